@@ -202,10 +202,10 @@ protected:
         model.write("model");
     }
     QString engineAt() const { return QDir(service.root()).filePath(QStringLiteral("bin/whisper-cli")); }
-    QList<WhisperProgress> run(QString input = QString())
+    QList<WhisperProgress> run(QString input = QString(), QString ffmpeg = QString())
     {
         QList<WhisperProgress> events;
-        awaitTask(service.transcribe(systemFfmpeg(), QStringLiteral("en"), input.isEmpty() ? TestMedia::mp4(2) : input,
+        awaitTask(service.transcribe(ffmpeg.isEmpty() ? systemFfmpeg() : ffmpeg, QStringLiteral("en"), input.isEmpty() ? TestMedia::mp4(2) : input,
                                      WhisperQuality::fast, false,
                                      [&](const WhisperProgress& e) {
                                          events << e;
@@ -280,6 +280,20 @@ TEST_F(WhisperRuns, FailuresEndWithOneFinalEvent)
                                             QStringLiteral("testsrc=size=64x48:duration=1"), QStringLiteral("-an"),
                                             QStringLiteral("{dir}/picture-only.mp4")});
     EXPECT_EQ(run(silent).last().error, QStringLiteral("Could not read the audio track"));
+    // A program that cannot start is named as such, not blamed on the file or on the engine's answer.
+    const QString missingFfmpeg = env.path(QStringLiteral("nowhere/ffmpeg"));
+    const QString noFfmpeg = *run(QString(), missingFfmpeg).last().error;
+    EXPECT_TRUE(noFfmpeg.startsWith(QStringLiteral("Transcription error: ") + missingFfmpeg + QStringLiteral(" could not start")))
+        << noFfmpeg.toStdString();
+    QFile::remove(engineAt());
+    QFile noInterpreter(engineAt());
+    ASSERT_TRUE(noInterpreter.open(QIODevice::WriteOnly));
+    noInterpreter.write("#!/nonexistent/interpreter\nexit 0\n");
+    noInterpreter.close();
+    noInterpreter.setPermissions(noInterpreter.permissions() | QFileDevice::ExeOwner);
+    const QString noEngine = *run().last().error;
+    EXPECT_TRUE(noEngine.startsWith(QStringLiteral("Transcription error: ") + engineAt() + QStringLiteral(" could not start")))
+        << noEngine.toStdString();
     EXPECT_EQ(workFolders(), before);
 
     QFile::remove(engineAt());

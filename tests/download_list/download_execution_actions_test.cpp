@@ -1,3 +1,4 @@
+#include "core/widgets/tinted_menu.h"
 #include "core/l10n/localization.h"
 #include "features/home/domain/history/source_execution_item_view.h"
 #include "features/home/presentation/list/download_execution_row.h"
@@ -388,5 +389,36 @@ TEST_F(ExecutionRowsInTheList, EachMenuEntryShowsItsIconAndDeletingTheFilesReads
         menu->close();
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// The row's menu stays within a popup's width: a label too long for it (deleting the files, in
+// French) is cut with an ellipsis and keeps its whole text as its tooltip.
+TEST_F(ExecutionRowsInTheList, ALabelTooLongForTheRowsMenuIsCutWithAnEllipsis)
+{
+    const test::ApplicationLookRestorer applicationLook;
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/execution-menu");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("fr")));
+    list.setItems(QList<DownloadListItem>{PlaylistExecutionListItem{session("g", PlaylistExecutionState::active), {}, std::nullopt}});
+    click(0, DownloadRowPart::more);
+    QMenu* menu = openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    menu->grab().save(folder + QStringLiteral("/list-row-long-label-fr.png"));
+    EXPECT_LE(menu->width(), TintedMenu::kMaxWidth);
+    // The divider before cancelling takes a slot of 16.
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            EXPECT_EQ(menu->actionGeometry(action).height(), 16);
+        }
+    }
+    QAction* deleting = menu->findChild<QAction*>("playlist-execution-action-g-deleteFilesAndRecord");
+    ASSERT_TRUE(deleting);
+    const QString whole = l10n(QStringLiteral("playlistExecution.deleteFilesAndRecord"));
+    EXPECT_TRUE(deleting->text().endsWith(QChar(0x2026))) << deleting->text().toStdString();
+    EXPECT_TRUE(whole.startsWith(deleting->text().chopped(1)));
+    EXPECT_EQ(deleting->toolTip(), whole);
+    menu->close();
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }

@@ -3,6 +3,8 @@
 // the search state's generations and paging, and Instagram's exact profiles.
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "converter/studio_app_look.h"
 #include "features/instagram_search/presentation/instagram_author_search_notifier.h"
 #include "features/instagram_search/presentation/instagram_author_search_view.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
@@ -15,6 +17,7 @@
 #include "support/test_http_server.h"
 #include "support/unreachable_youtube_search.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,6 +82,11 @@ TEST_F(AuthorSearchTest, MapsAPageDroppingRepeatsAndUnsafePictures)
     // A cursor that does not advance ends paging.
     setAnswer(HttpResponse::text(200, asAnswer({asUser("cat")}, 0, true), "application/json"));
     EXPECT_FALSE(awaitTask(source()->search(QStringLiteral("dance"), 5)).hasMore);
+
+    // Ids are 64-bit numbers; one written as a JSON number is read to its last digit.
+    setAnswer(HttpResponse::text(200, asAnswer({asUser("dan", {{"id", QJsonValue(qint64(6881290705605477381))}})}, 0, false),
+                                 "application/json"));
+    EXPECT_EQ(awaitTask(source()->search(QStringLiteral("dance"), 0)).authors.value(0).id, QStringLiteral("6881290705605477381"));
 }
 
 TEST_F(AuthorSearchTest, FailuresAndTheExactAuthorStandingIn)
@@ -270,6 +278,124 @@ TEST(TikTokAuthorSearchResultItem, ANarrowRowPutsItsCountsOnMoreLinesInsteadOfCu
         EXPECT_EQ(sameLine, c.oneLine) << c.width;
         QDir().mkpath(buildDir() + QStringLiteral("/screenshots/source_analysis"));
         row.grab().save(buildDir() + QStringLiteral("/screenshots/source_analysis/tiktok-author-row-%1.png").arg(c.width));
+    }
+}
+
+// A name or handle too long for the row stays on its one line, cut with an ellipsis, and never
+// widens the row; the verified mark stays right after the name. In either reading way.
+TEST(TikTokAuthorSearchResultItem, ALongNameAndHandleStayOnOneLineCutWithAnEllipsis)
+{
+    TikTokAuthorSearchResult tiktok;
+    tiktok.id = tiktok.uniqueId = QStringLiteral("a_handle_of_24_letters_x");
+    tiktok.nickname = QStringLiteral("A display name much longer than any row in the search sheet could hold");
+    tiktok.isVerified = true;
+    tiktok.followerCount = 1500;
+    InstagramAuthorSearchResult instagram;
+    instagram.id = instagram.username = QStringLiteral("some.account.with.a.name_of_30");
+    instagram.displayName = QStringLiteral("@") + instagram.username;
+    const test::ApplicationLookRestorer applicationLook;
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/source_analysis"));
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true},
+                                               std::tuple{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        QApplication::setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const QString way = QString::fromLatin1(look);
+        TikTokAuthorSearchResultItem tiktokRow(tiktok, [] {}, nullptr, false);
+        InstagramAuthorSearchResultItem instagramRow(instagram, [] {}, nullptr, false);
+        const struct {
+            QWidget* row;
+            QString name;
+            QStringList lines;
+        } rows[] = {{&tiktokRow, QStringLiteral("tiktok"), {tiktok.nickname, QStringLiteral("@") + tiktok.uniqueId}},
+                    {&instagramRow, QStringLiteral("instagram"),
+                     {instagram.displayName, QStringLiteral("instagram.com/") + instagram.username}}};
+        for (const auto& r : rows) {
+            const int width = 240;
+            EXPECT_LE(r.row->minimumSizeHint().width(), width) << r.name.toStdString();
+            r.row->resize(width, r.row->sizeHint().height());
+            r.row->show();
+            QApplication::processEvents();
+            for (const QString& line : r.lines) {
+                QLabel* shown = nullptr;
+                for (QLabel* label : r.row->findChildren<QLabel*>())
+                    if (label->text() == line || (label->text().endsWith(QChar(0x2026)) &&
+                                                  line.startsWith(label->text().chopped(1))))
+                        shown = label;
+                ASSERT_TRUE(shown) << r.name.toStdString() << " " << line.toStdString();
+                EXPECT_TRUE(shown->text().endsWith(QChar(0x2026))) << shown->text().toStdString();
+                EXPECT_LE(shown->height(), shown->fontMetrics().height() * 3 / 2) << line.toStdString();
+                const QRect place(shown->mapTo(r.row, QPoint(0, 0)), shown->size());
+                EXPECT_TRUE(r.row->rect().contains(place)) << line.toStdString();
+                EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width())
+                    << line.toStdString();
+            }
+            r.row->grab().save(buildDir() + QStringLiteral("/screenshots/source_analysis/%1-long-row-%2.png").arg(r.name, way));
+            // Given the room it asks for, and not a pixel more, every line stands whole.
+            r.row->resize(r.row->sizeHint());
+            QApplication::processEvents();
+            for (const QString& line : r.lines) {
+                bool whole = false;
+                for (QLabel* label : r.row->findChildren<QLabel*>())
+                    whole = whole || label->text() == line;
+                EXPECT_TRUE(whole) << r.name.toStdString() << " " << line.toStdString();
+            }
+        }
+        auto* badge = tiktokRow.findChild<QWidget*>(QStringLiteral("tiktok-author-verified"));
+        ASSERT_TRUE(badge);
+        EXPECT_TRUE(badge->isVisible());
+        EXPECT_TRUE(tiktokRow.rect().contains(QRect(badge->mapTo(&tiktokRow, QPoint(0, 0)), badge->size())));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// For assistive technology a row is one element named by its name and handle: a button that a
+// press action taps when it has a tap action; in following mode only its follow control stands
+// beside it, and there is nothing to press on the row itself.
+TEST(TikTokAuthorSearchResultItem, AssistiveTechnologyMeetsOneElementPerRow)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    TikTokAuthorSearchResult tiktok;
+    tiktok.id = tiktok.uniqueId = QStringLiteral("harbour.walks");
+    tiktok.nickname = QStringLiteral("Harbour");
+    tiktok.followerCount = 1500;
+    InstagramAuthorSearchResult instagram;
+    instagram.id = instagram.username = QStringLiteral("some.one");
+    instagram.displayName = QStringLiteral("@some.one");
+    int taps = 0;
+    auto* follow = new QPushButton(QStringLiteral("Follow"));
+    TikTokAuthorSearchResultItem tappable(tiktok, [&taps] { ++taps; }, nullptr, false);
+    TikTokAuthorSearchResultItem following(tiktok, {}, follow, true);
+    InstagramAuthorSearchResultItem profile(instagram, [&taps] { ++taps; }, nullptr, false);
+    const struct {
+        QWidget* row;
+        QAccessible::Role role;
+        QString name;
+        QList<QObject*> children;
+        bool pressable;
+    } cases[] = {
+        {&tappable, QAccessible::Button, QStringLiteral("Harbour, @harbour.walks"), {}, true},
+        {&following, QAccessible::Grouping, QStringLiteral("Harbour, @harbour.walks"), {follow}, false},
+        {&profile, QAccessible::Button,
+         QStringLiteral("@some.one, ") + l10n(QStringLiteral("source_analysis.instagramProfile")), {}, true},
+    };
+    for (const auto& c : cases) {
+        c.row->show();
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(c.row);
+        ASSERT_TRUE(node) << c.name.toStdString();
+        EXPECT_EQ(node->role(), c.role) << c.name.toStdString();
+        EXPECT_EQ(node->text(QAccessible::Name), c.name);
+        QList<QObject*> children;
+        for (int i = 0; i < node->childCount(); ++i)
+            children << node->child(i)->object();
+        EXPECT_EQ(children, c.children) << c.name.toStdString();
+        QAccessibleActionInterface* actions = node->actionInterface();
+        ASSERT_TRUE(actions);
+        EXPECT_EQ(actions->actionNames().contains(QAccessibleActionInterface::pressAction()), c.pressable);
+        const int before = taps;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(taps, before + (c.pressable ? 1 : 0)) << c.name.toStdString();
     }
 }
 

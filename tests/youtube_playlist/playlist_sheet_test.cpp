@@ -4,6 +4,7 @@
 
 #include "core/l10n/localization.h"
 #include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
+#include "core/widgets/tinted_menu.h"
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
 #include "features/youtube_playlist/presentation/playlist_preset_labels.h"
 #include "features/youtube_playlist/presentation/playlist_preset_selector_dialog.h"
@@ -688,6 +689,56 @@ TEST(PlaylistExecutionMenu, DeletingTheFilesReadsInTheErrorColourBesideItsIcon)
                 EXPECT_LT(ink, 40) << name;
             else
                 EXPECT_GT(ink, 60) << name << " " << action->objectName().toStdString();
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// A label longer than a menu may be wide is cut on one line with an ellipsis, its whole text kept
+// as its tooltip; the others stand whole. French names deleting the files at length. The divider
+// before cancelling takes a slot of 16.
+TEST(PlaylistExecutionMenu, ALabelTooLongForTheMenuIsCutWithAnEllipsis)
+{
+    const test::ApplicationLookRestorer applicationLook;
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/execution-menu");
+    QDir().mkpath(folder);
+    PlaylistExecutionSession running;
+    running.id = QStringLiteral("e1");
+    running.state = PlaylistExecutionState::active;
+    struct Case {
+        const char* name;
+        const char* language;
+        bool dark;
+        bool deletingCut;
+    };
+    for (const Case& c : {Case{"en", "en", false, false}, Case{"fr-light", "fr", false, true},
+                          Case{"fr-dark", "fr", true, true}, Case{"arabic", "ar", false, false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(c.language)));
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(c.language) == QLatin1String("ar") ? Qt::RightToLeft
+                                                                                                  : Qt::LeftToRight);
+        AppTheme::install(*qApp, c.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QWidget holder;
+        PlaylistExecutionActionsMenu button({running, true, true, true, 48, 20}, {}, &holder);
+        std::unique_ptr<QMenu> menu(button.buildMenu(&button));
+        menu->popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get())) << c.name;
+        menu->grab().save(folder + QStringLiteral("/long-label-") + QLatin1String(c.name) + QStringLiteral(".png"));
+        EXPECT_LE(menu->width(), TintedMenu::kMaxWidth) << c.name;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                EXPECT_EQ(menu->actionGeometry(action).height(), 16) << c.name;
+                continue;
+            }
+            const bool deleting = action->objectName().endsWith(QLatin1String("-deleteFilesAndRecord"));
+            const QString whole = deleting ? l10n(QStringLiteral("playlistExecution.deleteFilesAndRecord")) : QString();
+            if (deleting && c.deletingCut) {
+                EXPECT_TRUE(action->text().endsWith(QChar(0x2026))) << c.name << " " << action->text().toStdString();
+                EXPECT_TRUE(whole.startsWith(action->text().chopped(1))) << c.name;
+                EXPECT_EQ(action->toolTip(), whole) << c.name;
+            } else {
+                EXPECT_FALSE(action->text().endsWith(QChar(0x2026))) << c.name << " " << action->text().toStdString();
+            }
         }
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);

@@ -98,6 +98,67 @@ void ElidedLabel::refit()
         setText(fitted);
 }
 
+OneLineLabel::OneLineLabel(const QString& text, QWidget* parent) : QLabel(parent), m_full(text)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setText(text);
+}
+
+void OneLineLabel::setFullText(const QString& text)
+{
+    m_full = text;
+    setText(text);
+    updateGeometry();
+    refit();
+}
+
+int OneLineLabel::chromeWidth() const
+{
+    const QMargins margins = contentsMargins();
+    return margins.left() + margins.right() + 2 * margin();
+}
+
+QSize OneLineLabel::sizeHint() const
+{
+    return QSize(QFontMetrics(font()).horizontalAdvance(m_full) + chromeWidth(), QLabel::sizeHint().height());
+}
+
+QSize OneLineLabel::minimumSizeHint() const
+{
+    return QSize(QFontMetrics(font()).horizontalAdvance(QChar(0x2026)) + chromeWidth(), QLabel::minimumSizeHint().height());
+}
+
+void OneLineLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    refit();
+}
+
+void OneLineLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    // A style sheet's weight or size arrives as a font change: the whole text is measured again.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateGeometry();
+        refit();
+    }
+}
+
+void OneLineLabel::refit()
+{
+    const int room = contentsRect().width() - 2 * margin();
+    if (room <= 0)
+        return;
+    const QFontMetrics metrics(font());
+    // Measured as the size hint measures it: the cut's own measure may round the other way and
+    // would cut a text that was given all the room it asked for.
+    const QString fitted =
+        metrics.horizontalAdvance(m_full) <= room ? m_full : metrics.elidedText(m_full, Qt::ElideRight, room);
+    if (fitted != text())
+        setText(fitted);
+}
+
 } // namespace tarvo
 
 namespace tarvo {

@@ -31,4 +31,25 @@ private:
     int m_maxLines;
 };
 
+// A label of one line: as wide as its whole text where there is room, its text cut with an
+// ellipsis where there is not; it never asks for more room than the ellipsis takes, so a long
+// name cannot widen what holds it. Its text is always plain text.
+class OneLineLabel : public QLabel {
+public:
+    OneLineLabel(const QString& text, QWidget* parent);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return m_full; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    int chromeWidth() const;
+    void refit();
+    QString m_full;
+};
+
 } // namespace tarvo

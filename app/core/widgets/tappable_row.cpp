@@ -2,12 +2,60 @@
 
 #include "core/widgets/app_icon.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
 namespace tarvo {
+
+namespace {
+
+constexpr const char* kOneAccessibleNode = "tappableRowOneAccessibleNode";
+
+class TappableRowAccessible : public QAccessibleWidget {
+public:
+    explicit TappableRowAccessible(TappableRow* row)
+        : QAccessibleWidget(row, row->isTappable() ? QAccessible::Button : QAccessible::Grouping)
+    {
+    }
+
+    int childCount() const override { return trailing() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && trailing() ? QAccessible::queryAccessibleInterface(trailing()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && trailing() && child->object() == trailing() ? 0 : -1;
+    }
+    QStringList actionNames() const override
+    {
+        return row()->isTappable() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            row()->activate();
+    }
+
+private:
+    TappableRow* row() const { return static_cast<TappableRow*>(widget()); }
+    QWidget* trailing() const
+    {
+        QWidget* control = row()->trailingControl();
+        return control && !control->isHidden() ? control : nullptr;
+    }
+};
+
+QAccessibleInterface* tappableRowAccessible(const QString&, QObject* object)
+{
+    auto* row = qobject_cast<TappableRow*>(object);
+    return row && row->property(kOneAccessibleNode).toBool() ? new TappableRowAccessible(row) : nullptr;
+}
+
+} // namespace
 
 TappableRow::TappableRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap))
 {
@@ -25,6 +73,7 @@ void TappableRow::addRowEnd(QHBoxLayout* row, const QString& followingIcon, QWid
         row->addWidget(mark);
     }
     if (trailing) {
+        m_trailing = trailing;
         trailing->setParent(this);
         row->addWidget(trailing);
         return;
@@ -53,6 +102,16 @@ void TappableRow::showPersonPlaceholder(QLabel* avatar)
     avatar->setPixmap(AppIcon::icon(QStringLiteral("person"), avatar->palette().color(QPalette::WindowText), side / 2)
                           .pixmap(side / 2, side / 2));
     avatar->setStyleSheet(QStringLiteral("background: palette(mid); border-radius: %1px;").arg(side / 2));
+}
+
+void TappableRow::readAsOneAccessibleNode()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&tappableRowAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setProperty(kOneAccessibleNode, true);
 }
 
 void TappableRow::tap()

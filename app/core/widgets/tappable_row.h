@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QBoxLayout;
@@ -18,6 +19,14 @@ public:
     explicit TappableRow(std::function<void()> onTap, QWidget* parent = nullptr);
 
     bool isTappable() const { return bool(m_onTap); }
+    // What a click does; nothing for a row without an action.
+    void activate()
+    {
+        if (m_onTap)
+            tap();
+    }
+    // The trailing control given to addRowEnd, if any.
+    QWidget* trailingControl() const { return m_trailing; }
 
 protected:
     // The row's end: the platform's mark (an icon's name) when it lists sources to follow, then
@@ -28,6 +37,10 @@ protected:
     static void addStartLine(QBoxLayout* column, QWidget* line);
     // The round picture of someone without one.
     static void showPersonPlaceholder(QLabel* avatar);
+    // Assistive technology meets the row as one element named by its accessible name: a button
+    // when it has an action, its texts not read one by one; only the trailing control stands
+    // beside it as an element of its own.
+    void readAsOneAccessibleNode();
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -36,6 +49,7 @@ private:
     void tap();
 
     std::function<void()> m_onTap;
+    QPointer<QWidget> m_trailing;
 };
 
 } // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QColor>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
 #include <QPaintEvent>
@@ -9,6 +10,8 @@
 #include <QStyle>
 #include <QStyleOptionMenuItem>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -21,7 +24,49 @@ class TintedMenu : public QMenu {
 public:
     using QMenu::QMenu;
 
+    // A popup menu grows no wider than this; a longer label is cut instead.
+    static constexpr int kMaxWidth = 280;
+
     static void tint(QAction* action, const QColor& colour) { action->setProperty(kTintProperty, colour); }
+
+    // Gives each divider a slot this tall, its line in the middle.
+    void setDividerHeight(int height)
+    {
+        const int above = std::max(0, height - 1) / 2;
+        setStyleSheet(QStringLiteral("QMenu::separator { height: 1px; margin-top: %1px; margin-bottom: %2px; }")
+                          .arg(above)
+                          .arg(std::max(0, height - 1 - above)));
+    }
+
+    // Cuts, with an ellipsis on one line, the labels that would make the menu wider than maxWidth;
+    // a cut entry shows its whole label as its tooltip. Called once every entry is in.
+    void fitLabels(int maxWidth = kMaxWidth)
+    {
+        ensurePolished();
+        const QFontMetrics metrics(font());
+        // The entries' chrome (icon column, paddings) stays; only the text gives way. The style may
+        // round, so the cut is measured again until the menu fits.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const int overflow = sizeHint().width() - maxWidth;
+            if (overflow <= 0)
+                return;
+            int widest = 0;
+            for (const QAction* action : actions())
+                if (!action->isSeparator())
+                    widest = std::max(widest, metrics.horizontalAdvance(action->text()));
+            const int room = std::max(metrics.horizontalAdvance(QChar(0x2026)), widest - overflow);
+            for (QAction* action : actions()) {
+                if (action->isSeparator() || metrics.horizontalAdvance(action->text()) <= room)
+                    continue;
+                if (!action->property(kWholeLabelProperty).isValid())
+                    action->setProperty(kWholeLabelProperty, action->text());
+                const QString whole = action->property(kWholeLabelProperty).toString();
+                action->setText(metrics.elidedText(whole, Qt::ElideRight, room));
+                action->setToolTip(whole);
+            }
+            setToolTipsVisible(true);
+        }
+    }
     static QColor tintOf(const QAction* action)
     {
         const QVariant value = action ? action->property(kTintProperty) : QVariant();
@@ -75,6 +120,7 @@ private:
     }
 
     static constexpr const char* kTintProperty = "menuEntryTint";
+    static constexpr const char* kWholeLabelProperty = "menuEntryWholeLabel";
     mutable bool m_drawingTinted = false;
 };
 

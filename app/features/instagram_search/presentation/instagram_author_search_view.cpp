@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_state_view.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QHBoxLayout>
@@ -29,16 +30,15 @@ InstagramAuthorSearchResultItem::InstagramAuthorSearchResultItem(InstagramAuthor
     showPersonPlaceholder(avatar);
     row->addWidget(avatar);
     auto* text = new QVBoxLayout;
-    auto* name = new QLabel(m_author.displayName, this);
-    name->setTextFormat(Qt::PlainText);
+    auto* name = new OneLineLabel(m_author.displayName, this);
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     addStartLine(text, name);
-    auto* address = new QLabel(QStringLiteral("instagram.com/") + m_author.username, this);
-    address->setTextFormat(Qt::PlainText);
+    auto* address = new OneLineLabel(QStringLiteral("instagram.com/") + m_author.username, this);
     address->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
     addStartLine(text, address);
     row->addLayout(text, 1);
     addRowEnd(row, followingMode ? QStringLiteral("camera_alt") : QString(), trailing);
+    readAsOneAccessibleNode();
     setAccessibleName(m_author.displayName + QStringLiteral(", ") + l10n(QStringLiteral("source_analysis.instagramProfile")));
 }
 

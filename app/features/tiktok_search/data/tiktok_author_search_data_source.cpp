@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
@@ -55,7 +56,11 @@ std::optional<QString> tasNonEmpty(const QJsonValue& value)
     if (value.isString())
         text = value.toString();
     else if (value.isDouble())
-        text = QString::number(qint64(value.toDouble()));
+        // A whole number is kept to its last digit (ids are 64-bit: a double would round them);
+        // another number keeps its fraction.
+        text = value.toDouble() == std::trunc(value.toDouble()) && value.toInteger(0) != 0
+            ? QString::number(value.toInteger())
+            : QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     else if (value.isBool())
         text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     else

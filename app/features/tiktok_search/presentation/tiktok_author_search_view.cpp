@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_state_view.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/image_cache.h"
 #include "core/widgets/turning_ring.h"
@@ -95,8 +96,7 @@ TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchRes
     text->setSpacing(2);
     auto* nameLine = new QHBoxLayout;
     // Names and profile texts from the service are shown as plain text.
-    auto* name = new QLabel(m_author.nickname, this);
-    name->setTextFormat(Qt::PlainText);
+    auto* name = new OneLineLabel(m_author.nickname, this);
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     nameLine->addWidget(name);
     if (m_author.isVerified && !followingMode) {
@@ -109,8 +109,7 @@ TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchRes
     }
     nameLine->addStretch(1);
     text->addLayout(nameLine);
-    auto* handle = new QLabel(QStringLiteral("@") + m_author.uniqueId, this);
-    handle->setTextFormat(Qt::PlainText);
+    auto* handle = new OneLineLabel(QStringLiteral("@") + m_author.uniqueId, this);
     handle->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
     addStartLine(text, handle);
     if (!followingMode && (m_author.followerCount || m_author.videoCount || m_author.isPrivate)) {
@@ -128,6 +127,7 @@ TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchRes
     }
     row->addLayout(text, 1);
     addRowEnd(row, followingMode ? QStringLiteral("music_note") : QString(), trailing);
+    readAsOneAccessibleNode();
     setAccessibleName(m_author.nickname + QStringLiteral(", @") + m_author.uniqueId);
 }
 

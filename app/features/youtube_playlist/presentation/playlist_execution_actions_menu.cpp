@@ -65,6 +65,8 @@ QMenu* PlaylistExecutionActionsMenu::buildMenu(QWidget* parent) const
                 onSelected(action);
         });
     }
+    menu->setDividerHeight(16);
+    menu->fitLabels();
     return menu;
 }
 

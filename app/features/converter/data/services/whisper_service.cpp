@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace tarvo {
 
@@ -37,7 +38,8 @@ int whisperExitCode(const QProcess& process)
     return process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode();
 }
 
-// Runs a program to its end; its exit code, -1 when it could not start or crashed.
+// Runs a program to its end; its exit code, -1 when it crashed. A program that cannot start
+// throws, so that the failure says so instead of blaming the file or the engine's answer.
 QCoro::Task<int> runWhisperStep(QString program, QStringList arguments, std::optional<QString> workingDirectory,
                                  std::function<void(QProcess*)> started)
 {
@@ -55,9 +57,10 @@ QCoro::Task<int> runWhisperStep(QString program, QStringList arguments, std::opt
         started(raw);
     raw->start(program, arguments);
     co_await ended.wait();
-    const int code = raw->error() == QProcess::FailedToStart ? -2 : whisperExitCode(*raw);
     raw->disconnect();
-    co_return code;
+    if (raw->error() == QProcess::FailedToStart)
+        throw std::runtime_error(QStringLiteral("%1 could not start: %2").arg(program, raw->errorString()).toStdString());
+    co_return whisperExitCode(*raw);
 }
 
 } // namespace

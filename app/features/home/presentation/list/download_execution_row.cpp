@@ -261,6 +261,8 @@ QMenu* buildPlaylistExecutionActionsMenu(const PlaylistExecutionSession& session
                 onSelected(action);
         });
     }
+    menu->setDividerHeight(16);
+    menu->fitLabels();
     return menu;
 }
 
