@@ -291,7 +291,8 @@ TEST_F(FollowingProgram, TheRailOpensFollowedChannelsWithTheirNewUploadsAndFollo
         tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
                                          QStringLiteral("@harbour.pics")});
         ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Instagram")}), 0) << shownTexts().toStdString();
-        ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("@harbour.pics"), QStringLiteral("30")}), 0)
+        // The profile's row is read as one element named by the profile.
+        ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("@harbour.pics, Instagram profile"), QStringLiteral("30")}), 0)
             << shownTexts().toStdString();
         EXPECT_EQ(drive({QStringLiteral("wait"), follow, QStringLiteral("10")}), 0) << shownTexts().toStdString();
         screenshot(step);
