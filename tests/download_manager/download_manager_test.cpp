@@ -9,6 +9,7 @@
 #include "features/downloads/domain/services/filter_persistence_service.h"
 #include "features/downloads/presentation/providers/filter_notifier.h"
 #include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "features/home/presentation/download_manager/download_manager_controls.h"
 #include "features/home/presentation/download_manager/download_manager_panel.h"
@@ -532,6 +533,41 @@ TEST_F(DownloadManagerPanelTest, FilterBadgePanelRowsAndSortFallback)
     EXPECT_EQ(filter->state().sortOption, SortOption::durationLongest);
     menu->actions().at(2)->trigger();
     EXPECT_EQ(filter->state().sortOption, SortOption::nameAZ);
+}
+
+// The sort menu: rows 48 high; the current option's check mark at the row's end, not before its
+// name, and its icon and mark in the focus colour while the other options' icons are not.
+TEST_F(DownloadManagerPanelTest, TheSortMenuMarksTheCurrentOptionAtTheEndOfItsTallRowInTheFocusColour)
+{
+    filter->updateSort(SortOption::nameAZ);
+    const QColor focus = DownloadListStyle::focusColor(AppTheme::installed().brightness);
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        panel->setLayoutDirection(direction);
+        std::unique_ptr<QMenu> menu(panel->buildSortMenu());
+        menu->popup(QPoint(100, 100));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+        const QImage drawn = menu->grab().toImage();
+        const bool rtl = direction == Qt::RightToLeft;
+        if (!rtl)
+            drawn.save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_sort_menu.png"));
+        for (QAction* action : menu->actions()) {
+            const QRect row = menu->actionGeometry(action);
+            EXPECT_GE(row.height(), 48) << action->text().toStdString();
+            const QRect end = rtl ? QRect(row.left(), row.top(), 40, row.height()) : QRect(row.right() - 39, row.top(), 40, row.height());
+            const QRect start = rtl ? QRect(row.right() - 43, row.top(), 44, row.height()) : QRect(row.left(), row.top(), 44, row.height());
+            const bool current = action->text() == displayName(SortOption::nameAZ);
+            EXPECT_EQ(action->isChecked(), current);
+            if (current) {
+                EXPECT_LT(tarvo::test::nearestInk(drawn, end, focus), 40) << "the mark at the row's end";
+                EXPECT_LT(tarvo::test::nearestInk(drawn, start, focus), 40) << "the current option's icon";
+            } else {
+                EXPECT_GT(tarvo::test::nearestInk(drawn, end, focus), 60) << action->text().toStdString();
+                EXPECT_GT(tarvo::test::nearestInk(drawn, start, focus), 60) << action->text().toStdString();
+            }
+        }
+        menu->close();
+    }
+    panel->setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(DownloadManagerPanelTest, SelectVisibleKeepsHiddenSelectionsAndStaleIdsArePrunedAFrameLater)
