@@ -33,6 +33,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -535,6 +537,47 @@ TEST_F(DownloadManagerPanelTest, FilterBadgePanelRowsAndSortFallback)
     EXPECT_EQ(filter->state().sortOption, SortOption::nameAZ);
 }
 
+// The named filter toggle: the count of active filters stands in a badge beside the unchanged
+// title while the panel is closed; Enter and Space toggle the panel; assistive technology reads a
+// button, selected while filters are active and expanded while the panel is open.
+TEST_F(DownloadManagerPanelTest, TheFilterChipCountsInABadgeAndTellsItsStateToAssistiveTechnology)
+{
+    auto* chip = qobject_cast<DownloadFilterChip*>(panel->filterToggle());
+    ASSERT_NE(chip, nullptr) << "the standard brands name their filter toggle";
+    const QString title = Localization::instance().tr(QStringLiteral("downloadFilter.title"));
+    const auto state = [chip] { return QAccessible::queryAccessibleInterface(chip)->state(); };
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(chip)->role(), QAccessible::Button);
+    EXPECT_TRUE(chip->badge().isEmpty());
+    EXPECT_FALSE(state().selected);
+    EXPECT_FALSE(state().expanded);
+    EXPECT_GE(chip->sizeHint().width(), 78);
+    EXPECT_EQ(chip->height(), 38);
+    const int plainWidth = chip->sizeHint().width();
+
+    filter->toggleStatusFilter(DownloadStatus::failed);
+    filter->toggleStatusFilter(DownloadStatus::paused);
+    EXPECT_EQ(chip->badge(), QStringLiteral("2"));
+    EXPECT_EQ(chip->text(), title) << "the count stands in its badge, not in the label";
+    EXPECT_GT(chip->sizeHint().width(), plainWidth) << "room for the badge";
+    EXPECT_TRUE(state().selected);
+    chip->resize(chip->sizeHint());
+    const QImage drawn = chip->grab().toImage();
+    drawn.save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_filter_chip.png"));
+    const QRect badge = chip->badgeRect().toAlignedRect().adjusted(3, 3, -3, -3);
+    EXPECT_LT(tarvo::test::nearestInk(drawn, badge, QColor::fromRgb(AppTheme::installed().roles.accent)), 30);
+
+    chip->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(chip->focusHighlight());
+    QTest::keyClick(chip, Qt::Key_Return);
+    EXPECT_TRUE(panel->filterPanelOpen());
+    EXPECT_TRUE(state().expanded);
+    EXPECT_TRUE(chip->badge().isEmpty()) << "no badge while the panel is open";
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_FALSE(panel->filterPanelOpen());
+    EXPECT_FALSE(state().expanded);
+    EXPECT_EQ(chip->badge(), QStringLiteral("2"));
+}
+
 // The sort menu: rows 48 high; the current option's check mark at the row's end, not before its
 // name, and its icon and mark in the focus colour while the other options' icons are not.
 TEST_F(DownloadManagerPanelTest, TheSortMenuMarksTheCurrentOptionAtTheEndOfItsTallRowInTheFocusColour)
@@ -879,7 +922,25 @@ TEST_F(DownloadManagerPanelTest, AnOpenPlaylistNamesItsKindPlaysWhatItShowsAndMo
     EXPECT_FALSE(panel->playlistActionsWrapped());
     panel->resize(600, 800);
     EXPECT_TRUE(panel->playlistActionsWrapped());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(panel->grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_playlist_narrow.png"))));
+    // Narrower than its buttons, the row of actions scrolls sideways instead of cutting them off.
+    QScrollArea* actionRow = panel->playlistActionsScroll();
+    ASSERT_NE(actionRow, nullptr);
+    EXPECT_TRUE(actionRow->isAncestorOf(panel->playlistPlayButton()));
+    EXPECT_EQ(actionRow->horizontalScrollBar()->maximum(), 0) << "room enough at 600";
+    // A long translation of a label makes the buttons wider than the header.
+    const QString play = panel->playlistPlayButton()->text();
+    panel->playlistPlayButton()->setText(play + QString(120, QLatin1Char('y')));
+    panel->resize(601, 800);
+    QCoreApplication::processEvents();
+    EXPECT_GT(actionRow->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(actionRow->height(), panel->playlistPlayButton()->height() + actionRow->horizontalScrollBar()->height())
+        << "the bar does not cover the buttons";
+    actionRow->horizontalScrollBar()->setValue(actionRow->horizontalScrollBar()->maximum());
+    const QPoint moreEnd = panel->playlistMoreButton()->mapTo(actionRow->viewport(), QPoint(panel->playlistMoreButton()->width() - 1, 0));
+    EXPECT_LE(moreEnd.x(), actionRow->viewport()->width()) << "the last action comes into view";
+    panel->playlistPlayButton()->setText(play);
     panel->resize(1400, 800);
     EXPECT_FALSE(panel->playlistActionsWrapped());
 
