@@ -578,6 +578,46 @@ TEST_F(DownloadManagerPanelTest, TheFilterChipCountsInABadgeAndTellsItsStateToAs
     EXPECT_EQ(chip->badge(), QStringLiteral("2"));
 }
 
+// The card, the filter chip with its badge and the sort menu in the light and dark themes and in
+// Arabic, where the badge and the check mark stand at the left end.
+TEST_F(DownloadManagerPanelTest, TheToolbarChipAndSortMenuInEveryLook)
+{
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    const Look looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    filter->toggleStatusFilter(DownloadStatus::failed);
+    filter->updateSort(SortOption::sizeLargest);
+    for (const Look& look : looks) {
+        const bool rtl = QString::fromLatin1(look.language) == QLatin1String("ar");
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        DownloadManagerPanel shown(DownloadManagerLayout::standard, {}, nullptr, clock);
+        shown.setInputs(inputs(), counts());
+        shown.resize(1100, 260);
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        auto* chip = qobject_cast<DownloadFilterChip*>(shown.filterToggle());
+        ASSERT_NE(chip, nullptr);
+        const QRectF badge = chip->badgeRect();
+        ASSERT_FALSE(badge.isEmpty()) << look.name;
+        EXPECT_EQ(badge.center().x() < chip->width() / 2.0, rtl) << look.name << ": the badge stands at the reading end";
+        EXPECT_FALSE(shown.cardRect().isEmpty());
+        EXPECT_TRUE(shown.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_toolbar_%1.png").arg(look.name)));
+        std::unique_ptr<QMenu> menu(shown.buildSortMenu());
+        menu->popup(shown.mapToGlobal(QPoint(200, 60)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+        EXPECT_TRUE(menu->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_sort_menu_%1.png").arg(look.name)));
+        menu->close();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
 // The sort menu: rows 48 high; the current option's check mark at the row's end, not before its
 // name, and its icon and mark in the focus colour while the other options' icons are not.
 TEST_F(DownloadManagerPanelTest, TheSortMenuMarksTheCurrentOptionAtTheEndOfItsTallRowInTheFocusColour)
