@@ -1474,7 +1474,7 @@ TEST_F(HomeScreenRoad, APopupDirectDownloadStartsAtOnceWithAutomaticStartsOff)
     awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
     const QString popup = server.url(QStringLiteral("/clip.mp4")).toString() + QStringLiteral("?popup=1");
     const QList<DownloadEntity> created =
-        awaitTask(home.start().startCaptureLink(popup, std::nullopt, false, ProxyRouteSnapshot{}), std::chrono::seconds(120));
+        awaitTask(home.start().startCaptureLink(popup, std::nullopt, false, ProxyRouteSnapshot{}), std::chrono::seconds(120)).created;
     ASSERT_EQ(created.size(), 1);
     ASSERT_TRUE(waitForRecord(created.first().id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }))
         << toDbString(read(created.first().id).status).toStdString();

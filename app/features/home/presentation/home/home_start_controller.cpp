@@ -274,8 +274,8 @@ QCoro::Task<std::optional<qint64>> HomeStartController::admitLink(QString url, s
     co_return m_createdForHandoff.first().id;
 }
 
-QCoro::Task<QList<DownloadEntity>> HomeStartController::startCaptureLink(QString url, std::optional<HomePresetChoice> preset,
-                                                                         bool forceOptions, ProxyRouteSnapshot route)
+QCoro::Task<HomeCaptureStarts> HomeStartController::startCaptureLink(QString url, std::optional<HomePresetChoice> preset,
+                                                                     bool forceOptions, ProxyRouteSnapshot route)
 {
     QPointer<HomeStartController> self(this);
     const QString link = url.trimmed();
@@ -283,6 +283,8 @@ QCoro::Task<QList<DownloadEntity>> HomeStartController::startCaptureLink(QString
     // A popup request without "more options" is its direct download.
     m_directDownloadTokenUrl = forceOptions ? std::nullopt : std::optional<QString>(link);
     m_createdForHandoff.clear();
+    m_failedStarts = 0;
+    m_failedStartText.reset();
     QCoro::Task<bool> starting = startSingleLink(link, std::move(preset), false, std::move(route));
     const bool started = co_await starting;
     if (!self)
@@ -291,9 +293,12 @@ QCoro::Task<QList<DownloadEntity>> HomeStartController::startCaptureLink(QString
     // the next link.
     m_moreOptionsTokenUrl.reset();
     m_directDownloadTokenUrl.reset();
-    if (!started)
-        co_return {};
-    co_return m_createdForHandoff;
+    HomeCaptureStarts starts;
+    starts.failedStarts = m_failedStarts;
+    starts.failureText = m_failedStartText;
+    if (started)
+        starts.created = m_createdForHandoff;
+    co_return starts;
 }
 
 QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride,
@@ -449,6 +454,8 @@ QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requ
         info.resolvedMediaUrl.reset();
     }
     m_createdForHandoff.clear();
+    m_failedStarts = 0;
+    m_failedStartText.reset();
     m_decisionNoticeShown = false;
     bool started = false;
     try {
@@ -813,6 +820,13 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         co_return outcome.result;
     if (outcome.download)
         m_createdForHandoff.append(*outcome.download);
+    // A withdrawn start is no failure: the caller gave up on it.
+    if (!outcome.result.started && !outcome.result.cancelled) {
+        ++m_failedStarts;
+        const std::optional<QString> text = outcome.result.warning ? outcome.result.warning : outcome.result.errorMessage;
+        if (text && !text->trimmed().isEmpty())
+            m_failedStartText = text;
+    }
     switch (outcome.notice) {
     case DownloadStartOutcome::Notice::none: break;
     case DownloadStartOutcome::Notice::info: AppSnackBar::info(m_context.surface(), outcome.noticeText); break;
@@ -851,6 +865,8 @@ QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, D
         } catch (const std::exception& e) {
             // One quality that cannot start does not keep the others from starting.
             const DownloadStartResult thrown = DownloadStartResult::failed(readableMessage(e));
+            ++m_failedStarts;
+            m_failedStartText = readableMessage(e);
             if (onResult)
                 onResult(thrown);
             appLogger().error(QStringLiteral("Failed to start download for ") + quality.qualityText + QStringLiteral(": ") +

@@ -124,6 +124,14 @@ struct HomeStartServices {
     std::function<QCoro::Task<bool>()> libraryTakesAutomaticStarts;
 };
 
+// What a popup's link became: the downloads created, in order, and the starts that failed (not
+// those withdrawn), with the text of the last failure that had one.
+struct HomeCaptureStarts {
+    QList<DownloadEntity> created;
+    int failedStarts = 0;
+    std::optional<QString> failureText;
+};
+
 // The start road of the home screen: a link from the field, a website or the clipboard history
 // is analysed (or taken from an earlier analysis), decided by the preset, a remembered choice or
 // the user, and started as a download; a second copy of a running output is refused.
@@ -152,8 +160,8 @@ public:
     // (none: the current one) through the operation's proxy route; with `forceOptions` the
     // download options are shown whatever the preset decides. The downloads it created, empty
     // when none was.
-    QCoro::Task<QList<DownloadEntity>> startCaptureLink(QString url, std::optional<HomePresetChoice> preset,
-                                                        bool forceOptions, ProxyRouteSnapshot route);
+    QCoro::Task<HomeCaptureStarts> startCaptureLink(QString url, std::optional<HomePresetChoice> preset, bool forceOptions,
+                                                    ProxyRouteSnapshot route);
     // Chooses the quality of an analysed link and starts it; true when a download was created.
     // A link the floating capture popup asked to download directly starts at once, even with
     // automatic starts switched off.
@@ -246,6 +254,9 @@ private:
     HomeRoadContext& m_context;
     HomeStartServices m_services;
     QList<DownloadEntity> m_createdForHandoff;
+    // The starts of the decision that failed, and the last failure's text.
+    int m_failedStarts = 0;
+    std::optional<QString> m_failedStartText;
     std::shared_ptr<DownloadStarts> m_starts;
     // The link whose next decision shows the download options, whatever the preset would decide.
     std::optional<QString> m_moreOptionsTokenUrl;
