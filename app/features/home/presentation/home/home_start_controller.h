@@ -122,6 +122,13 @@ struct HomeStartServices {
     // library as it is set up: a confirmed root and no post-download action that moves the files
     // away. None: no such check.
     std::function<QCoro::Task<bool>()> libraryTakesAutomaticStarts;
+
+    // The queue's hold on automatic starts, taken while a TikTok post's outputs are created one
+    // after another so that none starts before the last exists, and its start-now of one created
+    // download. None: each output starts as it is created.
+    std::function<void()> beginDispatchHold;
+    std::function<void()> endDispatchHold;
+    std::function<QCoro::Task<>(qint64 id)> startNow;
 };
 
 // What a popup's link became: the downloads created, in order, and the starts that failed (not
@@ -174,17 +181,20 @@ public:
                                                               std::optional<DownloadConfig> config = std::nullopt,
                                                               DownloadCallContext context = {},
                                                               std::function<bool()> canContinue = {});
-    // Starts every selected quality of `config`, one after another; true when one started.
+    // Starts every selected quality of `config`, one after another; true when one started. The
+    // outputs of a TikTok post are created under the queue's hold; with `forceStartNow` (a popup's
+    // direct download) they are then started at once, in the order they were created.
     QCoro::Task<bool> startDownloadWithConfig(VideoInfo info, DownloadConfig config,
                                               std::function<void(const DownloadStartResult&)> onResult,
                                               SettingsState settings,
                                               std::optional<QString> basePathOverride = std::nullopt,
                                               std::function<bool()> canContinue = {},
-                                              DownloadCallContext context = {});
+                                              DownloadCallContext context = {}, bool forceStartNow = false);
     // A TikTok post's outputs by its profile, as one post: nothing starts when the post offers
     // none of them. The context given is the one its outputs start under (the classified link).
     QCoro::Task<bool> startTikTokPost(VideoInfo info, TikTokDownloadOptions profile, HomePresetChoice preset,
-                                      SettingsState settings, bool background, DownloadCallContext context);
+                                      SettingsState settings, bool background, DownloadCallContext context,
+                                      bool forceStartNow = false);
     // Lets the user choose the platform's saved choice anew in the quick download sheet and
     // stores it; nothing is stored when the sheet is closed without a quality.
     QCoro::Task<> editSavedPreference(VideoInfo info, VideoPlatform platform);
