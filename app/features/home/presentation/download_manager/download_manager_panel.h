@@ -295,7 +295,7 @@ private:
     QDialog* m_groupDialog = nullptr;
     std::optional<PlaylistLibraryItem> m_groupItem;
     DownloadsList* m_groupList = nullptr;
-    QLabel* m_groupTitle = nullptr;
+    ElidedLabel* m_groupTitle = nullptr;
     QLabel* m_groupCount = nullptr;
     QToolButton* m_groupPlay = nullptr;
     std::optional<QString> m_openPostKey;
