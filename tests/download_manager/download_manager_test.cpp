@@ -1272,6 +1272,13 @@ TEST_F(PagedHistoryPanelTest, APostWhoseDownloadsAreNotHeldShowsTheHistorysRepre
     ASSERT_NE(panel->postView(), nullptr);
     EXPECT_EQ(panel->postView()->downloads().size(), 1);
     EXPECT_EQ(panel->postView()->downloads().first().id, 9001);
+    // Opening a playlist closes the post: closing the playlist again does not bring it back.
+    panel->openPlaylist(PlaylistLibraryItem{QStringLiteral("user_trip"), QStringLiteral("Trip"), PlaylistLibraryKind::user, {}});
+    EXPECT_FALSE(panel->openTikTokPostId());
+    panel->closePlaylist();
+    EXPECT_NE(panel->bodyPage(), QStringLiteral("post"));
+    panel->openTikTokPost(post);
+    ASSERT_EQ(panel->bodyPage(), QStringLiteral("post"));
     // Without the entry nothing stands for the post: it closes after the frame.
     h.tiktokPosts.clear();
     show(h);

@@ -1058,8 +1058,21 @@ void DownloadManagerPanel::showDownloadsScope(std::optional<DownloadHistoryQuick
     refresh();
 }
 
+void DownloadManagerPanel::dropOpenPost()
+{
+    m_openPostKey.reset();
+    m_openPostTitle.reset();
+    if (m_postView) {
+        m_body->removeWidget(m_postView);
+        m_postView->deleteLater();
+        m_postView = nullptr;
+    }
+}
+
 void DownloadManagerPanel::openPlaylist(const PlaylistLibraryItem& item)
 {
+    // A post left open under the playlist would come back when the playlist closes.
+    dropOpenPost();
     m_tabBeforePlaylist = m_inputs.filter.selectedTab;
     m_view = DownloadManagerView::playlist;
     m_openPlaylistKey = item.key();
@@ -1179,13 +1192,7 @@ void DownloadManagerPanel::closeTikTokPost()
 {
     if (m_list)
         m_list->model()->setSelectedIds({});
-    m_openPostKey.reset();
-    m_openPostTitle.reset();
-    if (m_postView) {
-        m_body->removeWidget(m_postView);
-        m_postView->deleteLater();
-        m_postView = nullptr;
-    }
+    dropOpenPost();
     refresh();
 }
 

@@ -222,6 +222,8 @@ private:
     void schedulePrune();
     void updatePlaylistRowActions();
     void updateGroupDialog();
+    // Forgets the open post and its view without drawing anew.
+    void dropOpenPost();
     QList<qint64> visibleIds() const;
     bool hasSelection() const;
     // Whether a repository answer was a success; a failure is shown with its readable message.

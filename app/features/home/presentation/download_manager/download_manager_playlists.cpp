@@ -257,6 +257,7 @@ QCoro::Task<> DownloadManagerPanel::createPlaylist()
     if (!self || !reportResult(failureText(created), created.isSuccess()))
         co_return;
     // The new, empty playlist opens in detail; back returns to the tab chosen before.
+    dropOpenPost();
     m_tabBeforePlaylist = m_inputs.filter.selectedTab;
     m_view = DownloadManagerView::playlist;
     m_openPlaylistKey = QStringLiteral("user:") + created.dataOrNull()->playlistId;
