@@ -1085,6 +1085,11 @@ TEST_F(DownloadManagerPanelTest, SelectingPutsTheBatchBarInPlaceOfTheControlsAnd
     panel->resize(1400, 300);
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel->statePanelCompact());
+    // The message reads whole on the column's width, not folded into a sliver and cut.
+    auto* message = panel->findChild<QLabel*>(QStringLiteral("download_manager_state_message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_GE(message->width(), 300);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
     EXPECT_TRUE(panel->grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_state_compact.png"))));
     panel->resize(1400, 800);
     QCoreApplication::processEvents();

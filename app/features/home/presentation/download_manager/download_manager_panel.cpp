@@ -413,6 +413,7 @@ QWidget* DownloadManagerPanel::buildStatePage()
     m_stateTitle->setWordWrap(true);
     stateColumn->addWidget(m_stateTitle);
     m_stateMessage = new QLabel(m_stateBox);
+    m_stateMessage->setObjectName(QStringLiteral("download_manager_state_message"));
     m_stateMessage->setTextFormat(Qt::PlainText);
     m_stateMessage->setAlignment(Qt::AlignCenter);
     m_stateMessage->setWordWrap(true);
@@ -859,7 +860,11 @@ void DownloadManagerPanel::applyStateCompactness()
     m_stateTitle->setFont(titleFont);
     auto* column = static_cast<QVBoxLayout*>(m_stateBox->layout());
     column->setSpacing(m_stateCompact ? 4 : 10);
-    column->setContentsMargins(m_stateCompact ? 12 : 24, m_stateCompact ? 8 : 24, m_stateCompact ? 12 : 24, m_stateCompact ? 8 : 24);
+    const int side = m_stateCompact ? 12 : 24;
+    column->setContentsMargins(side, m_stateCompact ? 8 : 24, side, m_stateCompact ? 8 : 24);
+    // A centred wrapping message takes the column's width up to 420 rather than the narrow width
+    // a wrapping label asks for by itself.
+    m_stateMessage->setMinimumWidth(std::clamp(m_body->width() - 2 * side, 0, 420));
 }
 
 void DownloadManagerPanel::rebuildPlaylistHeader()
