@@ -29,6 +29,7 @@
 #include "features/downloads/domain/repositories/cookie_files_for_urls.h"
 #include "features/downloads/presentation/providers/download_engine_access.h"
 #include "features/home/presentation/providers/download_login_dialog.h"
+#include "features/downloads/presentation/providers/download_dispatcher.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
@@ -263,6 +264,22 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
         if (!found)
             co_return std::nullopt;
         co_return found->id;
+    };
+    // A TikTok post's outputs are created under the queue's hold and may then be started at once.
+    std::weak_ptr<DownloadsNotifier> holding = container.readShared(downloadsNotifierProvider);
+    start.beginDispatchHold = [holding] {
+        if (const auto held = holding.lock())
+            held->dispatch().beginAutomaticDispatchHold();
+    };
+    start.endDispatchHold = [holding] {
+        if (const auto held = holding.lock())
+            held->dispatch().endAutomaticDispatchHold();
+    };
+    start.startNow = [holding](qint64 id) -> QCoro::Task<> {
+        if (const auto held = holding.lock()) {
+            QCoro::Task<> now = held->dispatch().startNow(id);
+            co_await now;
+        }
     };
     // The use case, the bandwidth limit, the Wi-Fi test, the vault's inbox and the library's filing
     // are the program's one start's own (set below).

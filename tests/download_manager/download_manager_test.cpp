@@ -9,6 +9,7 @@
 #include "features/downloads/domain/services/filter_persistence_service.h"
 #include "features/downloads/presentation/providers/filter_notifier.h"
 #include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "features/home/presentation/download_manager/download_manager_controls.h"
 #include "features/home/presentation/download_manager/download_manager_panel.h"
@@ -32,6 +33,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -534,6 +537,122 @@ TEST_F(DownloadManagerPanelTest, FilterBadgePanelRowsAndSortFallback)
     EXPECT_EQ(filter->state().sortOption, SortOption::nameAZ);
 }
 
+// The named filter toggle: the count of active filters stands in a badge beside the unchanged
+// title while the panel is closed; Enter and Space toggle the panel; assistive technology reads a
+// button, selected while filters are active and expanded while the panel is open.
+TEST_F(DownloadManagerPanelTest, TheFilterChipCountsInABadgeAndTellsItsStateToAssistiveTechnology)
+{
+    auto* chip = qobject_cast<DownloadFilterChip*>(panel->filterToggle());
+    ASSERT_NE(chip, nullptr) << "the standard brands name their filter toggle";
+    const QString title = Localization::instance().tr(QStringLiteral("downloadFilter.title"));
+    const auto state = [chip] { return QAccessible::queryAccessibleInterface(chip)->state(); };
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(chip)->role(), QAccessible::Button);
+    EXPECT_TRUE(chip->badge().isEmpty());
+    EXPECT_FALSE(state().selected);
+    EXPECT_FALSE(state().expanded);
+    EXPECT_GE(chip->sizeHint().width(), 78);
+    EXPECT_EQ(chip->height(), 38);
+    const int plainWidth = chip->sizeHint().width();
+
+    filter->toggleStatusFilter(DownloadStatus::failed);
+    filter->toggleStatusFilter(DownloadStatus::paused);
+    EXPECT_EQ(chip->badge(), QStringLiteral("2"));
+    EXPECT_EQ(chip->text(), title) << "the count stands in its badge, not in the label";
+    EXPECT_GT(chip->sizeHint().width(), plainWidth) << "room for the badge";
+    EXPECT_TRUE(state().selected);
+    chip->resize(chip->sizeHint());
+    const QImage drawn = chip->grab().toImage();
+    drawn.save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_filter_chip.png"));
+    const QRect badge = chip->badgeRect().toAlignedRect().adjusted(3, 3, -3, -3);
+    EXPECT_LT(tarvo::test::nearestInk(drawn, badge, QColor::fromRgb(AppTheme::installed().roles.accent)), 30);
+
+    chip->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(chip->focusHighlight());
+    QTest::keyClick(chip, Qt::Key_Return);
+    EXPECT_TRUE(panel->filterPanelOpen());
+    EXPECT_TRUE(state().expanded);
+    EXPECT_TRUE(chip->badge().isEmpty()) << "no badge while the panel is open";
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_FALSE(panel->filterPanelOpen());
+    EXPECT_FALSE(state().expanded);
+    EXPECT_EQ(chip->badge(), QStringLiteral("2"));
+}
+
+// The card, the filter chip with its badge and the sort menu in the light and dark themes and in
+// Arabic, where the badge and the check mark stand at the left end.
+TEST_F(DownloadManagerPanelTest, TheToolbarChipAndSortMenuInEveryLook)
+{
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    const Look looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    filter->toggleStatusFilter(DownloadStatus::failed);
+    filter->updateSort(SortOption::sizeLargest);
+    for (const Look& look : looks) {
+        const bool rtl = QString::fromLatin1(look.language) == QLatin1String("ar");
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        DownloadManagerPanel shown(DownloadManagerLayout::standard, {}, nullptr, clock);
+        shown.setInputs(inputs(), counts());
+        shown.resize(1100, 260);
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        auto* chip = qobject_cast<DownloadFilterChip*>(shown.filterToggle());
+        ASSERT_NE(chip, nullptr);
+        const QRectF badge = chip->badgeRect();
+        ASSERT_FALSE(badge.isEmpty()) << look.name;
+        EXPECT_EQ(badge.center().x() < chip->width() / 2.0, rtl) << look.name << ": the badge stands at the reading end";
+        EXPECT_FALSE(shown.cardRect().isEmpty());
+        EXPECT_TRUE(shown.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_toolbar_%1.png").arg(look.name)));
+        std::unique_ptr<QMenu> menu(shown.buildSortMenu());
+        menu->popup(shown.mapToGlobal(QPoint(200, 60)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+        EXPECT_TRUE(menu->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_sort_menu_%1.png").arg(look.name)));
+        menu->close();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// The sort menu: rows 48 high; the current option's check mark at the row's end, not before its
+// name, and its icon and mark in the focus colour while the other options' icons are not.
+TEST_F(DownloadManagerPanelTest, TheSortMenuMarksTheCurrentOptionAtTheEndOfItsTallRowInTheFocusColour)
+{
+    filter->updateSort(SortOption::nameAZ);
+    const QColor focus = DownloadListStyle::focusColor(AppTheme::installed().brightness);
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        panel->setLayoutDirection(direction);
+        std::unique_ptr<QMenu> menu(panel->buildSortMenu());
+        menu->popup(QPoint(100, 100));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+        const QImage drawn = menu->grab().toImage();
+        const bool rtl = direction == Qt::RightToLeft;
+        if (!rtl)
+            drawn.save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_sort_menu.png"));
+        for (QAction* action : menu->actions()) {
+            const QRect row = menu->actionGeometry(action);
+            EXPECT_GE(row.height(), 48) << action->text().toStdString();
+            const QRect end = rtl ? QRect(row.left(), row.top(), 40, row.height()) : QRect(row.right() - 39, row.top(), 40, row.height());
+            const QRect start = rtl ? QRect(row.right() - 43, row.top(), 44, row.height()) : QRect(row.left(), row.top(), 44, row.height());
+            const bool current = action->text() == displayName(SortOption::nameAZ);
+            EXPECT_EQ(action->isChecked(), current);
+            if (current) {
+                EXPECT_LT(tarvo::test::nearestInk(drawn, end, focus), 40) << "the mark at the row's end";
+                EXPECT_LT(tarvo::test::nearestInk(drawn, start, focus), 40) << "the current option's icon";
+            } else {
+                EXPECT_GT(tarvo::test::nearestInk(drawn, end, focus), 60) << action->text().toStdString();
+                EXPECT_GT(tarvo::test::nearestInk(drawn, start, focus), 60) << action->text().toStdString();
+            }
+        }
+        menu->close();
+    }
+    panel->setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(DownloadManagerPanelTest, SelectVisibleKeepsHiddenSelectionsAndStaleIdsArePrunedAFrameLater)
 {
     filter->selectTab(FilterTab::video);
@@ -843,7 +962,25 @@ TEST_F(DownloadManagerPanelTest, AnOpenPlaylistNamesItsKindPlaysWhatItShowsAndMo
     EXPECT_FALSE(panel->playlistActionsWrapped());
     panel->resize(600, 800);
     EXPECT_TRUE(panel->playlistActionsWrapped());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(panel->grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_playlist_narrow.png"))));
+    // Narrower than its buttons, the row of actions scrolls sideways instead of cutting them off.
+    QScrollArea* actionRow = panel->playlistActionsScroll();
+    ASSERT_NE(actionRow, nullptr);
+    EXPECT_TRUE(actionRow->isAncestorOf(panel->playlistPlayButton()));
+    EXPECT_EQ(actionRow->horizontalScrollBar()->maximum(), 0) << "room enough at 600";
+    // A long translation of a label makes the buttons wider than the header.
+    const QString play = panel->playlistPlayButton()->text();
+    panel->playlistPlayButton()->setText(play + QString(120, QLatin1Char('y')));
+    panel->resize(601, 800);
+    QCoreApplication::processEvents();
+    EXPECT_GT(actionRow->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(actionRow->height(), panel->playlistPlayButton()->height() + actionRow->horizontalScrollBar()->height())
+        << "the bar does not cover the buttons";
+    actionRow->horizontalScrollBar()->setValue(actionRow->horizontalScrollBar()->maximum());
+    const QPoint moreEnd = panel->playlistMoreButton()->mapTo(actionRow->viewport(), QPoint(panel->playlistMoreButton()->width() - 1, 0));
+    EXPECT_LE(moreEnd.x(), actionRow->viewport()->width()) << "the last action comes into view";
+    panel->playlistPlayButton()->setText(play);
     panel->resize(1400, 800);
     EXPECT_FALSE(panel->playlistActionsWrapped());
 
@@ -948,6 +1085,11 @@ TEST_F(DownloadManagerPanelTest, SelectingPutsTheBatchBarInPlaceOfTheControlsAnd
     panel->resize(1400, 300);
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel->statePanelCompact());
+    // The message reads whole on the column's width, not folded into a sliver and cut.
+    auto* message = panel->findChild<QLabel*>(QStringLiteral("download_manager_state_message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_GE(message->width(), 300);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
     EXPECT_TRUE(panel->grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_state_compact.png"))));
     panel->resize(1400, 800);
     QCoreApplication::processEvents();
@@ -1135,6 +1277,13 @@ TEST_F(PagedHistoryPanelTest, APostWhoseDownloadsAreNotHeldShowsTheHistorysRepre
     ASSERT_NE(panel->postView(), nullptr);
     EXPECT_EQ(panel->postView()->downloads().size(), 1);
     EXPECT_EQ(panel->postView()->downloads().first().id, 9001);
+    // Opening a playlist closes the post: closing the playlist again does not bring it back.
+    panel->openPlaylist(PlaylistLibraryItem{QStringLiteral("user_trip"), QStringLiteral("Trip"), PlaylistLibraryKind::user, {}});
+    EXPECT_FALSE(panel->openTikTokPostId());
+    panel->closePlaylist();
+    EXPECT_NE(panel->bodyPage(), QStringLiteral("post"));
+    panel->openTikTokPost(post);
+    ASSERT_EQ(panel->bodyPage(), QStringLiteral("post"));
     // Without the entry nothing stands for the post: it closes after the frame.
     h.tiktokPosts.clear();
     show(h);

@@ -40,6 +40,8 @@ protected:
             co_return;
         };
         deps.capture.releaseRetry = [this](QString url) { released << url; };
+        if (onWifi)
+            deps.start.isWifi = [this]() -> QCoro::Task<bool> { co_return *onWifi; };
         screen = std::make_unique<HomeScreen>(std::move(deps));
         screen->resize(900, 600);
         screen->show();
@@ -66,6 +68,7 @@ protected:
     }
 
     SettingsState settings;
+    std::optional<bool> onWifi;
     QStringList asked;
     QList<PopupActionResult> told;
     QStringList released;
@@ -114,6 +117,25 @@ TEST_F(HomeCaptureAdmission, ALinkThatFailsTellsThePopupItsCauseThenTheFinalAnsw
     EXPECT_EQ(told.at(1).message, l10n(QStringLiteral("downloads.startFailedGeneric")));
     for (const PopupActionResult& result : told)
         EXPECT_EQ(result.operationId, QStringLiteral("op-missing.mp4"));
+    EXPECT_TRUE(released.contains(link));
+}
+
+// A direct request whose download cannot start tells the popup why, in one final answer, rather
+// than the general failure.
+TEST_F(HomeCaptureAdmission, ADirectRequestWhoseStartFailsTellsThePopupTheStartsReason)
+{
+    server.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
+    settings.wifiOnlyMode = true;
+    onWifi = false;
+    HomeScreen& home = makeScreen(DownloadConfig{});
+    const QString link = server.url(QStringLiteral("/clip.mp4")).toString();
+    EXPECT_FALSE(awaitTask(home.handleCaptureDownloadRequest(request(link, true, std::nullopt), ProxyRouteSnapshot{}),
+                           std::chrono::seconds(120)));
+    EXPECT_TRUE(records().isEmpty());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().kind, PopupActionResult::Kind::failed);
+    EXPECT_EQ(told.first().operationId, QStringLiteral("op-clip.mp4"));
+    EXPECT_EQ(told.first().message, l10n(QStringLiteral("wifiOnly.notOnWifi")));
     EXPECT_TRUE(released.contains(link));
 }
 

@@ -1367,6 +1367,34 @@ TEST_F(HomeScreenRoad, AFollowedItemGivesItsExistingDownloadAndTwoAdmissionsOfOn
     EXPECT_EQ(made, 1);
 }
 
+// A followed item's link shows in the link field while its start runs: one the user chose stays
+// there; one a subscription admitted by itself gives back what the field held, its selection too.
+TEST_F(HomeScreenRoad, AFollowedLinkShowsInTheFieldAndAnAutomaticAdmissionGivesTheUsersTextBack)
+{
+    HomeScreen& home = makeScreen();
+    const QString chosen = server.url(QStringLiteral("/clip.mp4")).toString() + QStringLiteral("?chosen=1");
+    home.urlField()->setText(QStringLiteral("half typed words"));
+    QStringList shown;
+    QObject::connect(home.urlField(), &QLineEdit::textChanged, home.urlField(), [&](const QString& text) { shown << text; });
+    EXPECT_TRUE(awaitTask(home.admitFollowingDownload(chosen), std::chrono::seconds(120)).has_value());
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), chosen);
+    EXPECT_FALSE(shown.contains(QStringLiteral("half typed words"))) << "a chosen item's start is the user's own";
+
+    home.urlField()->setText(QStringLiteral("half typed words"));
+    home.urlField()->setSelection(5, 5);
+    shown.clear();
+    FollowingAdmissionRequest request;
+    request.sourceUrl = server.url(QStringLiteral("/clip.mp4")).toString() + QStringLiteral("?automatic=1");
+    request.presetId = QStringLiteral("followed");
+    request.preset = FormatPresetExtended{}.toJson();
+    request.destinationPath = save;
+    EXPECT_TRUE(awaitTask(home.admitFollowingDownloadAutomatically(request), std::chrono::seconds(120)).has_value());
+    EXPECT_EQ(shown.first(), request.sourceUrl);
+    EXPECT_EQ(home.urlField()->text(), QStringLiteral("half typed words"));
+    EXPECT_EQ(home.urlField()->selectedText(), QStringLiteral("typed"));
+}
+
 // What the preset or the platform's saved choice decided is told with a notice whose "Edit"
 // opens the quick download sheet; editing the saved choice stores the sheet's answer. A result
 // that mixes pictures and videos is decided by neither: the sheet asks.
@@ -1474,7 +1502,7 @@ TEST_F(HomeScreenRoad, APopupDirectDownloadStartsAtOnceWithAutomaticStartsOff)
     awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
     const QString popup = server.url(QStringLiteral("/clip.mp4")).toString() + QStringLiteral("?popup=1");
     const QList<DownloadEntity> created =
-        awaitTask(home.start().startCaptureLink(popup, std::nullopt, false, ProxyRouteSnapshot{}), std::chrono::seconds(120));
+        awaitTask(home.start().startCaptureLink(popup, std::nullopt, false, ProxyRouteSnapshot{}), std::chrono::seconds(120)).created;
     ASSERT_EQ(created.size(), 1);
     ASSERT_TRUE(waitForRecord(created.first().id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }))
         << toDbString(read(created.first().id).status).toStdString();

@@ -108,5 +108,65 @@ TEST_F(HomeTikTokDecision, APostStartsItsProfilesOutputsAsOnePost)
     }
 }
 
+// A post's outputs are created under the queue's hold: no pass may start the first before the
+// last exists, each waits queued, and the hold ends once. A popup's direct download then starts
+// them now in the order they were created; a link typed on home leaves them to the queue.
+TEST_F(HomeTikTokDecision, APostsOutputsAreCreatedUnderTheQueuesHoldAndAPopupStartsThemInOrder)
+{
+    const QString link = QStringLiteral("https://www.tiktok.com/@someone/photo/7300000000000000002");
+    TikTokDownloadOptions photosAndMp3;
+    photosAndMp3.hdVideo = false;
+    photosAndMp3.mp3Audio = true;
+    for (const bool popup : {false, true}) {
+        SCOPED_TRACE(popup ? "a popup's direct download" : "typed on home");
+        QStringList events;
+        const qsizetype before = records().size();
+        const auto made = [&] { return records().size() - before; };
+        HomeScreenDependencies deps;
+        deps.analyse = [link](QString) { return QtFuture::makeReadyFuture(Result<VideoInfo>::success(htPhotoPost(link))); };
+        deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+        deps.start.tiktokProfile = [photosAndMp3](QWidget*, QString, bool) -> QCoro::Task<std::optional<TikTokDownloadOptions>> {
+            co_return photosAndMp3;
+        };
+        deps.start.beginDispatchHold = [&] { events << QStringLiteral("hold after %1").arg(made()); };
+        deps.start.endDispatchHold = [&] { events << QStringLiteral("release after %1").arg(made()); };
+        deps.start.startNow = [&](qint64 id) -> QCoro::Task<> {
+            events << QStringLiteral("start %1").arg(id);
+            co_return;
+        };
+        deps.repository = repository;
+        deps.settings = [this] {
+            SettingsState settings;
+            settings.downloadPath = save;
+            settings.usePlatformSubfolders = false;
+            settings.autoStartDownloads = true;
+            return settings;
+        };
+        deps.activePreset = [] { return HomePresetChoice{}; };
+        screen = std::make_unique<HomeScreen>(std::move(deps));
+        screen->resize(900, 600);
+        screen->show();
+        QList<qint64> created;
+        if (popup) {
+            for (const DownloadEntity& d :
+                 awaitTask(screen->start().startCaptureLink(link, std::nullopt, false, ProxyRouteSnapshot{}), std::chrono::seconds(60)).created)
+                created << d.id;
+        } else {
+            screen->urlField()->setText(link);
+            awaitTask(screen->startDownloadFromHeader(), std::chrono::seconds(60));
+            for (const DownloadEntity& d : records().mid(before))
+                created << d.id;
+        }
+        ASSERT_EQ(created.size(), 4);
+        QStringList expected{QStringLiteral("hold after 0"), QStringLiteral("release after 4")};
+        if (popup)
+            for (qint64 id : created)
+                expected << QStringLiteral("start %1").arg(id);
+        EXPECT_EQ(events, expected);
+        for (const DownloadEntity& d : records().mid(before))
+            EXPECT_EQ(d.status, DownloadStatus::queued) << "created without starting on its own";
+    }
+}
+
 } // namespace
 } // namespace tarvo::test

@@ -4,10 +4,14 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "features/home/presentation/list/download_list_style.h"
 
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QToolTip>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -68,7 +72,227 @@ QWidget* dmcNearestFocusStopBeside(QWidget* from, bool towardsLeft)
     return best;
 }
 
+// The filter chip as assistive technology reads it: a button, selected while filters are active
+// and expanded while the filter panel is open.
+class DmcFilterChipAccessible : public QAccessibleWidget {
+public:
+    explicit DmcFilterChipAccessible(DownloadFilterChip* chip) : QAccessibleWidget(chip, QAccessible::Button)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return chip()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = chip()->isActive();
+        s.expandable = true;
+        s.expanded = chip()->isOpen();
+        s.collapsed = !chip()->isOpen();
+        return s;
+    }
+
+    QStringList actionNames() const override { return chip()->isEnabled() ? QStringList{pressAction()} : QStringList(); }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            chip()->click();
+    }
+
+private:
+    DownloadFilterChip* chip() const { return static_cast<DownloadFilterChip*>(widget()); }
+};
+
+QAccessibleInterface* dmcFilterChipFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("tarvo::DownloadFilterChip") && object && object->isWidgetType())
+        return new DmcFilterChipAccessible(static_cast<DownloadFilterChip*>(object));
+    return nullptr;
+}
+
 } // namespace
+
+// ---- filter chip
+
+DownloadFilterChip::DownloadFilterChip(const QString& title, int controlHeight, QWidget* parent) : QToolButton(parent)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&dmcFilterChipFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setText(title);
+    setAccessibleName(title);
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(controlHeight);
+    m_tooltipWait.setSingleShot(true);
+    m_tooltipWait.setInterval(kTooltipDelay);
+    connect(&m_tooltipWait, &QTimer::timeout, this, [this] {
+        if (underMouse() && !toolTip().isEmpty())
+            QToolTip::showText(mapToGlobal(QPoint(width() / 2, height() + 4)), toolTip(), this);
+    });
+}
+
+void DownloadFilterChip::setChipState(int activeCount, bool open)
+{
+    m_count = activeCount;
+    m_open = open;
+    setChecked(activeCount > 0 || open);
+    updateGeometry();
+    update();
+    QAccessibleStateChangeEvent changed(this, [] {
+        QAccessible::State s;
+        s.selected = true;
+        s.expanded = true;
+        s.collapsed = true;
+        return s;
+    }());
+    QAccessible::updateAccessibility(&changed);
+}
+
+QString DownloadFilterChip::badge() const { return m_count > 0 && !m_open ? QString::number(m_count) : QString(); }
+
+QFont DownloadFilterChip::badgeFont() const
+{
+    QFont f = font();
+    f.setPointSize(kBadgePointSize);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+int DownloadFilterChip::badgeWidth() const
+{
+    const QString shown = badge();
+    if (shown.isEmpty())
+        return 0;
+    const QFontMetrics metrics(badgeFont());
+    return std::max(metrics.height() + 4, metrics.horizontalAdvance(shown) + 10);
+}
+
+QSize DownloadFilterChip::sizeHint() const
+{
+    const int badgeSpace = badge().isEmpty() ? 0 : 6 + badgeWidth();
+    // Measured in the wider, lit weight, so lighting up never shortens the label.
+    QFont lit = font();
+    lit.setWeight(QFont::DemiBold);
+    const int content = 12 + 18 + 6 + QFontMetrics(lit).horizontalAdvance(text()) + 1 + badgeSpace + 12;
+    return QSize(std::max(78, content), height());
+}
+
+QRectF DownloadFilterChip::badgeRect() const
+{
+    if (badge().isEmpty())
+        return {};
+    const QFontMetrics metrics(badgeFont());
+    const qreal h = metrics.height() + 4;
+    const qreal w = badgeWidth();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal x = rtl ? 12 : width() - 12 - w;
+    return QRectF(x, (height() - h) / 2.0, w, h);
+}
+
+bool DownloadFilterChip::event(QEvent* event)
+{
+    // The tooltip keeps its own wait rather than the style's.
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        return true;
+    case QEvent::Enter:
+        m_tooltipWait.start();
+        break;
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+        m_tooltipWait.stop();
+        break;
+    default:
+        break;
+    }
+    return QToolButton::event(event);
+}
+
+void DownloadFilterChip::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
+}
+
+void DownloadFilterChip::focusInEvent(QFocusEvent* event)
+{
+    QToolButton::focusInEvent(event);
+    m_focusHighlight = keyboardReason(event->reason());
+    update();
+}
+
+void DownloadFilterChip::focusOutEvent(QFocusEvent* event)
+{
+    QToolButton::focusOutEvent(event);
+    m_focusHighlight = false;
+    update();
+}
+
+void DownloadFilterChip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AppThemeData& theme = AppTheme::installed();
+    const QColor accent = QColor::fromRgb(theme.roles.accent);
+    const QColor ink = QColor::fromRgb(theme.roles.textPrimary);
+    const bool lit = isActive() || isOpen();
+    const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    if (lit) {
+        QColor fill = accent;
+        fill.setAlphaF(theme.brightness == Brightness::dark ? 0.22f : 0.12f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(box, 8, 8);
+    }
+    QColor border = lit ? accent : QColor::fromRgb(theme.scheme.outline);
+    qreal borderWidth = 1.0;
+    if (m_focusHighlight) {
+        border = DownloadListStyle::focusColor(theme.brightness);
+        borderWidth = 1.5;
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(border, borderWidth));
+    p.drawRoundedRect(box, 8, 8);
+
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QColor content = lit ? accent : ink;
+    const QRectF badgeBox = badgeRect();
+    const int badgeSpace = badgeBox.isEmpty() ? 0 : 6 + int(badgeBox.width());
+    const QRect iconBox(rtl ? width() - 12 - 18 : 12, (height() - 18) / 2, 18, 18);
+    AppIcon::icon(QStringLiteral("filter_list"), content, 18).paint(&p, iconBox);
+    const int textStart = rtl ? 12 + badgeSpace : iconBox.right() + 1 + 6;
+    const int textEnd = rtl ? iconBox.left() - 6 : width() - 12 - badgeSpace;
+    QFont labelFont = font();
+    labelFont.setWeight(lit ? QFont::DemiBold : QFont::Medium);
+    p.setFont(labelFont);
+    p.setPen(content);
+    const QRect textBox(textStart, 0, std::max(0, textEnd - textStart), height());
+    p.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+               QFontMetrics(labelFont).elidedText(text(), Qt::ElideRight, textBox.width()));
+    if (!badgeBox.isEmpty()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawRoundedRect(badgeBox, badgeBox.height() / 2, badgeBox.height() / 2);
+        p.setFont(badgeFont());
+        p.setPen(QColor::fromRgb(theme.roles.onAccent));
+        p.drawText(badgeBox, Qt::AlignCenter, badge());
+    }
+}
 
 int toolbarControlHeight(Brand brand) { return brandLook(brand).home.toolbarControlHeight; }
 

@@ -4,7 +4,11 @@
 #include "core/utils/clock.h"
 
 #include <QAbstractButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QWidget>
+
+#include <chrono>
 
 #include <memory>
 
@@ -55,6 +59,45 @@ private:
     bool m_selected = false;
     Brand m_brand;
     bool m_focusHighlight = false;
+};
+
+// The labelled filter toggle of the brands that name it: a chip with the filter icon, its title
+// and, while filters are active and the panel is closed, a badge with their count. It is filled
+// while active or open; its border is the focus colour while the keyboard holds it, else the
+// accent while active or open, else the outline. Enter presses it as Space does; its tooltip waits
+// 500 ms; assistive technology reads a button, selected while active and expanded while open.
+class DownloadFilterChip : public QToolButton {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kTooltipDelay{500};
+    static constexpr int kBadgePointSize = 11;
+
+    DownloadFilterChip(const QString& title, int controlHeight, QWidget* parent = nullptr);
+    void setChipState(int activeCount, bool open);
+    bool isActive() const { return m_count > 0; }
+    bool isOpen() const { return m_open; }
+    // The count the badge shows; empty while none shows.
+    QString badge() const;
+    QRectF badgeRect() const;
+    bool focusHighlight() const { return m_focusHighlight; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QFont badgeFont() const;
+    int badgeWidth() const;
+
+    int m_count = 0;
+    bool m_open = false;
+    bool m_focusHighlight = false;
+    QTimer m_tooltipWait;
 };
 
 // The select-all-visible check box: checked, mixed or empty; disabled when nothing is shown.

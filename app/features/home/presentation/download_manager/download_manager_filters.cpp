@@ -5,6 +5,7 @@
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/app_snack_bar.h"
@@ -29,8 +30,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOptionMenuItem>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -69,6 +72,51 @@ protected:
 
 QString platformLabel(VideoPlatform p) { return l10n(videoPlatformDisplayNameKey(p)); }
 
+// The sort choices: rows 48 high, each option's icon before its name and the current option's
+// check mark at the row's end, both in the focus colour. The style's own mark stands before the
+// text, so the entries keep their checked state for assistive technology and the mark is drawn
+// here instead.
+class DmfSortMenu : public QMenu {
+public:
+    static constexpr int kMarkSize = 18;
+
+    DmfSortMenu(QColor focus, QWidget* parent) : QMenu(parent), m_focus(std::move(focus))
+    {
+        setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 %1px 0 12px; }").arg(kMarkSize + 28));
+    }
+
+    QRect markRect(const QAction* action) const
+    {
+        const QRect row = actionGeometry(const_cast<QAction*>(action));
+        const int x = layoutDirection() == Qt::RightToLeft ? row.left() + 14 : row.right() - 14 - kMarkSize + 1;
+        return QRect(x, row.center().y() - kMarkSize / 2 + 1, kMarkSize, kMarkSize);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        option->checkType = QStyleOptionMenuItem::NotCheckable;
+        option->checked = false;
+        option->menuHasCheckableItems = false;
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QMenu::paintEvent(event);
+        QPainter painter(this);
+        for (QAction* action : actions())
+            if (action->isChecked())
+                AppIcon::icon(QStringLiteral("check"), m_focus, kMarkSize).paint(&painter, markRect(action));
+    }
+
+private:
+    QColor m_focus;
+};
+
+// The batch actions' rows are 48 high, as the sort menu's.
+void dmfTallRows(QMenu* menu) { menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px 0 12px; }")); }
+
 
 } // namespace
 
@@ -103,11 +151,13 @@ QString DownloadManagerPanel::filterBadge() const { return m_filterToggle->prope
 
 QMenu* DownloadManagerPanel::buildSortMenu()
 {
-    auto* menu = new QMenu(this);
+    const QColor focus = DownloadListStyle::focusColor(AppTheme::installed().brightness);
+    const QColor secondary = QColor::fromRgb(installedRole(&AppSemanticColors::textSecondary));
+    auto* menu = new DmfSortMenu(focus, this);
     menu->setObjectName(QStringLiteral("download_sort_menu_entries"));
     const SortOption current = shownSortOption(m_inputs.filter.sortOption);
     for (SortOption option : offeredSortOptions()) {
-        QAction* entry = menu->addAction(AppIcon::icon(sortOptionIcon(option), palette().color(QPalette::WindowText), 17), displayName(option));
+        QAction* entry = menu->addAction(AppIcon::icon(sortOptionIcon(option), option == current ? focus : secondary, 17), displayName(option));
         entry->setCheckable(true);
         entry->setChecked(option == current);
         connect(entry, &QAction::triggered, this, [this, option] {
@@ -121,6 +171,7 @@ QMenu* DownloadManagerPanel::buildSortMenu()
 QMenu* DownloadManagerPanel::buildBatchActionsMenu()
 {
     auto* menu = new QMenu(this);
+    dmfTallRows(menu);
     bool completed = false;
     bool failed = false;
     for (const DownloadEntity& d : std::as_const(m_inputs.downloads)) {

@@ -10,6 +10,7 @@
 #include "core/widgets/tinted_menu.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/home/presentation/list/download_list_style.h"
@@ -32,10 +33,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,7 +61,11 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
     if (brandLook(m_brand).home.pagesDownloadHistory)
         m_layout = DownloadManagerLayout::pelkin;
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // The standard layout is a card: its pieces stand inside the border, clear of the shadow below.
+    if (m_layout == DownloadManagerLayout::standard)
+        column->setContentsMargins(kCardInset, kCardInset, kCardInset, kCardInset + kCardShadow);
+    else
+        column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     buildToolbar(column);
@@ -139,11 +147,12 @@ void DownloadManagerPanel::buildToolbarControls()
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_sort->mapToGlobal(QPoint(0, m_sort->height())));
     });
-    m_filterToggle = toolButton(QStringLiteral("download_filter_toggle"), QStringLiteral("filter_list"),
-                                brandLook(m_brand).home.filterToggleShowsTitle ? l10n(QStringLiteral("downloadFilter.title")) : QString(),
-                                controlHeight, m_controls);
-    if (brandLook(m_brand).home.filterToggleShowsTitle)
-        m_filterToggle->setMinimumWidth(78);
+    if (brandLook(m_brand).home.filterToggleShowsTitle) {
+        m_filterToggle = new DownloadFilterChip(l10n(QStringLiteral("downloadFilter.title")), controlHeight, m_controls);
+        m_filterToggle->setObjectName(QStringLiteral("download_filter_toggle"));
+    } else {
+        m_filterToggle = toolButton(QStringLiteral("download_filter_toggle"), QStringLiteral("filter_list"), QString(), controlHeight, m_controls);
+    }
     m_filterToggle->setCheckable(true);
     connect(m_filterToggle, &QToolButton::clicked, this, [this] {
         // The pelkin panel has no watch chips: opening it drops a watch filter.
@@ -256,10 +265,8 @@ void DownloadManagerPanel::buildPlaylistHeader(QVBoxLayout* column)
     auto* titleColumn = new QVBoxLayout(m_playlistTitleColumn);
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(2);
-    m_playlistTitle = new QLabel(m_playlistTitleColumn);
+    m_playlistTitle = new ElidedLabel(QString(), 2, m_playlistTitleColumn);
     m_playlistTitle->setObjectName(QStringLiteral("playlist_detail_title"));
-    m_playlistTitle->setTextFormat(Qt::PlainText);
-    m_playlistTitle->setWordWrap(true);
     QFont headerFont = m_playlistTitle->font();
     headerFont.setPixelSize(18);
     headerFont.setWeight(QFont::DemiBold);
@@ -316,7 +323,17 @@ void DownloadManagerPanel::buildPlaylistHeader(QVBoxLayout* column)
     });
     m_playlistMore->setMenu(playlistMenu);
     actionRow->addWidget(m_playlistMore);
-    m_playlistHeaderGrid->addWidget(m_playlistActions, 0, 2, Qt::AlignTop);
+    m_playlistActionsScroll = new QScrollArea(m_playlistHeader);
+    m_playlistActionsScroll->setObjectName(QStringLiteral("playlist_detail_actions"));
+    m_playlistActionsScroll->setFrameShape(QFrame::NoFrame);
+    m_playlistActionsScroll->setWidgetResizable(false);
+    m_playlistActionsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_playlistActionsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_playlistActionsScroll->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_playlistActionsScroll->viewport()->setAutoFillBackground(false);
+    m_playlistActionsScroll->setWidget(m_playlistActions);
+    m_playlistActions->setAutoFillBackground(false);
+    m_playlistHeaderGrid->addWidget(m_playlistActionsScroll, 0, 2, Qt::AlignTop);
     m_playlistHeader->hide();
     column->addWidget(m_playlistHeader);
 }
@@ -396,6 +413,7 @@ QWidget* DownloadManagerPanel::buildStatePage()
     m_stateTitle->setWordWrap(true);
     stateColumn->addWidget(m_stateTitle);
     m_stateMessage = new QLabel(m_stateBox);
+    m_stateMessage->setObjectName(QStringLiteral("download_manager_state_message"));
     m_stateMessage->setTextFormat(Qt::PlainText);
     m_stateMessage->setAlignment(Qt::AlignCenter);
     m_stateMessage->setWordWrap(true);
@@ -546,12 +564,14 @@ void DownloadManagerPanel::rebuildControls()
     m_filterToggle->setChecked(count > 0 || m_filterOpen);
     m_filterToggle->setToolTip(l10n(m_filterOpen ? QStringLiteral("common.close") : QStringLiteral("downloadFilter.title")));
     const QString title = l10n(QStringLiteral("downloadFilter.title"));
-    const bool labelled = brandLook(m_brand).home.filterToggleShowsTitle;
-    if (labelled)
-        m_filterToggle->setText(count > 0 && !m_filterOpen ? QStringLiteral("%1  %2").arg(title).arg(count) : title);
+    if (auto* chip = qobject_cast<DownloadFilterChip*>(m_filterToggle))
+        chip->setChipState(count, m_filterOpen);
     else
+        // Highlighted in the accent while filters are active or the panel is open.
         m_filterToggle->setIcon(AppIcon::icon(m_filterOpen ? QStringLiteral("filter_list_off") : QStringLiteral("filter_list"),
-                                              palette().color(QPalette::WindowText), 18));
+                                              count > 0 || m_filterOpen ? QColor::fromRgb(AppTheme::installed().roles.accent)
+                                                                        : palette().color(QPalette::WindowText),
+                                              18));
     m_filterToggle->setProperty("badge", count > 0 && !m_filterOpen ? QString::number(count) : QString());
     m_filterToggle->setAccessibleName(title);
 
@@ -685,13 +705,19 @@ void DownloadManagerPanel::rebuildBody()
                             !r.playlistMode));
     m_filterPanel->setVisible(m_filterOpen && (r.hasContent || r.filtering));
     m_footer->hide();
+    // The action is outlined with its icon, except the tonal one that fills an empty playlist.
     auto showState = [this](const QString& icon, const QString& title, const QString& message, const QString& action,
-                            std::function<void()> run) {
+                            std::function<void()> run, const QString& actionIcon = QString(), bool tonal = false) {
         m_stateIconName = icon;
         m_stateTitle->setText(title);
         m_stateMessage->setText(message);
         m_stateAction->setVisible(!action.isEmpty());
         m_stateAction->setText(action);
+        m_stateAction->setIcon(actionIcon.isEmpty() ? QIcon()
+                                                    : AppIcon::icon(actionIcon, QColor::fromRgb(AppTheme::installed().roles.accent), 18));
+        m_stateAction->setProperty("variant", tonal ? QVariant() : QVariant(QStringLiteral("outlined")));
+        m_stateAction->style()->unpolish(m_stateAction);
+        m_stateAction->style()->polish(m_stateAction);
         m_stateAction->disconnect(this);
         if (run)
             connect(m_stateAction, &QPushButton::clicked, this, run);
@@ -701,13 +727,15 @@ void DownloadManagerPanel::rebuildBody()
     auto showNoResults = [&](bool keepPlaylist) {
         const bool searching = !m_inputs.filter.searchQuery.isEmpty();
         showState(QStringLiteral("search_off_rounded"), l10n(QStringLiteral("home.noResultsTitle")), l10n(QStringLiteral("home.noResultsSubtitle")),
-                  l10n(searching ? QStringLiteral("common.clear") : QStringLiteral("downloadFilter.clearAll")), [this, searching, keepPlaylist] {
+                  l10n(searching ? QStringLiteral("common.clear") : QStringLiteral("downloadFilter.clearAll")),
+                  [this, searching, keepPlaylist] {
                       if (searching)
                           m_search->field()->clear();
                       else
                           clearManagerFilters(keepPlaylist);
                       setFilterPanelOpen(false);
-                  });
+                  },
+                  searching ? QStringLiteral("close_rounded") : QStringLiteral("clear_all"));
     };
     m_playlistHeader->setVisible(r.playlistMode && r.openPlaylist);
     updatePlaylistRowActions();
@@ -715,7 +743,7 @@ void DownloadManagerPanel::rebuildBody()
         if (r.libraryEmpty) {
             showState(QStringLiteral("playlist_play"), l10n(QStringLiteral("navigation.playlist")), l10n(QStringLiteral("playlist.manage.emptyDescription")),
                       m_playlists.repository ? l10n(QStringLiteral("playlist.manage.createTitle")) : QString(),
-                      [this] { QCoro::connect(createPlaylist(), this, [] {}); });
+                      [this] { QCoro::connect(createPlaylist(), this, [] {}); }, QStringLiteral("add"));
             return;
         }
         if (r.noResults) {
@@ -733,7 +761,7 @@ void DownloadManagerPanel::rebuildBody()
             const PlaylistLibraryItem item = *r.openPlaylist;
             showState(QStringLiteral("playlist_play"), r.openPlaylist->title, l10n(QStringLiteral("playlist.addDialog.empty")),
                       user ? l10n(QStringLiteral("playlist.manage.addItemsButton")) : QString(),
-                      [this, item] { QCoro::connect(addDownloadsToPlaylist(item), this, [] {}); });
+                      [this, item] { QCoro::connect(addDownloadsToPlaylist(item), this, [] {}); }, QStringLiteral("playlist_add"), true);
             return;
         }
         if (r.noResults) {
@@ -753,7 +781,7 @@ void DownloadManagerPanel::rebuildBody()
                       l10n(QStringLiteral("common.retry")), [this] {
                           if (m_ports.refreshHistory)
                               QCoro::connect(m_ports.refreshHistory(), this, [] {});
-                      });
+                      }, QStringLiteral("refresh"));
             return;
         }
         if (noEntries && r.noResults && !r.busy) {
@@ -832,7 +860,11 @@ void DownloadManagerPanel::applyStateCompactness()
     m_stateTitle->setFont(titleFont);
     auto* column = static_cast<QVBoxLayout*>(m_stateBox->layout());
     column->setSpacing(m_stateCompact ? 4 : 10);
-    column->setContentsMargins(m_stateCompact ? 12 : 24, m_stateCompact ? 8 : 24, m_stateCompact ? 12 : 24, m_stateCompact ? 8 : 24);
+    const int side = m_stateCompact ? 12 : 24;
+    column->setContentsMargins(side, m_stateCompact ? 8 : 24, side, m_stateCompact ? 8 : 24);
+    // A centred wrapping message takes the column's width up to 420 rather than the narrow width
+    // a wrapping label asks for by itself.
+    m_stateMessage->setMinimumWidth(std::clamp(m_body->width() - 2 * side, 0, 420));
 }
 
 void DownloadManagerPanel::rebuildPlaylistHeader()
@@ -840,7 +872,7 @@ void DownloadManagerPanel::rebuildPlaylistHeader()
     const std::optional<PlaylistLibraryItem>& open = m_region.openPlaylist;
     if (!open)
         return;
-    m_playlistTitle->setText(open->title);
+    m_playlistTitle->setFullText(open->title);
     QString kind;
     switch (open->kind) {
     case PlaylistLibraryKind::batch: kind = l10n(QStringLiteral("homeBatchDownload.title")); break;
@@ -866,15 +898,61 @@ void DownloadManagerPanel::arrangePlaylistHeader()
     // right-aligned (four title lines).
     const bool wrap = width() < 720;
     const int lines = wrap ? 4 : 2;
-    m_playlistTitle->setMaximumHeight(QFontMetrics(m_playlistTitle->font()).lineSpacing() * lines + 2);
-    if (wrap == m_actionsWrapped && m_playlistHeaderGrid->indexOf(m_playlistActions) >= 0)
+    m_playlistTitle->setMaxLines(lines);
+    fitPlaylistActions();
+    if (wrap == m_actionsWrapped && m_playlistHeaderGrid->indexOf(m_playlistActionsScroll) >= 0)
         return;
     m_actionsWrapped = wrap;
-    m_playlistHeaderGrid->removeWidget(m_playlistActions);
+    m_playlistHeaderGrid->removeWidget(m_playlistActionsScroll);
     if (wrap)
-        m_playlistHeaderGrid->addWidget(m_playlistActions, 1, 0, 1, 3, Qt::AlignRight);
+        m_playlistHeaderGrid->addWidget(m_playlistActionsScroll, 1, 0, 1, 3);
     else
-        m_playlistHeaderGrid->addWidget(m_playlistActions, 0, 2, Qt::AlignTop);
+        m_playlistHeaderGrid->addWidget(m_playlistActionsScroll, 0, 2, Qt::AlignTop);
+    fitPlaylistActions();
+}
+
+void DownloadManagerPanel::fitPlaylistActions()
+{
+    // Beside the title the row takes the width it needs; on a row of its own it is right-aligned
+    // and scrolls sideways when the header is narrower than its buttons.
+    m_playlistActions->layout()->invalidate();
+    const QSize needed = m_playlistActions->sizeHint();
+    m_playlistActions->resize(needed);
+    const bool wrap = width() < 720;
+    m_playlistActionsScroll->setMinimumWidth(wrap ? 0 : needed.width());
+    m_playlistActionsScroll->setMaximumWidth(wrap ? QWIDGETSIZE_MAX : needed.width());
+    const int room = wrap ? std::max(0, width() - 24) : needed.width();
+    const int bar = room < needed.width() ? m_playlistActionsScroll->horizontalScrollBar()->sizeHint().height() : 0;
+    m_playlistActionsScroll->setFixedHeight(needed.height() + bar);
+}
+
+QRectF DownloadManagerPanel::cardRect() const
+{
+    if (m_layout != DownloadManagerLayout::standard)
+        return {};
+    return QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - kCardShadow);
+}
+
+void DownloadManagerPanel::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    const QRectF card = cardRect();
+    if (card.isEmpty())
+        return;
+    // Drawn here rather than by a shadow effect, which would render the whole list off screen on
+    // every change of a row.
+    const AppThemeData theme = AppTheme::installed();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = theme.brightness == Brightness::dark;
+    for (int step = 1; step <= kCardShadow; ++step) {
+        QColor shade(0, 0, 0, (dark ? 36 : 14) / step);
+        p.setPen(QPen(shade, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(card.translated(0, step), kCardRadius, kCardRadius);
+    }
+    p.setPen(QPen(QColor::fromRgb(theme.scheme.outlineVariant), 1));
+    p.drawRoundedRect(card, kCardRadius, kCardRadius);
 }
 
 void DownloadManagerPanel::resizeEvent(QResizeEvent* event)
@@ -985,8 +1063,21 @@ void DownloadManagerPanel::showDownloadsScope(std::optional<DownloadHistoryQuick
     refresh();
 }
 
+void DownloadManagerPanel::dropOpenPost()
+{
+    m_openPostKey.reset();
+    m_openPostTitle.reset();
+    if (m_postView) {
+        m_body->removeWidget(m_postView);
+        m_postView->deleteLater();
+        m_postView = nullptr;
+    }
+}
+
 void DownloadManagerPanel::openPlaylist(const PlaylistLibraryItem& item)
 {
+    // A post left open under the playlist would come back when the playlist closes.
+    dropOpenPost();
     m_tabBeforePlaylist = m_inputs.filter.selectedTab;
     m_view = DownloadManagerView::playlist;
     m_openPlaylistKey = item.key();
@@ -1106,13 +1197,7 @@ void DownloadManagerPanel::closeTikTokPost()
 {
     if (m_list)
         m_list->model()->setSelectedIds({});
-    m_openPostKey.reset();
-    m_openPostTitle.reset();
-    if (m_postView) {
-        m_body->removeWidget(m_postView);
-        m_postView->deleteLater();
-        m_postView = nullptr;
-    }
+    dropOpenPost();
     refresh();
 }
 

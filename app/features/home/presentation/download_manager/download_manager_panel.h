@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -31,6 +32,7 @@ class DownloadManagerControlsScroll;
 class DownloadManagerTabButton;
 class DownloadResultsAnnouncer;
 class DownloadViewModeMenu;
+class ElidedLabel;
 class DownloadsList;
 class PlaylistLibraryView;
 class ToolbarSelectButton;
@@ -151,6 +153,8 @@ public:
     QLabel* playlistKindLabel() const { return m_playlistKind; }
     // Whether the header's actions stand on their own row (a header narrower than 720).
     bool playlistActionsWrapped() const { return m_actionsWrapped; }
+    // The sideways scroller the header's actions stand in.
+    QScrollArea* playlistActionsScroll() const { return m_playlistActionsScroll; }
 
     // ---- for tests and assistive technology
     QList<DownloadManagerTabButton*> tabButtons() const;
@@ -183,7 +187,15 @@ public:
     QList<QStringList> filterRowChips() const;
     QList<QStringList> filterRowMore() const;
 
+    // The standard layout's card: a 1-pixel border with 6-pixel corners and a light shadow below;
+    // empty for the pelkin layout, which draws no frame.
+    static constexpr int kCardRadius = 6;
+    static constexpr int kCardInset = 1;
+    static constexpr int kCardShadow = 2;
+    QRectF cardRect() const;
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -203,12 +215,15 @@ private:
     void rebuildPlaylistHeader();
     void rebuildFooter();
     void arrangePlaylistHeader();
+    void fitPlaylistActions();
     void applyStateCompactness();
     void activateTab(FilterTab tab);
     void showDownloadsScope(std::optional<DownloadHistoryQuickScope> scope);
     void schedulePrune();
     void updatePlaylistRowActions();
     void updateGroupDialog();
+    // Forgets the open post and its view without drawing anew.
+    void dropOpenPost();
     QList<qint64> visibleIds() const;
     bool hasSelection() const;
     // Whether a repository answer was a success; a failure is shown with its readable message.
@@ -258,9 +273,10 @@ private:
     QWidget* m_playlistHeader = nullptr;
     QGridLayout* m_playlistHeaderGrid = nullptr;
     QWidget* m_playlistTitleColumn = nullptr;
-    QLabel* m_playlistTitle = nullptr;
+    ElidedLabel* m_playlistTitle = nullptr;
     QLabel* m_playlistKind = nullptr;
     QWidget* m_playlistActions = nullptr;
+    QScrollArea* m_playlistActionsScroll = nullptr;
     QToolButton* m_addItems = nullptr;
     QToolButton* m_playlistPlay = nullptr;
     QToolButton* m_playlistMore = nullptr;
@@ -281,7 +297,7 @@ private:
     QDialog* m_groupDialog = nullptr;
     std::optional<PlaylistLibraryItem> m_groupItem;
     DownloadsList* m_groupList = nullptr;
-    QLabel* m_groupTitle = nullptr;
+    ElidedLabel* m_groupTitle = nullptr;
     QLabel* m_groupCount = nullptr;
     QToolButton* m_groupPlay = nullptr;
     std::optional<QString> m_openPostKey;

@@ -8,6 +8,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/home/presentation/list/download_list_style.h"
@@ -98,9 +99,11 @@ QCoro::Task<> DownloadManagerPanel::showPlaylistGroupDialog(PlaylistLibraryItem 
     const QString platform = item.downloads.isEmpty() || item.downloads.first().platform.isEmpty() ? QStringLiteral("generic")
                                                                                                     : item.downloads.first().platform;
     row->addWidget(new PlatformIcon(platform, 22, std::nullopt, header));
-    m_groupTitle = new QLabel(header);
+    // One line, elided: a long title never widens the dialog.
+    m_groupTitle = new ElidedLabel(QString(), 1, header);
     m_groupTitle->setObjectName(QStringLiteral("download_group_dialog_title"));
-    m_groupTitle->setTextFormat(Qt::PlainText);
+    m_groupTitle->setMinimumWidth(0);
+    m_groupTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont titleFont = m_groupTitle->font();
     titleFont.setWeight(QFont::DemiBold);
     m_groupTitle->setFont(titleFont);
@@ -162,7 +165,7 @@ void DownloadManagerPanel::updateGroupDialog()
             break;
         }
     const PlaylistLibraryItem& item = *m_groupItem;
-    m_groupTitle->setText(item.title);
+    m_groupTitle->setFullText(item.title);
     m_groupCount->setText(l10nPlural(QStringLiteral("rightPanel.playlistTab.itemCount"), item.downloads.size(),
                                               {{QStringLiteral("count"), QString::number(item.downloads.size())}}));
     m_groupPlay->setEnabled(!playablePlaylistDownloads(item).isEmpty());
@@ -254,6 +257,7 @@ QCoro::Task<> DownloadManagerPanel::createPlaylist()
     if (!self || !reportResult(failureText(created), created.isSuccess()))
         co_return;
     // The new, empty playlist opens in detail; back returns to the tab chosen before.
+    dropOpenPost();
     m_tabBeforePlaylist = m_inputs.filter.selectedTab;
     m_view = DownloadManagerView::playlist;
     m_openPlaylistKey = QStringLiteral("user:") + created.dataOrNull()->playlistId;

@@ -45,11 +45,13 @@ QCoro::Task<bool> HomeCaptureController::handleCaptureDownloadRequest(CaptureDow
     const QMetaObject::Connection failures =
         connect(&m_context.start(), &HomeStartController::analysisFailed, this, &HomeCaptureController::analysisFailed);
     QList<DownloadEntity> created;
+    HomeCaptureStarts starts;
     try {
         // A request without a direct download is the popup's "more options": the options show.
-        QCoro::Task<QList<DownloadEntity>> starting =
+        QCoro::Task<HomeCaptureStarts> starting =
             m_context.start().startCaptureLink(url, preset, !request.directDownload, route);
-        created = co_await starting;
+        starts = co_await starting;
+        created = starts.created;
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("[Capture] Home admission failed"), exceptionText(e));
     }
@@ -68,6 +70,10 @@ QCoro::Task<bool> HomeCaptureController::handleCaptureDownloadRequest(CaptureDow
             // Followed from here on, so that its end can never be told before its start.
             m_tracker.registerDownload(download.id, operationId, url);
         }
+    // Outputs of the request that could not start count in its final answer ("1/2: ...").
+    if (request.directDownload && operationId && !created.isEmpty())
+        for (int i = 0; i < starts.failedStarts; ++i)
+            m_tracker.startFailed(*operationId);
     if (operationId)
         m_tracker.seal(*operationId);
     emitTerminalResults({}, m_context.downloads());
@@ -78,8 +84,9 @@ QCoro::Task<bool> HomeCaptureController::handleCaptureDownloadRequest(CaptureDow
     const bool admitted = !created.isEmpty();
     if (!admitted && request.directDownload) {
         releaseRetry(url);
-        QCoro::Task<> sending =
-            send(PopupActionResult::failed(operationId, url, l10n(QStringLiteral("downloads.startFailedGeneric"))));
+        // The start's own reason when it gave one, else the general one.
+        QCoro::Task<> sending = send(PopupActionResult::failed(
+            operationId, url, starts.failureText.value_or(l10n(QStringLiteral("downloads.startFailedGeneric")))));
         co_await sending;
     }
     co_return admitted;

@@ -326,6 +326,31 @@ QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowing(QString url, std::
         promise->finish();
     };
 
+    // The link shows in the field while its road runs. An automatic admission then gives the user
+    // back what the field held, unless they typed something else meanwhile.
+    const bool preserveField = preset.has_value();
+    struct FieldValue {
+        QString text;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+    };
+    const FieldValue remembered{m_url->text(), m_url->cursorPosition(), m_url->selectionStart(),
+                                static_cast<int>(m_url->selectedText().size())};
+    setFieldText(link);
+    const auto restoreField = [this, self, preserveField, remembered, link] {
+        if (!preserveField || !self)
+            return;
+        const QString now = m_url->text();
+        if (!now.trimmed().isEmpty() && !UrlNormalizer::same(now, link))
+            return;
+        m_url->setText(remembered.text);
+        if (remembered.selectionStart >= 0 && remembered.selectionLength > 0)
+            m_url->setSelection(remembered.selectionStart, remembered.selectionLength);
+        else
+            m_url->setCursorPosition(remembered.cursor);
+    };
+
     std::optional<qint64> answer;
     auto context = std::make_shared<QObject>();
     try {
@@ -334,12 +359,15 @@ QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowing(QString url, std::
             QStringLiteral("Following admission timed out"));
         answer = co_await bounded;
     } catch (const TimeoutException&) {
+        restoreField();
         settle(std::nullopt);
         co_return std::nullopt;
     } catch (...) {
+        restoreField();
         settle(std::nullopt);
         throw;
     }
+    restoreField();
     // A download the road made some other way (a sheet, a post's outputs) is found by its link.
     if (!answer && self) {
         QCoro::Task<std::optional<qint64>> finding = existingFollowedDownload(link, 10);

@@ -1,6 +1,8 @@
 // The home screen's start road.
 #include "features/home/presentation/home/home_start_controller.h"
 
+#include <utility>
+
 #include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 
@@ -75,12 +77,13 @@ namespace {
 // The outputs of one post started in the context the organiser gives; its own frame keeps what
 // it starts from (a capturing coroutine lambda would read its captures from the lambda).
 QCoro::Task<bool> hscStartPostOutputs(QPointer<HomeStartController> self, VideoInfo info, DownloadConfig config,
-                                      SettingsState settings, std::optional<QString> base, DownloadCallContext context)
+                                      SettingsState settings, std::optional<QString> base, DownloadCallContext context,
+                                      bool forceStartNow)
 {
     if (!self)
         co_return false;
     QCoro::Task<bool> starting = self->startDownloadWithConfig(std::move(info), std::move(config), {}, std::move(settings),
-                                                               std::move(base), {}, std::move(context));
+                                                               std::move(base), {}, std::move(context), forceStartNow);
     co_return co_await std::move(starting);
 }
 
@@ -274,8 +277,8 @@ QCoro::Task<std::optional<qint64>> HomeStartController::admitLink(QString url, s
     co_return m_createdForHandoff.first().id;
 }
 
-QCoro::Task<QList<DownloadEntity>> HomeStartController::startCaptureLink(QString url, std::optional<HomePresetChoice> preset,
-                                                                         bool forceOptions, ProxyRouteSnapshot route)
+QCoro::Task<HomeCaptureStarts> HomeStartController::startCaptureLink(QString url, std::optional<HomePresetChoice> preset,
+                                                                     bool forceOptions, ProxyRouteSnapshot route)
 {
     QPointer<HomeStartController> self(this);
     const QString link = url.trimmed();
@@ -283,6 +286,8 @@ QCoro::Task<QList<DownloadEntity>> HomeStartController::startCaptureLink(QString
     // A popup request without "more options" is its direct download.
     m_directDownloadTokenUrl = forceOptions ? std::nullopt : std::optional<QString>(link);
     m_createdForHandoff.clear();
+    m_failedStarts = 0;
+    m_failedStartText.reset();
     QCoro::Task<bool> starting = startSingleLink(link, std::move(preset), false, std::move(route));
     const bool started = co_await starting;
     if (!self)
@@ -291,9 +296,12 @@ QCoro::Task<QList<DownloadEntity>> HomeStartController::startCaptureLink(QString
     // the next link.
     m_moreOptionsTokenUrl.reset();
     m_directDownloadTokenUrl.reset();
-    if (!started)
-        co_return {};
-    co_return m_createdForHandoff;
+    HomeCaptureStarts starts;
+    starts.failedStarts = m_failedStarts;
+    starts.failureText = m_failedStartText;
+    if (started)
+        starts.created = m_createdForHandoff;
+    co_return starts;
 }
 
 QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride,
@@ -449,6 +457,8 @@ QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requ
         info.resolvedMediaUrl.reset();
     }
     m_createdForHandoff.clear();
+    m_failedStarts = 0;
+    m_failedStartText.reset();
     m_decisionNoticeShown = false;
     bool started = false;
     try {
@@ -598,7 +608,7 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
         const std::optional<TikTokDownloadOptions> profile = co_await choosing;
         if (!self || !profile)
             co_return false;
-        QCoro::Task<bool> starting = startTikTokPost(info, *profile, preset, settings, background, classified);
+        QCoro::Task<bool> starting = startTikTokPost(info, *profile, preset, settings, background, classified, direct);
         co_return co_await starting;
     }
     // Manual mode and a link whose options were asked for always go to the quick download sheet.
@@ -696,7 +706,7 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
             co_return false;
         // Every quality chosen in the sheet is started.
         QCoro::Task<bool> chosen =
-            startDownloadWithConfig(info, *config, {}, settings, config->savePathOverride, {}, classified);
+            startDownloadWithConfig(info, *config, {}, settings, config->savePathOverride, {}, classified, direct);
         co_return co_await chosen;
     }
     // A screen composed without the sheet decides without asking: the first quality offered.
@@ -737,7 +747,7 @@ QCoro::Task<> HomeStartController::editSavedPreference(VideoInfo info, VideoPlat
 
 QCoro::Task<bool> HomeStartController::startTikTokPost(VideoInfo info, TikTokDownloadOptions profile,
                                                       HomePresetChoice preset, SettingsState settings, bool background,
-                                                      DownloadCallContext context)
+                                                      DownloadCallContext context, bool forceStartNow)
 {
     const QList<Quality> selected = selectTikTokProfileQualities(info, profile);
     if (selected.isEmpty()) {
@@ -751,12 +761,12 @@ QCoro::Task<bool> HomeStartController::startTikTokPost(VideoInfo info, TikTokDow
     // One selection id for every output, so the post's files are listed as one post.
     const DownloadCallContext post = context.forTikTokPost(info.url);
     if (!m_services.organizeTikTokPost) {
-        QCoro::Task<bool> starting = startDownloadWithConfig(info, config, {}, settings, base, {}, post);
+        QCoro::Task<bool> starting = startDownloadWithConfig(info, config, {}, settings, base, {}, post, forceStartNow);
         co_return co_await starting;
     }
     QPointer<HomeStartController> self(this);
-    auto startAll = [self, info, config, settings, base](DownloadCallContext context) {
-        return hscStartPostOutputs(self, info, config, settings, base, std::move(context));
+    auto startAll = [self, info, config, settings, base, forceStartNow](DownloadCallContext context) {
+        return hscStartPostOutputs(self, info, config, settings, base, std::move(context), forceStartNow);
     };
     QCoro::Task<bool> organized = m_services.organizeTikTokPost(info, profile, int(selected.size()), post, std::move(startAll));
     co_return co_await std::move(organized);
@@ -813,6 +823,13 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         co_return outcome.result;
     if (outcome.download)
         m_createdForHandoff.append(*outcome.download);
+    // A withdrawn start is no failure: the caller gave up on it.
+    if (!outcome.result.started && !outcome.result.cancelled) {
+        ++m_failedStarts;
+        const std::optional<QString> text = outcome.result.warning ? outcome.result.warning : outcome.result.errorMessage;
+        if (text && !text->trimmed().isEmpty())
+            m_failedStartText = text;
+    }
     switch (outcome.notice) {
     case DownloadStartOutcome::Notice::none: break;
     case DownloadStartOutcome::Notice::info: AppSnackBar::info(m_context.surface(), outcome.noticeText); break;
@@ -830,7 +847,8 @@ QString HomeStartController::startFailureText(const Exception* failure)
 QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, DownloadConfig config,
                                                       std::function<void(const DownloadStartResult&)> onResult,
                                                       SettingsState settings, std::optional<QString> basePathOverride,
-                                                      std::function<bool()> canContinue, DownloadCallContext context)
+                                                      std::function<bool()> canContinue, DownloadCallContext context,
+                                                      bool forceStartNow)
 {
     const QList<Quality> selected = config.selectedQualities;
     if (selected.isEmpty())
@@ -838,6 +856,24 @@ QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, D
     QPointer<HomeStartController> self(this);
     // Only an answer of exactly false stops; no callback never does.
     const auto stopped = [&canContinue] { return canContinue && !canContinue(); };
+    // A post's outputs are created under the queue's hold, so that no pass starts the first before
+    // the last exists; the hold ends on every way out, an escaping error included.
+    const bool held = selected.size() > 1 && PlatformDetector::detectPlatform(info.url) == VideoPlatform::tiktok &&
+                      m_services.beginDispatchHold && m_services.endDispatchHold;
+    struct Hold {
+        std::function<void()> end;
+        void release()
+        {
+            if (end)
+                std::exchange(end, {})();
+        }
+        ~Hold() { release(); }
+    } hold;
+    if (held) {
+        m_services.beginDispatchHold();
+        hold.end = m_services.endDispatchHold;
+    }
+    QList<qint64> createdUnderHold;
     int started = 0;
     int failed = 0;
     for (const Quality& quality : selected) {
@@ -846,11 +882,15 @@ QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, D
         DownloadStartResult result;
         try {
             QCoro::Task<DownloadStartResult> start =
-                startDownloadWithQuality(info, quality, settings, basePathOverride, false, config, context, canContinue);
+                startDownloadWithQuality(info, quality, settings, basePathOverride, held, config, context, canContinue);
             result = co_await start;
         } catch (const std::exception& e) {
             // One quality that cannot start does not keep the others from starting.
             const DownloadStartResult thrown = DownloadStartResult::failed(readableMessage(e));
+            if (self) {
+                ++m_failedStarts;
+                m_failedStartText = readableMessage(e);
+            }
             if (onResult)
                 onResult(thrown);
             appLogger().error(QStringLiteral("Failed to start download for ") + quality.qualityText + QStringLiteral(": ") +
@@ -864,13 +904,25 @@ QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, D
             co_return started > 0;
         if (stopped())
             break;
-        if (result.started)
+        if (result.started) {
             ++started;
-        else
+            if (held && result.downloadId)
+                createdUnderHold << *result.downloadId;
+        } else {
             ++failed;
+        }
     }
+    hold.release();
     if (stopped())
         co_return started > 0;
+    // A popup's direct download starts its outputs now, in the order they were created.
+    if (held && forceStartNow && m_services.startNow)
+        for (qint64 id : std::as_const(createdUnderHold)) {
+            QCoro::Task<> now = m_services.startNow(id);
+            co_await now;
+            if (!self)
+                co_return started > 0;
+        }
     if (selected.size() > 1 && self) {
         const QString total = QString::number(selected.size());
         if (failed > 0) {

@@ -122,6 +122,21 @@ struct HomeStartServices {
     // library as it is set up: a confirmed root and no post-download action that moves the files
     // away. None: no such check.
     std::function<QCoro::Task<bool>()> libraryTakesAutomaticStarts;
+
+    // The queue's hold on automatic starts, taken while a TikTok post's outputs are created one
+    // after another so that none starts before the last exists, and its start-now of one created
+    // download. None: each output starts as it is created.
+    std::function<void()> beginDispatchHold;
+    std::function<void()> endDispatchHold;
+    std::function<QCoro::Task<>(qint64 id)> startNow;
+};
+
+// What a popup's link became: the downloads created, in order, and the starts that failed (not
+// those withdrawn), with the text of the last failure that had one.
+struct HomeCaptureStarts {
+    QList<DownloadEntity> created;
+    int failedStarts = 0;
+    std::optional<QString> failureText;
 };
 
 // The start road of the home screen: a link from the field, a website or the clipboard history
@@ -152,8 +167,8 @@ public:
     // (none: the current one) through the operation's proxy route; with `forceOptions` the
     // download options are shown whatever the preset decides. The downloads it created, empty
     // when none was.
-    QCoro::Task<QList<DownloadEntity>> startCaptureLink(QString url, std::optional<HomePresetChoice> preset,
-                                                        bool forceOptions, ProxyRouteSnapshot route);
+    QCoro::Task<HomeCaptureStarts> startCaptureLink(QString url, std::optional<HomePresetChoice> preset, bool forceOptions,
+                                                    ProxyRouteSnapshot route);
     // Chooses the quality of an analysed link and starts it; true when a download was created.
     // A link the floating capture popup asked to download directly starts at once, even with
     // automatic starts switched off.
@@ -166,17 +181,20 @@ public:
                                                               std::optional<DownloadConfig> config = std::nullopt,
                                                               DownloadCallContext context = {},
                                                               std::function<bool()> canContinue = {});
-    // Starts every selected quality of `config`, one after another; true when one started.
+    // Starts every selected quality of `config`, one after another; true when one started. The
+    // outputs of a TikTok post are created under the queue's hold; with `forceStartNow` (a popup's
+    // direct download) they are then started at once, in the order they were created.
     QCoro::Task<bool> startDownloadWithConfig(VideoInfo info, DownloadConfig config,
                                               std::function<void(const DownloadStartResult&)> onResult,
                                               SettingsState settings,
                                               std::optional<QString> basePathOverride = std::nullopt,
                                               std::function<bool()> canContinue = {},
-                                              DownloadCallContext context = {});
+                                              DownloadCallContext context = {}, bool forceStartNow = false);
     // A TikTok post's outputs by its profile, as one post: nothing starts when the post offers
     // none of them. The context given is the one its outputs start under (the classified link).
     QCoro::Task<bool> startTikTokPost(VideoInfo info, TikTokDownloadOptions profile, HomePresetChoice preset,
-                                      SettingsState settings, bool background, DownloadCallContext context);
+                                      SettingsState settings, bool background, DownloadCallContext context,
+                                      bool forceStartNow = false);
     // Lets the user choose the platform's saved choice anew in the quick download sheet and
     // stores it; nothing is stored when the sheet is closed without a quality.
     QCoro::Task<> editSavedPreference(VideoInfo info, VideoPlatform platform);
@@ -246,6 +264,9 @@ private:
     HomeRoadContext& m_context;
     HomeStartServices m_services;
     QList<DownloadEntity> m_createdForHandoff;
+    // The starts of the decision that failed, and the last failure's text.
+    int m_failedStarts = 0;
+    std::optional<QString> m_failedStartText;
     std::shared_ptr<DownloadStarts> m_starts;
     // The link whose next decision shows the download options, whatever the preset would decide.
     std::optional<QString> m_moreOptionsTokenUrl;
