@@ -161,7 +161,7 @@ void VideoPlayerScreen::buildPicture()
     connect(&m_container.read(showControlsProvider), &ValueHolderBase::changed, this, updateCinema);
     connect(&m_container.read(playerPositionProvider), &ValueHolderBase::changed, this, updateCinema);
     m_feedback = new OnScreenFeedback(this);
-    m_feedback->setFixedSize(260, 160);
+    m_feedback->setFixedSize(480, 160);
     connect(this, &FullPlayerScreen::loaded, this, [this] {
         m_spinner->setVisible(m_container.read(isBufferingProvider).value());
         m_controls->raise();
@@ -402,7 +402,7 @@ void VideoPlayerScreen::frameStep(bool forward)
         safePlayer([](ShellMediaPlayer& p) { return p.pause(); });
     const qint64 current = m_player && !m_player->isDisposed() ? m_player->positionMs() : heldPositionMs();
     seekTo(std::max<qint64>(0, current + (forward ? kFrameStepMs : -kFrameStepMs)));
-    showFeedback(FeedbackData{FeedbackType::frameStep, std::nullopt, std::nullopt, forward ? QStringLiteral("⏭") : QStringLiteral("⏮")});
+    showFeedback(FeedbackData{FeedbackType::frameStep, std::nullopt, std::nullopt, forward ? QStringLiteral("skip_next") : QStringLiteral("skip_previous")});
 }
 
 void VideoPlayerScreen::toggleCinemaMode()
@@ -464,10 +464,10 @@ QCoro::Task<std::optional<QString>> VideoPlayerScreen::captureScreenshot()
     if (!self || m_disposed)
         co_return written;
     if (written) {
-        showFeedback(FeedbackData{FeedbackType::screenshot, std::nullopt, l10n(QStringLiteral("player.controls.screenshotSaved")), QStringLiteral("📷")});
+        showFeedback(FeedbackData{FeedbackType::screenshot, std::nullopt, l10n(QStringLiteral("player.controls.screenshotSaved")), QStringLiteral("camera_alt")});
         appLogger().info(QStringLiteral("Screenshot saved: ") + *written);
     } else {
-        showFeedback(FeedbackData{FeedbackType::screenshot, std::nullopt, l10n(QStringLiteral("player.controls.screenshotFailed")), QStringLiteral("⚠")});
+        showFeedback(FeedbackData{FeedbackType::screenshot, std::nullopt, l10n(QStringLiteral("player.controls.screenshotFailed")), QStringLiteral("error_outline")});
     }
     Q_EMIT screenshotFinished(written.value_or(QString()), written.has_value());
     co_return written;
@@ -683,6 +683,14 @@ QCoro::Task<> VideoPlayerScreen::openMiniPlayer()
         co_return;
     if (m_disposed) {
         m_handoffInProgress = false;
+        co_return;
+    }
+    QCoro::Task<bool> fading = fadeOutForHandoff();
+    if (!co_await fading)
+        co_return;
+    if (m_disposed || !m_player || m_player->isDisposed()) {
+        m_handoffInProgress = false;
+        undoHandoffFade();
         co_return;
     }
     stopFollowingCompletion();
