@@ -10,6 +10,7 @@
 #include "features/library/presentation/playlist_organization_dialog.h"
 #include "features/library/presentation/playlist_stacked_cover.h"
 #include "core/widgets/app_cached_image.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include <QListWidget>
 
 #include "support/fake_clock.h"
@@ -20,6 +21,10 @@
 #include "core/widgets/turning_ring.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QPointer>
+
+#include <cstdlib>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -528,6 +533,68 @@ TEST(PlaylistOrganizationDialogTest, NotesLabelsAndTheScopeOfEachChoice)
     ASSERT_TRUE(existing->scope());
     EXPECT_EQ(existing->scope()->collectionId(), QStringLiteral("c2"));
     EXPECT_EQ(existing->scope()->userPlaylistId(), QStringLiteral("user_x"));
+}
+
+// The refusal is written in the theme's error colour, the note stands in a box, and the choices
+// sit in a column at most 520 wide; a click beside the dialog closes it as Cancel does.
+TEST(PlaylistOrganizationDialogTest, TheRefusalTakesTheErrorColourAndTheNoteItsBox)
+{
+    auto hasColour = [](const QImage& image, QColor wanted) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - wanted.red()) < 24 && std::abs(c.green() - wanted.green()) < 24 &&
+                    std::abs(c.blue() - wanted.blue()) < 24)
+                    return true;
+            }
+        return false;
+    };
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            PlaylistOrganizationInputs inputs;
+            inputs.playlistTitle = QStringLiteral("Trip");
+            inputs.alreadyDownloaded = 3;
+            PlaylistOrganizationDialog dialog(inputs);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            dialog.collectionChoice()->setCurrentIndex(1);
+            dialog.collectionName()->setText(QStringLiteral("   "));
+            awaitTask(dialog.continueWith());
+            auto* error = dialog.findChild<QLabel*>(QStringLiteral("organization-error"));
+            ASSERT_NE(error, nullptr);
+            ASSERT_TRUE(error->isVisible());
+            EXPECT_TRUE(hasColour(error->grab().toImage(), QColor::fromRgba(theme.scheme.error))) << name.toStdString();
+            auto* note = dialog.findChild<QLabel*>(QStringLiteral("organization-duplicate-summary"));
+            EXPECT_TRUE(hasColour(note->grab().toImage(), QColor::fromRgba(theme.scheme.outlineVariant)));
+            EXPECT_LE(dialog.collectionChoice()->width(), 520);
+            EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/playlist-organization-") + language + QLatin1Char('-') +
+                                           name + QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+
+    ModalDialogShell::install(*qApp);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PlaylistOrganizationDialog dialog(PlaylistOrganizationInputs{}, &window);
+    int finished = -1;
+    QObject::connect(&dialog, &QDialog::finished, [&](int r) { finished = r; });
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+    EXPECT_EQ(finished, QDialog::Rejected);
+    EXPECT_FALSE(dialog.scope());
 }
 
 // Both searches fold case in every script: "über" finds the playlist "Über Musik", and in it
