@@ -11,6 +11,9 @@
 #include "features/library/presentation/playlist_stacked_cover.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/modal_dialog_shell.h"
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
+#include <QGuiApplication>
 #include <QListWidget>
 
 #include "support/fake_clock.h"
@@ -168,6 +171,56 @@ TEST_F(PlaylistWorkspaceTest, TheOverviewPagesByFiftyAndSearchesAfterAQuarterSec
     awaitTask(overview.setSearch(QStringLiteral("   ")));
     EXPECT_EQ(overview.state().search, QString());
     EXPECT_EQ(overview.state().items.size(), 50);
+}
+
+// An empty overview says so under the playlist-add icon with a filled "New playlist"; the header's
+// title and search field take their compact widths below a 1050 wide window.
+TEST_F(PlaylistWorkspaceTest, TheEmptyOverviewShowsItsIconAndTheHeaderTakesItsWidths)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    auto w = makeWorkspace();
+    auto* message = w->findChild<QWidget*>(QStringLiteral("library_playlist_overview"))
+                        ->findChild<QLabel*>(QStringLiteral("playlist_message_icon"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(message->isVisible());
+    EXPECT_FALSE(message->pixmap().isNull());
+    EXPECT_EQ(message->pixmap().deviceIndependentSize().toSize(), QSize(42, 42));
+    EXPECT_FALSE(message->property("failure").toBool());
+    auto* create = w->findChild<QPushButton*>(QStringLiteral("playlist_new"));
+    EXPECT_EQ(create->property("variant").toString(), QStringLiteral("filled"));
+    auto* field = w->findChild<QLineEdit*>(QStringLiteral("playlist_overview_search"));
+    for (const auto& [width, search] : {std::pair{1050, 280}, std::pair{1049, 210}}) {
+        w->resize(width, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->width() == width; }, 2000));
+        EXPECT_EQ(field->width(), search) << width;
+        EXPECT_FALSE(field->actions().isEmpty()) << "the search icon leads the field";
+    }
+    // The pager's steps: outlined words on a wide bar, bare chevrons on a narrow one.
+    auto* previous = w->findChild<QPushButton*>(QStringLiteral("playlist_pager_previous"));
+    ASSERT_NE(previous, nullptr);
+    w->setMinimumWidth(0);
+    for (const auto& [width, variant] : {std::pair{1000, "outlined"}, std::pair{720, "text"}}) {
+        w->resize(width, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->width() == width; }, 2000)) << w->width() << " " << w->minimumSizeHint().width();
+        EXPECT_EQ(previous->property("variant").toString(), QLatin1String(variant)) << width;
+    }
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        Q_EMIT Localization::instance().languageChanged(language);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            auto shown = makeWorkspace();
+            EXPECT_TRUE(shown->grab().save(shots + QStringLiteral("/playlist-overview-empty-") + language + QLatin1Char('-') +
+                                           name + QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST_F(PlaylistWorkspaceTest, CreateRenameAndDeleteReloadTheOverview)
