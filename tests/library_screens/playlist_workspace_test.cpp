@@ -29,6 +29,7 @@
 
 #include <cstdlib>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QThread>
 
@@ -475,6 +476,12 @@ TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefr
     execute(QStringLiteral("UPDATE physical_assets SET availability = 'missing' WHERE filename = 'user_trip-1.mp4'"));
     auto w = makeWorkspace();
     const PlaylistOverviewItem trip = w->overview()->state().items.first();
+    // The row counts the missing file under a cloud-off icon.
+    auto* list = w->findChild<QTableWidget*>(QStringLiteral("playlist_overview_list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->item(0, 3), nullptr);
+    EXPECT_EQ(list->item(0, 3)->text(), QStringLiteral("1"));
+    EXPECT_FALSE(list->item(0, 3)->icon().isNull());
     awaitTask(w->playPlaylist(trip));
     QList<qint64> queued;
     for (const DownloadEntity& d : queue)

@@ -713,8 +713,10 @@ void PlaylistLibraryWorkspace::renderOverview()
             m_overviewList->setCellWidget(row, 0, titleCell);
             cell(1, QString::number(item.itemCount));
             cell(2, playlistDurationText(item.totalDurationSeconds));
-            cell(3, item.unavailableCount != 0 ? QStringLiteral("☁̸ ") + QString::number(item.unavailableCount)
-                                               : QStringLiteral("–"));
+            cell(3, item.unavailableCount != 0 ? QString::number(item.unavailableCount) : QStringLiteral("–"));
+            if (item.unavailableCount != 0)
+                m_overviewList->item(row, 3)->setIcon(
+                    AppIcon::icon(QStringLiteral("cloud_off"), QColor::fromRgba(AppTheme::installed().roles.textMuted), 18));
             cell(4, playlistUpdatedText(item.updatedAt, now));
             m_overviewList->setCellWidget(row, 5, rowActions(item, m_overviewList));
 
