@@ -99,6 +99,21 @@ TEST_F(PipHandoffTest, AWindowThatDoesNotStartPutsEverythingBack)
 
 namespace {
 
+using VideoScreenFullscreenTest = tarvo::test::PlayerScreenFixture;
+
+// Fullscreen entered or left outside the screen (the shell, the window manager) is followed.
+TEST_F(VideoScreenFullscreenTest, TheSharedStateFollowsTheWindowEnteringAndLeavingFullscreenElsewhere)
+{
+    using namespace tarvo;
+    auto screen = openVideo(videoDownload(140));
+    ValueHolder<bool>& fullscreen = container.read(isFullscreenProvider);
+    fullscreen.set(false);
+    screen->window()->showFullScreen();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fullscreen.value(); }, 5000));
+    screen->window()->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fullscreen.value(); }, 5000));
+}
+
 using PlayerHandoffToMiniTest = tarvo::test::PlayerScreenFixture;
 
 TEST_F(PlayerHandoffToMiniTest, TheMiniPlayerTakesTheLivePlayerAndPlaysOn)

@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -410,6 +411,26 @@ void VideoPlayerScreen::toggleCinemaMode()
     ValueHolder<bool>& cinema = m_container.read(cinemaModeProvider);
     cinema.set(!cinema.value());
     showFeedback(FeedbackData{FeedbackType::cinemaMode, cinema.value() ? 1.0 : 0.0, std::nullopt, std::nullopt});
+}
+
+void VideoPlayerScreen::showEvent(QShowEvent* event)
+{
+    FullPlayerScreen::showEvent(event);
+    QWidget* shown = window();
+    if (shown == m_followedWindow)
+        return;
+    if (m_followedWindow)
+        m_followedWindow->removeEventFilter(this);
+    m_followedWindow = shown;
+    shown->installEventFilter(this);
+}
+
+bool VideoPlayerScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window entered or left fullscreen, by this screen, the shell or the window manager.
+    if (watched == m_followedWindow && event->type() == QEvent::WindowStateChange && !m_disposed && isVisible())
+        m_container.read(isFullscreenProvider).set(m_followedWindow->isFullScreen());
+    return FullPlayerScreen::eventFilter(watched, event);
 }
 
 void VideoPlayerScreen::showFeedback(FeedbackData data)
