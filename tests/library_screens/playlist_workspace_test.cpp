@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QThread>
 
 using namespace tarvo;
@@ -445,7 +446,8 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
     EXPECT_EQ(cover->primaryImage()->options().address, picture);
     EXPECT_TRUE(QTest::qWaitFor([&] { return cover->primaryImage()->state() == AppCachedImage::State::image; }, 10000));
     EXPECT_EQ(cover->primaryImage()->size(), QSize(184 - 8, 9 * (184 - 8) / 16));
-    // Pictures of the rows in each look.
+    // Pictures of the rows in each look, one of them ticked so that the selection bar shows.
+    w->toggleDetailSelection(w->detail()->state().items.first());
     const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
     QDir().mkpath(shots);
     for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
@@ -499,6 +501,21 @@ TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefr
 
     w->toggleDetailSelection(w->detail()->state().items[0]);
     w->toggleDetailSelection(w->detail()->state().items[1]);
+    // The selection bar: a hairline along its top, the removal with its icon, the clear button an icon alone.
+    auto* bar = w->findChild<QWidget*>(QStringLiteral("playlist_selection_bar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+    EXPECT_EQ(bar->height(), 50);
+    const QImage drawn = bar->grab().toImage();
+    const QColor hairline = QColor::fromRgba(AppTheme::installed().scheme.outlineVariant);
+    const QColor top = drawn.pixelColor(drawn.width() / 2, 0);
+    EXPECT_NEAR(top.red(), hairline.red(), 3);
+    EXPECT_NEAR(top.green(), hairline.green(), 3);
+    EXPECT_NEAR(top.blue(), hairline.blue(), 3);
+    EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("playlist_remove_selected"))->icon().isNull());
+    auto* clear = w->findChild<QToolButton*>(QStringLiteral("playlist_clear_selection"));
+    EXPECT_FALSE(clear->icon().isNull());
+    EXPECT_TRUE(clear->text().isEmpty());
     const QList<PlaylistDetailItem> chosen{w->detail()->state().items[0], w->detail()->state().items[1]};
     awaitTask(w->removeItems(chosen));
     idle(*w->detail());

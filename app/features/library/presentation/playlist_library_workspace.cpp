@@ -263,6 +263,16 @@ QWidget* PlaylistLibraryWorkspace::messageView(QWidget* parent, QLabel*& text, Q
     return box;
 }
 
+void PlaylistLibraryWorkspace::styleSelectionBar()
+{
+    // Drawn in the theme in force each time the bar is shown again.
+    const AppThemeData theme = AppTheme::installed();
+    m_selectionBar->setStyleSheet(QStringLiteral("#playlist_selection_bar { border-top: 1px solid %1; }")
+                                      .arg(QColor::fromRgba(theme.scheme.outlineVariant).name(QColor::HexArgb)));
+    m_removeSelected->setIcon(AppIcon::icon(QStringLiteral("playlist_remove"), QColor::fromRgba(theme.scheme.primary), 18));
+    m_clearSelection->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(theme.roles.textSecondary), 20));
+}
+
 void PlaylistLibraryWorkspace::setMessageIcon(QLabel* text, bool failure)
 {
     auto* icon = text->parentWidget()->findChild<QLabel*>(QStringLiteral("playlist_message_icon"));
@@ -552,6 +562,8 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     column->addWidget(m_detailBody, 1);
 
     m_selectionBar = new QWidget(m_detailView);
+    m_selectionBar->setObjectName(QStringLiteral("playlist_selection_bar"));
+    m_selectionBar->setAttribute(Qt::WA_StyledBackground);
     m_selectionBar->setFixedHeight(50);
     auto* selectionRow = new QHBoxLayout(m_selectionBar);
     m_selectionCount = plainLabel(QString(), m_selectionBar);
@@ -559,7 +571,8 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     auto* removeSelected = new QPushButton(m_selectionBar);
     keepTranslated([removeSelected] { removeSelected->setText(wx(QStringLiteral("removeFromPlaylist"))); });
     removeSelected->setObjectName(QStringLiteral("playlist_remove_selected"));
-    removeSelected->setFlat(true);
+    removeSelected->setProperty("variant", QStringLiteral("text"));
+    m_removeSelected = removeSelected;
     connect(removeSelected, &QPushButton::clicked, this, [this] {
         if (!m_detail)
             return;
@@ -572,7 +585,9 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     selectionRow->addWidget(removeSelected);
     selectionRow->addStretch();
     auto* clear = new QToolButton(m_selectionBar);
-    clear->setText(QStringLiteral("✕"));
+    clear->setObjectName(QStringLiteral("playlist_clear_selection"));
+    clear->setAutoRaise(true);
+    m_clearSelection = clear;
     keepTranslated([clear] { clear->setToolTip(wx(QStringLiteral("clearSelection"))); });
     connect(clear, &QToolButton::clicked, this, [this] {
         m_selection.clear();
@@ -891,6 +906,7 @@ void PlaylistLibraryWorkspace::renderDetail()
         m_detailBody->setCurrentIndex(2);
     }
     m_selectionBar->setVisible(!m_selection.isEmpty());
+    styleSelectionBar();
     m_selectionCount->setText(wx(QStringLiteral("selected"), {{QStringLiteral("count"), QString::number(m_selection.size())}}));
     m_loadMoreBar->setVisible(s.hasMore || s.loadingMore);
     m_loadMoreText->setText(wx(QStringLiteral("itemsLoaded"), {{QStringLiteral("loaded"), QString::number(s.items.size())},

@@ -101,6 +101,7 @@ private:
     QWidget* messageView(QWidget* parent, QLabel*& text, QPushButton*& button);
     // The message's icon: the playlist-add icon for an empty list, the error icon for a failure.
     void setMessageIcon(QLabel* text, bool failure);
+    void styleSelectionBar();
     void renderOverview();
     void nameSteps();
     void renderDetail();
@@ -125,6 +126,8 @@ private:
     QLineEdit* m_overviewSearch = nullptr;
     QAction* m_overviewSearchIcon = nullptr;
     QLabel* m_overviewTitle = nullptr;
+    QPushButton* m_removeSelected = nullptr;
+    QToolButton* m_clearSelection = nullptr;
     QToolButton* m_listToggle = nullptr;
     QToolButton* m_gridToggle = nullptr;
     QStackedWidget* m_overviewBody = nullptr;
