@@ -4,6 +4,7 @@
 #include "core/process/process_helper.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/player/data/trim_video_use_case.h"
 #include "features/player/domain/entities/trim_run.h"
@@ -55,6 +56,8 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     setWindowTitle(l10n(QStringLiteral("player.trim.title")));
     setModal(true);
     setMaximumWidth(460);
+    // Kept 24 px from the window's sides and 32 px from its top and bottom.
+    ModalDialogShell::setWindowMargins(this, QMargins(24, 32, 24, 32));
     if (parent && parent->window())
         setMaximumHeight(int(parent->window()->height() * 0.86));
     const AppThemeData theme = AppTheme::installed();
