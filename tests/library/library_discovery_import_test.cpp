@@ -163,6 +163,38 @@ TEST_F(LibraryDiscoveryImportTest, ImportedFilesTakeTheNextFreeNameAndAMoveRemov
               QStringLiteral("The destination folder is unavailable"));
 }
 
+// The import does not ask what is already in the library: a file picked from the destination
+// itself comes again under the next free name, and a move of it leaves only that new name.
+TEST_F(LibraryDiscoveryImportTest, AFileAlreadyInTheDestinationComesAgainUnderTheNextFreeName)
+{
+    const LibraryCollection box = create(QStringLiteral("Box"));
+    const QString inBox = QDir(folder(box.id)).filePath(QStringLiteral("clip.mp4"));
+    writeFile(inBox, QByteArrayLiteral("clip"));
+    writeFile(at(QStringLiteral("song.mp3")), QByteArrayLiteral("song"));
+
+    struct Case {
+        std::optional<QString> collection;
+        LibraryImportMode mode;
+        QString picked;
+        QString folder;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {box.id, LibraryImportMode::copy, inBox, folder(box.id), {QStringLiteral("clip (1).mp4"), QStringLiteral("clip.mp4")}},
+        {box.id, LibraryImportMode::copy, inBox, folder(box.id),
+         {QStringLiteral("clip (1).mp4"), QStringLiteral("clip (2).mp4"), QStringLiteral("clip.mp4")}},
+        {std::nullopt, LibraryImportMode::move, at(QStringLiteral("song.mp3")), root,
+         {QStringLiteral("Box"), QStringLiteral("song (1).mp3")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked.toStdString());
+        EXPECT_EQ(ok(importer.importFiles(c.collection, root, c.mode, {c.picked})), LibraryImportReport{1});
+        EXPECT_EQ(entries(c.folder), c.after);
+    }
+    EXPECT_EQ(readFile(QDir(folder(box.id)).filePath(QStringLiteral("clip (2).mp4"))), QByteArrayLiteral("clip"));
+    EXPECT_EQ(readFile(at(QStringLiteral("song (1).mp3"))), QByteArrayLiteral("song"));
+}
+
 namespace {
 
 // A file or folder named by raw bytes, as another program may have written it.

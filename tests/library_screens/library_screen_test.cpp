@@ -3,6 +3,11 @@
 #include "library/library_test_support.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
+
+#include <QIcon>
+#include <QImage>
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
 #include "features/library/data/services/library_discovery_service.h"
@@ -589,6 +594,49 @@ TEST_F(LibraryAnnotationsTest, TheNoteFieldShowsTwoToFourLinesAndCtrlReturnSaves
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 1; }, 10000));
     EXPECT_EQ(storedNote(id), QStringLiteral("first\nsecond"));
     EXPECT_EQ(panel.status(), l10n(QStringLiteral("notes.noteSaved")));
+}
+
+// A row shows its download's thumbnail in a 76 by 46 box when the picture lies on this disk, and a
+// movie icon on the box's surface otherwise.
+TEST_F(LibraryScreenTest, RowsShowTheirThumbnailsOrAMovieIconInTheirBox)
+{
+    const QString picture = QDir(root).filePath(QStringLiteral(".thumbs/clip.png"));
+    QDir().mkpath(QFileInfo(picture).path());
+    QImage red(160, 90, QImage::Format_RGB32);
+    red.fill(QColor(220, 20, 20));
+    ASSERT_TRUE(red.save(picture));
+    db::DownloadsCompanion withPicture;
+    withPicture.localThumbnailPath = picture;
+    completedDownload(root, QStringLiteral("clip.mp4"), std::nullopt, withPicture);
+    completedDownload(root, QStringLiteral("plain.mp4"));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() >= 2; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->iconSize(), QSize(76, 46));
+    auto pictureOf = [&](const QString& name) {
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QModelIndex index = table->model()->index(row, 0);
+            if (index.data().toString() == name)
+                return qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).pixmap(QSize(76, 46)).toImage();
+        }
+        return QImage();
+    };
+    const QImage clip = pictureOf(QStringLiteral("clip"));
+    ASSERT_FALSE(clip.isNull());
+    const QColor middle = clip.pixelColor(clip.width() / 2, clip.height() / 2);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_LT(middle.green(), 60);
+    EXPECT_EQ(clip.pixelColor(0, 0).alpha(), 0) << "the corners are rounded";
+    const QImage plain = pictureOf(QStringLiteral("plain"));
+    ASSERT_FALSE(plain.isNull());
+    const QColor surface = QColor::fromRgba(AppTheme::installed().scheme.surfaceContainerHighest);
+    const QColor edge = plain.pixelColor(6, plain.height() / 2);
+    EXPECT_NEAR(edge.red(), surface.red(), 3);
+    EXPECT_NEAR(edge.green(), surface.green(), 3);
+    EXPECT_GE(table->rowHeight(0), 46);
+    EXPECT_TRUE(screen->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens/rows-thumbnails.png")));
 }
 
 TEST_F(LibraryScreenTest, TheTagDialogGivesTheTextAsTypedOnAddAndIgnoresReturn)

@@ -10,6 +10,10 @@
 #include "features/library/presentation/playlist_organization_dialog.h"
 #include "features/library/presentation/playlist_stacked_cover.h"
 #include "core/widgets/app_cached_image.h"
+#include "core/widgets/modal_dialog_shell.h"
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
+#include <QGuiApplication>
 #include <QListWidget>
 
 #include "support/fake_clock.h"
@@ -20,8 +24,14 @@
 #include "core/widgets/turning_ring.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QPointer>
+
+#include <cstdlib>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QThread>
 
 using namespace tarvo;
@@ -163,6 +173,56 @@ TEST_F(PlaylistWorkspaceTest, TheOverviewPagesByFiftyAndSearchesAfterAQuarterSec
     awaitTask(overview.setSearch(QStringLiteral("   ")));
     EXPECT_EQ(overview.state().search, QString());
     EXPECT_EQ(overview.state().items.size(), 50);
+}
+
+// An empty overview says so under the playlist-add icon with a filled "New playlist"; the header's
+// title and search field take their compact widths below a 1050 wide window.
+TEST_F(PlaylistWorkspaceTest, TheEmptyOverviewShowsItsIconAndTheHeaderTakesItsWidths)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    auto w = makeWorkspace();
+    auto* message = w->findChild<QWidget*>(QStringLiteral("library_playlist_overview"))
+                        ->findChild<QLabel*>(QStringLiteral("playlist_message_icon"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(message->isVisible());
+    EXPECT_FALSE(message->pixmap().isNull());
+    EXPECT_EQ(message->pixmap().deviceIndependentSize().toSize(), QSize(42, 42));
+    EXPECT_FALSE(message->property("failure").toBool());
+    auto* create = w->findChild<QPushButton*>(QStringLiteral("playlist_new"));
+    EXPECT_EQ(create->property("variant").toString(), QStringLiteral("filled"));
+    auto* field = w->findChild<QLineEdit*>(QStringLiteral("playlist_overview_search"));
+    for (const auto& [width, search] : {std::pair{1050, 280}, std::pair{1049, 210}}) {
+        w->resize(width, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->width() == width; }, 2000));
+        EXPECT_EQ(field->width(), search) << width;
+        EXPECT_FALSE(field->actions().isEmpty()) << "the search icon leads the field";
+    }
+    // The pager's steps: outlined words on a wide bar, bare chevrons on a narrow one.
+    auto* previous = w->findChild<QPushButton*>(QStringLiteral("playlist_pager_previous"));
+    ASSERT_NE(previous, nullptr);
+    w->setMinimumWidth(0);
+    for (const auto& [width, variant] : {std::pair{1000, "outlined"}, std::pair{720, "text"}}) {
+        w->resize(width, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->width() == width; }, 2000)) << w->width() << " " << w->minimumSizeHint().width();
+        EXPECT_EQ(previous->property("variant").toString(), QLatin1String(variant)) << width;
+    }
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        Q_EMIT Localization::instance().languageChanged(language);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            auto shown = makeWorkspace();
+            EXPECT_TRUE(shown->grab().save(shots + QStringLiteral("/playlist-overview-empty-") + language + QLatin1Char('-') +
+                                           name + QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST_F(PlaylistWorkspaceTest, CreateRenameAndDeleteReloadTheOverview)
@@ -386,7 +446,8 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
     EXPECT_EQ(cover->primaryImage()->options().address, picture);
     EXPECT_TRUE(QTest::qWaitFor([&] { return cover->primaryImage()->state() == AppCachedImage::State::image; }, 10000));
     EXPECT_EQ(cover->primaryImage()->size(), QSize(184 - 8, 9 * (184 - 8) / 16));
-    // Pictures of the rows in each look.
+    // Pictures of the rows in each look, one of them ticked so that the selection bar shows.
+    w->toggleDetailSelection(w->detail()->state().items.first());
     const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
     QDir().mkpath(shots);
     for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
@@ -417,6 +478,12 @@ TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefr
     execute(QStringLiteral("UPDATE physical_assets SET availability = 'missing' WHERE filename = 'user_trip-1.mp4'"));
     auto w = makeWorkspace();
     const PlaylistOverviewItem trip = w->overview()->state().items.first();
+    // The row counts the missing file under a cloud-off icon.
+    auto* list = w->findChild<QTableWidget*>(QStringLiteral("playlist_overview_list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->item(0, 3), nullptr);
+    EXPECT_EQ(list->item(0, 3)->text(), QStringLiteral("1"));
+    EXPECT_FALSE(list->item(0, 3)->icon().isNull());
     awaitTask(w->playPlaylist(trip));
     QList<qint64> queued;
     for (const DownloadEntity& d : queue)
@@ -434,6 +501,21 @@ TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefr
 
     w->toggleDetailSelection(w->detail()->state().items[0]);
     w->toggleDetailSelection(w->detail()->state().items[1]);
+    // The selection bar: a hairline along its top, the removal with its icon, the clear button an icon alone.
+    auto* bar = w->findChild<QWidget*>(QStringLiteral("playlist_selection_bar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+    EXPECT_EQ(bar->height(), 50);
+    const QImage drawn = bar->grab().toImage();
+    const QColor hairline = QColor::fromRgba(AppTheme::installed().scheme.outlineVariant);
+    const QColor top = drawn.pixelColor(drawn.width() / 2, 0);
+    EXPECT_NEAR(top.red(), hairline.red(), 3);
+    EXPECT_NEAR(top.green(), hairline.green(), 3);
+    EXPECT_NEAR(top.blue(), hairline.blue(), 3);
+    EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("playlist_remove_selected"))->icon().isNull());
+    auto* clear = w->findChild<QToolButton*>(QStringLiteral("playlist_clear_selection"));
+    EXPECT_FALSE(clear->icon().isNull());
+    EXPECT_TRUE(clear->text().isEmpty());
     const QList<PlaylistDetailItem> chosen{w->detail()->state().items[0], w->detail()->state().items[1]};
     awaitTask(w->removeItems(chosen));
     idle(*w->detail());
@@ -528,6 +610,68 @@ TEST(PlaylistOrganizationDialogTest, NotesLabelsAndTheScopeOfEachChoice)
     ASSERT_TRUE(existing->scope());
     EXPECT_EQ(existing->scope()->collectionId(), QStringLiteral("c2"));
     EXPECT_EQ(existing->scope()->userPlaylistId(), QStringLiteral("user_x"));
+}
+
+// The refusal is written in the theme's error colour, the note stands in a box, and the choices
+// sit in a column at most 520 wide; a click beside the dialog closes it as Cancel does.
+TEST(PlaylistOrganizationDialogTest, TheRefusalTakesTheErrorColourAndTheNoteItsBox)
+{
+    auto hasColour = [](const QImage& image, QColor wanted) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - wanted.red()) < 24 && std::abs(c.green() - wanted.green()) < 24 &&
+                    std::abs(c.blue() - wanted.blue()) < 24)
+                    return true;
+            }
+        return false;
+    };
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            PlaylistOrganizationInputs inputs;
+            inputs.playlistTitle = QStringLiteral("Trip");
+            inputs.alreadyDownloaded = 3;
+            PlaylistOrganizationDialog dialog(inputs);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            dialog.collectionChoice()->setCurrentIndex(1);
+            dialog.collectionName()->setText(QStringLiteral("   "));
+            awaitTask(dialog.continueWith());
+            auto* error = dialog.findChild<QLabel*>(QStringLiteral("organization-error"));
+            ASSERT_NE(error, nullptr);
+            ASSERT_TRUE(error->isVisible());
+            EXPECT_TRUE(hasColour(error->grab().toImage(), QColor::fromRgba(theme.scheme.error))) << name.toStdString();
+            auto* note = dialog.findChild<QLabel*>(QStringLiteral("organization-duplicate-summary"));
+            EXPECT_TRUE(hasColour(note->grab().toImage(), QColor::fromRgba(theme.scheme.outlineVariant)));
+            EXPECT_LE(dialog.collectionChoice()->width(), 520);
+            EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/playlist-organization-") + language + QLatin1Char('-') +
+                                           name + QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+
+    ModalDialogShell::install(*qApp);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PlaylistOrganizationDialog dialog(PlaylistOrganizationInputs{}, &window);
+    int finished = -1;
+    QObject::connect(&dialog, &QDialog::finished, [&](int r) { finished = r; });
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+    EXPECT_EQ(finished, QDialog::Rejected);
+    EXPECT_FALSE(dialog.scope());
 }
 
 // Both searches fold case in every script: "über" finds the playlist "Über Musik", and in it

@@ -2,14 +2,19 @@
 // files (tool names and the file's own name aside), and the trim's range reads from the start to
 // the end in the reading direction with each time one left-to-right run.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "features/player/presentation/screens/image_viewer_screen.h"
 #include "features/player/presentation/widgets/trim_export_dialog.h"
 #include "features/player/presentation/widgets/video_controls.h"
 #include "support/player_screen_fixture.h"
 #include "support/shown_english_words.h"
 #include "support/test_media.h"
+#include "support/test_paths.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRadioButton>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -92,6 +97,50 @@ TEST_F(ArabicPlayerTextsTest, TheTrimDialogSpeaksArabicInEachPhaseAndItsRangeRea
     EXPECT_EQ(shownEnglishWords(failing, fileWords()), QStringList()) << failing->errorMessage().value_or(QString()).toStdString();
     EXPECT_TRUE(failing->errorMessage().value_or(QString()).contains(QStringLiteral("Gone.mp4")));
     failing->reject();
+}
+
+// The chosen mode's row is framed in the accent, the other in the hairline tone, in each look.
+TEST_F(ArabicPlayerTextsTest, TheChosenTrimModeIsFramedInTheAccent)
+{
+    const DownloadEntity talk = placed(5, TestMedia::mp4(3), QStringLiteral("Talk.mp4"));
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            TrimExportDialog dialog(container, 1s, 2s, talk);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            for (const TrimMode mode : {TrimMode::fast, TrimMode::precise}) {
+                dialog.setMode(mode);
+                auto* chosen = dialog.findChild<QWidget*>(mode == TrimMode::fast ? QStringLiteral("trim_export_mode_fast_row")
+                                                                                   : QStringLiteral("trim_export_mode_precise_row"));
+                auto* other = dialog.findChild<QWidget*>(mode == TrimMode::fast ? QStringLiteral("trim_export_mode_precise_row")
+                                                                                  : QStringLiteral("trim_export_mode_fast_row"));
+                ASSERT_NE(chosen, nullptr);
+                ASSERT_NE(other, nullptr);
+                const QColor accent = QColor::fromRgba(theme.scheme.primary);
+                auto edgeOf = [](QWidget* row) {
+                    const QImage drawn = row->grab().toImage();
+                    return drawn.pixelColor(drawn.width() / 2, 0);
+                };
+                const QColor chosenEdge = edgeOf(chosen);
+                EXPECT_NEAR(chosenEdge.red(), accent.red(), 12) << name.toStdString();
+                EXPECT_NEAR(chosenEdge.green(), accent.green(), 12) << name.toStdString();
+                EXPECT_NEAR(chosenEdge.blue(), accent.blue(), 12) << name.toStdString();
+                EXPECT_NE(edgeOf(other), chosenEdge);
+            }
+            dialog.setMode(TrimMode::fast);
+            EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/trim-export-") + language + QLatin1Char('-') + name +
+                                           QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST_F(ArabicPlayerTextsTest, TheImageViewersKeyHintsSpeakArabicForOnePictureAndForSeveral)

@@ -3,6 +3,7 @@
 #include "features/player/presentation/providers/desktop_pip_window_provider.h"
 #include "support/player_screen_fixture.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -98,6 +99,21 @@ TEST_F(PipHandoffTest, AWindowThatDoesNotStartPutsEverythingBack)
 
 namespace {
 
+using VideoScreenFullscreenTest = tarvo::test::PlayerScreenFixture;
+
+// Fullscreen entered or left outside the screen (the shell, the window manager) is followed.
+TEST_F(VideoScreenFullscreenTest, TheSharedStateFollowsTheWindowEnteringAndLeavingFullscreenElsewhere)
+{
+    using namespace tarvo;
+    auto screen = openVideo(videoDownload(140));
+    ValueHolder<bool>& fullscreen = container.read(isFullscreenProvider);
+    fullscreen.set(false);
+    screen->window()->showFullScreen();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fullscreen.value(); }, 5000));
+    screen->window()->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fullscreen.value(); }, 5000));
+}
+
 using PlayerHandoffToMiniTest = tarvo::test::PlayerScreenFixture;
 
 TEST_F(PlayerHandoffToMiniTest, TheMiniPlayerTakesTheLivePlayerAndPlaysOn)
@@ -108,9 +124,16 @@ TEST_F(PlayerHandoffToMiniTest, TheMiniPlayerTakesTheLivePlayerAndPlaysOn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->player()->playing(); }, 5000));
     const std::shared_ptr<ShellMediaPlayer> player = screen->player();
     QSignalSpy finished(screen.get(), &FullPlayerScreen::finished);
+    // The card takes the player only once the page has faded out; until then the page is whole.
+    std::optional<double> opacityWhenHandedOver;
+    QObject::connect(&container.read(miniVideoPlayerStateProvider), &OptionalCellBase::changed, screen.get(), [&] {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(screen->graphicsEffect());
+        opacityWhenHandedOver = effect ? effect->opacity() : 1.0;
+    });
     QCoro::Task<> opening = screen->openMiniPlayer();
     Q_UNUSED(opening);
     ASSERT_TRUE(finished.size() > 0 || finished.wait(5000));
+    EXPECT_EQ(opacityWhenHandedOver, 0.0);
     EXPECT_FALSE(finished.first().first().value<PlayerHandoffResult>().resume);
     EXPECT_EQ(container.read(playbackSurfaceSessionProvider).state().kind, PlaybackSurfaceKind::miniPlayer);
     ASSERT_TRUE(container.read(miniVideoPlayerStateProvider).value());

@@ -23,6 +23,7 @@
 #include "features/player/presentation/screens/player_screens_impl.h"
 #include "features/player/presentation/screens/video_player_screen.h"
 #include "features/player/presentation/widgets/control_painters.h"
+#include "features/player/presentation/widgets/on_screen_feedback.h"
 #include "features/player/presentation/widgets/player_seek_bar.h"
 #include "core/utils/file_utils.h"
 #include "support/player_screen_fixture.h"
@@ -31,6 +32,9 @@
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QPainter>
+#include <QElapsedTimer>
+#include <QVBoxLayout>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QAbstractButton>
@@ -374,6 +378,41 @@ TEST(PlayerSeekBarTest, TheUnplayedTrackIsTheThemesMutedColourAtAThird)
     AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), AppTheme::lightTheme());
 }
 
+// The marked section over a white track: the rest dimmed, the section tinted, a line and a diamond
+// at each end; no section when the out-point is not after the in-point, and no dimming past an end
+// that lies at the bar's own end.
+TEST(TrimRangePainterTest, DimsOutsideTheSectionAndMarksEachEndWithALineAndADiamond)
+{
+    const QColor accent(200, 0, 0);
+    auto paintOn = [&](double start, double end) {
+        QImage image(200, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TrimRangePainter(start, end, 6, accent).paint(painter, QRectF(0, 17, 200, 6));
+        return image;
+    };
+    const QImage marked = paintOn(0.25, 0.75);
+    const QColor dimmed = marked.pixelColor(20, 20);
+    EXPECT_NEAR(dimmed.red(), 153, 3) << "black at 40 % over white";
+    EXPECT_NEAR(dimmed.green(), 153, 3);
+    const QColor inside = marked.pixelColor(100, 20);
+    EXPECT_NEAR(inside.red(), 255 - int(0.32 * 55), 3) << "the accent at 32 %";
+    EXPECT_NEAR(inside.green(), int(255 * 0.68), 3);
+    EXPECT_EQ(marked.pixelColor(50, 20), accent) << "the line at the in-point";
+    EXPECT_EQ(marked.pixelColor(50, 25), accent) << "which reaches 4 px below the band";
+    EXPECT_EQ(marked.pixelColor(52, 13), accent) << "the diamond 4 px above the band's top";
+    EXPECT_EQ(marked.pixelColor(50, 8), QColor(Qt::white)) << "and nothing above the diamond";
+    EXPECT_EQ(marked.pixelColor(100, 12), QColor(Qt::white)) << "nor above the section between the ends";
+
+    for (const auto& [start, end] : {std::pair{0.5, 0.5}, std::pair{0.6, 0.4}}) {
+        const QImage none = paintOn(start, end);
+        for (int x = 0; x < 200; x += 5)
+            ASSERT_EQ(none.pixelColor(x, 20), QColor(Qt::white)) << start << " " << end << " at " << x;
+    }
+    const QImage whole = paintOn(0.0, 1.0);
+    EXPECT_NEAR(whole.pixelColor(100, 20).green(), int(255 * 0.68), 3) << "nothing dimmed";
+}
+
 class ImageViewerTest : public TempEnvTest {};
 
 TEST_F(ImageViewerTest, ZoomLimitsPagingAndTheFailureViewForVectorFiles)
@@ -449,6 +488,66 @@ TEST(KeyboardShortcutsDialogTest, FourteenSectionsInOrder)
     for (const auto& s : sections)
         rows += int(s.items.size());
     EXPECT_EQ(rows, 52);
+}
+
+// Each kind of badge shows its own icon and label; the volume's number is not held at 100 as its bar is.
+TEST(OnScreenFeedbackTest, EachBadgeShowsItsIconAndLabel)
+{
+    struct Case {
+        FeedbackData data;
+        const char* icon;
+        const char* label;
+    };
+    const Case cases[] = {
+        {{FeedbackType::volume, 0.333, std::nullopt, std::nullopt}, "volume_down", "33%"},
+        {{FeedbackType::volume, 0.5, std::nullopt, std::nullopt}, "volume_up", "50%"},
+        {{FeedbackType::volume, 0.0, std::nullopt, std::nullopt}, "volume_off", "0%"},
+        {{FeedbackType::volume, std::nullopt, std::nullopt, std::nullopt}, "volume_off", "0%"},
+        {{FeedbackType::volume, 1.2, std::nullopt, std::nullopt}, "volume_up", "120%"},
+        {{FeedbackType::speed, std::nullopt, std::nullopt, std::nullopt}, "speed", "1.0x"},
+        {{FeedbackType::speed, std::nullopt, QStringLiteral("1.25x"), std::nullopt}, "speed", "1.25x"},
+        {{FeedbackType::screenshot, std::nullopt, std::nullopt, std::nullopt}, "camera_alt", "Screenshot saved"},
+        {{FeedbackType::screenshot, std::nullopt, QStringLiteral("Failed"), QStringLiteral("error_outline")}, "error_outline", "Failed"},
+        {{FeedbackType::frameStep, std::nullopt, std::nullopt, std::nullopt}, "skip_next", "Frame"},
+        {{FeedbackType::frameStep, std::nullopt, std::nullopt, QStringLiteral("skip_previous")}, "skip_previous", "Frame"},
+        {{FeedbackType::cinemaMode, 1.0, std::nullopt, std::nullopt}, "theaters", "Cinema Mode"},
+        {{FeedbackType::cinemaMode, 0.0, std::nullopt, std::nullopt}, "theaters", "Cinema Off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(OnScreenFeedback::iconOf(c.data), QString::fromUtf8(c.icon));
+        EXPECT_EQ(OnScreenFeedback::labelOf(c.data), QString::fromUtf8(c.label));
+    }
+    // Each kind as it looks once it has grown in, in both themes and both reading directions.
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            QWidget sheet;
+            sheet.setStyleSheet(QStringLiteral("background: #3a4a5a;"));
+            auto* column = new QVBoxLayout(&sheet);
+            QList<OnScreenFeedback*> badges;
+            for (int i : {0, 6, 8, 10, 11, 12}) {
+                auto* badge = new OnScreenFeedback(&sheet);
+                badge->setFixedSize(480, i == 0 ? 160 : 60);
+                column->addWidget(badge);
+                badges << badge;
+                badge->show(cases[i].data);
+            }
+            sheet.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+            QElapsedTimer grown;
+            grown.start();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return grown.elapsed() >= 200; }, 2000));
+            EXPECT_TRUE(sheet.grab().save(shots + QStringLiteral("/feedback-") + language + QLatin1Char('-') + name +
+                                          QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 // The header's close button and the footer's button both close the dialog; in each look it shows

@@ -5,6 +5,7 @@
 #include "core/l10n/bidi_text.h"
 #include "core/utils/file_utils.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_contents_model.h"
@@ -12,6 +13,10 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
 #include <QItemSelectionModel>
 #include <QFileInfo>
 #include <QLabel>
@@ -31,6 +36,68 @@ namespace tarvo {
 using namespace library_screen;
 
 namespace {
+
+constexpr QSize kRowThumbnailSize(76, 46);
+
+// A row's picture: the download's thumbnail when it lies on this disk, cut to cover the box, else
+// a movie icon, both on the theme's highest surface tone with rounded corners. Pictures are kept
+// by file, size, change time and theme, so a rebuild of the rows decodes nothing again.
+// Addresses on the network are not fetched for a row: they show the movie icon.
+QPixmap libraryRowThumbnail(const LibraryMediaItem& item, int& key)
+{
+    const AppThemeData theme = AppTheme::installed();
+    QString file;
+    if (item.download) {
+        if (const std::optional<QString> preferred = item.download->preferredThumbnail()) {
+            const QString local = AppCachedImage::isLocalPath(*preferred) ? AppCachedImage::localFilePath(*preferred) : QString();
+            if (!local.isEmpty() && QFileInfo(local).isFile())
+                file = local;
+        }
+    }
+    const QFileInfo info(file);
+    const QString cacheKey = QStringLiteral("library-row-thumbnail|%1|%2|%3|%4")
+                                 .arg(file)
+                                 .arg(file.isEmpty() ? 0 : info.size())
+                                 .arg(file.isEmpty() ? 0 : info.lastModified().toMSecsSinceEpoch())
+                                 .arg(theme.scheme.surfaceContainerHighest);
+    // Distinct from the style's icon numbers, so a row whose picture changed is drawn anew.
+    key = int(qHash(cacheKey) & 0x3fffffff) | 0x40000000;
+    QPixmap shown;
+    if (QPixmapCache::find(cacheKey, &shown))
+        return shown;
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const QSize pixels = kRowThumbnailSize * ratio;
+    QImage picture;
+    if (!file.isEmpty()) {
+        QImageReader reader(file);
+        reader.setAutoTransform(true);
+        const QSize original = reader.size();
+        if (original.isValid() && !original.isEmpty())
+            reader.setScaledSize(original.scaled(pixels, Qt::KeepAspectRatioByExpanding));
+        picture = reader.read();
+    }
+    shown = QPixmap(pixels);
+    shown.setDevicePixelRatio(ratio);
+    shown.fill(Qt::transparent);
+    QPainter painter(&shown);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(QPointF(0, 0), QSizeF(kRowThumbnailSize));
+    QPainterPath rounded;
+    rounded.addRoundedRect(box, 4, 4);
+    painter.fillPath(rounded, QColor::fromRgba(theme.scheme.surfaceContainerHighest));
+    if (!picture.isNull()) {
+        painter.setClipPath(rounded);
+        const QSizeF drawn = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), picture);
+    } else {
+        AppIcon::paint(painter, QRectF(box.center() - QPointF(11, 11), QSizeF(22, 22)), QStringLiteral("movie"),
+                       QColor::fromRgba(theme.roles.textMuted));
+    }
+    painter.end();
+    QPixmapCache::insert(cacheKey, shown);
+    return shown;
+}
 
 QString itemKind(const LibraryMediaItem& item)
 {
@@ -130,6 +197,10 @@ QWidget* LibraryScreen::buildContents()
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
+    // Rows hold their 76 by 46 pictures whole.
+    m_table->setIconSize(kRowThumbnailSize);
+    m_table->verticalHeader()->setMinimumSectionSize(kRowThumbnailSize.height() + 8);
+    m_table->verticalHeader()->setDefaultSectionSize(kRowThumbnailSize.height() + 8);
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     // The kind, size and date show whole in every language (a page holds few rows); the name
     // takes what is left.
@@ -383,9 +454,12 @@ void LibraryScreen::rebuildContents()
         LibraryContentsRow& row = rows.emplace_back();
         row.kind = kItemRow;
         row.id = item.id;
-        const QStyle::StandardPixmap icon = missing ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon;
-        row.icon = style()->standardIcon(icon);
-        row.iconKey = icon;
+        if (missing) {
+            row.icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            row.iconKey = QStyle::SP_MessageBoxWarning;
+        } else {
+            row.icon = QIcon(libraryRowThumbnail(item, row.iconKey));
+        }
         setRunColumn(row, 0, item.displayTitle());
         row.tip = leftToRightRun(item.fullPath()) + (missing ? QStringLiteral("\n") + lx(QStringLiteral("missing")) : QString());
         // The extension in capitals, then the kind: "MP4 Video"; a name without one starts with the blank.

@@ -250,16 +250,36 @@ QWidget* PlaylistLibraryWorkspace::messageView(QWidget* parent, QLabel*& text, Q
     auto* column = new QVBoxLayout(box);
     column->addStretch();
     auto* icon = new QLabel(box);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogListView).pixmap(42, 42));
+    icon->setObjectName(QStringLiteral("playlist_message_icon"));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     text = plainLabel(QString(), box);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     button = new QPushButton(box);
+    button->setProperty("variant", QStringLiteral("filled"));
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch();
     return box;
+}
+
+void PlaylistLibraryWorkspace::styleSelectionBar()
+{
+    // Drawn in the theme in force each time the bar is shown again.
+    const AppThemeData theme = AppTheme::installed();
+    m_selectionBar->setStyleSheet(QStringLiteral("#playlist_selection_bar { border-top: 1px solid %1; }")
+                                      .arg(QColor::fromRgba(theme.scheme.outlineVariant).name(QColor::HexArgb)));
+    m_removeSelected->setIcon(AppIcon::icon(QStringLiteral("playlist_remove"), QColor::fromRgba(theme.scheme.primary), 18));
+    m_clearSelection->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(theme.roles.textSecondary), 20));
+}
+
+void PlaylistLibraryWorkspace::setMessageIcon(QLabel* text, bool failure)
+{
+    auto* icon = text->parentWidget()->findChild<QLabel*>(QStringLiteral("playlist_message_icon"));
+    const QColor muted = QColor::fromRgba(AppTheme::installed().roles.textMuted);
+    icon->setPixmap(AppIcon::icon(failure ? QStringLiteral("error_outline") : QStringLiteral("playlist_add"), muted, 42)
+                        .pixmap(42, 42));
+    icon->setProperty("failure", failure);
 }
 
 QWidget* PlaylistLibraryWorkspace::buildOverview()
@@ -275,6 +295,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setWeight(QFont::DemiBold);
     title->setFont(big);
+    m_overviewTitle = title;
     header->addWidget(title);
     header->addStretch();
     m_overviewSearch = new QLineEdit(view);
@@ -282,6 +303,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     keepTranslated([this] { m_overviewSearch->setPlaceholderText(wx(QStringLiteral("searchPlaylists"))); });
     m_overviewSearch->setClearButtonEnabled(true);
     m_overviewSearch->setFixedHeight(40);
+    m_overviewSearchIcon = m_overviewSearch->addAction(QIcon(), QLineEdit::LeadingPosition);
     connect(m_overviewSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
         scheduleSearch([this, text] {
             if (m_overview)
@@ -313,6 +335,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
         create->setAccessibleName(wx(QStringLiteral("newPlaylist")));
     });
     create->setDefault(true);
+    create->setProperty("variant", QStringLiteral("filled"));
     connect(create, &QPushButton::clicked, this, [this] { run(createPlaylist()); });
     header->addWidget(create);
     column->addLayout(header);
@@ -321,9 +344,9 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     column->addWidget(divider);
 
     m_overviewBody = new QStackedWidget(view);
-    auto* spinner = plainLabel(QString(), m_overviewBody);
-    keepTranslated([spinner] { spinner->setText(l10n(QStringLiteral("common.loading"))); });
-    spinner->setAlignment(Qt::AlignCenter);
+    QWidget* spinner = centredTurningRing(32, 3, m_overviewBody);
+    spinner->setObjectName(QStringLiteral("playlist_overview_loading"));
+    keepTranslated([spinner] { spinner->setAccessibleName(l10n(QStringLiteral("common.loading"))); });
     m_overviewBody->addWidget(spinner);
     m_overviewBody->addWidget(messageView(m_overviewBody, m_overviewMessage, m_overviewMessageButton));
     connect(m_overviewMessageButton, &QPushButton::clicked, this, [this] {
@@ -378,7 +401,9 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     m_pagerPage = plainLabel(QString(), m_pager);
     pagerRow->addWidget(m_pagerPage);
     m_previous = new QPushButton(m_pager);
+    m_previous->setObjectName(QStringLiteral("playlist_pager_previous"));
     m_next = new QPushButton(m_pager);
+    m_next->setObjectName(QStringLiteral("playlist_pager_next"));
     connect(m_previous, &QPushButton::clicked, this, [this] {
         if (m_overview)
             run(m_overview->previous());
@@ -537,6 +562,8 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     column->addWidget(m_detailBody, 1);
 
     m_selectionBar = new QWidget(m_detailView);
+    m_selectionBar->setObjectName(QStringLiteral("playlist_selection_bar"));
+    m_selectionBar->setAttribute(Qt::WA_StyledBackground);
     m_selectionBar->setFixedHeight(50);
     auto* selectionRow = new QHBoxLayout(m_selectionBar);
     m_selectionCount = plainLabel(QString(), m_selectionBar);
@@ -544,7 +571,8 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     auto* removeSelected = new QPushButton(m_selectionBar);
     keepTranslated([removeSelected] { removeSelected->setText(wx(QStringLiteral("removeFromPlaylist"))); });
     removeSelected->setObjectName(QStringLiteral("playlist_remove_selected"));
-    removeSelected->setFlat(true);
+    removeSelected->setProperty("variant", QStringLiteral("text"));
+    m_removeSelected = removeSelected;
     connect(removeSelected, &QPushButton::clicked, this, [this] {
         if (!m_detail)
             return;
@@ -557,7 +585,9 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     selectionRow->addWidget(removeSelected);
     selectionRow->addStretch();
     auto* clear = new QToolButton(m_selectionBar);
-    clear->setText(QStringLiteral("✕"));
+    clear->setObjectName(QStringLiteral("playlist_clear_selection"));
+    clear->setAutoRaise(true);
+    m_clearSelection = clear;
     keepTranslated([clear] { clear->setToolTip(wx(QStringLiteral("clearSelection"))); });
     connect(clear, &QToolButton::clicked, this, [this] {
         m_selection.clear();
@@ -633,6 +663,15 @@ void PlaylistLibraryWorkspace::nameSteps()
     const Qt::LayoutDirection direction = m_pager->layoutDirection();
     m_previous->setText(narrow ? readingArrow(ReadingArrow::chevronBack, direction) : wx(QStringLiteral("previous")));
     m_next->setText(narrow ? readingArrow(ReadingArrow::chevronOn, direction) : wx(QStringLiteral("next")));
+    // Wide, the steps are outlined buttons; narrow, bare chevrons.
+    const QString variant = narrow ? QStringLiteral("text") : QStringLiteral("outlined");
+    for (QPushButton* step : {m_previous, m_next}) {
+        if (step->property("variant").toString() == variant)
+            continue;
+        step->setProperty("variant", variant);
+        step->style()->unpolish(step);
+        step->style()->polish(step);
+    }
 }
 
 void PlaylistLibraryWorkspace::renderOverview()
@@ -645,12 +684,14 @@ void PlaylistLibraryWorkspace::renderOverview()
     if (s.loading && s.items.isEmpty()) {
         m_overviewBody->setCurrentIndex(0);
     } else if (s.error) {
+        setMessageIcon(m_overviewMessage, true);
         m_overviewMessage->setText(wx(QStringLiteral("couldNotLoadPlaylists")));
         m_overviewMessageButton->setText(l10n(QStringLiteral("common.retry")));
         m_overviewMessageButton->show();
         m_overviewBody->setCurrentIndex(1);
     } else if (s.items.isEmpty()) {
         const bool searching = !s.search.isEmpty();
+        setMessageIcon(m_overviewMessage, false);
         m_overviewMessage->setText(wx(searching ? QStringLiteral("noMatchingPlaylists") : QStringLiteral("noPlaylists")));
         m_overviewMessageButton->setText(wx(QStringLiteral("newPlaylist")));
         m_overviewMessageButton->setVisible(!searching);
@@ -687,8 +728,10 @@ void PlaylistLibraryWorkspace::renderOverview()
             m_overviewList->setCellWidget(row, 0, titleCell);
             cell(1, QString::number(item.itemCount));
             cell(2, playlistDurationText(item.totalDurationSeconds));
-            cell(3, item.unavailableCount != 0 ? QStringLiteral("☁̸ ") + QString::number(item.unavailableCount)
-                                               : QStringLiteral("–"));
+            cell(3, item.unavailableCount != 0 ? QString::number(item.unavailableCount) : QStringLiteral("–"));
+            if (item.unavailableCount != 0)
+                m_overviewList->item(row, 3)->setIcon(
+                    AppIcon::icon(QStringLiteral("cloud_off"), QColor::fromRgba(AppTheme::installed().roles.textMuted), 18));
             cell(4, playlistUpdatedText(item.updatedAt, now));
             m_overviewList->setCellWidget(row, 5, rowActions(item, m_overviewList));
 
@@ -770,12 +813,14 @@ void PlaylistLibraryWorkspace::renderDetail()
     if (s.loading) {
         m_detailBody->setCurrentIndex(0);
     } else if (s.error) {
+        setMessageIcon(m_detailMessage, true);
         m_detailMessage->setText(wx(QStringLiteral("couldNotLoadItems")));
         m_detailMessageButton->setText(l10n(QStringLiteral("common.retry")));
         m_detailMessageButton->show();
         m_detailBody->setCurrentIndex(1);
     } else if (s.items.isEmpty()) {
         const bool searching = !s.search.isEmpty();
+        setMessageIcon(m_detailMessage, false);
         m_detailMessage->setText(wx(searching ? QStringLiteral("noMatchingMedia") : QStringLiteral("empty")));
         m_detailMessageButton->setText(wx(QStringLiteral("addMedia")));
         m_detailMessageButton->setVisible(!searching);
@@ -861,6 +906,7 @@ void PlaylistLibraryWorkspace::renderDetail()
         m_detailBody->setCurrentIndex(2);
     }
     m_selectionBar->setVisible(!m_selection.isEmpty());
+    styleSelectionBar();
     m_selectionCount->setText(wx(QStringLiteral("selected"), {{QStringLiteral("count"), QString::number(m_selection.size())}}));
     m_loadMoreBar->setVisible(s.hasMore || s.loadingMore);
     m_loadMoreText->setText(wx(QStringLiteral("itemsLoaded"), {{QStringLiteral("loaded"), QString::number(s.items.size())},
@@ -1151,6 +1197,8 @@ void PlaylistLibraryWorkspace::applyCompact()
 {
     const bool compact = window()->width() < 1050;
     m_overviewSearch->setFixedWidth(compact ? 210 : 280);
+    m_overviewTitle->setFixedWidth(compact ? 220 : 300);
+    m_overviewSearchIcon->setIcon(AppIcon::icon(QStringLiteral("search"), QColor::fromRgba(AppTheme::installed().roles.textMuted), 20));
     if (m_detailHeadText)
         m_detailHeadText->setFixedWidth(compact ? 340 : 520);
     renderOverview();

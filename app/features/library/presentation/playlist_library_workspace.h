@@ -16,6 +16,7 @@
 #include <vector>
 
 class QHBoxLayout;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -98,6 +99,9 @@ private:
     QWidget* buildDetail();
     QWidget* rowActions(const PlaylistOverviewItem& item, QWidget* parent);
     QWidget* messageView(QWidget* parent, QLabel*& text, QPushButton*& button);
+    // The message's icon: the playlist-add icon for an empty list, the error icon for a failure.
+    void setMessageIcon(QLabel* text, bool failure);
+    void styleSelectionBar();
     void renderOverview();
     void nameSteps();
     void renderDetail();
@@ -120,6 +124,10 @@ private:
     QStackedWidget* m_views = nullptr;
     // Overview.
     QLineEdit* m_overviewSearch = nullptr;
+    QAction* m_overviewSearchIcon = nullptr;
+    QLabel* m_overviewTitle = nullptr;
+    QPushButton* m_removeSelected = nullptr;
+    QToolButton* m_clearSelection = nullptr;
     QToolButton* m_listToggle = nullptr;
     QToolButton* m_gridToggle = nullptr;
     QStackedWidget* m_overviewBody = nullptr;

@@ -6,7 +6,12 @@
 #include "features/library/domain/rules/collection_name_policy.h"
 #include "features/library/presentation/library_refusal_text.h"
 
+#include "core/theme/app_theme.h"
+
 #include <QCheckBox>
+#include <QEvent>
+#include <QScrollArea>
+#include <QStyle>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -16,9 +21,15 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvo {
 
 namespace {
+
+constexpr int kContentWidth = 520;
+constexpr int kMinimumContentWidth = 400;
+constexpr int kMaximumContentHeight = 420;
 
 const QString kChoiceNone = QStringLiteral("none");
 const QString kChoiceNew = QStringLiteral("new");
@@ -67,15 +78,31 @@ QString libraryCollectionPathLabel(const LibraryCollection& collection, const QL
 }
 
 PlaylistOrganizationDialog::PlaylistOrganizationDialog(PlaylistOrganizationInputs inputs, QWidget* parent)
-    : QDialog(parent), m_inputs(std::move(inputs))
+    : DismissibleDialog(parent), m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("playlist_organization_dialog"));
-    setMaximumWidth(560);
     const QString startName = m_inputs.playlistTitle.trimmed().isEmpty() ? ox(QStringLiteral("newPlaylist"))
                                                                           : m_inputs.playlistTitle.trimmed();
-    auto* column = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
     m_heading = organizationHeading(QString(), this);
-    column->addWidget(m_heading);
+    outer->addWidget(m_heading);
+    // The choices scroll under the title, above the buttons, in a column at most 520 wide.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("organization-content"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The column lies on the dialog's own surface.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #organization-column { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("organization-column"));
+    content->setAutoFillBackground(false);
+    content->setMaximumWidth(kContentWidth);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("organization-duplicate-summary"));
@@ -100,9 +127,10 @@ PlaylistOrganizationDialog::PlaylistOrganizationDialog(PlaylistOrganizationInput
         name->hide();
         column->addWidget(name);
         QLineEdit* field = name;
-        connect(choice, &QComboBox::currentIndexChanged, this, [choice, field] {
+        connect(choice, &QComboBox::currentIndexChanged, this, [this, choice, field] {
             const bool creating = choice->currentData().toString() == kChoiceNew;
             field->setVisible(creating);
+            fitContent();
             if (creating)
                 field->setFocus();
         });
@@ -118,7 +146,6 @@ PlaylistOrganizationDialog::PlaylistOrganizationDialog(PlaylistOrganizationInput
     m_error->setObjectName(QStringLiteral("organization-error"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: palette(link);"));
     m_error->hide();
     column->addWidget(m_error);
     m_disable = new QCheckBox(this);
@@ -127,14 +154,47 @@ PlaylistOrganizationDialog::PlaylistOrganizationDialog(PlaylistOrganizationInput
 
     auto* buttons = new QDialogButtonBox(this);
     m_cancel = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
-    m_continue = buttons->addButton(QString(), QDialogButtonBox::ActionRole);
+    m_continue = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
     m_continue->setObjectName(QStringLiteral("organization-continue"));
+    m_cancel->setProperty("variant", QStringLiteral("text"));
+    m_continue->setProperty("variant", QStringLiteral("filled"));
+    // The box has already dressed its buttons: they take the look of their variant anew.
+    for (QPushButton* button : {m_cancel, m_continue}) {
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
     m_continue->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_continue, &QPushButton::clicked, this, [this] { QCoro::connect(continueWith(), this, [] {}); });
-    column->addWidget(buttons);
+    column->addStretch(1);
+    outer->addWidget(buttons);
+    scroll->setMinimumWidth(kMinimumContentWidth);
+    m_scroll = scroll;
+    const QMargins around = outer->contentsMargins();
+    resize(kContentWidth + around.left() + around.right(), sizeHint().height());
+    fitContent();
+    restyle();
     retranslate();
     onLanguageChanged(this, [this] { retranslate(); });
+}
+
+void PlaylistOrganizationDialog::restyle()
+{
+    const AppThemeData theme = AppTheme::installed();
+    m_summary->setStyleSheet(QStringLiteral("#organization-duplicate-summary { background: %1; border: 1px solid %2; "
+                                            "border-radius: %3px; padding: 8px 12px; }")
+                                 .arg(QColor::fromRgba(theme.scheme.surfaceContainerHigh).name(QColor::HexArgb),
+                                      QColor::fromRgba(theme.scheme.outlineVariant).name(QColor::HexArgb))
+                                 .arg(theme.inputRadius));
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(theme.scheme.error).name(QColor::HexArgb)));
+}
+
+void PlaylistOrganizationDialog::changeEvent(QEvent* event)
+{
+    DismissibleDialog::changeEvent(event);
+    // A theme switch while the dialog shows: the note and the refusal take the new colours.
+    if (event->type() == QEvent::PaletteChange && m_error)
+        restyle();
 }
 
 void PlaylistOrganizationDialog::retranslate()
@@ -169,6 +229,23 @@ void PlaylistOrganizationDialog::showError(std::function<QString()> text)
     m_errorText = std::move(text);
     m_error->setText(m_errorText());
     m_error->show();
+    fitContent();
+}
+
+void PlaylistOrganizationDialog::fitContent()
+{
+    if (!m_scroll)
+        return;
+    // The column scrolls only once it is taller than the room kept for it; until then the dialog
+    // grows with what it shows (a name field, a refusal), so nothing in it is squeezed.
+    QWidget* content = m_scroll->widget();
+    content->layout()->activate();
+    const int columnWidth = m_scroll->viewport()->width() > 0 ? m_scroll->viewport()->width() : kContentWidth;
+    const int wanted = content->layout()->hasHeightForWidth() ? content->layout()->totalHeightForWidth(columnWidth)
+                                                              : content->sizeHint().height();
+    m_scroll->setMinimumHeight(std::min(wanted, kMaximumContentHeight));
+    if (isVisible())
+        resize(width(), std::max(height(), sizeHint().height()));
 }
 
 QString PlaylistOrganizationDialog::errorText() const { return m_error->text(); }

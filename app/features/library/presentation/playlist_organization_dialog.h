@@ -6,7 +6,11 @@
 #include "features/library/domain/entities/library_organization_context.h"
 
 #include <QCoroTask>
+#include "core/widgets/modal_dialog_shell.h"
+
 #include <QDialog>
+
+class QScrollArea;
 
 #include <functional>
 #include <memory>
@@ -35,7 +39,7 @@ struct PlaylistOrganizationInputs {
 // Asks where a playlist batch's new downloads are filed: a collection (none, a new root one or an
 // existing one) and a user playlist (none, a new one or an existing one). It writes nothing but
 // the suggestions switch.
-class PlaylistOrganizationDialog : public QDialog {
+class PlaylistOrganizationDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     explicit PlaylistOrganizationDialog(PlaylistOrganizationInputs inputs, QWidget* parent = nullptr);
@@ -51,8 +55,13 @@ public:
     QLineEdit* playlistName() const { return m_playlistName; }
     QCheckBox* disableSuggestionsBox() const { return m_disable; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void retranslate();
+    void restyle();
+    void fitContent();
     void showError(std::function<QString()> text);
 
     PlaylistOrganizationInputs m_inputs;
@@ -71,6 +80,7 @@ private:
     QLineEdit* m_playlistName = nullptr;
     QLabel* m_error = nullptr;
     QCheckBox* m_disable = nullptr;
+    QScrollArea* m_scroll = nullptr;
 };
 
 struct PlaylistOrganizationServices {

@@ -90,7 +90,8 @@ QString temporaryNameFor(const QString& folder, const QString& name)
 }
 
 // Copies source into folder under name, or the first free "stem (n)ext"; each name is claimed
-// without replacing whatever took it first. Returns whether a file was transferred.
+// without replacing whatever took it first. A source already in the folder holds its own name, so it
+// comes again under the next free one. Returns whether a file was transferred.
 bool transferImportFile(const QString& source, const QString& folder, const QString& name, LibraryImportMode mode)
 {
     const auto [stem, suffix] = NoReplacePromotion::splitName(name);
@@ -103,7 +104,7 @@ bool transferImportFile(const QString& source, const QString& folder, const QStr
             const QString candidate = n == 0 ? name : stem + QStringLiteral(" (%1)").arg(n) + suffix;
             const QString target = LibraryPathPolicy::pathIn(folder, candidate);
             if (LibraryPathPolicy::samePath(source, target))
-                break;
+                continue;
             placed = ops.moveFile(temp, target);
         }
         if (!placed) {

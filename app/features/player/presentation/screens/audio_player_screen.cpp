@@ -14,16 +14,13 @@
 #include "features/player/presentation/providers/player_state_notifiers.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
 
-#include <QCoroSignal>
 #include <QFileInfo>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPropertyAnimation>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -79,25 +76,12 @@ QCoro::Task<> AudioPlayerScreen::openMiniPlayer()
     if (m_disposed || m_openingMiniPlayer || !m_player || m_player->isDisposed())
         co_return;
     m_openingMiniPlayer = true;
-    QPointer<AudioPlayerScreen> self(this);
-    // The screen fades out (its entrance fade run backwards) before the card takes over.
-    auto* effect = new QGraphicsOpacityEffect(this);
-    effect->setOpacity(1.0);
-    setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", this);
-    fade->setDuration(200);
-    fade->setStartValue(1.0);
-    fade->setEndValue(0.0);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    // Kept until it has been awaited: a deleted animation would take the wake-up with it.
-    fade->start();
-    co_await qCoro(fade, &QAbstractAnimation::finished);
-    if (!self)
+    QCoro::Task<bool> fading = fadeOutForHandoff();
+    if (!co_await fading)
         co_return;
-    fade->deleteLater();
     if (m_disposed || !m_player || m_player->isDisposed()) {
         m_openingMiniPlayer = false;
-        setGraphicsEffect(nullptr);
+        undoHandoffFade();
         co_return;
     }
     stopFollowingCompletion();

@@ -14,7 +14,11 @@
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/providers/player_providers.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
 #include <QFileInfo>
 
 #include <cmath>
@@ -674,6 +678,55 @@ void FullPlayerScreen::showError(const QString& text)
 {
     if (!m_disposed && isVisible())
         AppSnackBar::error(this, text);
+}
+
+QCoro::Task<bool> FullPlayerScreen::fadeOutForHandoff()
+{
+    QPointer<FullPlayerScreen> self(this);
+    // The page fades as a still of itself: an effect over the live parts would nest the bars' own
+    // fades inside it, which the widget painter cannot draw, and the picture stops for the card anyway.
+    auto* cover = new QLabel(this);
+    cover->setObjectName(QStringLiteral("player_handoff_fade"));
+    cover->setPixmap(grab());
+    cover->setScaledContents(true);
+    cover->setGeometry(rect());
+    m_fadeCover = cover;
+    m_hiddenForFade.clear();
+    for (QObject* child : children()) {
+        auto* part = qobject_cast<QWidget*>(child);
+        if (part && part != cover && !part->isWindow() && part->isVisible()) {
+            m_hiddenForFade << part;
+            part->hide();
+        }
+    }
+    cover->show();
+    cover->raise();
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(1.0);
+    setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", this);
+    fade->setDuration(200);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    // Kept until it has been awaited: a deleted animation would take the wake-up with it.
+    fade->start();
+    co_await qCoro(fade, &QAbstractAnimation::finished);
+    if (!self)
+        co_return false;
+    fade->deleteLater();
+    co_return true;
+}
+
+void FullPlayerScreen::undoHandoffFade()
+{
+    setGraphicsEffect(nullptr);
+    for (const QPointer<QWidget>& part : std::as_const(m_hiddenForFade)) {
+        if (part)
+            part->show();
+    }
+    m_hiddenForFade.clear();
+    delete m_fadeCover.data();
 }
 
 } // namespace tarvo

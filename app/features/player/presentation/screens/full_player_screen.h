@@ -109,6 +109,11 @@ protected:
     QCoro::Task<> savePrefsNow();
     // The end of the media no longer moves the queue on from this screen.
     void stopFollowingCompletion();
+    // The page fades out over 200 ms (its entrance run backwards) before a card takes its player.
+    // Yields whether the screen is still there afterwards; the page stays transparent then, until
+    // `undoHandoffFade` brings it back for a hand-off that did not happen.
+    QCoro::Task<bool> fadeOutForHandoff();
+    void undoHandoffFade();
     void syncFromPlayer();
     void showError(const QString& text);
     void focusSoon();
@@ -134,6 +139,8 @@ private:
     QCoro::Task<> savePrefs();
     void startLifecycleTracking();
     QCoro::Task<> finishClosing(bool leaveFullscreen);
+    QPointer<QWidget> m_fadeCover;
+    QList<QPointer<QWidget>> m_hiddenForFade;
     void onCompleted();
     void navigateTo(const DownloadEntity& item);
     void watchPrefs();

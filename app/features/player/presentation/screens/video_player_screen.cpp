@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -161,7 +162,7 @@ void VideoPlayerScreen::buildPicture()
     connect(&m_container.read(showControlsProvider), &ValueHolderBase::changed, this, updateCinema);
     connect(&m_container.read(playerPositionProvider), &ValueHolderBase::changed, this, updateCinema);
     m_feedback = new OnScreenFeedback(this);
-    m_feedback->setFixedSize(260, 160);
+    m_feedback->setFixedSize(480, 160);
     connect(this, &FullPlayerScreen::loaded, this, [this] {
         m_spinner->setVisible(m_container.read(isBufferingProvider).value());
         m_controls->raise();
@@ -402,7 +403,7 @@ void VideoPlayerScreen::frameStep(bool forward)
         safePlayer([](ShellMediaPlayer& p) { return p.pause(); });
     const qint64 current = m_player && !m_player->isDisposed() ? m_player->positionMs() : heldPositionMs();
     seekTo(std::max<qint64>(0, current + (forward ? kFrameStepMs : -kFrameStepMs)));
-    showFeedback(FeedbackData{FeedbackType::frameStep, std::nullopt, std::nullopt, forward ? QStringLiteral("⏭") : QStringLiteral("⏮")});
+    showFeedback(FeedbackData{FeedbackType::frameStep, std::nullopt, std::nullopt, forward ? QStringLiteral("skip_next") : QStringLiteral("skip_previous")});
 }
 
 void VideoPlayerScreen::toggleCinemaMode()
@@ -410,6 +411,26 @@ void VideoPlayerScreen::toggleCinemaMode()
     ValueHolder<bool>& cinema = m_container.read(cinemaModeProvider);
     cinema.set(!cinema.value());
     showFeedback(FeedbackData{FeedbackType::cinemaMode, cinema.value() ? 1.0 : 0.0, std::nullopt, std::nullopt});
+}
+
+void VideoPlayerScreen::showEvent(QShowEvent* event)
+{
+    FullPlayerScreen::showEvent(event);
+    QWidget* shown = window();
+    if (shown == m_followedWindow)
+        return;
+    if (m_followedWindow)
+        m_followedWindow->removeEventFilter(this);
+    m_followedWindow = shown;
+    shown->installEventFilter(this);
+}
+
+bool VideoPlayerScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window entered or left fullscreen, by this screen, the shell or the window manager.
+    if (watched == m_followedWindow && event->type() == QEvent::WindowStateChange && !m_disposed && isVisible())
+        m_container.read(isFullscreenProvider).set(m_followedWindow->isFullScreen());
+    return FullPlayerScreen::eventFilter(watched, event);
 }
 
 void VideoPlayerScreen::showFeedback(FeedbackData data)
@@ -464,10 +485,10 @@ QCoro::Task<std::optional<QString>> VideoPlayerScreen::captureScreenshot()
     if (!self || m_disposed)
         co_return written;
     if (written) {
-        showFeedback(FeedbackData{FeedbackType::screenshot, std::nullopt, l10n(QStringLiteral("player.controls.screenshotSaved")), QStringLiteral("📷")});
+        showFeedback(FeedbackData{FeedbackType::screenshot, std::nullopt, l10n(QStringLiteral("player.controls.screenshotSaved")), QStringLiteral("camera_alt")});
         appLogger().info(QStringLiteral("Screenshot saved: ") + *written);
     } else {
-        showFeedback(FeedbackData{FeedbackType::screenshot, std::nullopt, l10n(QStringLiteral("player.controls.screenshotFailed")), QStringLiteral("⚠")});
+        showFeedback(FeedbackData{FeedbackType::screenshot, std::nullopt, l10n(QStringLiteral("player.controls.screenshotFailed")), QStringLiteral("error_outline")});
     }
     Q_EMIT screenshotFinished(written.value_or(QString()), written.has_value());
     co_return written;
@@ -683,6 +704,14 @@ QCoro::Task<> VideoPlayerScreen::openMiniPlayer()
         co_return;
     if (m_disposed) {
         m_handoffInProgress = false;
+        co_return;
+    }
+    QCoro::Task<bool> fading = fadeOutForHandoff();
+    if (!co_await fading)
+        co_return;
+    if (m_disposed || !m_player || m_player->isDisposed()) {
+        m_handoffInProgress = false;
+        undoHandoffFade();
         co_return;
     }
     stopFollowingCompletion();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include "features/player/presentation/screens/full_player_screen.h"
 #include "features/player/domain/entities/external_subtitle.h"
 #include "features/player/presentation/widgets/on_screen_feedback.h"
@@ -68,6 +70,8 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void beforePlayerCreated(const std::shared_ptr<ShellMediaPlayer>& player) override;
     void onLoaded() override;
     void whenOutputDraws(std::function<void()> proceed) override;
@@ -92,6 +96,8 @@ private:
     OnScreenFeedback* m_feedback = nullptr;
     QLabel* m_cinemaTime = nullptr;
     bool m_fullscreenBusy = false;
+    // The window whose fullscreen changes, made here or elsewhere, the shared state follows.
+    QPointer<QWidget> m_followedWindow;
     bool m_handoffInProgress = false;
     QList<ExternalSubtitle> m_externalSubtitles;
     PlayerEditOverlay* m_editOverlay = nullptr;

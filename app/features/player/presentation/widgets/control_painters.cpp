@@ -103,14 +103,33 @@ TrimRangePainter::TrimRangePainter(double startFraction, double endFraction, dou
 
 void TrimRangePainter::paint(QPainter& painter, const QRectF& box) const
 {
-    QColor band = m_accent;
-    band.setAlphaF(0.35f);
-    const double left = box.left() + std::min(m_start, m_end) * box.width();
-    const double right = box.left() + std::max(m_start, m_end) * box.width();
+    // An out-point not after the in-point marks no section.
+    if (m_start >= m_end)
+        return;
     const double top = box.center().y() - m_height / 2.0;
-    painter.fillRect(QRectF(left, top, right - left, m_height), band);
-    painter.fillRect(QRectF(left - 1, top - 4, 2, m_height + 8), m_accent);
-    painter.fillRect(QRectF(right - 1, top - 4, 2, m_height + 8), m_accent);
+    const double x1 = box.left() + m_start * box.width();
+    const double x2 = box.left() + m_end * box.width();
+    // What falls outside the section is dimmed; the section itself takes a tint of the accent.
+    const QColor dim(0, 0, 0, 102);
+    if (x1 > box.left())
+        painter.fillRect(QRectF(box.left(), top, x1 - box.left(), m_height), dim);
+    if (x2 < box.right())
+        painter.fillRect(QRectF(x2, top, box.right() - x2, m_height), dim);
+    QColor band = m_accent;
+    band.setAlphaF(0.32f);
+    painter.fillRect(QRectF(x1, top, x2 - x1, m_height), band);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_accent);
+    for (const double x : {x1, x2}) {
+        painter.fillRect(QRectF(x - 1, top - 4, 2, m_height + 8), m_accent);
+        // A diamond crowns each marker line.
+        const QPointF c(x, top - 4);
+        const QPointF corners[] = {{c.x(), c.y() - 4}, {c.x() + 4, c.y()}, {c.x(), c.y() + 4}, {c.x() - 4, c.y()}};
+        painter.drawPolygon(corners, 4);
+    }
+    painter.restore();
 }
 
 } // namespace tarvo

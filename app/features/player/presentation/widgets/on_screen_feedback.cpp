@@ -1,10 +1,12 @@
 #include "features/player/presentation/widgets/on_screen_feedback.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvo {
@@ -41,11 +43,29 @@ void OnScreenFeedback::show(FeedbackData data)
 QString OnScreenFeedback::labelOf(const FeedbackData& data)
 {
     switch (data.type) {
-    case FeedbackType::volume: return QString::number(std::lround(std::clamp(data.value.value_or(0.0), 0.0, 1.0) * 100)) + QStringLiteral("%");
+    // The level bar stops at full; the number says how far past it a louder value went.
+    case FeedbackType::volume: return QString::number(std::lround(data.value.value_or(0.0) * 100)) + QStringLiteral("%");
     case FeedbackType::speed: return data.text.value_or(QStringLiteral("1.0x"));
     case FeedbackType::screenshot: return data.text.value_or(QStringLiteral("Screenshot saved"));
     case FeedbackType::frameStep: return QStringLiteral("Frame");
     case FeedbackType::cinemaMode: return data.value == 1.0 ? QStringLiteral("Cinema Mode") : QStringLiteral("Cinema Off");
+    }
+    return {};
+}
+
+QString OnScreenFeedback::iconOf(const FeedbackData& data)
+{
+    switch (data.type) {
+    case FeedbackType::volume: {
+        const double level = data.value.value_or(0.0);
+        if (level == 0.0)
+            return QStringLiteral("volume_off");
+        return level < 0.5 ? QStringLiteral("volume_down") : QStringLiteral("volume_up");
+    }
+    case FeedbackType::speed: return QStringLiteral("speed");
+    case FeedbackType::screenshot: return data.icon.value_or(QStringLiteral("camera_alt"));
+    case FeedbackType::frameStep: return data.icon.value_or(QStringLiteral("skip_next"));
+    case FeedbackType::cinemaMode: return QStringLiteral("theaters");
     }
     return {};
 }
@@ -71,33 +91,60 @@ void OnScreenFeedback::paintEvent(QPaintEvent*)
     painter.scale(scale, scale);
     const AppThemeData theme = AppTheme::installed();
     const QColor accent = QColor::fromRgba(theme.scheme.primary);
+    const QColor light(Qt::white);
+    const QColor muted(255, 255, 255, 150);
+    const FeedbackType type = m_data->type;
+    const bool cinemaOff = type == FeedbackType::cinemaMode && m_data->value != 1.0;
+    const bool cinemaOn = type == FeedbackType::cinemaMode && !cinemaOff;
+    // The icon takes the brand colour where the event is a setting the user turned to; the frame
+    // step and a cinema mode turned off stay plain or muted.
+    QColor iconColour = light;
+    if (type == FeedbackType::speed || type == FeedbackType::screenshot || cinemaOn)
+        iconColour = accent;
+    else if (cinemaOff)
+        iconColour = muted;
     const QString label = labelOf(*m_data);
+    const QString icon = iconOf(*m_data);
     QFont font = painter.font();
     font.setPixelSize(18);
     font.setBold(true);
     painter.setFont(font);
-    const QString icon = m_data->icon.value_or(m_data->type == FeedbackType::volume ? QStringLiteral("🔊") : QString());
-    const QString line = icon.isEmpty() ? label : icon + QStringLiteral("  ") + label;
-    const int textWidth = painter.fontMetrics().horizontalAdvance(line);
-    const bool volume = m_data->type == FeedbackType::volume;
-    const QRectF box(-(textWidth + 40) / 2.0, volume ? -60 : -24, textWidth + 40, volume ? 120 : 48);
+    const int textWidth = painter.fontMetrics().horizontalAdvance(label);
+    constexpr double kIcon = 24;
+    constexpr double kGap = 8;
+    const bool volume = type == FeedbackType::volume;
+    QRectF box;
+    if (volume) {
+        const double w = std::max<double>(textWidth, kIcon) + 40;
+        box = QRectF(-w / 2, -72, w, 144);
+    } else {
+        const double w = kIcon + kGap + textWidth + 40;
+        box = QRectF(-w / 2, -24, w, 48);
+    }
+    const double radius = theme.cardRadius > 0 ? theme.cardRadius : 12;
     QPainterPath path;
-    path.addRoundedRect(box, theme.cardRadius > 0 ? theme.cardRadius : 12, theme.cardRadius > 0 ? theme.cardRadius : 12);
+    path.addRoundedRect(box, radius, radius);
     painter.fillPath(path, QColor(20, 20, 20, 217));
-    const bool cinemaOn = m_data->type == FeedbackType::cinemaMode && m_data->value == 1.0;
-    painter.setPen(QPen(cinemaOn ? accent : QColor(255, 255, 255, 40), 1));
+    painter.setPen(QPen(cinemaOn ? accent : cinemaOff ? QColor(255, 255, 255, 28) : QColor(255, 255, 255, 40), 1));
     painter.drawPath(path);
     if (volume) {
-        const QRectF level(-2, box.top() + 12, 4, 60);
+        AppIcon::paint(painter, QRectF(-kIcon / 2, box.top() + 12, kIcon, kIcon), icon, iconColour);
+        const QRectF level(-2, box.top() + 12 + kIcon + kGap, 4, 60);
         painter.fillRect(level, QColor(255, 255, 255, 60));
         const double fill = std::clamp(m_data->value.value_or(0.0), 0.0, 1.0) * level.height();
         painter.fillRect(QRectF(level.left(), level.bottom() - fill, level.width(), fill), accent);
-        painter.setPen(Qt::white);
-        painter.drawText(QRectF(box.left(), level.bottom() + 4, box.width(), 36), Qt::AlignCenter, label);
+        painter.setPen(light);
+        painter.drawText(QRectF(box.left(), level.bottom() + kGap, box.width(), box.bottom() - level.bottom() - kGap - 8),
+                         Qt::AlignCenter, label);
         return;
     }
-    painter.setPen(m_data->type == FeedbackType::cinemaMode && !cinemaOn ? QColor(255, 255, 255, 150) : QColor(Qt::white));
-    painter.drawText(box, Qt::AlignCenter, line);
+    // Icon first in the reading order, the label after it.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const double iconLeft = rtl ? box.right() - 20 - kIcon : box.left() + 20;
+    const double textLeft = rtl ? box.left() + 20 : iconLeft + kIcon + kGap;
+    AppIcon::paint(painter, QRectF(iconLeft, -kIcon / 2, kIcon, kIcon), icon, iconColour);
+    painter.setPen(cinemaOff ? muted : light);
+    painter.drawText(QRectF(textLeft, box.top(), textWidth, box.height()), Qt::AlignCenter, label);
 }
 
 } // namespace tarvo

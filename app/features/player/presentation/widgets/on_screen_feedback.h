@@ -15,7 +15,7 @@ struct FeedbackData {
     FeedbackType type = FeedbackType::volume;
     std::optional<double> value;
     std::optional<QString> text;
-    // A glyph standing for the icon.
+    // The Material icon's name (screenshot and frame step).
     std::optional<QString> icon;
     bool operator==(const FeedbackData&) const = default;
 };
@@ -34,6 +34,8 @@ public:
     int sequence() const { return m_sequence; }
     // The label the badge shows (its fixed texts are not translated).
     static QString labelOf(const FeedbackData& data);
+    // The Material icon the badge shows beside or above its label.
+    static QString iconOf(const FeedbackData& data);
 
 Q_SIGNALS:
     void finished();

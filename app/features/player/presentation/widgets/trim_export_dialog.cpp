@@ -4,6 +4,7 @@
 #include "core/process/process_helper.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/player/data/trim_video_use_case.h"
 #include "features/player/domain/entities/trim_run.h"
@@ -12,14 +13,40 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <tuple>
+
 namespace tarvo {
+
+namespace {
+
+// A mode's row: a click anywhere on it chooses the mode.
+class TrimModeRow : public QFrame {
+public:
+    TrimModeRow(std::function<void()> chosen, QWidget* parent) : QFrame(parent), m_chosen(std::move(chosen)) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_chosen)
+            m_chosen();
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_chosen;
+};
+
+} // namespace
 
 TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::milliseconds start, std::chrono::milliseconds end,
                                    DownloadEntity download, QWidget* parent)
@@ -29,6 +56,8 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     setWindowTitle(l10n(QStringLiteral("player.trim.title")));
     setModal(true);
     setMaximumWidth(460);
+    // Kept 24 px from the window's sides and 32 px from its top and bottom.
+    ModalDialogShell::setWindowMargins(this, QMargins(24, 32, 24, 32));
     if (parent && parent->window())
         setMaximumHeight(int(parent->window()->height() * 0.86));
     const AppThemeData theme = AppTheme::installed();
@@ -51,6 +80,7 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     auto* range = new QLabel(body);
@@ -72,18 +102,41 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     auto* heading = new QLabel(l10n(QStringLiteral("player.trim.mode")), m_modes);
     heading->setFont(bold);
     modes->addWidget(heading);
-    m_fast = new QRadioButton(QStringLiteral("⚡ ") + l10n(QStringLiteral("player.trim.fastTitle")) + QStringLiteral("\n") +
-                                  l10n(QStringLiteral("player.trim.fastSubtitle")),
-                              m_modes);
-    m_fast->setObjectName(QStringLiteral("trim_export_mode_fast"));
-    m_precise = new QRadioButton(QStringLiteral("★ ") + l10n(QStringLiteral("player.trim.preciseTitle")) + QStringLiteral("\n") +
-                                     l10n(QStringLiteral("player.trim.preciseSubtitle")),
-                                 m_modes);
-    m_precise->setObjectName(QStringLiteral("trim_export_mode_precise"));
-    connect(m_fast, &QRadioButton::clicked, this, [this] { setMode(TrimMode::fast); });
-    connect(m_precise, &QRadioButton::clicked, this, [this] { setMode(TrimMode::precise); });
-    modes->addWidget(m_fast);
-    modes->addWidget(m_precise);
+    // Each mode is a row of its own: the radio mark, the icon, the title and under it the subtitle,
+    // which wraps to the dialog's width; a click anywhere on the row chooses it.
+    auto modeRow = [this, modes, &bold](TrimMode mode, const QString& key, const QString& icon, const QString& title,
+                                        const QString& subtitle) {
+        auto* row = new TrimModeRow([this, mode] { setMode(mode); }, m_modes);
+        row->setObjectName(QStringLiteral("trim_export_mode_") + key + QStringLiteral("_row"));
+        row->setAttribute(Qt::WA_StyledBackground);
+        row->setCursor(Qt::PointingHandCursor);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 10, 12, 10);
+        line->setSpacing(10);
+        auto* mark = new QRadioButton(row);
+        mark->setObjectName(QStringLiteral("trim_export_mode_") + key);
+        connect(mark, &QRadioButton::clicked, this, [this, mode] { setMode(mode); });
+        line->addWidget(mark, 0, Qt::AlignTop);
+        auto* glyph = new QLabel(icon, row);
+        line->addWidget(glyph, 0, Qt::AlignTop);
+        auto* words = new QVBoxLayout;
+        words->setSpacing(2);
+        auto* heading = new QLabel(title, row);
+        heading->setFont(bold);
+        words->addWidget(heading);
+        auto* detail = new QLabel(subtitle, row);
+        detail->setWordWrap(true);
+        detail->setObjectName(QStringLiteral("trim_export_mode_subtitle"));
+        words->addWidget(detail);
+        line->addLayout(words, 1);
+        modes->addWidget(row);
+        return std::pair{row, mark};
+    };
+    std::tie(m_fastRow, m_fast) = modeRow(TrimMode::fast, QStringLiteral("fast"), QStringLiteral("⚡"),
+                                          l10n(QStringLiteral("player.trim.fastTitle")), l10n(QStringLiteral("player.trim.fastSubtitle")));
+    std::tie(m_preciseRow, m_precise) =
+        modeRow(TrimMode::precise, QStringLiteral("precise"), QStringLiteral("★"), l10n(QStringLiteral("player.trim.preciseTitle")),
+                l10n(QStringLiteral("player.trim.preciseSubtitle")));
     m_outputLine = new QLabel(m_modes);
     m_outputLine->setTextFormat(Qt::PlainText);
     m_outputLine->setText(readingArrow(ReadingArrow::arrowOn, QGuiApplication::layoutDirection()) + QLatin1Char(' ') + leftToRightRun(expectedOutputName()));
@@ -148,6 +201,8 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     outer->addLayout(actions);
     Q_UNUSED(theme);
     refresh();
+    // The wrapped subtitles ask for little width; the dialog takes the whole width it may have.
+    resize(maximumWidth(), std::min(sizeHint().height() + 80, maximumHeight()));
 }
 
 QString TrimExportDialog::expectedOutputName() const
@@ -241,6 +296,15 @@ void TrimExportDialog::refresh()
     m_modes->setVisible(idle);
     m_fast->setChecked(m_mode == TrimMode::fast);
     m_precise->setChecked(m_mode == TrimMode::precise);
+    // Each mode is a row of its own; the chosen one is framed in the accent.
+    for (const auto& [row, chosen] : {std::pair{m_fastRow, m_mode == TrimMode::fast}, std::pair{m_preciseRow, m_mode == TrimMode::precise}}) {
+        const QColor edge = QColor::fromRgba(chosen ? theme.scheme.primary : theme.scheme.outlineVariant);
+        row->setStyleSheet(QStringLiteral("#%1 { border: %2px solid %3; border-radius: %4px; }")
+                               .arg(row->objectName())
+                               .arg(chosen ? 2 : 1)
+                               .arg(edge.name(QColor::HexArgb))
+                               .arg(theme.inputRadius));
+    }
     m_progressBox->setVisible(exporting);
     m_progressBar->setValue(int(m_progress * 1000));
     m_processing->setText(l10n(QStringLiteral("player.trim.processing"),

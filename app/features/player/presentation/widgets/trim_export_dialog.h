@@ -12,6 +12,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QFrame;
 class QRadioButton;
 
 namespace tarvo {
@@ -71,6 +72,8 @@ private:
     QWidget* m_modes = nullptr;
     QRadioButton* m_fast = nullptr;
     QRadioButton* m_precise = nullptr;
+    QFrame* m_fastRow = nullptr;
+    QFrame* m_preciseRow = nullptr;
     QLabel* m_outputLine = nullptr;
     QWidget* m_progressBox = nullptr;
     QProgressBar* m_progressBar = nullptr;
