@@ -582,6 +582,63 @@ TEST(RightPanelTabsTest, EachLanguagesTabsShowTheirWholeLabelsInTheNarrowPane)
     EXPECT_EQ(rightPanelTabLabel(QStringLiteral("プレイリスト"), true), QStringLiteral("プレイ\nリスト"));
 }
 
+TEST(RightPanelTabsTest, TabsAre36HighAndTheIndicatorIsAsWideAsTheSelectedLabel)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    RightPanelTabs tabs(record(1, DownloadStatus::completed), 0, 900);
+    tabs.setFont(AppTypography::textTheme().bodyMedium.font(QApplication::font()));
+    tabs.setStyleSheet(AppTheme::lightTheme().styleSheet());
+    tabs.resize(480, 600);
+    tabs.show();
+    QCoreApplication::processEvents();
+    QTabBar* bar = tabs.tabBar();
+    const QColor accent = QColor::fromRgba(AppColors::colorScheme(Brightness::light, false).primary);
+    const QImage shot = bar->grab().toImage();
+    auto isAccent = [&](QColor c) {
+        return std::abs(c.red() - accent.red()) < 24 && std::abs(c.green() - accent.green()) < 24 && std::abs(c.blue() - accent.blue()) < 24;
+    };
+    for (int i = 0; i < bar->count(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect tab = bar->tabRect(i);
+        EXPECT_EQ(tab.height(), 36);
+        // The accent run along the tab's bottom row: the indicator.
+        int first = -1;
+        int last = -1;
+        for (int x = tab.left(); x <= tab.right(); ++x)
+            if (isAccent(shot.pixelColor(x, tab.bottom() - 1))) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        if (i != bar->currentIndex()) {
+            EXPECT_EQ(first, -1) << "only the selected tab has an indicator";
+            continue;
+        }
+        ASSERT_GE(first, 0);
+        QFont semiBold = bar->font();
+        semiBold.setWeight(QFont::DemiBold);
+        const int label = QFontMetrics(semiBold).horizontalAdvance(bar->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&")));
+        EXPECT_NEAR(last - first + 1, label, 3);
+        EXPECT_LT(last - first + 1, tab.width() - 8);
+        EXPECT_NEAR((first + last) / 2.0, tab.center().x(), 2.0);
+    }
+    // Pictures of the strip in the light and dark themes and right to left.
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    for (const auto& [look, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"ar", false, "ar"}}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(QString::fromLatin1(language));
+        qApp->setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        RightPanelTabs shown(record(1, DownloadStatus::completed), 2, 900);
+        shown.resize(320, 300);
+        shown.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown.grab().save(folder + QStringLiteral("/right_panel_tabs_%1.png").arg(QLatin1String(look))));
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    Localization::instance().load(QStringLiteral("en"));
+    qApp->setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST(RightPanelFormatTest, BytesAndDurations)
 {
     const std::vector<std::pair<qint64, QString>> bytes{{0, QStringLiteral("0 B")},
