@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
 
 #include <QHBoxLayout>
@@ -90,19 +91,18 @@ QWidget* queueRow(const DownloadEntity& item, int position, bool current, const 
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* title = new QLabel(row);
+    // Title and meta keep to one line each, cut with an ellipsis where the badge begins.
+    auto* title = new ElidedLabel(QString(), 1, row);
     title->setObjectName(QStringLiteral("right_panel_queue_title"));
-    title->setTextFormat(Qt::PlainText);
     QFont weight = title->font();
     weight.setWeight(current ? QFont::ExtraBold : QFont::DemiBold);
     title->setFont(weight);
-    title->setText(rightPanelQueueTitle(item));
-    title->setMinimumWidth(1);
-    auto* meta = new QLabel(row);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setFullText(rightPanelQueueTitle(item));
+    auto* meta = new ElidedLabel(QString(), 1, row);
     meta->setObjectName(QStringLiteral("right_panel_queue_meta"));
-    meta->setTextFormat(Qt::PlainText);
-    meta->setText(rightPanelQueueMeta(item));
-    meta->setMinimumWidth(1);
+    meta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    meta->setFullText(rightPanelQueueMeta(item));
     meta->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(scheme.onSurfaceVariant).name()));
     texts->addWidget(title);
     texts->addWidget(meta);
