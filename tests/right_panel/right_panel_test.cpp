@@ -25,7 +25,9 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QCoroTimer>
+#include <QPointer>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -739,6 +741,36 @@ TEST_F(RightPanelTest, TheDockKeepsThePaneAtTheEndOfTheLinesInEitherDirection)
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->geometry(), QRect(680, 0, 320, 800)) << "and back again";
+}
+
+TEST_F(RightPanelTest, AnotherDownloadCrossFadesIn80MsAndTheSameDownloadAgainKeepsItsView)
+{
+    RightPanel panel(context);
+    panel.resize(320, 600);
+    panel.show();
+    const DownloadEntity first = record(1, DownloadStatus::queued);
+    const DownloadEntity second = record(2, DownloadStatus::paused);
+    notifier.showDetail(first);
+    QCoreApplication::processEvents();
+    QWidget* firstView = panel.currentView();
+    ASSERT_TRUE(firstView);
+    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("right_panel_cross_fade")), nullptr) << "nothing to fade from";
+    // The same download again: the same view, no fade.
+    notifier.showDetail(first, true);
+    EXPECT_EQ(panel.currentView(), firstView);
+    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("right_panel_cross_fade")), nullptr);
+    // Another one: the new view is there at once, under the old one's picture, which fades away.
+    notifier.showDetail(second);
+    EXPECT_NE(panel.currentView(), firstView);
+    EXPECT_EQ(panel.currentKey(), QStringLiteral("item_2"));
+    QPointer<QWidget> fading = panel.findChild<QWidget*>(QStringLiteral("right_panel_cross_fade"));
+    ASSERT_TRUE(fading);
+    EXPECT_TRUE(fading->isVisible());
+    EXPECT_TRUE(fading->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto* change = fading->findChild<QVariantAnimation*>();
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->duration(), 80);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fading.isNull(); }, 3000));
 }
 
 TEST_F(RightPanelTest, EachBodyAndTheEmptyPaneAsPictures)
