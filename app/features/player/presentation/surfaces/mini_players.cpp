@@ -469,10 +469,13 @@ VideoMiniPlayer::VideoMiniPlayer(const MiniVideoPlayerState& state, std::shared_
         MiniPlayerCard::relayout();
     });
     // The entrance: 300 ms, growing from 30 % about the bottom-right corner with a slight
-    // overshoot while it fades in. The fade leaves the card once it has come in.
-    m_entranceFade = new QGraphicsOpacityEffect(this);
-    m_entranceFade->setOpacity(0);
-    setGraphicsEffect(m_entranceFade);
+    // overshoot while it fades in. The fade leaves the card once it has come in. An OpenGL
+    // picture cannot be drawn through an effect, so a card showing one only grows.
+    if (!m_controller || !m_controller->configuration().hardwareAcceleration) {
+        m_entranceFade = new QGraphicsOpacityEffect(this);
+        m_entranceFade->setOpacity(0);
+        setGraphicsEffect(m_entranceFade);
+    }
     m_entranceScale = 0.3;
     m_entrance = new QVariantAnimation(this);
     m_entrance->setDuration(300);
@@ -487,7 +490,8 @@ VideoMiniPlayer::VideoMiniPlayer(const MiniVideoPlayerState& state, std::shared_
     });
     connect(m_entrance, &QVariantAnimation::finished, this, [this] {
         m_entranceScale = 1.0;
-        setGraphicsEffect(nullptr);
+        if (m_entranceFade)
+            setGraphicsEffect(nullptr);
         m_entranceFade = nullptr;
         MiniPlayerCard::relayout();
     });
