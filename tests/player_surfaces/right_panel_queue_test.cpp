@@ -142,6 +142,13 @@ TEST_F(RightPanelQueue, ALongTitleAndItsMetaKeepToOneLineEachCutWithAnEllipsis)
         EXPECT_FALSE(label->text().contains(QLatin1Char('\n'))) << name;
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << name;
     }
+    // Only the current row's thumbnail wears the accent frame.
+    for (int i = 0; i < shown->rows()->count(); ++i) {
+        QWidget* each = shown->rows()->itemWidget(shown->rows()->item(i));
+        EXPECT_EQ(each->findChild<QWidget*>(QStringLiteral("right_panel_queue_thumbnail_ring")) != nullptr,
+                  shown->rows()->item(i)->data(Qt::UserRole + 1).toBool())
+            << i;
+    }
     // Pictures of the page in the light and dark themes and right to left.
     QDir().mkpath(QStringLiteral("/tmp/player_surfaces_shots"));
     for (const auto& [look, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"ar", false, "ar"}}) {

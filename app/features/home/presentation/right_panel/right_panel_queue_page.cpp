@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,6 +49,29 @@ QToolButton* queueToggle(QWidget* parent, const QString& name, const QString& ic
     return button;
 }
 
+// The current item's 1.4-wide accent frame over its thumbnail.
+class QueueThumbnailRing : public QWidget {
+public:
+    QueueThumbnailRing(QColor colour, QWidget* parent) : QWidget(parent), m_colour(colour)
+    {
+        setObjectName(QStringLiteral("right_panel_queue_thumbnail_ring"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(m_colour, 1.4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 6, 6);
+    }
+
+private:
+    QColor m_colour;
+};
+
 // One row: the thumbnail, the title over the meta line, the badge.
 QWidget* queueRow(const DownloadEntity& item, int position, bool current, const AppColorScheme& scheme, bool dark, QWidget* parent)
 {
@@ -85,8 +109,12 @@ QWidget* queueRow(const DownloadEntity& item, int position, bool current, const 
     }
     thumbnail->setObjectName(QStringLiteral("right_panel_queue_thumbnail"));
     thumbnail->setFixedSize(54, 40);
-    if (current)
-        thumbnail->setStyleSheet(thumbnail->styleSheet() + QStringLiteral(" border: 1px solid %1;").arg(QColor::fromRgba(scheme.primary).name()));
+    if (current) {
+        // Drawn over the picture, whichever the thumbnail shows: the image, its fallback or the placeholder.
+        auto* ring = new QueueThumbnailRing(QColor::fromRgba(scheme.primary), thumbnail);
+        ring->setGeometry(0, 0, 54, 40);
+        ring->raise();
+    }
     line->addWidget(thumbnail);
 
     auto* texts = new QVBoxLayout;
