@@ -148,8 +148,9 @@ TEST_F(FFmpegTrimTest, TheUseCaseRefusesBadRequestsWithOneErrorAndNoStart)
     }
     auto noTool = std::make_shared<FFmpegDatasource>(locateAt(std::nullopt));
     TrimVideoUseCase without(noTool);
+    // The use case says where to get the tool; the data source alone has only the shorter text.
     EXPECT_EQ(finish(without.call(0ms, 5000ms, TrimMode::fast, download)).errorMessage,
-              QStringLiteral("FFmpeg binary not found. Please install FFmpeg."));
+              QStringLiteral("FFmpeg is not installed. Go to Settings → Binaries to download it."));
     const auto direct = noTool->trimVideo(folder + QStringLiteral("/Concert.mp4"), folder + QStringLiteral("/x.mp4"), 0ms, 2000ms, TrimMode::fast);
     EXPECT_EQ(finish(direct).errorMessage, QStringLiteral("FFmpeg binary not found. Please install FFmpeg."));
     EXPECT_EQ(direct->values().first().status, TrimStatus::starting);
@@ -166,7 +167,7 @@ TEST_F(FFmpegTrimTest, RefusalsAreToldInTheLanguageOfTheApplication)
     EXPECT_EQ(gone, QStringLiteral("لم يُعثر على الملف المصدر: ") + QChar(0x2066) + QStringLiteral("Gone.mp4") + QChar(0x2069));
     TrimVideoUseCase without(std::make_shared<FFmpegDatasource>(locateAt(std::nullopt)));
     EXPECT_EQ(finish(without.call(0ms, 5000ms, TrimMode::fast, download)).errorMessage,
-              QStringLiteral("لم يُثبَّت FFmpeg، لذا لا يمكن قص المقطع."));
+              QStringLiteral("برنامج FFmpeg غير مثبّت. انتقل إلى الإعدادات ← الأدوات الثنائية لتنزيله."));
     EXPECT_EQ(finish(useCase.call(3000ms, 3000ms, TrimMode::fast, download)).errorMessage,
               QStringLiteral("يجب أن يكون وقت النهاية بعد وقت البداية"));
     Localization::instance().load(QStringLiteral("en"));

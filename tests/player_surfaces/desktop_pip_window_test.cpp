@@ -442,3 +442,21 @@ TEST_F(DesktopPipWindows, AVideoRoutedWhileTheWindowHoldsTheOverlayPlaysThereAnd
 }
 
 } // namespace
+
+namespace {
+
+TEST(PictureInPictureWindowLook, AThinRingTurnsUntilTheMediaIsLoadedAndNoMessageShows)
+{
+    tarvo::PictureInPictureWindow window(
+        1, tarvo::DesktopPipLaunchRequest{},
+        [] { return std::make_shared<tarvo::MpvPlayer>(tarvo::MpvPlayerOptions{QStringLiteral("null"), QStringLiteral("null")}); },
+        std::make_shared<tarvo::test::FakeClock>());
+    auto* spinner = window.findChild<QWidget*>(QStringLiteral("picture_in_picture_spinner"));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisibleTo(&window));
+    ASSERT_NE(spinner->findChild<QWidget*>(QStringLiteral("turning_ring")), nullptr);
+    EXPECT_LE(spinner->findChild<QWidget*>(QStringLiteral("turning_ring"))->width(), 32);
+    EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("picture_in_picture_message"))->isVisibleTo(&window));
+}
+
+} // namespace

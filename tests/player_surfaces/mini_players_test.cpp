@@ -10,6 +10,9 @@
 
 #include "core/utils/formatters.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
 #include <QSlider>
@@ -222,6 +225,68 @@ TEST_F(MiniPlayers, TheVideoCardsPictureInPictureButtonHandsTheLiveRecordOverOnl
     EXPECT_TRUE(handed.isEmpty()) << "not inside the click";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 2000));
     EXPECT_EQ(handed, QList<qint64>{2});
+}
+
+TEST_F(MiniPlayers, TheVideoCardGrowsInFromItsCornerFadesItsPartsOnHoverAndEasesToANewSize)
+{
+    const DownloadEntity clip = completed(2, TestMedia::mp4(3),
+                                          QStringLiteral("A clip whose title is much too long for the title bar of a small card.mp4"));
+    MiniVideoPlayerState video;
+    video.player = openedPlayer(clip);
+    video.displayName = clip.filename;
+    video.download = clip;
+    video.playerId = QStringLiteral("2");
+    container.read(miniVideoPlayerStateProvider).set(video);
+    container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::miniPlayer, QStringLiteral("2"));
+    MiniPlayersHost::Actions actions;
+    actions.enterPictureInPicture = [](const MiniVideoPlayerState&) {};
+    MiniPlayersHost shown(container.readShared(playbackCoreProvider), container.readShared(miniPlayerPositionServiceProvider), &window,
+                          actions, nullptr);
+    VideoMiniPlayer* card = shown.videoCard();
+    ASSERT_TRUE(card);
+    const QRect full(1280 - 20 - 400, 800 - 20 - 225, 400, 225);
+    // It comes in small, from its bottom-right corner, and ends at its size with no fade left on it.
+    EXPECT_TRUE(card->entering());
+    EXPECT_LT(card->width(), 200);
+    EXPECT_LE((card->geometry().bottomRight() - full.bottomRight()).manhattanLength(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->entering(); }, 3000));
+    EXPECT_EQ(card->geometry(), full);
+    EXPECT_EQ(card->graphicsEffect(), nullptr);
+
+    // The parts fade in on hover and out again; the centre button takes no click once the pointer left.
+    auto* title = card->findChild<QLabel*>(QStringLiteral("video_mini_player_title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(card->titleBarOpacity(), 0.0);
+    EXPECT_FALSE(title->isVisibleTo(card));
+    QEnterEvent enter(QPointF(100, 100), QPointF(100, 100), QPointF(100, 100));
+    QApplication::sendEvent(card, &enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->titleBarOpacity() == 1.0 && card->playButtonOpacity() == 1.0 && card->handleOpacity() == 1.0; }, 3000));
+    EXPECT_FALSE(card->playButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // The title is cut on one line where the buttons begin.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->text().endsWith(QChar(0x2026)); }, 3000)) << title->text().toStdString();
+    EXPECT_EQ(title->text().count(QLatin1Char('\n')), 0);
+    QDir().mkpath(QStringLiteral("/tmp/player_surfaces_shots"));
+    QTest::qWait(50);
+    const QImage hoveredShot = window.grab(card->geometry()).toImage();
+    EXPECT_TRUE(hoveredShot.save(QStringLiteral("/tmp/player_surfaces_shots/video-mini-hovered.png")));
+    // Drawn, not only shown: the title bar's text and icons are lit on the black picture.
+    EXPECT_GT(litPixelShare(hoveredShot.copy(0, 0, hoveredShot.width(), 40)), 0.01);
+    qApp->setLayoutDirection(Qt::RightToLeft);
+    QTest::qWait(50);
+    EXPECT_TRUE(window.grab(card->geometry()).save(QStringLiteral("/tmp/player_surfaces_shots/video-mini-hovered-rtl.png")));
+    qApp->setLayoutDirection(Qt::LeftToRight);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(card, &leave);
+    EXPECT_TRUE(card->playButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->titleBarOpacity() == 0.0 && card->playButtonOpacity() == 0.0 && card->handleOpacity() == 0.0; }, 3000));
+    EXPECT_FALSE(title->isVisibleTo(card));
+
+    // A resize sets the size at once and the card eases to it from its corner.
+    card->resizeBy(240);
+    EXPECT_EQ(card->displaySize(), QSizeF(640, 360));
+    EXPECT_LT(card->width(), 640);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->width() == 640; }, 3000));
+    EXPECT_EQ(card->geometry(), QRect(1280 - 20 - 640, 800 - 20 - 360, 640, 360));
 }
 
 } // namespace

@@ -113,19 +113,25 @@ TEST_F(SurfaceRouting, AnOverlayClosedDuringTheSwitchFailsItAndPutsThePreviousMe
     const DownloadEntity song = completed(1, TestMedia::m4a(3), QStringLiteral("Song.m4a"));
     const DownloadEntity other = completed(2, TestMedia::m4a(3), QStringLiteral("Other.m4a"));
     auto player = showAudioMini(song);
-    auto outcome = startTask(coordinator().routeToActiveOverlay(other, false), &coordinator());
+    std::optional<PlaybackSurfaceRouteOutcome> outcome;
+    QString pathAtAnswer;
+    QCoro::connect(coordinator().routeToActiveOverlay(other, false), &coordinator(), [&](PlaybackSurfaceRouteOutcome answered) {
+        pathAtAnswer = player->engineProperty(QStringLiteral("path"));
+        outcome = answered;
+    });
     // The user closes the mini player while the new file opens.
     container.read(miniPlayerStateProvider).set(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 10000));
-    EXPECT_EQ(**outcome, PlaybackSurfaceRouteOutcome::failed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
+    EXPECT_EQ(*outcome, PlaybackSurfaceRouteOutcome::failed);
     EXPECT_TRUE(appLogger().getRecentLogs(40).contains(QStringLiteral("In-app overlay released the player during switch")));
     // Nothing was committed: the registry and the session still name the song, and the player
     // has the song open again.
     EXPECT_EQ(registry->playerIds(), QStringList{QStringLiteral("mini_audio_1")});
     EXPECT_EQ(container.read(playbackSurfaceSessionProvider).state().ownerId, QStringLiteral("1"));
+    // The answer comes once the song is open again, so a request queued behind this one never
+    // opens its file while the rollback still opens the song.
     const QString songPath = QDir(song.savePath).filePath(song.filename);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player->engineProperty(QStringLiteral("path")) == songPath; }, 5000))
-        << player->engineProperty(QStringLiteral("path")).toStdString();
+    EXPECT_EQ(pathAtAnswer, songPath);
 }
 
 } // namespace

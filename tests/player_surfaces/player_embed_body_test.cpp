@@ -2,17 +2,24 @@
 // ffmpeg makes: where it resumes, its keys, a start-up step that hangs, another surface taking
 // playback, and a picture of each body.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "features/player/data/player_prefs_service.h"
 #include "features/player/data/watch_progress_service.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/process/one_shot_signal.h"
 #include "core/utils/file_utils.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/shimmer.h"
 #include "core/widgets/video_output_controller.h"
+#include "core/platform/mpv_player.h"
 #include "features/home/presentation/right_panel/player_embed_body.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 #include "player_surfaces/surface_fixture.h"
 #include "support/fake_clock.h"
 
+#include <QDir>
+#include <QFile>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
@@ -264,6 +271,56 @@ TEST_F(EmbeddedPlayer, AHiddenPanelStartsNothingUntilShownAndAnImageNeverClaims)
     EXPECT_EQ(body(notes)->view(), PlayerEmbedBody::View::unsupported);
 }
 
+TEST_F(EmbeddedPlayer, TheSongBadgeFollowsPlayingAndTheVideosSubtitlesTakeThePanelsLook)
+{
+    const DownloadEntity song = completed(1, TestMedia::m4a(30), QStringLiteral("Song.m4a"));
+    auto b = body(song);
+    // Before the player runs: the placeholder's outline under a 1.5 s shimmer.
+    auto* shimmer = b->findChild<Shimmer*>(QStringLiteral("player_embed_loading"));
+    ASSERT_NE(shimmer, nullptr);
+    EXPECT_EQ(shimmer->child()->findChildren<SkeletonCircle*>().size(), 3);
+    EXPECT_EQ(shimmer->child()->findChildren<SkeletonLine*>().size(), 4);
+    ASSERT_TRUE(waitReady(*b));
+    auto* badge = b->findChild<QLabel*>(QStringLiteral("player_embed_audio_badge"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->size(), QSize(82, 82));
+    EXPECT_EQ(badge->property("icon").toString(), QStringLiteral("music_note"));
+    b->togglePlayPause();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->property("icon").toString() == QLatin1String("equalizer"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->player()->playing(); }, 5000));
+    b->togglePlayPause();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->property("icon").toString() == QLatin1String("music_note"); }, 5000));
+
+    const DownloadEntity video = completed(2, TestMedia::mp4(4, QSize(160, 90)),
+                                           QStringLiteral("A clip whose name is far too long to stand on two lines of a narrow panel, so it "
+                                                          "is cut with an ellipsis where the second line ends and never wraps on.mp4"));
+    auto v = body(video);
+    ASSERT_TRUE(waitReady(*v));
+    ASSERT_EQ(v->view(), PlayerEmbedBody::View::player);
+    auto* engine = dynamic_cast<MpvPlayer*>(v->player().get());
+    ASSERT_NE(engine, nullptr);
+    for (const auto& [name, value] : playerEmbedSubtitleLook()) {
+        const QString read = engine->engineProperty(name);
+        bool number = false;
+        const double expected = value.toDouble(&number);
+        if (number)
+            EXPECT_DOUBLE_EQ(read.toDouble(), expected) << name.toStdString();
+        else
+            EXPECT_EQ(read.toUpper(), value.toUpper()) << name.toStdString();
+    }
+    auto* name = v->findChild<ElidedLabel*>(QStringLiteral("player_embed_filename"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->fullText(), video.filename);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name->text().endsWith(QChar(0x2026)); }, 5000)) << name->text().toStdString();
+    EXPECT_LE(name->text().count(QLatin1Char('\n')), 1);
+
+    const DownloadEntity picture = completed(3, TestMedia::png(QSize(320, 180)), QStringLiteral("Picture.png"));
+    auto image = body(picture);
+    EXPECT_NE(image->findChild<QLabel*>(QStringLiteral("player_embed_image_hint_icon")), nullptr);
+    EXPECT_EQ(image->findChild<QLabel*>(QStringLiteral("player_embed_image_hint_text"))->text(),
+              l10n(QStringLiteral("home.carouselClickHint")));
+}
+
 TEST_F(EmbeddedPlayer, PicturesOfEachBody)
 {
     // The picture goes through the engine's own output this time.
@@ -300,6 +357,24 @@ TEST_F(EmbeddedPlayer, PicturesOfEachBody)
         QTest::qWait(100);
         EXPECT_TRUE(b->grab().save(folder + QStringLiteral("/%1.png").arg(QLatin1String(name))));
     }
+    // The song, the picture and the placeholder in the dark theme and right to left.
+    for (const auto& [look, dark, language] : {std::tuple{"dark", true, "en"}, std::tuple{"ar", false, "ar"}}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(QString::fromLatin1(language));
+        qApp->setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [d, name] : {std::pair{song, "audio"}, std::pair{picture, "image"}}) {
+            auto b = body(d);
+            if (FileUtils::isAudioFile(d.filename)) {
+                EXPECT_TRUE(b->grab().save(folder + QStringLiteral("/loading-%1.png").arg(QLatin1String(look))));
+                ASSERT_TRUE(waitReady(*b));
+            }
+            QTest::qWait(100);
+            EXPECT_TRUE(b->grab().save(folder + QStringLiteral("/%1-%2.png").arg(QLatin1String(name), QLatin1String(look))));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    Localization::instance().load(QStringLiteral("en"));
+    qApp->setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 // moves the queue and asks for that download, and a longer queue redraws the page and its height.
 #include "features/home/presentation/right_panel/right_panel_queue_page.h"
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "player_surfaces/surface_fixture.h"
 #include "support/test_paths.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -114,6 +117,54 @@ TEST_F(RightPanelQueue, ThePanelsDownloadIsCurrentTheTogglesAndRowsMoveTheQueue)
     container.read(playbackQueueProvider).setQueue({}, 0);
     QCoreApplication::processEvents();
     EXPECT_FALSE(page(tabs));
+}
+
+TEST_F(RightPanelQueue, ALongTitleAndItsMetaKeepToOneLineEachCutWithAnEllipsis)
+{
+    PlaybackCore& core = container.read(playbackCoreProvider);
+    DownloadEntity longOne = queued(1, QStringLiteral("Long.m4a"),
+                                    QStringLiteral("A song whose title runs on far past the width of the narrow right panel's row"));
+    longOne.uploader = QStringLiteral("An uploader with a long channel name that does not fit either");
+    const DownloadEntity other = queued(2, QStringLiteral("Other.m4a"));
+    container.read(playbackQueueProvider).setQueue({longOne, other}, 0);
+    RightPanelTabs tabs(other, int(core.queueIds().size()), 900);
+    tabs.setQueueSource(&core);
+    tabs.resize(320, 600);
+    tabs.show();
+    RightPanelQueuePage* shown = page(tabs);
+    ASSERT_TRUE(shown);
+    QWidget* row = shown->rows()->itemWidget(shown->rows()->item(0));
+    ASSERT_TRUE(row);
+    for (const char* name : {"right_panel_queue_title", "right_panel_queue_meta"}) {
+        auto* label = row->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_TRUE(label) << name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text().endsWith(QChar(0x2026)); }, 3000)) << name << ": " << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains(QLatin1Char('\n'))) << name;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << name;
+    }
+    // Only the current row's thumbnail wears the accent frame.
+    for (int i = 0; i < shown->rows()->count(); ++i) {
+        QWidget* each = shown->rows()->itemWidget(shown->rows()->item(i));
+        EXPECT_EQ(each->findChild<QWidget*>(QStringLiteral("right_panel_queue_thumbnail_ring")) != nullptr,
+                  shown->rows()->item(i)->data(Qt::UserRole + 1).toBool())
+            << i;
+    }
+    // Pictures of the page in the light and dark themes and right to left.
+    QDir().mkpath(QStringLiteral("/tmp/player_surfaces_shots"));
+    for (const auto& [look, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"ar", false, "ar"}}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(QString::fromLatin1(language));
+        qApp->setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        RightPanelTabs pictured(other, int(core.queueIds().size()), 900);
+        pictured.setQueueSource(&core);
+        pictured.resize(320, 330);
+        pictured.show();
+        QTest::qWait(50);
+        EXPECT_TRUE(pictured.grab().save(QStringLiteral("/tmp/player_surfaces_shots/queue-%1.png").arg(QLatin1String(look))));
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    Localization::instance().load(QStringLiteral("en"));
+    qApp->setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace

@@ -25,7 +25,9 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QCoroTimer>
+#include <QPointer>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -582,6 +584,63 @@ TEST(RightPanelTabsTest, EachLanguagesTabsShowTheirWholeLabelsInTheNarrowPane)
     EXPECT_EQ(rightPanelTabLabel(QStringLiteral("プレイリスト"), true), QStringLiteral("プレイ\nリスト"));
 }
 
+TEST(RightPanelTabsTest, TabsAre36HighAndTheIndicatorIsAsWideAsTheSelectedLabel)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    RightPanelTabs tabs(record(1, DownloadStatus::completed), 0, 900);
+    tabs.setFont(AppTypography::textTheme().bodyMedium.font(QApplication::font()));
+    tabs.setStyleSheet(AppTheme::lightTheme().styleSheet());
+    tabs.resize(480, 600);
+    tabs.show();
+    QCoreApplication::processEvents();
+    QTabBar* bar = tabs.tabBar();
+    const QColor accent = QColor::fromRgba(AppColors::colorScheme(Brightness::light, false).primary);
+    const QImage shot = bar->grab().toImage();
+    auto isAccent = [&](QColor c) {
+        return std::abs(c.red() - accent.red()) < 24 && std::abs(c.green() - accent.green()) < 24 && std::abs(c.blue() - accent.blue()) < 24;
+    };
+    for (int i = 0; i < bar->count(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect tab = bar->tabRect(i);
+        EXPECT_EQ(tab.height(), 36);
+        // The accent run along the tab's bottom row: the indicator.
+        int first = -1;
+        int last = -1;
+        for (int x = tab.left(); x <= tab.right(); ++x)
+            if (isAccent(shot.pixelColor(x, tab.bottom() - 1))) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        if (i != bar->currentIndex()) {
+            EXPECT_EQ(first, -1) << "only the selected tab has an indicator";
+            continue;
+        }
+        ASSERT_GE(first, 0);
+        QFont semiBold = bar->font();
+        semiBold.setWeight(QFont::DemiBold);
+        const int label = QFontMetrics(semiBold).horizontalAdvance(bar->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&")));
+        EXPECT_NEAR(last - first + 1, label, 3);
+        EXPECT_LT(last - first + 1, tab.width() - 8);
+        EXPECT_NEAR((first + last) / 2.0, tab.center().x(), 2.0);
+    }
+    // Pictures of the strip in the light and dark themes and right to left.
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    for (const auto& [look, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"ar", false, "ar"}}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(QString::fromLatin1(language));
+        qApp->setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        RightPanelTabs shown(record(1, DownloadStatus::completed), 2, 900);
+        shown.resize(320, 300);
+        shown.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown.grab().save(folder + QStringLiteral("/right_panel_tabs_%1.png").arg(QLatin1String(look))));
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    Localization::instance().load(QStringLiteral("en"));
+    qApp->setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST(RightPanelFormatTest, BytesAndDurations)
 {
     const std::vector<std::pair<qint64, QString>> bytes{{0, QStringLiteral("0 B")},
@@ -682,6 +741,36 @@ TEST_F(RightPanelTest, TheDockKeepsThePaneAtTheEndOfTheLinesInEitherDirection)
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->geometry(), QRect(680, 0, 320, 800)) << "and back again";
+}
+
+TEST_F(RightPanelTest, AnotherDownloadCrossFadesIn80MsAndTheSameDownloadAgainKeepsItsView)
+{
+    RightPanel panel(context);
+    panel.resize(320, 600);
+    panel.show();
+    const DownloadEntity first = record(1, DownloadStatus::queued);
+    const DownloadEntity second = record(2, DownloadStatus::paused);
+    notifier.showDetail(first);
+    QCoreApplication::processEvents();
+    QWidget* firstView = panel.currentView();
+    ASSERT_TRUE(firstView);
+    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("right_panel_cross_fade")), nullptr) << "nothing to fade from";
+    // The same download again: the same view, no fade.
+    notifier.showDetail(first, true);
+    EXPECT_EQ(panel.currentView(), firstView);
+    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("right_panel_cross_fade")), nullptr);
+    // Another one: the new view is there at once, under the old one's picture, which fades away.
+    notifier.showDetail(second);
+    EXPECT_NE(panel.currentView(), firstView);
+    EXPECT_EQ(panel.currentKey(), QStringLiteral("item_2"));
+    QPointer<QWidget> fading = panel.findChild<QWidget*>(QStringLiteral("right_panel_cross_fade"));
+    ASSERT_TRUE(fading);
+    EXPECT_TRUE(fading->isVisible());
+    EXPECT_TRUE(fading->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto* change = fading->findChild<QVariantAnimation*>();
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->duration(), 80);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fading.isNull(); }, 3000));
 }
 
 TEST_F(RightPanelTest, EachBodyAndTheEmptyPaneAsPictures)

@@ -44,8 +44,8 @@ QCoro::Task<> runTrimChecks(std::shared_ptr<FFmpegDatasource> datasource, std::s
     QCoro::Task<std::optional<QString>> finding = datasource->locateFfmpeg();
     const std::optional<QString> ffmpeg = co_await finding;
     if (!ffmpeg) {
-        appLogger().warning(QStringLiteral("[Trim] Refused: FFmpeg is not installed"));
-        fail(l10n(QStringLiteral("player.trim.ffmpegMissing")));
+        // Its own text, not the data source's: it tells where the tool is downloaded.
+        fail(l10n(QStringLiteral("player.trim.ffmpegNotInstalled")));
         co_return;
     }
     const QString sourcePath = download.savePath + QLatin1Char('/') + download.filename;

@@ -12,6 +12,8 @@
 #include "core/widgets/adaptive_video_output.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/shimmer.h"
 #include "core/widgets/video_output_controller.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 #include "core/services/player_hardware_decode_service.h"
@@ -80,7 +82,20 @@ QCoro::Task<> safeEmbedCall(std::shared_ptr<ShellMediaPlayer> player, std::funct
     }
 }
 
+// The panel's subtitles have one fixed look of their own, whatever the full player was set to.
+const QList<std::pair<QString, QString>>& panelSubtitleLook()
+{
+    static const QList<std::pair<QString, QString>> look{
+        {QStringLiteral("sub-font-size"), QStringLiteral("32")},      {QStringLiteral("sub-bold"), QStringLiteral("no")},
+        {QStringLiteral("sub-color"), QStringLiteral("#FFFFFFFF")},   {QStringLiteral("sub-back-color"), QStringLiteral("#AA000000")},
+        {QStringLiteral("sub-align-x"), QStringLiteral("center")},    {QStringLiteral("sub-margin-x"), QStringLiteral("16")},
+        {QStringLiteral("sub-margin-y"), QStringLiteral("24")}};
+    return look;
+}
+
 } // namespace
+
+QList<std::pair<QString, QString>> playerEmbedSubtitleLook() { return panelSubtitleLook(); }
 
 // ---- body
 
@@ -289,6 +304,12 @@ QCoro::Task<> PlayerEmbedBody::initializePlayer(bool autoPlay, std::optional<qin
         co_await opening;
         if (!self)
             co_return;
+        if (m_isVideo) {
+            QCoro::Task<> styling = applyPanelSubtitleLook(created);
+            co_await styling;
+            if (!self)
+                co_return;
+        }
         syncPlayerSnapshot(*created);
         const std::optional<qint64> resume = resumePositionMs ? resumePositionMs : savedResumePosition();
         if (resume) {
@@ -363,6 +384,19 @@ QCoro::Task<> PlayerEmbedBody::initializePlayer(bool autoPlay, std::optional<qin
         co_return;
     QCoro::Task<> again = initializePlayer(autoPlay || m_pendingAutoPlay, resumePositionMs, startupAttempt + 1);
     co_await again;
+}
+
+QCoro::Task<> PlayerEmbedBody::applyPanelSubtitleLook(std::shared_ptr<ShellMediaPlayer> player)
+{
+    for (const auto& [name, value] : panelSubtitleLook()) {
+        try {
+            QCoro::Task<> setting = player->setEngineProperty(name, value);
+            co_await setting;
+        } catch (const std::exception& e) {
+            // An engine without the option draws its own default; the video still plays.
+            appLogger().debug(QStringLiteral("Right-panel subtitle option %1 refused: %2").arg(name, embedErrorText(e)));
+        }
+    }
 }
 
 QCoro::Task<> PlayerEmbedBody::seekToResumePosition(std::shared_ptr<ShellMediaPlayer> player, qint64 targetMs)
@@ -836,6 +870,19 @@ void PlayerEmbedBody::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_frame)
         m_frame->setFixedHeight(width() * 9 / 16);
+    fitPicture();
+}
+
+void PlayerEmbedBody::fitPicture()
+{
+    auto* frame = qobject_cast<QLabel*>(m_frame.data());
+    if (m_view != View::image || !frame || m_picture.isNull() || width() <= 0)
+        return;
+    const QSize box(width(), width() * 9 / 16);
+    const qreal dpr = devicePixelRatioF();
+    QPixmap fitted = m_picture.scaled(box * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    fitted.setDevicePixelRatio(dpr);
+    frame->setPixmap(fitted);
 }
 
 void PlayerEmbedBody::paintEvent(QPaintEvent* event)
@@ -901,25 +948,9 @@ void PlayerEmbedBody::redraw()
         case View::player:
             content = buildPlayerView();
             break;
-        case View::loading: {
-            content = new QWidget(this);
-            content->setObjectName(QStringLiteral("player_embed_loading"));
-            auto* column = new QVBoxLayout(content);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(16);
-            auto* bone = new QFrame(content);
-            bone->setObjectName(QStringLiteral("player_embed_skeleton"));
-            QColor shade = QColor::fromRgba(embedScheme(this).onSurface);
-            shade.setAlphaF(0.08f);
-            bone->setStyleSheet(QStringLiteral("#player_embed_skeleton { background: %1; border-radius: 8px; }").arg(shade.name(QColor::HexArgb)));
-            m_frame = bone;
-            column->addWidget(bone);
-            auto* line = new QFrame(content);
-            line->setFixedHeight(44);
-            line->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(shade.name(QColor::HexArgb)));
-            column->addWidget(line);
+        case View::loading:
+            content = buildLoadingSkeleton();
             break;
-        }
         default:
             content = buildCard(next);
             break;
@@ -928,9 +959,17 @@ void PlayerEmbedBody::redraw()
         m_column->addWidget(content);
         if (m_frame && width() > 0)
             m_frame->setFixedHeight(width() * 9 / 16);
+        fitPicture();
     }
     if (m_controls)
         m_controls->apply(m_playing, m_positionMs, m_durationMs, m_volume, m_speed);
+    if (m_audioBadge) {
+        const QString icon = m_playing ? QStringLiteral("equalizer") : QStringLiteral("music_note");
+        if (m_audioBadge->property("icon").toString() != icon) {
+            m_audioBadge->setProperty("icon", icon);
+            m_audioBadge->setPixmap(AppIcon::icon(icon, QColor::fromRgba(embedScheme(this).onSurfaceVariant), 42).pixmap(42, 42));
+        }
+    }
     update();
 }
 
@@ -954,10 +993,20 @@ QWidget* PlayerEmbedBody::buildPlayerView()
     } else {
         frame->setStyleSheet(QStringLiteral("#player_embed_frame { background: %1; border: 1px solid %2; border-radius: 8px; }")
                                  .arg(QColor::fromRgba(scheme.surfaceContainer).name(), QColor::fromRgba(scheme.outlineVariant).name()));
-        auto* badge = new QLabel();
+        // The placeholder: the frame's colour with the badge in its centre, also what a cover that
+        // cannot be loaded falls back to.
+        auto* placeholder = new QWidget();
+        placeholder->setObjectName(QStringLiteral("player_embed_audio_placeholder"));
+        auto* centre = new QVBoxLayout(placeholder);
+        centre->setContentsMargins(0, 0, 0, 0);
+        auto* badge = new QLabel(placeholder);
         badge->setObjectName(QStringLiteral("player_embed_audio_badge"));
         badge->setAlignment(Qt::AlignCenter);
-        badge->setPixmap(AppIcon::icon(QStringLiteral("music_note"), QColor::fromRgba(scheme.onSurfaceVariant), 42).pixmap(42, 42));
+        badge->setFixedSize(82, 82);
+        badge->setStyleSheet(QStringLiteral("#player_embed_audio_badge { border: 1px solid %1; border-radius: 12px; }")
+                                 .arg(QColor::fromRgba(scheme.outlineVariant).name()));
+        centre->addWidget(badge, 0, Qt::AlignCenter);
+        m_audioBadge = badge;
         const std::optional<QString> preferred = m_download.preferredThumbnail();
         if (preferred && !preferred->isEmpty()) {
             AppCachedImage::Options options;
@@ -967,12 +1016,12 @@ QWidget* PlayerEmbedBody::buildPlayerView()
             options.height = options.width * 9 / 16;
             if (m_download.thumbnail && !m_download.thumbnail->isEmpty() && *m_download.thumbnail != *preferred)
                 options.fallbackAddress = *m_download.thumbnail;
-            auto* cover = new AppCachedImage(options, badge, frame);
+            auto* cover = new AppCachedImage(options, placeholder, frame);
             cover->setObjectName(QStringLiteral("player_embed_audio_cover"));
             frameLayout->addWidget(cover);
         } else {
-            badge->setParent(frame);
-            frameLayout->addWidget(badge);
+            placeholder->setParent(frame);
+            frameLayout->addWidget(placeholder);
         }
     }
     m_frame = frame;
@@ -987,18 +1036,49 @@ QWidget* PlayerEmbedBody::buildPlayerView()
     connect(m_controls, &PlayerEmbedControls::muteRequested, this, [this] { QCoro::connect(toggleMute(), this, [] {}); });
     connect(m_controls, &PlayerEmbedControls::expandRequested, this, [this] { QCoro::connect(expandFullscreen(), this, [] {}); });
     column->addSpacing(8);
-    auto* name = new QLabel(content);
+    auto* name = new ElidedLabel(m_download.filename, 2, content);
     name->setObjectName(QStringLiteral("player_embed_filename"));
-    name->setTextFormat(Qt::PlainText);
-    name->setWordWrap(true);
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
-    name->setText(m_download.filename);
-    QPalette muted = name->palette();
-    muted.setColor(QPalette::WindowText, QColor::fromRgba(scheme.onSurfaceVariant));
-    name->setPalette(muted);
+    // A style sheet colour: the theme's own label style would outrank a palette.
+    name->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(QColor::fromRgba(scheme.onSurfaceVariant).name()));
     column->addWidget(name);
     column->addStretch(1);
     return content;
+}
+
+QWidget* PlayerEmbedBody::buildLoadingSkeleton()
+{
+    // The outline of the player view: the frame, the control bar's rows and the name's two lines.
+    // The shimmer paints every opaque pixel of it in the bone colour, so only the shapes count.
+    auto* bones = new QWidget();
+    auto* column = new QVBoxLayout(bones);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* frame = new QFrame(bones);
+    frame->setObjectName(QStringLiteral("player_embed_skeleton"));
+    frame->setStyleSheet(QStringLiteral("#player_embed_skeleton { border: 1px solid black; border-radius: 8px; }"));
+    auto* centre = new QVBoxLayout(frame);
+    centre->addWidget(new SkeletonCircle(42, frame), 0, Qt::AlignCenter);
+    m_frame = frame;
+    column->addWidget(frame);
+    column->addSpacing(16);
+    auto* controls = new QHBoxLayout();
+    controls->setSpacing(0);
+    controls->addWidget(new SkeletonCircle(44, bones));
+    controls->addSpacing(8);
+    controls->addWidget(new SkeletonLine(std::nullopt, 8, bones), 1);
+    controls->addSpacing(8);
+    controls->addWidget(new SkeletonLine(42, 18, bones));
+    controls->addSpacing(4);
+    controls->addWidget(new SkeletonCircle(32, bones));
+    column->addLayout(controls);
+    column->addSpacing(8);
+    column->addWidget(new SkeletonLine(std::nullopt, 12, bones));
+    column->addSpacing(4);
+    column->addWidget(new SkeletonLine(180, 12, bones), 0, Qt::AlignLeading);
+    column->addStretch(1);
+    auto* shimmer = new Shimmer(bones, 1500, this);
+    shimmer->setObjectName(QStringLiteral("player_embed_loading"));
+    return shimmer;
 }
 
 QWidget* PlayerEmbedBody::buildImageView()
@@ -1014,19 +1094,33 @@ QWidget* PlayerEmbedBody::buildImageView()
     frame->setCursor(Qt::PointingHandCursor);
     QImageReader reader(m_filePath);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (!image.isNull())
-        frame->setPixmap(QPixmap::fromImage(image.scaled(QSize(640, 360), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    m_picture = QPixmap::fromImage(reader.read());
+    // The frame takes the panel's width and fits the picture into it, never the other way round.
+    frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    frame->setMinimumSize(1, 1);
     m_frame = frame;
     column->addWidget(frame);
     const AppColorScheme& scheme = embedScheme(this);
-    auto* hint = new QLabel(l10n(QStringLiteral("home.carouselClickHint")), content);
+    auto* hint = new QFrame(content);
     hint->setObjectName(QStringLiteral("player_embed_image_hint"));
-    hint->setStyleSheet(QStringLiteral("QLabel { padding: 16px; border: 1px solid %1; border-radius: 8px; background: %2; color: %3; }")
+    hint->setStyleSheet(QStringLiteral("#player_embed_image_hint { border: 1px solid %1; border-radius: 8px; background: %2; }")
                             .arg(QColor::fromRgba(scheme.outlineVariant).name(),
-                                 QColor::fromRgba(playerEmbedBrightness(this) == Brightness::dark ? scheme.surfaceContainerHigh : scheme.surfaceContainer).name(),
-                                 QColor::fromRgba(scheme.onSurfaceVariant).name()));
+                                 QColor::fromRgba(playerEmbedBrightness(this) == Brightness::dark ? scheme.surfaceContainerHigh : scheme.surfaceContainer).name()));
+    auto* hintRow = new QHBoxLayout(hint);
+    hintRow->setContentsMargins(16, 16, 16, 16);
+    hintRow->setSpacing(8);
+    const QColor mutedText = QColor::fromRgba(scheme.onSurfaceVariant);
+    auto* touch = new QLabel(hint);
+    touch->setObjectName(QStringLiteral("player_embed_image_hint_icon"));
+    touch->setPixmap(AppIcon::icon(QStringLiteral("touch_app"), mutedText, 20).pixmap(20, 20));
+    hintRow->addWidget(touch, 0, Qt::AlignVCenter);
+    auto* hintText = new QLabel(l10n(QStringLiteral("home.carouselClickHint")), hint);
+    hintText->setObjectName(QStringLiteral("player_embed_image_hint_text"));
+    hintText->setWordWrap(true);
+    hintText->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(mutedText.name()));
+    hintRow->addWidget(hintText, 1);
     column->addWidget(hint);
+    column->addStretch(1);
     frame->installEventFilter(this);
     return content;
 }

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QFrame>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -47,6 +48,8 @@ QList<double> playerEmbedSpeedChoices();
 QString playerEmbedSpeedChoiceLabel(double rate);
 // The mute button's icon for a volume.
 QString playerEmbedVolumeIcon(double volume);
+// The engine options that give the panel's subtitles their look, in the order they are set.
+QList<std::pair<QString, QString>> playerEmbedSubtitleLook();
 // The seek slider's maximum and value: the duration (1 without one) and the position within it.
 std::pair<int, int> playerEmbedSeekRange(qint64 positionMs, qint64 durationMs);
 
@@ -159,6 +162,7 @@ private:
     void releaseVideoOutput(bool handOver);
     void scheduleProgressTick();
     std::optional<qint64> savedResumePosition() const;
+    QCoro::Task<> applyPanelSubtitleLook(std::shared_ptr<ShellMediaPlayer> player);
     QCoro::Task<> seekToResumePosition(std::shared_ptr<ShellMediaPlayer> player, qint64 targetMs);
     void syncPlayerSnapshot(const ShellMediaPlayer& player, std::optional<bool> playingOverride = std::nullopt);
     qint64 livePosition() const;
@@ -178,6 +182,8 @@ private:
     void redraw();
     QWidget* buildPlayerView();
     QWidget* buildImageView();
+    QWidget* buildLoadingSkeleton();
+    void fitPicture();
     QWidget* buildCard(View view);
 
     DownloadEntity m_download;
@@ -221,6 +227,8 @@ private:
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_frame;
     QPointer<AdaptiveVideoOutput> m_videoOutput;
+    QPointer<QLabel> m_audioBadge;
+    QPixmap m_picture;
     PlayerEmbedControls* m_controls = nullptr;
     RightPanelStatusCard* m_card = nullptr;
 };

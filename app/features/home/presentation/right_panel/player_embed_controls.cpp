@@ -5,6 +5,7 @@
 #include "core/utils/formatters.h"
 #include "core/widgets/app_icon.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -58,18 +59,21 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
 
     auto* progress = new QHBoxLayout();
     progress->setSpacing(8);
-    QPalette muted = palette();
-    muted.setColor(QPalette::WindowText, QColor::fromRgba(scheme.onSurfaceVariant));
+    // A style sheet colour: the theme's own label style would outrank a palette.
+    const QString muted = QStringLiteral("QLabel { color: %1; }").arg(QColor::fromRgba(scheme.onSurfaceVariant).name());
     m_position = new QLabel(this);
     m_position->setObjectName(QStringLiteral("player_embed_position"));
-    m_position->setPalette(muted);
+    m_position->setStyleSheet(muted);
     m_duration = new QLabel(this);
     m_duration->setObjectName(QStringLiteral("player_embed_duration"));
-    m_duration->setPalette(muted);
+    m_duration->setStyleSheet(muted);
     m_seek = new QSlider(Qt::Horizontal, this);
     m_seek->setObjectName(QStringLiteral("player_embed_seek"));
     const QString active = QColor::fromRgba(scheme.primary).name();
-    m_seek->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; }").arg(active));
+    // The style names the groove's left part the sub-page whatever the direction; right to left the
+    // played part is on the right.
+    m_seek->setStyleSheet(QStringLiteral("QSlider::%1-page:horizontal { background: %2; }")
+                              .arg(QGuiApplication::isRightToLeft() ? QStringLiteral("add") : QStringLiteral("sub"), active));
     progress->addWidget(m_position);
     progress->addWidget(m_seek, 1);
     progress->addWidget(m_duration);

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QStackedLayout>
+#include <QVariantAnimation>
 
 namespace tarvo {
 
@@ -50,6 +51,7 @@ void RightPanel::showState(const RightPanelState& state)
         return;
     }
     if (m_view) {
+        crossFadeFrom(*m_view);
         m_stack->removeWidget(m_view);
         m_view->deleteLater();
         m_view = nullptr;
@@ -68,6 +70,60 @@ void RightPanel::showState(const RightPanelState& state)
         m_stack->setCurrentWidget(m_view);
         m_view->setEnabled(m_visible);
     }
+    if (m_fade)
+        m_fade->raise();
+}
+
+namespace {
+
+// The picture of the view that goes, laid over the one that comes and fading out: the two blend
+// as a cross-fade without the new view (and a video in it) being drawn through an effect.
+class RightPanelFadingPicture : public QWidget {
+public:
+    RightPanelFadingPicture(QPixmap picture, QWidget* parent) : QWidget(parent), m_picture(std::move(picture))
+    {
+        setObjectName(QStringLiteral("right_panel_cross_fade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setOpacity(double opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+    double opacity() const { return m_opacity; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    double m_opacity = 1.0;
+};
+
+} // namespace
+
+void RightPanel::crossFadeFrom(QWidget& old)
+{
+    if (!isVisible() || !old.isVisible() || old.size().isEmpty())
+        return;
+    delete m_fade.data();
+    auto* fading = new RightPanelFadingPicture(old.grab(), this);
+    fading->setGeometry(old.geometry());
+    fading->show();
+    fading->raise();
+    m_fade = fading;
+    auto* change = new QVariantAnimation(fading);
+    change->setDuration(80);
+    change->setStartValue(1.0);
+    change->setEndValue(0.0);
+    connect(change, &QVariantAnimation::valueChanged, fading, [fading](const QVariant& v) { fading->setOpacity(v.toDouble()); });
+    connect(change, &QVariantAnimation::finished, fading, &QObject::deleteLater);
+    change->start();
 }
 
 void RightPanel::paintEvent(QPaintEvent* event)

@@ -35,10 +35,13 @@ protected:
 
 private:
     void showState(const RightPanelState& state);
+    // A change of content blends from the old view to the new in 80 ms.
+    void crossFadeFrom(QWidget& old);
 
     RightPanelContext& m_context;
     QStackedLayout* m_stack = nullptr;
     QPointer<QWidget> m_view;
+    QPointer<QWidget> m_fade;
     QString m_key;
     bool m_visible = true;
 };

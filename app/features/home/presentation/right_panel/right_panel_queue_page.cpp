@@ -4,11 +4,13 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,6 +49,29 @@ QToolButton* queueToggle(QWidget* parent, const QString& name, const QString& ic
     return button;
 }
 
+// The current item's 1.4-wide accent frame over its thumbnail.
+class QueueThumbnailRing : public QWidget {
+public:
+    QueueThumbnailRing(QColor colour, QWidget* parent) : QWidget(parent), m_colour(colour)
+    {
+        setObjectName(QStringLiteral("right_panel_queue_thumbnail_ring"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(m_colour, 1.4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 6, 6);
+    }
+
+private:
+    QColor m_colour;
+};
+
 // One row: the thumbnail, the title over the meta line, the badge.
 QWidget* queueRow(const DownloadEntity& item, int position, bool current, const AppColorScheme& scheme, bool dark, QWidget* parent)
 {
@@ -84,25 +109,28 @@ QWidget* queueRow(const DownloadEntity& item, int position, bool current, const 
     }
     thumbnail->setObjectName(QStringLiteral("right_panel_queue_thumbnail"));
     thumbnail->setFixedSize(54, 40);
-    if (current)
-        thumbnail->setStyleSheet(thumbnail->styleSheet() + QStringLiteral(" border: 1px solid %1;").arg(QColor::fromRgba(scheme.primary).name()));
+    if (current) {
+        // Drawn over the picture, whichever the thumbnail shows: the image, its fallback or the placeholder.
+        auto* ring = new QueueThumbnailRing(QColor::fromRgba(scheme.primary), thumbnail);
+        ring->setGeometry(0, 0, 54, 40);
+        ring->raise();
+    }
     line->addWidget(thumbnail);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* title = new QLabel(row);
+    // Title and meta keep to one line each, cut with an ellipsis where the badge begins.
+    auto* title = new ElidedLabel(QString(), 1, row);
     title->setObjectName(QStringLiteral("right_panel_queue_title"));
-    title->setTextFormat(Qt::PlainText);
     QFont weight = title->font();
     weight.setWeight(current ? QFont::ExtraBold : QFont::DemiBold);
     title->setFont(weight);
-    title->setText(rightPanelQueueTitle(item));
-    title->setMinimumWidth(1);
-    auto* meta = new QLabel(row);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setFullText(rightPanelQueueTitle(item));
+    auto* meta = new ElidedLabel(QString(), 1, row);
     meta->setObjectName(QStringLiteral("right_panel_queue_meta"));
-    meta->setTextFormat(Qt::PlainText);
-    meta->setText(rightPanelQueueMeta(item));
-    meta->setMinimumWidth(1);
+    meta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    meta->setFullText(rightPanelQueueMeta(item));
     meta->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(scheme.onSurfaceVariant).name()));
     texts->addWidget(title);
     texts->addWidget(meta);

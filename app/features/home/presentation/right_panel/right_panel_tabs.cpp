@@ -9,11 +9,14 @@
 #include "core/widgets/elided_label.h"
 
 #include <QCoroTask>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -47,25 +50,103 @@ QWidget* emptyPage(const QString& icon, const QString& text, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
+    // The text is muted like its icon (a style sheet colour: the theme's label style outranks a palette).
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(muted.name(QColor::HexArgb)));
     column->addWidget(label);
     column->addStretch(1);
     return page;
 }
 
-// A tab as tall as its label's lines: the base strip measures a label's widest line but gives every
-// tab the height of one.
+// The strip draws its own tabs: each 36 high (more by a line for a label on two), the label in the
+// accent and semi-bold when selected and muted otherwise, and under the selected one an indicator
+// as wide as its label rather than the whole tab.
 class RightPanelTabStrip : public QTabBar {
 public:
     using QTabBar::QTabBar;
 
+    static constexpr int kTabHeight = 36;
+    static constexpr int kSidePadding = 8;
+    static constexpr int kIndicatorHeight = 3;
+
+    // The label as written (the tab text doubles an ampersand), one entry per line.
+    QStringList labelLines(int index) const { return QString(tabText(index)).replace(QStringLiteral("&&"), QStringLiteral("&")).split(QLatin1Char('\n')); }
+    QFont labelFont(bool selected) const
+    {
+        QFont f = font();
+        f.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+        return f;
+    }
+    int labelWidth(int index, bool selected) const
+    {
+        const QFontMetrics metrics(labelFont(selected));
+        int widest = 0;
+        for (const QString& line : labelLines(index))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        return widest;
+    }
+    // Where the indicator of a tab lies: under its label, centred in the tab.
+    QRect indicatorRect(int index) const
+    {
+        const QRect tab = tabRect(index);
+        const int width = std::min(tab.width(), labelWidth(index, true));
+        return QRect(tab.center().x() - width / 2 + 1, tab.bottom() - kIndicatorHeight + 1, width, kIndicatorHeight);
+    }
+
 protected:
     QSize tabSizeHint(int index) const override
     {
-        QSize size = QTabBar::tabSizeHint(index);
-        size.rheight() += int(tabText(index).count(QLatin1Char('\n'))) * fontMetrics().lineSpacing();
-        return size;
+        // Measured in the semi-bold face, so a label keeps its room when its tab is selected.
+        const int lines = int(labelLines(index).size());
+        return QSize(labelWidth(index, true) + 2 * kSidePadding, kTabHeight + (lines - 1) * fontMetrics().lineSpacing());
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+    // The ring marks a strip reached by the keyboard only; a click or a window that gives the
+    // strip the first focus draws none.
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                          event->reason() == Qt::ShortcutFocusReason;
+        QTabBar::focusInEvent(event);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = palette().color(QPalette::Window).lightness() < 128;
+        const AppColorScheme& scheme = AppColors::colorScheme(dark ? Brightness::dark : Brightness::light, false);
+        const QColor accent = QColor::fromRgba(scheme.primary);
+        const QColor muted = QColor::fromRgba(scheme.onSurfaceVariant);
+        for (int i = 0; i < count(); ++i) {
+            const bool selected = i == currentIndex();
+            const QRect tab = tabRect(i);
+            painter.setFont(labelFont(selected));
+            painter.setPen(selected ? accent : muted);
+            painter.drawText(tab.adjusted(kSidePadding, 0, -kSidePadding, -kIndicatorHeight), Qt::AlignCenter,
+                             labelLines(i).join(QLatin1Char('\n')));
+            if (selected) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(accent);
+                const QRectF bar = indicatorRect(i);
+                QPainterPath top;
+                top.addRoundedRect(bar.adjusted(0, 0, 0, kIndicatorHeight), kIndicatorHeight, kIndicatorHeight);
+                painter.setClipRect(bar);
+                painter.drawPath(top);
+                painter.setClipping(false);
+            }
+            if (selected && hasFocus() && m_keyboardFocus) {
+                QColor ring = accent;
+                ring.setAlphaF(0.5f);
+                painter.setPen(QPen(ring, 1));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(QRectF(tab).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+            }
+        }
+    }
+
+private:
+    bool m_keyboardFocus = false;
 };
 
 } // namespace

@@ -9,10 +9,13 @@
 #include "core/widgets/adaptive_video_output.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/video_output_controller.h"
 
 #include <QCoroTask>
+#include <QEasingCurve>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -21,6 +24,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -122,10 +126,12 @@ void MiniPlayerCard::relayout()
 {
     if (!m_window)
         return;
-    const QSizeF size = displaySize();
-    const QPointF at = MiniPlayerPositionService::clampPosition(m_position, m_window->size(), size.width(), size.height());
+    const QSizeF target = displaySize();
+    const QPointF at = MiniPlayerPositionService::clampPosition(m_position, m_window->size(), target.width(), target.height());
+    // Drawn from the same bottom-right corner whatever size it shows at the moment.
+    const QSizeF size = shownSize();
     setGeometry(int(std::round(m_window->width() - at.x() - size.width())), int(std::round(m_window->height() - at.y() - size.height())),
-                int(std::round(size.width())), int(std::round(size.height())));
+                std::max(1, int(std::round(size.width()))), std::max(1, int(std::round(size.height()))));
     raise();
 }
 
@@ -386,10 +392,11 @@ VideoMiniPlayer::VideoMiniPlayer(const MiniVideoPlayerState& state, std::shared_
     auto* handle = new QLabel(m_titleBar);
     handle->setPixmap(AppIcon::icon(QStringLiteral("drag_indicator"), Qt::white, 16).pixmap(16, 16));
     top->addWidget(handle);
-    auto* title = new QLabel(m_titleBar);
+    // One line, cut where the buttons begin.
+    auto* title = new ElidedLabel(QString(), 1, m_titleBar);
     title->setObjectName(QStringLiteral("video_mini_player_title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setText(title->fontMetrics().elidedText(state.displayName, Qt::ElideRight, 220));
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setFullText(state.displayName);
     top->addWidget(title, 1);
     if (expandable) {
         QToolButton* expand = miniCardButton(m_titleBar, QStringLiteral("video_mini_player_expand"), QStringLiteral("open_in_full"),
@@ -421,10 +428,98 @@ VideoMiniPlayer::VideoMiniPlayer(const MiniVideoPlayerState& state, std::shared_
     connect(raw, &ShellMediaPlayer::positionChanged, this, &VideoMiniPlayer::refresh);
     connect(raw, &ShellMediaPlayer::durationChanged, this, &VideoMiniPlayer::refresh);
     connect(raw, &ShellMediaPlayer::playingChanged, this, &VideoMiniPlayer::refresh);
+    // The title bar and the resize handle fade over 200 ms, the centre button over 120 ms.
+    m_titleFade = new QGraphicsOpacityEffect(m_titleBar);
+    m_titleFade->setOpacity(0);
+    m_titleBar->setGraphicsEffect(m_titleFade);
+    m_playFade = new QGraphicsOpacityEffect(m_play);
+    m_playFade->setOpacity(0);
+    m_play->setGraphicsEffect(m_playFade);
+    m_titleChange = new QVariantAnimation(this);
+    connect(m_titleChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_titleOpacity = v.toDouble();
+        m_titleFade->setOpacity(m_titleOpacity);
+        m_titleBar->setVisible(m_titleOpacity > 0);
+        // The effect alone does not repaint a part that has just been shown again.
+        m_titleBar->update();
+    });
+    m_playChange = new QVariantAnimation(this);
+    connect(m_playChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_playOpacity = v.toDouble();
+        m_playFade->setOpacity(m_playOpacity);
+        m_play->setVisible(m_playOpacity > 0);
+        m_play->update();
+    });
+    m_handleChange = new QVariantAnimation(this);
+    connect(m_handleChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_handleOpacity = v.toDouble();
+        update();
+    });
+    m_titleBar->hide();
+    m_play->hide();
+    m_sizeChange = new QVariantAnimation(this);
+    m_sizeChange->setDuration(200);
+    m_sizeChange->setStartValue(0.0);
+    m_sizeChange->setEndValue(1.0);
+    connect(m_sizeChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (!m_sizeTarget)
+            return;
+        const double t = v.toDouble();
+        m_animatedSize = m_sizeFrom + (*m_sizeTarget - m_sizeFrom) * t;
+        MiniPlayerCard::relayout();
+    });
+    // The entrance: 300 ms, growing from 30 % about the bottom-right corner with a slight
+    // overshoot while it fades in. The fade leaves the card once it has come in. An OpenGL
+    // picture cannot be drawn through an effect, so a card showing one only grows.
+    if (!m_controller || !m_controller->configuration().hardwareAcceleration) {
+        m_entranceFade = new QGraphicsOpacityEffect(this);
+        m_entranceFade->setOpacity(0);
+        setGraphicsEffect(m_entranceFade);
+    }
+    m_entranceScale = 0.3;
+    m_entrance = new QVariantAnimation(this);
+    m_entrance->setDuration(300);
+    m_entrance->setStartValue(0.0);
+    m_entrance->setEndValue(1.0);
+    connect(m_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const double t = v.toDouble();
+        m_entranceScale = 0.3 + 0.7 * QEasingCurve(QEasingCurve::OutBack).valueForProgress(t);
+        if (m_entranceFade)
+            m_entranceFade->setOpacity(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+        MiniPlayerCard::relayout();
+    });
+    connect(m_entrance, &QVariantAnimation::finished, this, [this] {
+        m_entranceScale = 1.0;
+        if (m_entranceFade)
+            setGraphicsEffect(nullptr);
+        m_entranceFade = nullptr;
+        MiniPlayerCard::relayout();
+    });
     setHovered(false);
     refresh();
     relayout();
+    m_entrance->start();
 }
+
+bool VideoMiniPlayer::entering() const { return m_entrance && m_entrance->state() == QAbstractAnimation::Running; }
+
+void VideoMiniPlayer::relayout()
+{
+    // A new display size (a resize, the window's width, the saved size) is eased to over 200 ms.
+    const QSizeF target = displaySize();
+    if (!m_sizeTarget) {
+        m_animatedSize = target;
+        m_sizeTarget = target;
+    } else if (target != *m_sizeTarget) {
+        m_sizeFrom = m_animatedSize;
+        m_sizeTarget = target;
+        m_sizeChange->stop();
+        m_sizeChange->start();
+    }
+    MiniPlayerCard::relayout();
+}
+
+QSizeF VideoMiniPlayer::shownSize() const { return m_animatedSize * m_entranceScale; }
 
 VideoMiniPlayer::~VideoMiniPlayer()
 {
@@ -460,6 +555,7 @@ void VideoMiniPlayer::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && !dragsFrom(event->position().toPoint())) {
         m_resizeFrom = event->globalPosition().x();
+        setHovered(m_hovered);
         return;
     }
     MiniPlayerCard::mousePressEvent(event);
@@ -481,9 +577,12 @@ void VideoMiniPlayer::mouseReleaseEvent(QMouseEvent* event)
     if (m_resizeFrom) {
         m_resizeFrom.reset();
         endResize();
+        setHovered(underMouse());
         return;
     }
     MiniPlayerCard::mouseReleaseEvent(event);
+    // A drag kept the title bar in; it goes once the pointer has left.
+    setHovered(underMouse());
 }
 
 void VideoMiniPlayer::enterEvent(QEnterEvent* event)
@@ -498,29 +597,63 @@ void VideoMiniPlayer::leaveEvent(QEvent* event)
     setHovered(false);
 }
 
+namespace {
+
+void fadeMiniCardPart(QVariantAnimation* change, double from, double to, int durationMs)
+{
+    if (change->state() == QAbstractAnimation::Running && change->endValue().toDouble() == to)
+        return;
+    change->stop();
+    if (from == to)
+        return;
+    change->setStartValue(from);
+    change->setEndValue(to);
+    // A fade turned back midway takes only the time of the way back.
+    change->setDuration(std::max(1, int(std::round(durationMs * std::abs(to - from)))));
+    change->start();
+}
+
+} // namespace
+
 void VideoMiniPlayer::setHovered(bool hovered)
 {
     m_hovered = hovered;
-    m_titleBar->setVisible(hovered || m_dragging);
-    m_play->setVisible(hovered);
+    fadeMiniCardPart(m_titleChange, m_titleOpacity, hovered || m_dragging ? 1.0 : 0.0, 200);
+    fadeMiniCardPart(m_playChange, m_playOpacity, hovered ? 1.0 : 0.0, 120);
+    fadeMiniCardPart(m_handleChange, m_handleOpacity, hovered || m_resizeFrom ? 1.0 : 0.0, 200);
+    // While it fades out the centre button takes no clicks.
+    m_play->setAttribute(Qt::WA_TransparentForMouseEvents, !hovered);
     update();
 }
 
-void VideoMiniPlayer::paintEvent(QPaintEvent* event)
+void VideoMiniPlayer::resizeEvent(QResizeEvent* event)
 {
+    MiniPlayerCard::resizeEvent(event);
+    placeParts();
+}
+
+void VideoMiniPlayer::placeParts()
+{
+    // On every size, not at the next paint: while the card comes in it is painted through its
+    // fade, and the picture must already have its place then.
     const QRect box = rect();
     if (m_output)
         m_output->setGeometry(box);
     m_titleBar->setGeometry(0, 0, box.width(), 40);
     m_play->move((box.width() - m_play->width()) / 2, (box.height() - m_play->height()) / 2);
     m_progress->setGeometry(0, box.height() - 4, box.width(), 4);
+}
+
+void VideoMiniPlayer::paintEvent(QPaintEvent* event)
+{
+    const QRect box = rect();
     MiniPlayerCard::paintEvent(event);
-    if (!m_hovered && !m_resizeFrom)
+    if (m_handleOpacity <= 0)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor stroke = QColor::fromRgba(AppColors::colorScheme(Brightness::dark, false).onSurfaceVariant);
-    stroke.setAlphaF(0.7f);
+    QColor stroke = QColor::fromRgba(AppColors::darkMuted());
+    stroke.setAlphaF(float(0.7 * m_handleOpacity));
     painter.setPen(QPen(stroke, 1.5, Qt::SolidLine, Qt::RoundCap));
     for (int i = 1; i <= 3; ++i)
         painter.drawLine(QPointF(box.width() - 4 * i, box.height()), QPointF(box.width(), box.height() - 4 * i));

@@ -14,10 +14,12 @@
 #include <memory>
 #include <optional>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QProgressBar;
 class QSlider;
 class QToolButton;
+class QVariantAnimation;
 
 namespace tarvo {
 
@@ -49,7 +51,7 @@ public:
     QPointF position() const { return m_position; }
     virtual QSizeF displaySize() const = 0;
     // Places the card by its position against the window's size now.
-    void relayout();
+    virtual void relayout();
     // Moves by a pointer movement, as a drag does.
     void dragBy(QPointF delta);
     void endDrag();
@@ -65,6 +67,8 @@ protected:
     virtual void restoreSaved();
     // Whether a press there drags the card.
     virtual bool dragsFrom(QPoint local) const;
+    // The size the card is drawn at this moment: its display size unless it is on the way to it.
+    virtual QSizeF shownSize() const { return displaySize(); }
     void runOnPlayer(std::function<QCoro::Task<>(ShellMediaPlayer&)> action);
     qint64 livePosition() const;
     qint64 liveDuration() const;
@@ -119,8 +123,14 @@ public:
                     bool expandable, bool pictureInPicture = false);
     ~VideoMiniPlayer() override;
     QSizeF displaySize() const override;
+    void relayout() override;
     double chosenWidth() const { return m_chosenWidth; }
     void resizeBy(double dx);
+    // How far the title bar, the centre button and the resize handle have faded in (0 to 1).
+    double titleBarOpacity() const { return m_titleOpacity; }
+    double playButtonOpacity() const { return m_playOpacity; }
+    double handleOpacity() const { return m_handleOpacity; }
+    bool entering() const;
     void endResize();
     QToolButton* playButton() const { return m_play; }
     QProgressBar* progress() const { return m_progress; }
@@ -133,16 +143,19 @@ Q_SIGNALS:
 protected:
     void restoreSaved() override;
     bool dragsFrom(QPoint local) const override;
+    QSizeF shownSize() const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
     void setHovered(bool hovered);
+    void placeParts();
     std::shared_ptr<VideoOutputController> m_controller;
     QWidget* m_output = nullptr;
     QWidget* m_titleBar = nullptr;
@@ -151,6 +164,22 @@ private:
     double m_chosenWidth = 400;
     std::optional<double> m_resizeFrom;
     bool m_hovered = false;
+    // The drawn size eases to a new display size; the card grows in from 30 % when it first shows.
+    std::optional<QSizeF> m_sizeTarget;
+    QSizeF m_sizeFrom;
+    QSizeF m_animatedSize;
+    QVariantAnimation* m_sizeChange = nullptr;
+    QVariantAnimation* m_entrance = nullptr;
+    QGraphicsOpacityEffect* m_entranceFade = nullptr;
+    double m_entranceScale = 1.0;
+    QGraphicsOpacityEffect* m_titleFade = nullptr;
+    QGraphicsOpacityEffect* m_playFade = nullptr;
+    QVariantAnimation* m_titleChange = nullptr;
+    QVariantAnimation* m_playChange = nullptr;
+    QVariantAnimation* m_handleChange = nullptr;
+    double m_titleOpacity = 0;
+    double m_playOpacity = 0;
+    double m_handleOpacity = 0;
 };
 
 // Shows the card of the overlay that owns playback above the main window's content: the audio card

@@ -4,6 +4,7 @@
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/platform_channels.h"
+#include "core/widgets/turning_ring.h"
 #include "core/widgets/video_output_controller.h"
 #include "core/services/player_hardware_decode_service.h"
 #include "features/player/presentation/surfaces/picture_in_picture_view.h"
@@ -59,11 +60,16 @@ PictureInPictureWindow::PictureInPictureWindow(qint64 windowId, DesktopPipLaunch
         m_player, PlayerHardwareDecodeService::createVideoControllerConfiguration(m_request.hardwareDecodeEnabled, false));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // Until the media is loaded the window is hidden; the spinner it would show is a plain text.
+    // A thin ring while the media loads (the window is normally still hidden then); the message
+    // takes its place when the start fails.
+    m_spinner = centredTurningRing(28, 2, this);
+    m_spinner->setObjectName(QStringLiteral("picture_in_picture_spinner"));
+    layout->addWidget(m_spinner);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("picture_in_picture_message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setStyleSheet(QStringLiteral("color: white;"));
+    m_message->hide();
     layout->addWidget(m_message);
     onLanguageChanged(this, [this] {
         if (!m_message->text().isEmpty())
@@ -253,6 +259,7 @@ void PictureInPictureWindow::buildView()
 
 void PictureInPictureWindow::showLoaded()
 {
+    m_spinner->hide();
     m_message->hide();
     if (m_view)
         m_view->show();
@@ -262,6 +269,7 @@ void PictureInPictureWindow::showError()
 {
     if (m_view)
         m_view->hide();
+    m_spinner->hide();
     m_message->setText(l10n(QStringLiteral("player.pipUnableToOpen")));
     m_message->show();
 }

@@ -96,6 +96,7 @@ private:
     std::shared_ptr<VideoOutputController> m_videoController;
     DesktopPipEventChannel m_eventChannel;
     QPointer<SystemPipView> m_view;
+    QWidget* m_spinner = nullptr;
     QLabel* m_message = nullptr;
     std::unique_ptr<ScheduledCall> m_stateTimer;
     std::unique_ptr<ScheduledCall> m_boundsTimer;

@@ -183,6 +183,7 @@ QCoro::Task<bool> PlaybackSurfaceCoordinator::replaceInAppMini(DownloadEntity do
     };
     std::optional<qint64> resumedMs;
     std::shared_ptr<VideoOutputController> controller;
+    std::exception_ptr failure;
     try {
         QCoro::Task<> pausing = player->pause();
         co_await pausing;
@@ -215,12 +216,16 @@ QCoro::Task<bool> PlaybackSurfaceCoordinator::replaceInAppMini(DownloadEntity do
         if (!self || !holdsPlayer())
             throw std::runtime_error("In-app overlay released the player before commit");
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The switch ends only once the previous media is back: the next request in the queue
+        // must not open its file on the player while the rollback still opens the old one.
         if (self) {
-            const QString previousPath = surfaceFilePath(current);
-            QCoro::Task<> restoring = restorePreviousMedia(player, previousPath, before.positionMs, before.playing);
-            Q_UNUSED(restoring);
+            QCoro::Task<> restoring = restorePreviousMedia(player, surfaceFilePath(current), before.positionMs, before.playing);
+            co_await restoring;
         }
-        throw;
+        std::rethrow_exception(failure);
     }
 
     PlayerManager& registry = m_container.read(playerManagerProvider);
