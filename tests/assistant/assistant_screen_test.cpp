@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QListView>
@@ -808,6 +809,45 @@ TEST_F(AssistantScreenTest, ACodeRunIsAChipWithItsInsetThatTheTextAroundKeepsCle
             QTest::keyClick(selectable, Qt::Key_C, Qt::ControlModifier);
             EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
             EXPECT_EQ(chat.model().index(0).data(Qt::AccessibleTextRole).toString(), reply);
+        }
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// A chat that cannot be fetched shows the error icon above the text in the theme's error colour;
+// a chat without messages shows the chat-bubble outline above its text.
+TEST_F(AssistantScreenTest, TheErrorAndEmptyStatesShowTheirIconsAndColours)
+{
+    const test::ApplicationLookRestorer look;
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/assistant");
+    QDir().mkpath(folder);
+    for (const auto& [name, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const QString failing = QStringLiteral("f-") + QLatin1String(name);
+        const QString empty = QStringLiteral("e-") + QLatin1String(name);
+        backend.enqueue(QStringLiteral("GET"), QStringLiteral("/assistant/sessions/") + failing,
+                        {.status = 503, .body = FakeBackend::errorEnvelope(QStringLiteral("UNAVAILABLE"), QStringLiteral("down"))});
+        backend.sessions << session(empty, QStringLiteral("Empty"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"), QJsonArray{});
+        for (const QString& id : {failing, empty}) {
+            AiChatView chat(*container, Brand::tarvo, id);
+            chat.setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            chat.resize(420, 360);
+            chat.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
+            const bool fails = id == failing;
+            ASSISTANT_WAIT_FOR((chat.shownState()) == (fails ? QStringLiteral("error") : QStringLiteral("empty")));
+            auto* icon = chat.findChild<QLabel*>(fails ? QStringLiteral("assistant-chat-error-icon") : QStringLiteral("assistant-chat-empty-icon"));
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(icon->pixmap().deviceIndependentSize().toSize(), fails ? QSize(32, 32) : QSize(40, 40));
+            if (fails) {
+                auto* text = chat.findChild<QLabel*>(QStringLiteral("assistant-chat-error"));
+                ASSERT_NE(text, nullptr);
+                EXPECT_TRUE(text->styleSheet().contains(QColor::fromRgba(AppTheme::installed().scheme.error).name()));
+            }
+            chat.grab().save(folder + (fails ? QStringLiteral("/chat-error-") : QStringLiteral("/chat-empty-")) + QLatin1String(name) +
+                             QStringLiteral(".png"));
         }
     }
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));

@@ -10,6 +10,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/reader_names.h"
 #include "core/widgets/turning_ring.h"
@@ -608,13 +609,14 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
         auto* box = new QWidget(area);
         auto* v = new QVBoxLayout(box);
         v->addStretch();
-        auto* icon = new QLabel(QStringLiteral("\u26A0"), box);
+        auto* icon = new QLabel(box);
+        icon->setObjectName(QStringLiteral("assistant-chat-error-icon"));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("color: #DC2626; font-size: 32px;"));
+        icon->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), QColor(0xDC, 0x26, 0x26), 32).pixmap(32, 32));
         auto* text = new QLabel(l10n(QStringLiteral("assistant.loadError")), box);
         text->setObjectName(QStringLiteral("assistant-chat-error"));
         text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet(QStringLiteral("color: #DC2626;"));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::installed().scheme.error).name()));
         v->addWidget(icon);
         v->addWidget(text);
         v->addStretch();
@@ -625,9 +627,12 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
         auto* box = new QWidget(area);
         auto* v = new QVBoxLayout(box);
         v->addStretch();
-        auto* icon = new QLabel(QStringLiteral("\u2709"), box);
+        auto* icon = new QLabel(box);
+        icon->setObjectName(QStringLiteral("assistant-chat-empty-icon"));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("font-size: 40px;"));
+        icon->setPixmap(AppIcon::icon(QStringLiteral("chat_bubble_outline"),
+                                      QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText), 40)
+                            .pixmap(40, 40));
         auto* text = new QLabel(l10n(QStringLiteral("assistant.noMessages")), box);
         text->setAlignment(Qt::AlignCenter);
         text->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText).name()));
