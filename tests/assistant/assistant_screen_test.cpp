@@ -758,6 +758,9 @@ TEST_F(AssistantScreenTest, ACodeRunIsAChipWithItsInsetThatTheTextAroundKeepsCle
         QTest::mouseMove(chat.list()->viewport(), row.center());
         ASSISTANT_WAIT_FOR((chat.selectableMessage()) == (QStringLiteral("m1")));
         QTextEdit* selectable = chat.selectableText();
+        // Under the pointer, with its copy action shown.
+        ASSISTANT_WAIT_FOR(chat.copyActionOpacity(QStringLiteral("m1")) >= 1.0);
+        chat.grab().save(folder + QStringLiteral("/chat-code-chips-hover-") + QLatin1String(name) + QStringLiteral(".png"));
         const QTextDocument& document = *selectable->document();
         ASSERT_GT(document.size().height(), 0);
         // The selectable copy lies exactly over the painted text, at its width, so it wraps alike.

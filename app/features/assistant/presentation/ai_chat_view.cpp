@@ -548,10 +548,14 @@ public:
         if (const double shown = user ? 0.0 : m_view->copyActionOpacity(message.id); shown > 0) {
             const bool copied = m_view->isCopied(message.id);
             painter->setOpacity(shown);
-            painter->setPen(copied ? QColor(0x16, 0xA3, 0x4A) : muted);
-            painter->drawText(g.copy.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              (copied ? QStringLiteral("\u2713 ") : QStringLiteral("\u29C9 ")) +
-                                  l10n(copied ? QStringLiteral("assistant.messageCopied") : QStringLiteral("assistant.copyMessage")));
+            const QColor ink = copied ? QColor(0x16, 0xA3, 0x4A) : muted;
+            // Inset 2: a 12 icon, a gap of 4, then the text.
+            const QRectF icon(g.copy.left() + 2, g.copy.center().y() - 5.5, 12, 12);
+            AppIcon::paint(*painter, icon, copied ? QStringLiteral("check") : QStringLiteral("content_copy"), ink);
+            painter->setPen(ink);
+            // Beside its icon in either reading direction: the row's geometry is laid out from the left.
+            painter->drawText(g.copy.adjusted(2 + 12 + 4, 0, 0, 0), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter,
+                              l10n(copied ? QStringLiteral("assistant.messageCopied") : QStringLiteral("assistant.copyMessage")));
         }
         painter->restore();
     }
