@@ -9,11 +9,15 @@
 #include "features/assistant/presentation/assistant_views.h"
 #include "features/assistant/presentation/escalation_dialog.h"
 #include "support/test_paths.h"
+#include "converter/studio_app_look.h"
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 
 #include <QAction>
 #include <QDir>
 #include <QScopeGuard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QListView>
@@ -22,7 +26,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QClipboard>
 
@@ -703,4 +710,148 @@ TEST_F(AssistantScreenTest, TheSendButtonSitsInsideTheFieldWhoseFrameShowsTheFoc
     EXPECT_TRUE(box->styleSheet().contains(QStringLiteral("2px solid ") + brand)) << box->styleSheet().toStdString();
     field->clearFocus();
     EXPECT_FALSE(box->styleSheet().contains(brand));
+}
+
+namespace {
+
+// Where a document position lies on its line, in document coordinates.
+qreal assistantXAt(const QTextDocument& document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    return block.layout()->position().x() + line.cursorToX(position - block.position());
+}
+
+} // namespace
+
+// A code run is a rounded chip on the code colour, 8 wider than its text on each side and 2 taller
+// above and below: the text around it keeps clear of it, wrapped lines keep their chips inside
+// the bubble and apart, and a copy holds the reply's words without the chip's spacers.
+TEST_F(AssistantScreenTest, ACodeRunIsAChipWithItsInsetThatTheTextAroundKeepsClearOf)
+{
+    const test::ApplicationLookRestorer look;
+    const QString reply = QStringLiteral("Run `yt-dlp -U` first, then try `ffmpeg -i in.mp4 out.webm` again and `x`.");
+    const QString copied = QStringLiteral("Run yt-dlp -U first, then try ffmpeg -i in.mp4 out.webm again and x.");
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/assistant");
+    QDir().mkpath(folder);
+    for (const auto& [name, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        backend.sessions.clear();
+        const QString text = QString::fromLatin1(language) == QLatin1String("ar")
+                                 ? QString::fromUtf8("شغّل `yt-dlp -U` أولاً ثم جرّب `ffmpeg -i in.mp4 out.webm` مرة أخرى")
+                                 : reply;
+        // A session of its own per look: the one before may still be held.
+        const QString id = QStringLiteral("s-") + QLatin1String(name);
+        backend.sessions << session(id, QStringLiteral("Code"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"),
+                                    QJsonArray{message(QStringLiteral("m1"), QStringLiteral("assistant"), text)});
+        AiChatView chat(*container, Brand::tarvo, id);
+        chat.setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        // Narrow enough that the reply wraps.
+        chat.resize(420, 360);
+        chat.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
+        ASSISTANT_WAIT_FOR((chat.shownState()) == (QStringLiteral("messages")));
+        QCoreApplication::processEvents();
+        const QRect row = chat.list()->visualRect(chat.model().index(0));
+        QTest::mouseMove(chat.list()->viewport(), row.center());
+        ASSISTANT_WAIT_FOR((chat.selectableMessage()) == (QStringLiteral("m1")));
+        QTextEdit* selectable = chat.selectableText();
+        // Under the pointer, with its copy action shown.
+        ASSISTANT_WAIT_FOR(chat.copyActionOpacity(QStringLiteral("m1")) >= 1.0);
+        chat.grab().save(folder + QStringLiteral("/chat-code-chips-hover-") + QLatin1String(name) + QStringLiteral(".png"));
+        const QTextDocument& document = *selectable->document();
+        ASSERT_GT(document.size().height(), 0);
+        // The selectable copy lies exactly over the painted text, at its width, so it wraps alike.
+        EXPECT_EQ(selectable->viewport()->geometry(), selectable->rect());
+        EXPECT_NEAR(document.textWidth(), selectable->width(), 0.5);
+        const QList<QRectF> chips = assistantChipRects(document);
+        ASSERT_GE(chips.size(), 2);
+        EXPECT_GT(document.blockCount() == 1 ? document.begin().layout()->lineCount() : 0, 1) << "the reply wraps";
+        const qreal width = document.textWidth();
+        for (qsizetype i = 0; i < chips.size(); ++i) {
+            const QRectF& chip = chips[i];
+            EXPECT_GE(chip.left(), -0.5) << i;
+            EXPECT_LE(chip.right(), width + 0.5) << i;
+            for (qsizetype j = i + 1; j < chips.size(); ++j)
+                EXPECT_FALSE(chip.adjusted(0.5, 0.5, -0.5, -0.5).intersects(chips[j])) << i << " and " << j;
+        }
+        // Every character outside the chips stays clear of them.
+        const QString plain = document.toPlainText();
+        const QTextBlock block = document.begin();
+        for (int p = 0; p < plain.size(); ++p) {
+            QTextCursor at(const_cast<QTextDocument*>(&document));
+            at.setPosition(p + 1);
+            if (at.charFormat().fontFamilies().toStringList().contains(QStringLiteral("monospace")) || plain[p].isSpace())
+                continue;
+            const QTextLine line = block.layout()->lineForTextPosition(p);
+            const qreal a = assistantXAt(document, p);
+            const qreal b = line.cursorToX(p + 1) + block.layout()->position().x();
+            const QRectF glyph(std::min(a, b), block.layout()->position().y() + line.y(), std::abs(b - a), line.ascent());
+            for (const QRectF& chip : chips)
+                EXPECT_FALSE(glyph.adjusted(0.5, 0.5, -0.5, -0.5).intersects(chip)) << "character " << p << " " << int(plain[p].unicode());
+        }
+        QTest::mouseMove(chat.list()->viewport(), QPoint(1, chat.list()->viewport()->height() - 1));
+        QTest::qWait(200);
+        chat.grab().save(folder + QStringLiteral("/chat-code-chips-") + QLatin1String(name) + QStringLiteral(".png"));
+        if (QString::fromLatin1(language) == QLatin1String("en")) {
+            // The first chip: its code starts 8 inside it and ends 8 before its end, "Run " ends
+            // where it starts; it is 2 taller than the monospace line on each side.
+            const int code = plain.indexOf(QStringLiteral("yt-dlp"));
+            ASSERT_GT(code, 0);
+            EXPECT_NEAR(assistantXAt(document, code) - chips[0].left(), 8, 0.6);
+            EXPECT_NEAR(chips[0].right() - assistantXAt(document, code + 9), 8, 0.6);
+            EXPECT_LE(assistantXAt(document, plain.indexOf(QStringLiteral("Run")) + 4), chips[0].left() + 0.5);
+            QTextCursor inCode(const_cast<QTextDocument*>(&document));
+            inCode.setPosition(code + 1);
+            const QFontMetricsF mono(inCode.charFormat().font());
+            EXPECT_NEAR(chips[0].height(), mono.ascent() + mono.descent() + 4, 0.01);
+            // A copy holds the words alone.
+            selectable->selectAll();
+            QTest::keyClick(selectable, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
+            EXPECT_EQ(chat.model().index(0).data(Qt::AccessibleTextRole).toString(), reply);
+        }
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// A chat that cannot be fetched shows the error icon above the text in the theme's error colour;
+// a chat without messages shows the chat-bubble outline above its text.
+TEST_F(AssistantScreenTest, TheErrorAndEmptyStatesShowTheirIconsAndColours)
+{
+    const test::ApplicationLookRestorer look;
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/assistant");
+    QDir().mkpath(folder);
+    for (const auto& [name, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const QString failing = QStringLiteral("f-") + QLatin1String(name);
+        const QString empty = QStringLiteral("e-") + QLatin1String(name);
+        backend.enqueue(QStringLiteral("GET"), QStringLiteral("/assistant/sessions/") + failing,
+                        {.status = 503, .body = FakeBackend::errorEnvelope(QStringLiteral("UNAVAILABLE"), QStringLiteral("down"))});
+        backend.sessions << session(empty, QStringLiteral("Empty"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"), QJsonArray{});
+        for (const QString& id : {failing, empty}) {
+            AiChatView chat(*container, Brand::tarvo, id);
+            chat.setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            chat.resize(420, 360);
+            chat.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
+            const bool fails = id == failing;
+            ASSISTANT_WAIT_FOR((chat.shownState()) == (fails ? QStringLiteral("error") : QStringLiteral("empty")));
+            auto* icon = chat.findChild<QLabel*>(fails ? QStringLiteral("assistant-chat-error-icon") : QStringLiteral("assistant-chat-empty-icon"));
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(icon->pixmap().deviceIndependentSize().toSize(), fails ? QSize(32, 32) : QSize(40, 40));
+            if (fails) {
+                auto* text = chat.findChild<QLabel*>(QStringLiteral("assistant-chat-error"));
+                ASSERT_NE(text, nullptr);
+                EXPECT_TRUE(text->styleSheet().contains(QColor::fromRgba(AppTheme::installed().scheme.error).name()));
+            }
+            chat.grab().save(folder + (fails ? QStringLiteral("/chat-error-") : QStringLiteral("/chat-empty-")) + QLatin1String(name) +
+                             QStringLiteral(".png"));
+        }
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }

@@ -1,6 +1,7 @@
 // Container plans, the YouTube attempt policy and its receipts: pure rules in tables.
 #include "features/downloads/domain/recovery/container_planner.h"
 #include "features/downloads/domain/entities/youtube_attempt_policy.h"
+#include "features/downloads/domain/recovery/youtube_follow_up.h"
 #include "support/qt_printers.h"
 
 #include <QJsonDocument>
@@ -177,4 +178,40 @@ TEST(YouTubeAttemptPolicyTest, ReceiptsRoundTripAndMatchTheFirstAttempt)
                             with("policyRevision", 0), with("policyRevision", 1.5), with("policyRevision", QStringLiteral("1")),
                             with("policySource", QStringLiteral("remote")), QJsonValue(QStringLiteral("receipt"))})
         EXPECT_FALSE(YouTubeExtractionReceipt::tryFromJson(bad)) << QJsonDocument(bad.toObject()).toJson().toStdString();
+}
+
+// A 403 has a phase only on a YouTube address: elsewhere neither a locator refresh nor a 403
+// switch follows it.
+TEST(YouTubeFollowUpTest, AForbiddenAnswerHasAPhaseOnlyOnAYouTubeAddress)
+{
+    const YouTubeAttemptPolicy policy = YouTubeAttemptPolicy::builtIn(QStringLiteral("2025.01.01"));
+    const QMap<QString, QString> forbidden{{QStringLiteral("looks_like_http_403"), QStringLiteral("true")},
+                                           {QStringLiteral("youtube_locator_refresh_eligible"), QStringLiteral("true")},
+                                           {QStringLiteral("youtube_identity_sidecar_valid"), QStringLiteral("true")},
+                                           {QStringLiteral("youtube_recovery_checkpoint_valid"), QStringLiteral("true")},
+                                           {QStringLiteral("youtube_recovery_receipt_valid"), QStringLiteral("true")}};
+    const struct {
+        bool youtube;
+        qint64 bytes;
+        YouTubeHttp403Phase phase;
+        YouTubeFollowUpKind kind;
+    } cases[] = {
+        {true, 5000000, YouTubeHttp403Phase::midTransfer, YouTubeFollowUpKind::locatorRefresh},
+        {false, 5000000, YouTubeHttp403Phase::notApplicable, YouTubeFollowUpKind::none},
+        {true, 0, YouTubeHttp403Phase::beforeTransfer, YouTubeFollowUpKind::authSwitch},
+        {false, 0, YouTubeHttp403Phase::notApplicable, YouTubeFollowUpKind::authSwitch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "youtube " << c.youtube << ", bytes " << c.bytes);
+        YouTubeFollowUpFacts facts;
+        facts.isYouTube = c.youtube;
+        facts.attempt = policy.initialAttempt(false);
+        facts.code = DownloadErrorCode::accessDenied;
+        facts.details = YouTubeRecoveryDetails::read(forbidden);
+        facts.observedBytes = c.bytes;
+        facts.workspaceKnown = true;
+        const YouTubeFollowUp decided = decideYouTubeFollowUp(policy, facts);
+        EXPECT_EQ(decided.phase, c.phase);
+        EXPECT_EQ(decided.kind, c.kind);
+    }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include "queue/queue_holder_fixture.h"
 
+#include <QDir>
+#include <QImage>
+
 using namespace tarvo;
 using namespace tarvo::test;
 using namespace std::chrono_literals;
@@ -420,3 +423,40 @@ TEST_F(QueueHolderBehaviourTest, AKeptStateStaysItsSnapshotWhileLaterChangesShar
 }
 
 } // namespace
+
+// Every pass asks again for the thumbnail a finished download still lacks, also when the pass is
+// about another download: a first attempt that could not run is tried again.
+TEST_F(QueueHolderBehaviourTest, EveryPassAsksAgainForTheThumbnailAFinishedDownloadStillLacks)
+{
+    bool folderReady = false;
+    const QString folder = env.path("support/download_thumbnails");
+    DownloadThumbnailService::Dependencies deps;
+    deps.thumbnailDirectory = [&folderReady, folder]() -> QCoro::Task<QString> {
+        if (!folderReady)
+            throw std::runtime_error("the thumbnail folder cannot be made yet");
+        QDir().mkpath(folder);
+        co_return folder;
+    };
+    deps.ffmpegPath = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    deps.writeThumbnailPath = [this](qint64 id, std::optional<QString> path) -> QCoro::Task<> {
+        QFuture<void> stored = local->updateLocalThumbnailPath(id, path.value_or(QString()));
+        co_await stored;
+    };
+    thumbnails = std::make_shared<DownloadThumbnailService>(std::move(deps));
+    setSettings([](SettingsState& s) { s.autoStartDownloads = false; });
+    const DownloadEntity clip = createWithStatus(DownloadStatus::completed, QStringLiteral("clip.mp4"));
+    // The picture yt-dlp wrote beside the video.
+    QDir().mkpath(clip.savePath);
+    QImage picture(32, 18, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QDir(clip.savePath).filePath(QStringLiteral("clip.jpg")), "JPG"));
+    const qint64 other = createWithStatus(DownloadStatus::paused, QStringLiteral("other.mp4")).id;
+    makeHolder();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(read(clip.id).localThumbnailPath.value_or(QString()).isEmpty());
+
+    folderReady = true;
+    awaitTask(repository->updateDownloadStatus(other, DownloadStatus::queued));
+    EXPECT_TRUE(settle([&] { return !read(clip.id).localThumbnailPath.value_or(QString()).isEmpty(); }));
+    thumbnails->dispose();
+}

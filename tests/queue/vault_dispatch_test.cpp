@@ -96,3 +96,29 @@ TEST_F(VaultDispatchTest, ALockedVaultHoldsItsDownloadsOnEveryRoadAndAnOpenOneLe
         ASSERT_TRUE(settle([&] { return !repository->isRetryRunning(d.id); }));
     }
 }
+
+// Every pass keeps an open vault awake while the list holds a vault download, also when the pass
+// is about another download; a locked vault is left alone.
+TEST_F(VaultDispatchTest, EveryPassKeepsAnOpenVaultAwakeWhileTheListHoldsAVaultDownload)
+{
+    setSettings([](SettingsState& s) { s.autoStartDownloads = false; });
+    lockable->unlocked = true;
+    intoTheVault(DownloadStatus::paused, QStringLiteral("kept.mp4"));
+    const qint64 other = createWithStatus(DownloadStatus::paused, QStringLiteral("other.mp4")).id;
+    makeHolder();
+    ASSERT_TRUE(idle());
+    const struct {
+        bool unlocked;
+        DownloadStatus status;
+        bool touched;
+    } cases[] = {{true, DownloadStatus::queued, true}, {false, DownloadStatus::paused, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unlocked ? "open" : "locked");
+        lockable->unlocked = c.unlocked;
+        const int touches = lockable->touches;
+        awaitTask(repository->updateDownloadStatus(other, c.status));
+        ASSERT_TRUE(settle([&] { return holderSees(other, c.status); }));
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(lockable->touches > touches, c.touched);
+    }
+}

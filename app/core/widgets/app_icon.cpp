@@ -152,6 +152,12 @@ const std::map<QString, Drawing>& drawings()
              QPainterPath b; b.addRoundedRect(QRectF(3, 4, 18, 13), 2, 2); b.moveTo(15, 17); b.lineTo(20, 21); b.lineTo(19, 17);
              p.setPen(Qt::NoPen); p.setBrush(c); p.drawPath(b);
          }},
+        {QStringLiteral("chat_bubble_outline"), [](QPainter& p, const QColor& c) {
+             QPainterPath b; b.moveTo(5, 3.5); b.lineTo(19, 3.5); b.quadTo(20.5, 3.5, 20.5, 5); b.lineTo(20.5, 15);
+             b.quadTo(20.5, 16.5, 19, 16.5); b.lineTo(7, 16.5); b.lineTo(3.5, 20); b.lineTo(3.5, 5); b.quadTo(3.5, 3.5, 5, 3.5);
+             b.closeSubpath();
+             p.setPen(stroke(c, 1.8)); p.setBrush(Qt::NoBrush); p.drawPath(b);
+         }},
         {QStringLiteral("forum"), [](QPainter& p, const QColor& c) {
              p.setPen(Qt::NoPen); p.setBrush(c); p.drawRoundedRect(QRectF(2, 3, 14, 10), 2, 2);
              p.setBrush(c.darker(115)); p.drawRoundedRect(QRectF(8, 9, 14, 10), 2, 2);

@@ -5,10 +5,12 @@
 #include "core/l10n/localization.h"
 #include "core/network/backend_service.h"
 #include "core/services/backend_providers.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/reader_names.h"
 #include "core/widgets/turning_ring.h"
@@ -22,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -134,6 +137,156 @@ private:
 
 } // namespace
 
+namespace {
+
+// The number of the chip a character belongs to (from 1), so that two chips side by side stay
+// two; the chip's colour; and the mark of the spacers that hold its inset room.
+constexpr int kAssistantChipNumber = QTextFormat::UserProperty + 40;
+constexpr int kAssistantChipColour = QTextFormat::UserProperty + 41;
+constexpr int kAssistantChipSpacer = QTextFormat::UserProperty + 42;
+constexpr int kAssistantChipInsetX = 8;
+constexpr int kAssistantChipInsetY = 2;
+// A word joiner: no width of its own and no line break beside it, so the spacers stay with the
+// code they frame; their letter spacing is the inset. The chip is a direction isolate, so in a
+// right-to-left reply its spacers stay on the code's two sides.
+constexpr char16_t kAssistantChipSpacerChar = 0x2060;
+constexpr char16_t kAssistantChipIsolateStart = 0x2068;
+constexpr char16_t kAssistantChipIsolateEnd = 0x2069;
+
+// A chip's place in the document: from its opening spacer to the end of its closing one.
+struct AssistantChipSpan {
+    int start = 0;
+    int end = 0;
+    QTextCharFormat format;
+};
+
+QList<AssistantChipSpan> assistantChipSpans(const QTextBlock& block)
+{
+    QList<AssistantChipSpan> spans;
+    int current = 0;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const int number = fragment.charFormat().intProperty(kAssistantChipNumber);
+        if (number == 0) {
+            current = 0;
+            continue;
+        }
+        if (number == current && !spans.isEmpty()) {
+            spans.last().end = fragment.position() + fragment.length();
+            continue;
+        }
+        current = number;
+        spans.append({fragment.position(), fragment.position() + fragment.length(), fragment.charFormat()});
+    }
+    return spans;
+}
+
+} // namespace
+
+namespace {
+
+struct AssistantChipPiece {
+    QRectF rect;
+    QColor colour;
+};
+
+QList<AssistantChipPiece> assistantChipPieces(const QTextDocument& document)
+{
+    QList<AssistantChipPiece> pieces;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() == 0)
+            continue;
+        const QList<AssistantChipSpan> spans = assistantChipSpans(block);
+        if (spans.isEmpty())
+            continue;
+        const QPointF origin = layout->position();
+        for (const AssistantChipSpan& span : spans) {
+            const QFontMetricsF metrics(span.format.font());
+            const QColor colour = span.format.property(kAssistantChipColour).value<QColor>();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int lineStart = block.position() + line.textStart();
+                const int from = std::max(span.start, lineStart);
+                const int to = std::min(span.end, lineStart + line.textLength());
+                if (from >= to)
+                    continue;
+                const qreal a = line.cursorToX(from - block.position());
+                const qreal b = line.cursorToX(to - block.position());
+                // The chip sits on the line's baseline, around the monospace text's own height.
+                const qreal baseline = origin.y() + line.y() + line.ascent();
+                pieces.append({QRectF(origin.x() + std::min(a, b), baseline - metrics.ascent() - kAssistantChipInsetY,
+                                      std::abs(b - a), metrics.ascent() + metrics.descent() + 2 * kAssistantChipInsetY),
+                               colour});
+            }
+        }
+    }
+    return pieces;
+}
+
+// The selectable copy of a message: what it copies is the message's text, without the spacers
+// that make room around its code chips.
+class AssistantSelectableText : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        const QTextCursor cursor = textCursor();
+        auto* data = new QMimeData;
+        data->setText(assistantDocumentText(*document(), cursor.selectionStart(), cursor.selectionEnd()));
+        return data;
+    }
+};
+
+} // namespace
+
+QList<QRectF> assistantChipRects(const QTextDocument& document)
+{
+    QList<QRectF> rects;
+    for (const AssistantChipPiece& piece : assistantChipPieces(document))
+        rects.append(piece.rect);
+    return rects;
+}
+
+void paintAssistantChips(QPainter& painter, const QTextDocument& document, qreal radius)
+{
+    const QList<AssistantChipPiece> pieces = assistantChipPieces(document);
+    if (pieces.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (const AssistantChipPiece& piece : pieces) {
+        const qreal r = std::min(radius, piece.rect.height() / 2);
+        painter.setBrush(piece.colour);
+        painter.drawRoundedRect(piece.rect, r, r);
+    }
+    painter.restore();
+}
+
+QString assistantDocumentText(const QTextDocument& document, int from, int to)
+{
+    if (from > to)
+        std::swap(from, to);
+    QString text;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        if (block.position() > from)
+            text += QLatin1Char('\n');
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().boolProperty(kAssistantChipSpacer))
+                continue;
+            const int a = std::max(from, fragment.position());
+            const int b = std::min(to, fragment.position() + fragment.length());
+            if (a < b)
+                text += fragment.text().mid(a - fragment.position(), b - a);
+        }
+    }
+    return text;
+}
+
 void fillAssistantDocument(QTextDocument& document, const QString& text, const QFont& base, QColor textColour,
                            QColor strongColour, QColor codeBackground)
 {
@@ -143,6 +296,7 @@ void fillAssistantDocument(QTextDocument& document, const QString& text, const Q
     QTextCursor cursor(&document);
     QTextCharFormat plain;
     plain.setForeground(textColour);
+    int chips = 0;
     for (const AssistantRun& run : parseAssistantMarkdown(text)) {
         QTextCharFormat format = plain;
         switch (run.kind) {
@@ -152,11 +306,25 @@ void fillAssistantDocument(QTextDocument& document, const QString& text, const Q
             format.setForeground(strongColour);
             break;
         case AssistantRunKind::emphasis: format.setFontItalic(true); break;
-        case AssistantRunKind::code:
+        case AssistantRunKind::code: {
+            // 14 pixels at the usual 96 dots per inch.
             format.setFontFamilies({QStringLiteral("monospace")});
             format.setFontPointSize(10.5);
-            format.setBackground(codeBackground);
-            break;
+            format.setProperty(kAssistantChipNumber, ++chips);
+            format.setProperty(kAssistantChipColour, codeBackground);
+            QTextCharFormat isolate = format;
+            isolate.setProperty(kAssistantChipSpacer, true);
+            QTextCharFormat spacer = isolate;
+            spacer.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            spacer.setFontLetterSpacing(kAssistantChipInsetX);
+            const QString room{QChar(kAssistantChipSpacerChar)};
+            cursor.insertText(QString(QChar(kAssistantChipIsolateStart)), isolate);
+            cursor.insertText(room, spacer);
+            cursor.insertText(run.text, format);
+            cursor.insertText(room, spacer);
+            cursor.insertText(QString(QChar(kAssistantChipIsolateEnd)), isolate);
+            continue;
+        }
         }
         cursor.insertText(run.text, format);
     }
@@ -371,6 +539,8 @@ public:
         }
         painter->save();
         painter->translate(g.bubble.topLeft() + QPoint(16, 12));
+        if (!user)
+            paintAssistantChips(*painter, *document, brandLook(m_view->m_brand).screens.cardRadius);
         document->drawContents(painter);
         painter->restore();
         painter->setPen(muted);
@@ -378,10 +548,14 @@ public:
         if (const double shown = user ? 0.0 : m_view->copyActionOpacity(message.id); shown > 0) {
             const bool copied = m_view->isCopied(message.id);
             painter->setOpacity(shown);
-            painter->setPen(copied ? QColor(0x16, 0xA3, 0x4A) : muted);
-            painter->drawText(g.copy.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              (copied ? QStringLiteral("\u2713 ") : QStringLiteral("\u29C9 ")) +
-                                  l10n(copied ? QStringLiteral("assistant.messageCopied") : QStringLiteral("assistant.copyMessage")));
+            const QColor ink = copied ? QColor(0x16, 0xA3, 0x4A) : muted;
+            // Inset 2: a 12 icon, a gap of 4, then the text.
+            const QRectF icon(g.copy.left() + 2, g.copy.center().y() - 5.5, 12, 12);
+            AppIcon::paint(*painter, icon, copied ? QStringLiteral("check") : QStringLiteral("content_copy"), ink);
+            painter->setPen(ink);
+            // Beside its icon in either reading direction: the row's geometry is laid out from the left.
+            painter->drawText(g.copy.adjusted(2 + 12 + 4, 0, 0, 0), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter,
+                              l10n(copied ? QStringLiteral("assistant.messageCopied") : QStringLiteral("assistant.copyMessage")));
         }
         painter->restore();
     }
@@ -400,9 +574,11 @@ public:
             cursor.insertText(message.content, format);
             return;
         }
+        // The reply's own fill is the dark elevated colour: a chip on it is drawn a step lighter.
         fillAssistantDocument(document, message.content, base, QColor::fromRgba(dark ? colours.darkLightText : 0xFF262626),
                               dark ? QColor(Qt::white) : QColor(0x0A, 0x0A, 0x0A),
-                              QColor::fromRgba(dark ? colours.darkElevated : colours.lightElevated).darker(dark ? 80 : 106));
+                              dark ? QColor::fromRgba(colours.darkElevated).darker(80)
+                                   : QColor::fromRgba(AppColors::surface3(Brightness::light)));
     }
 
     static QFont smallFont()
@@ -437,13 +613,14 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
         auto* box = new QWidget(area);
         auto* v = new QVBoxLayout(box);
         v->addStretch();
-        auto* icon = new QLabel(QStringLiteral("\u26A0"), box);
+        auto* icon = new QLabel(box);
+        icon->setObjectName(QStringLiteral("assistant-chat-error-icon"));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("color: #DC2626; font-size: 32px;"));
+        icon->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), QColor(0xDC, 0x26, 0x26), 32).pixmap(32, 32));
         auto* text = new QLabel(l10n(QStringLiteral("assistant.loadError")), box);
         text->setObjectName(QStringLiteral("assistant-chat-error"));
         text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet(QStringLiteral("color: #DC2626;"));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::installed().scheme.error).name()));
         v->addWidget(icon);
         v->addWidget(text);
         v->addStretch();
@@ -454,9 +631,12 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
         auto* box = new QWidget(area);
         auto* v = new QVBoxLayout(box);
         v->addStretch();
-        auto* icon = new QLabel(QStringLiteral("\u2709"), box);
+        auto* icon = new QLabel(box);
+        icon->setObjectName(QStringLiteral("assistant-chat-empty-icon"));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("font-size: 40px;"));
+        icon->setPixmap(AppIcon::icon(QStringLiteral("chat_bubble_outline"),
+                                      QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText), 40)
+                            .pixmap(40, 40));
         auto* text = new QLabel(l10n(QStringLiteral("assistant.noMessages")), box);
         text->setAlignment(Qt::AlignCenter);
         text->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText).name()));
@@ -677,14 +857,17 @@ void AiChatView::placeSelectable(const QModelIndex& index)
     if (!m_selectable) {
         // A painted bubble cannot be selected: a read-only copy of its text lies exactly over the
         // painted one, so a drag selects it and the usual keys copy it.
-        m_selectable = new QTextEdit(m_list->viewport());
+        m_selectable = new AssistantSelectableText(m_list->viewport());
         m_selectable->setObjectName(QStringLiteral("assistant-selectable-text"));
         m_selectable->setReadOnly(true);
         m_selectable->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         m_selectable->setFrameShape(QFrame::NoFrame);
         m_selectable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_selectable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_selectable->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+        // Nothing of the program's field look: with its padding or border the copy would wrap and
+        // sit apart from the painted text.
+        m_selectable->setStyleSheet(QStringLiteral("QTextEdit, QTextEdit:focus { background: transparent; border: none; "
+                                                   "padding: 0; margin: 0; border-radius: 0; }"));
         m_selectable->viewport()->setAutoFillBackground(false);
         m_selectable->viewport()->setCursor(Qt::IBeamCursor);
         connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &AiChatView::dropSelectable);

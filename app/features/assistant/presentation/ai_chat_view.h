@@ -19,6 +19,7 @@ class QFrame;
 class QLabel;
 class QListView;
 class QVariantAnimation;
+class QPainter;
 class QPlainTextEdit;
 class QTextEdit;
 class QPushButton;
@@ -34,9 +35,18 @@ class ScheduledCall;
 template <class T> class RemoteValue;
 
 // An assistant reply as a document: only the formatting runs, inserted as text with their formats,
-// so nothing in the reply is read as markup.
+// so nothing in the reply is read as markup. A code run becomes a chip: its text in monospace
+// between two invisible spacers that make room for the chip's inset; the chip itself is painted
+// under the text by paintAssistantChips.
 void fillAssistantDocument(QTextDocument& document, const QString& text, const QFont& base, QColor textColour,
                            QColor strongColour, QColor codeBackground);
+// Where the code chips of a laid-out reply lie, in document coordinates: one rectangle per chip
+// and line it covers, inset room included.
+QList<QRectF> assistantChipRects(const QTextDocument& document);
+// Paints the chips of a laid-out reply, in its colour, with corners of the given radius.
+void paintAssistantChips(QPainter& painter, const QTextDocument& document, qreal radius);
+// The reply's text between two document positions, without the chips' spacers.
+QString assistantDocumentText(const QTextDocument& document, int from, int to);
 
 // The messages as rows; the view paints only the rows on screen.
 class AssistantMessagesModel : public QAbstractListModel {

@@ -952,6 +952,7 @@ DownloadRepositoryImpl::chooseRetryFollowUp(const YtDlpRetryArguments& a, RetryR
     if (youtube.isYouTube && workspace)
         observed = std::max(observed, YtDlpWorkspace::partialBytesInDirectory(*workspace));
     YouTubeFollowUpFacts facts;
+    facts.isYouTube = youtube.isYouTube;
     facts.attempt = attempt;
     facts.code = code;
     facts.details = details;

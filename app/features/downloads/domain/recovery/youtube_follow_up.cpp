@@ -19,7 +19,7 @@ bool advancesToHls(const YouTubeFollowUpFacts& facts)
 YouTubeFollowUp decideYouTubeFollowUp(const YouTubeAttemptPolicy& policy, const YouTubeFollowUpFacts& facts)
 {
     YouTubeFollowUp decision;
-    decision.phase = youTubeHttp403Phase(true, facts.details.looksLikeHttp403, facts.observedBytes);
+    decision.phase = youTubeHttp403Phase(facts.isYouTube, facts.details.looksLikeHttp403, facts.observedBytes);
     decision.refreshesUsed = std::max(facts.refreshesUsed, facts.details.locatorRefreshesUsed.value_or(0));
     if (facts.details.httpRecoveryHandled)
         return decision;

@@ -19,6 +19,8 @@ inline constexpr int kMaxYouTubeLocatorRefreshes = 3;
 
 // What the caller knows about the failed attempt beside the engine's details.
 struct YouTubeFollowUpFacts {
+    // The run's address is a YouTube one: only there does a 403 have a phase.
+    bool isYouTube = false;
     YouTubeAttempt attempt;
     DownloadErrorCode code = DownloadErrorCode::unknown;
     YouTubeRecoveryDetails details;

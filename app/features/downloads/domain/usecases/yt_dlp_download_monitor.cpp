@@ -359,6 +359,8 @@ QCoro::Task<bool> YtDlpDownloadMonitor::recoverYouTubeAttempt(const YtDlpExcepti
         partial = std::max(partial, partialBytesIn(*m_workspace));
     const qint64 observed = std::max(partial, m_follower->highestDownloadedBytes());
     YouTubeFollowUpFacts facts;
+    // A job carries a YouTube policy only when the start found its platform to be YouTube.
+    facts.isYouTube = true;
     facts.attempt = *m_currentAttempt;
     facts.code = code;
     facts.details = details;

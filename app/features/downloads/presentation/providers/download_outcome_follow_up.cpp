@@ -317,8 +317,9 @@ void DownloadOutcomeFollowUp::handleFailure(const DownloadEntity& d, bool notifi
             QStringLiteral("Failure notice failed"));
         Q_UNUSED(notice);
     }
-    if (m_queue.m_disposed)
-        return;
+    // A disposed holder dispatches nothing; its vault download then has no follow-up to keep
+    // the reservation for, and is released below like any other final failure.
+    const bool dispatching = !m_queue.m_disposed;
     std::weak_ptr<DownloadsNotifier> weak = m_queue.weak_from_this();
     // The body of one recovery: the follow-up, then the late notice when it did not take the
     // download back.
@@ -349,7 +350,7 @@ void DownloadOutcomeFollowUp::handleFailure(const DownloadEntity& d, bool notifi
             QStringLiteral("Automatic recovery of download %1 failed").arg(id));
         Q_UNUSED(run);
     };
-    if (refresh) {
+    if (dispatching && refresh) {
         m_queue.m_cdnRefreshAttempted.insert(id);
         const DownloadEntity failed = d;
         recover([failed](DownloadsNotifier& holder) -> QCoro::Task<bool> {
@@ -360,10 +361,10 @@ void DownloadOutcomeFollowUp::handleFailure(const DownloadEntity& d, bool notifi
             QCoro::Task<bool> refreshed = holder.retries().refreshCdnUrlAndRetry(failed);
             co_return co_await refreshed;
         });
-    } else if (fallback) {
+    } else if (dispatching && fallback) {
         m_queue.m_cdnRefreshAttempted.insert(id);
         recover([id](DownloadsNotifier& holder) { return holder.retries().autoRetryDownload(id, true); });
-    } else if (scheduled) {
+    } else if (dispatching && scheduled) {
         const std::optional<std::chrono::milliseconds> minimum =
             code == DownloadErrorCode::circuitBreakerOpen ? circuitBreakerRetryDelay(d) : std::nullopt;
         m_queue.m_retryScheduler->scheduleRetry(d.retryCount, id, minimum, [recover](qint64 downloadId) {

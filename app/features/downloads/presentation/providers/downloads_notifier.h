@@ -299,6 +299,11 @@ private:
     QSet<qint64> m_automaticRecoveryInFlight;
     QHash<qint64, QDateTime> m_downloadStartedAt;
     QHash<qint64, QDateTime> m_postProcessingStartedAt;
+    // What every pass acts on, changed or not: the list's vault downloads (they keep an open vault
+    // awake) and its finished downloads still without a thumbnail, as the list holds them. Kept
+    // from the records a pass may see changed, so a pass never walks the whole list for them.
+    QSet<qint64> m_vaultDownloadIds;
+    QHash<qint64, DownloadEntity> m_withoutThumbnail;
     int m_fileValidationGeneration = 0;
     std::unique_ptr<ScheduledCall> m_fileValidationTimer;
 

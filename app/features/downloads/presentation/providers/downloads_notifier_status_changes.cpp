@@ -18,6 +18,7 @@
 #include "features/downloads/domain/services/retry_scheduler_service.h"
 #include "features/downloads/domain/services/smart_queue_service.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
+#include "features/downloads/data/services/download_thumbnail_service.h"
 
 namespace tarvo {
 
@@ -112,15 +113,27 @@ void DownloadsNotifier::handleDownloadStatusChanges(const DownloadList& previous
         previousById.insert(d->id, d);
     // The ids of next that may have changed: an id outside it cannot have left the list.
     QSet<qint64> present;
-    bool vaultWorkSeen = false;
+    // A whole list is looked at: what was kept from earlier lists starts again from it.
+    if (!changedIds) {
+        m_vaultDownloadIds.clear();
+        m_withoutThumbnail.clear();
+    }
     for (const DownloadEntity* record : nextDiffering) {
         const DownloadEntity& d = *record;
         present.insert(d.id);
         const bool vault = download_control::looksLikeVaultInboxPath(d.savePath);
-        vaultWorkSeen = vaultWorkSeen || vault;
+        if (vault)
+            m_vaultDownloadIds.insert(d.id);
+        else
+            m_vaultDownloadIds.remove(d.id);
+        // The service ignores a download it cannot make a thumbnail for: such a one is not kept.
         if (!vault && d.status == DownloadStatus::completed
-            && d.localThumbnailPath.value_or(QString()).trimmed().isEmpty())
+            && d.localThumbnailPath.value_or(QString()).trimmed().isEmpty() && DownloadThumbnailService::isEligible(d)) {
+            m_withoutThumbnail.insert(d.id, d);
             files().requestThumbnail(d);
+        } else {
+            m_withoutThumbnail.remove(d.id);
+        }
         const DownloadEntity* before = previousById.value(d.id);
         if (!before) {
             followUp().breadcrumb(QStringLiteral("Download added"),
@@ -136,12 +149,24 @@ void DownloadsNotifier::handleDownloadStatusChanges(const DownloadList& previous
         followUp().handleTransition(*before, d, notificationsEnabled);
     }
 
-    // Vault downloads at work keep an open vault from its idle lock.
-    if (vaultWorkSeen && m_deps.vault && m_deps.vault->isUnlocked())
-        m_deps.vault->touch();
-
     // Start times live only as long as their downloads do.
     const auto left = [&](qint64 id) { return mayDiffer(id) && !present.contains(id); };
+    for (const DownloadEntity* d : previousDiffering) {
+        if (left(d->id)) {
+            m_vaultDownloadIds.remove(d->id);
+            m_withoutThumbnail.remove(d->id);
+        }
+    }
+    // Every pass asks again for the thumbnails still missing, also of downloads that did not
+    // change (those that did were asked above); the service drops a request whose job is queued
+    // or whose inputs already made nothing.
+    for (auto it = m_withoutThumbnail.cbegin(); it != m_withoutThumbnail.cend(); ++it)
+        if (!present.contains(it.key()))
+            files().requestThumbnail(it.value());
+    // The vault downloads in the list keep an open vault from its idle lock, on every pass.
+    if (!m_vaultDownloadIds.isEmpty() && m_deps.vault && m_deps.vault->isUnlocked())
+        m_deps.vault->touch();
+
     // A record that left the list takes its thumbnail with it.
     for (const DownloadEntity* d : previousDiffering)
         if (left(d->id)
