@@ -402,20 +402,8 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     }
     p.restore();
 
-    if (l.selection.isValid()) {
-        const QRectF box = l.selection;
-        if (state.selected) {
-            p.setPen(QPen(QColor::fromRgba(scheme.primary), 1.5));
-            p.setBrush(QColor::fromRgba(scheme.primary));
-            p.drawRoundedRect(box, 4, 4);
-            paintCachedIcon(p, QRectF(box.center().x() - 6, box.center().y() - 6, 12, 12), QStringLiteral("check"),
-                            QColor::fromRgba(scheme.onPrimary));
-        } else {
-            p.setPen(QPen(QColor(255, 255, 255, 82), 1.5));
-            p.setBrush(QColor(0, 0, 0, 128));
-            p.drawRoundedRect(box, 4, 4);
-        }
-    }
+    if (l.selection.isValid())
+        paintSelectionCheckbox(p, l.selection, state.selected, false, true, b);
     if (l.more.isValid()) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 128));

@@ -5,6 +5,7 @@
 #include "core/utils/file_utils.h"
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/platform_icon.h"
 #include "features/home/presentation/list/download_action_lane.h"
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_execution_row.h"
@@ -552,20 +553,65 @@ double paintFileMissingPill(QPainter& p, const QRectF& line, Brightness b)
 
 namespace {
 
-void paintCheckbox(QPainter& p, const QRectF& lane, bool selected, Brightness b)
+// The table brand's metadata line: the source's mark, the parts, and after a lone dot the status
+// (its ring or symbol, then its words unless it is done). The parts give way to the status.
+void paintTableMetadataLine(QPainter& p, const QRectF& line, const DownloadEntity& d, const QString& parts,
+                            const DownloadRowState& state, const QColor& statusColor, const QColor& meta)
 {
-    const QRectF box(lane.center().x() - 10, lane.center().y() - 10, 20, 20);
-    if (selected) {
-        const QColor accent = DownloadListStyle::focusColor(b);
-        p.setPen(QPen(accent, 1.5));
-        p.setBrush(accent);
-        p.drawRoundedRect(box, 4, 4);
-        paintCachedIcon(p, QRectF(box.center().x() - 6, box.center().y() - 6, 12, 12), QStringLiteral("check"),
-                       QColor::fromRgba(AppColors::colorScheme(b, false).onPrimary));
-    } else {
-        p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1.5));
+    static const QFont regular = [] {
+        QFont f;
+        f.setPixelSize(14);
+        return f;
+    }();
+    static const QFont small = [] {
+        QFont f;
+        f.setPixelSize(12);
+        return f;
+    }();
+    static const QFont strong = [] {
+        QFont f;
+        f.setPixelSize(14);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }();
+    const QFont& partsFont = state.compact ? small : regular;
+    const double cy = line.center().y();
+    double x = line.left();
+    const QString platform = d.platform.trimmed();
+    PlatformIcon::paint(p, QRectF(x, cy - 8, 16, 16), platform.isEmpty() ? QStringLiteral("unknown") : platform, std::nullopt,
+                        state.brightness == Brightness::dark);
+    x += 16 + 4;
+    const QString words = d.status == DownloadStatus::completed ? QString() : pelkinDownloadStatusLabel(d, state.recoveryAttempt);
+    const double wordsWidth = words.isEmpty() ? 0 : 4 + cachedFontMetrics(strong).horizontalAdvance(words);
+    const QString dot = QStringLiteral("·");
+    const double dotWidth = 4 + cachedFontMetrics(partsFont).horizontalAdvance(dot) + 4;
+    const double segment = 14 + wordsWidth;
+    const double partsWidth = std::max(0.0, line.right() - x - dotWidth - segment);
+    p.setFont(partsFont);
+    p.setPen(meta);
+    if (!parts.isEmpty() && partsWidth > 0) {
+        const QString shown = cachedFontMetrics(partsFont).elidedText(parts, Qt::ElideRight, partsWidth);
+        drawUprightText(p, QRectF(x, line.top(), partsWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        x += cachedFontMetrics(partsFont).horizontalAdvance(shown);
+    }
+    x += 4;
+    drawUprightText(p, QRectF(x, line.top(), dotWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter, dot);
+    x += dotWidth - 4;
+    const QRectF mark(x, cy - 7, 14, 14);
+    if (d.status == DownloadStatus::downloading) {
+        p.setPen(QPen(withAlpha(statusColor, 0.25), 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box, 4, 4);
+        p.drawEllipse(mark.adjusted(1, 1, -1, -1));
+        p.setPen(QPen(statusColor, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(mark.adjusted(1, 1, -1, -1), 90 * 16, -static_cast<int>(360 * 16 * determinateDownloadProgress(d).value_or(0.25)));
+    } else {
+        paintCachedIcon(p, mark, getDownloadStatusIcon(d), statusColor);
+    }
+    if (!words.isEmpty()) {
+        p.setFont(strong);
+        p.setPen(statusColor);
+        const QRectF box(mark.right() + 4, line.top(), std::max(0.0, line.right() - mark.right() - 4), line.height());
+        drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(strong).elidedText(words, Qt::ElideRight, box.width()));
     }
 }
 
@@ -682,7 +728,10 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         mx += 15 + 8;
     }
     const QString metaText = metadataTextOf(item, state);
-    if (!metaText.isEmpty() && mx < l.metadata.right()) {
+    if (table && single) {
+        paintTableMetadataLine(p, QRectF(mx, l.metadata.top(), std::max(0.0, l.metadata.right() - mx), l.metadata.height()),
+                               *single, metaText, state, statusColor, meta);
+    } else if (!metaText.isEmpty() && mx < l.metadata.right()) {
         p.setFont(metaFont());
         p.setPen(meta);
         const QRectF box(mx, l.metadata.top(), l.metadata.right() - mx, l.metadata.height());
@@ -745,7 +794,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
             paintIconButton(p, l.more, QStringLiteral("more_vert"), secondary, geometry.actionIconSize());
     }
     if (l.selection.isValid() && single)
-        paintCheckbox(p, l.selection, state.selected, b);
+        paintSelectionCheckbox(p, l.selection, state.selected, false, false, b);
 
     // Focus ring, then the divider between rows.
     p.setOpacity(1.0);

@@ -41,6 +41,8 @@ struct DownloadRowState {
     bool executionRetry = false;
     // A sign-in started from this execution row is under way.
     bool signingIn = false;
+    // The YouTube address refresh under way for this download (1 to 3), if any.
+    std::optional<int> recoveryAttempt;
     // The decoded picture, when it is there; the placeholder shows otherwise.
     QImage thumbnail;
 };

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_list.h"
+#include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/home/presentation/list/download_list_item.h"
 #include "features/home/presentation/list/download_list_executions.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
 #include <QListView>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -49,6 +52,8 @@ public:
     }
     // Whether a finished download's row offers the studio button; none offers it nowhere.
     void setStudioOffer(std::function<bool(const DownloadEntity&)> offer) { m_studioOffer = std::move(offer); }
+    // The YouTube address refreshes under way, which the table brand's rows tell; none tells none.
+    void setRecovery(const DownloadRecoveryAttempts* recovery) { m_recovery = recovery; }
     // Grid tiles of the given cell size instead of rows; none for rows.
     void setGridCell(const std::optional<QSize>& cell) { m_gridCell = cell; }
     bool isGrid() const { return m_gridCell.has_value(); }
@@ -72,6 +77,7 @@ private:
     bool m_executionActions = false;
     bool m_executionRetry = false;
     std::function<bool(const DownloadEntity&)> m_studioOffer;
+    QPointer<const DownloadRecoveryAttempts> m_recovery;
 };
 
 // The scrolling list of the download manager. It shows ready rows of a history page, or builds
@@ -100,6 +106,8 @@ public:
         std::function<void(DownloadEntity)> removeFromPlaylist;
         std::function<void(DownloadEntity)> movePlaylistItemUp;
         std::function<void(DownloadEntity)> movePlaylistItemDown;
+        // Offered by the empty list: the browser to find something to download in.
+        std::function<void()> openBrowser;
     };
 
     explicit DownloadsList(QWidget* parent = nullptr);
@@ -116,6 +124,9 @@ public:
     // Live mode, while source playlists fold: the executions shown as rows of their own, each
     // standing for its downloads.
     void setLiveExecutions(LiveListExecutions executions);
+    // Live mode: the user playlists' memberships, whose members stand together in playlist order;
+    // none keeps every download where it is.
+    void setUserPlaylistMemberships(const QList<UserPlaylistMembership>& memberships);
     const LiveListExecutions& liveExecutions() const { return m_executions; }
     // Live mode: whether the executions get rows (not inside an open playlist), and which of them
     // and in which order, by the filter's search and sort.
@@ -137,6 +148,8 @@ public:
     void setAlternateView(QWidget* view);
     void showAlternateView(bool show);
     void setProgressRegistry(DownloadProgressSource* registry);
+    // Rows repaint when a YouTube address refresh starts, moves on or ends.
+    void setRecoveryRegistry(DownloadRecoveryAttempts* recovery);
     void setFileMissingIds(const QSet<qint64>& ids);
     // "list", "grid" or "compact" (compact rows exist only for the table brand; elsewhere it is
     // the list). Anything else is the list.
@@ -149,6 +162,7 @@ public:
     QListView* view() const { return m_view; }
     DownloadRowDelegate* delegate() const { return m_delegate; }
     QPushButton* refreshButton() const { return m_refresh; }
+    QWidget* emptyState() const { return m_empty; }
     // The real buttons over the keyboard-focused row.
     DownloadRowActionOverlay* rowActions() const { return m_rowActions; }
 
@@ -194,6 +208,7 @@ private:
     std::optional<PlaylistSession> m_activeSession;
     bool m_groupSourcePlaylists = false;
     LiveListExecutions m_executions;
+    QList<UserPlaylistMembership> m_memberships;
     bool m_includeExecutions = true;
     LiveExecutionQuery m_executionQuery;
     bool m_hasPendingResults = false;
