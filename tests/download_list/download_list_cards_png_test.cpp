@@ -98,6 +98,7 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
                 // The selection marks of the last two rows and tiles: one set, one not.
                 state.selectionMode = i >= items.size() - 2;
                 state.selected = i == items.size() - 1;
+                state.fileMissing = items[i].first == QStringLiteral("completed");
                 DownloadRowPainter::paint(p, QRectF(0, i * rowHeight, width, rowHeight), items[i].second, state);
             }
             const int gridTop = int(items.size()) * rowHeight + 16;
@@ -108,6 +109,7 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
                 state.hovered = items[i].first == QStringLiteral("completed");
                 state.selectionMode = i < 2;
                 state.selected = i == 0;
+                state.fileMissing = items[i].first == QStringLiteral("completed");
                 DownloadGridCardPainter::paint(p, tile, items[i].second, state);
             }
             p.end();

@@ -430,7 +430,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         const QString missing = state.fileMissing ? l10n(QStringLiteral("downloads.fileMissing")) : QString();
         // The items shrink to fit: the metadata gives way first.
         const double tailWidth = (failure.isEmpty() ? 0 : fm.horizontalAdvance(failure) + 4) +
-                                 (missing.isEmpty() ? 0 : fm.horizontalAdvance(missing) + 16 + 4);
+                                 (missing.isEmpty() ? 0 : fileMissingPillWidth() + 4);
         const double metaWidth = std::max(0.0, std::min(fm.horizontalAdvance(meta), right - x - tailWidth));
         if (!meta.isEmpty()) {
             p.setPen(muted);
@@ -445,15 +445,8 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
                        fm.elidedText(failure, Qt::ElideRight, w));
             x += w + 4;
         }
-        if (!missing.isEmpty() && x < right) {
-            const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
-            const QRectF pill(x, l.metadata.top(), std::min(fm.horizontalAdvance(missing) + 16, right - x), l.metadata.height());
-            p.setPen(QPen(withAlpha(failed, 0.40), 1));
-            p.setBrush(withAlpha(failed, 0.12));
-            p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-            p.setPen(failed);
-            drawUprightText(p, pill, Qt::AlignCenter, fm.elidedText(missing, Qt::ElideRight, pill.width() - 8));
-        }
+        if (!missing.isEmpty() && x < right)
+            paintFileMissingPill(p, QRectF(x, l.metadata.top(), right - x, l.metadata.height()), b);
     } else if (provisional) {
         p.setPen(muted);
         drawUprightText(p, l.metadata, Qt::AlignLeft | Qt::AlignVCenter,

@@ -502,7 +502,9 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
     p.drawRoundedRect(pill.translated(0, 1).adjusted(-1, -1, 1, 1), 12, 12);
     p.setBrush(kind);
     p.drawRoundedRect(pill, 11, 11);
-    const double luminance = 0.2126 * kind.redF() + 0.7152 * kind.greenF() + 0.0722 * kind.blueF();
+    // Relative luminance, over the linear channels: the slate of a light batch reads white on it.
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance = 0.2126 * linear(kind.redF()) + 0.7152 * linear(kind.greenF()) + 0.0722 * linear(kind.blueF());
     p.setPen(luminance > 0.179 ? Qt::black : Qt::white);
     p.setFont(font);
     drawUprightText(p, pill, Qt::AlignCenter, count);

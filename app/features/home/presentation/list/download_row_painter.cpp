@@ -535,19 +535,47 @@ void paintDownloadProgressBar(QPainter& p, const QRectF& rect, double value, con
     p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
+const QFont& fileMissingFont()
+{
+    static const QFont font = [] {
+        QFont f;
+        f.setPixelSize(12);
+        f.setBold(true);
+        return f;
+    }();
+    return font;
+}
+
+double fileMissingPillWidth()
+{
+    return cachedFontMetrics(fileMissingFont()).horizontalAdvance(l10n(QStringLiteral("downloads.fileMissing"))) + 28;
+}
+
 double paintFileMissingPill(QPainter& p, const QRectF& line, Brightness b)
 {
     const QString missing = l10n(QStringLiteral("downloads.fileMissing"));
-    const double w = cachedFontMetrics(statusFont()).horizontalAdvance(missing) + 28;
-    const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
-    const QRectF pill(line.left(), line.top(), std::min(w, line.width()), line.height());
-    p.setPen(QPen(withAlpha(failed, 0.40), 1));
-    p.setBrush(withAlpha(failed, 0.12));
-    p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
-    p.setFont(statusFont());
-    p.setPen(failed);
-    drawUprightText(p, pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
+    // Dark: the failure colour over a faint pill of it; light: the scheme's error container.
+    QColor ink, fill, edge;
+    if (b == Brightness::dark) {
+        ink = QColor::fromRgba(AppColors::statusFailed(b));
+        fill = withAlpha(ink, 0.12);
+        edge = withAlpha(ink, 0.40);
+    } else {
+        const AppColorScheme& scheme = AppColors::colorScheme(b, false);
+        ink = QColor::fromRgba(scheme.onErrorContainer ? scheme.onErrorContainer : scheme.onError);
+        fill = QColor::fromRgba(scheme.errorContainer ? scheme.errorContainer : scheme.error);
+        edge = QColor::fromRgba(scheme.error);
+    }
+    const QRectF pill(line.left(), line.top(), std::min(fileMissingPillWidth(), line.width()), line.height());
+    p.setPen(QPen(edge, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), pill.height() / 2, pill.height() / 2);
+    paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), ink);
+    p.setFont(fileMissingFont());
+    p.setPen(ink);
+    const QRectF text = pill.adjusted(22, 0, -4, 0);
+    drawUprightText(p, text, Qt::AlignLeft | Qt::AlignVCenter,
+                    cachedFontMetrics(fileMissingFont()).elidedText(missing, Qt::ElideRight, text.width()));
     return pill.right() + 8;
 }
 

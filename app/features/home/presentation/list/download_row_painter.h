@@ -106,5 +106,7 @@ void paintDownloadProgressBar(QPainter& painter, const QRectF& rect, double valu
 // The "file missing" pill at the start of a metadata line, no wider than the line; answers where
 // the rest of the line begins.
 double paintFileMissingPill(QPainter& painter, const QRectF& line, Brightness brightness);
+// The width the file-missing pill asks for.
+double fileMissingPillWidth();
 
 } // namespace tarvo
