@@ -1,6 +1,8 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
+#include "core/config/brand_config.h"
+#include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "support/await.h"
@@ -291,6 +293,35 @@ TEST(DownloadsListEmptyState, ItShowsItsPictureOffersTheBrowserWhenGivenAndNarro
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// The table brand frames every row left, right and below, the first one also above.
+TEST(DownloadsListTableFrame, EveryRowIsFramedAndTheFirstAlsoAbove)
+{
+    BrandConfig::setCurrentOverride(Brand::pelkin);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    {
+        DownloadsList list;
+        list.resize(1000, 400);
+        list.setDownloads(downloads(1, 2));
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        QWidget* viewport = list.view()->viewport();
+        const QImage image = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb line = DownloadListStyle::tableFrameBorder(Brightness::light).rgb();
+        const QRect first = list.view()->visualRect(list.model()->index(0, 0));
+        const QRect second = list.view()->visualRect(list.model()->index(1, 0));
+        const qreal ratio = image.devicePixelRatio();
+        auto at = [&](int x, int y) { return QColor(image.pixel(int(x * ratio), int(y * ratio))).rgb(); };
+        for (const QRect& row : {first, second}) {
+            EXPECT_EQ(at(row.left(), row.center().y()), line) << "left";
+            EXPECT_EQ(at(row.right(), row.center().y()), line) << "right";
+            EXPECT_EQ(at(row.left() + 40, row.bottom()), line) << "below";
+        }
+        EXPECT_EQ(at(first.left() + 40, first.top()), line) << "above the first";
+        EXPECT_NE(at(second.left() + 40, second.top() + 1), line) << "no line inside the second";
+    }
+    BrandConfig::setCurrentOverride(std::nullopt);
 }
 
 } // namespace

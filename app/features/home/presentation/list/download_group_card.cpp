@@ -695,9 +695,6 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     if (!state.lastRow && !DownloadListStyle::usesTableFrame(state.brand)) {
         p.setPen(QPen(QColor::fromRgba(AppColors::border(b)), 1));
         p.drawLine(QPointF(l.row.left(), l.row.bottom() + 0.5), QPointF(l.row.right(), l.row.bottom() + 0.5));
-    } else if (DownloadListStyle::usesTableFrame(state.brand)) {
-        p.setPen(QPen(DownloadListStyle::tableFrameBorder(b), 1));
-        p.drawLine(QPointF(l.row.left(), l.row.bottom() - 0.5), QPointF(l.row.right(), l.row.bottom() - 0.5));
     }
     p.restore();
 }

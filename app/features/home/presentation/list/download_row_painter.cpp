@@ -831,10 +831,8 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(l.row.adjusted(1, 1, -1, -1), radius, radius);
     }
-    if (table) {
-        p.setPen(QPen(DownloadListStyle::tableFrameBorder(b), 1));
-        p.drawLine(QPointF(l.row.left(), l.row.bottom() - 0.5), QPointF(l.row.right(), l.row.bottom() - 0.5));
-    } else if (!state.lastRow) {
+    // The table brand's lines are the list's frame, drawn around every kind of row.
+    if (!table && !state.lastRow) {
         p.setPen(QPen(QColor::fromRgba(AppColors::border(b)), 1));
         p.drawLine(QPointF(l.row.left(), l.row.bottom() + 0.5), QPointF(l.row.right(), l.row.bottom() + 0.5));
     }

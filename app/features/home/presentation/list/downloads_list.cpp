@@ -235,6 +235,20 @@ void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         DownloadGridCardPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), state);
     else
         DownloadRowPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), state);
+    // The table brand draws its rows as one table: each row framed left, right and below, the
+    // first one also above, whatever kind of row it is.
+    if (!m_gridCell && DownloadListStyle::usesTableFrame(state.brand)) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(DownloadListStyle::tableFrameBorder(state.brightness), 1));
+        const QRect r = option.rect;
+        painter->drawLine(r.left(), r.top(), r.left(), r.bottom());
+        painter->drawLine(r.right(), r.top(), r.right(), r.bottom());
+        painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        if (index.row() == 0)
+            painter->drawLine(r.left(), r.top(), r.right(), r.top());
+        painter->restore();
+    }
 }
 
 QSize DownloadRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
