@@ -205,6 +205,16 @@ QString sourceExecutionDetailText(const PlaylistExecutionSession& session,
     return Formatters::formatDateTime(*start);
 }
 
+QString sourceExecutionDetailTooltip(const PlaylistExecutionSession& session,
+                                     const std::optional<PlaylistExecutionHistorySummary>& summary)
+{
+    const QString detail = sourceExecutionDetailText(session, summary);
+    if (detail.isEmpty())
+        return {};
+    const SourceExecutionItemView view{session, summary};
+    return view.isFailure() ? l10n(DownloadErrorCodeX::hintKey(view.errorCode())) : detail;
+}
+
 PlaylistExecutionRowFacts playlistExecutionRowFacts(const PlaylistExecutionListItem& item, bool hasRetryHandler)
 {
     PlaylistExecutionRowFacts facts;

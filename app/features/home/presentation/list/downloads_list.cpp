@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "features/home/presentation/list/download_execution_row.h"
 #include "features/home/presentation/list/download_grid_card.h"
 #include "features/home/presentation/list/download_group_card.h"
 #include "features/home/presentation/list/download_list_executions.h"
@@ -312,7 +313,14 @@ bool DownloadRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const DownloadListItem item = m_model->liveItem(index.row());
     const DownloadRowLayout layout = layoutFor(option.rect, item, stateFor(option, index.row()));
-    const QString tip = partLabel(item, layout, DownloadRowPainter::hitTest(layout, event->pos()));
+    const DownloadRowPart part = DownloadRowPainter::hitTest(layout, event->pos());
+    QString tip = partLabel(item, layout, part);
+    // A single item's detail column explains itself: a failure by its hint.
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item);
+        execution && !m_gridCell && part == DownloadRowPart::row && layout.statusLane.contains(event->pos())) {
+        if (const QString detail = sourceExecutionDetailTooltip(*execution->session, execution->summary); !detail.isEmpty())
+            tip = detail;
+    }
     // Qt renders markup in tooltips and a title is the site's text: always hand it over as a
     // paragraph of plain text (an escaped text without markup would show its entities).
     QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal), view);
