@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -322,6 +323,49 @@ TEST(DownloadsListTableFrame, EveryRowIsFramedAndTheFirstAlsoAbove)
         EXPECT_NE(at(second.left() + 40, second.top() + 1), line) << "no line inside the second";
     }
     BrandConfig::setCurrentOverride(std::nullopt);
+}
+
+// A live group's stack shows its second and third members' own pictures behind the front one.
+TEST(DownloadsListGroupStack, TheBackLayersShowTheSecondAndThirdMembersPictures)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto picture = [&](const char* name, QColor colour) {
+        QImage image(160, 90, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(image.save(path));
+        return path;
+    };
+    const QColor colours[] = {QColor(220, 0, 0), QColor(0, 200, 0), QColor(0, 0, 230)};
+    QList<DownloadEntity> members;
+    for (int i = 0; i < 3; ++i) {
+        DownloadEntity d = download(i + 1);
+        d.playlistId = QStringLiteral("batch_7");
+        d.playlistIndex = i;
+        d.localThumbnailPath = picture(QByteArray::number(i).append(".png").constData(), colours[i]);
+        members << d;
+    }
+    DownloadsList list;
+    list.resize(1000, 300);
+    list.setLiveGrouping(std::nullopt, true);
+    list.setDownloads(members);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_EQ(list.model()->rowCount(), 1);
+    const auto shows = [&](const QColor& colour) {
+        const QImage shot = list.view()->viewport()->grab().toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < 200; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) < 30 && std::abs(c.green() - colour.green()) < 30 &&
+                    std::abs(c.blue() - colour.blue()) < 30)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(colours[0]) && shows(colours[1]) && shows(colours[2]); }, 5000))
+        << "front " << shows(colours[0]) << " second " << shows(colours[1]) << " third " << shows(colours[2]);
 }
 
 } // namespace

@@ -397,8 +397,12 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
         const QStringList urls = playlistExecutionThumbnails(item.downloads, unknown ? std::nullopt : item.session->thumbnail,
                                                              item.summary ? item.summary->firstThumbnail : std::nullopt);
         const int layers = std::max<int>(1, int(urls.size()));
-        for (int j = layers - 1; j >= 0; --j)
+        for (int j = layers - 1; j >= 0; --j) {
             paintTile(tile.translated(4 * j, 2 * j), QStringLiteral("playlist_play"), 32);
+            // The back tiles show the second and third pictures once they are there.
+            if (j > 0 && j - 1 < state.backThumbnails.size() && !state.backThumbnails[j - 1].isNull())
+                paintThumbnailContained(p, tile.translated(4 * j, 2 * j), state.backThumbnails[j - 1], 6);
+        }
         paintThumbnailContained(p, tile, state.thumbnail, 6);
     }
 

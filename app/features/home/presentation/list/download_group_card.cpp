@@ -459,7 +459,7 @@ void paintPlaceholder(QPainter& p, const QRectF& box, const GroupedItem& group, 
 }
 
 void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, const QColor& statusColor, Brightness b,
-                Brand brand, const QImage& thumbnail)
+                Brand brand, const QImage& thumbnail, const QList<QImage>& back)
 {
     const AppColorScheme& scheme = AppColors::colorScheme(b, false);
     const QRectF front(thumb.left(), thumb.top(), thumb.width() - 8, thumb.height() - 5);
@@ -474,10 +474,17 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
         p.setBrush(QColor::fromRgba(scheme.surfaceContainerHighest));
         p.drawRoundedRect(near, 6, 6);
     } else {
-        if (group.count() > 2)
+        // The second and third members' own pictures, the far one first.
+        if (group.count() > 2) {
             paintPlaceholder(p, front.translated(8, 4), group, statusColor, b);
-        if (group.count() > 1)
+            if (back.size() > 1 && !back[1].isNull())
+                paintThumbnailContained(p, front.translated(8, 4), back[1], 6);
+        }
+        if (group.count() > 1) {
             paintPlaceholder(p, front.translated(4, 2), group, statusColor, b);
+            if (!back.isEmpty() && !back[0].isNull())
+                paintThumbnailContained(p, front.translated(4, 2), back[0], 6);
+        }
     }
     paintPlaceholder(p, front, group, statusColor, b);
     if (!thumbnail.isNull())
@@ -586,7 +593,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
         p.drawRect(QRectF(l.row.left(), l.row.top(), 3, l.row.height()));
     }
 
-    paintStack(p, l.thumbnail, group, statusColor, b, state.brand, state.thumbnail);
+    paintStack(p, l.thumbnail, group, statusColor, b, state.brand, state.thumbnail, state.backThumbnails);
 
     // Title.
     QFont titleFont = downloadRowTitleFont(geometry);

@@ -45,6 +45,8 @@ struct DownloadRowState {
     std::optional<int> recoveryAttempt;
     // The decoded picture, when it is there; the placeholder shows otherwise.
     QImage thumbnail;
+    // The pictures behind it, nearest first (a null one shows its placeholder).
+    QList<QImage> backThumbnails;
 };
 
 // Where each part of a row lies. Painting and hit-testing share it, so a click lands on what the

@@ -215,6 +215,17 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
         const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
         state.thumbnail = m_thumbnails->image(*address, box, dpr);
     }
+    if (!m_gridCell) {
+        const DownloadListRowGeometry geometry{state.compact, state.brand};
+        const QSize box(geometry.thumbnailWidth() - 8, geometry.thumbnailHeight() - 5);
+        const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+        for (const auto& [address, fallback] : downloadListItemBackThumbnails(item)) {
+            QImage picture = address.isEmpty() ? QImage() : m_thumbnails->image(address, box, dpr);
+            if (picture.isNull() && !fallback.isEmpty() && fallback != address && (address.isEmpty() || m_thumbnails->failed(address)))
+                picture = m_thumbnails->image(fallback, box, dpr);
+            state.backThumbnails.append(picture);
+        }
+    }
     return state;
 }
 
