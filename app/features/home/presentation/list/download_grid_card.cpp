@@ -365,7 +365,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         const QRectF ring(thumb.center().x() - 14, thumb.center().y() - 14, 28, 28);
         p.setPen(QPen(QColor::fromRgba(scheme.primary), 2.5, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
-        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), 90 * 16, -270 * 16);
+        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), state.spinAngle * 16, -270 * 16);
     } else {
         p.fillRect(thumb, QColor::fromRgba(scheme.surfaceContainerHigh));
         paintCachedIcon(p, QRectF(thumb.center().x() - 20, thumb.center().y() - 20, 40, 40), tileKindIcon(item),
@@ -378,7 +378,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         const QRectF ring(thumb.center().x() - 14, thumb.center().y() - 14, 28, 28);
         p.setPen(QPen(QColor::fromRgba(scheme.primary), 2.5, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
-        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), 90 * 16, -270 * 16);
+        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), state.spinAngle * 16, -270 * 16);
     }
     if (provisional && l.primaryAction.isValid()) {
         p.setPen(Qt::NoPen);

@@ -775,7 +775,9 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
             p.drawEllipse(icon.adjusted(1, 1, -1, -1));
             const std::optional<double> fraction = single ? determinateDownloadProgress(*single) : std::nullopt;
             p.setPen(QPen(statusColor, 2, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(icon.adjusted(1, 1, -1, -1), 90 * 16, -static_cast<int>(360 * 16 * fraction.value_or(0.25)));
+            // Without a known total the ring turns.
+            p.drawArc(icon.adjusted(1, 1, -1, -1), (fraction ? 90 : state.spinAngle) * 16,
+                      -static_cast<int>(360 * 16 * fraction.value_or(0.25)));
         } else {
             paintCachedIcon(p, icon, getDownloadStatusIcon(carrier), statusColor);
         }

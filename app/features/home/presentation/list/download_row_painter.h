@@ -45,6 +45,8 @@ struct DownloadRowState {
     std::optional<int> recoveryAttempt;
     // The decoded picture, when it is there; the placeholder shows otherwise.
     QImage thumbnail;
+    // Where an indeterminate ring's arc starts, in degrees: the list turns it while such rings show.
+    int spinAngle = 90;
     // The pictures behind it, nearest first (a null one shows its placeholder).
     QList<QImage> backThumbnails;
 };

@@ -192,6 +192,7 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
     state.lastRow = row == m_model->rowCount() - 1;
     state.executionActions = m_executionActions;
     state.executionRetry = m_executionRetry;
+    state.spinAngle = m_spinAngle;
     const DownloadListItem& item = m_model->itemAt(row);
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
         state.signingIn = m_model->isExecutionSigningIn(execution->session->id);
@@ -384,6 +385,14 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     m_stack->addWidget(m_empty);
     column->addWidget(body, 1);
 
+    // A ring without a known end turns: one step a frame, only while such a row is in the list.
+    m_spin = new QTimer(this);
+    m_spin->setInterval(33);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_spinAngle = (m_spinAngle - 12 + 360) % 360;
+        m_delegate->setSpinAngle(m_spinAngle);
+        m_view->viewport()->update();
+    });
     connect(m_refresh, &QPushButton::clicked, this, [this] { QCoro::connect(refreshPreservingAnchor(), this, [] {}); });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
@@ -716,6 +725,7 @@ void DownloadsList::rebuild()
     const QList<DownloadListRowKey> previous = m_model->keys();
     m_model->setItems(rows);
     showRows(!rows.isEmpty());
+    followSpinningRows();
     reconcileFocus(previous);
     setHasPendingResults(m_hasPendingResults);
     if (rows.size() != previousCount) {
@@ -723,6 +733,22 @@ void DownloadsList::rebuild()
         m_loadMoreCount = -1;
         QTimer::singleShot(0, this, [this] { checkPaging(); });
     }
+}
+
+void DownloadsList::followSpinningRows()
+{
+    // Work still being analysed or prepared stands at the front of the list.
+    bool spinning = false;
+    for (int row = 0; row < m_model->rowCount() && !spinning; ++row) {
+        const DownloadListItem& item = m_model->itemAt(row);
+        if (!provisionalRowContentOf(item))
+            break;
+        spinning = true;
+    }
+    if (spinning && !m_spin->isActive())
+        m_spin->start();
+    else if (!spinning)
+        m_spin->stop();
 }
 
 void DownloadsList::showRows(bool any)

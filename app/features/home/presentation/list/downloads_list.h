@@ -21,6 +21,7 @@
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class QTimer;
 class QVBoxLayout;
 
 namespace tarvo {
@@ -56,6 +57,7 @@ public:
     void setRecovery(const DownloadRecoveryAttempts* recovery) { m_recovery = recovery; }
     // Grid tiles of the given cell size instead of rows; none for rows.
     void setGridCell(const std::optional<QSize>& cell) { m_gridCell = cell; }
+    void setSpinAngle(int degrees) { m_spinAngle = degrees; }
     bool isGrid() const { return m_gridCell.has_value(); }
     DownloadThumbnailStore* thumbnails() const { return m_thumbnails; }
     DownloadRowLayout layoutFor(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state) const;
@@ -78,6 +80,7 @@ private:
     bool m_executionRetry = false;
     std::function<bool(const DownloadEntity&)> m_studioOffer;
     QPointer<const DownloadRecoveryAttempts> m_recovery;
+    int m_spinAngle = 90;
 };
 
 // The scrolling list of the download manager. It shows ready rows of a history page, or builds
@@ -165,6 +168,8 @@ public:
     QWidget* emptyState() const { return m_empty; }
     // The real buttons over the keyboard-focused row.
     DownloadRowActionOverlay* rowActions() const { return m_rowActions; }
+    // Turns the rings of work without a known end while such a row is in the list.
+    QTimer* spinTimer() const { return m_spin; }
 
     // The keys of the list (arrows, J, K, Enter, Space, Escape); whether one was handled.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -193,6 +198,9 @@ private:
     DownloadRowDelegate* m_delegate = nullptr;
     DownloadRowActionOverlay* m_rowActions = nullptr;
     QPushButton* m_refresh = nullptr;
+    QTimer* m_spin = nullptr;
+    int m_spinAngle = 90;
+    void followSpinningRows();
     QWidget* m_empty = nullptr;
     QWidget* m_alternate = nullptr;
     bool m_showAlternate = false;
