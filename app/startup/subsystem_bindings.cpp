@@ -293,6 +293,12 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         entries->seedPlayQueue = [queue](QList<DownloadEntity> downloads, int startIndex) {
             queue->setQueue(std::move(downloads), startIndex);
         };
+        entries->routeToActiveOverlay = [root](DownloadEntity download) -> QCoro::Task<bool> {
+            const std::shared_ptr<PlaybackCore> core = root->readShared(playbackCoreProvider);
+            QCoro::Task<PlaybackSurfaceRouteOutcome> routing = core->routeToActiveOverlay(std::move(download), false);
+            const PlaybackSurfaceRouteOutcome outcome = co_await routing;
+            co_return outcome == PlaybackSurfaceRouteOutcome::routed || outcome == PlaybackSurfaceRouteOutcome::superseded;
+        };
         entries->openPlayerScreen = [root](DownloadEntity download, bool video) -> QCoro::Task<> {
             const std::shared_ptr<PlayerScreens> screens = root->readShared(playerScreensProvider);
             PlayerScreenLaunch launch;

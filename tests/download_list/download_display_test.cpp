@@ -107,6 +107,36 @@ TEST(DownloadDisplay, StatusLaneAndAccessibleLabel)
     EXPECT_EQ(downloadRowSemanticsLabel(running), QStringLiteral("Talk, ") + tr("downloadStatus.active") + QStringLiteral(", 25%"));
 }
 
+// The table brand's status words, first match winning: a refresh under way (only while the download
+// is active), the disk-full title, the status with its metric or its queue place, the status alone.
+TEST(DownloadDisplay, TheTableBrandsStatusWords)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    DownloadEntity full = download(DownloadStatus::failed);
+    full.errorMessage = DownloadErrorCodeX::toStoredMessage(DownloadErrorCode::diskFull, QStringLiteral("No space left"));
+    DownloadEntity queued = download(DownloadStatus::queued);
+    queued.queuePosition = 4;
+    const QString retrying = Localization::instance().tr(QStringLiteral("downloads.retrying"), {},
+                                                         {{QStringLiteral("attempt"), QStringLiteral("2")}, {QStringLiteral("max"), QStringLiteral("3")}});
+    const struct {
+        const char* name;
+        DownloadEntity download;
+        std::optional<int> attempt;
+        QString words;
+    } cases[] = {
+        {"refreshing", download(DownloadStatus::downloading, 25, 100), 2, retrying},
+        {"refresh of a finished one", download(DownloadStatus::completed), 2, tr("downloadStatus.completed")},
+        {"disk full", full, std::nullopt, tr(DownloadErrorCodeX::titleKey(DownloadErrorCode::diskFull).toLatin1().constData())},
+        {"downloading", download(DownloadStatus::downloading, 25, 100), std::nullopt, tr("downloadStatus.active") + QStringLiteral(" 25%")},
+        {"paused", download(DownloadStatus::paused, 50, 100), std::nullopt, tr("downloadStatus.paused") + QStringLiteral(" 50%")},
+        {"queued", queued, std::nullopt, tr("downloadStatus.queued") + QStringLiteral(" #4")},
+        {"failed", download(DownloadStatus::failed), std::nullopt, tr("downloadStatus.failed")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pelkinDownloadStatusLabel(c.download, c.attempt), c.words) << c.name;
+    EXPECT_EQ(retrying, QStringLiteral("Retrying 2/3"));
+}
+
 TEST(DownloadListStyleRules, PolicyAndGrid)
 {
     EXPECT_FALSE(DownloadManagerActionPolicy::shouldShowPauseAll({}));

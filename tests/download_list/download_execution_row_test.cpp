@@ -115,6 +115,15 @@ TEST(DownloadExecutionRow, SingleItemDetailsAndIcons)
               tr("playlistExecution.beginningMayBeIncomplete"));
     EXPECT_FALSE(error);
     EXPECT_TRUE(sourceExecutionDetailText(item, PlaylistExecutionHistorySummary{.itemCount = 1}).isEmpty());
+
+    // Hovering the detail: a failure's hint, another detail itself, nothing where it is empty.
+    PlaylistExecutionHistorySummary failed{.itemCount = 1, .failedCount = 1};
+    failed.firstFailureMessage = DownloadErrorCodeX::toStoredMessage(DownloadErrorCode::diskFull, QStringLiteral("No space"));
+    EXPECT_EQ(sourceExecutionDetailTooltip(item, failed), tr(DownloadErrorCodeX::hintKey(DownloadErrorCode::diskFull)));
+    EXPECT_NE(sourceExecutionDetailTooltip(item, failed), sourceExecutionDetailText(item, failed));
+    EXPECT_EQ(sourceExecutionDetailTooltip(item, PlaylistExecutionHistorySummary{.itemCount = 1, .recoveringCount = 1}),
+              tr("playlistExecution.beginningMayBeIncomplete"));
+    EXPECT_TRUE(sourceExecutionDetailTooltip(item, PlaylistExecutionHistorySummary{.itemCount = 1}).isEmpty());
 }
 
 } // namespace

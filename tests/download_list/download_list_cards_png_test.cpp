@@ -95,6 +95,10 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
             for (int i = 0; i < items.size(); ++i) {
                 state.lastRow = i == items.size() - 1;
                 state.focused = items[i].first == QStringLiteral("queued");
+                // The selection marks of the last two rows and tiles: one set, one not.
+                state.selectionMode = i >= items.size() - 2;
+                state.selected = i == items.size() - 1;
+                state.fileMissing = items[i].first == QStringLiteral("completed");
                 DownloadRowPainter::paint(p, QRectF(0, i * rowHeight, width, rowHeight), items[i].second, state);
             }
             const int gridTop = int(items.size()) * rowHeight + 16;
@@ -103,6 +107,9 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
                 const QRectF tile(8 + (i % tilesPerLine) * (tileWidth + 12), gridTop + (i / tilesPerLine) * (tileHeight + 12), tileWidth,
                                   tileHeight);
                 state.hovered = items[i].first == QStringLiteral("completed");
+                state.selectionMode = i < 2;
+                state.selected = i == 0;
+                state.fileMissing = items[i].first == QStringLiteral("completed");
                 DownloadGridCardPainter::paint(p, tile, items[i].second, state);
             }
             p.end();

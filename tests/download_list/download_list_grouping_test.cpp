@@ -104,6 +104,31 @@ TEST(DownloadListGrouping, ARunningSessionComesFirstEvenWithoutDownloads)
     EXPECT_TRUE(buildDownloadListItems({download(1)}, session, false).size() == 1);
 }
 
+// A user playlist's members stand together, in its order, where the first of them stood; a download
+// one playlist placed stands only there, and a download filed under a list of its own keeps one row.
+TEST(DownloadListGrouping, AUserPlaylistPullsItsMembersUpInPlaylistOrder)
+{
+    DownloadEntity filed = download(7, QStringLiteral("legacy_list"));
+    const QList<DownloadEntity> downloads{download(1), download(2), download(3), download(4), download(5),
+                                          download(6), filed};
+    auto member = [](qint64 id, const char* playlist, qint64 position) {
+        return UserPlaylistMembership{id, QString::fromLatin1(playlist), QStringLiteral("t"), position};
+    };
+    const QList<UserPlaylistMembership> memberships{member(4, "P", 1), member(5, "P", 2), member(2, "P", 3),
+                                                    member(99, "P", 0), member(5, "Q", 0), member(7, "Q", 1),
+                                                    member(3, "Q", 2)};
+    for (const bool grouping : {true, false}) {
+        SCOPED_TRACE(grouping);
+        EXPECT_EQ(identities(buildDownloadListItems(downloads, std::nullopt, grouping, memberships)),
+                  (QStringList{"download_1", "download_4", "download_5", "download_2", "download_7", "download_3",
+                               "download_6"}))
+            << "3 brings up the playlist it alone starts";
+        EXPECT_EQ(identities(buildDownloadListItems(downloads, std::nullopt, grouping)),
+                  (QStringList{"download_1", "download_2", "download_3", "download_4", "download_5", "download_6",
+                               "download_7"}));
+    }
+}
+
 TEST(DownloadListGrouping, GroupedPrimaryActions)
 {
     GroupedItem carousel{{image(1, "u"), image(2, "u")}, {}, "u", GroupedItemKind::imageCarousel, {}, {}, {}};

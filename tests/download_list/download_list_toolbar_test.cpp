@@ -188,9 +188,15 @@ TEST(DownloadListToolbar, PlatformChipsCountAndSelect)
     EXPECT_EQ(chips.labels(), (QStringList{Localization::instance().tr("downloads.allPlatforms"), youtube + " (3)", tiktok}));
     EXPECT_EQ(chips.selectedIndex(), 0);
 
+    // A chip's marks keep their room whether it is selected or not, so its label never moves.
+    const QSize restingMarks = chips.chips()[1]->iconSize();
+    const QSize restingAll = chips.chips()[0]->iconSize();
     chips.chips()[1]->click();
     chips.setPlatforms({VideoPlatform::youtube, VideoPlatform::tiktok}, {{VideoPlatform::youtube, 3}}, VideoPlatform::youtube);
     EXPECT_EQ(chips.selectedIndex(), 1);
+    EXPECT_EQ(chips.chips()[1]->iconSize(), restingMarks);
+    EXPECT_EQ(chips.chips()[0]->iconSize(), restingAll);
+    EXPECT_GT(restingMarks.width(), restingAll.width()) << "a platform chip adds its platform's mark after the check's room";
     chips.chips()[1]->click();
     EXPECT_TRUE(chips.chips()[1]->isChecked()) << "the selected chip stays selected";
     chips.chips()[0]->click();

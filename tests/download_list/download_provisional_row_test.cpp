@@ -10,7 +10,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +337,26 @@ TEST_F(ProvisionalRowsInTheList, TheGridTileCancelsUntilTheHandOver)
     option.rect = list.view()->visualRect(list.model()->index(0));
     EXPECT_FALSE(list.delegate()->layoutFor(option.rect, list.model()->itemAt(0), list.delegate()->stateFor(option, 0))
                      .primaryAction.isValid());
+}
+
+// A ring without a known end turns while a link is analysed, frame by frame, and rests once the
+// list holds no such row.
+TEST_F(ProvisionalRowsInTheList, TheRingsOfWorkWithoutAnEndTurnWhileSuchARowIsShown)
+{
+    EXPECT_FALSE(list.spinTimer()->isActive());
+    ExtractionState state;
+    state.isExtracting = true;
+    state.url = QStringLiteral("https://example.org/v");
+    list.setExtractionState(state);
+    ASSERT_TRUE(list.spinTimer()->isActive());
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 1000, 80);
+    const int before = list.delegate()->stateFor(option, 0).spinAngle;
+    QSignalSpy ticks(list.spinTimer(), &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(2000));
+    EXPECT_NE(list.delegate()->stateFor(option, 0).spinAngle, before);
+    list.setExtractionState(std::nullopt);
+    EXPECT_FALSE(list.spinTimer()->isActive());
 }
 
 } // namespace

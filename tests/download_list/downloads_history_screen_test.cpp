@@ -186,6 +186,10 @@ TEST_F(DownloadsHistoryScreenTest, PngsOfTheSearchFieldAndTheClearQuestionLightD
                                         download(3, DownloadStatus::completed, "Noon talk")};
         screen->setQueueDownloads(all);
         screen->setDownloads(all);
+        // The platform chips, the first selected.
+        FilterState filter;
+        filter.selectedPlatform = VideoPlatform::youtube;
+        screen->setFilter(filter, {VideoPlatform::youtube, VideoPlatform::tiktok}, {{VideoPlatform::youtube, 2}});
         screen->searchField()->setText(QStringLiteral("talk"));
         screen->show();
         EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/%1.png").arg(look.name)));

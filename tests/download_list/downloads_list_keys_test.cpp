@@ -1,7 +1,17 @@
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
+#include "core/config/brand_config.h"
+#include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "support/await.h"
+#include "support/test_paths.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -204,6 +214,158 @@ TEST_F(DownloadsListKeys, AFewRowsChangedArriveAsRowSignalsNotAReset)
     list.setDownloads(next);
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(model->index(0, 0).data(DownloadsListModel::IdentityRole).toString(), expected.last());
+}
+
+// The live list keeps a user playlist's members together, in the playlist's order, where the first
+// of them stood; an open playlist (no memberships) shows the given order.
+TEST(DownloadsListPlaylists, AUserPlaylistsMembersStandTogetherInTheLiveList)
+{
+    DownloadsList list;
+    list.setDownloads(downloads(1, 5));
+    list.setUserPlaylistMemberships({{5, QStringLiteral("p"), QStringLiteral("Mix"), 0},
+                                     {2, QStringLiteral("p"), QStringLiteral("Mix"), 1}});
+    auto shown = [&] {
+        QStringList ids;
+        for (int row = 0; row < list.model()->rowCount(); ++row)
+            ids << list.model()->index(row, 0).data(DownloadsListModel::IdentityRole).toString();
+        return ids;
+    };
+    EXPECT_EQ(shown(), (QStringList{"download_1", "download_5", "download_2", "download_3", "download_4"}));
+    list.setUserPlaylistMemberships({});
+    EXPECT_EQ(shown(), (QStringList{"download_1", "download_2", "download_3", "download_4", "download_5"}));
+}
+
+// With no rows the list shows its picture, title and message and, only when it is given one, the
+// way to the browser; in a low list the block narrows and its message loses a line. PNGs under the
+// build folder (screenshots/download_list), light, dark and in Arabic, for a person to look at.
+TEST(DownloadsListEmptyState, ItShowsItsPictureOffersTheBrowserWhenGivenAndNarrowsWhenLow)
+{
+    const QString folder = buildDir() + QStringLiteral("/screenshots/download_list");
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        bool dark;
+        const char* language;
+    } looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(look.language)));
+        DownloadsList list;
+        list.resize(900, 480);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        QWidget* empty = list.emptyState();
+        ASSERT_TRUE(empty->isVisible());
+        auto* icon = empty->findChild<QLabel*>(QStringLiteral("downloads-empty-icon"));
+        ASSERT_TRUE(icon);
+        EXPECT_FALSE(icon->pixmap().isNull());
+        auto* browser = empty->findChild<QPushButton*>(QStringLiteral("downloads-empty-open-browser"));
+        ASSERT_TRUE(browser);
+        EXPECT_FALSE(browser->isVisible()) << "no browser to open, no button";
+
+        int opened = 0;
+        DownloadsList::Callbacks callbacks;
+        callbacks.openBrowser = [&] { ++opened; };
+        list.setCallbacks(callbacks);
+        ASSERT_TRUE(browser->isVisible());
+        EXPECT_EQ(browser->text(), Localization::instance().tr(QStringLiteral("downloads.emptyOpenBrowserAction")));
+        browser->click();
+        EXPECT_EQ(opened, 1);
+
+        auto* subtitle = empty->findChild<ElidedLabel*>(QStringLiteral("downloads-empty-subtitle"));
+        ASSERT_TRUE(subtitle);
+        QWidget* block = subtitle->parentWidget();
+        EXPECT_LE(block->width(), 520);
+        const int lineHeight = subtitle->fontMetrics().lineSpacing();
+        EXPECT_TRUE(list.grab().save(folder + QStringLiteral("/empty-%1.png").arg(look.name)));
+
+        // A narrow, low list: the compact form, at most 440 wide and two lines of message.
+        subtitle->setFullText(QStringLiteral("word ").repeated(200));
+        list.resize(900, 300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return block->width() <= 440; }));
+        EXPECT_LE(subtitle->heightForWidth(subtitle->width()), 2 * lineHeight + 2);
+        EXPECT_TRUE(list.grab().save(folder + QStringLiteral("/empty-compact-%1.png").arg(look.name)));
+        list.resize(900, 480);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return block->width() > 440; }));
+        EXPECT_LE(subtitle->heightForWidth(subtitle->width()), 3 * lineHeight + 2);
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// The table brand frames every row left, right and below, the first one also above.
+TEST(DownloadsListTableFrame, EveryRowIsFramedAndTheFirstAlsoAbove)
+{
+    BrandConfig::setCurrentOverride(Brand::pelkin);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    {
+        DownloadsList list;
+        list.resize(1000, 400);
+        list.setDownloads(downloads(1, 2));
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        QWidget* viewport = list.view()->viewport();
+        const QImage image = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb line = DownloadListStyle::tableFrameBorder(Brightness::light).rgb();
+        const QRect first = list.view()->visualRect(list.model()->index(0, 0));
+        const QRect second = list.view()->visualRect(list.model()->index(1, 0));
+        const qreal ratio = image.devicePixelRatio();
+        auto at = [&](int x, int y) { return QColor(image.pixel(int(x * ratio), int(y * ratio))).rgb(); };
+        for (const QRect& row : {first, second}) {
+            EXPECT_EQ(at(row.left(), row.center().y()), line) << "left";
+            EXPECT_EQ(at(row.right(), row.center().y()), line) << "right";
+            EXPECT_EQ(at(row.left() + 40, row.bottom()), line) << "below";
+        }
+        EXPECT_EQ(at(first.left() + 40, first.top()), line) << "above the first";
+        EXPECT_NE(at(second.left() + 40, second.top() + 1), line) << "no line inside the second";
+    }
+    BrandConfig::setCurrentOverride(std::nullopt);
+}
+
+// A live group's stack shows its second and third members' own pictures behind the front one.
+TEST(DownloadsListGroupStack, TheBackLayersShowTheSecondAndThirdMembersPictures)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto picture = [&](const char* name, QColor colour) {
+        QImage image(160, 90, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(image.save(path));
+        return path;
+    };
+    const QColor colours[] = {QColor(220, 0, 0), QColor(0, 200, 0), QColor(0, 0, 230)};
+    QList<DownloadEntity> members;
+    for (int i = 0; i < 3; ++i) {
+        DownloadEntity d = download(i + 1);
+        d.playlistId = QStringLiteral("batch_7");
+        d.playlistIndex = i;
+        d.localThumbnailPath = picture(QByteArray::number(i).append(".png").constData(), colours[i]);
+        members << d;
+    }
+    DownloadsList list;
+    list.resize(1000, 300);
+    list.setLiveGrouping(std::nullopt, true);
+    list.setDownloads(members);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_EQ(list.model()->rowCount(), 1);
+    const auto shows = [&](const QColor& colour) {
+        const QImage shot = list.view()->viewport()->grab().toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < 200; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) < 30 && std::abs(c.green() - colour.green()) < 30 &&
+                    std::abs(c.blue() - colour.blue()) < 30)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(colours[0]) && shows(colours[1]) && shows(colours[2]); }, 5000))
+        << "front " << shows(colours[0]) << " second " << shows(colours[1]) << " third " << shows(colours[2]);
 }
 
 } // namespace

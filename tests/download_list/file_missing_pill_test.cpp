@@ -19,7 +19,7 @@ TEST(FileMissingPill, ThePillStaysInsideItsLineInTheFailedColourAndTheLineGoesOn
 {
     QFont font;
     font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
+    font.setBold(true);
     const double natural = QFontMetricsF(font).horizontalAdvance(l10n(QStringLiteral("downloads.fileMissing"))) + 28;
     struct Case {
         const char* name;
@@ -48,12 +48,21 @@ TEST(FileMissingPill, ThePillStaysInsideItsLineInTheFailedColourAndTheLineGoesOn
                     ASSERT_EQ(qAlpha(image.pixel(x, y)), 0) << c.name << " at " << x << "," << y;
                 }
             }
-        // Its inside is a faint wash of the failed colour.
+        // Its inside: in the dark theme a faint wash of the failed colour, in the light theme the
+        // scheme's error container.
         const QColor wash = image.pixelColor(int(c.line.left() + 3), int(c.line.center().y()));
-        const QColor failed = QColor::fromRgba(AppColors::statusFailed(c.brightness));
-        EXPECT_NEAR(wash.alpha(), 0.12 * 255, 4) << c.name;
-        EXPECT_NEAR(wash.red(), failed.red(), 12) << c.name;
-        EXPECT_NEAR(wash.green(), failed.green(), 12) << c.name;
+        if (c.brightness == Brightness::dark) {
+            const QColor failed = QColor::fromRgba(AppColors::statusFailed(c.brightness));
+            EXPECT_NEAR(wash.alpha(), 0.12 * 255, 4) << c.name;
+            EXPECT_NEAR(wash.red(), failed.red(), 12) << c.name;
+            EXPECT_NEAR(wash.green(), failed.green(), 12) << c.name;
+        } else {
+            const QColor container = QColor::fromRgba(AppColors::colorScheme(c.brightness, false).errorContainer);
+            EXPECT_EQ(wash.alpha(), 255) << c.name;
+            EXPECT_NEAR(wash.red(), container.red(), 12) << c.name;
+            EXPECT_NEAR(wash.green(), container.green(), 12) << c.name;
+            EXPECT_NEAR(wash.blue(), container.blue(), 12) << c.name;
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 #include "core/l10n/localization.h"
+#include "features/home/presentation/list/download_thumbnail_store.h"
 #include "features/home/presentation/list/playlist_library_view.h"
 
+#include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -100,6 +103,36 @@ TEST(PlaylistLibrary, ListBelow760ThenTwoAndThreeColumnsAndEnterOpens)
     view.resize(700, 600);
     QApplication::processEvents();
     EXPECT_GT(view.cards()[1]->y(), view.cards()[0]->y()) << "a list below 760";
+}
+
+// A cover layer whose local picture cannot be read shows the download's remote picture instead.
+TEST(PlaylistLibrary, ACoverWhoseLocalPictureFailsShowsTheRemoteOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString remote = folder.filePath(QStringLiteral("remote.png"));
+    QImage green(160, 90, QImage::Format_RGB32);
+    green.fill(QColor(0, 200, 0));
+    ASSERT_TRUE(green.save(remote));
+    DownloadEntity d = member(1, DownloadStatus::completed, "a.mp4");
+    d.localThumbnailPath = folder.filePath(QStringLiteral("gone.jpg"));
+    d.thumbnail = remote;
+    DownloadThumbnailStore store;
+    PlaylistLibraryCard card(playlist({d}), &store);
+    card.resize(600, 124);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    auto greenShown = [&] {
+        const QImage shot = card.grab().toImage();
+        for (int y = 0; y < shot.height(); y += 3)
+            for (int x = 0; x < shot.width() / 3; x += 3) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.green() > 150 && c.red() < 60 && c.blue() < 60)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(greenShown, 5000));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,82 @@ TEST(PlaylistQueueSeed, EnterShowsTheRowBesideTheListAndQueuesItsSelection)
         EXPECT_EQ(seeded, c.seeded) << c.name;
     }
     EXPECT_EQ(players, 0);
+}
+
+// A click on a row seeds the queue and first offers the download to an open mini player or
+// picture-in-picture window: the panel beside the list shows it only when none took it. A click on
+// a finished row's picture opens it in the player instead (an image with its gallery's siblings);
+// on a row whose picture opens nothing it is a row click.
+TEST(PlaylistQueueSeed, AClickOnARowGoesToAnOpenOverlayFirstAndOnItsPictureOpensThePlayer)
+{
+    TempEnvironment env;
+    QDir().mkpath(env.path("save"));
+    const auto made = [&](DownloadEntity d) {
+        d.savePath = env.path("save");
+        QFile file(QDir(d.savePath).filePath(d.filename));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        return d;
+    };
+    const DownloadEntity video = made(member(1, std::nullopt, std::nullopt, "a.mp4"));
+    DownloadEntity running = member(2, std::nullopt, std::nullopt, "b.mp4");
+    running.status = DownloadStatus::downloading;
+    auto parts = std::make_shared<ScriptedDownloadQueue>();
+    parts->on.currentDownloads = [&] { return DownloadList{video, running}; };
+    DownloadListQueue queue;
+    queue.snapshot = parts;
+    queue.files = parts;
+    DownloadsList list;
+    list.resize(1000, 400);
+    list.setDownloads({video, running});
+    list.show();
+    DownloadListActions actions(queue, &list);
+    QList<qint64> played;
+    QList<qint64> offered;
+    bool overlayTakes = false;
+    DownloadItemMenuServices menu;
+    menu.openPlayer = [&](DownloadEntity d, QList<DownloadEntity>) -> QCoro::Task<> {
+        played << d.id;
+        co_return;
+    };
+    menu.routeToActiveOverlay = [&](DownloadEntity d) -> QCoro::Task<bool> {
+        offered << d.id;
+        co_return overlayTakes;
+    };
+    actions.setMenuServices(menu);
+    QList<qint64> shown;
+    actions.setDetailHandler([&](const DownloadEntity& d, bool) { shown << d.id; });
+    attachDownloadListActions(list, actions);
+    const auto click = [&](qint64 id, DownloadRowPart part) {
+        const int row = list.model()->rowOfIdentity(QStringLiteral("download_%1").arg(id));
+        ASSERT_GE(row, 0);
+        Q_EMIT list.rowPartClicked(list.model()->itemAt(row), part, QPoint());
+    };
+
+    const struct {
+        const char* name;
+        qint64 id;
+        DownloadRowPart part;
+        bool overlayTakes;
+        QList<qint64> offered, shown, played;
+    } cases[] = {
+        {"no overlay open", 1, DownloadRowPart::row, false, {1}, {1}, {}},
+        {"an open overlay takes it", 1, DownloadRowPart::row, true, {1}, {}, {}},
+        {"the picture of a finished video", 1, DownloadRowPart::thumbnail, false, {}, {}, {1}},
+        {"the picture of a running download", 2, DownloadRowPart::thumbnail, false, {2}, {2}, {}},
+    };
+    for (const auto& c : cases) {
+        offered.clear();
+        shown.clear();
+        played.clear();
+        overlayTakes = c.overlayTakes;
+        click(c.id, c.part);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() || !played.isEmpty() || (c.overlayTakes && !offered.isEmpty()); }))
+            << c.name;
+        EXPECT_EQ(offered, c.offered) << c.name;
+        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_EQ(played, c.played) << c.name;
+    }
 }
 
 } // namespace

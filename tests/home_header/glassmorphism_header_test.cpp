@@ -3,6 +3,7 @@
 #include "features/home/presentation/header/glassmorphism_header.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QDir>
 #include <QFileInfo>
 
@@ -191,11 +192,22 @@ TEST(GlassmorphismHeader, LoadingDisablesTheActionsAndWalksThePhases)
     EXPECT_FALSE(header.downloadButton()->isEnabled());
     EXPECT_FALSE(header.batchButton()->isEnabled());
     EXPECT_TRUE(header.pastePill()->isEnabled());
+    // An 18-unit ring turns where the button's icon stands.
+    header.resize(900, 200);
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    ASSERT_TRUE(header.downloadSpinner());
+    EXPECT_TRUE(header.downloadSpinner()->isVisible());
+    EXPECT_EQ(header.downloadSpinner()->size(), QSize(18, 18));
+    EXPECT_TRUE(header.downloadButton()->rect().contains(header.downloadSpinner()->geometry()));
+    QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header"));
+    header.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header/header-loading.png"));
     QTest::keyClick(&field, Qt::Key_Return);
     EXPECT_TRUE(recorder.calls.isEmpty());
 
     inputs.isLoading = false;
     header.setInputs(inputs);
+    EXPECT_FALSE(header.downloadSpinner()->isVisible());
     EXPECT_FALSE(header.phaseTimer()->isActive());
     EXPECT_FALSE(header.isGlowing());
     EXPECT_EQ(header.extractionPhase(), 0);
@@ -246,9 +258,20 @@ TEST(GlassmorphismHeader, TheFieldShowsClearOrPasteAndTheBadgeCaps)
 
     GlassmorphismHeaderInputs inputs;
     inputs.urlFieldError = "That link cannot be downloaded";
+    auto* automation = new QWidget;
+    automation->setFixedHeight(30);
+    header.setAutomationSection(automation);
     header.setInputs(inputs);
     EXPECT_TRUE(header.errorLine()->isVisible());
     EXPECT_EQ(header.errorLine()->textFormat(), Qt::PlainText);
+    // Its error mark beside it, the line itself under the automation section.
+    auto* mark = header.findChild<QLabel*>(QStringLiteral("home-url-error-icon"));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_FALSE(mark->pixmap().isNull());
+    QApplication::processEvents();
+    header.layout()->activate();
+    EXPECT_GE(header.errorLine()->mapTo(&header, QPoint(0, 0)).y(), automation->mapTo(&header, QPoint(0, automation->height())).y());
 }
 
 TEST(GlassmorphismHeader, PlatformNeedles)

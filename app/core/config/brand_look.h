@@ -82,7 +82,7 @@ struct HomeLook {
     // A group's primary action is a bare icon rather than an outlined button with its label.
     bool groupPrimaryActionIconOnly = false;
     int openFolderIconSize = 18;
-    double sourceBadgeRadius = 9;
+    double sourceBadgeRadius = 12;
     int platformChipRadius = 12;
     int playlistPlayButtonRadius = 10;
 

@@ -120,6 +120,13 @@ const std::map<QString, Drawing>& drawings()
         {QStringLiteral("public"), [](QPainter& p, const QColor& c) {
              ring(p, c); p.setPen(stroke(c, 1.5)); p.drawEllipse(QRectF(8, 3, 8, 18)); p.drawLine(QPointF(3, 12), QPointF(21, 12));
          }},
+        {QStringLiteral("download_for_offline"), [](QPainter& p, const QColor& c) {
+             disc(p, c);
+             cut(p, [&] {
+                 p.setPen(stroke(Qt::black, 2)); p.drawLine(QPointF(12, 6.5), QPointF(12, 13.5));
+                 p.drawPolyline(QPolygonF({{8.5, 10.5}, {12, 14}, {15.5, 10.5}})); p.drawLine(QPointF(7.5, 17), QPointF(16.5, 17));
+             });
+         }},
         {QStringLiteral("play_circle_fill"), [](QPainter& p, const QColor& c) {
              disc(p, c);
              cut(p, [&] { p.setPen(Qt::NoPen); p.setBrush(Qt::black); p.drawPolygon(QPolygonF({{10, 8}, {16, 12}, {10, 16}})); });

@@ -30,6 +30,7 @@ public:
     void setWatchProgress(std::shared_ptr<const WatchProgressSource> watch);
 
     const FilterState& filter() const { return m_filter; }
+    const QList<UserPlaylistMembership>& memberships() const { return m_memberships; }
     // Shares its records with the queue's list.
     const DownloadList& filteredDownloads();
     const QMap<FilterTab, int>& downloadCounts();

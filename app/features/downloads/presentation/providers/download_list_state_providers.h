@@ -7,6 +7,7 @@
 #include "core/providers/value_holder.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -51,6 +52,10 @@ inline const Provider<DownloadTagsMapHolder> tagsMapProvider{
         return holder;
     },
     "tagsMapProvider"};
+
+// The YouTube address refreshes under way, as the rows tell them: download id to its attempt (1 to 3).
+using DownloadRecoveryAttempts = ValueHolder<QHash<qint64, int>>;
+extern const Provider<DownloadRecoveryAttempts> downloadRecoveryAttemptsProvider;
 
 // One watch per download id over the progress registry: a view follows only its download.
 extern const Provider<DownloadProgressSnapshots> downloadProgressSnapshotProvider;

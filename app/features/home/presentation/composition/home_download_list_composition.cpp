@@ -2,6 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
+#include "core/navigation/browser_open_coordinator.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_list_state_providers.h"
@@ -205,6 +206,7 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen, c
     DownloadsList* list = screen.downloadList();
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     list->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
+    list->setRecoveryRegistry(&container.read(downloadRecoveryAttemptsProvider));
 
     auto* actions = new DownloadListActions(homeDownloadListQueue(downloads), &screen);
     actions->setMemberPages(memberPagesOf(container.read(downloadHistoryRepositoryProvider)));
@@ -220,6 +222,14 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen, c
     previewCopiesOnHome(container, *actions);
     attachDownloadListActions(*list, *actions);
     attachSignIn(container, hooks, *actions, &screen, list);
+    // An empty list offers the browser, opened without an address.
+    DownloadsList::Callbacks callbacks = list->callbacks();
+    std::weak_ptr<BrowserOpenCoordinator> browser = container.readShared(browserOpenCoordinatorProvider);
+    callbacks.openBrowser = [browser] {
+        if (const auto coordinator = browser.lock())
+            coordinator->openLater(QString());
+    };
+    list->setCallbacks(callbacks);
     DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
     QPointer<DownloadHistoryController> historyGuard(&history);
     actions->setHistoryRefresh([historyGuard]() -> QCoro::Task<> {
@@ -276,6 +286,7 @@ QWidget* createDownloadsHistoryScreen(ProviderContainer& container, const HomeDo
     previewCopiesOnHome(container, *screen->actions());
     attachSignIn(container, hooks, *screen->actions(), screen, nullptr);
     screen->list()->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
+    screen->list()->setRecoveryRegistry(&container.read(downloadRecoveryAttemptsProvider));
     // The shared filter narrows and orders the queue's downloads; the export takes them all.
     std::shared_ptr<DownloadListNotifier> filtered = container.readShared(downloadListProvider);
     std::weak_ptr<DownloadListNotifier> weakList = filtered;
@@ -286,6 +297,7 @@ QWidget* createDownloadsHistoryScreen(ProviderContainer& container, const HomeDo
         if (!holder || !list || !filterHolder)
             return;
         screen->setQueueDownloads(holder->state().downloads);
+        screen->list()->setUserPlaylistMemberships(list->memberships());
         screen->setDownloads(list->filteredDownloads(), holder->state().fileMissingIds);
         screen->setFilter(filterHolder->state(), list->availablePlatformsForCurrentTab(), list->platformCountsForCurrentTab());
     };

@@ -190,6 +190,7 @@ void feedDownloadManager(ProviderContainer& container, DownloadManagerPanel* pan
         in.activePlaylistRunning = queue->state().activePlaylist.has_value();
         in.filteredDownloads = derived->filteredDownloads();
         in.playlistLibrary = derived->playlistLibrary();
+        in.memberships = derived->memberships();
         if (executionSessions)
             in.executionSessions = executionSessions->current().value<QList<PlaylistExecutionSession>>();
         in.watch = watchProgress.get();

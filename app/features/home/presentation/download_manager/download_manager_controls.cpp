@@ -522,27 +522,7 @@ void ToolbarSelectButton::paintEvent(QPaintEvent*)
         p.setOpacity(0.38);
     const Brightness b = brightnessOf(this);
     const QColor accent = DownloadListStyle::focusColor(b);
-    const QRectF box(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18);
-    if (shownChecked() || shownMixed()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(accent);
-        p.drawRoundedRect(box, 3, 3);
-        p.setPen(QPen(Qt::white, 2));
-        if (shownChecked()) {
-            QPainterPath tick;
-            tick.moveTo(box.left() + 4, box.center().y());
-            tick.lineTo(box.left() + 7.5, box.bottom() - 5);
-            tick.lineTo(box.right() - 4, box.top() + 5);
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(tick);
-        } else {
-            p.drawLine(QPointF(box.left() + 4, box.center().y()), QPointF(box.right() - 4, box.center().y()));
-        }
-    } else {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1.5));
-        p.drawRoundedRect(box, 3, 3);
-    }
+    paintSelectionCheckbox(p, QRectF(rect()), shownChecked(), shownMixed() && !shownChecked(), false, b);
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(accent, 1.5));

@@ -793,6 +793,9 @@ void DownloadManagerPanel::rebuildBody()
         showNoResults(false);
         return;
     }
+    // An open playlist shows its own order; the downloads view keeps each user playlist together.
+    if (m_list && !r.pagedHistoryMode)
+        m_list->setUserPlaylistMemberships(r.openPlaylist ? QList<UserPlaylistMembership>{} : m_inputs.memberships);
     if (m_list && !r.pagedHistoryMode && m_fedList != r.shownList) {
         m_fedList = r.shownList;
         m_list->setItems(std::nullopt);

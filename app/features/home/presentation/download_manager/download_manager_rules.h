@@ -55,6 +55,8 @@ struct DownloadManagerInputs {
     // Shares its records with downloads: feeding it on costs its spine, not its records.
     DownloadList filteredDownloads;
     QList<PlaylistLibraryItem> playlistLibrary;
+    // The user playlists' memberships, which keep a playlist's members together in the list.
+    QList<UserPlaylistMembership> memberships;
     QList<PlaylistExecutionSession> executionSessions;
     std::optional<DownloadManagerHistoryView> history;
     int pendingExecutionItems = 0;

@@ -10,6 +10,7 @@
 #include "core/utils/url_normalizer.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/leading_icon_button.h"
+#include "core/widgets/turning_ring.h"
 #include "core/widgets/platform_icon.h"
 
 #include <QApplication>
@@ -445,15 +446,26 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     buildActionButtons(metrics);
     column->addWidget(m_bar);
 
-    m_error = new QLabel(this);
+    // The error line: an error mark and the message in the error colour, 12 below what is above it.
+    m_errorRow = new QWidget(this);
+    auto* errorRow = new QHBoxLayout(m_errorRow);
+    errorRow->setContentsMargins(0, 12, 0, 0);
+    errorRow->setSpacing(6);
+    const QColor errorColor = QColor::fromRgba(AppTheme::installed().scheme.error);
+    auto* errorMark = new QLabel(m_errorRow);
+    errorMark->setObjectName(QStringLiteral("home-url-error-icon"));
+    errorMark->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), errorColor, 16).pixmap(16, 16));
+    errorRow->addWidget(errorMark, 0, Qt::AlignTop);
+    m_error = new QLabel(m_errorRow);
     m_error->setObjectName(QStringLiteral("home-url-error"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, QColor::fromRgba(AppTheme::installed().scheme.error));
+    errorPalette.setColor(QPalette::WindowText, errorColor);
     m_error->setPalette(errorPalette);
-    m_error->hide();
-    column->addWidget(m_error);
+    errorRow->addWidget(m_error, 1);
+    m_errorRow->hide();
+    column->addWidget(m_errorRow);
 
     buildAnimations();
 
@@ -556,6 +568,14 @@ void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
                                              "QPushButton:disabled { background: %1; color: white; }")
                                   .arg(accent.name(), accent.darker(110).name(), accent.darker(125).name()));
 
+    auto* ring = new TurningRing(2, 2, m_download);
+    ring->setObjectName(QStringLiteral("home-download-primary-spinner"));
+    ring->setColor(Qt::white);
+    ring->setFixedSize(18, 18);
+    ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ring->hide();
+    m_downloadRing = ring;
+
     const QColor iconColor = palette().color(QPalette::Text);
     m_history = new IconColumnButton(QStringLiteral("home-clipboard-radar"),
                                      AppIcon::icon(QStringLiteral("content_copy"), iconColor, 22),
@@ -645,7 +665,9 @@ void GlassmorphismHeader::setAutomationSection(QWidget* section)
     if (!section)
         return;
     section->setParent(this);
-    static_cast<QVBoxLayout*>(layout())->addWidget(section);
+    // The error line stays under the automation section.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(m_errorRow), section);
     section->show();
 }
 
@@ -886,14 +908,20 @@ void GlassmorphismHeader::refresh()
     m_download->setText(label);
     m_download->setAccessibleName(label);
     m_download->setEnabled(!m_inputs.isLoading);
-    if (m_inputs.isLoading)
-        m_download->setIcon(QIcon());
-    else if (cta.mode == HeaderCtaMode::browser)
+    if (m_inputs.isLoading) {
+        // An empty picture keeps the icon's slot, where the ring turns.
+        QPixmap blank(20, 20);
+        blank.fill(Qt::transparent);
+        m_download->setIcon(QIcon(blank));
+    } else if (cta.mode == HeaderCtaMode::browser)
         m_download->setIcon(AppIcon::icon(QStringLiteral("public"), Qt::white, 20));
     else if (cta.mode == HeaderCtaMode::pasteAndDownload)
         m_download->setIcon(AppIcon::icon(QStringLiteral("content_copy"), Qt::white, 20));
     else
         m_download->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    m_downloadRing->setVisible(m_inputs.isLoading);
+    if (m_inputs.isLoading)
+        placeDownloadRing();
     m_lastSwitchKey = cta.switchKey;
 
     const QString text = m_url->text();
@@ -930,10 +958,18 @@ void GlassmorphismHeader::refresh()
     m_field->dragHover = m_dragHovering;
     m_field->focused = m_url->hasFocus();
     m_field->update();
-    m_error->setVisible(m_inputs.urlFieldError.has_value());
+    m_errorRow->setVisible(m_inputs.urlFieldError.has_value());
     m_error->setText(m_inputs.urlFieldError.value_or(QString()));
     relayoutBar();
     update();
+}
+
+void GlassmorphismHeader::placeDownloadRing()
+{
+    const auto* button = static_cast<LeadingIconButton*>(m_download);
+    const QRect slot = button->placement().icon;
+    const QPoint centre = slot.isValid() ? slot.center() : QPoint(16 + 10, m_download->height() / 2);
+    m_downloadRing->move(centre - QPoint(9, 9));
 }
 
 bool GlassmorphismHeader::eventFilter(QObject* watched, QEvent* event)
@@ -960,6 +996,8 @@ bool GlassmorphismHeader::eventFilter(QObject* watched, QEvent* event)
             break;
         default: break;
         }
+    } else if (watched == m_download && event->type() == QEvent::Resize && m_downloadRing && m_downloadRing->isVisible()) {
+        placeDownloadRing();
     } else if (watched == m_download && event->type() == QEvent::Enter) {
         if (m_callbacks.onRefreshClipboard)
             m_callbacks.onRefreshClipboard();

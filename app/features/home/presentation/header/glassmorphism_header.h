@@ -134,6 +134,7 @@ public:
     QString ctaLabel() const;
     int extractionPhase() const { return m_extractionPhase; }
     QPushButton* downloadButton() const { return m_download; }
+    QWidget* downloadSpinner() const { return m_downloadRing; }
     QToolButton* pastePill() const { return m_pastePill; }
     QToolButton* clearButton() const { return m_clear; }
     QWidget* historyButton() const;
@@ -200,6 +201,10 @@ private:
     QToolButton* m_pastePill = nullptr;
     QToolButton* m_clear = nullptr;
     QPushButton* m_download = nullptr;
+    // Turns in the download button's icon slot while a start is loading.
+    QWidget* m_downloadRing = nullptr;
+    QWidget* m_errorRow = nullptr;
+    void placeDownloadRing();
     IconColumnButton* m_history = nullptr;
     IconColumnButton* m_batch = nullptr;
     QToolButton* m_outlinedBatch = nullptr;

@@ -1,5 +1,7 @@
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
 
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
@@ -241,8 +243,12 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
     probeRow->addWidget(m_probeStatus, 1);
     body->addWidget(probeLine);
 
-    m_optionsPanel = new QWidget;
-    m_optionsPanel->setObjectName(QStringLiteral("mixed-batch-options-panel"));
+    // A bordered box of its own, so the batch's options read apart from the links above them.
+    auto* optionsBox = new QFrame;
+    optionsBox->setObjectName(QStringLiteral("mixed-batch-options-panel"));
+    optionsBox->setStyleSheet(QStringLiteral("QFrame#mixed-batch-options-panel { border: 1px solid %1; border-radius: 8px; }")
+                                  .arg(QColor::fromRgba(AppColors::border(AppTheme::installed().brightness)).name()));
+    m_optionsPanel = optionsBox;
     new QVBoxLayout(m_optionsPanel);
     body->addWidget(m_optionsPanel);
 

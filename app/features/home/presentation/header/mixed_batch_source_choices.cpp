@@ -103,7 +103,7 @@ void MixedBatchImportDialog::rebuildOptionsPanel()
 {
     auto* column = qobject_cast<QVBoxLayout*>(m_optionsPanel->layout());
     resetLayout(column);
-    column->setContentsMargins(0, 0, 0, 8);
+    column->setContentsMargins(12, 10, 12, 10);
     auto* heading = new QLabel(l10n(QStringLiteral("downloadOptions.title")));
     QFont bold = heading->font();
     bold.setBold(true);

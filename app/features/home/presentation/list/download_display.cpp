@@ -348,6 +348,22 @@ QString downloadStatusLaneText(const DownloadEntity& download)
     }
 }
 
+QString pelkinDownloadStatusLabel(const DownloadEntity& download, std::optional<int> recoveryAttempt)
+{
+    if (recoveryAttempt && download.isActive())
+        return l10n(QStringLiteral("downloads.retrying"),
+                    {{QStringLiteral("attempt"), QString::number(*recoveryAttempt)}, {QStringLiteral("max"), QStringLiteral("3")}});
+    if (download.status == DownloadStatus::failed && isDiskFull(download))
+        return l10n(DownloadErrorCodeX::titleKey(DownloadErrorCode::diskFull));
+    const QString label = l10n(displayLabelKey(download.status));
+    if (download.status == DownloadStatus::downloading || download.status == DownloadStatus::paused)
+        if (const std::optional<QString> metric = downloadTransferMetric(download))
+            return label + QLatin1Char(' ') + *metric;
+    if (download.status == DownloadStatus::queued && download.queuePosition)
+        return label + QStringLiteral(" #") + QString::number(*download.queuePosition);
+    return label;
+}
+
 QString downloadRowSemanticsLabel(const DownloadEntity& download)
 {
     QStringList parts{downloadRowDisplayTitle(download)};

@@ -46,6 +46,9 @@ QString formatDownloadQualityLabel(const QString& label);
 QStringList downloadMetadataParts(const DownloadEntity& download, bool tableBrand, bool compact);
 // The status lane's text: the label, then the transfer metric or the queue position.
 QString downloadStatusLaneText(const DownloadEntity& download);
+// The status words of the table brand's metadata line: the refresh under way for an active
+// download ("Retrying 2/3"), else the disk-full title, else the status with its metric or queue place.
+QString pelkinDownloadStatusLabel(const DownloadEntity& download, std::optional<int> recoveryAttempt);
 // What assistive technology reads for the row: title, status, transfer metric.
 QString downloadRowSemanticsLabel(const DownloadEntity& download);
 

@@ -205,6 +205,16 @@ QString sourceExecutionDetailText(const PlaylistExecutionSession& session,
     return Formatters::formatDateTime(*start);
 }
 
+QString sourceExecutionDetailTooltip(const PlaylistExecutionSession& session,
+                                     const std::optional<PlaylistExecutionHistorySummary>& summary)
+{
+    const QString detail = sourceExecutionDetailText(session, summary);
+    if (detail.isEmpty())
+        return {};
+    const SourceExecutionItemView view{session, summary};
+    return view.isFailure() ? l10n(DownloadErrorCodeX::hintKey(view.errorCode())) : detail;
+}
+
 PlaylistExecutionRowFacts playlistExecutionRowFacts(const PlaylistExecutionListItem& item, bool hasRetryHandler)
 {
     PlaylistExecutionRowFacts facts;
@@ -389,8 +399,12 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
         const QStringList urls = playlistExecutionThumbnails(item.downloads, unknown ? std::nullopt : item.session->thumbnail,
                                                              item.summary ? item.summary->firstThumbnail : std::nullopt);
         const int layers = std::max<int>(1, int(urls.size()));
-        for (int j = layers - 1; j >= 0; --j)
+        for (int j = layers - 1; j >= 0; --j) {
             paintTile(tile.translated(4 * j, 2 * j), QStringLiteral("playlist_play"), 32);
+            // The back tiles show the second and third pictures once they are there.
+            if (j > 0 && j - 1 < state.backThumbnails.size() && !state.backThumbnails[j - 1].isNull())
+                paintThumbnailContained(p, tile.translated(4 * j, 2 * j), state.backThumbnails[j - 1], 6);
+        }
         paintThumbnailContained(p, tile, state.thumbnail, 6);
     }
 

@@ -29,6 +29,10 @@ QString sourceExecutionStatusIcon(const std::optional<PlaylistExecutionHistorySu
 // the scheduled start; empty when none applies. error is set when the text is an error's.
 QString sourceExecutionDetailText(const PlaylistExecutionSession& session,
                                   const std::optional<PlaylistExecutionHistorySummary>& summary, bool* error = nullptr);
+// What hovering a single item's detail column says: the failure's hint, else the detail itself;
+// nothing where the column shows nothing.
+QString sourceExecutionDetailTooltip(const PlaylistExecutionSession& session,
+                                     const std::optional<PlaylistExecutionHistorySummary>& summary);
 
 // What an execution row can offer, from its counts and downloads.
 struct PlaylistExecutionRowFacts {

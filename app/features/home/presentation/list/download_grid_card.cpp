@@ -365,7 +365,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         const QRectF ring(thumb.center().x() - 14, thumb.center().y() - 14, 28, 28);
         p.setPen(QPen(QColor::fromRgba(scheme.primary), 2.5, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
-        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), 90 * 16, -270 * 16);
+        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), state.spinAngle * 16, -270 * 16);
     } else {
         p.fillRect(thumb, QColor::fromRgba(scheme.surfaceContainerHigh));
         paintCachedIcon(p, QRectF(thumb.center().x() - 20, thumb.center().y() - 20, 40, 40), tileKindIcon(item),
@@ -378,7 +378,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         const QRectF ring(thumb.center().x() - 14, thumb.center().y() - 14, 28, 28);
         p.setPen(QPen(QColor::fromRgba(scheme.primary), 2.5, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
-        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), 90 * 16, -270 * 16);
+        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), state.spinAngle * 16, -270 * 16);
     }
     if (provisional && l.primaryAction.isValid()) {
         p.setPen(Qt::NoPen);
@@ -402,20 +402,8 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     }
     p.restore();
 
-    if (l.selection.isValid()) {
-        const QRectF box = l.selection;
-        if (state.selected) {
-            p.setPen(QPen(QColor::fromRgba(scheme.primary), 1.5));
-            p.setBrush(QColor::fromRgba(scheme.primary));
-            p.drawRoundedRect(box, 4, 4);
-            paintCachedIcon(p, QRectF(box.center().x() - 6, box.center().y() - 6, 12, 12), QStringLiteral("check"),
-                            QColor::fromRgba(scheme.onPrimary));
-        } else {
-            p.setPen(QPen(QColor(255, 255, 255, 82), 1.5));
-            p.setBrush(QColor(0, 0, 0, 128));
-            p.drawRoundedRect(box, 4, 4);
-        }
-    }
+    if (l.selection.isValid())
+        paintSelectionCheckbox(p, l.selection, state.selected, false, true, b);
     if (l.more.isValid()) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 128));
@@ -442,7 +430,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         const QString missing = state.fileMissing ? l10n(QStringLiteral("downloads.fileMissing")) : QString();
         // The items shrink to fit: the metadata gives way first.
         const double tailWidth = (failure.isEmpty() ? 0 : fm.horizontalAdvance(failure) + 4) +
-                                 (missing.isEmpty() ? 0 : fm.horizontalAdvance(missing) + 16 + 4);
+                                 (missing.isEmpty() ? 0 : fileMissingPillWidth() + 4);
         const double metaWidth = std::max(0.0, std::min(fm.horizontalAdvance(meta), right - x - tailWidth));
         if (!meta.isEmpty()) {
             p.setPen(muted);
@@ -457,15 +445,8 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
                        fm.elidedText(failure, Qt::ElideRight, w));
             x += w + 4;
         }
-        if (!missing.isEmpty() && x < right) {
-            const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
-            const QRectF pill(x, l.metadata.top(), std::min(fm.horizontalAdvance(missing) + 16, right - x), l.metadata.height());
-            p.setPen(QPen(withAlpha(failed, 0.40), 1));
-            p.setBrush(withAlpha(failed, 0.12));
-            p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-            p.setPen(failed);
-            drawUprightText(p, pill, Qt::AlignCenter, fm.elidedText(missing, Qt::ElideRight, pill.width() - 8));
-        }
+        if (!missing.isEmpty() && x < right)
+            paintFileMissingPill(p, QRectF(x, l.metadata.top(), right - x, l.metadata.height()), b);
     } else if (provisional) {
         p.setPen(muted);
         drawUprightText(p, l.metadata, Qt::AlignLeft | Qt::AlignVCenter,

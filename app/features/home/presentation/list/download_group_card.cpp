@@ -459,7 +459,7 @@ void paintPlaceholder(QPainter& p, const QRectF& box, const GroupedItem& group, 
 }
 
 void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, const QColor& statusColor, Brightness b,
-                Brand brand, const QImage& thumbnail)
+                Brand brand, const QImage& thumbnail, const QList<QImage>& back)
 {
     const AppColorScheme& scheme = AppColors::colorScheme(b, false);
     const QRectF front(thumb.left(), thumb.top(), thumb.width() - 8, thumb.height() - 5);
@@ -474,10 +474,17 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
         p.setBrush(QColor::fromRgba(scheme.surfaceContainerHighest));
         p.drawRoundedRect(near, 6, 6);
     } else {
-        if (group.count() > 2)
+        // The second and third members' own pictures, the far one first.
+        if (group.count() > 2) {
             paintPlaceholder(p, front.translated(8, 4), group, statusColor, b);
-        if (group.count() > 1)
+            if (back.size() > 1 && !back[1].isNull())
+                paintThumbnailContained(p, front.translated(8, 4), back[1], 6);
+        }
+        if (group.count() > 1) {
             paintPlaceholder(p, front.translated(4, 2), group, statusColor, b);
+            if (!back.isEmpty() && !back[0].isNull())
+                paintThumbnailContained(p, front.translated(4, 2), back[0], 6);
+        }
     }
     paintPlaceholder(p, front, group, statusColor, b);
     if (!thumbnail.isNull())
@@ -502,7 +509,9 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
     p.drawRoundedRect(pill.translated(0, 1).adjusted(-1, -1, 1, 1), 12, 12);
     p.setBrush(kind);
     p.drawRoundedRect(pill, 11, 11);
-    const double luminance = 0.2126 * kind.redF() + 0.7152 * kind.greenF() + 0.0722 * kind.blueF();
+    // Relative luminance, over the linear channels: the slate of a light batch reads white on it.
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance = 0.2126 * linear(kind.redF()) + 0.7152 * linear(kind.greenF()) + 0.0722 * linear(kind.blueF());
     p.setPen(luminance > 0.179 ? Qt::black : Qt::white);
     p.setFont(font);
     drawUprightText(p, pill, Qt::AlignCenter, count);
@@ -584,7 +593,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
         p.drawRect(QRectF(l.row.left(), l.row.top(), 3, l.row.height()));
     }
 
-    paintStack(p, l.thumbnail, group, statusColor, b, state.brand, state.thumbnail);
+    paintStack(p, l.thumbnail, group, statusColor, b, state.brand, state.thumbnail, state.backThumbnails);
 
     // Title.
     QFont titleFont = downloadRowTitleFont(geometry);
@@ -693,9 +702,6 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     if (!state.lastRow && !DownloadListStyle::usesTableFrame(state.brand)) {
         p.setPen(QPen(QColor::fromRgba(AppColors::border(b)), 1));
         p.drawLine(QPointF(l.row.left(), l.row.bottom() + 0.5), QPointF(l.row.right(), l.row.bottom() + 0.5));
-    } else if (DownloadListStyle::usesTableFrame(state.brand)) {
-        p.setPen(QPen(DownloadListStyle::tableFrameBorder(b), 1));
-        p.drawLine(QPointF(l.row.left(), l.row.bottom() - 0.5), QPointF(l.row.right(), l.row.bottom() - 0.5));
     }
     p.restore();
 }

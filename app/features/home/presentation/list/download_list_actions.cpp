@@ -130,6 +130,20 @@ QCoro::Task<bool> DownloadListActions::filePresent(DownloadEntity download, QStr
     co_return exists;
 }
 
+QCoro::Task<> DownloadListActions::showClickedDownload(DownloadEntity download, bool playable)
+{
+    seedPlaybackQueue(download);
+    if (m_menu.routeToActiveOverlay) {
+        QPointer<DownloadListActions> self(this);
+        QCoro::Task<bool> routing = m_menu.routeToActiveOverlay(download);
+        const bool taken = co_await routing;
+        if (!self || taken)
+            co_return;
+    }
+    if (m_detail)
+        m_detail(download, playable);
+}
+
 QCoro::Task<> DownloadListActions::openDownload(DownloadEntity download)
 {
     if (download.status != DownloadStatus::completed)
@@ -790,18 +804,26 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                              break;
                          }
                          case DownloadRowPart::thumbnail:
-                         case DownloadRowPart::row:
-                             if (guard->detailHandler()) {
+                         case DownloadRowPart::row: {
+                             const bool playable = d.status == DownloadStatus::completed && !missing &&
+                                                   (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename));
+                             // A list row's picture opens what it shows: the media in the player, an
+                             // image in the viewer paging through its siblings.
+                             if (part == DownloadRowPart::thumbnail && !target->delegate()->isGrid() &&
+                                 (playable || (d.status == DownloadStatus::completed && !missing && FileUtils::isImageFile(d.filename)))) {
                                  guard->seedPlaybackQueue(d);
-                                 const bool playable = d.status == DownloadStatus::completed && !missing &&
-                                                       (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename));
-                                 guard->detailHandler()(d, playable);
+                                 QCoro::connect(guard->openDownload(d), guard.data(), [] {});
+                                 break;
+                             }
+                             if (guard->detailHandler()) {
+                                 QCoro::connect(guard->showClickedDownload(d, playable), guard.data(), [] {});
                                  break;
                              }
                              // Without a detail pane a finished download opens in the player.
                              if (d.status == DownloadStatus::completed && !missing)
                                  QCoro::connect(guard->openDownload(d), guard.data(), [] {});
                              break;
+                         }
                          default: break;
                          }
                      });

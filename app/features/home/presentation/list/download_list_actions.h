@@ -119,6 +119,9 @@ public:
     // Next and previous in the player then follow that list; a download that would play alone
     // leaves the queue as it is.
     void seedPlaybackQueue(const DownloadEntity& download) const;
+    // A click on a row: the queue seeded, the download handed to an open mini player or
+    // picture-in-picture window, else shown beside the list (playing when it can play at once).
+    QCoro::Task<> showClickedDownload(DownloadEntity download, bool playable);
     QCoro::Task<> openFileLocation(DownloadEntity download);
     QCoro::Task<> copyDownloadUrl(DownloadEntity download);
     QCoro::Task<> copyDownloadFilePath(DownloadEntity download);

@@ -42,8 +42,31 @@ bool isGalleryImage(const DownloadEntity& d)
 } // namespace
 
 QList<DownloadListItem> buildDownloadListItems(const DownloadList& downloads,
-                                               const std::optional<PlaylistSession>& session, bool groupSourcePlaylists)
+                                               const std::optional<PlaylistSession>& session, bool groupSourcePlaylists,
+                                               const QList<UserPlaylistMembership>& memberships)
 {
+    // Each user playlist's members present in the list, in position order, and the playlists
+    // every download belongs to. Indexed only when there are memberships: a list of 100,000
+    // rows without playlists pays nothing.
+    QHash<qint64, DownloadList::Record> byId;
+    QHash<QString, QList<std::pair<qint64, DownloadList::Record>>> playlistMembers;
+    QHash<qint64, QStringList> playlistsOf;
+    if (!memberships.isEmpty()) {
+        for (auto at = downloads.begin(); at != downloads.end(); ++at)
+            byId.insert(at->id, at.record());
+        for (const UserPlaylistMembership& m : memberships) {
+            QStringList& of = playlistsOf[m.downloadId];
+            if (!of.contains(m.playlistId))
+                of.append(m.playlistId);
+            const auto record = byId.constFind(m.downloadId);
+            if (record != byId.constEnd())
+                playlistMembers[m.playlistId].append({m.position, *record});
+        }
+        for (auto& members : playlistMembers)
+            std::stable_sort(members.begin(), members.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+
     QHash<QString, QList<DownloadEntity>> sources, posts, galleries;
     for (const DownloadEntity& d : downloads) {
         const std::optional<QString> post = tiktokPostOf(d);
@@ -69,7 +92,7 @@ QList<DownloadListItem> buildDownloadListItems(const DownloadList& downloads,
     rows.reserve(downloads.size());
     // The members of buckets already shown as rows.
     QSet<qint64> emitted;
-    QSet<QString> doneSources, donePosts, doneGalleries;
+    QSet<QString> doneSources, donePosts, doneGalleries, donePlaylists;
     auto emitAll = [&](const QList<DownloadEntity>& members) {
         for (const DownloadEntity& m : members)
             emitted.insert(m.id);
@@ -128,6 +151,22 @@ QList<DownloadListItem> buildDownloadListItems(const DownloadList& downloads,
         if (const std::optional<QString> post = tiktokPostOf(d)) {
             tiktokRule(*post);
             continue;
+        }
+        if (const auto of = playlistsOf.constFind(d.id); of != playlistsOf.constEnd()) {
+            for (const QString& playlistId : *of) {
+                if (donePlaylists.contains(playlistId))
+                    continue;
+                donePlaylists.insert(playlistId);
+                for (const auto& member : std::as_const(playlistMembers[playlistId])) {
+                    if (emitted.contains(member.second->id))
+                        continue;
+                    rows.append(SingleItem{member.second});
+                    emitted.insert(member.second->id);
+                }
+            }
+            // Its playlist placed it; only a download filed under a group goes on to that group.
+            if (d.playlistId.value_or(QString()).isEmpty())
+                continue;
         }
         if (d.playlistId.value_or(QString()).isEmpty() && !isGalleryImage(d)) {
             // Nothing groups it: a row of its own. No bucket holds it (ids are unique), so nothing

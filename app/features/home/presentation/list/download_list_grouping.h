@@ -2,6 +2,7 @@
 
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/playlist_group_ids.h"
+#include "features/downloads/domain/repositories/download_repository.h"
 #include "features/home/presentation/list/download_list_item.h"
 
 #include <QList>
@@ -14,10 +15,12 @@ enum class GroupedPrimaryAction { cancelSession, openCarousel, retry, resume, pa
 
 // The rows of a plain list of downloads: source playlists and batches (grouped or pulled together),
 // TikTok posts and galleries as groups, and the running session first. A download never gets two
-// single rows. User playlists are not listed by this system yet.
+// single rows. A user playlist's members stand together, in the playlist's order, where the
+// first of them that nothing else groups stood; memberships come ordered by playlist, then position.
 // A single row holds the list's own shared record.
 QList<DownloadListItem> buildDownloadListItems(const DownloadList& downloads,
-                                               const std::optional<PlaylistSession>& session, bool groupSourcePlaylists);
+                                               const std::optional<PlaylistSession>& session, bool groupSourcePlaylists,
+                                               const QList<UserPlaylistMembership>& memberships = {});
 // The queue's current records a group action applies to, in the group's order; the group's own
 // when none match.
 QList<DownloadEntity> resolveGroupedActionDownloads(const GroupedItem& group, const DownloadList& queue);

@@ -2,8 +2,12 @@
 
 #include "core/config/brand_look.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/domain/rules/download_error_classifier.h"
+
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +30,12 @@ QFont DownloadListStyle::rowTitleFont(Brand brand)
     return font;
 }
 
-QColor DownloadListStyle::focusColor(Brightness b) { return QColor::fromRgba(AppColors::colorScheme(b, false).primary); }
+// The theme's focus role, not the scheme's primary: brands with fixed accent roles, and high
+// contrast, mark focus in their own colour.
+QColor DownloadListStyle::focusColor(Brightness b)
+{
+    return QColor::fromRgba(AppColors::rolesFor(b, AppTheme::installed().highContrast).focus);
+}
 
 QColor DownloadListStyle::interactiveOutline(Brightness b)
 {
@@ -48,6 +57,36 @@ QColor DownloadListStyle::progressTrack(Brightness b)
 QColor DownloadListStyle::tableFrameBorder(Brightness b)
 {
     return b == Brightness::dark ? QColor::fromRgba(AppColors::homeDarkBorderSubtle()) : QColor::fromRgba(0xFFDCE5F2);
+}
+
+void paintSelectionCheckbox(QPainter& p, const QRectF& box, bool selected, bool partial, bool overImage, Brightness b)
+{
+    p.save();
+    const QRectF square(box.center().x() - 10, box.center().y() - 10, 20, 20);
+    if (selected || partial) {
+        const AppSemanticColors roles = AppColors::rolesFor(b, AppTheme::installed().highContrast);
+        const QColor accent = QColor::fromRgba(roles.accent);
+        p.setPen(QPen(accent, 1.5));
+        p.setBrush(accent);
+        p.drawRoundedRect(square.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+        const QColor mark = QColor::fromRgba(roles.onAccent);
+        if (partial) {
+            p.setPen(QPen(mark, 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(square.center().x() - 6.5 * 0.6, square.center().y()),
+                       QPointF(square.center().x() + 6.5 * 0.6, square.center().y()));
+        } else {
+            AppIcon::paint(p, QRectF(square.center().x() - 6, square.center().y() - 6, 12, 12), QStringLiteral("check"), mark);
+        }
+    } else if (overImage) {
+        p.setPen(QPen(QColor(255, 255, 255, 82), 1.5));
+        p.setBrush(QColor(0, 0, 0, 128));
+        p.drawRoundedRect(square.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    } else {
+        p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(square.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    }
+    p.restore();
 }
 
 int DownloadListStyle::gridTitleExtent(double s) { return static_cast<int>(std::ceil(14 * s * 1.25 * 2)); }

@@ -10,6 +10,9 @@
 #include <QFont>
 #include <QList>
 
+class QPainter;
+class QRectF;
+
 namespace tarvo {
 
 // The brand-dependent values every row and card of the download list shares.
@@ -28,6 +31,11 @@ public:
     static int gridBodyExtent(double textScale = 1.0);
     static int gridMainAxisExtent(int columns, double textScale, double width);
 };
+
+// The selection mark of rows, grid cells and the toolbar's select-all toggle, drawn in a 20 by 20
+// box: filled with the selection accent when selected or partly selected (a minus then), else an
+// outline, dark-filled over a picture so that it stays visible there.
+void paintSelectionCheckbox(QPainter& p, const QRectF& box, bool selected, bool partial, bool overImage, Brightness b);
 
 // The metrics of list rows by brand and density, so that every kind of row lines up.
 struct DownloadListRowGeometry {

@@ -3,6 +3,7 @@
 #include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/platform_style_helper.h"
 #include "core/widgets/app_icon.h"
 #include "features/home/presentation/list/download_list_style.h"
@@ -12,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -503,23 +506,45 @@ void PlatformFilterChips::setPlatforms(const QList<VideoPlatform>& platforms, co
         chip->setFixedHeight(32);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        const QColor accent = QColor::fromRgba(scheme.primary);
+        const QColor accent = QColor::fromRgba(AppColors::rolesFor(b, AppTheme::installed().highContrast).accent);
         QColor border = isSelected ? accent : (dark ? QColor::fromRgba(AppColors::homeDarkBorderSubtle()) : QColor::fromRgba(scheme.onSurface));
         border.setAlphaF(isSelected ? (dark ? 0.70f : 0.25f) : (dark ? 1.0f : 0.08f));
         const QColor fill = isSelected ? QColor::fromRgba(scheme.secondaryContainer)
                                        : (dark ? QColor::fromRgba(AppColors::homeDarkCardBg()) : QColor(Qt::white));
         const QColor text = isSelected ? QColor::fromRgba(scheme.onSecondaryContainer)
                                        : QColor::fromRgba(dark ? AppColors::metaText(b) : scheme.onSurfaceVariant);
+        // Hover tints an unselected chip; a press takes the accent, over the chip's own fill.
+        const auto over = [](const QColor& base, const QColor& tint, double alpha) {
+            return QColor::fromRgbF(float(base.redF() * (1 - alpha) + tint.redF() * alpha),
+                                    float(base.greenF() * (1 - alpha) + tint.greenF() * alpha),
+                                    float(base.blueF() * (1 - alpha) + tint.blueF() * alpha));
+        };
+        const QColor hover = isSelected ? fill : over(fill, dark ? QColor(Qt::white) : QColor(Qt::black), 0.08);
         chip->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:0.8px solid %2;border-radius:%3px;color:%4;"
-                                           "font-weight:600;font-size:14px;padding:0 4px;}")
+                                           "font-weight:600;font-size:14px;padding:0 4px;}"
+                                           "QToolButton:hover{background:%5;}QToolButton:pressed{background:%6;}")
                                 .arg(css(fill), css(border))
                                 .arg(radius)
-                                .arg(css(text)));
-        if (isSelected)
-            chip->setIcon(AppIcon::icon(QStringLiteral("check"), accent, 14));
-        else if (!icon.isEmpty())
-            chip->setIcon(AppIcon::icon(icon, text, 15));
-        chip->setIconSize(QSize(14, 14));
+                                .arg(css(text), css(hover), css(over(fill, accent, 0.08))));
+        // The check mark keeps its 14-unit place when it is not shown, so the label never moves;
+        // the platform's mark follows it.
+        const int markWidth = 14 + (icon.isEmpty() ? 0 : 2 + 15);
+        const qreal dpr = chip->devicePixelRatioF();
+        QPixmap marks(QSize(markWidth, 15) * dpr);
+        marks.setDevicePixelRatio(dpr);
+        marks.fill(Qt::transparent);
+        {
+            QPainter painter(&marks);
+            painter.setRenderHint(QPainter::Antialiasing);
+            // The check stands at the chip's start, on the right when the language reads right to left.
+            const bool rtl = chip->layoutDirection() == Qt::RightToLeft;
+            if (isSelected)
+                AppIcon::paint(painter, QRectF(rtl ? markWidth - 14 : 0, 0.5, 14, 14), QStringLiteral("check"), accent);
+            if (!icon.isEmpty())
+                AppIcon::paint(painter, QRectF(rtl ? 0 : 16, 0, 15, 15), icon, text);
+        }
+        chip->setIcon(QIcon(marks));
+        chip->setIconSize(QSize(markWidth, 15));
         connect(chip, &QToolButton::clicked, this, [this, chip, value] {
             // A chip never unselects itself: the all chip is the way back.
             chip->setChecked(true);

@@ -48,13 +48,13 @@ constexpr double kCancelChrome = 8 + kCancelIcon + 6 + 8;
 
 double titleHeight(bool compact) { return std::ceil((compact ? 14 : 16) * 1.25); }
 
-// An indeterminate ring: a fixed three-quarter arc, since a painted row does not animate.
-void paintRing(QPainter& p, const QRectF& box, const QColor& color, double stroke)
+// An indeterminate ring: a three-quarter arc from the angle the list turns.
+void paintRing(QPainter& p, const QRectF& box, const QColor& color, double stroke, int startAngle)
 {
     p.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     const double inset = stroke / 2;
-    p.drawArc(box.adjusted(inset, inset, -inset, -inset), 90 * 16, -270 * 16);
+    p.drawArc(box.adjusted(inset, inset, -inset, -inset), startAngle * 16, -270 * 16);
 }
 
 } // namespace
@@ -240,7 +240,7 @@ void DownloadProvisionalRowPainter::paint(QPainter& p, const QRectF& rect, const
         const double lineWidth = 18 + textWidth;
         const double left = l.wide ? l.statusLane.center().x() - lineWidth / 2 : l.statusLane.left();
         const double cy = l.statusLane.center().y();
-        paintRing(p, QRectF(left, cy - 7, 14, 14), active, 2);
+        paintRing(p, QRectF(left, cy - 7, 14, 14), active, 2, state.spinAngle);
         p.setFont(statusFont());
         p.setPen(muted);
         drawUprightText(p, QRectF(left + 18, cy - 8, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,

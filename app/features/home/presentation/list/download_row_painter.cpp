@@ -5,6 +5,7 @@
 #include "core/utils/file_utils.h"
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/platform_icon.h"
 #include "features/home/presentation/list/download_action_lane.h"
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_execution_row.h"
@@ -534,38 +535,111 @@ void paintDownloadProgressBar(QPainter& p, const QRectF& rect, double value, con
     p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
+const QFont& fileMissingFont()
+{
+    static const QFont font = [] {
+        QFont f;
+        f.setPixelSize(12);
+        f.setBold(true);
+        return f;
+    }();
+    return font;
+}
+
+double fileMissingPillWidth()
+{
+    return cachedFontMetrics(fileMissingFont()).horizontalAdvance(l10n(QStringLiteral("downloads.fileMissing"))) + 28;
+}
+
 double paintFileMissingPill(QPainter& p, const QRectF& line, Brightness b)
 {
     const QString missing = l10n(QStringLiteral("downloads.fileMissing"));
-    const double w = cachedFontMetrics(statusFont()).horizontalAdvance(missing) + 28;
-    const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
-    const QRectF pill(line.left(), line.top(), std::min(w, line.width()), line.height());
-    p.setPen(QPen(withAlpha(failed, 0.40), 1));
-    p.setBrush(withAlpha(failed, 0.12));
-    p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
-    p.setFont(statusFont());
-    p.setPen(failed);
-    drawUprightText(p, pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
+    // Dark: the failure colour over a faint pill of it; light: the scheme's error container.
+    QColor ink, fill, edge;
+    if (b == Brightness::dark) {
+        ink = QColor::fromRgba(AppColors::statusFailed(b));
+        fill = withAlpha(ink, 0.12);
+        edge = withAlpha(ink, 0.40);
+    } else {
+        const AppColorScheme& scheme = AppColors::colorScheme(b, false);
+        ink = QColor::fromRgba(scheme.onErrorContainer ? scheme.onErrorContainer : scheme.onError);
+        fill = QColor::fromRgba(scheme.errorContainer ? scheme.errorContainer : scheme.error);
+        edge = QColor::fromRgba(scheme.error);
+    }
+    const QRectF pill(line.left(), line.top(), std::min(fileMissingPillWidth(), line.width()), line.height());
+    p.setPen(QPen(edge, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), pill.height() / 2, pill.height() / 2);
+    paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), ink);
+    p.setFont(fileMissingFont());
+    p.setPen(ink);
+    const QRectF text = pill.adjusted(22, 0, -4, 0);
+    drawUprightText(p, text, Qt::AlignLeft | Qt::AlignVCenter,
+                    cachedFontMetrics(fileMissingFont()).elidedText(missing, Qt::ElideRight, text.width()));
     return pill.right() + 8;
 }
 
 namespace {
 
-void paintCheckbox(QPainter& p, const QRectF& lane, bool selected, Brightness b)
+// The table brand's metadata line: the source's mark, the parts, and after a lone dot the status
+// (its ring or symbol, then its words unless it is done). The parts give way to the status.
+void paintTableMetadataLine(QPainter& p, const QRectF& line, const DownloadEntity& d, const QString& parts,
+                            const DownloadRowState& state, const QColor& statusColor, const QColor& meta)
 {
-    const QRectF box(lane.center().x() - 10, lane.center().y() - 10, 20, 20);
-    if (selected) {
-        const QColor accent = DownloadListStyle::focusColor(b);
-        p.setPen(QPen(accent, 1.5));
-        p.setBrush(accent);
-        p.drawRoundedRect(box, 4, 4);
-        paintCachedIcon(p, QRectF(box.center().x() - 6, box.center().y() - 6, 12, 12), QStringLiteral("check"),
-                       QColor::fromRgba(AppColors::colorScheme(b, false).onPrimary));
-    } else {
-        p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1.5));
+    static const QFont regular = [] {
+        QFont f;
+        f.setPixelSize(14);
+        return f;
+    }();
+    static const QFont small = [] {
+        QFont f;
+        f.setPixelSize(12);
+        return f;
+    }();
+    static const QFont strong = [] {
+        QFont f;
+        f.setPixelSize(14);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }();
+    const QFont& partsFont = state.compact ? small : regular;
+    const double cy = line.center().y();
+    double x = line.left();
+    const QString platform = d.platform.trimmed();
+    PlatformIcon::paint(p, QRectF(x, cy - 8, 16, 16), platform.isEmpty() ? QStringLiteral("unknown") : platform, std::nullopt,
+                        state.brightness == Brightness::dark);
+    x += 16 + 4;
+    const QString words = d.status == DownloadStatus::completed ? QString() : pelkinDownloadStatusLabel(d, state.recoveryAttempt);
+    const double wordsWidth = words.isEmpty() ? 0 : 4 + cachedFontMetrics(strong).horizontalAdvance(words);
+    const QString dot = QStringLiteral("·");
+    const double dotWidth = 4 + cachedFontMetrics(partsFont).horizontalAdvance(dot) + 4;
+    const double segment = 14 + wordsWidth;
+    const double partsWidth = std::max(0.0, line.right() - x - dotWidth - segment);
+    p.setFont(partsFont);
+    p.setPen(meta);
+    if (!parts.isEmpty() && partsWidth > 0) {
+        const QString shown = cachedFontMetrics(partsFont).elidedText(parts, Qt::ElideRight, partsWidth);
+        drawUprightText(p, QRectF(x, line.top(), partsWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        x += cachedFontMetrics(partsFont).horizontalAdvance(shown);
+    }
+    x += 4;
+    drawUprightText(p, QRectF(x, line.top(), dotWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter, dot);
+    x += dotWidth - 4;
+    const QRectF mark(x, cy - 7, 14, 14);
+    if (d.status == DownloadStatus::downloading) {
+        p.setPen(QPen(withAlpha(statusColor, 0.25), 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box, 4, 4);
+        p.drawEllipse(mark.adjusted(1, 1, -1, -1));
+        p.setPen(QPen(statusColor, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(mark.adjusted(1, 1, -1, -1), 90 * 16, -static_cast<int>(360 * 16 * determinateDownloadProgress(d).value_or(0.25)));
+    } else {
+        paintCachedIcon(p, mark, getDownloadStatusIcon(d), statusColor);
+    }
+    if (!words.isEmpty()) {
+        p.setFont(strong);
+        p.setPen(statusColor);
+        const QRectF box(mark.right() + 4, line.top(), std::max(0.0, line.right() - mark.right() - 4), line.height());
+        drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(strong).elidedText(words, Qt::ElideRight, box.width()));
     }
 }
 
@@ -682,7 +756,10 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         mx += 15 + 8;
     }
     const QString metaText = metadataTextOf(item, state);
-    if (!metaText.isEmpty() && mx < l.metadata.right()) {
+    if (table && single) {
+        paintTableMetadataLine(p, QRectF(mx, l.metadata.top(), std::max(0.0, l.metadata.right() - mx), l.metadata.height()),
+                               *single, metaText, state, statusColor, meta);
+    } else if (!metaText.isEmpty() && mx < l.metadata.right()) {
         p.setFont(metaFont());
         p.setPen(meta);
         const QRectF box(mx, l.metadata.top(), l.metadata.right() - mx, l.metadata.height());
@@ -698,7 +775,9 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
             p.drawEllipse(icon.adjusted(1, 1, -1, -1));
             const std::optional<double> fraction = single ? determinateDownloadProgress(*single) : std::nullopt;
             p.setPen(QPen(statusColor, 2, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(icon.adjusted(1, 1, -1, -1), 90 * 16, -static_cast<int>(360 * 16 * fraction.value_or(0.25)));
+            // Without a known total the ring turns.
+            p.drawArc(icon.adjusted(1, 1, -1, -1), (fraction ? 90 : state.spinAngle) * 16,
+                      -static_cast<int>(360 * 16 * fraction.value_or(0.25)));
         } else {
             paintCachedIcon(p, icon, getDownloadStatusIcon(carrier), statusColor);
         }
@@ -745,7 +824,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
             paintIconButton(p, l.more, QStringLiteral("more_vert"), secondary, geometry.actionIconSize());
     }
     if (l.selection.isValid() && single)
-        paintCheckbox(p, l.selection, state.selected, b);
+        paintSelectionCheckbox(p, l.selection, state.selected, false, false, b);
 
     // Focus ring, then the divider between rows.
     p.setOpacity(1.0);
@@ -754,10 +833,8 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(l.row.adjusted(1, 1, -1, -1), radius, radius);
     }
-    if (table) {
-        p.setPen(QPen(DownloadListStyle::tableFrameBorder(b), 1));
-        p.drawLine(QPointF(l.row.left(), l.row.bottom() - 0.5), QPointF(l.row.right(), l.row.bottom() - 0.5));
-    } else if (!state.lastRow) {
+    // The table brand's lines are the list's frame, drawn around every kind of row.
+    if (!table && !state.lastRow) {
         p.setPen(QPen(QColor::fromRgba(AppColors::border(b)), 1));
         p.drawLine(QPointF(l.row.left(), l.row.bottom() + 0.5), QPointF(l.row.right(), l.row.bottom() + 0.5));
     }

@@ -41,8 +41,14 @@ struct DownloadRowState {
     bool executionRetry = false;
     // A sign-in started from this execution row is under way.
     bool signingIn = false;
+    // The YouTube address refresh under way for this download (1 to 3), if any.
+    std::optional<int> recoveryAttempt;
     // The decoded picture, when it is there; the placeholder shows otherwise.
     QImage thumbnail;
+    // Where an indeterminate ring's arc starts, in degrees: the list turns it while such rings show.
+    int spinAngle = 90;
+    // The pictures behind it, nearest first (a null one shows its placeholder).
+    QList<QImage> backThumbnails;
 };
 
 // Where each part of a row lies. Painting and hit-testing share it, so a click lands on what the
@@ -104,5 +110,7 @@ void paintDownloadProgressBar(QPainter& painter, const QRectF& rect, double valu
 // The "file missing" pill at the start of a metadata line, no wider than the line; answers where
 // the rest of the line begins.
 double paintFileMissingPill(QPainter& painter, const QRectF& line, Brightness brightness);
+// The width the file-missing pill asks for.
+double fileMissingPillWidth();
 
 } // namespace tarvo

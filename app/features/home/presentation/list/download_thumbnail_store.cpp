@@ -41,6 +41,29 @@ std::optional<QString> downloadListItemThumbnail(const DownloadListItem& item)
     return std::nullopt;
 }
 
+QList<std::pair<QString, QString>> downloadListItemBackThumbnails(const DownloadListItem& item)
+{
+    QList<std::pair<QString, QString>> back;
+    if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+        // Depth layers, not pictures, stand behind a post or a paged history group.
+        if (group->kind == GroupedItemKind::tiktokPost || group->summary)
+            return back;
+        for (qsizetype i = 1; i < std::min<qsizetype>(3, group->downloads.size()); ++i) {
+            const DownloadEntity& member = group->downloads[i];
+            back.append({member.preferredThumbnail().value_or(QString()), member.thumbnail.value_or(QString()).trimmed()});
+        }
+        return back;
+    }
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item); execution && !execution->session->projectsAsHistoryItem()) {
+        const bool unknown = execution->session->sourcePlatform.trimmed().toLower() == QLatin1String("unknown");
+        const QStringList urls = playlistExecutionThumbnails(execution->downloads, unknown ? std::nullopt : execution->session->thumbnail,
+                                                             execution->summary ? execution->summary->firstThumbnail : std::nullopt);
+        for (qsizetype i = 1; i < urls.size() && i < 3; ++i)
+            back.append({urls[i], QString()});
+    }
+    return back;
+}
+
 DownloadThumbnailStore::DownloadThumbnailStore(QObject* parent) : QObject(parent) {}
 
 QImage DownloadThumbnailStore::image(const QString& address, const QSize& box, qreal dpr)

@@ -17,6 +17,9 @@ namespace tarvo {
 
 // The picture a row or tile shows: the local thumbnail first, then the remote one.
 std::optional<QString> downloadListItemThumbnail(const DownloadListItem& item);
+// The pictures behind a row's front one, nearest first, each with the address to try should it
+// not load: a live group's second and third members, an execution's second and third pictures.
+QList<std::pair<QString, QString>> downloadListItemBackThumbnails(const DownloadListItem& item);
 
 // Decoded thumbnails of the painted rows. A first ask starts the load (a local file or a network
 // address through the image cache, decoded off the UI thread at the shown size) and answers a

@@ -1,6 +1,9 @@
 #include "features/home/presentation/list/downloads_list.h"
 
 #include "core/l10n/localization.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "features/home/presentation/list/download_execution_row.h"
 #include "features/home/presentation/list/download_grid_card.h"
 #include "features/home/presentation/list/download_group_card.h"
 #include "features/home/presentation/list/download_list_executions.h"
@@ -63,6 +66,111 @@ private:
     DownloadsList* m_list;
 };
 
+
+// What the list says when it has no rows: a picture, what to do, and the browser to find media in.
+// Below a height of 320 it is the compact form: narrower, and its message one line shorter.
+class DownloadEmptyStateView : public QWidget {
+public:
+    explicit DownloadEmptyStateView(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("downloads-empty-state"));
+        m_icon = new QLabel(this);
+        m_icon->setObjectName(QStringLiteral("downloads-empty-icon"));
+        m_icon->setAlignment(Qt::AlignCenter);
+        m_title = new QLabel(l10n(QStringLiteral("downloads.emptyTitle")), this);
+        m_title->setObjectName(QStringLiteral("downloads-empty-title"));
+        m_title->setAlignment(Qt::AlignCenter);
+        m_title->setWordWrap(true);
+        QFont bold = m_title->font();
+        bold.setBold(true);
+        m_title->setFont(bold);
+        m_subtitle = new ElidedLabel(l10n(QStringLiteral("downloads.emptySubtitle")), 3, this);
+        m_subtitle->setObjectName(QStringLiteral("downloads-empty-subtitle"));
+        m_subtitle->setAlignment(Qt::AlignCenter);
+        m_browser = new QPushButton(l10n(QStringLiteral("downloads.emptyOpenBrowserAction")), this);
+        m_browser->setObjectName(QStringLiteral("downloads-empty-open-browser"));
+        m_browser->hide();
+        connect(m_browser, &QPushButton::clicked, this, [this] {
+            if (m_openBrowser)
+                m_openBrowser();
+        });
+        // The block keeps its own width: a wrapped label asks for little when centred, and its
+        // height is measured at the width it is given so that no line is cut.
+        m_block = new QWidget(this);
+        auto* block = new QVBoxLayout(m_block);
+        block->setContentsMargins(0, 0, 0, 0);
+        block->setSpacing(8);
+        m_icon->setParent(m_block);
+        m_title->setParent(m_block);
+        m_subtitle->setParent(m_block);
+        m_browser->setParent(m_block);
+        block->addWidget(m_icon);
+        block->addWidget(m_title);
+        block->addWidget(m_subtitle);
+        block->addSpacing(4);
+        block->addWidget(m_browser, 0, Qt::AlignHCenter);
+        auto* row = new QHBoxLayout();
+        row->addStretch(1);
+        row->addWidget(m_block, 100);
+        row->addStretch(1);
+        m_column = new QVBoxLayout(this);
+        m_column->addStretch(26);
+        m_column->addLayout(row);
+        m_column->addStretch(74);
+        applyForm();
+    }
+
+    void setOpenBrowser(std::function<void()> open)
+    {
+        m_openBrowser = std::move(open);
+        m_browser->setVisible(bool(m_openBrowser));
+    }
+    bool compact() const { return m_compact; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if ((height() < 320) != m_compact)
+            applyForm();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            paintIcon();
+    }
+
+private:
+    void applyForm()
+    {
+        m_compact = height() > 0 && height() < 320;
+        m_block->setMaximumWidth(m_compact ? 440 : 520);
+        m_subtitle->setMaxLines(m_compact ? 2 : 3);
+        // Compact: centred; otherwise a little above the middle.
+        m_column->setStretch(0, m_compact ? 1 : 26);
+        m_column->setStretch(2, m_compact ? 1 : 74);
+        paintIcon();
+    }
+    void paintIcon()
+    {
+        const int size = m_compact ? 40 : 56;
+        QColor tint = palette().color(QPalette::WindowText);
+        tint.setAlphaF(0.6);
+        m_icon->setPixmap(AppIcon::icon(QStringLiteral("download_for_offline"), tint, size).pixmap(size, size));
+        m_browser->setIcon(AppIcon::icon(QStringLiteral("public"), m_browser->palette().color(QPalette::ButtonText), 18));
+    }
+
+    QLabel* m_icon = nullptr;
+    QLabel* m_title = nullptr;
+    ElidedLabel* m_subtitle = nullptr;
+    QPushButton* m_browser = nullptr;
+    QWidget* m_block = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    std::function<void()> m_openBrowser;
+    bool m_compact = false;
+};
+
 } // namespace
 
 // ---- delegate
@@ -84,11 +192,15 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
     state.lastRow = row == m_model->rowCount() - 1;
     state.executionActions = m_executionActions;
     state.executionRetry = m_executionRetry;
+    state.spinAngle = m_spinAngle;
     const DownloadListItem& item = m_model->itemAt(row);
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
         state.signingIn = m_model->isExecutionSigningIn(execution->session->id);
     if (const auto* single = std::get_if<SingleItem>(&item)) {
         state.selected = m_model->selectedIds().contains(single->download().id);
+        if (m_recovery)
+            if (const auto attempt = m_recovery->value().constFind(single->download().id); attempt != m_recovery->value().constEnd())
+                state.recoveryAttempt = *attempt;
         state.fileMissing = m_model->isFileMissing(single->download().id);
         state.studioAction = m_studioOffer && !state.fileMissing && single->download().status == DownloadStatus::completed
                              && m_studioOffer(single->download());
@@ -103,6 +215,17 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
                                      : QSize(geometry.thumbnailWidth(), geometry.thumbnailHeight());
         const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
         state.thumbnail = m_thumbnails->image(*address, box, dpr);
+    }
+    if (!m_gridCell) {
+        const DownloadListRowGeometry geometry{state.compact, state.brand};
+        const QSize box(geometry.thumbnailWidth() - 8, geometry.thumbnailHeight() - 5);
+        const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+        for (const auto& [address, fallback] : downloadListItemBackThumbnails(item)) {
+            QImage picture = address.isEmpty() ? QImage() : m_thumbnails->image(address, box, dpr);
+            if (picture.isNull() && !fallback.isEmpty() && fallback != address && (address.isEmpty() || m_thumbnails->failed(address)))
+                picture = m_thumbnails->image(fallback, box, dpr);
+            state.backThumbnails.append(picture);
+        }
     }
     return state;
 }
@@ -125,6 +248,20 @@ void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         DownloadGridCardPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), state);
     else
         DownloadRowPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), state);
+    // The table brand draws its rows as one table: each row framed left, right and below, the
+    // first one also above, whatever kind of row it is.
+    if (!m_gridCell && DownloadListStyle::usesTableFrame(state.brand)) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(DownloadListStyle::tableFrameBorder(state.brightness), 1));
+        const QRect r = option.rect;
+        painter->drawLine(r.left(), r.top(), r.left(), r.bottom());
+        painter->drawLine(r.right(), r.top(), r.right(), r.bottom());
+        painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        if (index.row() == 0)
+            painter->drawLine(r.left(), r.top(), r.right(), r.top());
+        painter->restore();
+    }
 }
 
 QSize DownloadRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
@@ -188,7 +325,14 @@ bool DownloadRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const DownloadListItem item = m_model->liveItem(index.row());
     const DownloadRowLayout layout = layoutFor(option.rect, item, stateFor(option, index.row()));
-    const QString tip = partLabel(item, layout, DownloadRowPainter::hitTest(layout, event->pos()));
+    const DownloadRowPart part = DownloadRowPainter::hitTest(layout, event->pos());
+    QString tip = partLabel(item, layout, part);
+    // A single item's detail column explains itself: a failure by its hint.
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item);
+        execution && !m_gridCell && part == DownloadRowPart::row && layout.statusLane.contains(event->pos())) {
+        if (const QString detail = sourceExecutionDetailTooltip(*execution->session, execution->summary); !detail.isEmpty())
+            tip = detail;
+    }
     // Qt renders markup in tooltips and a title is the site's text: always hand it over as a
     // paragraph of plain text (an escaped text without markup would show its entities).
     QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal), view);
@@ -207,6 +351,7 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
 
     m_refresh = new QPushButton(l10n(QStringLiteral("downloads.refresh")), this);
     m_refresh->setObjectName(QStringLiteral("download_history_results_updated"));
+    m_refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
     m_refresh->hide();
     column->addWidget(m_refresh, 0, Qt::AlignHCenter);
 
@@ -236,34 +381,18 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     m_view->viewport()->installEventFilter(this);
     m_stack->addWidget(m_view);
 
-    m_empty = new QWidget(body);
-    m_empty->setObjectName(QStringLiteral("downloads-empty-state"));
-    auto* empty = new QVBoxLayout(m_empty);
-    auto* title = new QLabel(l10n(QStringLiteral("downloads.emptyTitle")), m_empty);
-    title->setAlignment(Qt::AlignCenter);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    auto* subtitle = new QLabel(l10n(QStringLiteral("downloads.emptySubtitle")), m_empty);
-    subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setWordWrap(true);
-    // A wrapped label asks for little width when centred: give the block its own.
-    subtitle->setMinimumWidth(400);
-    subtitle->setMaximumWidth(520);
-    subtitle->setObjectName(QStringLiteral("downloads-empty-subtitle"));
-    // Centred between stretches rather than by alignment, so that its height is measured at the
-    // width it is given and its second line is not cut.
-    auto* subtitleRow = new QHBoxLayout();
-    subtitleRow->addStretch(1);
-    subtitleRow->addWidget(subtitle);
-    subtitleRow->addStretch(1);
-    empty->addStretch(26);
-    empty->addWidget(title);
-    empty->addLayout(subtitleRow);
-    empty->addStretch(74);
+    m_empty = new DownloadEmptyStateView(body);
     m_stack->addWidget(m_empty);
     column->addWidget(body, 1);
 
+    // A ring without a known end turns: one step a frame, only while such a row is in the list.
+    m_spin = new QTimer(this);
+    m_spin->setInterval(33);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_spinAngle = (m_spinAngle - 12 + 360) % 360;
+        m_delegate->setSpinAngle(m_spinAngle);
+        m_view->viewport()->update();
+    });
     connect(m_refresh, &QPushButton::clicked, this, [this] { QCoro::connect(refreshPreservingAnchor(), this, [] {}); });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
@@ -290,6 +419,7 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, refreshActions);
     m_view->installEventFilter(this);
     body->installEventFilter(this);
+    m_refresh->installEventFilter(this);
     connect(m_delegate, &DownloadRowDelegate::contextMenuRequested, this, [this](int row, QPoint global) {
         // In selection mode a row has no menu; a grid tile keeps its menu.
         if (row >= 0 && row < m_model->rowCount() && (!m_model->selectionMode() || m_delegate->isGrid()))
@@ -331,6 +461,7 @@ void DownloadsList::setCallbacks(Callbacks callbacks)
 {
     m_callbacks = std::move(callbacks);
     m_delegate->setExecutionHandlers(bool(m_callbacks.executionAction), bool(m_callbacks.retryExecution));
+    static_cast<DownloadEmptyStateView*>(m_empty)->setOpenBrowser(m_callbacks.openBrowser);
     m_view->viewport()->update();
 }
 
@@ -415,6 +546,9 @@ bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::Resize)
         layoutGrid();
+    // The refresh mark takes the button's text colour, also after a theme change.
+    if (watched == m_refresh && event->type() == QEvent::PaletteChange)
+        m_refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), m_refresh->palette().color(QPalette::ButtonText), 18));
     switch (event->type()) {
     case QEvent::Resize:
     case QEvent::Move:
@@ -483,6 +617,23 @@ void DownloadsList::setLiveExecutions(LiveListExecutions executions)
         rebuild();
 }
 
+void DownloadsList::setRecoveryRegistry(DownloadRecoveryAttempts* recovery)
+{
+    m_delegate->setRecovery(recovery);
+    if (recovery)
+        connect(recovery, &ValueHolderBase::changed, m_view->viewport(), qOverload<>(&QWidget::update));
+    m_view->viewport()->update();
+}
+
+void DownloadsList::setUserPlaylistMemberships(const QList<UserPlaylistMembership>& memberships)
+{
+    if (memberships == m_memberships)
+        return;
+    m_memberships = memberships;
+    if (!m_items)
+        rebuild();
+}
+
 void DownloadsList::setPendingDeletionIds(const QSet<qint64>& ids)
 {
     if (ids == m_pendingDeletions)
@@ -543,11 +694,13 @@ void DownloadsList::rebuild()
         if (m_includeExecutions && !m_executions.sessions.isEmpty()) {
             LiveExecutionRows executions =
                 buildLiveExecutionRows(shown, m_downloads, m_executions, m_pendingDeletions, m_executionQuery);
-            rows = buildDownloadListItems(executions.visible, m_session ? m_session : m_activeSession, m_groupSourcePlaylists);
+            rows = buildDownloadListItems(executions.visible, m_session ? m_session : m_activeSession, m_groupSourcePlaylists,
+                                          m_memberships);
             rows.append(executions.rows);
             orderRowsByVisibleDownloads(rows, shown);
         } else {
-            rows = buildDownloadListItems(shown, m_session ? m_session : m_activeSession, m_groupSourcePlaylists);
+            rows = buildDownloadListItems(shown, m_session ? m_session : m_activeSession, m_groupSourcePlaylists,
+                                          m_memberships);
         }
     }
     if (m_activeSession && m_activeSession->isActive && !m_groupSourcePlaylists &&
@@ -572,6 +725,7 @@ void DownloadsList::rebuild()
     const QList<DownloadListRowKey> previous = m_model->keys();
     m_model->setItems(rows);
     showRows(!rows.isEmpty());
+    followSpinningRows();
     reconcileFocus(previous);
     setHasPendingResults(m_hasPendingResults);
     if (rows.size() != previousCount) {
@@ -579,6 +733,22 @@ void DownloadsList::rebuild()
         m_loadMoreCount = -1;
         QTimer::singleShot(0, this, [this] { checkPaging(); });
     }
+}
+
+void DownloadsList::followSpinningRows()
+{
+    // Work still being analysed or prepared stands at the front of the list.
+    bool spinning = false;
+    for (int row = 0; row < m_model->rowCount() && !spinning; ++row) {
+        const DownloadListItem& item = m_model->itemAt(row);
+        if (!provisionalRowContentOf(item))
+            break;
+        spinning = true;
+    }
+    if (spinning && !m_spin->isActive())
+        m_spin->start();
+    else if (!spinning)
+        m_spin->stop();
 }
 
 void DownloadsList::showRows(bool any)

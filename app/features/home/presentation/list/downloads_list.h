@@ -1,12 +1,15 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_list.h"
+#include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/home/presentation/list/download_list_item.h"
 #include "features/home/presentation/list/download_list_executions.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
 #include <QListView>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -18,6 +21,7 @@
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class QTimer;
 class QVBoxLayout;
 
 namespace tarvo {
@@ -49,8 +53,11 @@ public:
     }
     // Whether a finished download's row offers the studio button; none offers it nowhere.
     void setStudioOffer(std::function<bool(const DownloadEntity&)> offer) { m_studioOffer = std::move(offer); }
+    // The YouTube address refreshes under way, which the table brand's rows tell; none tells none.
+    void setRecovery(const DownloadRecoveryAttempts* recovery) { m_recovery = recovery; }
     // Grid tiles of the given cell size instead of rows; none for rows.
     void setGridCell(const std::optional<QSize>& cell) { m_gridCell = cell; }
+    void setSpinAngle(int degrees) { m_spinAngle = degrees; }
     bool isGrid() const { return m_gridCell.has_value(); }
     DownloadThumbnailStore* thumbnails() const { return m_thumbnails; }
     DownloadRowLayout layoutFor(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state) const;
@@ -72,6 +79,8 @@ private:
     bool m_executionActions = false;
     bool m_executionRetry = false;
     std::function<bool(const DownloadEntity&)> m_studioOffer;
+    QPointer<const DownloadRecoveryAttempts> m_recovery;
+    int m_spinAngle = 90;
 };
 
 // The scrolling list of the download manager. It shows ready rows of a history page, or builds
@@ -100,6 +109,8 @@ public:
         std::function<void(DownloadEntity)> removeFromPlaylist;
         std::function<void(DownloadEntity)> movePlaylistItemUp;
         std::function<void(DownloadEntity)> movePlaylistItemDown;
+        // Offered by the empty list: the browser to find something to download in.
+        std::function<void()> openBrowser;
     };
 
     explicit DownloadsList(QWidget* parent = nullptr);
@@ -116,6 +127,9 @@ public:
     // Live mode, while source playlists fold: the executions shown as rows of their own, each
     // standing for its downloads.
     void setLiveExecutions(LiveListExecutions executions);
+    // Live mode: the user playlists' memberships, whose members stand together in playlist order;
+    // none keeps every download where it is.
+    void setUserPlaylistMemberships(const QList<UserPlaylistMembership>& memberships);
     const LiveListExecutions& liveExecutions() const { return m_executions; }
     // Live mode: whether the executions get rows (not inside an open playlist), and which of them
     // and in which order, by the filter's search and sort.
@@ -137,6 +151,8 @@ public:
     void setAlternateView(QWidget* view);
     void showAlternateView(bool show);
     void setProgressRegistry(DownloadProgressSource* registry);
+    // Rows repaint when a YouTube address refresh starts, moves on or ends.
+    void setRecoveryRegistry(DownloadRecoveryAttempts* recovery);
     void setFileMissingIds(const QSet<qint64>& ids);
     // "list", "grid" or "compact" (compact rows exist only for the table brand; elsewhere it is
     // the list). Anything else is the list.
@@ -149,8 +165,11 @@ public:
     QListView* view() const { return m_view; }
     DownloadRowDelegate* delegate() const { return m_delegate; }
     QPushButton* refreshButton() const { return m_refresh; }
+    QWidget* emptyState() const { return m_empty; }
     // The real buttons over the keyboard-focused row.
     DownloadRowActionOverlay* rowActions() const { return m_rowActions; }
+    // Turns the rings of work without a known end while such a row is in the list.
+    QTimer* spinTimer() const { return m_spin; }
 
     // The keys of the list (arrows, J, K, Enter, Space, Escape); whether one was handled.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -179,6 +198,9 @@ private:
     DownloadRowDelegate* m_delegate = nullptr;
     DownloadRowActionOverlay* m_rowActions = nullptr;
     QPushButton* m_refresh = nullptr;
+    QTimer* m_spin = nullptr;
+    int m_spinAngle = 90;
+    void followSpinningRows();
     QWidget* m_empty = nullptr;
     QWidget* m_alternate = nullptr;
     bool m_showAlternate = false;
@@ -194,6 +216,7 @@ private:
     std::optional<PlaylistSession> m_activeSession;
     bool m_groupSourcePlaylists = false;
     LiveListExecutions m_executions;
+    QList<UserPlaylistMembership> m_memberships;
     bool m_includeExecutions = true;
     LiveExecutionQuery m_executionQuery;
     bool m_hasPendingResults = false;

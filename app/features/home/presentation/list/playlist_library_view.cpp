@@ -160,10 +160,11 @@ void PlaylistLibraryCard::paintEvent(QPaintEvent*)
 
     // Cover: two layers, the first pictures of the playlist, and the count.
     const QRectF cover(kInset, (height() - kCoverHeight) / 2.0, kCoverWidth, kCoverHeight);
-    QList<QString> pictures;
+    // Each layer's picture and, should it not load, the download's remote one.
+    QList<std::pair<QString, QString>> pictures;
     for (const DownloadEntity& d : std::as_const(m_item.downloads))
         if (const std::optional<QString> picture = d.preferredThumbnail(); picture && pictures.size() < 2)
-            pictures << *picture;
+            pictures.append({*picture, d.thumbnail.value_or(QString()).trimmed()});
     const QColor accentColor = accent();
     auto layer = [&](const QRectF& box, int index, double tint) {
         QPainterPath clip;
@@ -175,8 +176,12 @@ void PlaylistLibraryCard::paintEvent(QPaintEvent*)
         p.fillRect(box, dark ? QColor::fromRgba(AppColors::homeDarkCardBg()) : QColor(Qt::white));
         p.fillRect(box, fill);
         QImage image;
-        if (index < pictures.size() && m_thumbnails)
-            image = m_thumbnails->image(pictures[index], box.size().toSize(), devicePixelRatioF());
+        if (index < pictures.size() && m_thumbnails) {
+            const auto& [preferred, remote] = pictures[index];
+            image = m_thumbnails->image(preferred, box.size().toSize(), devicePixelRatioF());
+            if (image.isNull() && m_thumbnails->failed(preferred) && !remote.isEmpty() && remote != preferred)
+                image = m_thumbnails->image(remote, box.size().toSize(), devicePixelRatioF());
+        }
         if (image.isNull()) {
             paintCachedIcon(p, QRectF(box.center().x() - 16, box.center().y() - 16, 32, 32),
                             m_item.kind == PlaylistLibraryKind::user ? QStringLiteral("bookmark") : QStringLiteral("playlist_play"),

@@ -44,6 +44,9 @@ struct DownloadItemMenuServices {
     std::function<void(QList<DownloadEntity>)> replacePlayQueue;
     // The play queue set to the list a download was chosen from, at its place, without playing.
     std::function<void(QList<DownloadEntity>, int startIndex)> seedPlayQueue;
+    // Hands the download to the mini player or picture-in-picture window already open; whether one
+    // took it (or a newer request did).
+    std::function<QCoro::Task<bool>(DownloadEntity)> routeToActiveOverlay;
     std::function<QCoro::Task<>(DownloadEntity, bool video)> openPlayerScreen;
     std::function<void(DownloadEntity start, QList<DownloadEntity> images)> openImageViewer;
     // Opens the converter on the file.
