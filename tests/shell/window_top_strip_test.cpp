@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -53,6 +54,59 @@ TEST(WindowTopStrip, TheBrandSlotSitsOverTheRailInEitherDirectionAndFollowsALive
         }
         EXPECT_LT(minimize->geometry().left(), close->geometry().left()) << "the caption buttons keep their order";
     }
+}
+
+// A narrow slot holds the logo alone, centred over the collapsed rail; a wide one adds the name.
+// The close glyph turns white over the close button's red while the pointer is on it.
+TEST(WindowTopStrip, TheNarrowSlotCentresTheLogoAloneAndTheCloseGlyphTurnsWhiteUnderThePointer)
+{
+    Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+    WindowTopStrip strip(Brand::norpeqx, true);
+    strip.setBrightness(Brightness::light);
+    strip.resize(1000, 40);
+    strip.setWindowWidth(1000);
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    auto* slot = strip.findChild<QWidget*>(QStringLiteral("window-strip-brand"));
+    auto* logo = strip.findChild<QWidget*>(QStringLiteral("window-strip-brand-logo"));
+    auto* name = strip.findChild<QLabel*>(QStringLiteral("rail_brand_wordmark"));
+    auto* close = strip.findChild<QPushButton*>(QStringLiteral("window-control-close"));
+    ASSERT_TRUE(slot && logo && name && close);
+    QCoreApplication::processEvents();
+    slot->layout()->activate();
+    EXPECT_EQ(slot->width(), 72);
+    EXPECT_FALSE(name->isVisible());
+    EXPECT_NEAR(logo->geometry().center().x(), slot->width() / 2, 1);
+
+    strip.resize(1200, 40);
+    strip.setWindowWidth(1200);
+    QCoreApplication::processEvents();
+    slot->layout()->activate();
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_LE(logo->geometry().left(), 12) << "the logo starts the wide slot";
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/rail"));
+    strip.grab().save(buildDir() + QStringLiteral("/screenshots/rail/strip-norpeqx-en-light.png"));
+
+    const auto glyphIsWhite = [&] {
+        const QImage glyph = close->icon().pixmap(16).toImage();
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x) {
+                const QColor c = glyph.pixelColor(x, y);
+                if (c.alpha() > 200)
+                    return c.red() > 240 && c.green() > 240 && c.blue() > 240;
+            }
+        return false;
+    };
+    EXPECT_FALSE(glyphIsWhite()) << "dark on the light strip at rest";
+    QTest::mouseMove(close, close->rect().center());
+    QEnterEvent enter(close->rect().center(), close->mapTo(&strip, close->rect().center()), close->mapToGlobal(close->rect().center()));
+    QCoreApplication::sendEvent(close, &enter);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return close->underMouse() && glyphIsWhite(); }, 5000));
+    strip.grab().save(buildDir() + QStringLiteral("/screenshots/rail/strip-norpeqx-en-light-close-hovered.png"));
+    QTest::mouseMove(&strip, QPoint(400, 20));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(close, &leave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !close->underMouse() && !glyphIsWhite(); }, 5000));
 }
 
 // The language row ends in its expand glyph, right after the label, on the reading side; the menu
