@@ -86,7 +86,10 @@ WindowTopStrip::WindowTopStrip(Brand brand, bool showBrandSlot, QWidget* parent)
             m_brandLogo->setIconSize(QSize(24, 24));
             m_brandLogo->setFixedSize(24, 24);
             m_brandLogo->setFlat(true);
-            m_brandLogo->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; border-radius: %1px; }")
+            // Its own sizes and fill, so the window's button style cannot widen or paint it.
+            m_brandLogo->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; margin: 0; border-radius: %1px;"
+                                                      " background: transparent; min-width: 24px; max-width: 24px;"
+                                                      " min-height: 24px; max-height: 24px; }")
                                            .arg(stripLogoRadius(brand)));
             m_brandLogo->setAccessibleName(BrandConfig::forBrand(brand).displayName());
             connect(m_brandLogo, &QPushButton::clicked, this, &WindowTopStrip::brandTapped);
