@@ -15,9 +15,13 @@ HomeExecutionHooks homeExecutionHooksOf(ProviderContainer& container)
 {
     HomeExecutionHooks hooks;
     const std::shared_ptr<TikTokCatalogDataSource> catalogue = container.readShared(tiktokCatalogDataSourceProvider);
-    hooks.refreshTikTokCatalogue = [catalogue](QString url) { return catalogue->refreshInfo(std::move(url)); };
+    hooks.refreshTikTokCatalogue = [catalogue](QString url, std::optional<QString> proxyUrl) {
+        return catalogue->refreshInfo(std::move(url), std::move(proxyUrl));
+    };
     const std::shared_ptr<GalleryDlDataSource> gallery = container.readShared(galleryDlDataSourceProvider);
-    hooks.rememberTikTokCatalogue = [gallery](QString url, GalleryDlInfo info) { gallery->rememberResolvedInfo(url, info); };
+    hooks.rememberTikTokCatalogue = [gallery](QString url, GalleryDlInfo info, std::optional<QString> proxyUrl) {
+        gallery->rememberResolvedInfo(url, info, proxyUrl);
+    };
     ProviderContainer* root = &container;
     hooks.chooseDestination = [root](QWidget* context, std::optional<QString> collectionId) {
         return chooseLibraryDestination(*root, context, false, std::move(collectionId), false);

@@ -199,6 +199,20 @@ QuickSheetServices quickSheetServicesOf(ProviderContainer& container)
 
 namespace {
 
+namespace {
+
+// The site's sign-in of a link as a cookies file; none once the window's cookie files are gone.
+QCoro::Task<std::shared_ptr<const CookieFileLease>> hscSiteCookieFileOf(std::weak_ptr<CookieFilesForUrls> weak, QString url)
+{
+    const std::shared_ptr<CookieFilesForUrls> files = weak.lock();
+    if (!files)
+        co_return std::shared_ptr<const CookieFileLease>();
+    QCoro::Task<std::shared_ptr<const CookieFileLease>> reading = files->read(std::move(url));
+    co_return co_await std::move(reading);
+}
+
+} // namespace
+
 // What the screen and all its roads share: the analysis, the remembered analyses, the settings
 // and active preset, the repository, the field's message, the clipboard radar and link previews.
 void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependencies& deps)
@@ -210,6 +224,15 @@ void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependenc
     ProviderContainer* cookies = &container;
     // Read each time: the user may pick another browser in the settings meanwhile.
     deps.cookieSources = [cookies] { return extractionCookieSourcesOf(*cookies); };
+    // The cookie files the window's download queue made when it started; home does not make them
+    // while it is put together, which would start the credential stores behind them before any
+    // link needs them.
+    deps.cookiesFileForUrl = [cookies](QString url) {
+        std::weak_ptr<CookieFilesForUrls> files;
+        if (cookies->exists(cookiesFileForUrlProvider))
+            files = cookies->readShared(cookiesFileForUrlProvider);
+        return hscSiteCookieFileOf(std::move(files), std::move(url));
+    };
     deps.proxyRoute = [proxies = sharedProxyResolverOf(container)] { return captureProxyRoute(proxies); };
     deps.repository = container.readShared(downloadRepositoryProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
@@ -347,8 +370,8 @@ HomeBatchServices homeBatchServicesOf(ProviderContainer& container, const QuickS
 {
     HomeBatchServices batch;
     LinkAnalysis analysis = linkAnalysisOf(container);
-    batch.analyseWith = [analysis](QString url, ExtractVideoInfoOptions options) {
-        return analysis(std::move(url), std::nullopt, std::move(options));
+    batch.analyseWith = [analysis](QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options) {
+        return analysis(std::move(url), std::move(cookiesFile), std::move(options));
     };
     batch.circuitBreaker = container.readShared(circuitBreakerProvider);
     std::weak_ptr<NotificationCenterService> notices = container.readShared(notificationCenterServiceProvider);

@@ -37,6 +37,8 @@ struct HomeSourceServices {
     std::shared_ptr<HomeSourceRoad> road;
     SourcePickerServices picker;
     HomeLibraryFiling library;
+    // Set for the length of one generic page's probe and the dialog it opens.
+    std::shared_ptr<bool> probingGenericSource = std::make_shared<bool>(false);
 };
 
 QCoro::Task<QString> hsLibraryDestination(std::shared_ptr<SettingsNotifier> settings,
@@ -93,38 +95,8 @@ QCoro::Task<bool> hsAccept(HomeSourceServices services, QPointer<QWidget> contex
     co_return true;
 }
 
-QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> context, QString link)
+QCoro::Task<bool> hsOpenPicker(HomeSourceServices services, QPointer<QWidget> context, SourcePickerConfig config)
 {
-    const SourceInputHint hint = UrlClassifierService::classifySource(link);
-    const bool profile = hint.inputKind == SourceInputKind::channel;
-    const bool page = hint.inputKind == SourceInputKind::unsupported && hint.isProbeable && !looksLikeDirectMediaUrl(link);
-    if (!profile && !page)
-        co_return false;
-    std::shared_ptr<SourceProbeCoordinatorFactory> factory;
-    try {
-        QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> building = services.picker.factory();
-        factory = co_await std::move(building);
-    } catch (...) {
-        co_return false;
-    }
-    if (!context || !factory->supportsHint(hint))
-        co_return false;
-    SourcePickerConfig config;
-    config.input = link;
-    if (profile) {
-        config.surface = hint.sourceKind == SourceKind::author ? SourcePickerSurface::author : SourcePickerSurface::channel;
-    } else {
-        QCoro::Task<SourceProbeOutcome> probing = factory->create()->probe(link);
-        const SourceProbeOutcome outcome = co_await std::move(probing);
-        if (!context || outcome.state() != SourceProbeState::resolved)
-            co_return false;
-        const SourceBrowseResult& result = *outcome.result();
-        const int entries = result.totalCount.value_or(int(result.page.entries.size()));
-        if (result.kind != SourceKind::fixedCollection || entries < 2)
-            co_return false;
-        config.surface = SourcePickerSurface::search;
-        config.initialResult = result;
-    }
     config.tiktokOptions = services.tiktok->state();
     config.onSubmit = [services, context](SourceBrowseDownloadSubmission submission) {
         return hsAccept(services, context, std::move(submission));
@@ -134,6 +106,86 @@ QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> contex
     QCoro::Task<> showing = SourceSearchDownloadDialog::showDialog(context, config, picker);
     co_await std::move(showing);
     co_return true;
+}
+
+QCoro::Task<bool> hsBrowseProfile(HomeSourceServices services, QPointer<QWidget> context, QString link, SourceInputHint hint)
+{
+    std::shared_ptr<SourceProbeCoordinatorFactory> factory;
+    try {
+        QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> building = services.picker.factory();
+        factory = co_await std::move(building);
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("[Source picker] Capability lookup failed; using extractor fallback: ")
+                            + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    if (!context || !factory->supportsHint(hint))
+        co_return false;
+    SourcePickerConfig config;
+    config.input = link;
+    config.surface = hint.sourceKind == SourceKind::author ? SourcePickerSurface::author : SourcePickerSurface::channel;
+    QCoro::Task<bool> opening = hsOpenPicker(services, context, std::move(config));
+    co_return co_await std::move(opening);
+}
+
+// A page of a site no adapter names may still list several media; one probe at a time, since
+// each can take a while and a second would only race the first for the same dialog.
+QCoro::Task<bool> hsProbeGenericPage(HomeSourceServices services, QPointer<QWidget> context, QString link,
+                                     SourceInputHint hint)
+{
+    std::shared_ptr<bool> probing = services.probingGenericSource;
+    if (*probing) {
+        if (context)
+            AppSnackBar::info(context, l10n(QStringLiteral("home.extractionInProgress")));
+        co_return true;
+    }
+    *probing = true;
+    bool handled = false;
+    try {
+        QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> building = services.picker.factory();
+        const std::shared_ptr<SourceProbeCoordinatorFactory> factory = co_await std::move(building);
+        if (context && factory->supportsHint(hint)) {
+            QCoro::Task<SourceProbeOutcome> probingPage = factory->create()->probe(link);
+            const SourceProbeOutcome outcome = co_await std::move(probingPage);
+            if (!context) {
+                handled = true;
+            } else if (outcome.state() == SourceProbeState::failed && outcome.error()) {
+                appLogger().warning(QStringLiteral("[Source picker] Generic shape probe failed; using extractor fallback"),
+                                    outcome.error()->message());
+            } else if (outcome.state() == SourceProbeState::resolved) {
+                const SourceBrowseResult& result = *outcome.result();
+                const int entries = result.totalCount.value_or(int(result.page.entries.size()));
+                if (result.kind == SourceKind::fixedCollection && entries >= 2) {
+                    SourcePickerConfig config;
+                    config.input = link;
+                    config.surface = SourcePickerSurface::search;
+                    config.initialResult = result;
+                    QCoro::Task<bool> opening = hsOpenPicker(services, context, std::move(config));
+                    handled = co_await std::move(opening);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("[Source picker] Generic shape probe failed; using extractor fallback"),
+                            QString::fromUtf8(e.what()));
+        handled = false;
+    }
+    *probing = false;
+    co_return handled;
+}
+
+QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> context, QString link)
+{
+    const SourceInputHint hint = UrlClassifierService::classifySource(link);
+    if (hint.inputKind == SourceInputKind::channel) {
+        QCoro::Task<bool> browsing = hsBrowseProfile(std::move(services), context, std::move(link), hint);
+        co_return co_await std::move(browsing);
+    }
+    if (hint.inputKind == SourceInputKind::unsupported && hint.isProbeable && !looksLikeDirectMediaUrl(link)) {
+        QCoro::Task<bool> probing = hsProbeGenericPage(std::move(services), context, std::move(link), hint);
+        co_return co_await std::move(probing);
+    }
+    co_return false;
 }
 
 } // namespace

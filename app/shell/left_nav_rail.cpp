@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QShowEvent>
+#include <QStyle>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -21,6 +22,13 @@ namespace tarvo {
 namespace {
 
 QString text(const QString& key) { return l10n(key); }
+
+constexpr int kRailColumnMargin = 8;
+constexpr int kRailItemPadding = 12;
+// The push button's own space between its icon and its text.
+constexpr int kRailIconTextGap = 4;
+constexpr int kRailTrailingGap = 4;
+constexpr int kRailTrailingIconSize = 16;
 
 QColor withAlpha(QRgb rgb, double opacity)
 {
@@ -213,7 +221,8 @@ QList<QPushButton*> LeftNavRail::itemButtons() const
     return m_content ? m_content->findChildren<QPushButton*>() : QList<QPushButton*>{};
 }
 
-QPushButton* LeftNavRail::addItem(QVBoxLayout* column, const QString& label, const QString& icon, bool selected, bool compact)
+QPushButton* LeftNavRail::addItem(QVBoxLayout* column, const QString& label, const QString& icon, bool selected, bool compact,
+                                  const QString& trailingIcon)
 {
     const NavRailPalette palette = NavRailPalette::of(m_brand, m_brightness);
     const ScreensLook& look = brandLook(m_brand).screens;
@@ -226,13 +235,36 @@ QPushButton* LeftNavRail::addItem(QVBoxLayout* column, const QString& label, con
     const QColor foreground = selected ? palette.selectedForeground : palette.foreground;
     button->setIcon(AppIcon::icon(icon, foreground, look.railIconSize));
     button->setIconSize(QSize(look.railIconSize, look.railIconSize));
-    if (m_expanded)
-        button->setText(label);
-    else
+    const int itemHeight = compact ? look.railItemCompactHeight : look.railItemHeight;
+    if (m_expanded) {
+        // One line: a label longer than the row ends in an ellipsis (the button itself would clip).
+        QFont font = button->font();
+        font.setPixelSize(16);
+        font.setWeight(selected ? QFont::DemiBold : QFont::Medium);
+        const QFontMetrics metrics(font);
+        const int trailing = trailingIcon.isEmpty() ? 0 : kRailTrailingGap + kRailTrailingIconSize;
+        const int room = shell_layout::kRailExpandedWidth - 2 * kRailColumnMargin - 2 * kRailItemPadding - look.railIconSize
+                         - kRailIconTextGap - trailing;
+        const QString shown = metrics.elidedText(label, Qt::ElideRight, room);
+        button->setText(shown);
+        if (!trailingIcon.isEmpty()) {
+            auto* glyph = new QLabel(button);
+            glyph->setObjectName(QStringLiteral("rail-item-trailing-icon"));
+            glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+            QColor faded = foreground;
+            faded.setAlphaF(0.7f);
+            glyph->setPixmap(AppIcon::icon(trailingIcon, faded, kRailTrailingIconSize).pixmap(kRailTrailingIconSize));
+            const int x = kRailItemPadding + look.railIconSize + kRailIconTextGap + metrics.horizontalAdvance(shown) + kRailTrailingGap;
+            const QRect box(x, (itemHeight - kRailTrailingIconSize) / 2, kRailTrailingIconSize, kRailTrailingIconSize);
+            const int width = shell_layout::kRailExpandedWidth - 2 * kRailColumnMargin;
+            glyph->setGeometry(QStyle::visualRect(layoutDirection(), QRect(0, 0, width, itemHeight), box));
+        }
+    } else {
         button->setToolTip(label);
-    const int radius = std::min(look.railItemRadius, (compact ? look.railItemCompactHeight : look.railItemHeight) / 2);
+    }
+    const int radius = std::min(look.railItemRadius, itemHeight / 2);
     button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; border-radius: %1px; padding: 0 12px; text-align: %2; color: %3;"
+        QStringLiteral("QPushButton { border: none; border-radius: %1px; padding: 0 %8px; text-align: %2; color: %3;"
                        " background: %4; font-size: 16px; font-weight: %5; }"
                        " QPushButton:hover, QPushButton:focus { background: %6; }"
                        " QPushButton:pressed { background: %7; }")
@@ -242,13 +274,13 @@ QPushButton* LeftNavRail::addItem(QVBoxLayout* column, const QString& label, con
             .arg(selected ? palette.selectedBackground.name(QColor::HexArgb) : QStringLiteral("transparent"))
             .arg(selected ? 600 : 500)
             .arg(selected ? palette.selectedBackground.name(QColor::HexArgb) : palette.hoverOverlay.name(QColor::HexArgb))
-            .arg(palette.splash.name(QColor::HexArgb)));
+            .arg(palette.splash.name(QColor::HexArgb))
+            .arg(kRailItemPadding));
     if (selected && m_expanded) {
         auto* indicator = new QWidget(button);
         indicator->setObjectName(QStringLiteral("rail-selected-indicator"));
-        indicator->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(palette.indicator.name()));
-        const int h = compact ? look.railItemCompactHeight : look.railItemHeight;
-        indicator->setGeometry(0, (h - look.railIndicatorHeight) / 2, 3, look.railIndicatorHeight);
+        indicator->setStyleSheet(QStringLiteral("background: %1; border-radius: 1.5px;").arg(palette.indicator.name()));
+        indicator->setGeometry(0, (itemHeight - look.railIndicatorHeight) / 2, 3, look.railIndicatorHeight);
     }
     column->addWidget(button);
     return button;
@@ -270,7 +302,7 @@ void LeftNavRail::rebuild()
     auto* scroll = findChild<QScrollArea*>(QStringLiteral("rail-scroll"), Qt::FindDirectChildrenOnly);
     m_content = new QWidget();
     auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(8, 0, 8, 0);
+    column->setContentsMargins(kRailColumnMargin, 0, kRailColumnMargin, 0);
     column->setSpacing(2);
 
     // Header.
@@ -294,11 +326,22 @@ void LeftNavRail::rebuild()
                                          : QColor::fromRgba((m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand)
                                                                                                : AppColorScheme::light(m_brand))
                                                                 .onSurface);
+        // A faint veil on hover: the brand's own colours stay readable under it.
+        const QColor hover = look.railNavyPalette
+                                 ? palette.hoverOverlay
+                                 : withAlpha((m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand)
+                                                                               : AppColorScheme::light(m_brand))
+                                                 .surfaceContainerHighest,
+                                             0.08);
+        // The library brand's name reads from the start of the row; the image brands' is centred.
+        const bool startAligned = look.railNavyPalette && m_expanded;
         header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
-                                             " font-size: %2px; font-weight: 700; }"
+                                             " font-size: %2px; font-weight: 700; text-align: %4; padding: 0 %5px; }"
                                              " QPushButton:hover { background: %3; }")
                                   .arg(nameColour.name(), QString::number(look.railHeaderNameSize),
-                                       palette.hoverOverlay.name(QColor::HexArgb)));
+                                       hover.name(QColor::HexArgb),
+                                       startAligned ? QStringLiteral("left") : QStringLiteral("center"),
+                                       QString::number(startAligned ? 16 : 0)));
         connect(header, &QPushButton::clicked, this, [this] { Q_EMIT destinationSelected(0); });
         column->addWidget(header);
         column->addSpacing(shortWindow ? 2 : 24);
@@ -339,18 +382,28 @@ void LeftNavRail::rebuild()
     divider();
     const QString language = currentLanguage();
     const QString languageLabel = railLanguageName(language);
-    QPushButton* picker = addItem(column, languageLabel, QStringLiteral("translate"), false, compact);
+    QPushButton* picker =
+        addItem(column, languageLabel, QStringLiteral("translate"), false, compact, QStringLiteral("expand_more"));
     picker->setObjectName(QStringLiteral("rail_language_picker"));
     picker->setCheckable(false);
     if (!m_expanded)
         picker->setToolTip(text(QStringLiteral("settings.language")) + QStringLiteral(": ") + languageLabel);
     connect(picker, &QPushButton::clicked, this, [this, picker, language] {
         QMenu menu(this);
+        menu.setObjectName(QStringLiteral("rail-language-menu"));
+        // Tall rows, and the current language marked by an accent check in a slot every row keeps.
+        const QColor accent = QColor::fromRgba(
+            (m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand) : AppColorScheme::light(m_brand)).primary);
+        menu.setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px 0 4px; }"
+                                          " QMenu::icon { padding-left: 6px; }"));
+        QPixmap emptySlot(32, 32);
+        emptySlot.fill(Qt::transparent);
+        const QIcon check = AppIcon::icon(QStringLiteral("check"), accent, 16);
         for (const QString& code : railLanguageCodes()) {
-            QAction* action = menu.addAction(railLanguageName(code));
-            action->setCheckable(true);
-            action->setChecked(code == language);
+            QAction* action = menu.addAction(code == language ? check : QIcon(emptySlot), railLanguageName(code));
+            action->setIconVisibleInMenu(true);
             action->setData(code);
+            action->setProperty("current", code == language);
         }
         QAction* chosen = menu.exec(picker->mapToGlobal(QPoint(picker->width(), picker->height() - 320)));
         if (chosen && chosen->data().toString() != language)

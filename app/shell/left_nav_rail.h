@@ -64,7 +64,8 @@ private:
     void rebuild();
     // Makes the rows again now once they exist or show, else when the rail is first shown.
     void refresh();
-    QPushButton* addItem(QVBoxLayout* column, const QString& label, const QString& icon, bool selected, bool compact);
+    QPushButton* addItem(QVBoxLayout* column, const QString& label, const QString& icon, bool selected, bool compact,
+                         const QString& trailingIcon = QString());
 
     Brand m_brand;
     int m_selected = 0;

@@ -243,15 +243,13 @@ void PersistentPlayback::rollbackPlaybackQueueAdvance(qint64 advancedTo, std::op
 }
 
 QCoro::Task<> PersistentPlayback::saveResumePointAndPause(std::shared_ptr<PlaybackCore> core,
-                                                         std::shared_ptr<ShellMediaPlayer> player, DownloadEntity download,
-                                                         QString owner)
+                                                         std::shared_ptr<ShellMediaPlayer> player, DownloadEntity download)
 {
     try {
         core->saveResumePoint(*player, download);
     } catch (const std::exception& e) {
         if (!isDisposedPlayerError(QString::fromUtf8(e.what())))
-            appLogger().warning(QStringLiteral("Cannot save the ") + owner + QStringLiteral(" resume point"),
-                                QString::fromUtf8(e.what()));
+            appLogger().debug(QStringLiteral("Failed to save overlay resume point: ") + QString::fromUtf8(e.what()));
     }
     try {
         QCoro::Task<> pausing = player->pause();
@@ -265,7 +263,7 @@ QCoro::Task<bool> PersistentPlayback::closeMiniVideoPlayer(MiniVideoPlayerState 
 {
     const std::shared_ptr<PlaybackCore> core = m_core;
     if (state.player) {
-        QCoro::Task<> stopping = saveResumePointAndPause(core, state.player, state.download, QStringLiteral("video overlay's"));
+        QCoro::Task<> stopping = saveResumePointAndPause(core, state.player, state.download);
         co_await stopping;
     }
     core->setVideoOverlay(std::nullopt);
@@ -280,7 +278,7 @@ QCoro::Task<> PersistentPlayback::closeMiniAudioPlayer(MiniPlayerState state)
     const std::shared_ptr<PlaybackCore> core = m_core;
     if (state.player) {
         QCoro::Task<> stopping =
-            saveResumePointAndPause(core, state.player, state.download, QStringLiteral("audio mini player's"));
+            saveResumePointAndPause(core, state.player, state.download);
         co_await stopping;
     }
     core->setAudioOverlay(std::nullopt);

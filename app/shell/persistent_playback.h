@@ -65,7 +65,7 @@ public:
     QCoro::Task<> closeMiniAudioPlayer(MiniPlayerState state);
     // Keeps where a closing overlay's player stood and pauses it; neither failure stops the close.
     static QCoro::Task<> saveResumePointAndPause(std::shared_ptr<PlaybackCore> core, std::shared_ptr<ShellMediaPlayer> player,
-                                                 DownloadEntity download, QString owner);
+                                                 DownloadEntity download);
 
     // One event-loop turn, then the end of the frame.
     static QCoro::Task<> waitForOverlayUnmount();

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QWindow>
 
@@ -20,6 +21,31 @@ namespace tarvo {
 namespace {
 
 QString tooltip(const QString& item) { return l10n(QStringLiteral("keyboardShortcuts.item.") + item); }
+
+int stripLogoRadius(Brand brand) { return brand == Brand::tarvo ? 3 : 12; }
+
+// The brand's logo, 24 pixels square, with the brand's corner radius cut into it.
+QPixmap stripRoundedLogo(Brand brand)
+{
+    const qreal ratio = 2.0;
+    const QPixmap source(QStringLiteral(":/assets/brands/%1/logo.png").arg(brandName(brand)));
+    QPixmap rounded(int(24 * ratio), int(24 * ratio));
+    rounded.fill(Qt::transparent);
+    if (source.isNull())
+        return rounded;
+    {
+        QPainter painter(&rounded);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, rounded.width(), rounded.height()), stripLogoRadius(brand) * ratio,
+                            stripLogoRadius(brand) * ratio);
+        painter.setClipPath(clip);
+        painter.drawPixmap(rounded.rect(), source);
+    }
+    rounded.setDevicePixelRatio(ratio);
+    return rounded;
+}
 
 QPushButton* captionButton(QWidget* parent, const QString& key, const QString& item)
 {
@@ -47,23 +73,33 @@ WindowTopStrip::WindowTopStrip(Brand brand, bool showBrandSlot, QWidget* parent)
     if (m_showBrandSlot) {
         m_brandSlot = new QWidget(this);
         m_brandSlot->setObjectName(QStringLiteral("window-strip-brand"));
-        auto* slotRow = new QHBoxLayout(m_brandSlot);
-        slotRow->setContentsMargins(12, 0, 12, 0);
+        m_brandRow = new QHBoxLayout(m_brandSlot);
+        m_brandRow->setContentsMargins(12, 0, 12, 0);
+        m_brandRow->setSpacing(8);
         if (brandLook(brand).screens.stripBrandLogo) {
-            auto* logo = new QPushButton(m_brandSlot);
-            logo->setObjectName(QStringLiteral("window-strip-brand-logo"));
-            logo->setCursor(Qt::PointingHandCursor);
-            logo->setIcon(QIcon(QStringLiteral(":/assets/brands/norpeqx/logo.png")));
-            logo->setIconSize(QSize(24, 24));
-            logo->setFlat(true);
-            logo->setAccessibleName(BrandConfig::forBrand(brand).displayName());
-            connect(logo, &QPushButton::clicked, this, &WindowTopStrip::brandTapped);
-            slotRow->addWidget(logo);
-            auto* name = new QLabel(BrandConfig::forBrand(brand).displayName(), m_brandSlot);
-            name->setObjectName(QStringLiteral("rail_brand_wordmark"));
-            name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
-            slotRow->addWidget(name);
-            slotRow->addStretch();
+            // A narrow slot centres the logo alone; a wide one starts with it, the name beside.
+            m_brandRow->addStretch(0);
+            m_brandLogo = new QPushButton(m_brandSlot);
+            m_brandLogo->setObjectName(QStringLiteral("window-strip-brand-logo"));
+            m_brandLogo->setCursor(Qt::PointingHandCursor);
+            m_brandLogo->setIcon(QIcon(stripRoundedLogo(brand)));
+            m_brandLogo->setIconSize(QSize(24, 24));
+            m_brandLogo->setFixedSize(24, 24);
+            m_brandLogo->setFlat(true);
+            // Its own sizes and fill, so the window's button style cannot widen or paint it.
+            m_brandLogo->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; margin: 0; border-radius: %1px;"
+                                                      " background: transparent; min-width: 24px; max-width: 24px;"
+                                                      " min-height: 24px; max-height: 24px; }")
+                                           .arg(stripLogoRadius(brand)));
+            m_brandLogo->setAccessibleName(BrandConfig::forBrand(brand).displayName());
+            connect(m_brandLogo, &QPushButton::clicked, this, &WindowTopStrip::brandTapped);
+            m_brandRow->addWidget(m_brandLogo);
+            m_brandName = new QLabel(BrandConfig::forBrand(brand).displayName(), m_brandSlot);
+            m_brandName->setObjectName(QStringLiteral("rail_brand_wordmark"));
+            m_brandName->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+            m_brandName->setWordWrap(false);
+            m_brandRow->addWidget(m_brandName);
+            m_brandRow->addStretch(1);
         }
         row->addWidget(m_brandSlot);
     }
@@ -83,6 +119,7 @@ WindowTopStrip::WindowTopStrip(Brand brand, bool showBrandSlot, QWidget* parent)
     });
     connect(m_maximize, &QPushButton::clicked, this, &WindowTopStrip::toggleMaximize);
     connect(m_close, &QPushButton::clicked, this, &WindowTopStrip::closeRequested);
+    m_close->installEventFilter(this);
     placeBrandSlot();
     onLanguageChanged(this, &WindowTopStrip::placeBrandSlot);
     restyle();
@@ -116,6 +153,11 @@ void WindowTopStrip::setWindowWidth(int width)
 {
     if (m_brandSlot)
         m_brandSlot->setFixedWidth(shell_layout::railWidth(width));
+    if (m_brandName) {
+        const bool expanded = shell_layout::railExpanded(width);
+        m_brandName->setVisible(expanded);
+        m_brandRow->setStretch(0, expanded ? 0 : 1);
+    }
     if (!m_trackedWindow && window() != this) {
         m_trackedWindow = window();
         m_trackedWindow->installEventFilter(this);
@@ -164,6 +206,19 @@ bool WindowTopStrip::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == m_close) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            // After the button has taken the event: whether it is down or under the pointer then.
+            QMetaObject::invokeMethod(this, [this] { paintCloseGlyph(false); }, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == m_trackedWindow && event->type() == QEvent::WindowStateChange)
         syncMaximizedState();
     return QWidget::eventFilter(watched, event);
@@ -174,21 +229,23 @@ void WindowTopStrip::restyle()
     const AppColorScheme& scheme = m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand) : AppColorScheme::light(m_brand);
     const QColor onSurface = QColor::fromRgba(scheme.onSurface);
     const QColor highest = QColor::fromRgba(scheme.surfaceContainerHighest);
-    QColor pressed = onSurface;
-    pressed.setAlphaF(0.12f);
+    // The on-surface veil is laid over the highest surface, not over whatever lies behind the strip.
+    const QColor pressed = QColor::fromRgbF(highest.redF() * 0.88f + onSurface.redF() * 0.12f,
+                                            highest.greenF() * 0.88f + onSurface.greenF() * 0.12f,
+                                            highest.blueF() * 0.88f + onSurface.blueF() * 0.12f);
     const QString base = QStringLiteral("QPushButton { border: none; border-radius: 0; padding: 0; background: transparent; }"
                                         " QPushButton:focus { border: 2px solid %1; }")
                              .arg(QColor::fromRgba(scheme.primary).name());
     for (QPushButton* button : {m_minimize, m_maximize})
         button->setStyleSheet(base + QStringLiteral(" QPushButton:hover { background: %1; } QPushButton:pressed { background: %2; }")
-                                         .arg(highest.name(), pressed.name(QColor::HexArgb)));
+                                         .arg(highest.name(), pressed.name()));
     m_close->setStyleSheet(base + QStringLiteral(" QPushButton:hover { background: #C42B1C; } QPushButton:pressed { background: #A82316; }"));
     m_minimize->setIcon(AppIcon::icon(QStringLiteral("minimize"), onSurface, 16));
     m_maximize->setObjectName(m_maximized ? QStringLiteral("window-control-restore") : QStringLiteral("window-control-maximize"));
     m_maximize->setIcon(AppIcon::icon(m_maximized ? QStringLiteral("filter_none") : QStringLiteral("crop_square"), onSurface, 16));
     m_maximize->setToolTip(tooltip(m_maximized ? QStringLiteral("restoreWindow") : QStringLiteral("maximizeWindow")));
     m_maximize->setAccessibleName(m_maximize->toolTip());
-    m_close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), onSurface, 16));
+    paintCloseGlyph(true);
     if (m_brandSlot) {
         const NavRailPalette palette = NavRailPalette::of(m_brand, m_brightness);
         const QColor fill = brandLook(m_brand).screens.stripBrandSlotFilled ? palette.background : QColor(Qt::transparent);
@@ -197,6 +254,17 @@ void WindowTopStrip::restyle()
         m_brandSlot->setAttribute(Qt::WA_StyledBackground);
     }
     update();
+}
+
+void WindowTopStrip::paintCloseGlyph(bool force)
+{
+    const bool hot = m_close->underMouse() || m_close->isDown();
+    if (hot == m_closeHot && !force)
+        return;
+    m_closeHot = hot;
+    const AppColorScheme& scheme = m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand) : AppColorScheme::light(m_brand);
+    // White on the red of a hovered or pressed close button.
+    m_close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), hot ? QColor(Qt::white) : QColor::fromRgba(scheme.onSurface), 16));
 }
 
 void WindowTopStrip::paintEvent(QPaintEvent*)

@@ -10,6 +10,8 @@
 #include <optional>
 
 class QPushButton;
+class QHBoxLayout;
+class QLabel;
 
 namespace tarvo {
 
@@ -42,6 +44,7 @@ private:
     void syncMaximizedState();
     void restyle();
     void placeBrandSlot();
+    void paintCloseGlyph(bool force);
 
     Brand m_brand;
     bool m_showBrandSlot;
@@ -54,6 +57,10 @@ private:
     QPushButton* m_minimize = nullptr;
     QPushButton* m_maximize = nullptr;
     QPushButton* m_close = nullptr;
+    QHBoxLayout* m_brandRow = nullptr;
+    QPushButton* m_brandLogo = nullptr;
+    QLabel* m_brandName = nullptr;
+    bool m_closeHot = false;
     QPointer<QWidget> m_trackedWindow;
 };
 

@@ -8,6 +8,7 @@
 #include "core/errors/general_errors.h"
 #include "download_start/start_fixture.h"
 #include "features/home/presentation/home/home_screen.h"
+#include "features/downloads/domain/entities/cookie_file_lease.h"
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/repositories/playlist_context_stamps.h"
@@ -474,6 +475,60 @@ TEST_F(HomeScreenRoad, ATypedLinkIsAnalysedRecordedAndDownloaded)
     EXPECT_TRUE(home.downloadListModel()->data(home.downloadListModel()->index(0)).toString().endsWith(
         QStringLiteral(", ") + Localization::instance().tr(QStringLiteral("downloadStatus.completed"))));
     EXPECT_FALSE(TestMedia::probe(QDir(done.savePath).filePath(done.filename)).isEmpty());
+}
+
+// A link whose site the in-app pages are signed in to is analysed with that sign-in as a cookies
+// file, which then stands alone: the browser's cookies are not read beside it. Without such a
+// file the browser's cookies are used.
+TEST_F(HomeScreenRoad, ALinkIsAnalysedWithItsSitesCookiesFileInsteadOfTheBrowsers)
+{
+    class HeldFile : public CookieFileLease {
+    public:
+        explicit HeldFile(QString path) : m_path(std::move(path)) {}
+        QString path() const override { return m_path; }
+
+    private:
+        QString m_path;
+    };
+    const QString cookiesPath = env.path(QStringLiteral("site-cookies.txt"));
+    QFile cookies(cookiesPath);
+    ASSERT_TRUE(cookies.open(QIODevice::WriteOnly));
+    cookies.write("# Netscape HTTP Cookie File\n");
+    cookies.close();
+    for (const bool signedIn : {true, false}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "no sign-in");
+        std::optional<QString> usedFile;
+        std::optional<QString> usedBrowser;
+        int analyses = 0;
+        HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+            deps.extraction = std::make_shared<ExtractionNotifier>(
+                [&, this](QString url, std::optional<QString> file, ExtractVideoInfoOptions options) {
+                    ++analyses;
+                    usedFile = file;
+                    usedBrowser = options.cookiesFromBrowser;
+                    return analysis->call(url);
+                });
+            deps.cookieSources = [] {
+                ExtractionCookieSources sources;
+                sources.browser = QStringLiteral("firefox");
+                return sources;
+            };
+            deps.cookiesFileForUrl = [&, cookiesPath](QString) -> QCoro::Task<std::shared_ptr<const CookieFileLease>> {
+                co_return signedIn ? std::make_shared<HeldFile>(cookiesPath) : nullptr;
+            };
+        });
+        const QString link = server.url(signedIn ? QStringLiteral("/clip.mp4") : QStringLiteral("/clip.mp4?again")).toString();
+        home.urlField()->setText(link);
+        awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+        ASSERT_EQ(analyses, 1);
+        if (signedIn) {
+            EXPECT_EQ(usedFile, cookiesPath);
+            EXPECT_EQ(usedBrowser, std::nullopt);
+        } else {
+            EXPECT_EQ(usedFile, std::nullopt);
+            EXPECT_EQ(usedBrowser, QStringLiteral("firefox"));
+        }
+    }
 }
 
 // The segment count a start asks for follows the speed of what already runs, when the setting
@@ -1045,7 +1100,7 @@ TEST_F(HomeScreenRoad, EachLinkOfABatchTakesTheNextProxyOfTheRotationForItsAnaly
     auto rotation = std::make_shared<ProxySnapshotResolver>([this] { return ProxySettings{settings.proxyList, QString()}; });
     HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
         deps.proxyRoute = [rotation] { return captureProxyRoute(rotation->asResolver()); };
-        deps.batch.analyseWith = [this](QString url, ExtractVideoInfoOptions options) {
+        deps.batch.analyseWith = [this](QString url, std::optional<QString>, ExtractVideoInfoOptions options) {
             return analysis->call(std::move(url), std::nullopt, std::move(options));
         };
     });
@@ -1065,6 +1120,38 @@ TEST_F(HomeScreenRoad, EachLinkOfABatchTakesTheNextProxyOfTheRotationForItsAnaly
     EXPECT_TRUE(onlyFor(second.requests(), QStringLiteral("/second.mp4"))) << second.requests().join(QLatin1Char('\n')).toStdString();
     for (const DownloadEntity& row : records())
         EXPECT_EQ(row.status, DownloadStatus::completed) << row.url.toStdString();
+}
+
+// Each link of a batch is analysed with its own site's sign-in file, when the in-app pages hold
+// one for it; a link without one is analysed without.
+TEST_F(HomeScreenRoad, EachLinkOfABatchIsAnalysedWithItsOwnSitesCookiesFile)
+{
+    class HeldFile : public CookieFileLease {
+    public:
+        explicit HeldFile(QString path) : m_path(std::move(path)) {}
+        QString path() const override { return m_path; }
+
+    private:
+        QString m_path;
+    };
+    server.routeFile(QStringLiteral("/signed.mp4"), TestMedia::mp4(1), "video/mp4");
+    const QString signedIn = server.url(QStringLiteral("/signed.mp4")).toString();
+    const QString plain = server.url(QStringLiteral("/clip.mp4")).toString();
+    const QString cookiesPath = env.path(QStringLiteral("signed-cookies.txt"));
+    QHash<QString, std::optional<QString>> used;
+    HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
+        deps.cookiesFileForUrl = [signedIn, cookiesPath](QString url) -> QCoro::Task<std::shared_ptr<const CookieFileLease>> {
+            co_return url == signedIn ? std::make_shared<HeldFile>(cookiesPath) : nullptr;
+        };
+        deps.batch.analyseWith = [&, this](QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options) {
+            used.insert(url, cookiesFile);
+            return analysis->call(std::move(url), std::nullopt, std::move(options));
+        };
+    });
+    awaitTask(home.batches().handleBatchDownload({plain, signedIn}), std::chrono::seconds(180));
+    ASSERT_EQ(used.size(), 2);
+    EXPECT_EQ(used.value(signedIn), cookiesPath);
+    EXPECT_EQ(used.value(plain), std::nullopt);
 }
 
 // A playlist's batch asks where it is filed: cancelling starts nothing; a new collection and a new
@@ -1214,7 +1301,7 @@ struct HeldBatch {
 
     void tweak(HomeScreenDependencies& deps)
     {
-        deps.batch.analyseWith = [this](QString url, ExtractVideoInfoOptions) {
+        deps.batch.analyseWith = [this](QString url, std::optional<QString>, ExtractVideoInfoOptions) {
             log << QStringLiteral("analyse ") + QUrl(url).path();
             auto promise = std::make_shared<QPromise<Result<VideoInfo>>>();
             promise->start();
@@ -1607,7 +1694,7 @@ TEST_F(HomeScreenRoad, OneChoiceServesTheBatchUntilALinkLacksIt)
                             server.url(QStringLiteral("/three.mp4")).toString()};
     QList<int> sheets;
     HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
-        deps.batch.analyseWith = [&](QString url, ExtractVideoInfoOptions) {
+        deps.batch.analyseWith = [&](QString url, std::optional<QString>, ExtractVideoInfoOptions) {
             const QList<Quality> offered = url == links.at(2) ? QList<Quality>{sd, low} : QList<Quality>{hd, sd};
             return QtFuture::makeReadyFuture(Result<VideoInfo>::success(infoFor(url, offered)));
         };

@@ -108,6 +108,133 @@ TEST_F(HomeTikTokDecision, APostStartsItsProfilesOutputsAsOnePost)
     }
 }
 
+// A TikTok post among the links of a batch follows the same profile: the plan takes the profile's
+// outputs (saved where the preset saves when the profile names no folder) and they start as one
+// post; manual mode asks the post dialog, a closed dialog leaves the item, a profile the post
+// cannot serve is no match.
+TEST_F(HomeTikTokDecision, ABatchItemOfAPostPlansItsProfilesOutputsAndStartsThemAsOnePost)
+{
+    const QString link = QStringLiteral("https://www.tiktok.com/@someone/photo/7300000000000000002");
+    TikTokDownloadOptions photosAndMp3;
+    photosAndMp3.hdVideo = false;
+    photosAndMp3.mp3Audio = true;
+    TikTokDownloadOptions sdOnly;
+    sdOnly.hdVideo = false;
+    sdOnly.photos = false;
+    sdOnly.sdVideo = true;
+    const QString presetFolder = save + QStringLiteral("/preset-folder");
+    const struct {
+        const char* name;
+        bool manual;
+        std::optional<TikTokDownloadOptions> chosen;
+        BatchDownloadPlanOutcome outcome;
+        int started;
+    } cases[] = {
+        {"the saved profile", false, photosAndMp3, BatchDownloadPlanOutcome::ready, 4},
+        {"manual, the dialog's choice", true, photosAndMp3, BatchDownloadPlanOutcome::ready, 4},
+        {"manual, the dialog closed", true, std::nullopt, BatchDownloadPlanOutcome::cancelled, 0},
+        {"outputs the post lacks", false, sdOnly, BatchDownloadPlanOutcome::noMatch, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<bool> asked;
+        HomePresetChoice preset;
+        preset.useManualMode = c.manual;
+        preset.config.saveLocation = presetFolder;
+        HomeScreenDependencies deps;
+        deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+        deps.start.tiktokProfile = [&asked, chosen = c.chosen](QWidget*, QString, bool ask)
+            -> QCoro::Task<std::optional<TikTokDownloadOptions>> {
+            asked << ask;
+            co_return chosen;
+        };
+        deps.repository = repository;
+        SettingsState settings;
+        settings.downloadPath = save;
+        settings.usePlatformSubfolders = false;
+        settings.autoStartDownloads = false;
+        deps.settings = [settings] { return settings; };
+        deps.activePreset = [preset] { return preset; };
+        screen = std::make_unique<HomeScreen>(std::move(deps));
+        screen->resize(900, 600);
+        screen->show();
+
+        const VideoInfo info = htPhotoPost(link);
+        const BatchDownloadPlan plan = awaitTask(screen->batches().planBatchDownloadDecision(info, {}, 2));
+        EXPECT_EQ(asked, QList<bool>{c.manual});
+        ASSERT_EQ(plan.outcome, c.outcome);
+        if (plan.outcome != BatchDownloadPlanOutcome::ready)
+            continue;
+        ASSERT_TRUE(plan.config && plan.tiktokOptions);
+        EXPECT_TRUE(plan.startsWholeConfig);
+        QStringList ids;
+        for (const Quality& q : plan.config->selectedQualities)
+            ids << q.encryptedUrl;
+        EXPECT_EQ(ids, (QStringList{"gallerydl:tiktok:photo:1", "gallerydl:tiktok:photo:2", "gallerydl:tiktok:photo:3",
+                                    "gallerydl:tiktok:audio"}));
+        EXPECT_EQ(plan.effectiveBasePath(), presetFolder);
+
+        const QList<DownloadEntity> before = records();
+        const BatchDownloadDecision decision =
+            awaitTask(screen->batches().executeBatchDownloadPlan(info, plan, {}, settings, {}), std::chrono::seconds(60));
+        EXPECT_EQ(decision.outcome, BatchDownloadOutcome::started);
+        EXPECT_EQ(decision.startedDownloadIds.size(), c.started);
+        QSet<QString> selections;
+        for (const DownloadEntity& row : records())
+            if (std::none_of(before.cbegin(), before.cend(), [&](const DownloadEntity& b) { return b.id == row.id; })) {
+                EXPECT_EQ(row.sourceKind, QStringLiteral("tiktok_post"));
+                selections << row.sourceSelectionId.value_or(QString());
+            }
+        EXPECT_EQ(selections.size(), 1) << "the outputs of one item are one post";
+    }
+}
+
+// An item of a playlist execution is planned from the execution's preset without asking: an
+// audio-only preset names its own audio format (no offer looked up), a gallery of images takes
+// all of them, and a caller that stopped gets nothing.
+TEST_F(HomeTikTokDecision, APlaylistItemIsPlannedFromTheExecutionsPresetWithoutAsking)
+{
+    HomeScreenDependencies deps;
+    deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+    deps.repository = repository;
+    deps.settings = [] { return SettingsState{}; };
+    screen = std::make_unique<HomeScreen>(std::move(deps));
+    screen->resize(900, 600);
+    screen->show();
+    const auto going = [] { return true; };
+
+    FormatPresetExtended audio;
+    audio.name = QStringLiteral("Podcast");
+    audio.audioOnly = true;
+    audio.containerFormat = QStringLiteral("auto");
+    audio.audioBitrate = 192;
+    audio.saveLocation = save + QStringLiteral("/podcasts");
+    VideoInfo talk;
+    talk.url = QStringLiteral("https://www.youtube.com/watch?v=aaaaaaaaaaa");
+    talk.title = QStringLiteral("A talk");
+    talk.availableQualities << htQuality(QStringLiteral("ytdlp:video:137"), MediaType::video);
+    const BatchDownloadPlan spoken = awaitTask(screen->batches().planPlaylistPresetDownload(going, audio, talk));
+    ASSERT_EQ(spoken.outcome, BatchDownloadPlanOutcome::ready);
+    ASSERT_TRUE(spoken.quality && spoken.config);
+    EXPECT_EQ(spoken.quality->encryptedUrl, QStringLiteral("ytdlp:audio:mp3"));
+    EXPECT_EQ(spoken.quality->qualityText, QStringLiteral("MP3 · 192kbps"));
+    EXPECT_EQ(spoken.quality->mediaType, MediaType::audio);
+    EXPECT_TRUE(spoken.quality->isAudioOnly);
+    EXPECT_EQ(spoken.quality->tbr, 192.0);
+    EXPECT_EQ(spoken.effectiveBasePath(), audio.saveLocation);
+    EXPECT_FALSE(spoken.startsWholeConfig);
+
+    VideoInfo gallery;
+    gallery.url = QStringLiteral("https://images.example.org/album/1");
+    gallery.availableQualities << htQuality(QStringLiteral("gallerydl:image:1"), MediaType::image)
+                               << htQuality(QStringLiteral("gallerydl:all:3"), MediaType::image);
+    const BatchDownloadPlan pictures = awaitTask(screen->batches().planPlaylistPresetDownload(going, FormatPresetExtended{}, gallery));
+    ASSERT_EQ(pictures.outcome, BatchDownloadPlanOutcome::ready);
+    EXPECT_EQ(pictures.quality->encryptedUrl, QStringLiteral("gallerydl:all:3"));
+
+    EXPECT_EQ(awaitTask(screen->batches().planPlaylistPresetDownload([] { return false; }, audio, talk)).outcome,
+              BatchDownloadPlanOutcome::cancelled);
+}
 // A post's outputs are created under the queue's hold: no pass may start the first before the
 // last exists, each waits queued, and the hold ends once. A popup's direct download then starts
 // them now in the order they were created; a link typed on home leaves them to the queue.

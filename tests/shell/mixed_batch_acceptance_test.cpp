@@ -5,13 +5,18 @@
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/source_analysis/domain/entities/source_probe_coordinator.h"
+#include "features/source_analysis/presentation/providers/source_probe_providers.h"
+#include "core/utils/url_classifier_service.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "shell/home_source_composition.h"
 #include "shell/mixed_batch_composition.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 
+#include <QCoroFuture>
 #include <QLabel>
+#include <QPromise>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -177,6 +182,75 @@ TEST_F(MixedBatchAcceptance, ABatchThatCannotBeStoredKeepsTheLinksAndSaysSo)
     const MixedBatchAcceptanceResult result = awaitTask(accept(submission));
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(shown(), Localization::instance().tr(QStringLiteral("mixedBatch.startFailedDraftPreserved")));
+}
+
+// A page of an unknown site whose probe the test answers when it likes: one probe held open while
+// another link comes.
+class HeldPageAdapter : public SourceBrowseAdapter {
+public:
+    bool supports(const SourceInputHint& hint) const override { return hint.inputKind == SourceInputKind::unsupported; }
+    QCoro::Task<Result<SourceBrowseResult>> probe(SourceBrowseRequest request) override
+    {
+        probed << request.hint.input;
+        auto answer = std::make_shared<QPromise<Result<SourceBrowseResult>>>();
+        answer->start();
+        pending << answer;
+        QFuture<Result<SourceBrowseResult>> future = answer->future();
+        co_return co_await future;
+    }
+    void answer(Result<SourceBrowseResult> result)
+    {
+        const std::shared_ptr<QPromise<Result<SourceBrowseResult>>> promise = pending.takeFirst();
+        promise->addResult(std::move(result));
+        promise->finish();
+    }
+    QStringList probed;
+    QList<std::shared_ptr<QPromise<Result<SourceBrowseResult>>>> pending;
+};
+
+class HomeGenericPageProbe : public MixedBatchAcceptance {
+protected:
+    void SetUp() override
+    {
+        MixedBatchAcceptance::SetUp();
+        adapter = std::make_shared<HeldPageAdapter>();
+        auto factory = std::make_shared<SourceProbeCoordinatorFactory>(
+            [](const QString& input) { return UrlClassifierService::classifySource(input); },
+            QList<std::shared_ptr<SourceBrowseAdapter>>{adapter});
+        container.overrideWith(sourceProbeCoordinatorFactoryProvider, [factory](ProviderRef&) {
+            return std::make_shared<AsyncValue<std::shared_ptr<SourceProbeCoordinatorFactory>>>(
+                [factory]() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> { co_return factory; });
+        });
+    }
+    std::shared_ptr<HeldPageAdapter> adapter;
+};
+
+TEST_F(HomeGenericPageProbe, ASecondPageWhileOneIsProbedIsRefusedAndAPageWithoutSeveralMediaIsAnalysedAsOneLink)
+{
+    const auto browse = homeSourceBrowsing(container, std::make_shared<HomeSourceRoad>());
+    const QString first = QStringLiteral("https://pages.example.org/gallery/first");
+    QCoro::Task<bool> probingFirst = browse(&window, first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adapter->pending.size() == 1; }, 10000));
+
+    EXPECT_TRUE(awaitTask(browse(&window, QStringLiteral("https://pages.example.org/gallery/second"))))
+        << "the second page is taken, not analysed beside the first";
+    EXPECT_EQ(shown(), Localization::instance().tr(QStringLiteral("home.extractionInProgress")));
+    EXPECT_EQ(adapter->probed, QStringList{first});
+
+    SourceBrowseResult one;
+    one.kind = SourceKind::fixedCollection;
+    one.sourceUrl = first;
+    one.totalCount = 1;
+    adapter->answer(Result<SourceBrowseResult>::success(one));
+    EXPECT_FALSE(awaitTask(std::move(probingFirst))) << "one media is analysed as a single link";
+
+    // The probe is free again, and a failing one also falls back to the single link.
+    const QString third = QStringLiteral("https://pages.example.org/gallery/third");
+    QCoro::Task<bool> probingThird = browse(&window, third);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adapter->pending.size() == 1; }, 10000));
+    adapter->answer(Result<SourceBrowseResult>::failure(std::make_shared<Exception>(QStringLiteral("page gone"))));
+    EXPECT_FALSE(awaitTask(std::move(probingThird)));
+    EXPECT_EQ(adapter->probed, (QStringList{first, third}));
 }
 
 } // namespace

@@ -1,9 +1,16 @@
 // The strip over the rail carries the brand where the rail is: at the left in English, at the
 // right in Arabic, after a live switch of language too; the caption buttons keep their order.
 #include "core/l10n/localization.h"
+#include "shell/left_nav_rail.h"
 #include "shell/window_top_strip.h"
+#include "support/test_paths.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QLayout>
 #include <QPushButton>
 #include <QTest>
@@ -47,4 +54,123 @@ TEST(WindowTopStrip, TheBrandSlotSitsOverTheRailInEitherDirectionAndFollowsALive
         }
         EXPECT_LT(minimize->geometry().left(), close->geometry().left()) << "the caption buttons keep their order";
     }
+}
+
+// A narrow slot holds the logo alone, centred over the collapsed rail; a wide one adds the name.
+// The close glyph turns white over the close button's red while the pointer is on it.
+TEST(WindowTopStrip, TheNarrowSlotCentresTheLogoAloneAndTheCloseGlyphTurnsWhiteUnderThePointer)
+{
+    Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+    WindowTopStrip strip(Brand::norpeqx, true);
+    strip.setBrightness(Brightness::light);
+    strip.resize(1000, 40);
+    strip.setWindowWidth(1000);
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    auto* slot = strip.findChild<QWidget*>(QStringLiteral("window-strip-brand"));
+    auto* logo = strip.findChild<QWidget*>(QStringLiteral("window-strip-brand-logo"));
+    auto* name = strip.findChild<QLabel*>(QStringLiteral("rail_brand_wordmark"));
+    auto* close = strip.findChild<QPushButton*>(QStringLiteral("window-control-close"));
+    ASSERT_TRUE(slot && logo && name && close);
+    QCoreApplication::processEvents();
+    slot->layout()->activate();
+    EXPECT_EQ(slot->width(), 72);
+    EXPECT_FALSE(name->isVisible());
+    EXPECT_NEAR(logo->geometry().center().x(), slot->width() / 2, 1);
+
+    strip.resize(1200, 40);
+    strip.setWindowWidth(1200);
+    QCoreApplication::processEvents();
+    slot->layout()->activate();
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_LE(logo->geometry().left(), 12) << "the logo starts the wide slot";
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/rail"));
+    strip.grab().save(buildDir() + QStringLiteral("/screenshots/rail/strip-norpeqx-en-light.png"));
+
+    const auto glyphIsWhite = [&] {
+        const QImage glyph = close->icon().pixmap(16).toImage();
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x) {
+                const QColor c = glyph.pixelColor(x, y);
+                if (c.alpha() > 200)
+                    return c.red() > 240 && c.green() > 240 && c.blue() > 240;
+            }
+        return false;
+    };
+    EXPECT_FALSE(glyphIsWhite()) << "dark on the light strip at rest";
+    QTest::mouseMove(close, close->rect().center());
+    QEnterEvent enter(close->rect().center(), close->mapTo(&strip, close->rect().center()), close->mapToGlobal(close->rect().center()));
+    QCoreApplication::sendEvent(close, &enter);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return close->underMouse() && glyphIsWhite(); }, 5000));
+    strip.grab().save(buildDir() + QStringLiteral("/screenshots/rail/strip-norpeqx-en-light-close-hovered.png"));
+    QTest::mouseMove(&strip, QPoint(400, 20));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(close, &leave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !close->underMouse() && !glyphIsWhite(); }, 5000));
+}
+
+// The language row ends in its expand glyph, right after the label, on the reading side; the menu
+// it opens marks only the current language. A PNG of each rail lands under screenshots/rail.
+TEST(LeftNavRail, TheLanguageRowEndsInItsExpandGlyphAndTheMenuMarksOnlyTheCurrentLanguage)
+{
+    const QString folder = buildDir() + QStringLiteral("/screenshots/rail");
+    QDir().mkpath(folder);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            SCOPED_TRACE((language + (brightness == Brightness::dark ? QStringLiteral(" dark") : QStringLiteral(" light"))).toStdString());
+            Localization::instance().setLanguage(language, nullptr);
+            QApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            for (const Brand brand : {Brand::tarvo, Brand::pelkin}) {
+                LeftNavRail rail(brand);
+                rail.setBrightness(brightness);
+                rail.setSelectedDestination(0);
+                rail.resize(rail.width(), 900);
+                rail.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
+                QPushButton* picker = rail.findChild<QPushButton*>(QStringLiteral("rail_language_picker"));
+                ASSERT_NE(picker, nullptr);
+                auto* glyph = picker->findChild<QLabel*>(QStringLiteral("rail-item-trailing-icon"));
+                ASSERT_NE(glyph, nullptr);
+                const int textEnd = 12 + 22 + 4 + picker->fontMetrics().horizontalAdvance(picker->text());
+                if (language == QStringLiteral("ar"))
+                    EXPECT_LT(glyph->geometry().right(), picker->width() - textEnd) << "the glyph follows the label leftwards";
+                else
+                    EXPECT_GE(glyph->geometry().left(), textEnd - 8) << "the glyph follows the label";
+                EXPECT_EQ(glyph->width(), 16);
+                rail.grab().save(folder + QStringLiteral("/%1-%2-%3.png")
+                                              .arg(brandName(brand), language,
+                                                   brightness == Brightness::dark ? QStringLiteral("dark")
+                                                                                  : QStringLiteral("light")));
+            }
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+
+    LeftNavRail collapsed(Brand::tarvo);
+    collapsed.setExpanded(false);
+    collapsed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&collapsed));
+    QPushButton* picker = collapsed.findChild<QPushButton*>(QStringLiteral("rail_language_picker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->findChild<QLabel*>(QStringLiteral("rail-item-trailing-icon")), nullptr) << "icons only";
+
+    // The menu: every row tall, only English marked.
+    QStringList marked;
+    int rows = 0;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            ++rows;
+            if (action->property("current").toBool())
+                marked << action->data().toString();
+            EXPECT_GE(menu->actionGeometry(action).height(), 48);
+        }
+        menu->close();
+    });
+    picker->click();
+    EXPECT_EQ(rows, 15);
+    EXPECT_EQ(marked, QStringList{QStringLiteral("en")});
 }

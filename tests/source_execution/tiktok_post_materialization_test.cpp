@@ -53,14 +53,25 @@ struct TpmRun {
     QList<std::pair<Quality, DownloadCallContext>> starts;
     QList<qint64> discarded;
     int failAt = -1;
+    int routesTaken = 0;
+    // The proxy of the catalogue refresh, then of each start.
+    QStringList proxies;
     bool discardFails = false;
 
     TikTokExecutionMaterializer materializer()
     {
         TikTokExecutionMaterializer::Dependencies deps;
-        deps.refreshCatalogue = [this](QString) -> QCoro::Task<GalleryDlInfo> { co_return catalogue; };
-        deps.start = [this](VideoInfo, Quality quality, DownloadConfig, std::optional<QString>,
-                            DownloadCallContext context) -> QCoro::Task<DownloadStartResult> {
+        deps.captureProxyUrl = [this] {
+            ++routesTaken;
+            return std::optional<QString>(QStringLiteral("http://127.0.0.1:%1").arg(8000 + routesTaken));
+        };
+        deps.refreshCatalogue = [this](QString, std::optional<QString> proxyUrl) -> QCoro::Task<GalleryDlInfo> {
+            proxies << proxyUrl.value_or(QString());
+            co_return catalogue;
+        };
+        deps.start = [this](VideoInfo, Quality quality, DownloadConfig, std::optional<QString>, DownloadCallContext context,
+                            std::optional<QString> proxyUrl) -> QCoro::Task<DownloadStartResult> {
+            proxies << proxyUrl.value_or(QString());
             starts.append({quality, context});
             if (int(starts.size()) == failAt)
                 co_return DownloadStartResult::failed(QStringLiteral("disk full"));
@@ -143,6 +154,9 @@ TEST(TikTokPostMaterialization, PhotosAndSoundStartAsFourDownloadsOfOnePost)
         EXPECT_EQ(context.playlist, first.playlist);
     }
     EXPECT_TRUE(run.discarded.isEmpty());
+    // One route for the whole post: its catalogue and each of its outputs.
+    EXPECT_EQ(run.routesTaken, 1);
+    EXPECT_EQ(run.proxies, QStringList(5, QStringLiteral("http://127.0.0.1:8001")));
 }
 
 TEST(TikTokPostMaterialization, NothingOfThePostStaysWhenAnOutputFailsToStart)

@@ -160,12 +160,14 @@ QCoro::Task<PlaylistMaterializationResult> TikTokExecutionMaterializer::material
     std::optional<QString> failure;
     try {
         const QString url = item.canonicalUrl;
-        QCoro::Task<GalleryDlInfo> refreshing = m_deps.refreshCatalogue(url);
+        // One route for the catalogue and every output of the post.
+        const std::optional<QString> proxyUrl = m_deps.captureProxyUrl ? m_deps.captureProxyUrl() : std::nullopt;
+        QCoro::Task<GalleryDlInfo> refreshing = m_deps.refreshCatalogue(url, proxyUrl);
         const GalleryDlInfo catalogue = co_await std::move(refreshing);
         if (!mounted())
             co_return temResult(TemOutcome::cancelled);
         if (m_deps.rememberCatalogue)
-            m_deps.rememberCatalogue(url, catalogue);
+            m_deps.rememberCatalogue(url, catalogue, proxyUrl);
         const QList<GalleryDlItem> outputs = selectTikTokCatalogItemsForOptions(catalogue, resolved->options);
         if (outputs.isEmpty())
             co_return temResult(TemOutcome::skipped);
@@ -219,7 +221,7 @@ QCoro::Task<PlaylistMaterializationResult> TikTokExecutionMaterializer::material
                 config.selectedQualities = {quality};
                 config.qualityIntent = DownloadQualityIntent::recommended;
             }
-            QCoro::Task<DownloadStartResult> starting = m_deps.start(info, quality, config, basePath, post);
+            QCoro::Task<DownloadStartResult> starting = m_deps.start(info, quality, config, basePath, post, proxyUrl);
             const DownloadStartResult result = co_await std::move(starting);
             if (result.cancelled) {
                 QCoro::Task<std::optional<QString>> discarding = discardAll(started);

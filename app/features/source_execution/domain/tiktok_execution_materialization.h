@@ -35,12 +35,14 @@ QString tiktokCatalogQualityLabel(const GalleryDlInfo& catalogue, const GalleryD
 class TikTokExecutionMaterializer {
 public:
     struct Dependencies {
-        std::function<QCoro::Task<GalleryDlInfo>(QString url)> refreshCatalogue;
+        // The proxy the whole post goes through, taken once when its item begins; none: direct.
+        std::function<std::optional<QString>()> captureProxyUrl;
+        std::function<QCoro::Task<GalleryDlInfo>(QString url, std::optional<QString> proxyUrl)> refreshCatalogue;
         // Hands the fresh catalogue to the downloads so they reuse it.
-        std::function<void(QString url, GalleryDlInfo catalogue)> rememberCatalogue;
+        std::function<void(QString url, GalleryDlInfo catalogue, std::optional<QString> proxyUrl)> rememberCatalogue;
         std::function<QCoro::Task<DownloadStartResult>(VideoInfo info, Quality quality, DownloadConfig config,
                                                        std::optional<QString> basePathOverride,
-                                                       DownloadCallContext context)>
+                                                       DownloadCallContext context, std::optional<QString> proxyUrl)>
             start;
         // Cancels the download, then deletes it with its file and history row; throws on failure.
         std::function<QCoro::Task<>(qint64 downloadId)> discard;

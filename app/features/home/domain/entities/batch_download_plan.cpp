@@ -15,9 +15,10 @@ std::optional<QString> nonEmpty(const std::optional<QString>& path)
 
 } // namespace
 
-BatchDownloadPlan BatchDownloadPlan::forConfig(const DownloadConfig& config)
+BatchDownloadPlan BatchDownloadPlan::forConfig(const DownloadConfig& config, std::optional<TikTokDownloadOptions> tiktokOptions)
 {
     BatchDownloadPlan plan;
+    plan.tiktokOptions = std::move(tiktokOptions);
     if (!config.selectedQualities.isEmpty())
         plan.quality = config.selectedQualities.first();
     plan.config = config;

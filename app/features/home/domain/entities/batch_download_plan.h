@@ -6,6 +6,7 @@
 #include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/settings/domain/entities/platform_quality_preference.h"
 #include "features/settings/domain/entities/quality.h"
+#include "features/source_analysis/domain/entities/tiktok_download_options.h"
 
 #include <QList>
 #include <QString>
@@ -27,11 +28,14 @@ struct BatchDownloadPlan {
     std::optional<QString> basePathOverride;
     // Every selected quality of `config` is started, not `quality` alone.
     bool startsWholeConfig = false;
+    // A TikTok post's output profile: its outputs start as one post.
+    std::optional<TikTokDownloadOptions> tiktokOptions;
 
     bool operator==(const BatchDownloadPlan&) const = default;
 
     // The whole configuration, as chosen in the download options.
-    static BatchDownloadPlan forConfig(const DownloadConfig& config);
+    static BatchDownloadPlan forConfig(const DownloadConfig& config,
+                                       std::optional<TikTokDownloadOptions> tiktokOptions = std::nullopt);
     static BatchDownloadPlan forQuality(std::optional<DownloadConfig> config, Quality quality,
                                         std::optional<QString> basePathOverride);
     // A plan that starts nothing.

@@ -136,9 +136,12 @@ QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeS
     BatchDownloadPlan plan;
     if (chosen) {
         plan = *chosen;
-    } else {
+    } else if (current->isHeroSingleRequest()) {
         QCoro::Task<BatchDownloadPlan> planning =
-            screen->batches().planBatchDownloadDecision(info, stillMounted, 1, false, HomePresetChoice{preset, false});
+            screen->batches().planBatchDownloadDecision(info, stillMounted, 0, false, HomePresetChoice{preset, false});
+        plan = co_await planning;
+    } else {
+        QCoro::Task<BatchDownloadPlan> planning = screen->batches().planPlaylistPresetDownload(stillMounted, preset, info);
         plan = co_await planning;
     }
     if (!screen || plan.outcome == BatchDownloadPlanOutcome::cancelled)
@@ -222,12 +225,17 @@ QCoro::Task<std::optional<DownloadConfig>> hecChooseHeroConfig(QPointer<HomeScre
 // that went away cancels.
 QCoro::Task<DownloadStartResult> hecStartWithQuality(QPointer<HomeScreen> screen, VideoInfo info, Quality quality,
                                                      DownloadConfig config, std::optional<QString> basePath,
-                                                     DownloadCallContext context)
+                                                     DownloadCallContext context, std::optional<QString> proxyUrl,
+                                                     bool routed)
 {
     if (!screen)
         co_return DownloadStartResult::cancelledStart();
+    // The output goes the route its post took; the start reads it from its settings.
+    SettingsState settings = screen->currentSettings();
+    if (routed)
+        settings.proxyUrl = proxyUrl;
     QCoro::Task<DownloadStartResult> starting =
-        screen->start().startDownloadWithQuality(std::move(info), std::move(quality), screen->currentSettings(),
+        screen->start().startDownloadWithQuality(std::move(info), std::move(quality), std::move(settings),
                                                  std::move(basePath), false, std::move(config), std::move(context));
     co_return co_await std::move(starting);
 }
@@ -311,11 +319,15 @@ ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen
     runtime.startItem = [mounted, starting](PlaylistExecutionSession session, PlaylistExecutionItem item) {
         return startHomeExecutionItem(mounted, starting, std::move(session), std::move(item));
     };
-    runtime.startWithQuality = [mounted](VideoInfo info, Quality quality, DownloadConfig config,
-                                         std::optional<QString> basePath, DownloadCallContext context) {
+    const bool routed = bool(hooks.resolveProxy);
+    runtime.startWithQuality = [mounted, routed](VideoInfo info, Quality quality, DownloadConfig config,
+                                                 std::optional<QString> basePath, DownloadCallContext context,
+                                                 std::optional<QString> proxyUrl) {
         return hecStartWithQuality(mounted, std::move(info), std::move(quality), std::move(config), std::move(basePath),
-                                   std::move(context));
+                                   std::move(context), std::move(proxyUrl), routed);
     };
+    if (hooks.resolveProxy)
+        runtime.captureProxyUrl = [resolve = hooks.resolveProxy] { return captureProxyRoute(resolve).proxyUrl; };
     runtime.refreshTikTokCatalogue = hooks.refreshTikTokCatalogue;
     runtime.rememberTikTokCatalogue = hooks.rememberTikTokCatalogue;
     runtime.maxConcurrentDownloads = [mounted] { return mounted ? mounted->currentSettings().maxConcurrentDownloads : 1; };

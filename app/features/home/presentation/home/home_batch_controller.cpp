@@ -1,5 +1,6 @@
 // The home screen's batch road.
 #include "features/home/presentation/home/home_batch_controller.h"
+#include "features/source_analysis/domain/entities/tiktok_profile_qualities.h"
 
 #include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/home/presentation/home/home_road_context.h"
@@ -216,6 +217,21 @@ QCoro::Task<BatchDownloadPlan> HomeBatchController::planBatchDownloadDecision(Vi
         return BatchDownloadPlan::forQuality(manual ? std::nullopt : std::optional<DownloadConfig>(buildConfigFromPreset(preset.config, quality)),
                                              quality, manual ? std::nullopt : preset.config.saveLocation);
     };
+    // A TikTok post follows the saved output profile; manual mode asks for it in the post dialog.
+    const auto& tiktokProfile = m_context.start().services().tiktokProfile;
+    if (tiktokProfile && PlatformDetector::detectPlatform(info.url) == VideoPlatform::tiktok) {
+        QCoro::Task<std::optional<TikTokDownloadOptions>> choosing = tiktokProfile(m_context.surface(), info.url, manual);
+        const std::optional<TikTokDownloadOptions> profile = co_await choosing;
+        if (!self || !profile || !goesOn())
+            co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::cancelled);
+        const QList<Quality> outputs = selectTikTokProfileQualities(info, *profile);
+        if (outputs.isEmpty())
+            co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::noMatch);
+        DownloadConfig config = buildConfigFromPreset(preset.config, outputs.first());
+        config.selectedQualities = outputs;
+        config.savePathOverride = profile->saveLocation ? profile->saveLocation : preset.config.saveLocation;
+        co_return BatchDownloadPlan::forConfig(config, *profile);
+    }
     const QList<Quality>& offered = info.availableQualities;
     if (offered.size() == 1) {
         appLogger().info(QStringLiteral("Single item detected -> auto-downloading"));
@@ -259,6 +275,47 @@ QCoro::Task<BatchDownloadPlan> HomeBatchController::planBatchDownloadDecision(Vi
     co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::skipped);
 }
 
+QCoro::Task<BatchDownloadPlan> HomeBatchController::planPlaylistPresetDownload(std::function<bool()> canContinue,
+                                                                               FormatPresetExtended preset, VideoInfo info)
+{
+    if (!canContinue || !canContinue())
+        co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::cancelled);
+    std::optional<Quality> quality = home_road::allImagesQuality(info);
+    if (!quality) {
+        const bool choiceApplies = m_services.canApplySavedChoice ? m_services.canApplySavedChoice(info) : !info.isCarousel();
+        if (!choiceApplies)
+            co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::noMatch);
+        if (!preset.audioOnly) {
+            const std::vector<Quality> candidates(info.availableQualities.begin(), info.availableQualities.end());
+            const PresetMatchOutcome outcome = PresetQualityMatcher::match(candidates, preset, PlatformDetector::detectPlatform(info.url));
+            const auto* matched = std::get_if<PresetMatched>(&outcome);
+            if (!matched) {
+                appLogger().info(QStringLiteral("[Playlist] Preset \"%1\" could not auto-match %2; falling back to picker")
+                                     .arg(preset.name, info.title));
+                co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::noMatch);
+            }
+            quality = matched->quality;
+        } else {
+            // An audio-only preset names its own format: the offers are not looked at.
+            QString format = preset.containerFormat.trimmed().toLower();
+            if (format.isEmpty() || format == QLatin1String("auto"))
+                format = QStringLiteral("mp3");
+            Quality audio;
+            audio.qualityText = format.toUpper();
+            if (preset.audioBitrate)
+                audio.qualityText += QStringLiteral(" · %1kbps").arg(*preset.audioBitrate);
+            audio.encryptedUrl = QStringLiteral("ytdlp:audio:") + format;
+            audio.mediaType = MediaType::audio;
+            audio.isAudioOnly = true;
+            audio.isVideoOnly = false;
+            if (preset.audioBitrate)
+                audio.tbr = double(*preset.audioBitrate);
+            quality = audio;
+        }
+    }
+    co_return BatchDownloadPlan::forQuality(buildConfigFromPreset(preset, *quality), *quality, preset.saveLocation);
+}
+
 QCoro::Task<BatchDownloadDecision> HomeBatchController::executeBatchDownloadPlan(VideoInfo info, BatchDownloadPlan plan,
                                                                         std::function<bool()> canContinue,
                                                                         SettingsState settings,
@@ -288,13 +345,15 @@ QCoro::Task<BatchDownloadDecision> HomeBatchController::executeBatchDownloadPlan
         co_return BatchDownloadDecision::fromStartResult(result, basePath, plan.config, plan.quality);
     }
     auto ids = std::make_shared<QList<qint64>>();
-    QCoro::Task<bool> whole = m_context.start().startDownloadWithConfig(
-        info, *plan.config,
-        [ids](const DownloadStartResult& result) {
-            if (result.started && result.downloadId)
-                ids->append(*result.downloadId);
-        },
-        settings, basePath, canContinue, context);
+    const auto collect = [ids](const DownloadStartResult& result) {
+        if (result.started && result.downloadId)
+            ids->append(*result.downloadId);
+    };
+    QCoro::Task<bool> whole =
+        plan.tiktokOptions ? m_context.start().startTikTokPostOutputs(info, *plan.config, *plan.tiktokOptions, settings, basePath,
+                                                                      context, collect, canContinue)
+                           : m_context.start().startDownloadWithConfig(info, *plan.config, collect, settings, basePath,
+                                                                       canContinue, context);
     const bool ok = co_await whole;
     // Downloads already made stay counted, also when the caller stopped meanwhile.
     if ((self && goesOn()) || !ids->isEmpty()) {
@@ -463,14 +522,34 @@ HomeBatchController::analyseBatchLinks(QStringList links, QString toastKey, Extr
         QList<QFuture<Result<VideoInfo>>> running;
         QStringList thrown;
         QList<ProxyRouteSnapshot> routes;
+        // Each link's sign-in file is held until both analyses of the pair have ended.
+        QList<std::shared_ptr<const CookieFileLease>> cookieFiles;
         for (const QString& url : pair) {
+            std::shared_ptr<const CookieFileLease> cookies;
+            if (const auto& fileForUrl = m_context.services().cookiesFileForUrl) {
+                try {
+                    QCoro::Task<std::shared_ptr<const CookieFileLease>> reading = fileForUrl(url);
+                    cookies = co_await reading;
+                } catch (const std::exception&) {
+                    appLogger().debug(QStringLiteral("🍪 [Batch] No cookies for URL: ") + url);
+                }
+                if (!self)
+                    co_return std::nullopt;
+            }
+            cookieFiles.append(cookies);
+        }
+        for (qsizetype i = 0; i < pair.size(); ++i) {
+            const QString& url = pair.at(i);
             // Each link takes the next proxy of the shared rotation when its analysis begins.
             ExtractVideoInfoOptions one = options;
             if (const auto& proxyRoute = m_context.services().proxyRoute)
                 one.proxyUrl = proxyRoute().proxyUrl;
             routes.append(ProxyRouteSnapshot{one.proxyUrl});
+            const std::optional<QString> cookiesFile = cookieFiles.at(i) && !cookieFiles.at(i)->path().isEmpty()
+                                                           ? std::optional<QString>(cookieFiles.at(i)->path())
+                                                           : std::nullopt;
             try {
-                running.append(analyseWith ? analyseWith(url, one) : analyse(url));
+                running.append(analyseWith ? analyseWith(url, cookiesFile, one) : analyse(url));
                 thrown.append(QString());
             } catch (const std::exception& e) {
                 running.append(QFuture<Result<VideoInfo>>());

@@ -61,8 +61,10 @@ struct HomeSavedChoice {
 // What the batch road works with besides the screen's shared services; every member may be left
 // empty.
 struct HomeBatchServices {
-    // Analyses one link of a batch with the options read once for the batch; none: `analyse`.
-    std::function<QFuture<Result<VideoInfo>>(QString url, ExtractVideoInfoOptions options)> analyseWith;
+    // Analyses one link of a batch with its site's cookies file, if any, and the options read once
+    // for the batch; none: `analyse`.
+    std::function<QFuture<Result<VideoInfo>>(QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options)>
+        analyseWith;
     // The queue's one tracked batch; empty: a batch is not tracked.
     HomeBatchSessions batchSessions;
     // Where a batch's downloads learn their group; none: a batch's downloads join no group.
@@ -123,6 +125,11 @@ public:
     QCoro::Task<BatchDownloadPlan> planBatchDownloadDecision(VideoInfo info, std::function<bool()> canContinue,
                                                              int remainingCount, bool allowInteractive = true,
                                                              std::optional<HomePresetChoice> presetOverride = std::nullopt);
+    // How an item of a playlist execution is downloaded with the execution's preset, never asking:
+    // an all-images gallery takes its images, an audio-only preset its own audio format, any other
+    // preset the offer it matches; no match otherwise.
+    QCoro::Task<BatchDownloadPlan> planPlaylistPresetDownload(std::function<bool()> canContinue, FormatPresetExtended preset,
+                                                              VideoInfo info);
     QCoro::Task<BatchDownloadDecision> executeBatchDownloadPlan(VideoInfo info, BatchDownloadPlan plan,
                                                                 std::function<bool()> canContinue,
                                                                 SettingsState settings,

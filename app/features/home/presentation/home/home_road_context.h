@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/downloads/domain/entities/cookie_file_lease.h"
+
 #include "core/network/proxy_configuration.h"
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/download_list.h"
@@ -47,6 +49,9 @@ struct HomeRoadServices {
     HomeExtractionHistory extractionHistory;
     // The browser cookies the analysis may use; none: no browser is read.
     std::function<ExtractionCookieSources()> cookieSources;
+    // The sign-in of a link's site as the in-app pages hold it, written as a cookies file that
+    // stays while the lease is held; none: no such file is written.
+    std::function<QCoro::Task<std::shared_ptr<const CookieFileLease>>(QString url)> cookiesFileForUrl;
     // The route of one operation, taken from the window's shared proxy rotation when it begins;
     // none: every operation goes through the single proxy setting.
     std::function<ProxyRouteSnapshot()> proxyRoute;

@@ -78,12 +78,14 @@ namespace {
 // it starts from (a capturing coroutine lambda would read its captures from the lambda).
 QCoro::Task<bool> hscStartPostOutputs(QPointer<HomeStartController> self, VideoInfo info, DownloadConfig config,
                                       SettingsState settings, std::optional<QString> base, DownloadCallContext context,
-                                      bool forceStartNow)
+                                      std::function<void(const DownloadStartResult&)> onResult,
+                                      std::function<bool()> canContinue, bool forceStartNow)
 {
     if (!self)
         co_return false;
-    QCoro::Task<bool> starting = self->startDownloadWithConfig(std::move(info), std::move(config), {}, std::move(settings),
-                                                               std::move(base), {}, std::move(context), forceStartNow);
+    QCoro::Task<bool> starting = self->startDownloadWithConfig(std::move(info), std::move(config), std::move(onResult),
+                                                               std::move(settings), std::move(base), std::move(canContinue),
+                                                               std::move(context), forceStartNow);
     co_return co_await std::move(starting);
 }
 
@@ -384,8 +386,27 @@ QCoro::Task<bool> HomeStartController::analyseAndDecide(QString text, Submission
     appLogger().info(QStringLiteral("⚙️ [Settings] Engine: ") + displayName(settings.downloadEngine));
     ExtractionStartRequest request;
     request.url = text;
+    // Held until the analysis has ended: the file goes with the lease.
+    std::shared_ptr<const CookieFileLease> cookies;
+    if (const auto& fileForUrl = m_context.services().cookiesFileForUrl) {
+        try {
+            QCoro::Task<std::shared_ptr<const CookieFileLease>> reading = fileForUrl(text);
+            cookies = co_await reading;
+        } catch (const std::exception&) {
+            appLogger().debug(QStringLiteral("🍪 [Cookies] No cookies available for this URL"));
+        }
+        if (!self || !extraction->isRequestActive(text))
+            co_return false;
+        if (cookies && !cookies->path().isEmpty()) {
+            request.cookiesFile = cookies->path();
+            appLogger().info(QStringLiteral("🍪 [Cookies] Found cookies for URL, using: ") + cookies->path());
+        }
+    }
     home_road::fillSingleLinkAnalysis(request, text, settings, m_context.services().cookieSources,
                                       request.cookiesFile.has_value());
+    // The site's own sign-in is the one to use; the browser's would only compete with it.
+    if (request.cookiesFile)
+        request.cookiesFromBrowser.reset();
     m_context.view().showStatus(l10n(QStringLiteral("home.extractionInProgress")));
     // The road waits for the analysis, or for the request to be cancelled from its row: a
     // cancelled analysis may run on to its end, but no one waits for it.
@@ -758,17 +779,29 @@ QCoro::Task<bool> HomeStartController::startTikTokPost(VideoInfo info, TikTokDow
     DownloadConfig config = buildConfigFromPreset(preset.config, selected.first());
     config.selectedQualities = selected;
     const std::optional<QString> base = profile.saveLocation ? profile.saveLocation : preset.config.saveLocation;
+    QCoro::Task<bool> starting = startTikTokPostOutputs(std::move(info), std::move(config), std::move(profile),
+                                                        std::move(settings), base, std::move(context), {}, {}, forceStartNow);
+    co_return co_await std::move(starting);
+}
+
+QCoro::Task<bool> HomeStartController::startTikTokPostOutputs(VideoInfo info, DownloadConfig config, TikTokDownloadOptions profile,
+                                                             SettingsState settings, std::optional<QString> base,
+                                                             DownloadCallContext context,
+                                                             std::function<void(const DownloadStartResult&)> onResult,
+                                                             std::function<bool()> canContinue, bool forceStartNow)
+{
     // One selection id for every output, so the post's files are listed as one post.
     const DownloadCallContext post = context.forTikTokPost(info.url);
     if (!m_services.organizeTikTokPost) {
-        QCoro::Task<bool> starting = startDownloadWithConfig(info, config, {}, settings, base, {}, post, forceStartNow);
+        QCoro::Task<bool> starting = startDownloadWithConfig(info, config, onResult, settings, base, canContinue, post, forceStartNow);
         co_return co_await starting;
     }
     QPointer<HomeStartController> self(this);
-    auto startAll = [self, info, config, settings, base, forceStartNow](DownloadCallContext context) {
-        return hscStartPostOutputs(self, info, config, settings, base, std::move(context), forceStartNow);
+    const int outputs = int(config.selectedQualities.size());
+    auto startAll = [self, info, config, settings, base, onResult, canContinue, forceStartNow](DownloadCallContext context) {
+        return hscStartPostOutputs(self, info, config, settings, base, std::move(context), onResult, canContinue, forceStartNow);
     };
-    QCoro::Task<bool> organized = m_services.organizeTikTokPost(info, profile, int(selected.size()), post, std::move(startAll));
+    QCoro::Task<bool> organized = m_services.organizeTikTokPost(info, profile, outputs, post, std::move(startAll));
     co_return co_await std::move(organized);
 }
 

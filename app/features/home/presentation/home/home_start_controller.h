@@ -195,6 +195,13 @@ public:
     QCoro::Task<bool> startTikTokPost(VideoInfo info, TikTokDownloadOptions profile, HomePresetChoice preset,
                                       SettingsState settings, bool background, DownloadCallContext context,
                                       bool forceStartNow = false);
+    // The chosen outputs of one TikTok post, started as one post (in the post's own library
+    // folder when its profile asks for one).
+    QCoro::Task<bool> startTikTokPostOutputs(VideoInfo info, DownloadConfig config, TikTokDownloadOptions profile,
+                                             SettingsState settings, std::optional<QString> basePathOverride,
+                                             DownloadCallContext context,
+                                             std::function<void(const DownloadStartResult&)> onResult = {},
+                                             std::function<bool()> canContinue = {}, bool forceStartNow = false);
     // Lets the user choose the platform's saved choice anew in the quick download sheet and
     // stores it; nothing is stored when the sheet is closed without a quality.
     QCoro::Task<> editSavedPreference(VideoInfo info, VideoPlatform platform);

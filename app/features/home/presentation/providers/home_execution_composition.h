@@ -28,8 +28,8 @@ class ProviderContainer;
 // What the home screen's executions take from the window's composition.
 struct HomeExecutionHooks {
     // A TikTok post's catalogue read anew, and handed to the downloads so that they reuse it.
-    std::function<QCoro::Task<GalleryDlInfo>(QString url)> refreshTikTokCatalogue;
-    std::function<void(QString url, GalleryDlInfo catalogue)> rememberTikTokCatalogue;
+    std::function<QCoro::Task<GalleryDlInfo>(QString url, std::optional<QString> proxyUrl)> refreshTikTokCatalogue;
+    std::function<void(QString url, GalleryDlInfo catalogue, std::optional<QString> proxyUrl)> rememberTikTokCatalogue;
     // The library's own destinations only, with the given collection preselected; none: no choice.
     std::function<QCoro::Task<std::optional<LibraryDestinationChoice>>(QWidget* context, std::optional<QString> collectionId)>
         chooseDestination;

@@ -97,6 +97,7 @@ std::shared_ptr<TikTokExecutionMaterializer> ercTikTokMaterializer(ProviderConta
                                                                    KeepCollection keepCollection)
 {
     TikTokExecutionMaterializer::Dependencies deps;
+    deps.captureProxyUrl = hooks.captureProxyUrl;
     deps.refreshCatalogue = hooks.refreshTikTokCatalogue;
     deps.rememberCatalogue = hooks.rememberTikTokCatalogue;
     deps.start = hooks.startWithQuality;

@@ -37,11 +37,14 @@ struct ExecutionRuntimeHooks {
         startItem;
     // Starts one output of a TikTok post with the quality chosen for it.
     std::function<QCoro::Task<DownloadStartResult>(VideoInfo info, Quality quality, DownloadConfig config,
-                                                   std::optional<QString> basePathOverride, DownloadCallContext context)>
+                                                   std::optional<QString> basePathOverride, DownloadCallContext context,
+                                                   std::optional<QString> proxyUrl)>
         startWithQuality;
+    // The proxy of one TikTok post, taken from the shared rotation when its item begins.
+    std::function<std::optional<QString>()> captureProxyUrl;
     // A TikTok post's catalogue read anew, and handed to the downloads so that they reuse it.
-    std::function<QCoro::Task<GalleryDlInfo>(QString url)> refreshTikTokCatalogue;
-    std::function<void(QString url, GalleryDlInfo catalogue)> rememberTikTokCatalogue;
+    std::function<QCoro::Task<GalleryDlInfo>(QString url, std::optional<QString> proxyUrl)> refreshTikTokCatalogue;
+    std::function<void(QString url, GalleryDlInfo catalogue, std::optional<QString> proxyUrl)> rememberTikTokCatalogue;
     // May fail: the coordinator then prepares without a preview.
     std::function<QCoro::Task<VideoPreview>(QString url)> fetchPreview;
     // The settings' number of concurrent downloads.
