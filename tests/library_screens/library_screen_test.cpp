@@ -179,6 +179,7 @@ protected:
     std::optional<QString> moveTarget;
     QStringList opened;
     QStringList revealed;
+    ProcessResult revealResult;
     QStringList foldersOpened;
     std::shared_ptr<LibraryMediaMetadataService> metadata;
     // The journal's replay over the fixture's real recovery; unset leaves the screen without one.
@@ -238,7 +239,10 @@ protected:
             opened << path;
             co_return ProcessResult{};
         };
-        s.revealItem = [this](const LibraryMediaItem& item) { revealed << item.id; };
+        s.revealItem = [this](const LibraryMediaItem& item) -> QCoro::Task<ProcessResult> {
+            revealed << item.id;
+            co_return revealResult;
+        };
         s.openFolder = [this](QString folder) -> QCoro::Task<ProcessResult> {
             foldersOpened << folder;
             co_return ProcessResult{};
@@ -1101,6 +1105,24 @@ TEST_F(LibraryScreenTest, TheCompactInspectorAndTheToolbarsPlaylistCommand)
     add->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return playlistRequests.size() == 1; }, 5000));
     EXPECT_EQ(playlistRequests.front().size(), 1);
+}
+
+// A file manager that cannot show the file says why, in the screen's own words.
+TEST_F(LibraryScreenTest, AFailedShowInFolderSaysWhy)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screen->items().size() == 1 && screen->items().front().filename == QStringLiteral("song.mp3");
+    }, 10000));
+    revealResult = ProcessResult{0, 1, QString(), QStringLiteral("no file manager\n")};
+    screen->revealItem(screen->items().front().id);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return libraryScreenSnackText(screen.get()) ==
+               QStringLiteral("Could not show the file location: Process exited with code 1: no file manager");
+    }, 5000)) << libraryScreenSnackText(screen.get()).toStdString();
+    EXPECT_EQ(revealed.size(), 1);
 }
 
 // A stored name that climbs out of its folder is neither opened nor shown, with a log line and no

@@ -139,7 +139,8 @@ struct LibraryScreenServices {
     std::function<QCoro::Task<ProcessResult>(QString folder)> openFolder;
     // Opens a file with the system's default program.
     std::function<QCoro::Task<ProcessResult>(QString path)> openFile;
-    std::function<void(const LibraryMediaItem&)> revealItem;
+    // Shows the item's file selected in the desktop's file manager.
+    std::function<QCoro::Task<ProcessResult>(const LibraryMediaItem&)> revealItem;
     // Lets the downloads list check again which completed files are missing.
     std::function<QCoro::Task<>()> revalidateCompletedFiles;
     // The journal's replay: its unresolved count shows as a banner; refresh and retry run it again.
@@ -219,6 +220,7 @@ public:
     QCoro::Task<> addItemsToPlaylist(QStringList mediaIds);
     void openItem(const QString& mediaId);
     void revealItem(const QString& mediaId);
+    QCoro::Task<> revealItemFile(LibraryMediaItem item);
     void copyItemPath(const QString& mediaId);
     void selectItems(const QStringList& mediaIds);
     // The details of one item: the inline inspector where it fits beside the contents, else the
