@@ -1955,6 +1955,19 @@ TEST(LibraryInspectorRules, DurationsBitRatesAndExactSizes)
         EXPECT_EQ(libraryBitrate(r.bits), QLatin1String(r.shown)) << r.bits;
     EXPECT_EQ(libraryExactSize(1572864), QStringLiteral("1.50 MB (1,572,864 B)"));
     EXPECT_EQ(libraryExactSize(0), QStringLiteral("0 B (0 B)"));
+    // Dates: the locale's day, month and full year, then the 24-hour clock, in local time.
+    const QDateTime evening(QDate(2026, 12, 30), QTime(21, 5));
+    const struct {
+        QLocale locale;
+        const char* shown;
+    } dates[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "12/30/2026 21:05"},
+                 {QLocale(QLocale::German, QLocale::Germany), "30.12.2026 21:05"},
+                 {QLocale(QLocale::English, QLocale::UnitedKingdom), "30/12/2026 21:05"}};
+    for (const auto& d : dates) {
+        QLocale::setDefault(d.locale);
+        EXPECT_EQ(libraryDateText(evening), QLatin1String(d.shown)) << d.locale.name().toStdString();
+        EXPECT_EQ(libraryDateText(evening.toUTC()), QLatin1String(d.shown)) << "shown in local time";
+    }
     QLocale::setDefault(QLocale::system());
 }
 

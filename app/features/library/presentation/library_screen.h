@@ -14,6 +14,7 @@
 #include "features/library/presentation/providers/library_explorer_state.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
@@ -60,6 +61,9 @@ QString libraryMediaDuration(qint64 milliseconds);
 QString libraryBitrate(qint64 bitsPerSecond);
 // The size in units, then the bytes with the locale's grouping: "1.50 MB (1,572,864 B)".
 QString libraryExactSize(qint64 bytes);
+// A modified or created time in local time: the locale's day, month and full year, then hours and
+// minutes on the 24-hour clock ("12/30/2026 21:05" in American English).
+QString libraryDateText(const QDateTime& time);
 
 // The modal dialog naming a playlist made from a collection: the name (at most 120 characters, filled
 // with the collection's) and how many files go in and are left out. It confirms only a name that is
