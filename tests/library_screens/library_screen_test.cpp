@@ -1107,6 +1107,29 @@ TEST_F(LibraryScreenTest, TheCompactInspectorAndTheToolbarsPlaylistCommand)
     EXPECT_EQ(playlistRequests.front().size(), 1);
 }
 
+// A folder row counts the files directly in its folder, not those of its sub-folders too.
+TEST_F(LibraryScreenTest, AFolderRowCountsItsOwnFilesOnly)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Media"))});
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    ASSERT_NE(table, nullptr);
+    auto cellsOf = [&](const QString& name) {
+        QStringList cells;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, 0).data().toString() == name)
+                for (int column = 0; column < table->model()->columnCount(); ++column)
+                    cells << table->model()->index(row, column).data().toString();
+        return cells;
+    };
+    const QString direct = l10nPlural(QStringLiteral("library.itemCount"), 1, {{QStringLiteral("count"), QStringLiteral("1")}});
+    const QString subtree = l10nPlural(QStringLiteral("library.itemCount"), 3, {{QStringLiteral("count"), QStringLiteral("3")}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cellsOf(QStringLiteral("Photos 2024")).contains(direct); }, 10000))
+        << cellsOf(QStringLiteral("Photos 2024")).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(cellsOf(QStringLiteral("Photos 2024")).contains(subtree));
+}
+
 // A file manager that cannot show the file says why, in the screen's own words.
 TEST_F(LibraryScreenTest, AFailedShowInFolderSaysWhy)
 {

@@ -444,7 +444,7 @@ void LibraryScreen::rebuildContents()
         row.iconKey = QStyle::SP_DirIcon;
         setRunColumn(row, 0, folder.name);
         row.shown[1] = lx(QStringLiteral("folder"));
-        row.shown[2] = lxp(QStringLiteral("itemCount"), m_totals.value(folder.id, 0));
+        row.shown[2] = lxp(QStringLiteral("itemCount"), m_directCounts.value(folder.id, 0));
         row.shown[3] = libraryDateText(folder.updatedAt);
     }
     for (const LibraryMediaItem& item : m_items) {
