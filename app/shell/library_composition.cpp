@@ -120,8 +120,7 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
     ProviderContainer* root = &container;
     services.confirmLibraryRoot = [root](QWidget* context) { return confirmLibraryRoot(*root, context); };
     services.revealItem = [](const LibraryMediaItem& item) {
-        QCoro::Task<ProcessResult> revealing = ProcessHelper::revealInFileManager(item.fullPath(), item.path);
-        QCoro::connect(std::move(revealing), qApp, [](const ProcessResult&) {});
+        return ProcessHelper::revealInFileManager(item.fullPath(), item.path);
     };
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     services.revalidateCompletedFiles = [downloads]() -> QCoro::Task<> { return downloads->files().revalidateCompletedFiles(); };

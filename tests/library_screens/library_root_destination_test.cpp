@@ -13,6 +13,8 @@
 #include "support/test_paths.h"
 
 #include <QGuiApplication>
+#include <QStackedWidget>
+#include "core/widgets/elided_label.h"
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -475,6 +477,43 @@ TEST_F(LibraryTest, PlaylistSuggestionsAreOnUntilTurnedOffAndRemembered)
     }
     PlaylistOrganizationSuggestions again(std::make_shared<PreferencesStore>(file));
     EXPECT_FALSE(again.enabled());
+}
+
+// While the folders load a ring turns in their place; a breadcrumb longer than the popover keeps
+// one line, cut with an ellipsis; the footer's rows carry their icons.
+TEST_F(LibraryTest, DestinationPopoverTurnsARingWhileLoadingAndCutsALongBreadcrumb)
+{
+    QDir().mkpath(root);
+    const QString longName = QStringLiteral("A collection with a rather long name indeed");
+    const LibraryCollection first = create(longName);
+    const LibraryCollection second = create(longName + QStringLiteral(" two"), first.id);
+    const LibraryCollection third = create(longName + QStringLiteral(" three"), second.id);
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    QWidget window;
+    window.resize(1100, 760);
+    window.show();
+    LibraryDestinationPopover popover(services, root, std::nullopt, third.id, false, true, &window);
+    auto* ring = popover.findChild<QWidget*>(QStringLiteral("library_destination_loading"));
+    ASSERT_NE(ring, nullptr);
+    auto* area = qobject_cast<QStackedWidget*>(ring->parentWidget());
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->currentWidget(), ring);
+    awaitTask(popover.loadCollections());
+    EXPECT_NE(area->currentWidget(), ring);
+    popover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+    auto* crumb = popover.findChild<OneLineLabel*>(QStringLiteral("library_destination_breadcrumb"));
+    ASSERT_NE(crumb, nullptr);
+    EXPECT_EQ(crumb->fullText(), popover.breadcrumbText());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return crumb->text().endsWith(QChar(0x2026)); }, 2000)) << crumb->text().toStdString();
+    EXPECT_LE(crumb->geometry().right(), popover.width());
+    for (const char* row : {"library_destination_new_folder", "library_destination_computer_folder"}) {
+        auto* button = popover.findChild<QPushButton*>(QLatin1String(row));
+        ASSERT_NE(button, nullptr) << row;
+        EXPECT_FALSE(button->icon().isNull()) << row;
+    }
 }
 
 TEST_F(LibraryTest, DestinationPopoverScreenshots)

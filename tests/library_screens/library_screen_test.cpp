@@ -179,6 +179,7 @@ protected:
     std::optional<QString> moveTarget;
     QStringList opened;
     QStringList revealed;
+    ProcessResult revealResult;
     QStringList foldersOpened;
     std::shared_ptr<LibraryMediaMetadataService> metadata;
     // The journal's replay over the fixture's real recovery; unset leaves the screen without one.
@@ -238,7 +239,10 @@ protected:
             opened << path;
             co_return ProcessResult{};
         };
-        s.revealItem = [this](const LibraryMediaItem& item) { revealed << item.id; };
+        s.revealItem = [this](const LibraryMediaItem& item) -> QCoro::Task<ProcessResult> {
+            revealed << item.id;
+            co_return revealResult;
+        };
         s.openFolder = [this](QString folder) -> QCoro::Task<ProcessResult> {
             foldersOpened << folder;
             co_return ProcessResult{};
@@ -1103,6 +1107,47 @@ TEST_F(LibraryScreenTest, TheCompactInspectorAndTheToolbarsPlaylistCommand)
     EXPECT_EQ(playlistRequests.front().size(), 1);
 }
 
+// A folder row counts the files directly in its folder, not those of its sub-folders too.
+TEST_F(LibraryScreenTest, AFolderRowCountsItsOwnFilesOnly)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Media"))});
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    ASSERT_NE(table, nullptr);
+    auto cellsOf = [&](const QString& name) {
+        QStringList cells;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, 0).data().toString() == name)
+                for (int column = 0; column < table->model()->columnCount(); ++column)
+                    cells << table->model()->index(row, column).data().toString();
+        return cells;
+    };
+    const QString direct = l10nPlural(QStringLiteral("library.itemCount"), 1, {{QStringLiteral("count"), QStringLiteral("1")}});
+    const QString subtree = l10nPlural(QStringLiteral("library.itemCount"), 3, {{QStringLiteral("count"), QStringLiteral("3")}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cellsOf(QStringLiteral("Photos 2024")).contains(direct); }, 10000))
+        << cellsOf(QStringLiteral("Photos 2024")).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(cellsOf(QStringLiteral("Photos 2024")).contains(subtree));
+}
+
+// A file manager that cannot show the file says why, in the screen's own words.
+TEST_F(LibraryScreenTest, AFailedShowInFolderSaysWhy)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screen->items().size() == 1 && screen->items().front().filename == QStringLiteral("song.mp3");
+    }, 10000));
+    revealResult = ProcessResult{0, 1, QString(), QStringLiteral("no file manager\n")};
+    screen->revealItem(screen->items().front().id);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return libraryScreenSnackText(screen.get()) ==
+               QStringLiteral("Could not show the file location: Process exited with code 1: no file manager");
+    }, 5000)) << libraryScreenSnackText(screen.get()).toStdString();
+    EXPECT_EQ(revealed.size(), 1);
+}
+
 // A stored name that climbs out of its folder is neither opened nor shown, with a log line and no
 // message; copying the path still copies the joined text. A sound one opens.
 TEST_F(LibraryScreenTest, AStoredNameThatClimbsOutOfItsFolderIsRefusedWithTheLogLine)
@@ -1933,6 +1978,19 @@ TEST(LibraryInspectorRules, DurationsBitRatesAndExactSizes)
         EXPECT_EQ(libraryBitrate(r.bits), QLatin1String(r.shown)) << r.bits;
     EXPECT_EQ(libraryExactSize(1572864), QStringLiteral("1.50 MB (1,572,864 B)"));
     EXPECT_EQ(libraryExactSize(0), QStringLiteral("0 B (0 B)"));
+    // Dates: the locale's day, month and full year, then the 24-hour clock, in local time.
+    const QDateTime evening(QDate(2026, 12, 30), QTime(21, 5));
+    const struct {
+        QLocale locale;
+        const char* shown;
+    } dates[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "12/30/2026 21:05"},
+                 {QLocale(QLocale::German, QLocale::Germany), "30.12.2026 21:05"},
+                 {QLocale(QLocale::English, QLocale::UnitedKingdom), "30/12/2026 21:05"}};
+    for (const auto& d : dates) {
+        QLocale::setDefault(d.locale);
+        EXPECT_EQ(libraryDateText(evening), QLatin1String(d.shown)) << d.locale.name().toStdString();
+        EXPECT_EQ(libraryDateText(evening.toUTC()), QLatin1String(d.shown)) << "shown in local time";
+    }
     QLocale::setDefault(QLocale::system());
 }
 

@@ -10,6 +10,8 @@
 #include "features/library/presentation/playlist_organization_dialog.h"
 #include "features/library/presentation/playlist_stacked_cover.h"
 #include "core/widgets/app_cached_image.h"
+#include "core/widgets/elided_label.h"
+#include "core/l10n/l10n.h"
 #include "core/widgets/modal_dialog_shell.h"
 #include "core/theme/app_theme.h"
 #include "support/test_paths.h"
@@ -33,6 +35,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
 
 using namespace tarvo;
 using tarvo::test::awaitFuture;
@@ -697,4 +701,136 @@ TEST_F(PlaylistWorkspaceTest, SearchesFindTitlesWhoseCapitalsAreBeyondAToZ)
     clock->advance(PlaylistLibraryWorkspace::kSearchDelay);
     idle(*w->detail());
     EXPECT_EQ(order(*w->detail()), QList<qint64>{ids[1]});
+}
+
+// The real name dialog: Enter on a blank name keeps it open, a click beside it closes it with no
+// name (nothing is created), and Enter on a name closes it with the name trimmed.
+TEST_F(PlaylistWorkspaceTest, TheNameDialogClosesWithNoNameOnAClickBesideIt)
+{
+    ModalDialogShell::install(*qApp);
+    PlaylistWorkspaceServices s;
+    s.database = database;
+    s.downloads = downloads;
+    s.playlists = downloads;
+    s.clock = clock;
+    s.showError = [this](QWidget*, QString m) { errors << m; };
+    QWidget window;
+    window.resize(1200, 800);
+    auto* column = new QVBoxLayout(&window);
+    auto* w = new PlaylistLibraryWorkspace(std::move(s), &window);
+    column->addWidget(w);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    idle(*w->overview());
+
+    struct Round {
+        const char* what;
+        QString typed;
+        bool clickBeside;
+        bool closedByItself = false;
+        bool blankKeptOpen = false;
+        QString hint;
+    };
+    for (Round round : {Round{"a click beside", QString(), true}, Round{"Enter on a name", QStringLiteral("  Road trip  "), false}}) {
+        QTimer::singleShot(0, &window, [&] {
+            QPointer<QDialog> dialog;
+            if (!QTest::qWaitFor([&] {
+                    dialog = window.findChild<QDialog*>(QStringLiteral("playlist_name_dialog"));
+                    return dialog && dialog->isVisible();
+                }, 5000))
+                return;
+            auto* field = dialog->findChild<QLineEdit*>();
+            round.hint = field->placeholderText();
+            QTest::keyClick(field, Qt::Key_Return);
+            round.blankKeptOpen = dialog && dialog->isVisible();
+            if (round.clickBeside) {
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+            } else {
+                QTest::keyClicks(field, round.typed);
+                QTest::keyClick(field, Qt::Key_Return);
+            }
+            round.closedByItself = QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 5000);
+            if (dialog && dialog->isVisible())
+                dialog->reject();
+        });
+        awaitTask(w->createPlaylist());
+        EXPECT_EQ(round.hint, QStringLiteral("Playlist name")) << round.what;
+        EXPECT_TRUE(round.blankKeptOpen) << round.what;
+        EXPECT_TRUE(round.closedByItself) << round.what;
+    }
+    EXPECT_EQ(textValue(QStringLiteral("SELECT group_concat(title) FROM user_playlists")), QStringLiteral("Road trip"));
+    ASSERT_TRUE(w->openPlaylist());
+    EXPECT_EQ(w->openPlaylist()->title, QStringLiteral("Road trip"));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// A card keeps its title and metadata to one line each, cut with an ellipsis, in a card no wider
+// than 285; the header's parts wrap onto a second line where the width runs out.
+TEST_F(PlaylistWorkspaceTest, GridCardsKeepOneLineEachAndTheHeaderWraps)
+{
+    const QString longTitle = QString(12, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("Summer holiday "));
+    playlistOf(QStringLiteral("user_long"), longTitle.trimmed(), 2);
+    playlistOf(QStringLiteral("user_short"), QStringLiteral("Trip"), 1);
+    auto w = makeWorkspace();
+    QToolButton* grid = nullptr;
+    for (QToolButton* button : w->findChildren<QToolButton*>())
+        if (button->toolTip() == QStringLiteral("Grid view"))
+            grid = button;
+    ASSERT_NE(grid, nullptr);
+    grid->click();
+    // The cards are drawn anew with each render: the one looked at is the one shown now.
+    QWidget* card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        card = w->findChild<QWidget*>(QStringLiteral("playlist_overview_card_user_long"));
+        return card && card->isVisible();
+    }, 5000));
+    auto* title = card->findChild<OneLineLabel*>(QStringLiteral("playlist_overview_card_title"));
+    auto* meta = card->findChild<OneLineLabel*>(QStringLiteral("playlist_overview_card_meta"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(meta, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->text().endsWith(QChar(0x2026)); }, 5000)) << title->text().toStdString();
+    EXPECT_LE(card->width(), 285);
+    EXPECT_LE(title->height(), title->fontMetrics().lineSpacing() + 4);
+    EXPECT_TRUE(meta->fullText().startsWith(QStringLiteral("2 items")));
+    EXPECT_NE(meta->palette().color(QPalette::WindowText), title->palette().color(QPalette::WindowText))
+        << "the metadata line is muted";
+
+    auto* header = w->findChild<QWidget*>(QStringLiteral("playlist_overview_header"));
+    auto* create = w->findChild<QPushButton*>(QStringLiteral("playlist_new"));
+    auto* search = w->findChild<QLineEdit*>(QStringLiteral("playlist_overview_search"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(create->y(), search->y()) << "one line where the width allows";
+    w->setMinimumWidth(0);
+    w->resize(720, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->width() == 720; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return create->y() > search->y(); }, 2000)) << create->y() << " " << search->y();
+    EXPECT_GE(create->geometry().right(), 0);
+    EXPECT_LE(create->geometry().right(), header->width());
+
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        Q_EMIT Localization::instance().languageChanged(language);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            auto shown = makeWorkspace();
+            for (QToolButton* button : shown->findChildren<QToolButton*>())
+                if (button->toolTip() == l10n(QStringLiteral("playlistWorkspace.gridView")))
+                    button->click();
+            for (int width : {1200, 720}) {
+                shown->setMinimumWidth(0);
+                shown->resize(width, 800);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return shown->width() == width; }, 2000));
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(shown->grab().save(shots + QStringLiteral("/playlist-overview-grid-%1-").arg(width) + language +
+                                               QLatin1Char('-') + name + QStringLiteral(".png")));
+            }
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }

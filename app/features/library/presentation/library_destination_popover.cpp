@@ -1,7 +1,12 @@
 #include "features/library/presentation/library_destination_popover.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/label_direction.h"
+#include "core/widgets/turning_ring.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/domain/services/collection_tree_policy.h"
@@ -155,11 +160,18 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     column->addWidget(foldersLabel);
 
     m_treeArea = new QStackedWidget(frame);
-    auto* loading = new QLabel(QStringLiteral("…"), m_treeArea);
-    loading->setAlignment(Qt::AlignCenter);
+    QWidget* loading = centredTurningRing(24, 2.5, m_treeArea);
+    loading->setObjectName(QStringLiteral("library_destination_loading"));
     m_treeArea->addWidget(loading);
     auto* failure = new QWidget(m_treeArea);
     auto* failureColumn = new QVBoxLayout(failure);
+    failureColumn->addStretch(1);
+    const QColor errorColour = QColor::fromRgba(AppTheme::installed().scheme.error);
+    auto* errorIcon = new QLabel(failure);
+    errorIcon->setObjectName(QStringLiteral("library_destination_error_icon"));
+    errorIcon->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), errorColour, 24).pixmap(24, 24));
+    errorIcon->setFixedSize(24, 24);
+    failureColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
     m_errorText = new QLabel(failure);
     m_errorText->setObjectName(QStringLiteral("library_destination_error"));
     m_errorText->setTextFormat(Qt::PlainText);
@@ -167,12 +179,15 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     m_errorText->setAlignment(Qt::AlignCenter);
     failureColumn->addWidget(m_errorText);
     auto* retry = new QPushButton(l10n("common.retry"), failure);
+    retry->setObjectName(QStringLiteral("library_destination_retry"));
+    retry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
     retry->setFlat(true);
     connect(retry, &QPushButton::clicked, this, [this] {
         QCoro::Task<> loading = loadCollections();
         QCoro::connect(std::move(loading), this, [] {});
     });
     failureColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failureColumn->addStretch(1);
     m_treeArea->addWidget(failure);
     m_treeView = new QTreeView(m_treeArea);
     m_treeView->setObjectName(QStringLiteral("library_destination_tree"));
@@ -213,15 +228,17 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     column->addWidget(m_treeArea, 1);
     column->addWidget(destinationDivider(frame));
 
-    m_breadcrumb = new QLabel(frame);
+    // One line, cut with an ellipsis: a deep branch never widens the popover.
+    m_breadcrumb = new OneLineLabel(QString(), frame);
     m_breadcrumb->setObjectName(QStringLiteral("library_destination_breadcrumb"));
-    m_breadcrumb->setTextFormat(Qt::PlainText);
+    followLayoutDirection(m_breadcrumb);
     m_breadcrumb->setContentsMargins(8, 8, 8, 8);
     column->addWidget(m_breadcrumb);
     column->addWidget(destinationDivider(frame));
 
     m_newFolder = new QPushButton(destinationText(QStringLiteral("newFolder")), frame);
     m_newFolder->setObjectName(QStringLiteral("library_destination_new_folder"));
+    m_newFolder->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     m_newFolder->setFlat(true);
     m_newFolder->setFixedHeight(40);
     m_newFolder->setEnabled(false);
@@ -236,6 +253,7 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
             label += QStringLiteral("  ✓");
         auto* computer = new QPushButton(label, frame);
         computer->setObjectName(QStringLiteral("library_destination_computer_folder"));
+        computer->setIcon(AppIcon::icon(QStringLiteral("folder_open"), palette().color(QPalette::ButtonText), 18));
         computer->setFlat(true);
         computer->setFixedHeight(40);
         connect(computer, &QPushButton::clicked, this,
@@ -243,7 +261,7 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
         column->addWidget(computer);
     }
     column->addSpacing(6);
-    m_breadcrumb->setText(breadcrumbText());
+    m_breadcrumb->setFullText(breadcrumbText());
     placeInWindow();
 }
 
@@ -354,8 +372,8 @@ QCoro::Task<> LibraryDestinationPopover::loadCollections()
 
 void LibraryDestinationPopover::refreshTree()
 {
-    m_breadcrumb->setText(breadcrumbText());
-    m_breadcrumb->setToolTip(m_breadcrumb->text());
+    m_breadcrumb->setFullText(breadcrumbText());
+    m_breadcrumb->setToolTip(m_breadcrumb->fullText());
     if (m_loadError) {
         m_errorText->setText(destinationText(QStringLiteral("loadLibraryFailed"), {{QStringLiteral("error"), *m_loadError}}));
         m_treeArea->setCurrentIndex(1);

@@ -23,6 +23,7 @@ class QTreeView;
 namespace tarvo {
 
 class KeyedTreeModel;
+class OneLineLabel;
 
 struct LibraryDestinationPopoverServices {
     std::shared_ptr<LibraryRepository> repository;
@@ -88,7 +89,7 @@ private:
     QTreeView* m_treeView = nullptr;
     KeyedTreeModel* m_treeModel = nullptr;
     QLabel* m_errorText = nullptr;
-    QLabel* m_breadcrumb = nullptr;
+    OneLineLabel* m_breadcrumb = nullptr;
     QPushButton* m_newFolder = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include "features/library/presentation/providers/library_explorer_state.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
@@ -60,6 +61,9 @@ QString libraryMediaDuration(qint64 milliseconds);
 QString libraryBitrate(qint64 bitsPerSecond);
 // The size in units, then the bytes with the locale's grouping: "1.50 MB (1,572,864 B)".
 QString libraryExactSize(qint64 bytes);
+// A modified or created time in local time: the locale's day, month and full year, then hours and
+// minutes on the 24-hour clock ("12/30/2026 21:05" in American English).
+QString libraryDateText(const QDateTime& time);
 
 // The modal dialog naming a playlist made from a collection: the name (at most 120 characters, filled
 // with the collection's) and how many files go in and are left out. It confirms only a name that is
@@ -139,7 +143,8 @@ struct LibraryScreenServices {
     std::function<QCoro::Task<ProcessResult>(QString folder)> openFolder;
     // Opens a file with the system's default program.
     std::function<QCoro::Task<ProcessResult>(QString path)> openFile;
-    std::function<void(const LibraryMediaItem&)> revealItem;
+    // Shows the item's file selected in the desktop's file manager.
+    std::function<QCoro::Task<ProcessResult>(const LibraryMediaItem&)> revealItem;
     // Lets the downloads list check again which completed files are missing.
     std::function<QCoro::Task<>()> revalidateCompletedFiles;
     // The journal's replay: its unresolved count shows as a banner; refresh and retry run it again.
@@ -219,6 +224,7 @@ public:
     QCoro::Task<> addItemsToPlaylist(QStringList mediaIds);
     void openItem(const QString& mediaId);
     void revealItem(const QString& mediaId);
+    QCoro::Task<> revealItemFile(LibraryMediaItem item);
     void copyItemPath(const QString& mediaId);
     void selectItems(const QStringList& mediaIds);
     // The details of one item: the inline inspector where it fits beside the contents, else the

@@ -588,8 +588,23 @@ void LibraryScreen::revealItem(const QString& mediaId)
         appLogger().warning(QStringLiteral("Refused to reveal library item outside its save directory: ") + item->id);
         return;
     }
-    if (m_services.revealItem)
-        m_services.revealItem(*item);
+    if (!m_services.revealItem)
+        return;
+    QCoro::connect(revealItemFile(*item), this, [] {});
+}
+
+QCoro::Task<> LibraryScreen::revealItemFile(LibraryMediaItem item)
+{
+    QPointer<LibraryScreen> self(this);
+    try {
+        QCoro::Task<ProcessResult> revealing = m_services.revealItem(item);
+        const ProcessResult shown = co_await revealing;
+        if (self && shown.exitCode != 0)
+            showError(lx(QStringLiteral("openFileLocationFailed"), {{QStringLiteral("error"), libraryProcessErrorMessage(shown)}}));
+    } catch (const std::exception& error) {
+        if (self)
+            showError(lx(QStringLiteral("openFileLocationFailed"), {{QStringLiteral("error"), QString::fromUtf8(error.what())}}));
+    }
 }
 
 QCoro::Task<> LibraryScreen::openItemFolder(QString mediaId)

@@ -436,7 +436,6 @@ void LibraryScreen::rebuildContents()
     const QList<LibraryCollection> folders = m_state->page() == 0 ? childCollections() : QList<LibraryCollection>();
     QList<LibraryContentsRow> rows;
     rows.reserve(folders.size() + m_items.size());
-    const QLocale locale;
     for (const LibraryCollection& folder : folders) {
         LibraryContentsRow& row = rows.emplace_back();
         row.kind = kFolderRow;
@@ -445,8 +444,8 @@ void LibraryScreen::rebuildContents()
         row.iconKey = QStyle::SP_DirIcon;
         setRunColumn(row, 0, folder.name);
         row.shown[1] = lx(QStringLiteral("folder"));
-        row.shown[2] = lxp(QStringLiteral("itemCount"), m_totals.value(folder.id, 0));
-        row.shown[3] = locale.toString(folder.updatedAt, QLocale::ShortFormat);
+        row.shown[2] = lxp(QStringLiteral("itemCount"), m_directCounts.value(folder.id, 0));
+        row.shown[3] = libraryDateText(folder.updatedAt);
     }
     for (const LibraryMediaItem& item : m_items) {
         // A file gone from the disk is marked missing, whatever its record still says.
@@ -466,7 +465,7 @@ void LibraryScreen::rebuildContents()
         const int dot = item.filename.lastIndexOf(QLatin1Char('.'));
         row.shown[1] = (dot < 0 ? QString() : item.filename.mid(dot + 1).toUpper()) + QLatin1Char(' ') + itemKind(item);
         setRunColumn(row, 2, FileUtils::formatBytes(item.sizeBytes));
-        row.shown[3] = locale.toString(item.updatedAt, QLocale::ShortFormat);
+        row.shown[3] = libraryDateText(item.updatedAt);
         if (m_state->searchActive())
             setRunColumn(row, LibraryContentsModel::kLocationColumn, libraryRootLabel(item.path));
     }

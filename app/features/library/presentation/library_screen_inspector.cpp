@@ -182,6 +182,16 @@ QString libraryExactSize(qint64 bytes)
     return FileUtils::formatBytes(bytes) + QStringLiteral(" (") + QLocale().toString(bytes) + QStringLiteral(" B)");
 }
 
+QString libraryDateText(const QDateTime& time)
+{
+    const QLocale locale;
+    QString pattern = locale.dateFormat(QLocale::ShortFormat);
+    // The short forms of some locales write two digits of the year; the date reads with all four.
+    if (!pattern.contains(QLatin1String("yyyy")))
+        pattern.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return locale.toString(time.toLocalTime(), pattern + QStringLiteral(" HH:mm"));
+}
+
 QWidget* LibraryScreen::buildInspector()
 {
     auto* pane = new QWidget(m_mainRow);
@@ -410,12 +420,11 @@ void LibraryScreen::showInspectorDetails(const std::optional<LibraryMediaItem>& 
     if (facts && facts->durationMillis)
         lines << Detail{QStyle::SP_MediaPlay, l10n(QStringLiteral("home.durationLabel")),
                         libraryMediaDuration(*facts->durationMillis), QStringLiteral("duration")};
-    const QLocale locale;
     lines << Detail{QStyle::SP_DriveHDIcon, lx(QStringLiteral("size")), libraryExactSize(item->sizeBytes), QStringLiteral("size")};
     lines << Detail{QStyle::SP_FileDialogInfoView, lx(QStringLiteral("modified")),
-                    locale.toString(item->updatedAt.toLocalTime(), QLocale::ShortFormat), QStringLiteral("modified")};
+                    libraryDateText(item->updatedAt), QStringLiteral("modified")};
     lines << Detail{QStyle::SP_FileDialogInfoView, lx(QStringLiteral("createdDate")),
-                    locale.toString(item->createdAt.toLocalTime(), QLocale::ShortFormat), QStringLiteral("created")};
+                    libraryDateText(item->createdAt), QStringLiteral("created")};
     const QString source = item->download ? item->download->platform : lx(QStringLiteral("local"));
     if (!source.isEmpty())
         lines << Detail{QStyle::SP_DriveNetIcon, l10n(QStringLiteral("videoDetail.metaSource")), source, QStringLiteral("source")};

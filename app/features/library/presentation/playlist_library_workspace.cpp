@@ -8,6 +8,8 @@
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/reading_arrow.h"
@@ -83,7 +85,8 @@ QString wx(const QString& key, const TrNamedArgs& named = {})
 
 std::optional<QString> askPlaylistNameInDialog(QWidget* parent, QString title, QString initial)
 {
-    QDialog dialog(parent);
+    // A click beside the dialog closes it with no name, as Cancel does.
+    DismissibleDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("playlist_name_dialog"));
     dialog.setWindowTitle(title);
     auto* column = new QVBoxLayout(&dialog);
@@ -288,17 +291,22 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     view->setObjectName(QStringLiteral("library_playlist_overview"));
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* header = new QHBoxLayout();
-    auto* title = plainLabel(QString(), view);
+    // The header wraps its parts onto a second line where the width runs out.
+    auto* headerBar = new QWidget(view);
+    headerBar->setObjectName(QStringLiteral("playlist_overview_header"));
+    auto* header = new FlowLayout(headerBar, 12, 8);
+    auto* title = plainLabel(QString(), headerBar);
     keepTranslated([title] { title->setText(wx(QStringLiteral("playlists"))); });
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setWeight(QFont::DemiBold);
     title->setFont(big);
+    // As high as the search field, so that the parts of one line stand on one middle.
+    title->setFixedHeight(40);
+    title->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
     m_overviewTitle = title;
     header->addWidget(title);
-    header->addStretch();
-    m_overviewSearch = new QLineEdit(view);
+    m_overviewSearch = new QLineEdit(headerBar);
     m_overviewSearch->setObjectName(QStringLiteral("playlist_overview_search"));
     keepTranslated([this] { m_overviewSearch->setPlaceholderText(wx(QStringLiteral("searchPlaylists"))); });
     m_overviewSearch->setClearButtonEnabled(true);
@@ -338,7 +346,10 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     create->setProperty("variant", QStringLiteral("filled"));
     connect(create, &QPushButton::clicked, this, [this] { run(createPlaylist()); });
     header->addWidget(create);
-    column->addLayout(header);
+    for (QWidget* part : {static_cast<QWidget*>(sort), static_cast<QWidget*>(m_listToggle),
+                          static_cast<QWidget*>(m_gridToggle), static_cast<QWidget*>(create)})
+        part->setFixedHeight(40);
+    column->addWidget(headerBar);
     auto* divider = new QFrame(view);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
@@ -745,11 +756,19 @@ void PlaylistLibraryWorkspace::renderOverview()
             cardColumn->addWidget(new PlaylistStackedCover(item.primaryThumbnail, item.secondaryThumbnail,
                                                            item.itemCount, 285 - 32, card));
             cardColumn->addStretch();
-            auto* cardTitle = plainLabel(item.title, card);
+            // Title and metadata keep one line each, cut with an ellipsis, so a long title never
+            // widens the card.
+            auto* cardTitle = new OneLineLabel(item.title, card);
+            cardTitle->setObjectName(QStringLiteral("playlist_overview_card_title"));
             cardTitle->setFont(semi);
+            cardTitle->setToolTip(item.title);
             cardColumn->addWidget(cardTitle);
             auto* cardRow = new QHBoxLayout();
-            cardRow->addWidget(plainLabel(playlistMetadataText(item), card), 1);
+            auto* cardMeta = new OneLineLabel(playlistMetadataText(item), card);
+            cardMeta->setObjectName(QStringLiteral("playlist_overview_card_meta"));
+            cardMeta->setStyleSheet(QStringLiteral("color: %1;").arg(
+                QColor::fromRgba(AppTheme::installed().roles.textMuted).name(QColor::HexArgb)));
+            cardRow->addWidget(cardMeta, 1);
             cardRow->addWidget(rowActions(item, card));
             cardColumn->addLayout(cardRow);
             auto* entry = new QListWidgetItem(m_overviewGrid);
