@@ -200,4 +200,39 @@ TEST(DownloadRowLayoutRules, WideAtExactly980AndClicksLandOnWhatIsPainted)
     }
 }
 
+// A live recording carries a stop-and-save button beside its primary action; its lane grows by
+// that button and its gap, so the primary action keeps its width and the texts give the room.
+TEST(DownloadRowLayoutRules, ALiveRecordingGetsAStopAndSaveButtonInAWiderLane)
+{
+    struct Case {
+        Brand brand;
+        double widening;
+    } cases[] = {{Brand::tarvo, 42}, {Brand::pelkin, 52}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.brand));
+        DownloadRowState state;
+        state.brand = c.brand;
+        DownloadEntity recorded = download(DownloadStatus::paused);
+        recorded.url = QStringLiteral("https://www.youtube.com/watch?v=live1");
+        recorded.downloadMethod = download_method::ytdlp;
+        DownloadEntity plain = recorded;
+        plain.executionPlanJson = QStringLiteral(R"({"isLiveStream":false})");
+        ASSERT_TRUE(recorded.canStopAndSaveLiveRecording());
+        ASSERT_FALSE(plain.canStopAndSaveLiveRecording());
+        const QRectF rect(0, 0, 1100, 73);
+        const DownloadRowLayout live = DownloadRowPainter::layout(rect, DownloadListItem{SingleItem{recorded}}, state);
+        const DownloadRowLayout usual = DownloadRowPainter::layout(rect, DownloadListItem{SingleItem{plain}}, state);
+        EXPECT_FALSE(usual.stopAndSave.isValid());
+        ASSERT_TRUE(live.stopAndSave.isValid());
+        EXPECT_EQ(live.primary, DownloadPrimaryAction::resume);
+        EXPECT_EQ(DownloadRowPainter::hitTest(live, live.stopAndSave.center()), DownloadRowPart::stopAndSave);
+        EXPECT_LT(live.primaryAction.right(), live.stopAndSave.left()) << "the primary action stands before it";
+        EXPECT_LT(live.stopAndSave.right(), live.more.left());
+        EXPECT_DOUBLE_EQ(live.primaryAction.width(), usual.primaryAction.width());
+        EXPECT_DOUBLE_EQ(usual.primaryAction.left() - live.primaryAction.left(), c.widening);
+        EXPECT_DOUBLE_EQ(live.more.left(), usual.more.left());
+        EXPECT_DOUBLE_EQ(usual.title.right() - live.title.right(), c.widening);
+    }
+}
+
 } // namespace

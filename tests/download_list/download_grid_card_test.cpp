@@ -123,6 +123,44 @@ TEST(DownloadGridCard, GroupTilesCountTheirMembersByKind)
     EXPECT_EQ(downloadGroupGridMenuValues(mixed), (QStringList{"open", "retryFailed", "cancel", "deleteAll"}));
 }
 
+// An execution of one video reads as that video: its source and "Video", then its status, red
+// when it failed; an execution of a list keeps the counts line and has no such status.
+TEST(DownloadGridCard, AnExecutionOfOneVideoShowsItsSourceKindAndStatus)
+{
+    auto execution = [](const QString& projection, PlaylistExecutionState state) {
+        PlaylistExecutionSession session;
+        session.id = QStringLiteral("x1");
+        session.title = QStringLiteral("Saved title");
+        session.state = state;
+        session.historyProjection = projection;
+        session.sourceUrl = QStringLiteral("https://www.youtube.com/watch?v=abc");
+        session.sourcePlatform = QStringLiteral("youtube");
+        return PlaylistExecutionListItem{session, {}, std::nullopt};
+    };
+    const QString source = sourceDisplayName(QStringLiteral("youtube"), QStringLiteral("https://www.youtube.com/watch?v=abc"));
+    ASSERT_FALSE(source.isEmpty());
+    struct Case {
+        PlaylistExecutionState state;
+        const char* status;
+        bool failure;
+    } cases[] = {
+        {PlaylistExecutionState::failed, "downloadStatus.failed", true},
+        {PlaylistExecutionState::active, "downloadStatus.active", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const DownloadListItem single = execution(QStringLiteral("item"), c.state);
+        EXPECT_EQ(downloadGroupGridMetadataText(single), source + "  ·  " + tr("navigation.video"));
+        const auto status = downloadGroupGridStatusLabel(single);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(status->first, tr(QString::fromLatin1(c.status)));
+        EXPECT_EQ(status->second, c.failure);
+    }
+    const DownloadListItem list = execution(QStringLiteral("group"), PlaylistExecutionState::failed);
+    EXPECT_FALSE(downloadGroupGridStatusLabel(list).has_value());
+    EXPECT_FALSE(downloadGroupGridMetadataText(list).contains(tr("navigation.video")));
+}
+
 TEST(DownloadGridCard, OverlaysShowOnHoverSelectionOrFocusAndHitWhatTheyShow)
 {
     const DownloadListItem item = SingleItem{download(1, DownloadStatus::completed, "a.mp4")};

@@ -56,7 +56,11 @@ QList<std::pair<QString, DownloadListItem>> samples()
     item.historyProjection = QStringLiteral("item");
     item.state = PlaylistExecutionState::failed;
     item.errorSummary = QStringLiteral("Sign in to confirm you're not a bot");
+    DownloadEntity live = download(6, DownloadStatus::paused, QStringLiteral("A live stream being recorded"), QStringLiteral("live.mp4"));
+    live.downloadMethod = download_method::ytdlp;
+    live.executionPlanJson = QStringLiteral(R"({"isLiveStream":true})");
     return {
+        {QStringLiteral("live"), SingleItem{live}},
         {QStringLiteral("downloading"), SingleItem{download(1, DownloadStatus::downloading, QStringLiteral("A video on its way"), QStringLiteral("way.mp4"))}},
         {QStringLiteral("paused"), SingleItem{download(2, DownloadStatus::paused, QStringLiteral("A paused video"), QStringLiteral("pause.mp4"))}},
         {QStringLiteral("completed"), SingleItem{download(3, DownloadStatus::completed, QStringLiteral("A finished song"), QStringLiteral("song.mp3"))}},

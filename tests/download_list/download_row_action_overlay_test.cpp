@@ -79,6 +79,10 @@ TEST_F(RowActionOverlay, EachRowKindGetsButtonsForExactlyThePaintedControlsInRea
         DownloadListItem item;
         QStringList buttons;
     };
+    DownloadEntity recording = download(5, DownloadStatus::downloading);
+    recording.url = QStringLiteral("https://www.youtube.com/watch?v=live5");
+    recording.downloadMethod = download_method::ytdlp;
+    recording.executionPlanJson = QStringLiteral(R"({"isLiveStream":true})");
     const std::vector<Case> cases = {
         {"downloading",
          SingleItem{download(1, DownloadStatus::downloading)},
@@ -89,6 +93,9 @@ TEST_F(RowActionOverlay, EachRowKindGetsButtonsForExactlyThePaintedControlsInRea
         {"failed",
          SingleItem{download(3, DownloadStatus::failed)},
          {tr("common.retry"), tr("common.more"), tr("home.selectDownload")}},
+        {"live recording",
+         SingleItem{recording},
+         {tr("downloads.pause"), tr("contextMenu.stopAndSave"), tr("common.more"), tr("home.selectDownload")}},
         {"completed",
          SingleItem{download(4, DownloadStatus::completed)},
          {tr("contextMenu.showInFolder"), tr("common.more"), tr("home.selectDownload")}},

@@ -9,8 +9,9 @@ namespace tarvo {
 // The action lane at a row's right end, its buttons placed from the lane's right edge leftwards
 // so that the lanes of rows and cards line up.
 struct DownloadActionLane {
-    DownloadActionLane(const DownloadListRowGeometry& geometry, double end, double top, double height)
-        : box(end - geometry.actionLaneWidth(), top, geometry.actionLaneWidth(), height),
+    // extra widens the lane leftwards, for a control only some rows carry.
+    DownloadActionLane(const DownloadListRowGeometry& geometry, double end, double top, double height, double extra = 0)
+        : box(end - geometry.actionLaneWidth() - extra, top, geometry.actionLaneWidth() + extra, height),
           button(geometry.actionButtonSize()), next(box.right()), buttonTop(box.center().y() - button / 2)
     {
     }

@@ -3,6 +3,8 @@
 #include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/file_utils.h"
+#include "core/theme/platform_style_helper.h"
+#include "features/home/domain/history/source_execution_item_view.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_group_card.h"
@@ -44,6 +46,15 @@ struct TileCounts {
     int active = 0;
     int failed = 0;
 };
+
+// An execution of one video shows as that video, through the same view its row uses.
+std::optional<SourceExecutionItemView> singleVideoViewOf(const DownloadListItem& item)
+{
+    const auto* execution = std::get_if<PlaylistExecutionListItem>(&item);
+    if (!execution || execution->session->historyProjection != QLatin1String("item"))
+        return std::nullopt;
+    return SourceExecutionItemView{execution->session, execution->summary};
+}
 
 TileCounts countsOf(const DownloadListItem& item)
 {
@@ -121,6 +132,8 @@ QString tileTitle(const DownloadListItem& item)
 {
     if (const auto* single = std::get_if<SingleItem>(&item))
         return downloadRowDisplayTitle(single->download());
+    if (const std::optional<SourceExecutionItemView> view = singleVideoViewOf(item))
+        return view->title();
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
         if (!execution->session->title.trimmed().isEmpty())
             return execution->session->title.trimmed();
@@ -242,6 +255,11 @@ QString downloadGroupGridCountLabel(const DownloadListItem& item, int n)
 
 QString downloadGroupGridMetadataText(const DownloadListItem& item)
 {
+    if (const std::optional<SourceExecutionItemView> view = singleVideoViewOf(item)) {
+        const QString source = sourceDisplayName(view->platform(), view->sourceUrl());
+        const QString video = l10n(QStringLiteral("navigation.video"));
+        return source.isEmpty() ? video : source + kJoin + video;
+    }
     const TileCounts c = countsOf(item);
     QStringList parts;
     const QString source = sourceDisplayName(sourcePlatformOf(item), sourceUrlOf(item));
@@ -254,6 +272,14 @@ QString downloadGroupGridMetadataText(const DownloadListItem& item)
         if (n > 0)
             parts << l10n(QString::fromLatin1(key)) + QLatin1Char(' ') + QString::number(n);
     return parts.join(kJoin);
+}
+
+std::optional<std::pair<QString, bool>> downloadGroupGridStatusLabel(const DownloadListItem& item)
+{
+    const std::optional<SourceExecutionItemView> view = singleVideoViewOf(item);
+    if (!view)
+        return std::nullopt;
+    return std::pair{l10n(view->statusLabel()), view->isFailure()};
 }
 
 QStringList downloadGroupGridMenuValues(const GroupedItem& group)
@@ -451,6 +477,25 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         p.setPen(muted);
         drawUprightText(p, l.metadata, Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(provisionalGridMetadata(*provisional), Qt::ElideRight, l.metadata.width()));
+    } else if (const std::optional<SourceExecutionItemView> view = singleVideoViewOf(item)) {
+        paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7.5, 15, 15), PlatformStyleHelper::getIconForPlatform(view->platform()),
+                        muted);
+        x += 15 + 4;
+        // The status keeps its room; the source and kind give way first.
+        const std::optional<std::pair<QString, bool>> status = downloadGroupGridStatusLabel(item);
+        const QString head = downloadGroupGridMetadataText(item);
+        const double statusWidth = status ? fm.horizontalAdvance(status->first) : 0;
+        const double headWidth = std::max(0.0, std::min(fm.horizontalAdvance(head), right - x - (status ? statusWidth + 4 : 0)));
+        p.setPen(muted);
+        drawUprightText(p, QRectF(x, l.metadata.top(), headWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        fm.elidedText(head, Qt::ElideRight, headWidth));
+        x += headWidth + 4;
+        if (status && x < right) {
+            p.setPen(status->second ? QColor::fromRgba(scheme.error) : muted);
+            const double w = std::min(statusWidth, right - x);
+            drawUprightText(p, QRectF(x, l.metadata.top(), w, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                            fm.elidedText(status->first, Qt::ElideRight, w));
+        }
     } else {
         paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7.5, 15, 15), tileKindIcon(item), QColor::fromRgba(scheme.primary));
         x += 15 + 4;

@@ -5,6 +5,9 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class QPainter;
 
 namespace tarvo {
@@ -25,6 +28,8 @@ QString downloadGridFailureLabel(const DownloadEntity& download);
 QString downloadGroupGridMetadataText(const DownloadListItem& item);
 // "3 images", "3 videos", "3 audio files" or the plain item count, by what the members are.
 QString downloadGroupGridCountLabel(const DownloadListItem& item, int count);
+// An execution of one video: its status text and whether it reads as a failure; none for other tiles.
+std::optional<std::pair<QString, bool>> downloadGroupGridStatusLabel(const DownloadListItem& item);
 // The values of a group tile's menu: "open", "retryFailed", "cancel", "deleteAll".
 QStringList downloadGroupGridMenuValues(const GroupedItem& group);
 

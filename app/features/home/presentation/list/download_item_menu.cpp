@@ -244,7 +244,7 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
         }
         if ((d.status == DownloadStatus::pending || d.status == DownloadStatus::queued) && !m_queue.control.expired()) {
             menu->addSeparator();
-            QMenu* priority = menu->addMenu(AppIcon::icon(QStringLiteral("low_priority"), QColor::fromRgba(AppColors::metaText(Brightness::light)), 18),
+            QMenu* priority = menu->addMenu(AppIcon::icon(QStringLiteral("low_priority"), QColor::fromRgba(AppColors::metaText(menuBrightness(menu))), 18),
                                             l10n(QStringLiteral("smartQueue.setPriority")));
             priority->setObjectName(QStringLiteral("download_context_priority_") + id);
             priority->menuAction()->setObjectName(priority->objectName());
@@ -274,12 +274,12 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
         QMenu* into = menu;
         const int count = int(bool(playlist.moveUp)) + int(bool(playlist.moveDown)) + int(bool(playlist.remove));
         if (shape == DownloadMenuShape::grouped && count > 1) {
-            into = menu->addMenu(AppIcon::icon(QStringLiteral("playlist_play"), QColor::fromRgba(AppColors::metaText(Brightness::light)), 18),
+            into = menu->addMenu(AppIcon::icon(QStringLiteral("playlist_play"), QColor::fromRgba(AppColors::metaText(menuBrightness(menu))), 18),
                                  l10n(QStringLiteral("common.playlist")));
             into->setObjectName(QStringLiteral("download_context_playlist_") + id);
             into->menuAction()->setObjectName(into->objectName());
         }
-        const QColor accent = QColor::fromRgba(AppColors::colorScheme(Brightness::light, false).primary);
+        const QColor accent = QColor::fromRgba(AppColors::colorScheme(menuBrightness(menu), false).primary);
         auto addPlaylist = [&](const std::function<void(DownloadEntity)>& callback, const QString& key, const QString& icon,
                                const QColor& color, const QString& objectPrefix) {
             if (!callback)
@@ -546,7 +546,7 @@ QMenu* DownloadListActions::buildStudioMenu(const DownloadEntity& download, QWid
         return menu;
     QPointer<DownloadListActions> self(this);
     for (const DownloadStudioTool& tool : m_menu.studioTools(download.filename)) {
-        QAction* entry = menu->addAction(AppIcon::icon(tool.icon, QColor::fromRgba(AppColors::metaText(Brightness::light)), 18), tool.label);
+        QAction* entry = menu->addAction(AppIcon::icon(tool.icon, QColor::fromRgba(AppColors::metaText(menuBrightness(menu))), 18), tool.label);
         entry->setObjectName(QStringLiteral("download_studio_tool_%1_%2").arg(download.id).arg(tool.tool));
         const QString name = tool.tool;
         QObject::connect(entry, &QAction::triggered, this, [self, download, name] {

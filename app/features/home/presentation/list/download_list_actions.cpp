@@ -791,6 +791,9 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          case DownloadRowPart::openFolder:
                              QCoro::connect(guard->openFileLocation(d), guard.data(), [] {});
                              break;
+                         case DownloadRowPart::stopAndSave:
+                             QCoro::connect(guard->stopAndSaveWithFeedback(d.id), guard.data(), [] {});
+                             break;
                          case DownloadRowPart::studio: {
                              QMenu* menu = guard->buildStudioMenu(d, target);
                              menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -60,9 +60,9 @@ protected:
 };
 
 // The painted controls, in the order they stand from left to right on a row of any kind.
-constexpr DownloadRowPart kParts[] = {DownloadRowPart::selection, DownloadRowPart::signIn,     DownloadRowPart::primaryAction,
-                                      DownloadRowPart::studio,    DownloadRowPart::openFolder, DownloadRowPart::more,
-                                      DownloadRowPart::openTarget};
+constexpr DownloadRowPart kParts[] = {DownloadRowPart::selection,   DownloadRowPart::signIn, DownloadRowPart::primaryAction,
+                                      DownloadRowPart::stopAndSave, DownloadRowPart::studio, DownloadRowPart::openFolder,
+                                      DownloadRowPart::more,        DownloadRowPart::openTarget};
 
 QRectF rectOf(const DownloadRowLayout& layout, DownloadRowPart part)
 {
@@ -70,6 +70,7 @@ QRectF rectOf(const DownloadRowLayout& layout, DownloadRowPart part)
     case DownloadRowPart::selection: return layout.selection;
     case DownloadRowPart::signIn: return layout.signIn;
     case DownloadRowPart::primaryAction: return layout.primaryAction;
+    case DownloadRowPart::stopAndSave: return layout.stopAndSave;
     case DownloadRowPart::studio: return layout.studio;
     case DownloadRowPart::openFolder: return layout.openFolder;
     case DownloadRowPart::more: return layout.more;

@@ -432,7 +432,9 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
     const std::optional<DownloadEntity> single = singleDownload(item);
     if (!state.selectionMode) {
         end -= 8;
-        DownloadActionLane lane(geometry, end, top, thumbH);
+        // A live recording's stop-and-save button takes its own room, so the primary action keeps its width.
+        const bool live = single && single->canStopAndSaveLiveRecording();
+        DownloadActionLane lane(geometry, end, top, thumbH, live ? geometry.actionButtonSize() + 4 : 0);
         const QRectF& laneBox = lane.box;
         const double button = lane.button;
         l.more = lane.placeButton(0);
@@ -441,6 +443,8 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
             if (state.studioAction)
                 l.studio = lane.placeButton(4);
         }
+        if (live)
+            l.stopAndSave = lane.placeButton(4);
         double ax = lane.next;
         if (single) {
             l.primary = primaryActionFor(*single, state.fileMissing);
@@ -500,6 +504,8 @@ DownloadRowPart DownloadRowPainter::hitTest(const DownloadRowLayout& l, const QP
         return DownloadRowPart::signIn;
     if (l.primaryAction.contains(p))
         return DownloadRowPart::primaryAction;
+    if (l.stopAndSave.contains(p))
+        return DownloadRowPart::stopAndSave;
     if (l.studio.contains(p))
         return DownloadRowPart::studio;
     if (l.openFolder.contains(p))
@@ -816,6 +822,8 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
                            cachedFontMetrics(buttonFont()).elidedText(primaryActionLabel(l.primary, *single), Qt::ElideRight, label.width()));
             }
         }
+        if (l.stopAndSave.isValid())
+            paintIconButton(p, l.stopAndSave, QStringLiteral("stop_circle_outlined"), secondary, geometry.actionIconSize());
         if (l.openFolder.isValid())
             paintIconButton(p, l.openFolder, QStringLiteral("folder_open"), secondary, geometry.actionIconSize());
         if (l.studio.isValid())
@@ -854,7 +862,7 @@ DownloadRowLayout mirroredRowLayout(const DownloadRowLayout& layout, const QRect
     };
     DownloadRowLayout m = layout;
     for (QRectF* box : {&m.row, &m.thumbnail, &m.title, &m.metadata, &m.statusLane, &m.progress, &m.primaryAction,
-                        &m.studio, &m.openFolder, &m.more, &m.selection, &m.openTarget, &m.signIn})
+                        &m.stopAndSave, &m.studio, &m.openFolder, &m.more, &m.selection, &m.openTarget, &m.signIn})
         mirror(*box);
     return m;
 }

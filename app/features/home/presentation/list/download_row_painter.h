@@ -61,6 +61,8 @@ struct DownloadRowLayout {
     QRectF statusLane;
     QRectF progress;
     QRectF primaryAction;
+    // A live recording's stop-and-save button, between the primary action and the rest.
+    QRectF stopAndSave;
     QRectF studio;
     QRectF openFolder;
     QRectF more;
@@ -75,7 +77,7 @@ struct DownloadRowLayout {
     GroupedPrimaryAction groupPrimary = GroupedPrimaryAction::none;
 };
 
-enum class DownloadRowPart { none, row, thumbnail, primaryAction, studio, openFolder, more, selection, openTarget, signIn };
+enum class DownloadRowPart { none, row, thumbnail, primaryAction, stopAndSave, studio, openFolder, more, selection, openTarget, signIn };
 
 class DownloadRowPainter {
 public:

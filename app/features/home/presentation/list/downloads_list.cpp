@@ -310,6 +310,7 @@ QString DownloadRowDelegate::partLabel(const DownloadListItem& item, const Downl
             return l10n(m_gridCell ? QStringLiteral("downloads.cancel") : QStringLiteral("common.cancel"));
         return groupedPrimaryActionLabel(layout.groupPrimary);
     case DownloadRowPart::openTarget: return l10n(QStringLiteral("playlistExecution.open"));
+    case DownloadRowPart::stopAndSave: return l10n(QStringLiteral("contextMenu.stopAndSave"));
     case DownloadRowPart::studio: return l10n(QStringLiteral("navigation.converter"));
     case DownloadRowPart::openFolder: return l10n(QStringLiteral("contextMenu.showInFolder"));
     case DownloadRowPart::more: return l10n(QStringLiteral("common.more"));
