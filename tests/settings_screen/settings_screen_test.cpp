@@ -906,6 +906,8 @@ TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
     DesktopAppearance::instance().setAnimationsDisabledOverride(true);
     // The about pictures show the update row, as the running program has it.
     container->read(settingsUpdateCheckProvider).checkNow = []() -> QCoro::Task<bool> { co_return false; };
+    // Quiet hours on, so that the advanced pictures show its time and limit boxes.
+    awaitTask(notifier->updateQuietHoursEnabled(true));
     for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         setThemeBrandOverride(brand);
         for (Brightness brightness : {Brightness::light, Brightness::dark}) {
