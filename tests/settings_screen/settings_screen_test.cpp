@@ -10,6 +10,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/brand_switch.h"
+#include "core/widgets/elided_label.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/network_dialogs.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QFuture>
 #include <QGraphicsEffect>
 #include <QPromise>
@@ -42,6 +44,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <stdexcept>
 #include "support/test_paths.h"
 
@@ -853,6 +856,29 @@ TEST_F(SettingsScreenWidgets, AnalysisCacheCardWaitsForItsServiceAndShowsOnlyIts
     }
 }
 
+// Both layouts set the intro's lines 1.55 times its font size apart, and the label is as tall as
+// all its lines at that pitch, so the last one is not cut.
+TEST_F(SettingsScreenWidgets, AboutIntroLinesStandOneAndAHalfTimesTheirSizeApart)
+{
+    for (Brand brand : {Brand::tarvo, Brand::pelkin}) {
+        SCOPED_TRACE(brandName(brand).toStdString());
+        AboutScreen about(*container, brand);
+        about.resize(420, 900);
+        about.show();
+        QCoreApplication::processEvents();
+        auto* intro = about.findChild<SpacedLabel*>(QStringLiteral("about_intro"));
+        ASSERT_TRUE(intro);
+        const int size = QFontInfo(intro->font()).pixelSize();
+        EXPECT_EQ(intro->pitch(), std::max(intro->fontMetrics().height(), int(std::ceil(size * 1.55))));
+        EXPECT_GT(intro->pitch(), intro->fontMetrics().height());
+        const QStringList lines = intro->linesAt(intro->width());
+        EXPECT_GT(lines.size(), 1) << "the intro wraps at this width";
+        const QMargins margins = intro->contentsMargins();
+        EXPECT_GE(intro->height(), int(lines.size()) * intro->pitch() + margins.top() + margins.bottom());
+        EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), intro->text().simplified());
+    }
+}
+
 TEST_F(SettingsScreenWidgets, AboutLinksPerBrandAndAFailedCheckShowsAnError)
 {
     struct Case {
@@ -906,6 +932,8 @@ TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
     DesktopAppearance::instance().setAnimationsDisabledOverride(true);
     // The about pictures show the update row, as the running program has it.
     container->read(settingsUpdateCheckProvider).checkNow = []() -> QCoro::Task<bool> { co_return false; };
+    // Quiet hours on, so that the advanced pictures show its time and limit boxes.
+    awaitTask(notifier->updateQuietHoursEnabled(true));
     for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         setThemeBrandOverride(brand);
         for (Brightness brightness : {Brightness::light, Brightness::dark}) {

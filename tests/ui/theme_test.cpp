@@ -15,6 +15,7 @@
 #include <QFontInfo>
 #include <QPushButton>
 #include <QSlider>
+#include <QDialog>
 #include <QTabBar>
 #include <QTextCharFormat>
 #include <QStyle>
@@ -394,6 +395,29 @@ TEST_F(ThemeTest, OnlyHighContrastDrawsTheTabBarsDividerInTheStrongBorderColour)
         const QColor bottom = picture.pixelColor(picture.width() - 20, picture.height() - 1);
         EXPECT_EQ(bottom == QColor::fromRgba(c.theme.roles.borderStrong), c.divider)
             << c.theme.highContrast << " " << int(c.theme.brightness) << " " << bottom.name().toStdString();
+    }
+}
+
+// High contrast frames a dialog with the strong border colour; the other themes draw no frame.
+TEST_F(ThemeTest, OnlyHighContrastFramesDialogsInTheStrongBorderColour)
+{
+    use(Brand::corvanta);
+    const struct {
+        AppThemeData theme;
+        bool frame;
+    } cases[] = {{AppTheme::lightTheme(), false}, {AppTheme::darkTheme(), false},
+                 {AppTheme::highContrastLightTheme(), true}, {AppTheme::highContrastDarkTheme(), true}};
+    for (const auto& c : cases) {
+        AppTheme::install(*qApp, c.theme);
+        QDialog dialog;
+        dialog.resize(200, 120);
+        dialog.ensurePolished();
+        const QImage picture = dialog.grab().toImage();
+        const QColor strong = QColor::fromRgba(c.theme.roles.borderStrong);
+        for (const QPoint edge : {QPoint(0, 60), QPoint(199, 60), QPoint(100, 0), QPoint(100, 119)})
+            EXPECT_EQ(picture.pixelColor(edge) == strong, c.frame)
+                << c.theme.highContrast << " " << int(c.theme.brightness) << " " << picture.pixelColor(edge).name().toStdString();
+        EXPECT_EQ(picture.pixelColor(100, 60), QColor::fromRgba(c.theme.roles.surface1));
     }
 }
 

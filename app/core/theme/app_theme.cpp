@@ -388,6 +388,9 @@ QString AppThemeData::styleSheet() const
     }
     // Dialogs and cards.
     add(QStringLiteral("QDialog { background: %1; }").arg(css(r.surface1)));
+    // High contrast frames every dialog with the strong border, as it frames cards and menus.
+    if (dialogBorder)
+        add(QStringLiteral("QDialog { border: %1; }").arg(side(*dialogBorder)));
     add(QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: %2; border: %3; }")
             .arg(css(r.surface1), px(cardRadius), cardBorder ? side(*cardBorder) : QStringLiteral("none")));
     return s;

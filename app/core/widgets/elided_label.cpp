@@ -3,11 +3,15 @@
 #include "core/widgets/label_direction.h"
 
 #include <QEvent>
+#include <QStyle>
+#include <QPainter>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace tarvo {
@@ -218,5 +222,84 @@ void followLabelDirectionWith(QLabel* label, void (*align)(QLabel*))
 void followLayoutDirection(QLabel* label) { followLabelDirectionWith(label, &alignToDirection); }
 
 void followLayoutDirectionToLineEnd(QLabel* label) { followLabelDirectionWith(label, &alignLabelToLineEnd); }
+
+SpacedLabel::SpacedLabel(const QString& text, double lineHeight, QWidget* parent)
+    : QLabel(parent), m_lineHeight(lineHeight)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setText(text);
+}
+
+int SpacedLabel::pitch() const
+{
+    const QFont shown = font();
+    const double size = shown.pixelSize() > 0 ? shown.pixelSize() : QFontInfo(shown).pixelSize();
+    return std::max(fontMetrics().height(), static_cast<int>(std::ceil(size * m_lineHeight)));
+}
+
+QStringList SpacedLabel::linesAt(int width) const
+{
+    QStringList lines;
+    const int room = std::max(1, width - contentsMargins().left() - contentsMargins().right());
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room);
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            any = true;
+        }
+        layout.endLayout();
+        if (!any)
+            lines << QString();
+    }
+    return lines;
+}
+
+int SpacedLabel::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    return static_cast<int>(linesAt(width).size()) * pitch() + margins.top() + margins.bottom();
+}
+
+QSize SpacedLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (const QString& paragraph : text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+    // A moderate width; the label grows in height when it gets less.
+    const int width = std::min(widest, 80 * metrics.averageCharWidth()) + margins.left() + margins.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize SpacedLabel::minimumSizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().averageCharWidth() * 4, pitch() + margins.top() + margins.bottom()};
+}
+
+void SpacedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    const int step = pitch();
+    const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask);
+    int y = area.top();
+    for (const QString& line : linesAt(width())) {
+        painter.drawText(QRect(area.left(), y, area.width(), step),
+                         static_cast<int>(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, line);
+        y += step;
+    }
+}
 
 } // namespace tarvo

@@ -52,4 +52,27 @@ private:
     QString m_full;
 };
 
+// A wrapping plain-text label whose lines stand lineHeight times the font's size apart (a line
+// height of 1.55 on a 14-pixel font puts the lines about 22 pixels apart). Each line sits in the
+// middle of its own step, so nothing is clipped at the top or the bottom.
+class SpacedLabel : public QLabel {
+public:
+    SpacedLabel(const QString& text, double lineHeight, QWidget* parent = nullptr);
+    double lineHeight() const { return m_lineHeight; }
+    // The distance between two lines' tops, in pixels.
+    int pitch() const;
+    // The text's lines as drawn at that width.
+    QStringList linesAt(int width) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_lineHeight;
+};
+
 } // namespace tarvo

@@ -10,6 +10,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/turning_ring.h"
 #include "features/settings/presentation/settings_controls.h"
@@ -83,7 +84,7 @@ void SettingsAboutSection::buildShared()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* intro = new QLabel(introText(appName));
+    auto* intro = new SpacedLabel(introText(appName), 1.55);
     intro->setObjectName(QStringLiteral("about_intro"));
     intro->setWordWrap(true);
     intro->setContentsMargins(16, 16, 16, 12);
@@ -157,7 +158,7 @@ void SettingsAboutSection::buildTiled()
     column->addLayout(header);
 
     column->addSpacing(24);
-    auto* intro = new QLabel(introText(appName));
+    auto* intro = new SpacedLabel(introText(appName), 1.55);
     intro->setObjectName(QStringLiteral("about_intro"));
     intro->setWordWrap(true);
     intro->setFont(text.bodyMedium.font(intro->font()));

@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/utils/proxy_arguments.h"
 #include "core/widgets/elided_label.h"
 
@@ -75,7 +76,12 @@ ProxyListDialog::ProxyListDialog(const QStringList& proxies, QWidget* parent) : 
     bold.setWeight(QFont::Bold);
     title->setFont(bold);
     column->addWidget(title);
-    column->addWidget(new QLabel(l10n("settingsNetworkAdvanced.proxyFormats"), this));
+    auto* formats = new QLabel(l10n("settingsNetworkAdvanced.proxyFormats"), this);
+    formats->setObjectName(QStringLiteral("single_proxy_formats"));
+    formats->setWordWrap(true);
+    formats->setFont(AppTypography::textTheme().bodySmall.font(formats->font()));
+    formats->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.onSurfaceVariant)));
+    column->addWidget(formats);
     auto* fieldLabel = new QLabel(l10n("settingsNetwork.addProxy"), this);
     fieldLabel->setObjectName(QStringLiteral("rotation_proxy_url_label"));
     column->addWidget(fieldLabel);
@@ -207,7 +213,12 @@ ProxyDialog::ProxyDialog(const std::optional<QString>& stored, QWidget* parent) 
     m_error = errorLabel(this);
     column->addWidget(m_error);
     column->addSpacing(16);
-    column->addWidget(new QLabel(l10n("settingsNetworkAdvanced.proxyFormats"), this));
+    auto* formats = new QLabel(l10n("settingsNetworkAdvanced.proxyFormats"), this);
+    formats->setObjectName(QStringLiteral("single_proxy_formats"));
+    formats->setWordWrap(true);
+    formats->setFont(AppTypography::textTheme().bodySmall.font(formats->font()));
+    formats->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.onSurfaceVariant)));
+    column->addWidget(formats);
     // Cancel, Clear, Save in this order whatever the desktop's button order; Save answers Enter.
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

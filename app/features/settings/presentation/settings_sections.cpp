@@ -3,6 +3,7 @@
 #include "core/desktop/auto_launch.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/app_localizations.h"
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/network/telemetry_policy.h"
@@ -129,6 +130,8 @@ SettingsRow* sliderRow(const QString& key, const QString& icon, const QString& t
     slider->setValue(std::clamp(value, minimum, maximum) / step);
     auto* shown = new QLabel(label(value));
     shown->setObjectName(key + QStringLiteral("_value"));
+    shown->setFont(AppTypography::textTheme().bodyMedium.font(shown->font()));
+    shown->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().roles.textPrimary)));
     auto* row = new SettingsRow(icon, title, description, shown, {}, slider);
     row->setObjectName(key);
     QObject::connect(slider, &QSlider::sliderMoved, shown,
@@ -623,9 +626,27 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
                           [notifier](bool next) { detachTask(notifier->updateQuietHoursEnabled(next)); }));
     if (s.quietHoursEnabled) {
         auto valueButton = [](const QString& key, const QString& text, std::function<void()> action) {
-            auto* button = new QPushButton(text);
+            // A time or a rate reads left to right in any language ("10:00 PM", "1024 KB/s").
+            auto* button = new QPushButton(leftToRightRun(text));
             button->setObjectName(key);
             button->setCursor(Qt::PointingHandCursor);
+            // A value box rather than a button: small text on the raised surface, framed like an input.
+            const AppThemeData theme = AppTheme::installed();
+            const bool dark = theme.brightness == Brightness::dark;
+            const QRgb frame = dark ? AppColors::homeDarkBorderStrong() : AppColors::withOpacity(AppColors::border(theme.brightness), 0.78);
+            const QRgb fill = AppColors::surface3(theme.brightness);
+            AppTextStyle small = AppTypography::textTheme().bodySmall;
+            small.size = 14;
+            button->setFont(small.font(button->font()));
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: %4px; "
+                               "padding: 7px 12px; min-width: 0; min-height: 0; font-weight: %6; }"
+                               "QPushButton:hover { background: %5; }"
+                               "QPushButton:pressed { background: %5; }")
+                    .arg(AppColors::css(theme.roles.textPrimary), AppColors::css(fill), AppColors::css(frame))
+                    .arg(AppRadius::input())
+                    .arg(AppColors::css(AppColors::blend(AppColors::withOpacity(theme.roles.accent, 0.12), fill)))
+                    .arg(small.weight));
             QObject::connect(button, &QPushButton::clicked, button, action);
             return button;
         };
