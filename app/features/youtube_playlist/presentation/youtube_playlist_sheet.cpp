@@ -870,7 +870,8 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_table->verticalHeader()->setVisible(false);
-    m_table->verticalHeader()->setDefaultSectionSize(PlaylistPageModel::kThumbnailSize.height() + 12);
+    // 48 high: the 42-high picture with 3 to spare above and below.
+    m_table->verticalHeader()->setDefaultSectionSize(48);
     m_table->setIconSize(PlaylistPageModel::kThumbnailSize);
     m_table->setShowGrid(false);
     QHeaderView* columns = m_table->horizontalHeader();
