@@ -118,7 +118,7 @@ private:
     bool showPost(const DownloadList& downloads, const QSet<qint64>& pending);
     // The item's card over its row, made anew only when its downloads are others.
     void showSourceIcon();
-    void placeRetryRow(QListWidgetItem* row, const PlaylistExecutionItem& item, bool selectable);
+    void placePlaceholderRow(QListWidgetItem* row, const PlaylistExecutionItem& item, bool selectable);
     void placeCard(QListWidgetItem* row, const PlaylistExecutionItem& item, const QList<DownloadEntity>& shown, bool selectable);
     // A deletion made from an item's card: the item goes once its downloads are gone.
     void removeAcceptedOutputs(const QString& itemKey, const QSet<qint64>& accepted);
