@@ -522,7 +522,8 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
     auto checkable = [&dialog](const QString& videoId) {
         return bool(detailRow(dialog, videoId)->flags() & Qt::ItemIsUserCheckable);
     };
-    auto* checkAll = dialog.findChild<QCheckBox*>(QStringLiteral("playlist-execution-check-all"));
+    auto* checkAll = dialog.findChild<QToolButton*>(QStringLiteral("playlist-execution-check-all"));
+    ASSERT_TRUE(checkAll);
     auto* remove = dialog.findChild<QPushButton*>(QStringLiteral("playlist-execution-delete-selected"));
 
     EXPECT_TRUE(checkable("v3")) << "a cancelled placeholder can be deleted";
@@ -532,19 +533,19 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
 
     // Select all, then press again: exactly the page's keys and downloads leave the selection.
     dialog.togglePageSelection();
-    EXPECT_EQ(checkAll->checkState(), Qt::Checked);
+    EXPECT_EQ(dialog.pageSelectionState(), Qt::Checked);
     EXPECT_EQ(checkAll->toolTip(), l10n("batchOps.deselectAll"));
     EXPECT_EQ(dialog.batchSelection(), (QSet<qint64>{d0, d1, d2}));
     EXPECT_TRUE(remove->isVisible());
     dialog.togglePageSelection();
     EXPECT_TRUE(dialog.batchSelection().isEmpty());
     EXPECT_TRUE(dialog.selectedItemKeys().isEmpty());
-    EXPECT_EQ(checkAll->checkState(), Qt::Unchecked);
+    EXPECT_EQ(dialog.pageSelectionState(), Qt::Unchecked);
     EXPECT_EQ(checkAll->toolTip(), l10n("batchOps.selectAll"));
 
     // Declining the file question leaves the item selectable again.
     dialog.toggleItemSelection(item("v1"), true);
-    EXPECT_EQ(checkAll->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(dialog.pageSelectionState(), Qt::PartiallyChecked);
     answer = std::nullopt;
     awaitTask(dialog.deleteSelectedExecutionItems());
     EXPECT_EQ(questions, 1);

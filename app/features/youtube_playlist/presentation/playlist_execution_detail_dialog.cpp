@@ -234,9 +234,12 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     connect(m_delete, &QPushButton::clicked, this,
             [this] { QCoro::connect(deleteSelectedExecutionItems(), this, [] {}); });
     footerRow->addWidget(m_delete);
-    m_checkAll = new QCheckBox(footer);
+    footerRow->addSpacing(4);
+    m_checkAll = new QToolButton(footer);
     m_checkAll->setObjectName(QStringLiteral("playlist-execution-check-all"));
-    connect(m_checkAll, &QCheckBox::clicked, this, [this] { togglePageSelection(); });
+    m_checkAll->setAutoRaise(true);
+    m_checkAll->setIconSize(QSize(22, 22));
+    connect(m_checkAll, &QToolButton::clicked, this, [this] { togglePageSelection(); });
     footerRow->addWidget(m_checkAll);
     layout->addWidget(footer);
     if (m_view)
@@ -570,7 +573,12 @@ void PlaylistExecutionDetailDialog::rebuild()
     const bool allSelected = !m_items.isEmpty() && selectedCount == m_items.size();
     m_delete->setVisible(selectedCount > 0 && showDelete);
     m_checkAll->setEnabled(!m_items.isEmpty());
-    m_checkAll->setCheckState(allSelected ? Qt::Checked : selectedCount > 0 ? Qt::PartiallyChecked : Qt::Unchecked);
+    m_pageSelection = allSelected ? Qt::Checked : selectedCount > 0 ? Qt::PartiallyChecked : Qt::Unchecked;
+    // The box drawn as an icon: ticked, part-ticked or empty as the page's selection is.
+    m_checkAll->setIcon(AppIcon::icon(m_pageSelection == Qt::Checked            ? QStringLiteral("check_box")
+                                      : m_pageSelection == Qt::PartiallyChecked ? QStringLiteral("indeterminate_check_box")
+                                                                                : QStringLiteral("check_box_outline_blank"),
+                                      palette().color(QPalette::WindowText), 22));
     const QString toggleText = l10n(allSelected ? QStringLiteral("batchOps.deselectAll") : QStringLiteral("batchOps.selectAll"));
     m_checkAll->setToolTip(toggleText);
     m_checkAll->setAccessibleName(toggleText);

@@ -68,6 +68,8 @@ public:
 
     // ---- selection and deletion of the shown page's items
     const QSet<QString>& selectedItemKeys() const { return m_selectedKeys; }
+    // What the select-all toggle shows of the page: all, some or none selected.
+    Qt::CheckState pageSelectionState() const { return m_pageSelection; }
     const QSet<QString>& removingItemKeys() const { return m_removingKeys; }
     QSet<qint64> batchSelection() const;
     bool isItemSelected(const PlaylistExecutionItem& item) const;
@@ -163,7 +165,8 @@ private:
     QToolButton* m_next = nullptr;
     QComboBox* m_sizes = nullptr;
     QPushButton* m_delete = nullptr;
-    QCheckBox* m_checkAll = nullptr;
+    QToolButton* m_checkAll = nullptr;
+    Qt::CheckState m_pageSelection = Qt::Unchecked;
 };
 
 } // namespace tarvo
