@@ -540,6 +540,34 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
     dialog.togglePageSelection();
     EXPECT_TRUE(dialog.batchSelection().isEmpty());
     EXPECT_TRUE(dialog.selectedItemKeys().isEmpty());
+
+    // With downloads of the page selected, the shared actions show beside the dialog's delete,
+    // without a count or a delete of their own; their deselect clears the dialog's selection.
+    auto* bar = dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-batch-actions"));
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible()) << "nothing selected";
+    dialog.toggleItemSelection(item("v3"), true);
+    EXPECT_FALSE(bar->isVisible()) << "a placeholder has no download for the shared actions";
+    EXPECT_TRUE(remove->isVisible());
+    dialog.togglePageSelection();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->findChild<QPushButton*>(QStringLiteral("batch-action-delete"))->isVisible());
+    for (QLabel* label : bar->findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisible() && label->text().contains(QStringLiteral("3"))) << "no count of its own";
+    EXPECT_TRUE(remove->isVisible());
+    {
+        const QString folder = buildDir() + QStringLiteral("/screenshots/execution_detail");
+        QDir().mkpath(folder);
+        dialog.resize(1000, 600);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.width() == 1000; }, 5000));
+        // The rows' replaced widgets go first, and the list lays out the new ones.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/batch-actions.png")));
+    }
+    bar->findChild<QPushButton*>(QStringLiteral("batch-action-deselectAll"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.batchSelection().isEmpty(); }, 5000));
+    EXPECT_TRUE(dialog.selectedItemKeys().isEmpty());
     EXPECT_EQ(dialog.pageSelectionState(), Qt::Unchecked);
     EXPECT_EQ(checkAll->toolTip(), l10n("batchOps.selectAll"));
 

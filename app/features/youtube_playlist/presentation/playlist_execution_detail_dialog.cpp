@@ -227,6 +227,19 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     m_sizes->setCurrentIndex(1);
     connect(m_sizes, &QComboBox::activated, this, [this](int index) { setPageSize(m_sizes->itemData(index).toInt()); });
     footerRow->addWidget(m_sizes);
+    footerRow->addSpacing(16);
+    // The shared actions over the page's selected downloads, the dialog's delete beside them.
+    if (m_view) {
+        QPointer<PlaylistExecutionDetailDialog> self(this);
+        m_batchBar = m_view->makeBatchBar(
+            [self] {
+                if (self)
+                    self->clearSelection();
+            },
+            footer);
+    }
+    if (m_batchBar)
+        footerRow->addWidget(m_batchBar, 1);
     footerRow->addStretch(1);
     m_delete = new QPushButton(AppIcon::icon(QStringLiteral("delete_outline"), palette().color(QPalette::ButtonText), 18),
                                l10n(QStringLiteral("batchOps.delete")), footer);
@@ -572,6 +585,15 @@ void PlaylistExecutionDetailDialog::rebuild()
 
     const bool allSelected = !m_items.isEmpty() && selectedCount == m_items.size();
     m_delete->setVisible(selectedCount > 0 && showDelete);
+    if (m_batchBar) {
+        QList<DownloadEntity> pageDownloads;
+        for (const PlaylistExecutionItem& item : std::as_const(m_items))
+            for (const DownloadEntity& download : live.value(item.videoId))
+                if (!pending.contains(download.id))
+                    pageDownloads << download;
+        // Shown only while a page item is selected and the selection holds one of its downloads.
+        m_view->updateBatchBar(m_batchBar, selectedCount > 0 ? pageDownloads : QList<DownloadEntity>{}, selection);
+    }
     m_checkAll->setEnabled(!m_items.isEmpty());
     m_pageSelection = allSelected ? Qt::Checked : selectedCount > 0 ? Qt::PartiallyChecked : Qt::Unchecked;
     // The box drawn as an icon: ticked, part-ticked or empty as the page's selection is.
@@ -606,9 +628,10 @@ void PlaylistExecutionDetailDialog::placePlaceholderRow(QListWidgetItem* row, co
                                           selectable ? QStringLiteral("box") : QString(), selected ? QStringLiteral("on") : QString(),
                                           retryable ? QStringLiteral("retry") : QString()}
                                   .join(QChar(0x1f));
+    // The widget's own box stands for the row's, which would be drawn beside it.
+    row->setData(Qt::CheckStateRole, QVariant());
     if (QWidget* current = m_list->itemWidget(row); current && current->property("cardSignature").toString() == signature)
         return;
-    row->setData(Qt::CheckStateRole, QVariant());
     const QString key = item.videoId;
     // An opaque holder, so that the row's own text never shows through around the rounded box.
     auto* holder = new QWidget;

@@ -166,6 +166,7 @@ private:
     QComboBox* m_sizes = nullptr;
     QPushButton* m_delete = nullptr;
     QToolButton* m_checkAll = nullptr;
+    QWidget* m_batchBar = nullptr;
     Qt::CheckState m_pageSelection = Qt::Unchecked;
 };
 
