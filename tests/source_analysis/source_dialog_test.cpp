@@ -379,8 +379,8 @@ TEST(SourceDialog, WithoutALibraryNeitherAFolderNorAPlayerPlaylistIsOfferedOrSub
     DialogFixture f;
     f.library = false;
     f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
-    for (const QString& name : {QStringLiteral("source-create-folder"), QStringLiteral("source-folder-name"),
-                                QStringLiteral("source-create-player-playlist"), QStringLiteral("source-player-playlist-name")})
+    for (const QString& name : {QStringLiteral("channel-create-folder"), QStringLiteral("source-folder-name"),
+                                QStringLiteral("channel-create-player-playlist"), QStringLiteral("source-player-playlist-name")})
         EXPECT_FALSE(f.find<QWidget>(name)->isVisible()) << name.toStdString();
     f.check(0);
     f.click(QStringLiteral("source-download-selected"));
@@ -408,7 +408,10 @@ TEST(SourceDialog, TheFolderChoiceSaysWhatNamesTheFolderAndTheNameFieldsSayWhatT
         f.adapter->kind = c.kind;
         f.open(c.surface, QStringLiteral("https://www.youtube.com/results?search_query=x"));
         SCOPED_TRACE(c.folderText);
-        auto* folder = f.find<QCheckBox>(QStringLiteral("source-create-folder"));
+        // Each surface knows its choice by its own name.
+        auto* folder = f.find<QCheckBox>(c.surface == SourcePickerSurface::channel ? QStringLiteral("channel-create-folder")
+                                                                                  : QStringLiteral("search-create-folder"));
+        ASSERT_TRUE(folder);
         EXPECT_EQ(folder->text(), QString::fromUtf8(c.folderText));
         auto* folderName = f.find<QLineEdit>(QStringLiteral("source-folder-name"));
         auto* playlistName = f.find<QLineEdit>(QStringLiteral("source-player-playlist-name"));
@@ -536,7 +539,7 @@ TEST(SourceDialog, AdvancedOptionsEditThePresetOrAtATikTokAuthorItsOutputs)
         EXPECT_NE(opened.first(), QStringLiteral("preset"));
         EXPECT_TRUE(f.dialog->tiktokOptions().mp3Audio);
         EXPECT_EQ(f.dialog->preset().saveLocation, QStringLiteral("/srv/tiktok"));
-        EXPECT_FALSE(f.find<QCheckBox>(QStringLiteral("source-create-folder"))->isChecked());
+        EXPECT_FALSE(f.find<QCheckBox>(QStringLiteral("author-create-folder"))->isChecked());
         f.check(0);
         f.click(QStringLiteral("source-download-selected"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
