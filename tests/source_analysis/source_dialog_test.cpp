@@ -1,6 +1,7 @@
 // The source search and download dialog on a scripted listing: paging, tabs, children with their
 // saved picks, clear and undo, a failed page kept on screen and retried, the submission handed
 // over (and kept open when refused), and the discard question.
+#include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/utils/formatters.h"
@@ -413,6 +414,11 @@ TEST(SourceDialog, TheFolderChoiceSaysWhatNamesTheFolderAndTheNameFieldsSayWhatT
                                                                                   : QStringLiteral("search-create-folder"));
         ASSERT_TRUE(folder);
         EXPECT_EQ(folder->text(), QString::fromUtf8(c.folderText));
+        auto* playlist = f.find<QCheckBox>(c.surface == SourcePickerSurface::channel ? QStringLiteral("channel-create-player-playlist")
+                                                                                    : QStringLiteral("search-create-player-playlist"));
+        ASSERT_TRUE(playlist);
+        EXPECT_EQ(playlist->text(), QStringLiteral("Create playlist in ") + BrandConfig::current().displayName())
+            << "the playlist is made in this program, which the choice names";
         auto* folderName = f.find<QLineEdit>(QStringLiteral("source-folder-name"));
         auto* playlistName = f.find<QLineEdit>(QStringLiteral("source-player-playlist-name"));
         const auto prefix = [&](QLineEdit* field) -> QLabel* {

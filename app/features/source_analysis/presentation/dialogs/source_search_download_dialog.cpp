@@ -353,7 +353,9 @@ void SourceSearchDownloadDialog::buildOrganisationOptions(QVBoxLayout* layout)
     m_createFolder->setObjectName(QStringLiteral("search-create-folder"));
     m_folderName = new QLineEdit(m_options);
     m_folderName->setObjectName(QStringLiteral("source-folder-name"));
-    m_createPlaylist = new QCheckBox(pickerText("createPlayerPlaylist"), m_options);
+    // The player playlist is made in this program: the choice names it.
+    m_createPlaylist = new QCheckBox(pickerText("createPlaylistInApp", {{QStringLiteral("app"), BrandConfig::current().displayName()}}),
+                                     m_options);
     m_createPlaylist->setObjectName(QStringLiteral("search-create-player-playlist"));
     m_playlistName = new QLineEdit(m_options);
     m_playlistName->setObjectName(QStringLiteral("source-player-playlist-name"));
