@@ -90,7 +90,8 @@ protected:
     void shootEveryFace(const QString& suffix)
     {
         typeLink(QStringLiteral("https://www.youtube.com/playlist?list=") + listOf("PLslow", suffix));
-        ASSERT_FALSE(waitForText(tr("youtubePlaylist.loading")).isEmpty()) << shownTexts().toStdString();
+        // The first loading shows only an outline; assistive technology knows it by its name.
+        ASSERT_TRUE(waitForButton(tr("youtubePlaylist.loading"))) << shownTexts().toStdString();
         screenshot(QStringLiteral("1-initial-loading-") + suffix);
         ASSERT_FALSE(waitForText(QStringLiteral("Slow clips")).isEmpty()) << shownTexts().toStdString();
         ASSERT_TRUE(waitForButton(tr("youtubePlaylistSurface.downloadAll"))) << shownTexts().toStdString();

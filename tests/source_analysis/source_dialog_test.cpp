@@ -1,6 +1,7 @@
 // The source search and download dialog on a scripted listing: paging, tabs, children with their
 // saved picks, clear and undo, a failed page kept on screen and retried, the submission handed
 // over (and kept open when refused), and the discard question.
+#include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/utils/formatters.h"
@@ -379,8 +380,8 @@ TEST(SourceDialog, WithoutALibraryNeitherAFolderNorAPlayerPlaylistIsOfferedOrSub
     DialogFixture f;
     f.library = false;
     f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
-    for (const QString& name : {QStringLiteral("source-create-folder"), QStringLiteral("source-folder-name"),
-                                QStringLiteral("source-create-player-playlist"), QStringLiteral("source-player-playlist-name")})
+    for (const QString& name : {QStringLiteral("channel-create-folder"), QStringLiteral("source-folder-name"),
+                                QStringLiteral("channel-create-player-playlist"), QStringLiteral("source-player-playlist-name")})
         EXPECT_FALSE(f.find<QWidget>(name)->isVisible()) << name.toStdString();
     f.check(0);
     f.click(QStringLiteral("source-download-selected"));
@@ -408,8 +409,16 @@ TEST(SourceDialog, TheFolderChoiceSaysWhatNamesTheFolderAndTheNameFieldsSayWhatT
         f.adapter->kind = c.kind;
         f.open(c.surface, QStringLiteral("https://www.youtube.com/results?search_query=x"));
         SCOPED_TRACE(c.folderText);
-        auto* folder = f.find<QCheckBox>(QStringLiteral("source-create-folder"));
+        // Each surface knows its choice by its own name.
+        auto* folder = f.find<QCheckBox>(c.surface == SourcePickerSurface::channel ? QStringLiteral("channel-create-folder")
+                                                                                  : QStringLiteral("search-create-folder"));
+        ASSERT_TRUE(folder);
         EXPECT_EQ(folder->text(), QString::fromUtf8(c.folderText));
+        auto* playlist = f.find<QCheckBox>(c.surface == SourcePickerSurface::channel ? QStringLiteral("channel-create-player-playlist")
+                                                                                    : QStringLiteral("search-create-player-playlist"));
+        ASSERT_TRUE(playlist);
+        EXPECT_EQ(playlist->text(), QStringLiteral("Create playlist in ") + BrandConfig::current().displayName())
+            << "the playlist is made in this program, which the choice names";
         auto* folderName = f.find<QLineEdit>(QStringLiteral("source-folder-name"));
         auto* playlistName = f.find<QLineEdit>(QStringLiteral("source-player-playlist-name"));
         const auto prefix = [&](QLineEdit* field) -> QLabel* {
@@ -536,7 +545,7 @@ TEST(SourceDialog, AdvancedOptionsEditThePresetOrAtATikTokAuthorItsOutputs)
         EXPECT_NE(opened.first(), QStringLiteral("preset"));
         EXPECT_TRUE(f.dialog->tiktokOptions().mp3Audio);
         EXPECT_EQ(f.dialog->preset().saveLocation, QStringLiteral("/srv/tiktok"));
-        EXPECT_FALSE(f.find<QCheckBox>(QStringLiteral("source-create-folder"))->isChecked());
+        EXPECT_FALSE(f.find<QCheckBox>(QStringLiteral("author-create-folder"))->isChecked());
         f.check(0);
         f.click(QStringLiteral("source-download-selected"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));

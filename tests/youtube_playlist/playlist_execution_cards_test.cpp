@@ -102,12 +102,15 @@ TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensT
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pageItems().size() == 4; }, 30000));
 
     // One card per download; the two photos of one post are one grouped card; two downloads of
-    // different posts are two cards; an item without downloads has none.
+    // different posts are two cards.
     EXPECT_EQ(cardNames(cardOf(dialog, "one")), QStringList{"execution-download-" + QString::number(one)});
     EXPECT_EQ(cardNames(cardOf(dialog, "post")), QStringList{"execution-tiktok-post-post7"});
     EXPECT_EQ(cardNames(cardOf(dialog, "two")),
               (QStringList{"execution-download-" + QString::number(left), "execution-download-" + QString::number(right)}));
-    EXPECT_FALSE(cardOf(dialog, "none"));
+    // An item without downloads shows its placeholder row, no download card.
+    ASSERT_TRUE(cardOf(dialog, "none"));
+    EXPECT_TRUE(cardNames(cardOf(dialog, "none")).isEmpty());
+    EXPECT_TRUE(cardOf(dialog, "none")->findChild<QWidget*>(QStringLiteral("playlist-execution-placeholder")));
     // For a person to look at: the cards, and below the post's view.
     const QString shots = buildDir() + QStringLiteral("/screenshots/playlist_execution_cards");
     QDir().mkpath(shots);

@@ -3,7 +3,9 @@
 
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/shimmer.h"
 #include "core/widgets/modal_dialog_shell.h"
 #include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "core/navigation/navigation_notifier.h"
@@ -241,6 +243,82 @@ TEST_F(PlaylistExecutionViewsTest, AFailedItemOfTheDetailDialogIsRetriedOnItsOwn
     EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-detail-icon-r"))->isVisibleTo(&dialog));
 }
 
+// An item without a download is a placeholder row: its 128 by 72 picture block, its texts (or,
+// not read yet, two outline lines), a ring while it is read, its status and, when it failed, its
+// own retry; a box only where it can be deleted.
+TEST_F(PlaylistExecutionViewsTest, AnItemWithoutADownloadShowsItsPictureTextsStatusAndRing)
+{
+    seedSession(QStringLiteral("p"), QStringLiteral("active"), {{QStringLiteral("resolved_total"), qint64(4)}});
+    seedItems(QStringLiteral("p"), {{"v0", "skeleton"}, {"v1", "enriching"}, {"v2", "failed"}, {"v3", "queued"}});
+    exec(QStringLiteral("UPDATE playlist_execution_items SET title = 'Second clip', author = 'Maker' WHERE video_id = 'v1'"));
+    std::unique_ptr<db::WatchQuery> sessions = repository.watchSessions();
+    sessions->start();
+    PlaylistExecutionDetailServices services;
+    services.repository = sharedRepository();
+    services.sessions = sessions.get();
+    services.onRetryItem = [](QString) {};
+    PlaylistExecutionDetailDialog dialog(QStringLiteral("p"), services);
+    dialog.resize(900, 600);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChildren<QWidget*>(QStringLiteral("playlist-execution-placeholder")).size() == 4; }, 5000));
+    struct Case {
+        const char* key;
+        int outlineLines;
+        bool ring;
+        bool retry;
+        bool box;
+        QString status;
+    };
+    const QList<Case> cases{
+        {"v0", 2, false, false, false, l10n(QStringLiteral("playlistExecution.waiting"))},
+        {"v1", 0, true, false, false, l10n(QStringLiteral("playlistExecution.loadingDetails"))},
+        {"v2", 0, false, true, true, l10n(QStringLiteral("downloadStatus.failed"))},
+        {"v3", 0, false, false, false, l10n(QStringLiteral("downloadStatus.queued"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto* status = dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-item-status-") + QLatin1String(c.key));
+        ASSERT_TRUE(status);
+        QWidget* row = status->parentWidget();
+        EXPECT_EQ(status->text(), c.status);
+        EXPECT_LE(status->maximumWidth(), 220);
+        EXPECT_GE(row->height(), 88);
+        EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("playlist-execution-item-thumbnail"))->size(), QSize(128, 72));
+        EXPECT_EQ(row->findChildren<SkeletonLine*>().size(), c.outlineLines);
+        EXPECT_EQ(bool(row->findChild<QWidget*>(QStringLiteral("playlist-execution-item-progress"))), c.ring);
+        EXPECT_EQ(bool(row->findChild<QToolButton*>(QStringLiteral("playlist-execution-item-retry"))), c.retry);
+        EXPECT_EQ(bool(row->findChild<QCheckBox*>(QStringLiteral("playlist-execution-item-selection-") + QLatin1String(c.key))), c.box);
+    }
+    auto* title = dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-item-status-v1"))->parentWidget()->findChild<QLabel*>(
+        QStringLiteral("playlist-execution-item-title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Second clip"));
+    EXPECT_TRUE(title->font().bold());
+    auto* unnamed = dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-item-status-v2"))->parentWidget()->findChild<QLabel*>(
+        QStringLiteral("playlist-execution-item-title"));
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(unnamed->text(), l10n(QStringLiteral("playlistExecution.videoPosition"), {{QStringLiteral("position"), QStringLiteral("3")}}));
+    dialog.hide();
+    // For a person to look at: the rows in light, dark and Arabic.
+    const QString folder = buildDir() + QStringLiteral("/screenshots/execution_detail");
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true})
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            ASSERT_TRUE(Localization::instance().load(language));
+            QApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            PlaylistExecutionDetailDialog look(QStringLiteral("p"), services);
+            look.resize(900, 600);
+            look.show();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return look.findChildren<QWidget*>(QStringLiteral("playlist-execution-placeholder")).size() == 4; }, 5000));
+            EXPECT_TRUE(look.grab().save(folder + QStringLiteral("/placeholders-%1-%2.png").arg(dark ? "dark" : "light", language)));
+        }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+    AppTheme::resetInstalled();
+    qApp->setStyleSheet(QString());
+}
+
 // A clicked notice of an execution shows home and asks it to open that execution: home opens it
 // once (also when the notice was clicked before home was built) and a deleted one opens nothing.
 TEST_F(PlaylistExecutionViewsTest, AClickedNoticeOpensItsExecutionOnHome)
@@ -444,7 +522,8 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
     auto checkable = [&dialog](const QString& videoId) {
         return bool(detailRow(dialog, videoId)->flags() & Qt::ItemIsUserCheckable);
     };
-    auto* checkAll = dialog.findChild<QCheckBox*>(QStringLiteral("playlist-execution-check-all"));
+    auto* checkAll = dialog.findChild<QToolButton*>(QStringLiteral("playlist-execution-check-all"));
+    ASSERT_TRUE(checkAll);
     auto* remove = dialog.findChild<QPushButton*>(QStringLiteral("playlist-execution-delete-selected"));
 
     EXPECT_TRUE(checkable("v3")) << "a cancelled placeholder can be deleted";
@@ -454,19 +533,47 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
 
     // Select all, then press again: exactly the page's keys and downloads leave the selection.
     dialog.togglePageSelection();
-    EXPECT_EQ(checkAll->checkState(), Qt::Checked);
+    EXPECT_EQ(dialog.pageSelectionState(), Qt::Checked);
     EXPECT_EQ(checkAll->toolTip(), l10n("batchOps.deselectAll"));
     EXPECT_EQ(dialog.batchSelection(), (QSet<qint64>{d0, d1, d2}));
     EXPECT_TRUE(remove->isVisible());
     dialog.togglePageSelection();
     EXPECT_TRUE(dialog.batchSelection().isEmpty());
     EXPECT_TRUE(dialog.selectedItemKeys().isEmpty());
-    EXPECT_EQ(checkAll->checkState(), Qt::Unchecked);
+
+    // With downloads of the page selected, the shared actions show beside the dialog's delete,
+    // without a count or a delete of their own; their deselect clears the dialog's selection.
+    auto* bar = dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-batch-actions"));
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible()) << "nothing selected";
+    dialog.toggleItemSelection(item("v3"), true);
+    EXPECT_FALSE(bar->isVisible()) << "a placeholder has no download for the shared actions";
+    EXPECT_TRUE(remove->isVisible());
+    dialog.togglePageSelection();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->findChild<QPushButton*>(QStringLiteral("batch-action-delete"))->isVisible());
+    for (QLabel* label : bar->findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisible() && label->text().contains(QStringLiteral("3"))) << "no count of its own";
+    EXPECT_TRUE(remove->isVisible());
+    {
+        const QString folder = buildDir() + QStringLiteral("/screenshots/execution_detail");
+        QDir().mkpath(folder);
+        dialog.resize(1000, 600);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.width() == 1000; }, 5000));
+        // The rows' replaced widgets go first, and the list lays out the new ones.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/batch-actions.png")));
+    }
+    bar->findChild<QPushButton*>(QStringLiteral("batch-action-deselectAll"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.batchSelection().isEmpty(); }, 5000));
+    EXPECT_TRUE(dialog.selectedItemKeys().isEmpty());
+    EXPECT_EQ(dialog.pageSelectionState(), Qt::Unchecked);
     EXPECT_EQ(checkAll->toolTip(), l10n("batchOps.selectAll"));
 
     // Declining the file question leaves the item selectable again.
     dialog.toggleItemSelection(item("v1"), true);
-    EXPECT_EQ(checkAll->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(dialog.pageSelectionState(), Qt::PartiallyChecked);
     answer = std::nullopt;
     awaitTask(dialog.deleteSelectedExecutionItems());
     EXPECT_EQ(questions, 1);

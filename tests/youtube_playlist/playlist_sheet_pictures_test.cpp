@@ -89,6 +89,17 @@ TEST_F(PlaylistSheetPictures, EachModeInEveryBrandAndThemeAndAfterASwitchToArabi
                                                                   .arg(brandName(brand),
                                                                        dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                                                        QLatin1String(mode.name), language)));
+                    if (mode.mode == PlaylistSheetMode::playlist) {
+                        // From 820 high the header shows its full-size cover and texts.
+                        sheet->resize(1000, 900);
+                        QWidget* header = sheet->findChild<QWidget*>(QStringLiteral("playlist-metadata-header"));
+                        ASSERT_TRUE(header);
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return header->height() >= header->minimumSizeHint().height(); }, 5000));
+                        EXPECT_TRUE(sheet->grab().save(folder() + QStringLiteral("/%1-%2-playlist-full-%3.png")
+                                                                      .arg(brandName(brand),
+                                                                           dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                                                           language)));
+                    }
                     if (mode.held) {
                         release.finish();
                         QTest::qWait(5);

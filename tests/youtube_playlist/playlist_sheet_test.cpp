@@ -10,6 +10,7 @@
 #include "features/youtube_playlist/presentation/playlist_preset_selector_dialog.h"
 #include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_sheet.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/image_cache.h"
 #include "converter/studio_app_look.h"
 #include "core/theme/app_theme.h"
@@ -21,6 +22,8 @@
 #include "youtube_playlist/sheet_harness.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QScrollArea>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -177,6 +180,81 @@ TEST(PlaylistSheet, ASearchedPlaylistShowsOutlinedRowsWhileItLoads)
     EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("playlist-empty-mark"))->isVisible());
     release.finish();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->mode() == PlaylistSheetMode::playlist; }, 10000));
+}
+
+// The first loading shows the playlist face's outline, part for part, and reads as loading to
+// assistive technology; a search that fails reads as its failure.
+TEST(PlaylistSheet, TheFirstLoadingOutlinesThePlaylistFaceAndItsLiveRegionsAreNamed)
+{
+    {
+        SheetHarness harness;
+        QPromise<void> release;
+        release.start();
+        harness.listing.gate = release.future();
+        auto sheet = harness.open(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"));
+        sheet->resize(1000, 760);
+        sheet->show();
+        ASSERT_EQ(sheet->mode(), PlaylistSheetMode::initialLoading);
+        QWidget* page = sheet->stack()->currentWidget();
+        for (const char* part : {"playlist-loading-thumbnail", "playlist-loading-download-options",
+                                 "playlist-loading-folder-checkbox", "playlist-loading-playlist-checkbox",
+                                 "playlist-loading-table-header", "playlist-loading-table"})
+            EXPECT_TRUE(page->findChild<QWidget*>(QLatin1String(part))) << part;
+        EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("playlist-loading-thumbnail"))->size(), QSize(280, 158));
+        EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("playlist-loading-row")).size(), 4);
+        EXPECT_TRUE(page->findChild<QScrollArea*>(QStringLiteral("playlist-loading-scroll"))) << "a short window scrolls it";
+        EXPECT_EQ(page->accessibleName(), l10n(QStringLiteral("youtubePlaylist.loading")));
+        release.finish();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->mode() == PlaylistSheetMode::playlist; }, 10000));
+    }
+    SheetHarness harness;
+    harness.listing.failure = QStringLiteral("Playlist fetch failed: gone");
+    auto sheet = harness.open(QString());
+    sheet->show();
+    auto* field = sheet->findChild<QLineEdit*>(QStringLiteral("playlist-url-field"));
+    ASSERT_TRUE(field);
+    field->setText(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QLabel*>(QStringLiteral("playlist_error")); }, 5000));
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("playlist_loading"))->accessibleName(),
+              l10n(QStringLiteral("youtubePlaylist.loadFailed")));
+}
+
+// Below 820 high the playlist face's cover shrinks from 334 to 220 wide (16:9, its cards 10
+// above) and the description keeps 2 lines instead of 4.
+TEST(PlaylistSheet, AShortSheetShowsTheCompactPlaylistHeader)
+{
+    SheetHarness harness;
+    harness.listing.count = 12;
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"));
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::playlist);
+    QWidget* cover = sheet->findChild<QWidget*>(QStringLiteral("playlist-cover-stack"));
+    auto* description = sheet->findChild<ElidedLabel*>(QStringLiteral("playlist-description"));
+    auto* title = sheet->findChild<QLabel*>(QStringLiteral("playlist-title"));
+    ASSERT_TRUE(cover && description && title);
+    description->setFullText(QString(QStringLiteral("a long description of the playlist ")).repeated(40));
+    sheet->show();
+    struct Case {
+        int height;
+        bool compact;
+        QSize cover;
+        int lines;
+    };
+    for (const Case& c : {Case{900, false, QSize(334, 197), 4}, Case{700, true, QSize(220, 133), 2},
+                          Case{860, false, QSize(334, 197), 4}}) {
+        SCOPED_TRACE(c.height);
+        sheet->resize(1000, c.height);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet->isCompact(), c.compact);
+        EXPECT_EQ(cover->size(), c.cover);
+        const int lines = qRound(double(description->heightForWidth(description->width())) /
+                                 description->fontMetrics().lineSpacing());
+        EXPECT_EQ(lines, c.lines);
+    }
+    sheet->resize(1000, 700);
+    const int compactTitle = title->font().pixelSize();
+    sheet->resize(1000, 900);
+    EXPECT_GT(title->font().pixelSize(), compactTitle) << "a larger title unless compact";
 }
 
 TEST(PlaylistSheet, QuickModeHandsBackTheWatchAddressOfItsVideo)

@@ -28,6 +28,8 @@ struct RecordingListing {
     QSet<QString> unavailable;
     QList<RangeCall> calls;
     std::optional<QFuture<void>> gate;
+    // Set: every listing fails with this text.
+    std::optional<QString> failure;
 
     FetchPlaylist fetcher()
     {
@@ -38,6 +40,8 @@ struct RecordingListing {
                 QFuture<void> waiting = *std::exchange(gate, std::nullopt);
                 co_await waiting;
             }
+            if (failure)
+                co_return Result<PlaylistListing>::failure(Exception(*failure));
             PlaylistInfo info;
             info.id = playlistId;
             info.title = QStringLiteral("Big playlist");

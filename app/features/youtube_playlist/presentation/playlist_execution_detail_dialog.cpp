@@ -6,7 +6,11 @@
 #include "core/utils/formatters.h"
 #include "core/errors/caught_error_text.h"
 #include "core/errors/app_exception.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/image_cache.h"
+#include "core/widgets/shimmer.h"
 #include "core/widgets/platform_icon.h"
 #include "core/widgets/turning_ring.h"
 #include "core/widgets/app_snack_bar.h"
@@ -25,6 +29,9 @@
 #include <QHash>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -220,6 +227,19 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     m_sizes->setCurrentIndex(1);
     connect(m_sizes, &QComboBox::activated, this, [this](int index) { setPageSize(m_sizes->itemData(index).toInt()); });
     footerRow->addWidget(m_sizes);
+    footerRow->addSpacing(16);
+    // The shared actions over the page's selected downloads, the dialog's delete beside them.
+    if (m_view) {
+        QPointer<PlaylistExecutionDetailDialog> self(this);
+        m_batchBar = m_view->makeBatchBar(
+            [self] {
+                if (self)
+                    self->clearSelection();
+            },
+            footer);
+    }
+    if (m_batchBar)
+        footerRow->addWidget(m_batchBar, 1);
     footerRow->addStretch(1);
     m_delete = new QPushButton(AppIcon::icon(QStringLiteral("delete_outline"), palette().color(QPalette::ButtonText), 18),
                                l10n(QStringLiteral("batchOps.delete")), footer);
@@ -227,9 +247,12 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     connect(m_delete, &QPushButton::clicked, this,
             [this] { QCoro::connect(deleteSelectedExecutionItems(), this, [] {}); });
     footerRow->addWidget(m_delete);
-    m_checkAll = new QCheckBox(footer);
+    footerRow->addSpacing(4);
+    m_checkAll = new QToolButton(footer);
     m_checkAll->setObjectName(QStringLiteral("playlist-execution-check-all"));
-    connect(m_checkAll, &QCheckBox::clicked, this, [this] { togglePageSelection(); });
+    m_checkAll->setAutoRaise(true);
+    m_checkAll->setIconSize(QSize(22, 22));
+    connect(m_checkAll, &QToolButton::clicked, this, [this] { togglePageSelection(); });
     footerRow->addWidget(m_checkAll);
     layout->addWidget(footer);
     if (m_view)
@@ -532,6 +555,9 @@ void PlaylistExecutionDetailDialog::rebuild()
         ++rowIndex;
         row->setText(lines.join(QLatin1Char('\n')));
         row->setData(Qt::UserRole, item.videoId);
+        row->setData(Qt::UserRole + 1, title);
+        row->setData(Qt::UserRole + 2, meta.join(QStringLiteral("  \u2022  ")));
+        row->setData(Qt::UserRole + 3, status);
         // A row with downloads selects them; one without only when it ended without a file.
         const bool selectable = !m_removingKeys.contains(item.videoId) && (anyLive || isPlaceholderDeletable(item));
         if (selectable) {
@@ -559,35 +585,76 @@ void PlaylistExecutionDetailDialog::rebuild()
 
     const bool allSelected = !m_items.isEmpty() && selectedCount == m_items.size();
     m_delete->setVisible(selectedCount > 0 && showDelete);
+    if (m_batchBar) {
+        QList<DownloadEntity> pageDownloads;
+        for (const PlaylistExecutionItem& item : std::as_const(m_items))
+            for (const DownloadEntity& download : live.value(item.videoId))
+                if (!pending.contains(download.id))
+                    pageDownloads << download;
+        // Shown only while a page item is selected and the selection holds one of its downloads.
+        m_view->updateBatchBar(m_batchBar, selectedCount > 0 ? pageDownloads : QList<DownloadEntity>{}, selection);
+    }
     m_checkAll->setEnabled(!m_items.isEmpty());
-    m_checkAll->setCheckState(allSelected ? Qt::Checked : selectedCount > 0 ? Qt::PartiallyChecked : Qt::Unchecked);
+    m_pageSelection = allSelected ? Qt::Checked : selectedCount > 0 ? Qt::PartiallyChecked : Qt::Unchecked;
+    // The box drawn as an icon: ticked, part-ticked or empty as the page's selection is.
+    m_checkAll->setIcon(AppIcon::icon(m_pageSelection == Qt::Checked            ? QStringLiteral("check_box")
+                                      : m_pageSelection == Qt::PartiallyChecked ? QStringLiteral("indeterminate_check_box")
+                                                                                : QStringLiteral("check_box_outline_blank"),
+                                      palette().color(QPalette::WindowText), 22));
     const QString toggleText = l10n(allSelected ? QStringLiteral("batchOps.deselectAll") : QStringLiteral("batchOps.selectAll"));
     m_checkAll->setToolTip(toggleText);
     m_checkAll->setAccessibleName(toggleText);
 }
 
-void PlaylistExecutionDetailDialog::placeRetryRow(QListWidgetItem* row, const PlaylistExecutionItem& item, bool selectable)
+void PlaylistExecutionDetailDialog::placePlaceholderRow(QListWidgetItem* row, const PlaylistExecutionItem& item, bool selectable)
 {
-    // The row's own box would lie under the widget: the widget carries the box, the lines and the
-    // item's retry.
+    // The row's own box would lie under the widget: the widget carries the box, the picture, the
+    // lines, the status and the item's retry.
     const bool selected = isItemSelected(item);
-    const QString signature = QStringLiteral("retry:") + row->text() + (selectable ? QStringLiteral(":box:") : QStringLiteral(":"))
-                              + (selected ? QStringLiteral("on") : QStringLiteral("off"));
+    const bool retryable = bool(m_services.onRetryItem) &&
+                           (item.state == PlaylistExecutionItemState::failed ||
+                            item.state == PlaylistExecutionItemState::needsAttention ||
+                            item.state == PlaylistExecutionItemState::missed);
+    const bool working = item.state == PlaylistExecutionItemState::enriching || item.state == PlaylistExecutionItemState::extracting;
+    const QString picture = item.thumbnail.value_or(QString()).trimmed();
+    // An item not yet read shows only the outline of its texts.
+    const bool unread = item.state == PlaylistExecutionItemState::skeleton && item.title.value_or(QString()).trimmed().isEmpty() &&
+                        picture.isEmpty();
+    const QString title = row->data(Qt::UserRole + 1).toString();
+    const QString meta = row->data(Qt::UserRole + 2).toString();
+    const QString status = row->data(Qt::UserRole + 3).toString();
+    const QString signature = QStringList{QStringLiteral("placeholder"), title, meta, status, picture,
+                                          playlistExecutionItemStateName(item.state),
+                                          selectable ? QStringLiteral("box") : QString(), selected ? QStringLiteral("on") : QString(),
+                                          retryable ? QStringLiteral("retry") : QString()}
+                                  .join(QChar(0x1f));
+    // The widget's own box stands for the row's, which would be drawn beside it.
+    row->setData(Qt::CheckStateRole, QVariant());
     if (QWidget* current = m_list->itemWidget(row); current && current->property("cardSignature").toString() == signature)
         return;
-    row->setData(Qt::CheckStateRole, QVariant());
-    auto* made = new QWidget;
-    made->setObjectName(QStringLiteral("playlist-execution-retry-row"));
-    made->setAutoFillBackground(true);
-    made->setBackgroundRole(QPalette::Base);
-    made->setProperty("cardSignature", signature);
-    auto* line = new QHBoxLayout(made);
-    line->setContentsMargins(4, 2, 4, 2);
-    QPointer<PlaylistExecutionDetailDialog> self(this);
     const QString key = item.videoId;
+    // An opaque holder, so that the row's own text never shows through around the rounded box.
+    auto* holder = new QWidget;
+    holder->setAutoFillBackground(true);
+    holder->setBackgroundRole(QPalette::Base);
+    holder->setProperty("cardSignature", signature);
+    auto* holding = new QVBoxLayout(holder);
+    holding->setContentsMargins(0, 0, 0, 0);
+    auto* made = new QFrame(holder);
+    made->setObjectName(QStringLiteral("playlist-execution-placeholder"));
+    made->setMinimumHeight(88);
+    const QColor edge = QColor::fromRgb(AppTheme::installed().scheme.outlineVariant);
+    made->setStyleSheet(QStringLiteral("QFrame#playlist-execution-placeholder { border: 1px solid %1; border-radius: 10px; }")
+                            .arg(edge.name()));
+    holding->addWidget(made);
+    auto* line = new QHBoxLayout(made);
+    line->setContentsMargins(8, 8, 8, 8);
+    line->setSpacing(12);
+    QPointer<PlaylistExecutionDetailDialog> self(this);
     if (selectable) {
         auto* box = new QCheckBox(made);
-        box->setObjectName(QStringLiteral("playlist-execution-item-select"));
+        box->setObjectName(QStringLiteral("playlist-execution-item-selection-") + key);
+        box->setFixedWidth(32);
         box->setChecked(selected);
         box->setAccessibleName(row->data(Qt::AccessibleTextRole).toString());
         connect(box, &QCheckBox::toggled, this, [self, key](bool on) {
@@ -603,20 +670,90 @@ void PlaylistExecutionDetailDialog::placeRetryRow(QListWidgetItem* row, const Pl
         });
         line->addWidget(box);
     }
-    auto* lines = new QLabel(row->text(), made);
-    lines->setTextFormat(Qt::PlainText);
-    line->addWidget(lines, 1);
-    auto* retry = new QToolButton(made);
-    retry->setObjectName(QStringLiteral("playlist-execution-item-retry"));
-    retry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 20));
-    retry->setToolTip(l10n(QStringLiteral("common.retry")));
-    retry->setAccessibleName(retry->toolTip() + QStringLiteral(" ") + row->data(Qt::AccessibleTextRole).toString());
-    retry->setAutoRaise(true);
-    const auto again = m_services.onRetryItem;
-    connect(retry, &QToolButton::clicked, this, [again, key] { again(key); });
-    line->addWidget(retry);
-    m_list->setItemWidget(row, made);
-    row->setSizeHint(made->sizeHint());
+    // The picture: a muted block until it comes, and in its place when it cannot.
+    auto* frame = new QWidget(made);
+    frame->setObjectName(QStringLiteral("playlist-execution-item-thumbnail"));
+    frame->setFixedSize(128, 72);
+    auto* frameStack = new QStackedLayout(frame);
+    frameStack->addWidget(new SkeletonBox(128, 72, 8, frame));
+    if (!picture.isEmpty()) {
+        auto* shown = new QLabel(frame);
+        shown->setFixedSize(128, 72);
+        frameStack->addWidget(shown);
+        DecodeBound bound;
+        bound.width = 256;
+        QPointer<QLabel> target(shown);
+        QPointer<QStackedLayout> stack(frameStack);
+        widgetImageCache().load(picture, bound, shown, [target, stack](const QImage& image, const QString&) {
+            if (!target || !stack || image.isNull())
+                return;
+            const QImage scaled = image.scaled(QSize(128, 72), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                                      .copy(QRect(QPoint(0, 0), QSize(128, 72)));
+            QPixmap rounded(QSize(128, 72));
+            rounded.fill(Qt::transparent);
+            QPainter painter(&rounded);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(0, 0, 128, 72), 8, 8);
+            painter.setClipPath(clip);
+            painter.drawImage(QPoint(0, 0), scaled);
+            painter.end();
+            target->setPixmap(rounded);
+            stack->setCurrentWidget(target);
+        });
+    }
+    line->addWidget(frame);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(unread ? 10 : 4);
+    texts->addStretch(1);
+    if (unread) {
+        texts->addWidget(new SkeletonLine(280, 10, made));
+        texts->addWidget(new SkeletonLine(150, 10, made));
+    } else {
+        auto* name = new OneLineLabel(title, made);
+        name->setObjectName(QStringLiteral("playlist-execution-item-title"));
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        followLayoutDirection(name);
+        texts->addWidget(name);
+        auto* sub = new OneLineLabel(meta, made);
+        sub->setObjectName(QStringLiteral("playlist-execution-item-meta"));
+        sub->setForegroundRole(QPalette::PlaceholderText);
+        followLayoutDirection(sub);
+        texts->addWidget(sub);
+    }
+    texts->addStretch(1);
+    // The text column takes the spare width, also when it holds only fixed outline lines.
+    texts->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    line->addLayout(texts, 1);
+    if (working) {
+        auto* ring = new TurningRing(2, 1, made);
+        ring->setObjectName(QStringLiteral("playlist-execution-item-progress"));
+        ring->setFixedSize(18, 18);
+        line->addWidget(ring);
+    }
+    auto* state = new OneLineLabel(status, made);
+    state->setObjectName(QStringLiteral("playlist-execution-item-status-") + key);
+    state->setMaximumWidth(220);
+    QFont semi = state->font();
+    semi.setWeight(QFont::DemiBold);
+    state->setFont(semi);
+    state->setForegroundRole(QPalette::PlaceholderText);
+    line->addWidget(state);
+    if (retryable) {
+        auto* retry = new QToolButton(made);
+        retry->setObjectName(QStringLiteral("playlist-execution-item-retry"));
+        retry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 20));
+        retry->setToolTip(l10n(QStringLiteral("common.retry")));
+        retry->setAccessibleName(retry->toolTip() + QStringLiteral(" ") + row->data(Qt::AccessibleTextRole).toString());
+        retry->setAutoRaise(true);
+        const auto again = m_services.onRetryItem;
+        connect(retry, &QToolButton::clicked, this, [again, key] { again(key); });
+        line->addWidget(retry);
+    }
+    m_list->setItemWidget(row, holder);
+    row->setSizeHint(QSize(0, holder->sizeHint().height()));
 }
 
 std::optional<QString> PlaylistExecutionDetailDialog::groupedPostKey(const QList<DownloadEntity>& downloads)
@@ -638,13 +775,11 @@ void PlaylistExecutionDetailDialog::placeCard(QListWidgetItem* row, const Playli
                                               const QList<DownloadEntity>& shown, bool selectable)
 {
     QWidget* current = m_list->itemWidget(row);
-    if (shown.isEmpty() && m_services.onRetryItem
-        && (item.state == PlaylistExecutionItemState::failed || item.state == PlaylistExecutionItemState::needsAttention
-            || item.state == PlaylistExecutionItemState::missed)) {
-        placeRetryRow(row, item, selectable);
+    if (shown.isEmpty()) {
+        placePlaceholderRow(row, item, selectable);
         return;
     }
-    if (!m_view || shown.isEmpty()) {
+    if (!m_view) {
         if (current) {
             m_list->removeItemWidget(row);
             row->setSizeHint(QSize());

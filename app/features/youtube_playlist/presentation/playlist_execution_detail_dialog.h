@@ -68,6 +68,8 @@ public:
 
     // ---- selection and deletion of the shown page's items
     const QSet<QString>& selectedItemKeys() const { return m_selectedKeys; }
+    // What the select-all toggle shows of the page: all, some or none selected.
+    Qt::CheckState pageSelectionState() const { return m_pageSelection; }
     const QSet<QString>& removingItemKeys() const { return m_removingKeys; }
     QSet<qint64> batchSelection() const;
     bool isItemSelected(const PlaylistExecutionItem& item) const;
@@ -118,7 +120,7 @@ private:
     bool showPost(const DownloadList& downloads, const QSet<qint64>& pending);
     // The item's card over its row, made anew only when its downloads are others.
     void showSourceIcon();
-    void placeRetryRow(QListWidgetItem* row, const PlaylistExecutionItem& item, bool selectable);
+    void placePlaceholderRow(QListWidgetItem* row, const PlaylistExecutionItem& item, bool selectable);
     void placeCard(QListWidgetItem* row, const PlaylistExecutionItem& item, const QList<DownloadEntity>& shown, bool selectable);
     // A deletion made from an item's card: the item goes once its downloads are gone.
     void removeAcceptedOutputs(const QString& itemKey, const QSet<qint64>& accepted);
@@ -163,7 +165,9 @@ private:
     QToolButton* m_next = nullptr;
     QComboBox* m_sizes = nullptr;
     QPushButton* m_delete = nullptr;
-    QCheckBox* m_checkAll = nullptr;
+    QToolButton* m_checkAll = nullptr;
+    QWidget* m_batchBar = nullptr;
+    Qt::CheckState m_pageSelection = Qt::Unchecked;
 };
 
 } // namespace tarvo

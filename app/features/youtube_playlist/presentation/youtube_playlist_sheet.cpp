@@ -16,7 +16,10 @@
 #include "features/youtube_playlist/presentation/playlist_preset_labels.h"
 #include "features/youtube_playlist/presentation/playlist_video_skeleton.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -30,6 +33,7 @@
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
@@ -393,6 +397,147 @@ private:
     bool m_cover = false;
 };
 
+// A bordered box of the outline; the shimmer turns its edge into bone like the shapes in it.
+QFrame* ypsOutlineBox(const QString& name, QWidget* parent)
+{
+    auto* box = new QFrame(parent);
+    box->setObjectName(name);
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid black; border-radius: 10px; }").arg(name));
+    return box;
+}
+
+QFrame* ypsOutlineRule(QWidget* parent, bool vertical = false)
+{
+    auto* rule = new QFrame(parent);
+    rule->setObjectName(QStringLiteral("playlist-loading-rule"));
+    rule->setStyleSheet(QStringLiteral("QFrame#playlist-loading-rule { background: black; }"));
+    if (vertical)
+        rule->setFixedSize(1, 20);
+    else
+        rule->setFixedHeight(1);
+    return rule;
+}
+
+// A check box's outline: its box and the lines of its label.
+QWidget* ypsOutlineCheck(const QString& name, QWidget* parent)
+{
+    auto* check = new QWidget(parent);
+    check->setObjectName(name);
+    auto* row = new QHBoxLayout(check);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(new SkeletonBox(18, 18, 4, check), 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(6);
+    lines->addWidget(new SkeletonLine(std::nullopt, 12, check));
+    lines->addWidget(new SkeletonLine(90, 12, check));
+    row->addLayout(lines, 1);
+    return check;
+}
+
+// One table row's outline: box, number, picture, two text lines, channel and settings.
+QWidget* ypsOutlineRow(QWidget* parent)
+{
+    auto* rowWidget = new QWidget(parent);
+    rowWidget->setObjectName(QStringLiteral("playlist-loading-row"));
+    rowWidget->setFixedHeight(56);
+    auto* row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(12);
+    row->addWidget(new SkeletonBox(18, 18, 4, rowWidget));
+    row->addWidget(new SkeletonBox(22, 12, 3, rowWidget));
+    row->addWidget(new SkeletonBox(76, 43, 6, rowWidget));
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(8);
+    lines->addWidget(new SkeletonLine(std::nullopt, 13, rowWidget));
+    lines->addWidget(new SkeletonLine(140, 11, rowWidget));
+    row->addLayout(lines, 1);
+    row->addWidget(new SkeletonLine(120, 12, rowWidget));
+    row->addWidget(new SkeletonBox(28, 28, 6, rowWidget));
+    return rowWidget;
+}
+
+// The first loading's outline of the playlist face, part for part where the cover, the titles,
+// the download options, the count row, the table header and the first rows will stand.
+QWidget* ypsInitialOutline()
+{
+    auto* outline = new QWidget;
+    outline->setObjectName(QStringLiteral("playlist-loading-outline"));
+    auto* column = new QVBoxLayout(outline);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(14);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(20);
+    auto* cover = new SkeletonBox(280, 158, 10, outline);
+    cover->setObjectName(QStringLiteral("playlist-loading-thumbnail"));
+    top->addWidget(cover, 0, Qt::AlignTop);
+    auto* side = new QVBoxLayout;
+    side->setSpacing(10);
+    side->addWidget(new SkeletonLine(320, 22, outline));
+    side->addWidget(new SkeletonLine(180, 14, outline));
+    QFrame* options = ypsOutlineBox(QStringLiteral("playlist-loading-download-options"), outline);
+    auto* optionsColumn = new QVBoxLayout(options);
+    optionsColumn->setContentsMargins(14, 12, 14, 12);
+    optionsColumn->setSpacing(10);
+    optionsColumn->addWidget(new SkeletonLine(130, 14, options));
+    auto* presetBar = new QHBoxLayout;
+    presetBar->setSpacing(10);
+    presetBar->addWidget(new SkeletonLine(std::nullopt, 40, options), 1);
+    presetBar->addWidget(new SkeletonBox(150, 40, 8, options));
+    optionsColumn->addLayout(presetBar);
+    auto* checks = new QHBoxLayout;
+    checks->setSpacing(20);
+    checks->addWidget(ypsOutlineCheck(QStringLiteral("playlist-loading-folder-checkbox"), options), 1);
+    checks->addWidget(ypsOutlineCheck(QStringLiteral("playlist-loading-playlist-checkbox"), options), 1);
+    optionsColumn->addLayout(checks);
+    side->addWidget(options);
+    side->addStretch(1);
+    top->addLayout(side, 1);
+    column->addLayout(top);
+
+    column->addWidget(ypsOutlineRule(outline));
+    auto* count = new QHBoxLayout;
+    count->setSpacing(12);
+    count->addWidget(new SkeletonBox(18, 18, 4, outline));
+    count->addWidget(new SkeletonLine(150, 14, outline));
+    count->addWidget(ypsOutlineRule(outline, true));
+    count->addWidget(new SkeletonLine(80, 14, outline));
+    count->addStretch(1);
+    column->addLayout(count);
+    column->addWidget(ypsOutlineRule(outline));
+
+    auto* header = new QWidget(outline);
+    header->setObjectName(QStringLiteral("playlist-loading-table-header"));
+    header->setFixedHeight(40);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 0, 16, 0);
+    headerRow->setSpacing(12);
+    headerRow->addWidget(new SkeletonBox(18, 18, 4, header));
+    headerRow->addWidget(new SkeletonLine(90, 12, header));
+    headerRow->addStretch(1);
+    headerRow->addWidget(new SkeletonLine(70, 12, header));
+    headerRow->addWidget(new SkeletonBox(20, 20, 4, header));
+    column->addWidget(header);
+    auto* table = new QWidget(outline);
+    table->setObjectName(QStringLiteral("playlist-loading-table"));
+    auto* rows = new QVBoxLayout(table);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    for (int i = 0; i < 4; ++i)
+        rows->addWidget(ypsOutlineRow(table));
+    column->addWidget(table);
+    column->addStretch(1);
+    return outline;
+}
+
+// Tells assistive technology that a live region (a loading or failed face) has come up.
+void ypsAnnounce(QWidget* region)
+{
+    QAccessibleEvent shown(region, QAccessible::Alert);
+    QAccessible::updateAccessibility(&shown);
+}
+
 // Starts a task the sheet does not wait for; a failure is logged.
 void ypsRun(QObject* owner, QCoro::Task<> task)
 {
@@ -427,6 +572,10 @@ YouTubePlaylistSheet::YouTubePlaylistSheet(QString url, YouTubePlaylistSheetServ
     m_pages[int(PlaylistSheetMode::quick)] = buildQuick();
     for (QWidget* page : m_pages)
         m_stack->addWidget(page);
+    // Laid out for the first size at once (the flag starts opposite so that the call applies);
+    // a resize lays it out again when it crosses 820.
+    m_compact = height() >= 820;
+    setCompact(height() < 820);
     if (!m_initialUrl.isEmpty())
         m_urlField->setText(m_initialUrl);
     connect(m_services.listing.get(), &YouTubePlaylistNotifier::stateChanged, this, [this] { rebuild(); });
@@ -473,32 +622,23 @@ QWidget* YouTubePlaylistSheet::buildInitialLoading()
 {
     auto* page = new QWidget(m_stack);
     page->setObjectName(QStringLiteral("playlist_initial_loading"));
+    keepTranslated([page] { page->setAccessibleName(l10n(QStringLiteral("youtubePlaylist.loading"))); });
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     column->addWidget(buildHeader(page));
     column->addWidget(ypsRule(page));
-    auto* body = new QWidget(page);
-    body->setObjectName(QStringLiteral("playlist-loading-download-options"));
-    keepTranslated([body] { body->setAccessibleName(l10n(QStringLiteral("youtubePlaylist.loading"))); });
-    auto* bodyColumn = new QVBoxLayout(body);
-    auto* thumbnail = new QFrame(body);
-    thumbnail->setObjectName(QStringLiteral("playlist-loading-thumbnail"));
-    thumbnail->setFixedSize(280, 158);
-    thumbnail->setFrameShape(QFrame::StyledPanel);
-    bodyColumn->addWidget(thumbnail);
-    auto* loading = new QLabel(body);
-    keepTranslated([loading] { loading->setText(l10n(QStringLiteral("youtubePlaylist.loading"))); });
-    loading->setObjectName(QStringLiteral("playlist-loading-table-header"));
-    bodyColumn->addWidget(loading);
-    auto* table = new QFrame(body);
-    table->setObjectName(QStringLiteral("playlist-loading-table"));
-    table->setFrameShape(QFrame::StyledPanel);
-    auto* tableRows = new QVBoxLayout(table);
-    tableRows->setContentsMargins(0, 0, 0, 0);
-    tableRows->addWidget(ypsSkeletonRows(4, table));
-    tableRows->addStretch(1);
-    bodyColumn->addWidget(table, 1);
-    column->addWidget(body, 1);
+    // A short window scrolls the outline rather than squeezing it.
+    auto* scroller = new QScrollArea(page);
+    scroller->setObjectName(QStringLiteral("playlist-loading-scroll"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* shimmer = new Shimmer(ypsInitialOutline(), 1500);
+    shimmer->setObjectName(QStringLiteral("playlist-loading-shimmer"));
+    shimmer->setMinimumHeight(shimmer->child()->sizeHint().height());
+    scroller->setWidget(shimmer);
+    column->addWidget(scroller, 1);
     return page;
 }
 
@@ -542,6 +682,7 @@ QWidget* YouTubePlaylistSheet::buildSearch()
 
     auto* content = new QWidget(page);
     content->setObjectName(QStringLiteral("playlist_loading"));
+    m_searchContent = content;
     auto* contentColumn = new QVBoxLayout(content);
     m_searchSkeleton = ypsSkeletonRows(8, content);
     m_searchSkeleton->setObjectName(QStringLiteral("playlist-search-skeleton"));
@@ -599,20 +740,20 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     metaRow->setSpacing(16);
     auto* cover = new YpsThumbnailStack(meta);
     cover->setObjectName(QStringLiteral("playlist-cover-stack"));
-    cover->setFixedSize(160, 100);
     m_coverStack = cover;
     metaRow->addWidget(cover, 0, Qt::AlignTop);
     auto* metaColumn = new QVBoxLayout;
     metaColumn->setContentsMargins(0, 0, 0, 0);
     metaRow->addLayout(metaColumn, 1);
-    m_title = ypsLabel(QStringLiteral("playlist-title"), meta, true);
-    m_title->setWordWrap(true);
+    auto* title = new ElidedLabel(QString(), 2, meta);
+    title->setObjectName(QStringLiteral("playlist-title"));
+    m_title = title;
     metaColumn->addWidget(m_title);
     m_uploader = ypsLabel(QStringLiteral("playlist-uploader"), meta);
     metaColumn->addWidget(m_uploader);
-    m_description = ypsLabel(QStringLiteral("playlist-description"), meta);
-    m_description->setWordWrap(true);
-    m_description->setMaximumHeight(64);
+    auto* description = new ElidedLabel(QString(), 4, meta);
+    description->setObjectName(QStringLiteral("playlist-description"));
+    m_description = description;
     ypsSetMuted(m_description);
     metaColumn->addWidget(m_description);
     auto* options = new QFrame(meta);
@@ -729,7 +870,8 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_table->verticalHeader()->setVisible(false);
-    m_table->verticalHeader()->setDefaultSectionSize(PlaylistPageModel::kThumbnailSize.height() + 12);
+    // 48 high: the 42-high picture with 3 to spare above and below.
+    m_table->verticalHeader()->setDefaultSectionSize(48);
     m_table->setIconSize(PlaylistPageModel::kThumbnailSize);
     m_table->setShowGrid(false);
     QHeaderView* columns = m_table->horizontalHeader();
@@ -933,6 +1075,8 @@ void YouTubePlaylistSheet::setMode(PlaylistSheetMode mode)
     QWidget* page = m_pages[int(mode)];
     m_stack->setCurrentWidget(page);
     page->setFocus();
+    if (mode == PlaylistSheetMode::initialLoading && isVisible())
+        ypsAnnounce(page);
     if (!animate)
         return;
     // A change of mode fades the new face in over 180 ms.
@@ -984,6 +1128,45 @@ void YouTubePlaylistSheet::refreshSearch()
     m_retry->setEnabled(!auth || !m_signingIn);
     m_signIn->setVisible(auth && bool(m_services.signIn));
     m_signIn->setEnabled(!m_signingIn);
+    const int face = s.isLoading ? 1 : failed ? 2 : 0;
+    m_searchContent->setAccessibleName(face == 2 ? l10n(QStringLiteral("youtubePlaylist.loadFailed")) : QString());
+    if (face != m_searchFace) {
+        m_searchFace = face;
+        if (face == 1 && m_searchSkeleton->isVisible())
+            ypsAnnounce(m_searchSkeleton);
+        else if (face == 2 && m_searchContent->isVisible())
+            ypsAnnounce(m_searchContent);
+    }
+}
+
+void YouTubePlaylistSheet::showEvent(QShowEvent* event)
+{
+    DismissibleDialog::showEvent(event);
+    // A sheet that opens on its first loading announces it as it comes up.
+    if (!event->spontaneous() && m_mode == PlaylistSheetMode::initialLoading)
+        ypsAnnounce(m_pages[int(PlaylistSheetMode::initialLoading)]);
+}
+
+void YouTubePlaylistSheet::resizeEvent(QResizeEvent* event)
+{
+    DismissibleDialog::resizeEvent(event);
+    // The playlist face fills the sheet, so the sheet's height is the room it has.
+    setCompact(event->size().height() < 820);
+}
+
+void YouTubePlaylistSheet::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    // The cover keeps 16:9, with its backing cards peeking 10 above it.
+    const int width = compact ? 220 : 334;
+    m_coverStack->setFixedSize(width, width * 9 / 16 + 10);
+    QFont font = m_title->font();
+    font.setBold(true);
+    font.setPixelSize(compact ? 16 : 20);
+    m_title->setFont(font);
+    static_cast<ElidedLabel*>(m_description)->setMaxLines(compact ? 2 : 4);
 }
 
 void YouTubePlaylistSheet::refreshPlaylist()
@@ -992,7 +1175,7 @@ void YouTubePlaylistSheet::refreshPlaylist()
     const std::optional<PlaylistInfo>& info = s.playlist;
     const QString title = info && !info->title.trimmed().isEmpty() ? info->title.trimmed()
                                                                    : l10n(QStringLiteral("youtubePlaylist.title"));
-    m_title->setText(title);
+    static_cast<ElidedLabel*>(m_title)->setFullText(title);
     if (auto* cover = dynamic_cast<YpsThumbnailStack*>(m_coverStack); cover && m_mode == PlaylistSheetMode::playlist)
         cover->setCover(info ? info->highQualityThumbnail() : std::nullopt,
                         s.videos.isEmpty() ? std::nullopt : std::optional<PlaylistVideo>(s.videos.first()));
@@ -1000,7 +1183,7 @@ void YouTubePlaylistSheet::refreshPlaylist()
     m_uploader->setText(uploader);
     m_uploader->setVisible(!uploader.isEmpty());
     const QString description = info ? info->description.value_or(QString()).trimmed() : QString();
-    m_description->setText(description);
+    static_cast<ElidedLabel*>(m_description)->setFullText(description);
     m_description->setVisible(!description.isEmpty());
     ypsSetOptionTexts(m_presetLine, QString(), labels::oneLineLabel(m_defaultPreset));
     {

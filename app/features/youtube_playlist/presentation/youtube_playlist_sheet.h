@@ -62,6 +62,7 @@ public:
     static QCoro::Task<> present(QWidget* context, QString url, YouTubePlaylistSheetServices services);
 
     PlaylistSheetMode mode() const { return m_mode; }
+    bool isCompact() const { return m_compact; }
     const FormatPresetExtended& defaultPreset() const { return m_defaultPreset; }
     const playlist_sheet_rules::VideoPresets& videoPresets() const { return m_videoPresets; }
     int pageIndex() const { return m_pageIndex; }
@@ -91,6 +92,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     const YouTubePlaylistState& listing() const { return m_services.listing->state(); }
@@ -102,6 +105,8 @@ private:
     QWidget* buildPlaylist();
     QWidget* buildQuick();
     void refreshSearch();
+    // Below 820 high the playlist face shrinks its cover and its header's texts.
+    void setCompact(bool compact);
     void refreshPlaylist();
     void refreshQuick();
     void showPinnedPicture(const PlaylistVideo& video);
@@ -127,6 +132,9 @@ private:
     int m_pageIndex = 0;
     PlaylistSheetMode m_mode = PlaylistSheetMode::initialLoading;
     bool m_modeShown = false;
+    bool m_compact = false;
+    // The search face last shown: 0 empty, 1 loading, 2 failed; a change to the last two is announced.
+    int m_searchFace = 0;
 
     std::vector<std::function<void()>> m_translations;
     QStackedWidget* m_stack = nullptr;
@@ -136,6 +144,7 @@ private:
     QToolButton* m_clear = nullptr;
     QToolButton* m_search = nullptr;
     QWidget* m_searchSkeleton = nullptr;
+    QWidget* m_searchContent = nullptr;
     QLabel* m_searchTitle = nullptr;
     QLabel* m_searchBody = nullptr;
     QPushButton* m_retry = nullptr;

@@ -1,6 +1,7 @@
 #include "features/home/presentation/home/home_execution_downloads_view.h"
 
 #include "features/downloads/domain/entities/tiktok_post_output.h"
+#include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
@@ -223,6 +224,23 @@ void HomeExecutionDownloadsView::updatePostView(QWidget* view, std::optional<QSt
 {
     if (auto* post = qobject_cast<TikTokPostDetailView*>(view); post && post->downloads() != orderTikTokPostDownloads(downloads))
         post->setPost(std::move(title), std::move(downloads));
+}
+
+
+QWidget* HomeExecutionDownloadsView::makeBatchBar(std::function<void()> onDismiss, QWidget* parent)
+{
+    auto* bar = new BatchOperationsBar(m_actions, &m_actions->queue(), parent);
+    bar->setObjectName(QStringLiteral("playlist-execution-batch-actions"));
+    bar->setEmbedded(std::move(onDismiss));
+    // What a bulk action leaves selected is the dialog's selection.
+    connect(bar, &BatchOperationsBar::selectionChanged, this, [this](const QSet<qint64>& ids) { setSelection(ids); });
+    return bar;
+}
+
+void HomeExecutionDownloadsView::updateBatchBar(QWidget* bar, QList<DownloadEntity> downloads, QSet<qint64> selection)
+{
+    if (auto* shown = qobject_cast<BatchOperationsBar*>(bar))
+        shown->setState(DownloadList(downloads), selection, {});
 }
 
 } // namespace tarvo

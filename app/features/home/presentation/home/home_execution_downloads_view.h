@@ -26,6 +26,8 @@ public:
     QWidget* makePostView(QString postKey, std::optional<QString> title, QList<DownloadEntity> downloads,
                           QString backLabel, std::function<void()> onBack, QWidget* parent) override;
     void updatePostView(QWidget* view, std::optional<QString> title, QList<DownloadEntity> downloads) override;
+    QWidget* makeBatchBar(std::function<void()> onDismiss, QWidget* parent) override;
+    void updateBatchBar(QWidget* bar, QList<DownloadEntity> downloads, QSet<qint64> selection) override;
 
 private:
     DownloadListActions* m_actions = nullptr;

@@ -91,7 +91,12 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
         {"rename", "batchOps.rename", "edit", [this] { QCoro::connect(renameSelected(), this, [] {}); }},
         {"move", "batchOps.move", "drive_file_move", [this] { QCoro::connect(moveSelected(), this, [] {}); }},
         {"delete", "batchOps.delete", "delete_outline", [this] { QCoro::connect(deleteSelected(), this, [] {}); }},
-        {"deselectAll", "batchOps.deselectAll", "close_rounded", [this] { drop(m_selection); }},
+        {"deselectAll", "batchOps.deselectAll", "close_rounded", [this] {
+             if (m_embedded && m_dismiss)
+                 m_dismiss();
+             else
+                 drop(m_selection);
+         }},
     };
     for (const BulkAction& action : bulkActions) {
         auto* b = new QPushButton(l10n(QString::fromLatin1(action.label)), this);
@@ -129,6 +134,15 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
         co_return folder;
     };
     hide();
+}
+
+void BatchOperationsBar::setEmbedded(std::function<void()> dismiss)
+{
+    m_embedded = true;
+    m_dismiss = std::move(dismiss);
+    setMinimumHeight(0);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    refresh();
 }
 
 QPushButton* BatchOperationsBar::button(const QString& name) const
@@ -172,11 +186,12 @@ void BatchOperationsBar::refresh()
     m_lists = listsFor(m_selected, m_fileMissing);
     setVisible(!m_selected.isEmpty());
     m_count->setText(l10n(QStringLiteral("batchOps.selected"), {{QStringLiteral("count"), QString::number(m_selected.size())}}));
+    m_count->setVisible(!m_embedded);
     button(QStringLiteral("pause"))->setVisible(!m_lists.pausable.isEmpty());
     button(QStringLiteral("resume"))->setVisible(!m_lists.resumable.isEmpty());
     button(QStringLiteral("retry"))->setVisible(!m_lists.retryable.isEmpty());
     button(QStringLiteral("addToPlaylist"))->setVisible(m_actions && bool(m_actions->menuServices().addToPlaylist));
-    button(QStringLiteral("delete"))->setVisible(!m_lists.deletable.isEmpty());
+    button(QStringLiteral("delete"))->setVisible(!m_embedded && !m_lists.deletable.isEmpty());
     const bool compact = width() < kCompactBelow;
     const bool files = !m_lists.fileReady.isEmpty() && offersFileOperations();
     button(QStringLiteral("rename"))->setVisible(files && !compact);

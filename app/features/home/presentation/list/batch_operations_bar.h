@@ -60,6 +60,9 @@ public:
     std::function<QCoro::Task<std::optional<QString>>()> askMoveFolder;
 
     QPushButton* button(const QString& name) const;
+    // The embedded form, inside a dialog that counts and deletes on its own: no count and no
+    // delete here, and deselecting runs the host's dismiss instead.
+    void setEmbedded(std::function<void()> dismiss);
 
 Q_SIGNALS:
     // The selection the bar leaves behind; the host stores it.
@@ -90,6 +93,8 @@ private:
     QHBoxLayout* m_row = nullptr;
     QList<QPushButton*> m_buttons;
     QPushButton* m_more = nullptr;
+    bool m_embedded = false;
+    std::function<void()> m_dismiss;
 };
 
 } // namespace tarvo

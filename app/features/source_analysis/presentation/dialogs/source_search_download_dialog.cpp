@@ -350,11 +350,13 @@ void SourceSearchDownloadDialog::buildOrganisationOptions(QVBoxLayout* layout)
     }
     options->addWidget(m_tiktokOutputs);
     m_createFolder = new QCheckBox(pickerText("createLibraryFolder"), m_options);
-    m_createFolder->setObjectName(QStringLiteral("source-create-folder"));
+    m_createFolder->setObjectName(QStringLiteral("search-create-folder"));
     m_folderName = new QLineEdit(m_options);
     m_folderName->setObjectName(QStringLiteral("source-folder-name"));
-    m_createPlaylist = new QCheckBox(pickerText("createPlayerPlaylist"), m_options);
-    m_createPlaylist->setObjectName(QStringLiteral("source-create-player-playlist"));
+    // The player playlist is made in this program: the choice names it.
+    m_createPlaylist = new QCheckBox(pickerText("createPlaylistInApp", {{QStringLiteral("app"), BrandConfig::current().displayName()}}),
+                                     m_options);
+    m_createPlaylist->setObjectName(QStringLiteral("search-create-player-playlist"));
     m_playlistName = new QLineEdit(m_options);
     m_playlistName->setObjectName(QStringLiteral("source-player-playlist-name"));
     const auto namedRow = [this, options](QLabel*& prefix, const char* key, QLineEdit* field) {
@@ -1652,9 +1654,13 @@ void SourceSearchDownloadDialog::refresh()
 
     const bool profileRoot = isChannelRoot() || isAuthorRoot();
     m_options->setVisible(depth() <= 1);
-    m_options->setObjectName(isChannelRoot()  ? QStringLiteral("channel-download-options")
-                             : isAuthorRoot() ? QStringLiteral("author-download-options")
-                                              : QStringLiteral("search-download-options"));
+    // The options and their two choices are known by the surface they stand on.
+    const QString surfaceName = isChannelRoot()  ? QStringLiteral("channel")
+                                : isAuthorRoot() ? QStringLiteral("author")
+                                                 : QStringLiteral("search");
+    m_options->setObjectName(surfaceName + QStringLiteral("-download-options"));
+    m_createFolder->setObjectName(surfaceName + QStringLiteral("-create-folder"));
+    m_createPlaylist->setObjectName(surfaceName + QStringLiteral("-create-player-playlist"));
     m_options->setEnabled(!busy);
     m_advanced->setVisible(isTikTokAuthorRoot() ? bool(m_services.tiktokProfile) : bool(m_services.advancedOptions));
     m_presetMenu->setVisible(!isTikTokAuthorRoot() && !m_presets.empty());

@@ -14,4 +14,8 @@ QWidget* ExecutionDownloadsView::makePostView(QString, std::optional<QString>, Q
 
 void ExecutionDownloadsView::updatePostView(QWidget*, std::optional<QString>, QList<DownloadEntity>) {}
 
+QWidget* ExecutionDownloadsView::makeBatchBar(std::function<void()>, QWidget*) { return nullptr; }
+
+void ExecutionDownloadsView::updateBatchBar(QWidget*, QList<DownloadEntity>, QSet<qint64>) {}
+
 } // namespace tarvo

@@ -56,6 +56,11 @@ public:
     virtual QWidget* makePostView(QString postKey, std::optional<QString> title, QList<DownloadEntity> downloads,
                                   QString backLabel, std::function<void()> onBack, QWidget* parent);
     virtual void updatePostView(QWidget* view, std::optional<QString> title, QList<DownloadEntity> downloads);
+    // The shared actions over the selected downloads in their embedded form: no count and no
+    // delete of their own (the dialog's delete stands beside them), onDismiss for deselecting.
+    // It shows only while the selection holds one of `downloads`. None where there is no bar.
+    virtual QWidget* makeBatchBar(std::function<void()> onDismiss, QWidget* parent);
+    virtual void updateBatchBar(QWidget* bar, QList<DownloadEntity> downloads, QSet<qint64> selection);
 
 Q_SIGNALS:
     // The selection or the staged deletions changed.
