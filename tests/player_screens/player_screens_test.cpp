@@ -109,6 +109,29 @@ TEST_F(PlayerScreensTest, TheRingTurnsAgainWhileTheVideoBuffers)
     EXPECT_FALSE(ring->isVisible());
 }
 
+// In cinema mode the time fades to 0.7 while the bars are hidden and away while they show; out of
+// cinema mode it is not there at all.
+TEST_F(PlayerScreensTest, TheCinemaTimeFadesWithTheBars)
+{
+    auto screen = openVideo(videoDownload(43));
+    auto* time = screen->findChild<QLabel*>(QStringLiteral("video_player_cinema_time"));
+    ASSERT_NE(time, nullptr);
+    container.read(showControlsProvider).set(false);
+    EXPECT_FALSE(time->isVisibleTo(screen.get()));
+    container.read(cinemaModeProvider).set(true);
+    EXPECT_LT(screen->cinemaTimeOpacity(), 0.7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cinemaTimeOpacity() == 0.7; }, 3000));
+    EXPECT_TRUE(time->isVisibleTo(screen.get()));
+    container.read(showControlsProvider).set(true);
+    EXPECT_TRUE(time->isVisibleTo(screen.get())) << "it fades, it does not vanish";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cinemaTimeOpacity() == 0.0; }, 3000));
+    EXPECT_FALSE(time->isVisibleTo(screen.get()));
+    container.read(showControlsProvider).set(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cinemaTimeOpacity() == 0.7; }, 3000));
+    container.read(cinemaModeProvider).set(false);
+    EXPECT_FALSE(time->isVisibleTo(screen.get()));
+}
+
 TEST_F(PlayerScreensTest, TheKeysActOnThePlayerAndTheSharedCells)
 {
     const DownloadEntity d = videoDownload(30);

@@ -11,6 +11,7 @@
 #include <atomic>
 
 class QLabel;
+class QVariantAnimation;
 
 namespace tarvo {
 
@@ -36,6 +37,8 @@ public:
     std::shared_ptr<VideoOutputController> videoController() const { return m_videoController; }
     VideoControls* controls() const { return m_controls; }
     OnScreenFeedback* feedback() const { return m_feedback; }
+    // How strongly the cinema mode's time is drawn: 0.7 while the bars are hidden, else 0.
+    double cinemaTimeOpacity() const { return m_cinemaOpacity; }
 
     QCoro::Task<> toggleFullscreen();
     // Captures the frame at the position into "<brand> Screenshots" beside the video; answers the
@@ -95,6 +98,8 @@ private:
     VideoControls* m_controls = nullptr;
     OnScreenFeedback* m_feedback = nullptr;
     QLabel* m_cinemaTime = nullptr;
+    QVariantAnimation* m_cinemaChange = nullptr;
+    double m_cinemaOpacity = 0;
     bool m_fullscreenBusy = false;
     // The window whose fullscreen changes, made here or elsewhere, the shared state follows.
     QPointer<QWidget> m_followedWindow;
