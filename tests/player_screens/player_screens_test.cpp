@@ -132,6 +132,24 @@ TEST_F(PlayerScreensTest, TheCinemaTimeFadesWithTheBars)
     EXPECT_FALSE(time->isVisibleTo(screen.get()));
 }
 
+// Fitted, the picture keeps to a centred 16:9 box; filled, stretched or at its own size it has the
+// whole screen.
+TEST(VideoPictureFrameTest, FittedThePictureKeepsToACentred16By9Box)
+{
+    struct Case {
+        AspectRatioMode mode;
+        QRect screen;
+        QRect frame;
+    };
+    for (const Case& c : {Case{AspectRatioMode::fit, QRect(0, 0, 1600, 900), QRect(0, 0, 1600, 900)},
+                          Case{AspectRatioMode::fit, QRect(0, 0, 1920, 900), QRect(160, 0, 1600, 900)},
+                          Case{AspectRatioMode::fit, QRect(0, 0, 800, 800), QRect(0, 175, 800, 450)},
+                          Case{AspectRatioMode::fill, QRect(0, 0, 800, 800), QRect(0, 0, 800, 800)},
+                          Case{AspectRatioMode::stretch, QRect(0, 0, 800, 800), QRect(0, 0, 800, 800)},
+                          Case{AspectRatioMode::original, QRect(0, 0, 800, 800), QRect(0, 0, 800, 800)}})
+        EXPECT_EQ(videoPictureFrame(c.mode, c.screen), c.frame) << int(c.mode) << " " << c.screen.width() << "x" << c.screen.height();
+}
+
 TEST_F(PlayerScreensTest, TheKeysActOnThePlayerAndTheSharedCells)
 {
     const DownloadEntity d = videoDownload(30);

@@ -159,7 +159,7 @@ void VideoPlayerScreen::buildPicture()
     cinemaFade->setOpacity(0);
     m_cinemaTime->setGraphicsEffect(cinemaFade);
     m_cinemaTime->hide();
-    m_cinemaChange = new QVariantAnimation(this);
+    m_cinemaChange = new QVariantAnimation(m_cinemaTime);
     m_cinemaChange->setDuration(200);
     connect(m_cinemaChange, &QVariantAnimation::valueChanged, this, [this, cinemaFade](const QVariant& v) {
         m_cinemaOpacity = v.toDouble();
@@ -274,19 +274,38 @@ void VideoPlayerScreen::applySubtitleLook()
         safePlayer([name = name, value = value](ShellMediaPlayer& p) { return p.setEngineProperty(name, value); });
 }
 
+QRect videoPictureFrame(AspectRatioMode mode, const QRect& screen)
+{
+    // Fitted, the picture keeps to the largest centred 16:9 box; the other modes use the whole screen.
+    if (mode != AspectRatioMode::fit || screen.isEmpty())
+        return screen;
+    constexpr double ratio = 16.0 / 9.0;
+    QSize box(screen.width(), int(std::lround(screen.width() / ratio)));
+    if (box.height() > screen.height())
+        box = QSize(int(std::lround(screen.height() * ratio)), screen.height());
+    return QRect(screen.x() + (screen.width() - box.width()) / 2, screen.y() + (screen.height() - box.height()) / 2, box.width(), box.height());
+}
+
 void VideoPlayerScreen::applyAspect()
 {
     const AspectRatioMode mode = m_container.read(aspectRatioModeProvider).value();
     if (m_output)
         m_output->setInputs(m_videoController.get(), videoFitOf(mode), mode != AspectRatioMode::original);
+    placePicture();
+}
+
+void VideoPlayerScreen::placePicture()
+{
+    if (!m_output)
+        return;
+    m_output->setGeometry(videoPictureFrame(m_container.read(aspectRatioModeProvider).value(), rect()));
 }
 
 void VideoPlayerScreen::resizeEvent(QResizeEvent* event)
 {
     if (event)
         FullPlayerScreen::resizeEvent(event);
-    if (m_output)
-        m_output->setGeometry(rect());
+    placePicture();
     if (m_spinner)
         m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
     if (m_controls)

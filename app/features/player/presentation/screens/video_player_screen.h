@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "features/player/presentation/screens/full_player_screen.h"
+#include "features/player/domain/entities/aspect_ratio_mode.h"
 #include "features/player/domain/entities/external_subtitle.h"
 #include "features/player/presentation/widgets/on_screen_feedback.h"
 
@@ -20,6 +21,10 @@ class PlayerEditOverlay;
 class SubtitleSearchSheet;
 class VideoControls;
 class VideoOutputController;
+
+// Where the picture is drawn on a screen of the given rectangle: fitted, the largest centred box of
+// ratio 16:9; in the other modes the whole screen.
+QRect videoPictureFrame(AspectRatioMode mode, const QRect& screen);
 
 // The full-window player of one downloaded video: the picture, the video controls over it, the
 // on-screen feedback, and the keyboard map. It registers its player as "video_" + the download id.
@@ -83,6 +88,7 @@ protected:
 private:
     void buildPicture();
     void applyAspect();
+    void placePicture();
     void applySubtitleLook();
     void showFeedback(FeedbackData data);
     void setVolumeByKey(double value);
