@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
 #include "core/services/player_manager.h"
+#include "core/widgets/app_cached_image.h"
 #include "core/widgets/elided_label.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/providers/player_state_notifiers.h"
@@ -88,6 +89,43 @@ TEST_F(AudioScreenTest, TheMiniPlayerButtonHandsThePlayingPlayerToTheMiniPlayer)
     EXPECT_EQ(manager->player(QStringLiteral("mini_audio_81")), player);
     EXPECT_EQ(manager->player(QStringLiteral("audio_81")), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return player->playing(); }, 5000)) << "and keeps playing";
+}
+
+// The artwork is the song's thumbnail covering its square; a thumbnail that cannot be read, like a
+// song without any, shows the default artwork's equaliser mark.
+TEST_F(AudioScreenTest, TheArtworkIsTheThumbnailOrTheDefaultArtworksMark)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> local;
+        bool image;
+    };
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    qint64 id = 90;
+    for (const Case& c : {Case{"none", std::nullopt, false}, Case{"unreadable", env.path(QStringLiteral("gone.jpg")), false},
+                          Case{"picture", TestMedia::png(QSize(320, 320)), true}}) {
+        DownloadEntity d = song(++id);
+        d.localThumbnailPath = c.local;
+        auto screen = open(d);
+        QWidget* art = child<QWidget>(*screen, "audio_player_artwork");
+        ASSERT_NE(art, nullptr) << c.name;
+        EXPECT_EQ(art->size(), QSize(240, 240)) << c.name;
+        const auto shown = [&] {
+            auto* mark = child<QLabel>(*screen, "audio_player_default_wave_artwork");
+            return mark && mark->isVisibleTo(screen.get());
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() != c.image; }, 5000)) << c.name;
+        if (c.image) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    auto* img = qobject_cast<AppCachedImage*>(art);
+                    return img && img->state() == AppCachedImage::State::image;
+                },
+                5000));
+        }
+        EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/audio-artwork-%1.png").arg(QString::fromLatin1(c.name))));
+    }
 }
 
 TEST_F(AudioScreenTest, TheSpeedBadgeShowsOnlyOffNormalSpeed)

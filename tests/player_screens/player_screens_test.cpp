@@ -109,6 +109,47 @@ TEST_F(PlayerScreensTest, TheRingTurnsAgainWhileTheVideoBuffers)
     EXPECT_FALSE(ring->isVisible());
 }
 
+// In cinema mode the time fades to 0.7 while the bars are hidden and away while they show; out of
+// cinema mode it is not there at all.
+TEST_F(PlayerScreensTest, TheCinemaTimeFadesWithTheBars)
+{
+    auto screen = openVideo(videoDownload(43));
+    auto* time = screen->findChild<QLabel*>(QStringLiteral("video_player_cinema_time"));
+    ASSERT_NE(time, nullptr);
+    container.read(showControlsProvider).set(false);
+    EXPECT_FALSE(time->isVisibleTo(screen.get()));
+    container.read(cinemaModeProvider).set(true);
+    EXPECT_LT(screen->cinemaTimeOpacity(), 0.7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cinemaTimeOpacity() == 0.7; }, 3000));
+    EXPECT_TRUE(time->isVisibleTo(screen.get()));
+    container.read(showControlsProvider).set(true);
+    EXPECT_TRUE(time->isVisibleTo(screen.get())) << "it fades, it does not vanish";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cinemaTimeOpacity() == 0.0; }, 3000));
+    EXPECT_FALSE(time->isVisibleTo(screen.get()));
+    container.read(showControlsProvider).set(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cinemaTimeOpacity() == 0.7; }, 3000));
+    container.read(cinemaModeProvider).set(false);
+    EXPECT_FALSE(time->isVisibleTo(screen.get()));
+}
+
+// Fitted, the picture keeps to a centred 16:9 box; filled, stretched or at its own size it has the
+// whole screen.
+TEST(VideoPictureFrameTest, FittedThePictureKeepsToACentred16By9Box)
+{
+    struct Case {
+        AspectRatioMode mode;
+        QRect screen;
+        QRect frame;
+    };
+    for (const Case& c : {Case{AspectRatioMode::fit, QRect(0, 0, 1600, 900), QRect(0, 0, 1600, 900)},
+                          Case{AspectRatioMode::fit, QRect(0, 0, 1920, 900), QRect(160, 0, 1600, 900)},
+                          Case{AspectRatioMode::fit, QRect(0, 0, 800, 800), QRect(0, 175, 800, 450)},
+                          Case{AspectRatioMode::fill, QRect(0, 0, 800, 800), QRect(0, 0, 800, 800)},
+                          Case{AspectRatioMode::stretch, QRect(0, 0, 800, 800), QRect(0, 0, 800, 800)},
+                          Case{AspectRatioMode::original, QRect(0, 0, 800, 800), QRect(0, 0, 800, 800)}})
+        EXPECT_EQ(videoPictureFrame(c.mode, c.screen), c.frame) << int(c.mode) << " " << c.screen.width() << "x" << c.screen.height();
+}
+
 TEST_F(PlayerScreensTest, TheKeysActOnThePlayerAndTheSharedCells)
 {
     const DownloadEntity d = videoDownload(30);

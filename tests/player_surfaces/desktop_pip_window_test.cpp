@@ -182,13 +182,42 @@ TEST_F(DesktopPipWindows, AReadyWindowReportsItsStateEvery500MsItsBoundsOnceAfte
     ASSERT_TRUE(service->lastBounds().has_value());
     EXPECT_EQ(service->lastBounds()->size(), QSizeF(400, 225));
     ASSERT_TRUE(pump([&] { return window->player()->playing(); }));
+    // The window's subtitles keep a look of their own, not the engine's defaults.
+    auto* engine = dynamic_cast<MpvPlayer*>(window->player().get());
+    ASSERT_NE(engine, nullptr);
+    for (const auto& [name, value] : systemPipSubtitleLook()) {
+        bool number = false;
+        const double expected = value.toDouble(&number);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&, name = name, value = value] {
+                const QString read = engine->engineProperty(name);
+                return number ? read.toDouble() == expected : read.toUpper() == value.toUpper();
+            },
+            5000))
+            << name.toStdString() << " " << engine->engineProperty(name).toStdString();
+    }
 
     // What the window shows, with the pointer over it and without: the frame is the clip's.
     ASSERT_TRUE(pump([&] { return window->view() && window->findChild<QWidget*>(QStringLiteral("system_pip_video")); }));
+    SystemPipView* view = window->view();
+    // The view has faded in and left no effect on the picture.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->entering(); }, 3000));
+    EXPECT_EQ(view->graphicsEffect(), nullptr);
+    // Hidden, the centre button and the progress bar take no input, the title bar is dimmed.
+    EXPECT_EQ(view->controlsOpacity(), 0.0);
+    EXPECT_DOUBLE_EQ(view->titleBarOpacity(), 0.72);
+    EXPECT_TRUE(view->playButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(view->progressStrip()->testAttribute(Qt::WA_TransparentForMouseEvents));
     const QString folder = QStringLiteral("/tmp/player_surfaces_shots");
     QDir().mkpath(folder);
     QTest::qWait(300);
     window->view()->pointerEntered();
+    EXPECT_FALSE(view->playButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(view->progressStrip()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // The parts fade in rather than appear.
+    EXPECT_LT(view->controlsOpacity(), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->controlsOpacity() == 1.0 && view->titleBarOpacity() == 1.0 && view->gripOpacity() == 1.0; }, 3000));
     QTest::qWait(50);
     const QImage hovered = window->grab().toImage();
     EXPECT_TRUE(hovered.save(folder + QStringLiteral("/pip-controls.png")));
@@ -197,6 +226,9 @@ TEST_F(DesktopPipWindows, AReadyWindowReportsItsStateEvery500MsItsBoundsOnceAfte
     window->view()->pointerLeft();
     m_clock->advance(SystemPipView::kHideDelay);
     EXPECT_FALSE(window->view()->controlsVisible());
+    EXPECT_TRUE(view->playButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->controlsOpacity() == 0.0 && view->titleBarOpacity() == 0.72 && view->gripOpacity() == 0.0; }, 3000));
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/pip-plain.png")));
 
     // Only the fake clock moves now: one state for each 500 ms, none between.

@@ -289,6 +289,65 @@ TEST_F(MiniPlayers, TheVideoCardGrowsInFromItsCornerFadesItsPartsOnHoverAndEases
     EXPECT_EQ(card->geometry(), QRect(1280 - 20 - 640, 800 - 20 - 360, 640, 360));
 }
 
+// The audio card's background: the thumbnail cropped to the card's own size, or the gradient with
+// a music note where there is none or none loads, under a black veil; its top bar at 92 %, full
+// while the pointer is over the card or it is dragged.
+TEST_F(MiniPlayers, TheAudioCardShowsItsThumbnailOrANoteUnderAVeilAndLiftsItsTopBarOnHover)
+{
+    window.resize(380, 600);
+    const QString folder = QStringLiteral("/tmp/player_surfaces_shots");
+    QDir().mkpath(folder);
+    struct ArtCase {
+        QString name;
+        std::optional<QString> local;
+        bool note;
+    };
+    for (const ArtCase& c : {ArtCase{QStringLiteral("none"), std::nullopt, true},
+                             ArtCase{QStringLiteral("missing"), env.path(QStringLiteral("gone.jpg")), true},
+                             ArtCase{QStringLiteral("picture"), TestMedia::png(QSize(640, 360)), false}}) {
+        auto shown = host();
+        DownloadEntity song = completed(7, TestMedia::m4a(30), QStringLiteral("Song.m4a"));
+        song.localThumbnailPath = c.local;
+        showAudioMini(song);
+        AudioMiniPlayer* card = shown->audioCard();
+        ASSERT_NE(card, nullptr) << c.name.toStdString();
+        EXPECT_EQ(card->size(), QSize(340, 220)) << c.name.toStdString();
+        auto* note = card->findChild<QLabel*>(QStringLiteral("audio_mini_player_note"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return note->isVisibleTo(card) == c.note; }, 5000)) << c.name.toStdString();
+        if (auto* art = card->findChild<QWidget*>(QStringLiteral("audio_mini_player_thumbnail")))
+            EXPECT_EQ(art->geometry(), card->rect()) << c.name.toStdString();
+        else
+            EXPECT_FALSE(c.local.has_value());
+        auto* veil = card->findChild<QWidget*>(QStringLiteral("audio_mini_player_veil"));
+        ASSERT_NE(veil, nullptr);
+        EXPECT_EQ(veil->geometry(), card->rect());
+        QTest::qWait(50);
+        EXPECT_TRUE(window.grab(card->geometry()).save(folder + QStringLiteral("/audio-mini-%1.png").arg(c.name)));
+        container.read(miniPlayerStateProvider).set(std::nullopt);
+    }
+
+    auto shown = host();
+    showAudioMini(completed(8, TestMedia::m4a(30), QStringLiteral("Song.m4a")));
+    AudioMiniPlayer* card = shown->audioCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_DOUBLE_EQ(card->topBarOpacity(), 0.92);
+    QEnterEvent enter(QPointF(100, 100), QPointF(100, 100), QPointF(100, 100));
+    QApplication::sendEvent(card, &enter);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->topBarOpacity() == 1.0; }, 3000));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(card, &leave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->topBarOpacity() == 0.92; }, 3000));
+    card->dragBy(QPointF(-30, 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->topBarOpacity() == 1.0; }, 3000));
+    card->endDrag();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->topBarOpacity() == 0.92; }, 3000));
+    qApp->setLayoutDirection(Qt::RightToLeft);
+    QTest::qWait(50);
+    EXPECT_TRUE(window.grab(card->geometry()).save(folder + QStringLiteral("/audio-mini-rtl.png")));
+    qApp->setLayoutDirection(Qt::LeftToRight);
+}
+
 } // namespace
 
 // While its player reports no duration yet, the audio card runs on the duration the players last

@@ -9,6 +9,8 @@
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "core/logging/app_logger.h"
 #include "core/services/player_manager.h"
+#include "core/widgets/app_cached_image.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/providers/player_state_notifiers.h"
@@ -27,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvo {
@@ -181,23 +184,38 @@ void AudioPlayerScreen::build()
     body->setContentsMargins(32, 16, 32, 16);
     body->setSpacing(16);
     body->addStretch(1);
-    auto* art = new QLabel(this);
-    art->setObjectName(QStringLiteral("audio_player_artwork"));
-    art->setAlignment(Qt::AlignCenter);
-    art->setFixedSize(240, 240);
+    // The artwork: the thumbnail covering the square, then the record's remote one, then the
+    // default artwork, an equaliser mark on a plain surface.
+    constexpr int kArtSize = 240;
     const AppThemeData theme = AppTheme::installed();
-    art->setStyleSheet(QStringLiteral("background:%1;border-radius:16px;font-size:96px;color:%2;")
-                           .arg(QColor::fromRgba(theme.scheme.primaryContainer).name(), QColor::fromRgba(theme.scheme.onPrimaryContainer).name()));
-    QImage cover;
-    if (download().localThumbnailPath && QFileInfo::exists(*download().localThumbnailPath)) {
-        QImageReader reader(*download().localThumbnailPath);
-        reader.setScaledSize(QSize(240, 240));
-        cover = reader.read();
+    const auto defaultArtwork = [&theme](QWidget* parent) {
+        auto* plain = new QLabel(parent);
+        plain->setObjectName(QStringLiteral("audio_player_default_wave_artwork"));
+        plain->setAlignment(Qt::AlignCenter);
+        const int mark = std::clamp(int(std::lround(kArtSize * 0.3)), 48, 96);
+        plain->setPixmap(AppIcon::icon(QStringLiteral("equalizer"), QColor::fromRgba(theme.scheme.onPrimaryContainer), mark).pixmap(mark, mark));
+        plain->setStyleSheet(QStringLiteral("background:%1;border-radius:16px;").arg(QColor::fromRgba(theme.scheme.primaryContainer).name()));
+        return plain;
+    };
+    QWidget* art = nullptr;
+    if (const std::optional<QString> thumbnail = download().preferredThumbnail()) {
+        AppCachedImage::Options options;
+        options.address = *thumbnail;
+        if (download().thumbnail && *download().thumbnail != *thumbnail)
+            options.fallbackAddress = *download().thumbnail;
+        options.fit = ImageFit::cover;
+        options.width = kArtSize;
+        options.height = kArtSize;
+        options.radius = 16;
+        art = new AppCachedImage(options, defaultArtwork(nullptr), this);
+    } else {
+        art = new QWidget(this);
+        auto* holds = new QVBoxLayout(art);
+        holds->setContentsMargins(0, 0, 0, 0);
+        holds->addWidget(defaultArtwork(art));
     }
-    if (!cover.isNull())
-        art->setPixmap(QPixmap::fromImage(cover));
-    else
-        art->setText(QStringLiteral("♪"));
+    art->setObjectName(QStringLiteral("audio_player_artwork"));
+    art->setFixedSize(kArtSize, kArtSize);
     body->addWidget(art, 0, Qt::AlignHCenter);
     auto* name = new QLabel(trackTitle(download()), this);
     name->setObjectName(QStringLiteral("audio_player_track_title"));

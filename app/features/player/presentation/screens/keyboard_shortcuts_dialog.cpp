@@ -58,12 +58,12 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
     // The header: the keyboard mark on a tinted square, the title, and a close button.
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    auto* mark = new QLabel(QStringLiteral("⌨"), this);
+    auto* mark = new QLabel(this);
     mark->setObjectName(QStringLiteral("keyboard_shortcuts_mark"));
+    mark->setPixmap(AppIcon::icon(QStringLiteral("keyboard"), accentColor, 20).pixmap(20, 20));
     mark->setAlignment(Qt::AlignCenter);
     mark->setFixedSize(36, 36);
-    mark->setStyleSheet(QStringLiteral("color:%1;background:rgba(%2,%3,%4,38);border-radius:8px;font-size:18px;")
-                            .arg(accent)
+    mark->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,38);border-radius:8px;")
                             .arg(accentColor.red())
                             .arg(accentColor.green())
                             .arg(accentColor.blue()));

@@ -31,7 +31,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QVariantAnimation>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -148,15 +150,45 @@ void VideoPlayerScreen::buildPicture()
     callbacks.onSearchSubtitlesOnline = act(&VideoPlayerScreen::searchSubtitlesOnline);
     m_controls = new VideoControls(m_container, m_player, download(), std::move(callbacks), this);
     m_cinemaTime = new QLabel(this);
+    m_cinemaTime->setObjectName(QStringLiteral("video_player_cinema_time"));
     m_cinemaTime->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_cinemaTime->setStyleSheet(QStringLiteral("color:white;font-family:monospace;background:rgba(0,0,0,128);border-radius:2px;padding:2px 6px;"));
+    // In cinema mode the time eases over 200 ms to 0.7 while the bars are hidden and away while
+    // they show.
+    auto* cinemaFade = new QGraphicsOpacityEffect(m_cinemaTime);
+    cinemaFade->setOpacity(0);
+    m_cinemaTime->setGraphicsEffect(cinemaFade);
     m_cinemaTime->hide();
-    auto updateCinema = [this] {
-        const bool on = m_container.read(cinemaModeProvider).value() && !m_container.read(showControlsProvider).value();
-        m_cinemaTime->setVisible(on);
+    m_cinemaChange = new QVariantAnimation(m_cinemaTime);
+    m_cinemaChange->setDuration(200);
+    connect(m_cinemaChange, &QVariantAnimation::valueChanged, this, [this, cinemaFade](const QVariant& v) {
+        m_cinemaOpacity = v.toDouble();
+        cinemaFade->setOpacity(m_cinemaOpacity);
+        m_cinemaTime->setVisible(m_container.read(cinemaModeProvider).value() && m_cinemaOpacity > 0);
+        m_cinemaTime->update();
+    });
+    auto updateCinema = [this, cinemaFade] {
+        const bool cinema = m_container.read(cinemaModeProvider).value();
+        const double target = cinema && !m_container.read(showControlsProvider).value() ? 0.7 : 0.0;
         m_cinemaTime->setText(Formatters::formatDuration(m_container.read(playerPositionProvider).value()));
         m_cinemaTime->adjustSize();
         m_cinemaTime->move(16, height() - 16 - m_cinemaTime->height());
+        if (!cinema) {
+            // Out of cinema mode the label is gone at once.
+            m_cinemaChange->stop();
+            m_cinemaOpacity = 0;
+            cinemaFade->setOpacity(0);
+            m_cinemaTime->hide();
+            return;
+        }
+        if (m_cinemaChange->state() == QAbstractAnimation::Running && m_cinemaChange->endValue().toDouble() == target)
+            return;
+        m_cinemaChange->stop();
+        if (m_cinemaOpacity == target)
+            return;
+        m_cinemaChange->setStartValue(m_cinemaOpacity);
+        m_cinemaChange->setEndValue(target);
+        m_cinemaChange->start();
     };
     connect(&m_container.read(cinemaModeProvider), &ValueHolderBase::changed, this, updateCinema);
     connect(&m_container.read(showControlsProvider), &ValueHolderBase::changed, this, updateCinema);
@@ -242,19 +274,38 @@ void VideoPlayerScreen::applySubtitleLook()
         safePlayer([name = name, value = value](ShellMediaPlayer& p) { return p.setEngineProperty(name, value); });
 }
 
+QRect videoPictureFrame(AspectRatioMode mode, const QRect& screen)
+{
+    // Fitted, the picture keeps to the largest centred 16:9 box; the other modes use the whole screen.
+    if (mode != AspectRatioMode::fit || screen.isEmpty())
+        return screen;
+    constexpr double ratio = 16.0 / 9.0;
+    QSize box(screen.width(), int(std::lround(screen.width() / ratio)));
+    if (box.height() > screen.height())
+        box = QSize(int(std::lround(screen.height() * ratio)), screen.height());
+    return QRect(screen.x() + (screen.width() - box.width()) / 2, screen.y() + (screen.height() - box.height()) / 2, box.width(), box.height());
+}
+
 void VideoPlayerScreen::applyAspect()
 {
     const AspectRatioMode mode = m_container.read(aspectRatioModeProvider).value();
     if (m_output)
         m_output->setInputs(m_videoController.get(), videoFitOf(mode), mode != AspectRatioMode::original);
+    placePicture();
+}
+
+void VideoPlayerScreen::placePicture()
+{
+    if (!m_output)
+        return;
+    m_output->setGeometry(videoPictureFrame(m_container.read(aspectRatioModeProvider).value(), rect()));
 }
 
 void VideoPlayerScreen::resizeEvent(QResizeEvent* event)
 {
     if (event)
         FullPlayerScreen::resizeEvent(event);
-    if (m_output)
-        m_output->setGeometry(rect());
+    placePicture();
     if (m_spinner)
         m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
     if (m_controls)

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "features/player/presentation/screens/full_player_screen.h"
+#include "features/player/domain/entities/aspect_ratio_mode.h"
 #include "features/player/domain/entities/external_subtitle.h"
 #include "features/player/presentation/widgets/on_screen_feedback.h"
 
@@ -11,6 +12,7 @@
 #include <atomic>
 
 class QLabel;
+class QVariantAnimation;
 
 namespace tarvo {
 
@@ -19,6 +21,10 @@ class PlayerEditOverlay;
 class SubtitleSearchSheet;
 class VideoControls;
 class VideoOutputController;
+
+// Where the picture is drawn on a screen of the given rectangle: fitted, the largest centred box of
+// ratio 16:9; in the other modes the whole screen.
+QRect videoPictureFrame(AspectRatioMode mode, const QRect& screen);
 
 // The full-window player of one downloaded video: the picture, the video controls over it, the
 // on-screen feedback, and the keyboard map. It registers its player as "video_" + the download id.
@@ -36,6 +42,8 @@ public:
     std::shared_ptr<VideoOutputController> videoController() const { return m_videoController; }
     VideoControls* controls() const { return m_controls; }
     OnScreenFeedback* feedback() const { return m_feedback; }
+    // How strongly the cinema mode's time is drawn: 0.7 while the bars are hidden, else 0.
+    double cinemaTimeOpacity() const { return m_cinemaOpacity; }
 
     QCoro::Task<> toggleFullscreen();
     // Captures the frame at the position into "<brand> Screenshots" beside the video; answers the
@@ -80,6 +88,7 @@ protected:
 private:
     void buildPicture();
     void applyAspect();
+    void placePicture();
     void applySubtitleLook();
     void showFeedback(FeedbackData data);
     void setVolumeByKey(double value);
@@ -95,6 +104,8 @@ private:
     VideoControls* m_controls = nullptr;
     OnScreenFeedback* m_feedback = nullptr;
     QLabel* m_cinemaTime = nullptr;
+    QVariantAnimation* m_cinemaChange = nullptr;
+    double m_cinemaOpacity = 0;
     bool m_fullscreenBusy = false;
     // The window whose fullscreen changes, made here or elsewhere, the shared state follows.
     QPointer<QWidget> m_followedWindow;

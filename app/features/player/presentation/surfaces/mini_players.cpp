@@ -137,7 +137,10 @@ void MiniPlayerCard::relayout()
 
 void MiniPlayerCard::dragBy(QPointF delta)
 {
-    m_dragging = true;
+    if (!m_dragging) {
+        m_dragging = true;
+        dragStateChanged();
+    }
     const QSizeF size = displaySize();
     m_position = MiniPlayerPositionService::clampPosition(m_position - delta, m_window->size(), size.width(), size.height());
     relayout();
@@ -149,6 +152,7 @@ void MiniPlayerCard::endDrag()
     if (!m_dragging)
         return;
     m_dragging = false;
+    dragStateChanged();
     m_positions->savePosition(m_position);
     update();
 }
@@ -235,8 +239,17 @@ AudioMiniPlayer::AudioMiniPlayer(const MiniPlayerState& state, std::shared_ptr<M
 
     const std::optional<QString> thumbnail = state.download.preferredThumbnail();
     auto* background = new QWidget(this);
+    background->setObjectName(QStringLiteral("audio_mini_player_content"));
     auto* column = new QVBoxLayout(background);
-    column->setContentsMargins(12, 8, 12, 10);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // Back to front: the thumbnail (or the gradient with a music note), a black veil of 32 %, then
+    // the bars on dark gradients of their own.
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("audio_mini_player_note"));
+    m_note->setPixmap(AppIcon::icon(QStringLiteral("music_note"), QColor(255, 255, 255, 150), 72).pixmap(72, 72));
+    m_note->setAlignment(Qt::AlignCenter);
+    m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (thumbnail && !thumbnail->isEmpty()) {
         AppCachedImage::Options options;
         options.address = *thumbnail;
@@ -246,15 +259,43 @@ AudioMiniPlayer::AudioMiniPlayer(const MiniPlayerState& state, std::shared_ptr<M
         options.width = 400;
         options.height = 240;
         options.radius = 12;
-        auto* image = new AppCachedImage(options, nullptr, this);
-        image->setObjectName(QStringLiteral("audio_mini_player_thumbnail"));
-        image->lower();
-        image->setGeometry(0, 0, 400, 240);
-        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Neither address shown: the card's gradient and its note, not a broken-image tile.
+        auto* nothing = new QWidget;
+        nothing->setAttribute(Qt::WA_NoSystemBackground);
+        auto* art = new AppCachedImage(options, nothing, this);
+        art->setObjectName(QStringLiteral("audio_mini_player_thumbnail"));
+        art->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_art = art;
+        const auto showNote = [this](AppCachedImage::State shown) {
+            m_note->setVisible(shown == AppCachedImage::State::errorView || shown == AppCachedImage::State::defaultError);
+        };
+        connect(art, &AppCachedImage::stateChanged, this, showNote);
+        showNote(art->state());
     }
+    m_veil = new QWidget(this);
+    m_veil->setObjectName(QStringLiteral("audio_mini_player_veil"));
+    m_veil->setAttribute(Qt::WA_StyledBackground);
+    m_veil->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_veil->setStyleSheet(QStringLiteral("#audio_mini_player_veil { background: rgba(0,0,0,82); border-radius: 12px; }"));
 
-    auto* top = new QHBoxLayout();
-    auto* handle = new QLabel(background);
+    m_topBar = new QWidget(background);
+    m_topBar->setObjectName(QStringLiteral("audio_mini_player_top_bar"));
+    m_topBar->setAttribute(Qt::WA_StyledBackground);
+    m_topBar->setStyleSheet(QStringLiteral("#audio_mini_player_top_bar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                           "stop:0 rgba(0,0,0,150), stop:1 rgba(0,0,0,0)); border-top-left-radius: 12px; "
+                                           "border-top-right-radius: 12px; }"));
+    // Drawn at 92 %, at full strength while the pointer is over the card or it is dragged.
+    m_topFade = new QGraphicsOpacityEffect(m_topBar);
+    m_topFade->setOpacity(m_topBarOpacity);
+    m_topBar->setGraphicsEffect(m_topFade);
+    m_topChange = new QVariantAnimation(this);
+    connect(m_topChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_topBarOpacity = v.toDouble();
+        m_topFade->setOpacity(m_topBarOpacity);
+    });
+    auto* top = new QHBoxLayout(m_topBar);
+    top->setContentsMargins(12, 8, 12, 8);
+    auto* handle = new QLabel(m_topBar);
     handle->setPixmap(AppIcon::icon(QStringLiteral("drag_indicator"), Qt::white, 16).pixmap(16, 16));
     top->addWidget(handle);
     auto* title = new QLabel(background);
@@ -273,12 +314,17 @@ AudioMiniPlayer::AudioMiniPlayer(const MiniPlayerState& state, std::shared_ptr<M
                                         QStringLiteral("player.close"));
     top->addWidget(close);
     connect(close, &QToolButton::clicked, this, &AudioMiniPlayer::closeRequested);
-    column->addLayout(top);
+    column->addWidget(m_topBar);
     column->addStretch(1);
 
     m_bottom = new QWidget(background);
+    m_bottom->setObjectName(QStringLiteral("audio_mini_player_bottom"));
+    m_bottom->setAttribute(Qt::WA_StyledBackground);
+    m_bottom->setStyleSheet(QStringLiteral("#audio_mini_player_bottom { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                           "stop:0 rgba(0,0,0,0), stop:1 rgba(0,0,0,170)); border-bottom-left-radius: 12px; "
+                                           "border-bottom-right-radius: 12px; }"));
     auto* bottom = new QVBoxLayout(m_bottom);
-    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setContentsMargins(12, 10, 12, 10);
     bottom->setSpacing(2);
     m_slider = new QSlider(Qt::Horizontal, m_bottom);
     m_slider->setObjectName(QStringLiteral("audio_mini_player_slider"));
@@ -323,8 +369,50 @@ AudioMiniPlayer::AudioMiniPlayer(const MiniPlayerState& state, std::shared_ptr<M
     connect(raw, &ShellMediaPlayer::positionChanged, this, &AudioMiniPlayer::refresh);
     connect(raw, &ShellMediaPlayer::durationChanged, this, &AudioMiniPlayer::refresh);
     connect(raw, &ShellMediaPlayer::playingChanged, this, &AudioMiniPlayer::refresh);
+    for (QWidget* layer : {m_art, static_cast<QWidget*>(m_note), m_veil, background})
+        if (layer)
+            layer->raise();
     refresh();
     relayout();
+}
+
+void AudioMiniPlayer::resizeEvent(QResizeEvent* event)
+{
+    MiniPlayerCard::resizeEvent(event);
+    // The thumbnail is cropped to the card's own size, about its centre.
+    if (m_art)
+        m_art->setFixedSize(size());
+    for (QWidget* layer : {static_cast<QWidget*>(m_art), m_veil, static_cast<QWidget*>(m_note)})
+        if (layer)
+            layer->setGeometry(rect());
+}
+
+void AudioMiniPlayer::enterEvent(QEnterEvent* event)
+{
+    MiniPlayerCard::enterEvent(event);
+    m_hovered = true;
+    dragStateChanged();
+}
+
+void AudioMiniPlayer::leaveEvent(QEvent* event)
+{
+    MiniPlayerCard::leaveEvent(event);
+    m_hovered = false;
+    dragStateChanged();
+}
+
+void AudioMiniPlayer::dragStateChanged()
+{
+    const double to = m_hovered || m_dragging ? 1.0 : 0.92;
+    if (m_topChange->state() == QAbstractAnimation::Running && m_topChange->endValue().toDouble() == to)
+        return;
+    m_topChange->stop();
+    if (m_topBarOpacity == to)
+        return;
+    m_topChange->setStartValue(m_topBarOpacity);
+    m_topChange->setEndValue(to);
+    m_topChange->setDuration(200);
+    m_topChange->start();
 }
 
 QSizeF AudioMiniPlayer::displaySize() const { return audioMiniPlayerSize(m_window ? m_window->width() : 1280); }

@@ -69,6 +69,8 @@ protected:
     virtual bool dragsFrom(QPoint local) const;
     // The size the card is drawn at this moment: its display size unless it is on the way to it.
     virtual QSizeF shownSize() const { return displaySize(); }
+    // A drag began or ended.
+    virtual void dragStateChanged() {}
     void runOnPlayer(std::function<QCoro::Task<>(ShellMediaPlayer&)> action);
     qint64 livePosition() const;
     qint64 liveDuration() const;
@@ -93,6 +95,8 @@ public:
     QSlider* slider() const { return m_slider; }
     // The published duration the card falls back on while its player reports none.
     void setHeldDuration(std::function<qint64()> held);
+    // How strongly the top bar is drawn: 0.92, or 1 while hovered or dragged.
+    double topBarOpacity() const { return m_topBarOpacity; }
 
 Q_SIGNALS:
     void closeRequested();
@@ -100,6 +104,10 @@ Q_SIGNALS:
 
 protected:
     bool dragsFrom(QPoint local) const override;
+    void dragStateChanged() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void refresh();
@@ -112,6 +120,14 @@ private:
     QSlider* m_slider = nullptr;
     QToolButton* m_play = nullptr;
     bool m_applying = false;
+    bool m_hovered = false;
+    QWidget* m_art = nullptr;
+    QWidget* m_veil = nullptr;
+    QLabel* m_note = nullptr;
+    QWidget* m_topBar = nullptr;
+    QGraphicsOpacityEffect* m_topFade = nullptr;
+    QVariantAnimation* m_topChange = nullptr;
+    double m_topBarOpacity = 0.92;
 };
 
 // The video mini player: the picture at 16:9, a thin progress bar, and on hover the title bar, the

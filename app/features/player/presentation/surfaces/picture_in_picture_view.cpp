@@ -12,7 +12,6 @@
 #include "core/widgets/video_output_controller.h"
 #include "features/player/presentation/surfaces/desktop_pip_protocol.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +20,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWindow>
 
 #include <algorithm>
@@ -81,15 +81,16 @@ public:
         setFixedSize(kPipGripSize, kPipGripSize);
         setCursor(Qt::SizeFDiagCursor);
     }
-    bool drawn = false;
+    double opacity = 0;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!drawn)
+        if (opacity <= 0)
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(opacity);
         QPen pen(QColor(255, 255, 255, 128), 1.5);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
@@ -103,6 +104,29 @@ protected:
         if (event->button() == Qt::LeftButton)
             if (QWindow* handle = window()->windowHandle())
                 handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+    }
+};
+
+// The soft glow of the brand's download colour around the centre button.
+class SystemPipGlow final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre = QRectF(rect()).center();
+        QColor glow = QColor::fromRgba(AppColors::set().downloadAction);
+        QRadialGradient shade(centre, width() / 2.0);
+        glow.setAlphaF(0.45);
+        shade.setColorAt(28.0 / (width() / 2.0), glow);
+        glow.setAlphaF(0);
+        shade.setColorAt(1.0, glow);
+        p.setPen(Qt::NoPen);
+        p.setBrush(shade);
+        p.drawEllipse(centre, width() / 2.0, height() / 2.0);
     }
 };
 
@@ -121,7 +145,30 @@ QToolButton* systemPipTitleButton(QWidget* parent, const QString& name, const QS
     return button;
 }
 
+// Turns a fade towards its new end; one turned back midway takes only the time of the way back.
+void fadeSystemPipPart(QVariantAnimation* change, double from, double to, int durationMs, double fullRange = 1.0)
+{
+    if (change->state() == QAbstractAnimation::Running && change->endValue().toDouble() == to)
+        return;
+    change->stop();
+    if (from == to)
+        return;
+    change->setStartValue(from);
+    change->setEndValue(to);
+    change->setDuration(std::max(1, int(std::round(durationMs * std::abs(to - from) / fullRange))));
+    change->start();
+}
+
 } // namespace
+
+QList<std::pair<QString, QString>> systemPipSubtitleLook()
+{
+    // mpv has no line height of its own; its default spacing stands in for it.
+    return {{QStringLiteral("sub-font-size"), QStringLiteral("32")},    {QStringLiteral("sub-bold"), QStringLiteral("no")},
+            {QStringLiteral("sub-color"), QStringLiteral("#FFFFFFFF")}, {QStringLiteral("sub-back-color"), QStringLiteral("#AA000000")},
+            {QStringLiteral("sub-align-x"), QStringLiteral("center")},  {QStringLiteral("sub-margin-x"), QStringLiteral("16")},
+            {QStringLiteral("sub-margin-y"), QStringLiteral("24")}};
+}
 
 QString systemPipDuration(qint64 ms)
 {
@@ -196,7 +243,13 @@ SystemPipView::SystemPipView(std::shared_ptr<ShellMediaPlayer> player, VideoOutp
     connect(m_open, &QToolButton::clicked, this, [this] { QCoro::connect(finish(m_actions.openPlayer), this, [] {}); });
     connect(m_close, &QToolButton::clicked, this, [this] { QCoro::connect(finish(m_actions.close), this, [] {}); });
 
-    m_play = new QToolButton(this);
+    // The holder draws the button's glow and carries its fade: an effect on the button itself
+    // would not be drawn through the holder's.
+    m_playHolder = new SystemPipGlow(this);
+    m_playHolder->setObjectName(QStringLiteral("system_pip_play_holder"));
+    m_playHolder->setFixedSize(56 + 2 * 18, 56 + 2 * 18);
+    m_play = new QToolButton(m_playHolder);
+    m_play->move(18, 18);
     m_play->setObjectName(QStringLiteral("system_pip_play"));
     m_play->setFixedSize(56, 56);
     m_play->setIconSize(QSize(32, 32));
@@ -206,11 +259,6 @@ SystemPipView::SystemPipView(std::shared_ptr<ShellMediaPlayer> player, VideoOutp
                               .arg(accent.red())
                               .arg(accent.green())
                               .arg(accent.blue()));
-    auto* glow = new QGraphicsDropShadowEffect(m_play);
-    glow->setColor(accent);
-    glow->setBlurRadius(18);
-    glow->setOffset(0, 0);
-    m_play->setGraphicsEffect(glow);
     connect(m_play, &QToolButton::clicked, this, [this] { safeCall([](ShellMediaPlayer& p) { return p.playOrPause(); }); });
 
     m_bottom = new QWidget(this);
@@ -240,6 +288,65 @@ SystemPipView::SystemPipView(std::shared_ptr<ShellMediaPlayer> player, VideoOutp
     m_grip = new SystemPipGrip(this);
     m_grip->setObjectName(QStringLiteral("system_pip_grip"));
 
+    // The title bar goes between 72 % and full over 200 ms; the centre button and the progress
+    // bar fade over 200 ms, the grip over 150 ms.
+    m_playFade = new QGraphicsOpacityEffect(m_playHolder);
+    m_playFade->setOpacity(0);
+    m_playHolder->setGraphicsEffect(m_playFade);
+    m_bottomFade = new QGraphicsOpacityEffect(m_bottom);
+    m_bottomFade->setOpacity(0);
+    m_bottom->setGraphicsEffect(m_bottomFade);
+    m_titleOpacity->setOpacity(m_titleBarOpacity);
+    m_titleChange = new QVariantAnimation(this);
+    connect(m_titleChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_titleBarOpacity = v.toDouble();
+        m_titleOpacity->setOpacity(m_titleBarOpacity);
+    });
+    m_controlsChange = new QVariantAnimation(this);
+    connect(m_controlsChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_controlsOpacity = v.toDouble();
+        m_playFade->setOpacity(m_controlsOpacity);
+        m_bottomFade->setOpacity(m_controlsOpacity);
+        m_playHolder->setVisible(m_controlsOpacity > 0);
+        m_bottom->setVisible(m_controlsOpacity > 0);
+        // The effect alone does not repaint a part that has just been shown again.
+        m_playHolder->update();
+        m_bottom->update();
+    });
+    m_gripChange = new QVariantAnimation(this);
+    connect(m_gripChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_gripOpacity = v.toDouble();
+        static_cast<SystemPipGrip*>(m_grip)->opacity = m_gripOpacity;
+        m_grip->update();
+    });
+    m_playHolder->hide();
+    m_bottom->hide();
+
+    // The whole view fades in over 300 ms. An OpenGL picture cannot be drawn through an effect, so
+    // over one the window itself fades, where the desktop can fade windows.
+    m_entrance = new QVariantAnimation(this);
+    m_entrance->setDuration(300);
+    m_entrance->setStartValue(0.0);
+    m_entrance->setEndValue(1.0);
+    m_entrance->setEasingCurve(QEasingCurve::OutCubic);
+    if (!videoController || !videoController->configuration().hardwareAcceleration) {
+        m_entranceFade = new QGraphicsOpacityEffect(this);
+        m_entranceFade->setOpacity(0);
+        setGraphicsEffect(m_entranceFade);
+    }
+    connect(m_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (m_entranceFade)
+            m_entranceFade->setOpacity(v.toDouble());
+        else
+            window()->setWindowOpacity(v.toDouble());
+    });
+    connect(m_entrance, &QVariantAnimation::finished, this, [this] {
+        if (m_entranceFade)
+            setGraphicsEffect(nullptr);
+        m_entranceFade = nullptr;
+        window()->setWindowOpacity(1.0);
+    });
+
     setTitle(title);
     retranslate();
     // The window stays open while the main window's language changes: its names follow.
@@ -254,7 +361,12 @@ SystemPipView::SystemPipView(std::shared_ptr<ShellMediaPlayer> player, VideoOutp
     setControlsVisible(false);
     refresh();
     relayout();
+    for (const auto& [name, value] : systemPipSubtitleLook())
+        safeCall([name = name, value = value](ShellMediaPlayer& p) { return p.setEngineProperty(name, value); });
+    m_entrance->start();
 }
+
+bool SystemPipView::entering() const { return m_entrance && m_entrance->state() == QAbstractAnimation::Running; }
 
 SystemPipView::~SystemPipView()
 {
@@ -304,11 +416,11 @@ void SystemPipView::relayout()
 {
     m_video->setGeometry(rect());
     m_titleBar->setGeometry(0, 0, width(), kPipTitleBarHeight);
-    m_play->move((width() - m_play->width()) / 2, (height() - m_play->height()) / 2);
+    m_playHolder->move((width() - m_playHolder->width()) / 2, (height() - m_playHolder->height()) / 2);
     m_bottom->setGeometry(0, height() - kPipBottomHeight, width() - kPipGripSize, kPipBottomHeight);
     m_grip->move(width() - kPipGripSize, height() - kPipGripSize);
     m_titleBar->raise();
-    m_play->raise();
+    m_playHolder->raise();
     m_bottom->raise();
     m_grip->raise();
     setTitle(m_fullTitle);
@@ -323,12 +435,15 @@ void SystemPipView::resizeEvent(QResizeEvent* event)
 void SystemPipView::setControlsVisible(bool visible)
 {
     m_controlsVisible = visible;
-    m_titleOpacity->setOpacity(visible ? 1.0 : 0.72);
-    m_play->setVisible(visible);
-    m_bottom->setVisible(visible);
-    // Hidden, the grip still takes its drag.
-    static_cast<SystemPipGrip*>(m_grip)->drawn = visible;
-    m_grip->update();
+    fadeSystemPipPart(m_titleChange, m_titleBarOpacity, visible ? 1.0 : 0.72, 200, 1.0 - 0.72);
+    fadeSystemPipPart(m_controlsChange, m_controlsOpacity, visible ? 1.0 : 0.0, 200);
+    fadeSystemPipPart(m_gripChange, m_gripOpacity, visible ? 1.0 : 0.0, 150);
+    // While they fade out the centre button and the progress bar take no input; the grip still
+    // takes its drag.
+    m_playHolder->setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
+    m_play->setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
+    m_bottom->setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
+    m_strip->setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
 }
 
 void SystemPipView::pointerEntered()

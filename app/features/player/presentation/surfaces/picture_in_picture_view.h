@@ -13,6 +13,7 @@
 class QLabel;
 class QToolButton;
 class QGraphicsOpacityEffect;
+class QVariantAnimation;
 
 namespace tarvo {
 
@@ -25,6 +26,9 @@ QString systemPipDuration(qint64 ms);
 double systemPipProgress(qint64 positionMs, qint64 durationMs);
 // Where a tap on the bar seeks to: the duration times the tap's share, in whole milliseconds.
 qint64 systemPipSeekTarget(double x, double width, qint64 durationMs);
+// The window's subtitles, as engine properties: white 32 px on a black box of alpha 0xAA, centred,
+// 16 px from the sides and 24 px from the bottom, whatever the full player was set to.
+QList<std::pair<QString, QString>> systemPipSubtitleLook();
 
 // Everything the picture-in-picture window shows once its video is loaded: the video filling the
 // window (dragging it moves the window), a title bar with the file name and the three ways out,
@@ -48,6 +52,10 @@ public:
 
     bool controlsVisible() const { return m_controlsVisible; }
     bool finishing() const { return m_finishing; }
+    bool entering() const;
+    double titleBarOpacity() const { return m_titleBarOpacity; }
+    double controlsOpacity() const { return m_controlsOpacity; }
+    double gripOpacity() const { return m_gripOpacity; }
     QToolButton* backButton() const { return m_back; }
     QToolButton* openButton() const { return m_open; }
     QToolButton* closeButton() const { return m_close; }
@@ -90,7 +98,18 @@ private:
     QToolButton* m_back = nullptr;
     QToolButton* m_open = nullptr;
     QToolButton* m_close = nullptr;
+    QWidget* m_playHolder = nullptr;
     QToolButton* m_play = nullptr;
+    QGraphicsOpacityEffect* m_playFade = nullptr;
+    QGraphicsOpacityEffect* m_bottomFade = nullptr;
+    QGraphicsOpacityEffect* m_entranceFade = nullptr;
+    QVariantAnimation* m_titleChange = nullptr;
+    QVariantAnimation* m_controlsChange = nullptr;
+    QVariantAnimation* m_gripChange = nullptr;
+    QVariantAnimation* m_entrance = nullptr;
+    double m_titleBarOpacity = 0.72;
+    double m_controlsOpacity = 0;
+    double m_gripOpacity = 0;
     QWidget* m_bottom = nullptr;
     QWidget* m_strip = nullptr;
     QLabel* m_elapsed = nullptr;
