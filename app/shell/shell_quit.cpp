@@ -3,6 +3,7 @@
 #include "core/desktop/desktop_service_providers.h"
 #include "core/storage/preferences_providers.h"
 #include "features/player/presentation/providers/player_providers.h"
+#include "core/platform/shell_media_player.h"
 
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"
@@ -207,7 +208,13 @@ QCoro::Task<> ShellQuit::flushBeforeQuit()
     appLogger().warning(QStringLiteral("Quit: closing desktop PiP"));
     if (m_container.exists(desktopPipWindowServiceProvider)) {
         QCoro::Task<std::optional<DesktopPipPlaybackState>> closing = m_container.read(desktopPipWindowServiceProvider).disposeForQuit();
-        co_await closing;
+        const std::optional<DesktopPipPlaybackState> last = co_await closing;
+        const std::optional<MiniVideoPlayerState> video = m_container.read(miniVideoPlayerStateProvider).value();
+        // The window's last state is where the user stopped watching: the next start resumes there.
+        if (last && video && video->sessionId == last->sessionId) {
+            QCoro::Task<> keeping = keepOverlayResumePoint(*video, *last);
+            co_await keeping;
+        }
     }
     // Players go before the preferences are flushed, so that nothing plays into a closing process.
     if (m_container.exists(playerManagerProvider))
@@ -228,6 +235,26 @@ QCoro::Task<> ShellQuit::flushBeforeQuit()
             co_await flush;
         } catch (...) {
         }
+    }
+}
+
+QCoro::Task<> ShellQuit::keepOverlayResumePoint(MiniVideoPlayerState video, DesktopPipPlaybackState last)
+{
+    try {
+        qint64 durationMs = last.durationMs;
+        if (video.player && !video.player->isDisposed()) {
+            // The overlay's player stands where the window left off, paused; it is disposed right
+            // after, so only its pause and its length matter here.
+            QCoro::Task<> pausing = video.player->pause();
+            co_await pausing;
+            if (video.player->durationMs() >= 1)
+                durationMs = video.player->durationMs();
+        }
+        m_container.read(playbackCoreProvider).saveResumePointAt(video.download, last.positionMs, durationMs);
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        if (!isDisposedPlayerError(error))
+            appLogger().debug(QStringLiteral("Failed to save overlay resume point: ") + error);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/desktop/tray_service.h"
+#include "features/player/presentation/providers/playback_host.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -55,6 +56,7 @@ private:
     // True when the quit may go on past this work: none runs, or the user said yes.
     QCoro::Task<bool> mayEnd(Question question);
     QCoro::Task<> flushBeforeQuit();
+    QCoro::Task<> keepOverlayResumePoint(MiniVideoPlayerState video, DesktopPipPlaybackState last);
     void drainDatabase();
 
     ProviderContainer& m_container;

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,37 @@ TEST_F(DownloadsHistoryScreenTest, SearchNarrowsByTitleOrStatusWordAndAnEmptyQue
     EXPECT_TRUE(screen->searchField()->text().isEmpty());
     EXPECT_FALSE(clear->isVisible());
     EXPECT_TRUE(noResults->isHidden());
+}
+
+// The title stays on one line: in a narrow window it is cut with an ellipsis and leaves the
+// menus beside it their room; with room again it reads whole.
+TEST_F(DownloadsHistoryScreenTest, ANarrowScreenCutsItsTitleWithAnEllipsisBesideTheMenus)
+{
+    auto screen = make();
+    const QList<DownloadEntity> all{download(1, DownloadStatus::completed, "Morning talk")};
+    screen->setQueueDownloads(all);
+    screen->setDownloads(all);
+    QLabel* title = screen->title();
+    const QString whole = Localization::instance().tr(QStringLiteral("downloads.allDownloads"));
+    // A title far longer than the room the menus leave it, as a long translation would be.
+    QFont huge = title->font();
+    huge.setPixelSize(144);
+    title->setFont(huge);
+    ASSERT_GT(QFontMetrics(huge).horizontalAdvance(whole), 560);
+    screen->resize(480, 400);
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() != whole; }, 5000))
+        << "screen " << screen->width() << ", title " << title->width();
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_LE(screen->width(), 480) << "the title does not widen the screen";
+    auto* sort = screen->findChild<QToolButton*>(QStringLiteral("downloads-history-sort"));
+    ASSERT_TRUE(sort);
+    EXPECT_LE(title->geometry().right(), sort->geometry().left());
+    // With room again it reads whole.
+    huge.setPixelSize(12);
+    title->setFont(huge);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->text() == whole; }, 5000)) << title->text().toStdString();
 }
 
 TEST_F(DownloadsHistoryScreenTest, ClearingCompletedWithNoneOpensNoDialog)

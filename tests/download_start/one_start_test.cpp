@@ -24,11 +24,12 @@ class RecordingUseCase : public AnalysedDownloadStarts {
 public:
     QList<StartDownloadRequest> requests;
     std::optional<QString> failWith;
+    QVariant failData;
     QCoro::Task<Result<DownloadEntity>> call(StartDownloadRequest request) override
     {
         requests.append(request);
         if (failWith)
-            co_return Result<DownloadEntity>::failure(AppException::download(*failWith));
+            co_return Result<DownloadEntity>::failure(AppException::download(*failWith, std::nullopt, failData));
         DownloadEntity created;
         created.id = requests.size();
         created.savePath = request.savePath;
@@ -245,6 +246,64 @@ TEST_F(OneStartTest, ARunningCopyIsRefusedWithItsNoticeWhileAnotherQualityStarts
     EXPECT_EQ(failed.notice, DownloadStartOutcome::Notice::error);
     ASSERT_TRUE(failed.failure);
     EXPECT_EQ(failed.failure->message(), QStringLiteral("engine said no"));
+}
+
+// The home road counts the chosen quality before it starts and the created download after; a
+// start withdrawn at once counts nothing, and another road counts only what it created.
+TEST_F(OneStartTest, TheHomeRoadCountsTheChosenQualityAndEveryRoadItsCreatedDownload)
+{
+    struct Row {
+        const char* name;
+        std::optional<QString> entryPoint;
+        bool announce;
+        bool withdrawn;
+        QStringList events;
+    };
+    const Row rows[] = {
+        {"home", QStringLiteral("home"), true, false, {QStringLiteral("quality_selected"), QStringLiteral("download_entry")}},
+        {"home, withdrawn before it began", QStringLiteral("home"), true, true, {}},
+        {"the browser", QStringLiteral("browser"), false, false, {QStringLiteral("download_entry")}},
+    };
+    for (const Row& row : rows) {
+        QStringList events;
+        QList<QVariantMap> properties;
+        DownloadStartDependencies d = deps();
+        d.track = [&](QString event, QVariantMap props) {
+            events << event;
+            properties << props;
+        };
+        DownloadStartChoices c = choices();
+        c.info.platform = QStringLiteral("youtube");
+        c.entryPoint = row.entryPoint;
+        c.announceQualityChoice = row.announce;
+        if (row.withdrawn)
+            c.canContinue = [] { return false; };
+        start(std::move(d), std::move(c));
+        EXPECT_EQ(events, row.events) << row.name;
+        if (!events.isEmpty() && events.first() == QLatin1String("quality_selected")) {
+            EXPECT_EQ(properties.first().value(QStringLiteral("quality")).toString(), QStringLiteral("720p")) << row.name;
+            EXPECT_EQ(properties.first().value(QStringLiteral("platform")).toString(), QStringLiteral("youtube")) << row.name;
+            EXPECT_EQ(properties.last().value(QStringLiteral("entry_point")).toString(), QStringLiteral("home")) << row.name;
+        }
+    }
+}
+
+// Media without the chosen language or container is told as a warning in the rule's words; any
+// other refusal of the engines is an error.
+TEST_F(OneStartTest, ALanguageOrContainerRuleRefusalIsAWarningInItsOwnWords)
+{
+    engine->failWith = QStringLiteral("The preferred audio language is not available.");
+    engine->failData = QStringLiteral("language_container_rule_blocked");
+    const DownloadStartOutcome blocked = start(deps(), choices());
+    EXPECT_FALSE(blocked.result.started);
+    EXPECT_EQ(blocked.result.errorMessage, QStringLiteral("The preferred audio language is not available."));
+    EXPECT_EQ(blocked.notice, DownloadStartOutcome::Notice::warning);
+    EXPECT_EQ(blocked.noticeText, QStringLiteral("The preferred audio language is not available."));
+
+    engine->failData = QVariant();
+    const DownloadStartOutcome failed = start(deps(), choices(QStringLiteral("https://example.com/watch?v=2")));
+    EXPECT_EQ(failed.notice, DownloadStartOutcome::Notice::error);
+    EXPECT_TRUE(failed.noticeText.endsWith(QStringLiteral(": The preferred audio language is not available.")));
 }
 
 TEST_F(OneStartTest, TheFolderIsMadeUnderTheBrandsPlatformSubfolderUnlessTheLibraryFilesIt)

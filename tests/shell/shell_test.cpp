@@ -448,6 +448,69 @@ TEST_F(Shell, AQuitDrainsTheWritesQueuedBeforeItPastTheFlushLimitThenClosesTheDa
     EXPECT_EQ(std::get<qint64>(marker), 7);
 }
 
+// A picture-in-picture window that hands back a last state when the quit ends its session.
+class QuittingPipWindow final : public DesktopPipWindow {
+public:
+    explicit QuittingPipWindow(std::optional<DesktopPipPlaybackState> last) : m_last(std::move(last)) {}
+    DesktopPipSessionPhase phase() const override { return DesktopPipSessionPhase::active; }
+    QString createSessionId() override { return QStringLiteral("quitting"); }
+    QCoro::Task<> open(DesktopPipLaunchRequest) override { co_return; }
+    QCoro::Task<> requestTerminal() override { co_return; }
+    void completeTerminal(const QString&) override {}
+    QCoro::Task<std::optional<DesktopPipPlaybackState>> disposeForQuit() override { co_return m_last; }
+
+private:
+    std::optional<DesktopPipPlaybackState> m_last;
+};
+
+// Quitting while a video plays in the picture-in-picture window keeps where it stood as the
+// download's resume point, but only for the session the overlay handed to that window.
+TEST_F(Shell, QuittingDuringPictureInPictureKeepsTheOverlaysResumePoint)
+{
+    struct Case {
+        const char* name;
+        QString windowSession;
+        qint64 durationMs;
+        std::optional<qint64> resumeAtMs;
+    };
+    const std::vector<Case> cases = {
+        {"the overlay's session", QStringLiteral("pip-1"), 100000, 42000},
+        {"another session", QStringLiteral("pip-2"), 100000, std::nullopt},
+        {"a length not known", QStringLiteral("pip-1"), 0, std::nullopt},
+    };
+    qint64 downloadId = 700;
+    for (const Case& c : cases) {
+        // The preferences outlive a container, so each case plays a download of its own.
+        ++downloadId;
+        ProviderContainer container;
+        DesktopPipPlaybackState last;
+        last.sessionId = c.windowSession;
+        last.positionMs = 42000;
+        last.durationMs = c.durationMs;
+        last.playing = true;
+        container.overrideWithValue<DesktopPipWindow>(desktopPipWindowServiceProvider, std::make_shared<QuittingPipWindow>(last));
+        // The program builds the window service when its playback mounts, long before a quit.
+        container.read(desktopPipWindowServiceProvider);
+        // Watched marks are not at stake here: the resume points live in the preferences.
+        container.overrideWith(playerDownloadRepositoryProvider, [](ProviderRef&) { return std::shared_ptr<DownloadRecordUpdates>(); });
+        MiniVideoPlayerState video;
+        video.download.id = downloadId;
+        video.playerId = QStringLiteral("overlay");
+        video.sessionId = QStringLiteral("pip-1");
+        container.read(miniVideoPlayerStateProvider).set(video);
+        int exits = 0;
+        ShellQuit quit(container, [&] { ++exits; });
+
+        test::awaitTask(quit.quitNow(QStringLiteral("tray menu")));
+        EXPECT_EQ(exits, 1) << c.name;
+        const std::optional<WatchProgress> kept = container.read(playbackCoreProvider).watchProgress(downloadId);
+        EXPECT_EQ(kept.has_value(), c.resumeAtMs.has_value()) << c.name;
+        if (kept && c.resumeAtMs) {
+            EXPECT_EQ(kept->positionMs, *c.resumeAtMs) << c.name;
+        }
+    }
+}
+
 TEST_F(Shell, ClosingWithRunningWorkKeepsTheProgramEvenWithTheTraySettingOff)
 {
     ProviderContainer container;

@@ -180,6 +180,14 @@ void PlaybackCoreImpl::saveResumePoint(ShellMediaPlayer& player, const DownloadE
         .savePosition(download.id, std::chrono::milliseconds(player.positionMs()), std::chrono::milliseconds(duration));
 }
 
+void PlaybackCoreImpl::saveResumePointAt(const DownloadEntity& download, qint64 positionMs, qint64 durationMs)
+{
+    if (durationMs < 1)
+        return;
+    m_container.read(watchProgressServiceProvider)
+        .savePosition(download.id, std::chrono::milliseconds(positionMs), std::chrono::milliseconds(durationMs));
+}
+
 std::shared_ptr<ShellMediaPlayer> PlaybackCoreImpl::registeredPlayer(const QString& registryId) const
 {
     return m_container.read(playerManagerProvider).player(registryId);

@@ -32,6 +32,7 @@ public:
     QCoro::Task<PlaybackSurfaceRouteOutcome> routeToActiveOverlay(DownloadEntity item, bool restartIfSame) override;
     void recordPlaybackEnd(qint64 downloadId) override;
     void saveResumePoint(ShellMediaPlayer& player, const DownloadEntity& download) override;
+    void saveResumePointAt(const DownloadEntity& download, qint64 positionMs, qint64 durationMs) override;
 
     std::shared_ptr<ShellMediaPlayer> registeredPlayer(const QString& registryId) const override;
     void registerPlayer(const QString& registryId, std::shared_ptr<ShellMediaPlayer> player) override;

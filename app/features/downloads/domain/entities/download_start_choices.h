@@ -72,6 +72,8 @@ struct DownloadStartChoices {
     // The road a created download is counted under in the usage event "download_entry" ("home",
     // "browser"); none: no event.
     std::optional<QString> entryPoint;
+    // The home road counts the quality the user chose in the usage event "quality_selected".
+    bool announceQualityChoice = false;
 };
 
 // What one start was, and what the user is told of it by the road that shows it.

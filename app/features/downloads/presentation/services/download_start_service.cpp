@@ -106,6 +106,10 @@ QCoro::Task<DownloadStartOutcome> DownloadStartService::start(DownloadStartChoic
     const std::weak_ptr<DownloadStartService> alive = weak_from_this();
     if (!goesOn(choices.canContinue))
         co_return withdrawnStart();
+    if (choices.announceQualityChoice && m_deps.track)
+        m_deps.track(QStringLiteral("quality_selected"),
+                     {{QStringLiteral("quality"), choices.quality.qualityText},
+                      {QStringLiteral("platform"), choices.info.platform ? QVariant(*choices.info.platform) : QVariant()}});
     const SettingsState& settings = choices.settings;
     // A start into the vault asks for the vault first; closing its dialog starts nothing.
     const bool intoVault = choices.unlockVault
@@ -331,6 +335,11 @@ QCoro::Task<DownloadStartOutcome> DownloadStartService::start(DownloadStartChoic
         QCoro::Task<void> back = giveInboxBack(reservation);
         co_await back;
     }
+    // Media that lacks the chosen language, or a container that cannot be made, is a warning in
+    // the rule's own words, not an error of the start.
+    const auto* refusal = dynamic_cast<const AppException*>(result.exceptionOrNull());
+    if (refusal && refusal->data().toString() == QLatin1String("language_container_rule_blocked"))
+        co_return failedStart(message, Notice::warning, message, result.exceptionPtr());
     co_return failedStart(message, Notice::error, l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + message,
                           result.exceptionPtr());
 }

@@ -4,6 +4,7 @@
 #include "core/l10n/l10n.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
 #include "core/theme/app_colors.h"
@@ -67,7 +68,8 @@ DownloadsHistoryScreen::DownloadsHistoryScreen(Dependencies dependencies, QWidge
     column->setSpacing(12);
 
     auto* header = new QHBoxLayout();
-    m_title = new QLabel(l10n(QStringLiteral("downloads.allDownloads")), this);
+    // One line: a long title gives way to the menus beside it, cut with an ellipsis.
+    m_title = new OneLineLabel(l10n(QStringLiteral("downloads.allDownloads")), this);
     m_title->setObjectName(QStringLiteral("downloads-history-title"));
     QFont big = m_title->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
@@ -179,7 +181,7 @@ void DownloadsHistoryScreen::setFilter(const FilterState& filter, const QList<Vi
     case FilterTab::image: key = QStringLiteral("downloads.imageDownloads"); break;
     case FilterTab::playlist: key = QStringLiteral("navigation.playlist"); break;
     }
-    m_title->setText(l10n(key));
+    m_title->setFullText(l10n(key));
     m_chips->setPlatforms(platforms, counts, filter.selectedPlatform);
 }
 

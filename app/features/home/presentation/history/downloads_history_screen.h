@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/video_platform.h"
+#include "core/widgets/elided_label.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_filter_state.h"
@@ -79,7 +80,7 @@ private:
     QToolButton* m_sort = nullptr;
     PlatformFilterChips* m_chips = nullptr;
     QString m_searchText;
-    QLabel* m_title = nullptr;
+    OneLineLabel* m_title = nullptr;
     QToolButton* m_batch = nullptr;
     QLineEdit* m_search = nullptr;
     DownloadsList* m_list = nullptr;

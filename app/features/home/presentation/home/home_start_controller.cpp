@@ -842,6 +842,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     choices.forceStartPaused = forceStartPaused;
     choices.context = std::move(context);
     choices.entryPoint = QStringLiteral("home");
+    choices.announceQualityChoice = true;
     if (m_services.ensureVaultUnlocked)
         choices.unlockVault = [self, unlock = m_services.ensureVaultUnlocked]() -> QCoro::Task<bool> {
             if (!self)

@@ -113,6 +113,14 @@ public:
     virtual void recordPlaybackEnd(qint64 downloadId) = 0;
     // Keeps the player's position as the download's resume point.
     virtual void saveResumePoint(ShellMediaPlayer& player, const DownloadEntity& download) = 0;
+    // Keeps a position reported from outside the player (the picture-in-picture window) as the
+    // download's resume point; nothing without a known length.
+    virtual void saveResumePointAt(const DownloadEntity& download, qint64 positionMs, qint64 durationMs)
+    {
+        Q_UNUSED(download);
+        Q_UNUSED(positionMs);
+        Q_UNUSED(durationMs);
+    }
 
     virtual std::shared_ptr<ShellMediaPlayer> registeredPlayer(const QString& registryId) const = 0;
     virtual void registerPlayer(const QString& registryId, std::shared_ptr<ShellMediaPlayer> player) = 0;
