@@ -155,7 +155,7 @@ TEST_F(YouTubeExploreFeedsTest, TheDiscoveryPageShowsTheChartUntilTheMixedFeedAr
     chartHasVideos = false;
     auto explore = feeds();
     auto preferences = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json")));
-    auto recent = std::make_shared<RecentSearchesService>(preferences);
+    auto recent = std::make_shared<RecentSearchesNotifier>(std::make_shared<RecentSearchesService>(preferences));
     QStringList searched;
     QStringList downloads;
     YouTubeDiscoveryInputs inputs;

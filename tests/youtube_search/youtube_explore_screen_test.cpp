@@ -27,6 +27,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ protected:
         };
         deps.clock = clock;
         explore = std::make_shared<YouTubeExploreNotifier>(std::make_shared<YouTubeSearchNotifier>(std::move(deps)));
-        recent = std::make_shared<RecentSearchesService>(std::make_shared<PreferencesStore>(env.path("prefs.json")));
+        recent = std::make_shared<RecentSearchesNotifier>(std::make_shared<RecentSearchesService>(std::make_shared<PreferencesStore>(env.path("prefs.json"))));
 
         inputs.exploreEnabled = true;
         inputs.recentSearches = recent;
@@ -122,7 +123,7 @@ protected:
     }
 
     std::shared_ptr<YouTubeExploreNotifier> explore;
-    std::shared_ptr<RecentSearchesService> recent;
+    std::shared_ptr<RecentSearchesNotifier> recent;
     YouTubeExploreInputs inputs;
     std::unique_ptr<YouTubeExploreScreen> screen;
     QList<int> asked;
@@ -140,13 +141,13 @@ TEST_F(YouTubeExploreScreenTest, ResultsPageOnScrollDownloadAndFollowAChannelOnc
     open();
     screen->performSearch(QStringLiteral("   "));
     EXPECT_EQ(explore->mode(), ExploreMode::discovery) << "a blank search does nothing";
-    EXPECT_TRUE(recent->getRecentSearches().isEmpty());
+    EXPECT_TRUE(recent->searches().isEmpty());
 
     screen->searchField()->setText(QStringLiteral("harbour"));
     QTest::keyClick(screen->searchField(), Qt::Key_Return);
     settle();
     EXPECT_EQ(explore->mode(), ExploreMode::searchResults);
-    EXPECT_EQ(recent->getRecentSearches(), QStringList{"harbour"});
+    EXPECT_EQ(recent->searches(), QStringList{"harbour"});
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("explore-back"))->isVisibleTo(screen.get()));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("explore-content-header"))->isVisibleTo(screen.get()));
     EXPECT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 19);
@@ -261,7 +262,7 @@ TEST_F(YouTubeExploreScreenTest, ASearchThatRunsIsRecordedAsAYouTubeSearch)
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events.first().first, "search_performed");
     EXPECT_EQ(events.first().second, (QVariantMap{{QStringLiteral("platform"), QStringLiteral("youtube")}}));
-    EXPECT_EQ(recent->getRecentSearches().value(0), "harbour");
+    EXPECT_EQ(recent->searches().value(0), "harbour");
 
     events.clear();
     screen->backToDiscovery();
@@ -324,6 +325,51 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetSearchesTheWordsAndHandsAChosenVi
     sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).at(1)->click();
     EXPECT_EQ(chosen, QStringList{exploreTableEntry(3).url});
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the sheet closes and goes";
+}
+
+// The explore page and the search sheet over it share one list of recent searches: what one
+// adds or removes the other shows at once, without being built again.
+TEST_F(YouTubeExploreScreenTest, TheExplorePageAndTheSearchSheetShowOneListOfRecentSearches)
+{
+    open();
+    EXPECT_TRUE(buttons(QStringLiteral("discovery-recent")).isEmpty());
+    QStringList chosen;
+    YouTubeSearchSheet::Inputs sheetInputs;
+    sheetInputs.search = explore->sharedSearch();
+    sheetInputs.onChosen = [&](QString url) { chosen << url; };
+    sheetInputs.recentSearches = recent;
+    QPointer<YouTubeSearchSheet> sheet = YouTubeSearchSheet::show(screen.get(), QString(), sheetInputs);
+    ASSERT_TRUE(sheet);
+    const auto sheetRecent = [&] {
+        QStringList texts;
+        for (QPushButton* button : sheet->findChildren<QPushButton*>(QStringLiteral("youtube-search-recent")))
+            if (button->isVisibleTo(sheet))
+                texts << button->text();
+        return texts;
+    };
+    const auto pageRecent = [&] {
+        QStringList texts;
+        for (QPushButton* button : buttons(QStringLiteral("discovery-recent")))
+            texts << button->text();
+        return texts;
+    };
+
+    // Another view's search reaches the open sheet and the page under it.
+    recent->addSearch(QStringLiteral("lofi"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageRecent() == QStringList{"lofi"}; }, 5000));
+    EXPECT_EQ(sheetRecent(), QStringList{"lofi"});
+    const QList<QToolButton*> removes = screen->findChildren<QToolButton*>(QStringLiteral("discovery-recent-remove"));
+    ASSERT_EQ(removes.size(), 1);
+    // Pressed as a screen reader would: a pointer on the page would close the sheet first.
+    removes.first()->click();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetRecent().isEmpty(); }, 5000)) << "a search removed on the page leaves the sheet too";
+
+    sheet->searchField()->setText(QStringLiteral("harbour"));
+    QTest::keyClick(sheet->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageRecent() == QStringList{"harbour"}; }, 5000))
+        << "the page under the sheet shows the sheet's search";
+    sheet->close();
 }
 
 // The sheet takes at most 800 by 720 and keeps 32 from its window's edges; a click inside it
@@ -409,7 +455,7 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChanne
     Q_EMIT suggestions->chosen(suggestions->entries().first());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<ChannelResultCard*>().isEmpty(); }, 5000));
     EXPECT_EQ(sheet->searchField()->text(), "harbour");
-    EXPECT_EQ(recent->getRecentSearches(), (QStringList{"harbour", "older"}));
+    EXPECT_EQ(recent->searches(), (QStringList{"harbour", "older"}));
 
     ChannelResultCard* channel = sheet->findChildren<ChannelResultCard*>().first();
     QTest::mouseClick(channel, Qt::LeftButton, {}, QPoint(20, 20));

@@ -89,6 +89,9 @@ YouTubeDiscoveryView::YouTubeDiscoveryView(YouTubeDiscoveryInputs inputs, QWidge
         watch(m_inputs.feeds->trending());
         watch(m_inputs.feeds->mixedFeed());
     }
+    // A search made in the search sheet over this page joins its recent ones at once.
+    if (m_inputs.recentSearches)
+        connect(m_inputs.recentSearches.get(), &RecentSearchesNotifier::changed, this, [this] { scheduleRebuild(); });
     rebuild();
 }
 
@@ -154,7 +157,7 @@ void YouTubeDiscoveryView::addRecentSearches(QVBoxLayout* column)
 {
     if (!m_inputs.recentSearches)
         return;
-    const QStringList recent = m_inputs.recentSearches->getRecentSearches().mid(0, 8);
+    const QStringList recent = m_inputs.recentSearches->searches().mid(0, 8);
     if (recent.isEmpty())
         return;
     auto* heading = new QHBoxLayout;
@@ -163,7 +166,6 @@ void YouTubeDiscoveryView::addRecentSearches(QVBoxLayout* column)
     clear->setObjectName(QStringLiteral("discovery-recent-clear"));
     connect(clear, &QPushButton::clicked, this, [this] {
         m_inputs.recentSearches->clearAll();
-        scheduleRebuild();
     });
     heading->addWidget(clear);
     column->addLayout(heading);
@@ -190,7 +192,6 @@ void YouTubeDiscoveryView::addRecentSearches(QVBoxLayout* column)
         remove->setFixedSize(32, 32);
         connect(remove, &QToolButton::clicked, this, [this, text] {
             m_inputs.recentSearches->removeSearch(text);
-            scheduleRebuild();
         });
         line->addWidget(remove);
         chips << chip;

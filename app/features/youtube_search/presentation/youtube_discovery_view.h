@@ -15,13 +15,13 @@ namespace tarvo {
 
 class ExploreFeed;
 struct YouTubeResultDownloads;
-class RecentSearchesService;
+class RecentSearchesNotifier;
 class WebViewFactory;
 class YouTubeExploreFeeds;
 
 struct YouTubeDiscoveryInputs {
     std::shared_ptr<YouTubeExploreFeeds> feeds;
-    std::shared_ptr<RecentSearchesService> recentSearches;
+    std::shared_ptr<RecentSearchesNotifier> recentSearches;
     // Puts the words into the explore screen's field and searches them.
     std::function<void(QString query)> onSearch;
     std::function<void(QString url)> onDownloadUrl;
