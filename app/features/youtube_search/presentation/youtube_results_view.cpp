@@ -3,7 +3,10 @@
 #include "core/widgets/app_icon.h"
 
 #include "core/l10n/localization.h"
+#include "core/utils/url_normalizer.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
+#include "features/youtube_search/presentation/providers/youtube_result_downloads.h"
 #include "features/youtube_search/presentation/search_filters_bar.h"
 #include "features/youtube_search/presentation/video_detail_panel.h"
 #include "features/youtube_search/presentation/video_preview_dialog.h"
@@ -106,7 +109,21 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
             markSelectedRows();
             rebuildDetail();
         });
+    // The detail pane stays preparing for as long as the link analysis reads its video.
+    if (m_explore && m_actions.downloads && m_actions.downloads->extraction)
+        connect(m_actions.downloads->extraction, &ExtractionNotifier::stateChanged, this, [this] {
+            if (selectedBeingAnalysed() != m_selectedBeingAnalysed)
+                rebuildDetail();
+        });
     rebuild();
+}
+
+bool YouTubeResultsView::selectedBeingAnalysed() const
+{
+    if (!m_explore || !m_explore->selectedVideo() || !m_actions.downloads || !m_actions.downloads->extraction)
+        return false;
+    const ExtractionState& analysis = m_actions.downloads->extraction->state();
+    return analysis.isExtracting && analysis.url && UrlNormalizer::same(analysis.url, m_explore->selectedVideo()->url);
 }
 
 bool YouTubeResultsView::showsDetailPane() const { return m_explore && width() >= kDetailPaneMinWidth; }
@@ -130,6 +147,7 @@ void YouTubeResultsView::markSelectedRows()
 void YouTubeResultsView::rebuildDetail()
 {
     const bool shown = showsDetailPane();
+    m_selectedBeingAnalysed = selectedBeingAnalysed();
     m_detailHolder->setVisible(shown);
     if (m_detail) {
         m_detail->hide();
@@ -155,7 +173,7 @@ void YouTubeResultsView::rebuildDetail()
         inputs.videoDetail = m_explore->videoDetail();
         inputs.isLoadingDetail = m_explore->isLoadingDetail();
         inputs.detailError = m_explore->detailError();
-        inputs.isPreparing = m_isPreparingDetail;
+        inputs.isPreparing = m_isPreparingDetail || m_selectedBeingAnalysed;
         const QString url = selected->url;
         QPointer<YouTubeResultsView> self(this);
         inputs.onDownload = [self, url] {

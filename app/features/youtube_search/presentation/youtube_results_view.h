@@ -122,6 +122,9 @@ private:
     QWidget* m_detail = nullptr;
     DownloadActionGuard* m_detailGuard = nullptr;
     bool m_isPreparingDetail = false;
+    bool selectedBeingAnalysed() const;
+    // Only this one value of the analysis is watched: its other changes rebuild nothing.
+    bool m_selectedBeingAnalysed = false;
 };
 
 } // namespace tarvo
