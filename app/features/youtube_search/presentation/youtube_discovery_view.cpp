@@ -118,7 +118,12 @@ void YouTubeDiscoveryView::scheduleRebuild()
 void YouTubeDiscoveryView::rebuild()
 {
     delete m_body->layout();
+    m_keptRows.clear();
     for (QWidget* child : m_body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (auto* row = qobject_cast<YouTubeSearchResultItem*>(child); row && !m_keptRows.contains(row->result().url)) {
+            m_keptRows.insert(row->result().url, row);
+            continue;
+        }
         child->hide();
         child->deleteLater();
     }
@@ -150,6 +155,12 @@ void YouTubeDiscoveryView::rebuild()
     column->addSpacing(16);
     addVideoSection(column);
     column->addStretch();
+    for (const QPointer<YouTubeSearchResultItem>& unused : std::as_const(m_keptRows))
+        if (unused) {
+            unused->hide();
+            unused->deleteLater();
+        }
+    m_keptRows.clear();
     Q_EMIT rebuilt();
 }
 
@@ -265,6 +276,13 @@ void YouTubeDiscoveryView::addVideos(QVBoxLayout* column, const QString& title, 
     progress->setVisible(refreshing);
     column->addWidget(holder);
     for (const YouTubeSearchResult& video : videos) {
+        if (const QPointer<YouTubeSearchResultItem> kept = m_keptRows.take(video.url); kept && kept->result() == video) {
+            column->addWidget(kept);
+            continue;
+        } else if (kept) {
+            kept->hide();
+            kept->deleteLater();
+        }
         YouTubeResultItemInputs row_;
         row_.result = video;
         row_.tapIntent = YouTubeResultTapIntent::preview;
