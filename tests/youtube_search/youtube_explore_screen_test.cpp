@@ -17,7 +17,9 @@
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
+#include "support/test_paths.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
@@ -247,6 +249,34 @@ TEST_F(YouTubeExploreScreenTest, AFailedFurtherPageKeepsTheResultsAndOffersItAga
     EXPECT_EQ(asked.mid(0, 3), (QList<int>{20, 40, 40}));
     EXPECT_GE(buttons(QStringLiteral("youtube-result-download")).size(), 39);
     EXPECT_TRUE(buttons(QStringLiteral("youtube-results-load-more-retry")).isEmpty());
+}
+
+// A first page that fails shows the failure under its mark with the search tip, and its retry.
+TEST_F(YouTubeExploreScreenTest, AFailedSearchShowsItsMarkTitleAndTip)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    struct Unload {
+        ~Unload() { Localization::instance().unload(); }
+    } unload;
+    failing = {20};
+    open();
+    screen->searchField()->setText(QStringLiteral("harbour"));
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    settle();
+    const auto shown = [&](const QString& name) {
+        auto* label = screen->findChild<QLabel*>(name);
+        return label && label->isVisibleTo(screen.get()) ? label : nullptr;
+    };
+    ASSERT_TRUE(shown(QStringLiteral("youtube-results-message")));
+    EXPECT_EQ(shown(QStringLiteral("youtube-results-message"))->text(), Localization::instance().tr(QStringLiteral("youtubeSearch.searchFailed")));
+    ASSERT_TRUE(shown(QStringLiteral("youtube-results-message-tip")));
+    EXPECT_EQ(shown(QStringLiteral("youtube-results-message-tip"))->text(), Localization::instance().tr(QStringLiteral("youtubeSearch.searchTip")));
+    ASSERT_TRUE(shown(QStringLiteral("youtube-results-message-mark")));
+    EXPECT_FALSE(shown(QStringLiteral("youtube-results-message-mark"))->pixmap().isNull());
+    EXPECT_FALSE(buttons(QStringLiteral("youtube-results-retry")).isEmpty());
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/explore_search_failed.png")));
 }
 
 // A search that runs is recorded once, as a YouTube search; blanks and the following tab's

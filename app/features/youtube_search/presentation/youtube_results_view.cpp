@@ -1,5 +1,6 @@
 #include "features/youtube_search/presentation/youtube_results_view.h"
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 
 #include "core/l10n/localization.h"
@@ -75,12 +76,32 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     auto* messagePage = new QWidget(m_stack);
     auto* messageColumn = new QVBoxLayout(messagePage);
     messageColumn->addStretch();
+    m_messageMark = new QLabel(messagePage);
+    m_messageMark->setObjectName(QStringLiteral("youtube-results-message-mark"));
+    m_messageMark->setFixedSize(64, 64);
+    m_messageMark->setAlignment(Qt::AlignCenter);
+    messageColumn->addWidget(m_messageMark, 0, Qt::AlignHCenter);
+    messageColumn->addSpacing(12);
     m_message = new QLabel(messagePage);
     m_message->setObjectName(QStringLiteral("youtube-results-message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
-    messageColumn->addWidget(m_message);
+    m_message->setMaximumWidth(420);
+    m_message->setMinimumWidth(320);
+    m_message->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    messageColumn->addWidget(m_message, 0, Qt::AlignHCenter);
+    m_messageTip = new QLabel(l10n(QStringLiteral("youtubeSearch.searchTip")), messagePage);
+    m_messageTip->setObjectName(QStringLiteral("youtube-results-message-tip"));
+    m_messageTip->setAlignment(Qt::AlignCenter);
+    m_messageTip->setWordWrap(true);
+    m_messageTip->setMaximumWidth(420);
+    // A wrapped label centred in its column would take the width of a few words only.
+    m_messageTip->setMinimumWidth(320);
+    QFont small = m_messageTip->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    m_messageTip->setFont(small);
+    messageColumn->addWidget(m_messageTip, 0, Qt::AlignHCenter);
     m_retry = new QPushButton(l10n(QStringLiteral("youtubeSearch.retry")), messagePage);
     m_retry->setObjectName(QStringLiteral("youtube-results-retry"));
     connect(m_retry, &QPushButton::clicked, this, [this] {
@@ -301,6 +322,16 @@ void YouTubeResultsView::rebuild()
                            : m_actions.channelsOnly ? l10n(QStringLiteral("subscriptions.noMatch"), {{QStringLiteral("query"), state.query}})
                                                     : l10n(QStringLiteral("youtubeSearch.noVideos")));
         m_retry->setVisible(!state.isLoading && state.error.has_value());
+        // A failure in the error colour, nothing found in the muted one, each on a square of its tint.
+        const bool failed = state.error && state.results.isEmpty();
+        const QColor ink = failed ? QColor::fromRgba(AppTheme::installed().scheme.error) : palette().color(QPalette::PlaceholderText);
+        QColor tint = ink;
+        tint.setAlphaF(0.12);
+        m_messageMark->setPixmap(AppIcon::icon(failed ? QStringLiteral("error_outline") : QStringLiteral("search_off_rounded"), ink, 36)
+                                     .pixmap(36, 36));
+        m_messageMark->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(tint.name(QColor::HexArgb)));
+        m_messageMark->setVisible(!state.isLoading);
+        m_messageTip->setVisible(!state.isLoading);
         dropUnused();
         m_stack->setCurrentIndex(0);
         Q_EMIT rebuilt();

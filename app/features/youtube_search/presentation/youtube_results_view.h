@@ -107,6 +107,9 @@ private:
     QSet<QString> m_following;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_message = nullptr;
+    // The state panel's mark and its hint under the title.
+    QLabel* m_messageMark = nullptr;
+    QLabel* m_messageTip = nullptr;
     QPushButton* m_retry = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
