@@ -4,6 +4,7 @@
 // nothing, each tab keeps its own text and Back returns to discovery.
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_store.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
@@ -20,6 +21,7 @@
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
@@ -252,7 +254,7 @@ TEST_F(YouTubeExploreScreenTest, AFailedFurtherPageKeepsTheResultsAndOffersItAga
 }
 
 // A first page that fails shows the failure under its mark with the search tip, and its retry.
-TEST_F(YouTubeExploreScreenTest, AFailedSearchShowsItsMarkTitleAndTip)
+TEST_F(YouTubeExploreScreenTest, AFailedSearchShowsItsMarkTitleAndTipBesideTheAskForAVideo)
 {
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     struct Unload {
@@ -277,6 +279,39 @@ TEST_F(YouTubeExploreScreenTest, AFailedSearchShowsItsMarkTitleAndTip)
     const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
     QDir().mkpath(folder);
     EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/explore_search_failed.png")));
+    // The detail pane beside it asks for a video under its mark.
+    auto* empty = screen->findChild<QWidget*>(QStringLiteral("youtube-results-detail-empty"));
+    ASSERT_TRUE(empty && empty->isVisibleTo(screen.get()));
+    QStringList texts;
+    for (QLabel* label : empty->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    EXPECT_EQ(texts, (QStringList{Localization::instance().tr(QStringLiteral("youtubeSearch.selectVideo")),
+                                  Localization::instance().tr(QStringLiteral("youtubeSearch.selectVideoHint"))}));
+    auto* mark = empty->findChild<QLabel*>(QStringLiteral("youtube-results-detail-empty-mark"));
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->pixmap().isNull());
+
+    // The same in the dark theme, in Arabic.
+    struct Restore {
+        ~Restore()
+        {
+            AppTheme::resetInstalled();
+            Localization::instance().load(QStringLiteral("en"));
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    } restore;
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    Localization::instance().setLanguage(QStringLiteral("ar"), nullptr);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    failing = {20};
+    screen.reset();
+    open();
+    screen->searchField()->setText(QStringLiteral("harbour"));
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(shown(QStringLiteral("youtube-results-message-tip")));
+    EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/explore_search_failed_dark_arabic.png")));
 }
 
 // A search that runs is recorded once, as a YouTube search; blanks and the following tab's

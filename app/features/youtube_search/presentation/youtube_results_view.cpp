@@ -179,12 +179,38 @@ void YouTubeResultsView::rebuildDetail()
         return;
     const std::optional<YouTubeSearchResult>& selected = m_explore->selectedVideo();
     if (!selected) {
-        auto* empty = new QLabel(l10n(QStringLiteral("youtubeSearch.selectVideo")) + QStringLiteral("\n") +
-                                     l10n(QStringLiteral("youtubeSearch.selectVideoHint")),
-                                 m_detailHolder);
+        // A mark on a tinted square over the bold ask and its small hint, centred, 360 at most.
+        auto* empty = new QWidget(m_detailHolder);
         empty->setObjectName(QStringLiteral("youtube-results-detail-empty"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setWordWrap(true);
+        auto* emptyColumn = new QVBoxLayout(empty);
+        emptyColumn->addStretch();
+        const QColor ink = palette().color(QPalette::PlaceholderText);
+        QColor tint = ink;
+        tint.setAlphaF(0.12);
+        auto* mark = new QLabel(empty);
+        mark->setObjectName(QStringLiteral("youtube-results-detail-empty-mark"));
+        mark->setFixedSize(64, 64);
+        mark->setAlignment(Qt::AlignCenter);
+        mark->setPixmap(AppIcon::icon(QStringLiteral("playlist_play"), ink, 36).pixmap(36, 36));
+        mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(tint.name(QColor::HexArgb)));
+        emptyColumn->addWidget(mark, 0, Qt::AlignHCenter);
+        emptyColumn->addSpacing(12);
+        const auto line = [empty, emptyColumn](const QString& key, bool bold) {
+            auto* text = new QLabel(l10n(key), empty);
+            text->setAlignment(Qt::AlignCenter);
+            text->setWordWrap(true);
+            text->setMinimumWidth(260);
+            text->setMaximumWidth(360);
+            QFont font = text->font();
+            font.setBold(bold);
+            if (!bold)
+                font.setPointSizeF(font.pointSizeF() * 0.9);
+            text->setFont(font);
+            emptyColumn->addWidget(text, 0, Qt::AlignHCenter);
+        };
+        line(QStringLiteral("youtubeSearch.selectVideo"), true);
+        line(QStringLiteral("youtubeSearch.selectVideoHint"), false);
+        emptyColumn->addStretch();
         m_detail = empty;
     } else if (selected->isChannel()) {
         m_detail = new ChannelDetailPanel(*selected, channelFollowing(), m_detailHolder);
