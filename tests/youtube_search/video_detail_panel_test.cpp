@@ -183,6 +183,16 @@ TEST(VideoDetailPanelView, AWideListShowsTheSelectionWhoseDownloadRunsOncePerTwo
     QTest::qWait(0);
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail-empty")));
 
+    // Wider than 1320: the header, list and pane stand centred at 1320.
+    view.resize(1700, 700);
+    QTest::qWait(0);
+    auto* filters = view.findChild<SearchFiltersBar*>();
+    ASSERT_TRUE(filters);
+    EXPECT_EQ(filters->width(), YouTubeResultsView::kMaxContentWidth);
+    EXPECT_EQ(filters->x(), (1700 - YouTubeResultsView::kMaxContentWidth) / 2);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail"))->geometry().right(),
+              filters->geometry().right());
+
     // Narrower than 1080: the list alone.
     view.resize(1000, 700);
     QTest::qWait(0);

@@ -152,6 +152,8 @@ bool YouTubeResultsView::showsDetailPane() const { return m_explore && width() >
 void YouTubeResultsView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    const int side = std::max(0, (width() - kMaxContentWidth) / 2);
+    layout()->setContentsMargins(side, 0, side, 0);
     if (m_detailHolder->isVisible() != showsDetailPane())
         rebuildDetail();
 }

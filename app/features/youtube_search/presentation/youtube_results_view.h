@@ -66,6 +66,8 @@ class YouTubeResultsView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDetailPaneMinWidth = 1080;
+    // A wider view centres its content at this width.
+    static constexpr int kMaxContentWidth = 1320;
 
     // With the explore state, a wide view shows the selected result's details beside the list.
     YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
