@@ -212,7 +212,7 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
     const YouTubeSearchNotifierFactory searches = container.read(youtubeSearchDialogProvider);
     std::shared_ptr<SheetFollowServices> sheetFollowing = exploreSheetFollowing(container);
     const QList<YouTubeSearchSheet::PlatformPane> authors = authorSearchPanes(container);
-    auto sheetRecent = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
+    std::shared_ptr<RecentSearchesNotifier> sheetRecent = container.readShared(recentSearchesProvider);
     inputs.findChannel = [searches, notifier, sheetFollowing, authors, previews, sheetRecent,
                           isFollowed = inputs.results.isFollowed](QWidget* context, QString query) {
         YouTubeSearchSheet::Inputs sheet;
@@ -227,7 +227,7 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
         YouTubeSearchSheet* shown = YouTubeSearchSheet::show(context, query, std::move(sheet));
         shown->searchField()->setFocus(Qt::OtherFocusReason);
     };
-    inputs.recentSearches = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
+    inputs.recentSearches = sheetRecent;
     inputs.feeds = container.readShared(youtubeExploreFeedsProvider);
     inputs.autocomplete = container.readShared(youtubeAutocompleteProvider);
     inputs.presetChip = activePresetChipFactory(container, librarySaveLocationHookOf(container));
@@ -245,7 +245,7 @@ searchSheetOpener(ProviderContainer& container)
     const QList<YouTubeSearchSheet::PlatformPane> authors = authorSearchPanes(container);
     std::shared_ptr<const YouTubeResultDownloads> rows = container.readShared(youtubeResultDownloadsProvider);
     const auto previews = searchPreviewWebViews(container.read(webViewEnvironmentServiceProvider));
-    auto recent = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
+    std::shared_ptr<RecentSearchesNotifier> recent = container.readShared(recentSearchesProvider);
     std::shared_ptr<YouTubeAutocompleteNotifier> autocomplete = container.readShared(youtubeAutocompleteProvider);
     return [searches, notifier, isFollowed, authors, rows, previews, recent, autocomplete](
                QWidget* context, QString words, std::function<void(QString url)> chosen) {

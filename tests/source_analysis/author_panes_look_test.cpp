@@ -116,8 +116,8 @@ TEST_F(AuthorPanesLook, AuthorPanesAndTheSignInRecoveryInEveryBrandLightAndDarkI
                 // Nothing searched yet: the recent and the popular searches.
                 QTemporaryDir preferences;
                 YouTubeSearchSheet::Inputs inputs = sheetInputs([](QString) {});
-                inputs.recentSearches = std::make_shared<RecentSearchesService>(
-                    std::make_shared<PreferencesStore>(preferences.filePath(QStringLiteral("prefs.json"))));
+                inputs.recentSearches = std::make_shared<RecentSearchesNotifier>(std::make_shared<RecentSearchesService>(
+                    std::make_shared<PreferencesStore>(preferences.filePath(QStringLiteral("prefs.json")))));
                 inputs.recentSearches->addSearch(QStringLiteral("harbour walks"));
                 inputs.recentSearches->addSearch(QStringLiteral("lofi"));
                 YouTubeSearchSheet empty(QString(), inputs);

@@ -23,6 +23,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMutex>
 #include <QPushButton>
@@ -207,6 +209,32 @@ TEST_F(AuthorSearchTest, TheStateKeepsOnlyTheLatestSearchAndPagesWithoutRepeats)
     awaitTask(notifier.search(QStringLiteral("@maker")));
     EXPECT_EQ(handles(notifier.state().authors), QStringList{"maker"});
     EXPECT_EQ(notifier.state().error, std::nullopt);
+}
+
+// The next page is asked for while 500 or less remain below the visible part of the list.
+TEST_F(AuthorSearchTest, TheTikTokListAsksForItsNextPageFiveHundredBeforeItsEnd)
+{
+    auto notifier = std::make_shared<TikTokAuthorSearchNotifier>(source());
+    TikTokAuthorSearchView view(notifier, [](QString) {});
+    view.resize(420, 360);
+    view.show();
+    QJsonArray users;
+    for (int i = 0; i < 40; ++i)
+        users.append(asUser(QStringLiteral("author%1").arg(i)));
+    setAnswer(HttpResponse::text(200, asAnswer(users, 40, true), "application/json"));
+    view.search(QStringLiteral("dance"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().authors.size() == 40 && !notifier->state().isLoading; }, 10000));
+    QScrollArea* scroll = view.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 1200; }, 5000));
+
+    bar->setValue(bar->maximum() - TikTokAuthorSearchView::kPageAheadDistance - 1);
+    EXPECT_FALSE(notifier->state().isLoadingMore) << "further than 500 from the end";
+    setAnswer(HttpResponse::text(200, asAnswer({asUser("later")}, 41, false), "application/json"));
+    bar->setValue(bar->maximum() - TikTokAuthorSearchView::kPageAheadDistance);
+    EXPECT_TRUE(notifier->state().isLoadingMore);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notifier->state().authors.size() == 41; }, 10000));
 }
 
 TEST(InstagramAuthorSearch, OnlyExactProfilesAreFound)

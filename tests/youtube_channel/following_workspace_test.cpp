@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -428,6 +429,52 @@ TEST_F(FollowingWorkspaceTest, AMarkSeenThatCannotBeStoredGivesTheDownloadContro
     while (workspace->isAdmitting())
         ASSERT_TRUE(rebuilt.wait());
     EXPECT_EQ(asked.size(), 2);
+}
+
+// While the ticked items are admitted, their Download button turns a 14-wide ring in its icon's
+// place, before its text, and takes no press; its download mark comes back afterwards.
+TEST_F(FollowingWorkspaceTest, TheTickedItemsButtonTurnsARingWhileTheyAreAdmitted)
+{
+    follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), 2, 2);
+    QPromise<std::optional<qint64>> held;
+    held.start();
+    FollowingWorkspaceHost host;
+    host.onAdmitFollowingDownload = [&](QString) -> QCoro::Task<std::optional<qint64>> {
+        QFuture<std::optional<qint64>> answer = held.future();
+        co_return co_await answer;
+    };
+    open(host);
+    workspace->show();
+    workspace->tickAllVisible(true);
+    settle();
+    auto* ticked = workspace->findChild<QPushButton*>(QStringLiteral("following-download-ticked"));
+    ASSERT_TRUE(ticked);
+    auto* ring = ticked->findChild<QWidget*>(QStringLiteral("following-download-ticked-progress"));
+    ASSERT_TRUE(ring);
+    EXPECT_FALSE(ring->isVisible());
+    EXPECT_FALSE(ticked->icon().isNull());
+    const QImage idle = ticked->icon().pixmap(ticked->iconSize()).toImage();
+
+    QSignalSpy rebuilt(workspace.get(), &FollowingWorkspace::rebuilt);
+    ticked->click();
+    ASSERT_TRUE(workspace->isAdmitting());
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->size(), QSize(14, 14));
+    EXPECT_FALSE(ticked->isEnabled());
+    EXPECT_TRUE(ticked->rect().contains(ring->geometry()));
+    EXPECT_LT(ring->geometry().center().x(), ticked->width() / 2) << "the ring stands before the text";
+    EXPECT_NE(ticked->icon().pixmap(ticked->iconSize()).toImage(), idle) << "the download mark gives way";
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_channel");
+    QDir().mkpath(folder);
+    QWidget* header = ticked->parentWidget();
+    EXPECT_TRUE(header->grab().save(folder + QStringLiteral("/following_ticked_admitting.png")));
+
+    held.addResult(std::nullopt);
+    held.finish();
+    while (workspace->isAdmitting())
+        ASSERT_TRUE(rebuilt.wait());
+    EXPECT_FALSE(ring->isVisible());
+    EXPECT_EQ(ticked->icon().pixmap(ticked->iconSize()).toImage(), idle);
 }
 
 TEST_F(FollowingWorkspaceTest, DownloadUnreadAdmitsTheUnreadItemsNotYetAdmittedOnce)

@@ -2,7 +2,9 @@
 // codec, size and summary texts, and in the wide results view its guarded Download and Close;
 // and the filter chips over the results.
 
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
+#include "features/youtube_search/presentation/providers/youtube_result_downloads.h"
 #include "features/youtube_search/presentation/search_filters_bar.h"
 #include "features/youtube_search/presentation/video_detail_panel.h"
 #include "features/youtube_search/presentation/video_preview_dialog.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -93,7 +96,7 @@ TEST(VideoDetailPanelTexts, OneCardPerHeightFiveAtMostAndThreeAudio)
     EXPECT_EQ(VideoDetailPanel::audioCards(info).size(), 3);
 }
 
-TEST(VideoDetailPanelView, AWideListShowsTheSelectionWhoseDownloadRunsOncePerTwoSecondsAndCloseClearsIt)
+TEST(VideoDetailPanelView, AWideListShowsTheSelectionWhoseDownloadRunsOncePerTwoSecondsPreparesWhileAnalysedAndCloseClearsIt)
 {
     auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
     YouTubeSearchNotifier::Dependencies deps;
@@ -120,9 +123,18 @@ TEST(VideoDetailPanelView, AWideListShowsTheSelectionWhoseDownloadRunsOncePerTwo
     };
     explore->setDetailServices(services);
     QStringList downloads;
+    // The link analysis, whose answer the test gives when it wants.
+    QPromise<Result<VideoInfo>> analysed;
+    ExtractionNotifier analysis([&](QString, std::optional<QString>, ExtractVideoInfoOptions) {
+        analysed.start();
+        return analysed.future();
+    });
     YouTubeResultActions actions;
     actions.download = [&](QString url) { downloads << url; };
     actions.clock = clock;
+    auto rows = std::make_shared<YouTubeResultDownloads>();
+    rows->extraction = &analysis;
+    actions.downloads = rows;
     YouTubeResultsView view(search, actions, nullptr, explore);
     view.resize(1200, 700);
     view.show();
@@ -148,10 +160,38 @@ TEST(VideoDetailPanelView, AWideListShowsTheSelectionWhoseDownloadRunsOncePerTwo
     panel = view.findChild<VideoDetailPanel*>();
     EXPECT_TRUE(panel->downloadButton()->isEnabled());
 
+    // The analysis reads the selected video under its short address: the pane prepares for as
+    // long as it runs, past the guard's two seconds, and is ready again once it ends.
+    const auto detailPreparing = [&] {
+        VideoDetailPanel* shown = view.findChild<VideoDetailPanel*>();
+        return shown && shown->isVisible() && !shown->downloadButton()->isEnabled();
+    };
+    ExtractionStartRequest request;
+    request.url = QStringLiteral("https://youtu.be/abcdefghijk");
+    QCoro::Task<bool> running = analysis.startExtraction(request);
+    ASSERT_TRUE(QTest::qWaitFor(detailPreparing, 5000));
+    clock->advance(std::chrono::milliseconds(4000));
+    QTest::qWait(0);
+    EXPECT_TRUE(detailPreparing());
+    analysed.addResult(Result<VideoInfo>::failure(Exception(QStringLiteral("gone"))));
+    analysed.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !analysis.state().isExtracting; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !detailPreparing(); }, 5000));
+
     QTest::mouseClick(view.findChild<QWidget*>(QStringLiteral("video-detail-close")), Qt::LeftButton);
     EXPECT_FALSE(explore->selectedVideo());
     QTest::qWait(0);
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail-empty")));
+
+    // Wider than 1320: the header, list and pane stand centred at 1320.
+    view.resize(1700, 700);
+    QTest::qWait(0);
+    auto* filters = view.findChild<SearchFiltersBar*>();
+    ASSERT_TRUE(filters);
+    EXPECT_EQ(filters->width(), YouTubeResultsView::kMaxContentWidth);
+    EXPECT_EQ(filters->x(), (1700 - YouTubeResultsView::kMaxContentWidth) / 2);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail"))->geometry().right(),
+              filters->geometry().right());
 
     // Narrower than 1080: the list alone.
     view.resize(1000, 700);

@@ -115,7 +115,7 @@ protected:
         autocomplete = std::make_shared<YouTubeAutocompleteNotifier>(lookups.lookup(), clock);
         inputs.exploreEnabled = true;
         inputs.autocomplete = autocomplete;
-        inputs.recentSearches = std::make_shared<RecentSearchesService>(std::make_shared<PreferencesStore>(env.path("prefs.json")));
+        inputs.recentSearches = std::make_shared<RecentSearchesNotifier>(std::make_shared<RecentSearchesService>(std::make_shared<PreferencesStore>(env.path("prefs.json"))));
         inputs.results.clock = clock;
     }
 
@@ -157,7 +157,7 @@ TEST_F(ExploreAutocompleteScreenTest, ArrowsHighlightAnEntryEnterSearchesItEscap
     EXPECT_EQ(explore->mode(), ExploreMode::searchResults);
     EXPECT_EQ(explore->search().state().query, "lorde");
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_EQ(inputs.recentSearches->getRecentSearches(), QStringList{"lorde"});
+    EXPECT_EQ(inputs.recentSearches->searches(), QStringList{"lorde"});
 
     // Escape closes; Enter with nothing highlighted is the field's own search of its text.
     field->setFocus();

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ TEST_F(YouTubeExploreFeedsTest, TheDiscoveryPageShowsTheChartUntilTheMixedFeedAr
     chartHasVideos = false;
     auto explore = feeds();
     auto preferences = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json")));
-    auto recent = std::make_shared<RecentSearchesService>(preferences);
+    auto recent = std::make_shared<RecentSearchesNotifier>(std::make_shared<RecentSearchesService>(preferences));
     QStringList searched;
     QStringList downloads;
     YouTubeDiscoveryInputs inputs;
@@ -202,6 +203,20 @@ TEST_F(YouTubeExploreFeedsTest, TheDiscoveryPageShowsTheChartUntilTheMixedFeedAr
     clock->advance(std::chrono::milliseconds(2000));
     QTest::mouseClick(row->downloadButton(), Qt::LeftButton);
     EXPECT_EQ(downloads.size(), 2);
+
+    // A search added elsewhere rebuilds the page; a row that shows the same video stays itself,
+    // its guard still holding back a second press within its two seconds.
+    QPointer<YouTubeSearchResultItem> pressed = row;
+    QSignalSpy rebuilt(&view, &YouTubeDiscoveryView::rebuilt);
+    recent->addSearch(QStringLiteral("harbour"));
+    ASSERT_TRUE(rebuilt.wait(5000));
+    ASSERT_FALSE(view.findChildren<QPushButton*>(QStringLiteral("discovery-recent")).isEmpty());
+    ASSERT_EQ(view.findChildren<YouTubeSearchResultItem*>().size(), 2);
+    EXPECT_TRUE(view.findChildren<YouTubeSearchResultItem*>().contains(pressed.data()));
+    QTest::qWait(0);
+    ASSERT_TRUE(pressed);
+    QTest::mouseClick(pressed->downloadButton(), Qt::LeftButton);
+    EXPECT_EQ(downloads.size(), 2) << "the kept row's guard holds";
 
     // A category replaces the feed with its own videos; choosing it again goes back.
     answers["Music"] = {feedVideo("m1"), feedVideo("m2"), feedVideo("m3")};

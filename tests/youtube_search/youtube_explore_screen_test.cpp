@@ -4,6 +4,7 @@
 // nothing, each tab keeps its own text and Back returns to discovery.
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_store.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
@@ -17,7 +18,10 @@
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
+#include "support/test_paths.h"
 
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
@@ -27,6 +31,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -76,7 +81,7 @@ protected:
         };
         deps.clock = clock;
         explore = std::make_shared<YouTubeExploreNotifier>(std::make_shared<YouTubeSearchNotifier>(std::move(deps)));
-        recent = std::make_shared<RecentSearchesService>(std::make_shared<PreferencesStore>(env.path("prefs.json")));
+        recent = std::make_shared<RecentSearchesNotifier>(std::make_shared<RecentSearchesService>(std::make_shared<PreferencesStore>(env.path("prefs.json"))));
 
         inputs.exploreEnabled = true;
         inputs.recentSearches = recent;
@@ -122,7 +127,7 @@ protected:
     }
 
     std::shared_ptr<YouTubeExploreNotifier> explore;
-    std::shared_ptr<RecentSearchesService> recent;
+    std::shared_ptr<RecentSearchesNotifier> recent;
     YouTubeExploreInputs inputs;
     std::unique_ptr<YouTubeExploreScreen> screen;
     QList<int> asked;
@@ -140,13 +145,13 @@ TEST_F(YouTubeExploreScreenTest, ResultsPageOnScrollDownloadAndFollowAChannelOnc
     open();
     screen->performSearch(QStringLiteral("   "));
     EXPECT_EQ(explore->mode(), ExploreMode::discovery) << "a blank search does nothing";
-    EXPECT_TRUE(recent->getRecentSearches().isEmpty());
+    EXPECT_TRUE(recent->searches().isEmpty());
 
     screen->searchField()->setText(QStringLiteral("harbour"));
     QTest::keyClick(screen->searchField(), Qt::Key_Return);
     settle();
     EXPECT_EQ(explore->mode(), ExploreMode::searchResults);
-    EXPECT_EQ(recent->getRecentSearches(), QStringList{"harbour"});
+    EXPECT_EQ(recent->searches(), QStringList{"harbour"});
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("explore-back"))->isVisibleTo(screen.get()));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("explore-content-header"))->isVisibleTo(screen.get()));
     EXPECT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 19);
@@ -248,6 +253,67 @@ TEST_F(YouTubeExploreScreenTest, AFailedFurtherPageKeepsTheResultsAndOffersItAga
     EXPECT_TRUE(buttons(QStringLiteral("youtube-results-load-more-retry")).isEmpty());
 }
 
+// A first page that fails shows the failure under its mark with the search tip, and its retry.
+TEST_F(YouTubeExploreScreenTest, AFailedSearchShowsItsMarkTitleAndTipBesideTheAskForAVideo)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    struct Unload {
+        ~Unload() { Localization::instance().unload(); }
+    } unload;
+    failing = {20};
+    open();
+    screen->searchField()->setText(QStringLiteral("harbour"));
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    settle();
+    const auto shown = [&](const QString& name) {
+        auto* label = screen->findChild<QLabel*>(name);
+        return label && label->isVisibleTo(screen.get()) ? label : nullptr;
+    };
+    ASSERT_TRUE(shown(QStringLiteral("youtube-results-message")));
+    EXPECT_EQ(shown(QStringLiteral("youtube-results-message"))->text(), Localization::instance().tr(QStringLiteral("youtubeSearch.searchFailed")));
+    ASSERT_TRUE(shown(QStringLiteral("youtube-results-message-tip")));
+    EXPECT_EQ(shown(QStringLiteral("youtube-results-message-tip"))->text(), Localization::instance().tr(QStringLiteral("youtubeSearch.searchTip")));
+    ASSERT_TRUE(shown(QStringLiteral("youtube-results-message-mark")));
+    EXPECT_FALSE(shown(QStringLiteral("youtube-results-message-mark"))->pixmap().isNull());
+    EXPECT_FALSE(buttons(QStringLiteral("youtube-results-retry")).isEmpty());
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/explore_search_failed.png")));
+    // The detail pane beside it asks for a video under its mark.
+    auto* empty = screen->findChild<QWidget*>(QStringLiteral("youtube-results-detail-empty"));
+    ASSERT_TRUE(empty && empty->isVisibleTo(screen.get()));
+    QStringList texts;
+    for (QLabel* label : empty->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    EXPECT_EQ(texts, (QStringList{Localization::instance().tr(QStringLiteral("youtubeSearch.selectVideo")),
+                                  Localization::instance().tr(QStringLiteral("youtubeSearch.selectVideoHint"))}));
+    auto* mark = empty->findChild<QLabel*>(QStringLiteral("youtube-results-detail-empty-mark"));
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->pixmap().isNull());
+
+    // The same in the dark theme, in Arabic.
+    struct Restore {
+        ~Restore()
+        {
+            AppTheme::resetInstalled();
+            Localization::instance().load(QStringLiteral("en"));
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    } restore;
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    Localization::instance().setLanguage(QStringLiteral("ar"), nullptr);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    failing = {20};
+    screen.reset();
+    open();
+    screen->searchField()->setText(QStringLiteral("harbour"));
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(shown(QStringLiteral("youtube-results-message-tip")));
+    EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/explore_search_failed_dark_arabic.png")));
+}
+
 // A search that runs is recorded once, as a YouTube search; blanks and the following tab's
 // filter record nothing.
 TEST_F(YouTubeExploreScreenTest, ASearchThatRunsIsRecordedAsAYouTubeSearch)
@@ -261,7 +327,7 @@ TEST_F(YouTubeExploreScreenTest, ASearchThatRunsIsRecordedAsAYouTubeSearch)
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events.first().first, "search_performed");
     EXPECT_EQ(events.first().second, (QVariantMap{{QStringLiteral("platform"), QStringLiteral("youtube")}}));
-    EXPECT_EQ(recent->getRecentSearches().value(0), "harbour");
+    EXPECT_EQ(recent->searches().value(0), "harbour");
 
     events.clear();
     screen->backToDiscovery();
@@ -324,6 +390,51 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetSearchesTheWordsAndHandsAChosenVi
     sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).at(1)->click();
     EXPECT_EQ(chosen, QStringList{exploreTableEntry(3).url});
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the sheet closes and goes";
+}
+
+// The explore page and the search sheet over it share one list of recent searches: what one
+// adds or removes the other shows at once, without being built again.
+TEST_F(YouTubeExploreScreenTest, TheExplorePageAndTheSearchSheetShowOneListOfRecentSearches)
+{
+    open();
+    EXPECT_TRUE(buttons(QStringLiteral("discovery-recent")).isEmpty());
+    QStringList chosen;
+    YouTubeSearchSheet::Inputs sheetInputs;
+    sheetInputs.search = explore->sharedSearch();
+    sheetInputs.onChosen = [&](QString url) { chosen << url; };
+    sheetInputs.recentSearches = recent;
+    QPointer<YouTubeSearchSheet> sheet = YouTubeSearchSheet::show(screen.get(), QString(), sheetInputs);
+    ASSERT_TRUE(sheet);
+    const auto sheetRecent = [&] {
+        QStringList texts;
+        for (QPushButton* button : sheet->findChildren<QPushButton*>(QStringLiteral("youtube-search-recent")))
+            if (button->isVisibleTo(sheet))
+                texts << button->text();
+        return texts;
+    };
+    const auto pageRecent = [&] {
+        QStringList texts;
+        for (QPushButton* button : buttons(QStringLiteral("discovery-recent")))
+            texts << button->text();
+        return texts;
+    };
+
+    // Another view's search reaches the open sheet and the page under it.
+    recent->addSearch(QStringLiteral("lofi"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageRecent() == QStringList{"lofi"}; }, 5000));
+    EXPECT_EQ(sheetRecent(), QStringList{"lofi"});
+    const QList<QToolButton*> removes = screen->findChildren<QToolButton*>(QStringLiteral("discovery-recent-remove"));
+    ASSERT_EQ(removes.size(), 1);
+    // Pressed as a screen reader would: a pointer on the page would close the sheet first.
+    removes.first()->click();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetRecent().isEmpty(); }, 5000)) << "a search removed on the page leaves the sheet too";
+
+    sheet->searchField()->setText(QStringLiteral("harbour"));
+    QTest::keyClick(sheet->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageRecent() == QStringList{"harbour"}; }, 5000))
+        << "the page under the sheet shows the sheet's search";
+    sheet->close();
 }
 
 // The sheet takes at most 800 by 720 and keeps 32 from its window's edges; a click inside it
@@ -409,7 +520,7 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChanne
     Q_EMIT suggestions->chosen(suggestions->entries().first());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<ChannelResultCard*>().isEmpty(); }, 5000));
     EXPECT_EQ(sheet->searchField()->text(), "harbour");
-    EXPECT_EQ(recent->getRecentSearches(), (QStringList{"harbour", "older"}));
+    EXPECT_EQ(recent->searches(), (QStringList{"harbour", "older"}));
 
     ChannelResultCard* channel = sheet->findChildren<ChannelResultCard*>().first();
     QTest::mouseClick(channel, Qt::LeftButton, {}, QPoint(20, 20));

@@ -161,9 +161,10 @@ TikTokAuthorSearchView::TikTokAuthorSearchView(std::shared_ptr<TikTokAuthorSearc
     m_rows->setSpacing(0);
     m_scroll->setWidget(m_list);
     column->addWidget(m_scroll, 1);
-    // The next page loads as the end of the list comes into view.
+    // The next page is asked for while the end of the list is still 500 below the visible part,
+    // so it has arrived by the time the user scrolls there.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value >= m_scroll->verticalScrollBar()->maximum() - 40)
+        if (value >= m_scroll->verticalScrollBar()->maximum() - kPageAheadDistance)
             QCoro::connect(m_search->loadMore(), this, [] {});
     });
     connect(m_search.get(), &TikTokAuthorSearchNotifier::stateChanged, this, &TikTokAuthorSearchView::render);

@@ -39,6 +39,8 @@ private:
 class TikTokAuthorSearchView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kPageAheadDistance = 500;
+
     // Following mode: each row's trailing control (its follow button), made anew at each showing;
     // rows then take no taps.
     using Trailing = std::function<QWidget*(const TikTokAuthorSearchResult& author, QWidget* parent)>;

@@ -88,6 +88,34 @@ QIcon followingIcon(const QWidget* on, const QString& name, int size)
     return AppIcon::icon(name, on->palette().color(QPalette::ButtonText), size);
 }
 
+} // namespace
+
+void FollowingWorkspace::showTickedAdmitting(bool admitting)
+{
+    if (admitting == !m_downloadTickedRing->isHidden())
+        return;
+    const QSize iconSize = m_downloadTicked->iconSize();
+    if (!admitting) {
+        m_downloadTicked->setIcon(followingIcon(m_downloadTicked, QStringLiteral("download"), iconSize.width()));
+        m_downloadTickedRing->hide();
+        return;
+    }
+    // An empty icon keeps the text where it stood; the ring takes the icon's place, which the
+    // style sets 4 before the text, the two centred in the button.
+    QPixmap blank(iconSize);
+    blank.fill(Qt::transparent);
+    m_downloadTicked->setIcon(QIcon(blank));
+    const QSize button = m_downloadTicked->sizeHint().expandedTo(m_downloadTicked->size());
+    const int content = iconSize.width() + 4 + m_downloadTicked->fontMetrics().horizontalAdvance(m_downloadTicked->text());
+    const int iconLeft = (button.width() - content) / 2;
+    const int side = m_downloadTickedRing->width();
+    const int x = iconLeft + (iconSize.width() - side) / 2;
+    m_downloadTickedRing->move(isRightToLeft() ? button.width() - x - side : x, (button.height() - side) / 2);
+    m_downloadTickedRing->show();
+}
+
+namespace {
+
 // A ring that turns in the middle of a button while its work runs, in place of the button's icon.
 TurningRing* followingButtonRing(QAbstractButton* button, int side, const QString& key = QString())
 {
@@ -337,6 +365,14 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     feedHeaderRow->addWidget(m_selectedCount);
     m_downloadTicked = new QPushButton(l10n(QStringLiteral("common.download")), feedHeader);
     m_downloadTicked->setObjectName(QStringLiteral("following-download-ticked"));
+    m_downloadTicked->setIconSize(QSize(18, 18));
+    m_downloadTicked->setIcon(followingIcon(m_downloadTicked, QStringLiteral("download"), 18));
+    auto* tickedRing = new TurningRing(2, 2, m_downloadTicked);
+    tickedRing->setObjectName(QStringLiteral("following-download-ticked-progress"));
+    tickedRing->setFixedSize(14, 14);
+    tickedRing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tickedRing->hide();
+    m_downloadTickedRing = tickedRing;
     connect(m_downloadTicked, &QPushButton::clicked, this, [this] {
         const QSet<qint64> ticked = tickedVisibleIds();
         QList<SubscriptionDiscoveredItem> items;
@@ -917,6 +953,7 @@ void FollowingWorkspace::rebuildFeed()
     m_downloadTicked->setVisible(!ticked.isEmpty());
     m_selectedCount->setText(QString::number(ticked.size()) + QStringLiteral(" selected"));
     m_downloadTicked->setEnabled(!m_admitting);
+    showTickedAdmitting(m_admitting);
     m_feedProgress->setVisible(m_feedLoading && !visible.isEmpty());
 
     const bool more = hasMore();

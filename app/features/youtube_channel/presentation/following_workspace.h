@@ -162,6 +162,9 @@ private:
     QToolButton* m_feedActions = nullptr;
     QLabel* m_selectedCount = nullptr;
     QPushButton* m_downloadTicked = nullptr;
+    // Turns in the ticked-items button's icon place while an admission runs.
+    QWidget* m_downloadTickedRing = nullptr;
+    void showTickedAdmitting(bool admitting);
     QProgressBar* m_feedProgress = nullptr;
     QStackedWidget* m_feedStack = nullptr;
     FollowingRowList<FollowingFeedRow>* m_feedList = nullptr;

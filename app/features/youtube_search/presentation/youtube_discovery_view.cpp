@@ -89,6 +89,9 @@ YouTubeDiscoveryView::YouTubeDiscoveryView(YouTubeDiscoveryInputs inputs, QWidge
         watch(m_inputs.feeds->trending());
         watch(m_inputs.feeds->mixedFeed());
     }
+    // A search made in the search sheet over this page joins its recent ones at once.
+    if (m_inputs.recentSearches)
+        connect(m_inputs.recentSearches.get(), &RecentSearchesNotifier::changed, this, [this] { scheduleRebuild(); });
     rebuild();
 }
 
@@ -115,7 +118,12 @@ void YouTubeDiscoveryView::scheduleRebuild()
 void YouTubeDiscoveryView::rebuild()
 {
     delete m_body->layout();
+    m_keptRows.clear();
     for (QWidget* child : m_body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (auto* row = qobject_cast<YouTubeSearchResultItem*>(child); row && !m_keptRows.contains(row->result().url)) {
+            m_keptRows.insert(row->result().url, row);
+            continue;
+        }
         child->hide();
         child->deleteLater();
     }
@@ -147,6 +155,12 @@ void YouTubeDiscoveryView::rebuild()
     column->addSpacing(16);
     addVideoSection(column);
     column->addStretch();
+    for (const QPointer<YouTubeSearchResultItem>& unused : std::as_const(m_keptRows))
+        if (unused) {
+            unused->hide();
+            unused->deleteLater();
+        }
+    m_keptRows.clear();
     Q_EMIT rebuilt();
 }
 
@@ -154,7 +168,7 @@ void YouTubeDiscoveryView::addRecentSearches(QVBoxLayout* column)
 {
     if (!m_inputs.recentSearches)
         return;
-    const QStringList recent = m_inputs.recentSearches->getRecentSearches().mid(0, 8);
+    const QStringList recent = m_inputs.recentSearches->searches().mid(0, 8);
     if (recent.isEmpty())
         return;
     auto* heading = new QHBoxLayout;
@@ -163,7 +177,6 @@ void YouTubeDiscoveryView::addRecentSearches(QVBoxLayout* column)
     clear->setObjectName(QStringLiteral("discovery-recent-clear"));
     connect(clear, &QPushButton::clicked, this, [this] {
         m_inputs.recentSearches->clearAll();
-        scheduleRebuild();
     });
     heading->addWidget(clear);
     column->addLayout(heading);
@@ -190,7 +203,6 @@ void YouTubeDiscoveryView::addRecentSearches(QVBoxLayout* column)
         remove->setFixedSize(32, 32);
         connect(remove, &QToolButton::clicked, this, [this, text] {
             m_inputs.recentSearches->removeSearch(text);
-            scheduleRebuild();
         });
         line->addWidget(remove);
         chips << chip;
@@ -264,6 +276,13 @@ void YouTubeDiscoveryView::addVideos(QVBoxLayout* column, const QString& title, 
     progress->setVisible(refreshing);
     column->addWidget(holder);
     for (const YouTubeSearchResult& video : videos) {
+        if (const QPointer<YouTubeSearchResultItem> kept = m_keptRows.take(video.url); kept && kept->result() == video) {
+            column->addWidget(kept);
+            continue;
+        } else if (kept) {
+            kept->hide();
+            kept->deleteLater();
+        }
         YouTubeResultItemInputs row_;
         row_.result = video;
         row_.tapIntent = YouTubeResultTapIntent::preview;

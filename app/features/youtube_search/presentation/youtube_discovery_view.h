@@ -4,6 +4,8 @@
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -15,13 +17,14 @@ namespace tarvo {
 
 class ExploreFeed;
 struct YouTubeResultDownloads;
-class RecentSearchesService;
+class RecentSearchesNotifier;
+class YouTubeSearchResultItem;
 class WebViewFactory;
 class YouTubeExploreFeeds;
 
 struct YouTubeDiscoveryInputs {
     std::shared_ptr<YouTubeExploreFeeds> feeds;
-    std::shared_ptr<RecentSearchesService> recentSearches;
+    std::shared_ptr<RecentSearchesNotifier> recentSearches;
     // Puts the words into the explore screen's field and searches them.
     std::function<void(QString query)> onSearch;
     std::function<void(QString url)> onDownloadUrl;
@@ -56,6 +59,9 @@ private:
     void addStatus(QVBoxLayout* column, const QString& title, DiscoveryStatus status, const std::function<void()>& retry);
     void addPopularTopics(QVBoxLayout* column);
     void watch(ExploreFeed& feed);
+    // The video rows of the page being rebuilt, by address: a row that shows the same video again
+    // is kept, with its download guard and preparing state, instead of being made anew.
+    QHash<QString, QPointer<YouTubeSearchResultItem>> m_keptRows;
 
     YouTubeDiscoveryInputs m_inputs;
     QWidget* m_body = nullptr;

@@ -159,7 +159,7 @@ void YouTubeExploreScreen::showAutocomplete()
     syncAutocompleteGeometry();
     const QStringList suggestions = m_inputs.autocomplete ? m_inputs.autocomplete->state().suggestions : QStringList();
     const bool loading = m_inputs.autocomplete && m_inputs.autocomplete->state().isLoading;
-    const QStringList recent = m_inputs.recentSearches ? m_inputs.recentSearches->getRecentSearches() : QStringList();
+    const QStringList recent = m_inputs.recentSearches ? m_inputs.recentSearches->searches() : QStringList();
     m_panel->showEntries(suggestions, recent, loading, m_selectedSuggestion);
     syncAutocompleteGeometry();
 }

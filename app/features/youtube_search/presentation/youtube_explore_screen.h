@@ -19,7 +19,7 @@ class QToolButton;
 
 namespace tarvo {
 
-class RecentSearchesService;
+class RecentSearchesNotifier;
 class ExploreAutocompletePanel;
 class YouTubeAutocompleteNotifier;
 class YouTubeExploreFeeds;
@@ -38,7 +38,7 @@ struct YouTubeExploreInputs {
     FollowingWorkspaceFactory followingWorkspace;
     // The download defaults' chip of the command bar; none: no chip.
     std::function<QWidget*(QWidget* parent)> presetChip;
-    std::shared_ptr<RecentSearchesService> recentSearches;
+    std::shared_ptr<RecentSearchesNotifier> recentSearches;
     // The discovery page's lists; none: the page shows the popular topics only.
     std::shared_ptr<YouTubeExploreFeeds> feeds;
     // The suggestions under the search field; none: no drop-down.

@@ -1,9 +1,13 @@
 #include "features/youtube_search/presentation/youtube_results_view.h"
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 
 #include "core/l10n/localization.h"
+#include "core/utils/url_normalizer.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
+#include "features/youtube_search/presentation/providers/youtube_result_downloads.h"
 #include "features/youtube_search/presentation/search_filters_bar.h"
 #include "features/youtube_search/presentation/video_detail_panel.h"
 #include "features/youtube_search/presentation/video_preview_dialog.h"
@@ -72,12 +76,32 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     auto* messagePage = new QWidget(m_stack);
     auto* messageColumn = new QVBoxLayout(messagePage);
     messageColumn->addStretch();
+    m_messageMark = new QLabel(messagePage);
+    m_messageMark->setObjectName(QStringLiteral("youtube-results-message-mark"));
+    m_messageMark->setFixedSize(64, 64);
+    m_messageMark->setAlignment(Qt::AlignCenter);
+    messageColumn->addWidget(m_messageMark, 0, Qt::AlignHCenter);
+    messageColumn->addSpacing(12);
     m_message = new QLabel(messagePage);
     m_message->setObjectName(QStringLiteral("youtube-results-message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
-    messageColumn->addWidget(m_message);
+    m_message->setMaximumWidth(420);
+    m_message->setMinimumWidth(320);
+    m_message->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    messageColumn->addWidget(m_message, 0, Qt::AlignHCenter);
+    m_messageTip = new QLabel(l10n(QStringLiteral("youtubeSearch.searchTip")), messagePage);
+    m_messageTip->setObjectName(QStringLiteral("youtube-results-message-tip"));
+    m_messageTip->setAlignment(Qt::AlignCenter);
+    m_messageTip->setWordWrap(true);
+    m_messageTip->setMaximumWidth(420);
+    // A wrapped label centred in its column would take the width of a few words only.
+    m_messageTip->setMinimumWidth(320);
+    QFont small = m_messageTip->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    m_messageTip->setFont(small);
+    messageColumn->addWidget(m_messageTip, 0, Qt::AlignHCenter);
     m_retry = new QPushButton(l10n(QStringLiteral("youtubeSearch.retry")), messagePage);
     m_retry->setObjectName(QStringLiteral("youtube-results-retry"));
     connect(m_retry, &QPushButton::clicked, this, [this] {
@@ -106,7 +130,21 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
             markSelectedRows();
             rebuildDetail();
         });
+    // The detail pane stays preparing for as long as the link analysis reads its video.
+    if (m_explore && m_actions.downloads && m_actions.downloads->extraction)
+        connect(m_actions.downloads->extraction, &ExtractionNotifier::stateChanged, this, [this] {
+            if (selectedBeingAnalysed() != m_selectedBeingAnalysed)
+                rebuildDetail();
+        });
     rebuild();
+}
+
+bool YouTubeResultsView::selectedBeingAnalysed() const
+{
+    if (!m_explore || !m_explore->selectedVideo() || !m_actions.downloads || !m_actions.downloads->extraction)
+        return false;
+    const ExtractionState& analysis = m_actions.downloads->extraction->state();
+    return analysis.isExtracting && analysis.url && UrlNormalizer::same(analysis.url, m_explore->selectedVideo()->url);
 }
 
 bool YouTubeResultsView::showsDetailPane() const { return m_explore && width() >= kDetailPaneMinWidth; }
@@ -114,6 +152,8 @@ bool YouTubeResultsView::showsDetailPane() const { return m_explore && width() >
 void YouTubeResultsView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    const int side = std::max(0, (width() - kMaxContentWidth) / 2);
+    layout()->setContentsMargins(side, 0, side, 0);
     if (m_detailHolder->isVisible() != showsDetailPane())
         rebuildDetail();
 }
@@ -130,6 +170,7 @@ void YouTubeResultsView::markSelectedRows()
 void YouTubeResultsView::rebuildDetail()
 {
     const bool shown = showsDetailPane();
+    m_selectedBeingAnalysed = selectedBeingAnalysed();
     m_detailHolder->setVisible(shown);
     if (m_detail) {
         m_detail->hide();
@@ -140,12 +181,38 @@ void YouTubeResultsView::rebuildDetail()
         return;
     const std::optional<YouTubeSearchResult>& selected = m_explore->selectedVideo();
     if (!selected) {
-        auto* empty = new QLabel(l10n(QStringLiteral("youtubeSearch.selectVideo")) + QStringLiteral("\n") +
-                                     l10n(QStringLiteral("youtubeSearch.selectVideoHint")),
-                                 m_detailHolder);
+        // A mark on a tinted square over the bold ask and its small hint, centred, 360 at most.
+        auto* empty = new QWidget(m_detailHolder);
         empty->setObjectName(QStringLiteral("youtube-results-detail-empty"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setWordWrap(true);
+        auto* emptyColumn = new QVBoxLayout(empty);
+        emptyColumn->addStretch();
+        const QColor ink = palette().color(QPalette::PlaceholderText);
+        QColor tint = ink;
+        tint.setAlphaF(0.12);
+        auto* mark = new QLabel(empty);
+        mark->setObjectName(QStringLiteral("youtube-results-detail-empty-mark"));
+        mark->setFixedSize(64, 64);
+        mark->setAlignment(Qt::AlignCenter);
+        mark->setPixmap(AppIcon::icon(QStringLiteral("playlist_play"), ink, 36).pixmap(36, 36));
+        mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(tint.name(QColor::HexArgb)));
+        emptyColumn->addWidget(mark, 0, Qt::AlignHCenter);
+        emptyColumn->addSpacing(12);
+        const auto line = [empty, emptyColumn](const QString& key, bool bold) {
+            auto* text = new QLabel(l10n(key), empty);
+            text->setAlignment(Qt::AlignCenter);
+            text->setWordWrap(true);
+            text->setMinimumWidth(260);
+            text->setMaximumWidth(360);
+            QFont font = text->font();
+            font.setBold(bold);
+            if (!bold)
+                font.setPointSizeF(font.pointSizeF() * 0.9);
+            text->setFont(font);
+            emptyColumn->addWidget(text, 0, Qt::AlignHCenter);
+        };
+        line(QStringLiteral("youtubeSearch.selectVideo"), true);
+        line(QStringLiteral("youtubeSearch.selectVideoHint"), false);
+        emptyColumn->addStretch();
         m_detail = empty;
     } else if (selected->isChannel()) {
         m_detail = new ChannelDetailPanel(*selected, channelFollowing(), m_detailHolder);
@@ -155,7 +222,7 @@ void YouTubeResultsView::rebuildDetail()
         inputs.videoDetail = m_explore->videoDetail();
         inputs.isLoadingDetail = m_explore->isLoadingDetail();
         inputs.detailError = m_explore->detailError();
-        inputs.isPreparing = m_isPreparingDetail;
+        inputs.isPreparing = m_isPreparingDetail || m_selectedBeingAnalysed;
         const QString url = selected->url;
         QPointer<YouTubeResultsView> self(this);
         inputs.onDownload = [self, url] {
@@ -283,6 +350,16 @@ void YouTubeResultsView::rebuild()
                            : m_actions.channelsOnly ? l10n(QStringLiteral("subscriptions.noMatch"), {{QStringLiteral("query"), state.query}})
                                                     : l10n(QStringLiteral("youtubeSearch.noVideos")));
         m_retry->setVisible(!state.isLoading && state.error.has_value());
+        // A failure in the error colour, nothing found in the muted one, each on a square of its tint.
+        const bool failed = state.error && state.results.isEmpty();
+        const QColor ink = failed ? QColor::fromRgba(AppTheme::installed().scheme.error) : palette().color(QPalette::PlaceholderText);
+        QColor tint = ink;
+        tint.setAlphaF(0.12);
+        m_messageMark->setPixmap(AppIcon::icon(failed ? QStringLiteral("error_outline") : QStringLiteral("search_off_rounded"), ink, 36)
+                                     .pixmap(36, 36));
+        m_messageMark->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(tint.name(QColor::HexArgb)));
+        m_messageMark->setVisible(!state.isLoading);
+        m_messageTip->setVisible(!state.isLoading);
         dropUnused();
         m_stack->setCurrentIndex(0);
         Q_EMIT rebuilt();

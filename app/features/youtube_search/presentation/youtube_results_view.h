@@ -66,6 +66,8 @@ class YouTubeResultsView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDetailPaneMinWidth = 1080;
+    // A wider view centres its content at this width.
+    static constexpr int kMaxContentWidth = 1320;
 
     // With the explore state, a wide view shows the selected result's details beside the list.
     YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
@@ -107,6 +109,9 @@ private:
     QSet<QString> m_following;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_message = nullptr;
+    // The state panel's mark and its hint under the title.
+    QLabel* m_messageMark = nullptr;
+    QLabel* m_messageTip = nullptr;
     QPushButton* m_retry = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
@@ -122,6 +127,9 @@ private:
     QWidget* m_detail = nullptr;
     DownloadActionGuard* m_detailGuard = nullptr;
     bool m_isPreparingDetail = false;
+    bool selectedBeingAnalysed() const;
+    // Only this one value of the analysis is watched: its other changes rebuild nothing.
+    bool m_selectedBeingAnalysed = false;
 };
 
 } // namespace tarvo

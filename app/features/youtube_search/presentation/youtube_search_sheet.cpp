@@ -233,6 +233,9 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     connect(m_inputs.search.get(), &YouTubeSearchNotifier::stateChanged, this, [this] { showYouTubeContent(); });
     if (m_inputs.autocomplete)
         connect(m_inputs.autocomplete.get(), &YouTubeAutocompleteNotifier::stateChanged, this, [this] { showYouTubeContent(); });
+    // A search added, removed or cleared here or in any other view shows at once.
+    if (m_inputs.recentSearches)
+        connect(m_inputs.recentSearches.get(), &RecentSearchesNotifier::changed, this, [this] { rebuildEmptyState(); });
     // Only now: the words the sheet opened with ask for no suggestions.
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { onTextChanged(text); });
     rebuildEmptyState();
@@ -348,7 +351,6 @@ void YouTubeSearchSheet::searchText(const QString& text)
         m_searched[index] = text;
     if (m_inputs.recentSearches) {
         m_inputs.recentSearches->addSearch(text);
-        rebuildEmptyState();
     }
     if (index > 0 && index - 1 < m_platformSearches.size()) {
         if (m_platformSearches.at(index - 1))
@@ -441,7 +443,7 @@ void YouTubeSearchSheet::rebuildEmptyState()
         hint->setWordWrap(true);
         m_emptyColumn->addWidget(hint);
     }
-    const QStringList recent = m_inputs.recentSearches ? m_inputs.recentSearches->getRecentSearches() : QStringList();
+    const QStringList recent = m_inputs.recentSearches ? m_inputs.recentSearches->searches() : QStringList();
     if (!recent.isEmpty()) {
         auto* heading = new QHBoxLayout;
         auto* label = new QLabel(l10n(QStringLiteral("youtubeSearch.recentSearches")), m_empty);
@@ -453,7 +455,6 @@ void YouTubeSearchSheet::rebuildEmptyState()
         clearAll->setAutoDefault(false);
         connect(clearAll, &QPushButton::clicked, this, [this] {
             m_inputs.recentSearches->clearAll();
-            rebuildEmptyState();
         });
         heading->addWidget(clearAll);
         m_emptyColumn->addLayout(heading);
@@ -464,7 +465,6 @@ void YouTubeSearchSheet::rebuildEmptyState()
                                    if (!self)
                                        return;
                                    self->m_inputs.recentSearches->removeSearch(text);
-                                   self->rebuildEmptyState();
                                });
         addChipRows(m_emptyColumn, chips);
         auto* divider = new QFrame(m_empty);

@@ -17,7 +17,7 @@ class QVBoxLayout;
 namespace tarvo {
 
 class ExploreAutocompletePanel;
-class RecentSearchesService;
+class RecentSearchesNotifier;
 class SheetFollowing;
 struct SheetFollowServices;
 class YouTubeAutocompleteNotifier;
@@ -57,7 +57,7 @@ public:
         // The web views a video's preview plays in; none: the preview offers the browser only.
         std::function<QCoro::Task<WebViewFactory*>()> previewWebViews;
         // The searches the sheet adds to and offers while nothing is searched; none: no recent searches.
-        std::shared_ptr<RecentSearchesService> recentSearches;
+        std::shared_ptr<RecentSearchesNotifier> recentSearches;
         // The suggestions offered while typing on the YouTube tab; none: no suggestions.
         std::shared_ptr<YouTubeAutocompleteNotifier> autocomplete;
     };

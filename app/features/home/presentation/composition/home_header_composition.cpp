@@ -82,8 +82,8 @@ void mountSearchSuggestions(ProviderContainer& container, GlassmorphismHeader& h
     sources.isSearchKeyword = [](const QString& text) {
         return UrlClassifierService::classify(text) == SmartInputType::searchKeyword;
     };
-    auto recent = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
-    sources.recentSearches = [recent] { return recent->getRecentSearches(); };
+    std::shared_ptr<RecentSearchesNotifier> recent = container.readShared(recentSearchesProvider);
+    sources.recentSearches = [recent] { return recent->searches(); };
     header.setSuggestionSources(std::move(sources));
 }
 
