@@ -325,6 +325,11 @@ void AppScaffold::wireTrayAndKeys()
 
 void AppScaffold::followPowerAndWindowState()
 {
+    // The window's geometry is always the shell's to save, and no picture-in-picture mode of the
+    // system ever holds the main window here, so a show needs no preparation.
+    WindowService::registerHooks(
+        this, []() -> QCoro::Task<bool> { co_return false; }, [] { return false; });
+
     QPointer<AppScaffold> self(this);
     m_power.start([self](PowerEvent event) -> QCoro::Task<> {
         if (self)
@@ -410,6 +415,7 @@ AppScaffold::~AppScaffold()
         appLogger().info(QStringLiteral("Disposing all active players on app close"));
         m_container.read(playerManagerProvider).disposeAll();
     }
+    WindowService::clearHooks(this);
     TrayService& tray = m_tray;
     tray.onQuit = {};
     tray.onShowDownloads = {};

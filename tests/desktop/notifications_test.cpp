@@ -106,6 +106,8 @@ TEST(NotificationsWithoutServer, FallBackToTheTrayOrFailQuietly)
     awaitTask(service.show(QStringLiteral("Hello"), QStringLiteral("b")));
     EXPECT_EQ(balloons, QStringList{QStringLiteral("Hello")});
     EXPECT_EQ(awaitTask(service.checkPermission()), NotificationPermissionStatus::granted);
+    // This desktop has no notification settings page to open: the call says so in the log only.
+    awaitTask(service.openSystemNotificationSettings());
 }
 
 TEST_F(TempEnvTest, NotificationCentreKeepsTheFiftyNewestAndReplacesById)

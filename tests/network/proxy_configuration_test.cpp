@@ -140,6 +140,24 @@ TEST(SharedHttpClient, CloseHasNoEffect)
     reply->deleteLater();
 }
 
+// A kept-alive connection of the shared client is closed after 20 idle seconds; a request that
+// asks for its own limit keeps it.
+TEST(SharedHttpClient, KeptAliveConnectionsCloseAfterTwentyIdleSeconds)
+{
+    FakeBackend server;
+    const QUrl url(server.baseUrl().toString() + QStringLiteral("/config/flags"));
+    QNetworkReply* plain = SharedHttpClient::instance().get(QNetworkRequest(url));
+    QNetworkRequest ownLimit(url);
+    ownLimit.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 5);
+    QNetworkReply* own = SharedHttpClient::instance().head(ownLimit);
+    awaitTask(qCoro(plain).waitForFinished());
+    awaitTask(qCoro(own).waitForFinished());
+    EXPECT_EQ(plain->request().attribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute).toInt(), 20);
+    EXPECT_EQ(own->request().attribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute).toInt(), 5);
+    plain->deleteLater();
+    own->deleteLater();
+}
+
 TEST(UserAgents, PickComesFromTheFixedList)
 {
     UserAgentService service(42);

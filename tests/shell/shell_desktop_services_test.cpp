@@ -74,6 +74,8 @@ TEST_F(ShellDesktopServices, TheTrayOfTheContainerCarriesTheShellsActionsAndTake
 
     EXPECT_TRUE(tray->onShowDownloads) << "the tray's menu reaches the shell";
     EXPECT_TRUE(tray->onQuit);
+    EXPECT_EQ(WindowService::hookOwner(), static_cast<const void*>(shell.data()))
+        << "the shell holds the window's show preparation and persistence blocker";
 
     // This tray is there: the close with the tray setting on hides the window into it, and the
     // tray then tells that nothing is downloading.
@@ -83,10 +85,13 @@ TEST_F(ShellDesktopServices, TheTrayOfTheContainerCarriesTheShellsActionsAndTake
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible() && shown->toolTip == trayTooltipForDownloads(0); }, 5000))
         << "visible: " << window.isVisible() << ", minimized: " << window.isMinimized() << ", tooltip: "
         << shown->toolTip.toStdString();
+    awaitTask(WindowService::show());
+    EXPECT_TRUE(window.isVisible()) << "the shell's show preparation does not hold the window back";
 
     delete shell;
     EXPECT_FALSE(tray->onShowDownloads) << "a gone shell leaves no tray action behind";
     EXPECT_FALSE(tray->onQuit);
+    EXPECT_EQ(WindowService::hookOwner(), nullptr) << "a gone shell leaves no window hook behind";
     WindowService::setWindow(nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "core/desktop/window_service.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/process/process_helper.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -202,6 +203,16 @@ QCoro::Task<bool> NotificationService::showUpdateReady(Callback onOpen, AsyncCal
         m_identified.remove(id);
         appLogger().error(QStringLiteral("Failed to show update-ready notification"), QString::fromUtf8(e.what()));
         co_return false;
+    }
+}
+
+QCoro::Task<> NotificationService::openSystemNotificationSettings()
+{
+    try {
+        QCoro::Task<ProcessResult> opening = ProcessHelper::openNotificationSettings();
+        co_await opening;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Failed to open notification settings: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -44,6 +44,8 @@ public:
     QCoro::Task<> dismissIdentified(QString identifier);
     QCoro::Task<bool> showUpdateReady(Callback onOpen, AsyncCallback onRestartNow);
     QCoro::Task<NotificationPermissionStatus> checkPermission() { co_return NotificationPermissionStatus::granted; }
+    // Never throws: a desktop without a notification settings page only logs it.
+    QCoro::Task<> openSystemNotificationSettings();
 
     void setFallback(Fallback fallback) { m_fallback = std::move(fallback); }
     void setFolderOpener(FolderOpener opener) { m_openFolder = std::move(opener); }

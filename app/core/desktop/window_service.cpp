@@ -288,6 +288,8 @@ void WindowService::clearHooks(const void* owner)
     state().statePersistenceBlocker = {};
 }
 
+const void* WindowService::hookOwner() { return state().hookOwner; }
+
 void WindowService::reset()
 {
     cancelPendingSave();

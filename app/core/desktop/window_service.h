@@ -59,6 +59,7 @@ public:
     static void registerHooks(const void* owner, std::function<QCoro::Task<bool>()> showPreparation,
                               std::function<bool()> statePersistenceBlocker);
     static void clearHooks(const void* owner);
+    static const void* hookOwner();
 
     // The brand's window title ("Tarvo", "NORPE", ...).
     static QString windowTitle();

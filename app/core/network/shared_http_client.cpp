@@ -18,6 +18,8 @@ QNetworkRequest SharedHttpClient::prepared(QNetworkRequest request) const
 {
     if (request.transferTimeout() == 0)
         request.setTransferTimeout(kConnectionTimeoutMs);
+    if (!request.attribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute).isValid())
+        request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, kIdleConnectionLimitSeconds);
     return request;
 }
 

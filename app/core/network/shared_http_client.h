@@ -10,7 +10,9 @@ namespace tarvo {
 
 // The process-wide HTTP client, created on first use on the UI thread and kept until the process
 // ends. Services that close their client when they are disposed cannot close this one: close()
-// does nothing. Each request gives up after 15 seconds without progress.
+// does nothing. Each request gives up after 15 seconds without progress, and a kept-alive
+// connection is closed after 20 idle seconds. This Qt offers no time-out for the connection alone
+// and no setting for the connections per host (six), so those stay its own.
 class SharedHttpClient {
 public:
     static SharedHttpClient& instance();
@@ -21,6 +23,7 @@ public:
     void close() {}
 
     static constexpr int kConnectionTimeoutMs = 15'000;
+    static constexpr int kIdleConnectionLimitSeconds = 20;
 
 private:
     SharedHttpClient();
