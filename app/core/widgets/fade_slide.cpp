@@ -111,4 +111,17 @@ bool HoverBlend::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void turnFade(QVariantAnimation* change, double from, double to, int durationMs, double fullRange)
+{
+    if (change->state() == QAbstractAnimation::Running && change->endValue().toDouble() == to)
+        return;
+    change->stop();
+    if (from == to)
+        return;
+    change->setStartValue(from);
+    change->setEndValue(to);
+    change->setDuration(std::max(1, int(std::round(durationMs * std::abs(to - from) / fullRange))));
+    change->start();
+}
+
 } // namespace tarvo

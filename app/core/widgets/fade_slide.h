@@ -21,6 +21,11 @@ QAbstractAnimation* responsiveFadeSlideTransition(QWidget* child);
 // The transition of one screen replacing another: 250 ms forward, 200 ms back; never skipped.
 QAbstractAnimation* pageRouteTransition(QWidget* page, bool reverse = false);
 
+// Turns a running fade towards `to`, or starts one from `from`: a fade turned back midway takes
+// only the time of the way back (`durationMs` stands for the whole `fullRange`). Nothing runs when
+// `from` is already `to`, nor when the fade already heads there.
+void turnFade(QVariantAnimation* change, double from, double to, int durationMs, double fullRange = 1.0);
+
 // A hover that eases in and out instead of switching: `apply` is told how far the hover has come,
 // from 0 (the pointer away) to 1 (over the widget), at each step of a change of `durationMs`, and
 // once with 0 when the blend is made. A change of direction midway turns back from where it is.

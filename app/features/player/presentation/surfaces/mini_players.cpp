@@ -10,6 +10,7 @@
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/fade_slide.h"
 #include "core/widgets/video_output_controller.h"
 
 #include <QCoroTask>
@@ -403,16 +404,7 @@ void AudioMiniPlayer::leaveEvent(QEvent* event)
 
 void AudioMiniPlayer::dragStateChanged()
 {
-    const double to = m_hovered || m_dragging ? 1.0 : 0.92;
-    if (m_topChange->state() == QAbstractAnimation::Running && m_topChange->endValue().toDouble() == to)
-        return;
-    m_topChange->stop();
-    if (m_topBarOpacity == to)
-        return;
-    m_topChange->setStartValue(m_topBarOpacity);
-    m_topChange->setEndValue(to);
-    m_topChange->setDuration(200);
-    m_topChange->start();
+    turnFade(m_topChange, m_topBarOpacity, m_hovered || m_dragging ? 1.0 : 0.92, 200, 1.0 - 0.92);
 }
 
 QSizeF AudioMiniPlayer::displaySize() const { return audioMiniPlayerSize(m_window ? m_window->width() : 1280); }
@@ -685,30 +677,13 @@ void VideoMiniPlayer::leaveEvent(QEvent* event)
     setHovered(false);
 }
 
-namespace {
-
-void fadeMiniCardPart(QVariantAnimation* change, double from, double to, int durationMs)
-{
-    if (change->state() == QAbstractAnimation::Running && change->endValue().toDouble() == to)
-        return;
-    change->stop();
-    if (from == to)
-        return;
-    change->setStartValue(from);
-    change->setEndValue(to);
-    // A fade turned back midway takes only the time of the way back.
-    change->setDuration(std::max(1, int(std::round(durationMs * std::abs(to - from)))));
-    change->start();
-}
-
-} // namespace
 
 void VideoMiniPlayer::setHovered(bool hovered)
 {
     m_hovered = hovered;
-    fadeMiniCardPart(m_titleChange, m_titleOpacity, hovered || m_dragging ? 1.0 : 0.0, 200);
-    fadeMiniCardPart(m_playChange, m_playOpacity, hovered ? 1.0 : 0.0, 120);
-    fadeMiniCardPart(m_handleChange, m_handleOpacity, hovered || m_resizeFrom ? 1.0 : 0.0, 200);
+    turnFade(m_titleChange, m_titleOpacity, hovered || m_dragging ? 1.0 : 0.0, 200);
+    turnFade(m_playChange, m_playOpacity, hovered ? 1.0 : 0.0, 120);
+    turnFade(m_handleChange, m_handleOpacity, hovered || m_resizeFrom ? 1.0 : 0.0, 200);
     // While it fades out the centre button takes no clicks.
     m_play->setAttribute(Qt::WA_TransparentForMouseEvents, !hovered);
     update();

@@ -8,6 +8,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/adaptive_video_output.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/fade_slide.h"
 #include "core/widgets/label_direction.h"
 #include "core/widgets/video_output_controller.h"
 #include "features/player/presentation/surfaces/desktop_pip_protocol.h"
@@ -145,19 +146,6 @@ QToolButton* systemPipTitleButton(QWidget* parent, const QString& name, const QS
     return button;
 }
 
-// Turns a fade towards its new end; one turned back midway takes only the time of the way back.
-void fadeSystemPipPart(QVariantAnimation* change, double from, double to, int durationMs, double fullRange = 1.0)
-{
-    if (change->state() == QAbstractAnimation::Running && change->endValue().toDouble() == to)
-        return;
-    change->stop();
-    if (from == to)
-        return;
-    change->setStartValue(from);
-    change->setEndValue(to);
-    change->setDuration(std::max(1, int(std::round(durationMs * std::abs(to - from) / fullRange))));
-    change->start();
-}
 
 } // namespace
 
@@ -435,9 +423,9 @@ void SystemPipView::resizeEvent(QResizeEvent* event)
 void SystemPipView::setControlsVisible(bool visible)
 {
     m_controlsVisible = visible;
-    fadeSystemPipPart(m_titleChange, m_titleBarOpacity, visible ? 1.0 : 0.72, 200, 1.0 - 0.72);
-    fadeSystemPipPart(m_controlsChange, m_controlsOpacity, visible ? 1.0 : 0.0, 200);
-    fadeSystemPipPart(m_gripChange, m_gripOpacity, visible ? 1.0 : 0.0, 150);
+    turnFade(m_titleChange, m_titleBarOpacity, visible ? 1.0 : 0.72, 200, 1.0 - 0.72);
+    turnFade(m_controlsChange, m_controlsOpacity, visible ? 1.0 : 0.0, 200);
+    turnFade(m_gripChange, m_gripOpacity, visible ? 1.0 : 0.0, 150);
     // While they fade out the centre button and the progress bar take no input; the grip still
     // takes its drag.
     m_playHolder->setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
