@@ -549,6 +549,15 @@ public:
             const bool copied = m_view->isCopied(message.id);
             painter->setOpacity(shown);
             const QColor ink = copied ? QColor(0x16, 0xA3, 0x4A) : muted;
+            if (m_view->isCopyHovered(message.id)) {
+                // The clickable row's hover fill, in the brand's card corners.
+                QColor hover = muted;
+                hover.setAlphaF(0.12f);
+                const qreal radius = std::min<qreal>(brandLook(m_view->m_brand).screens.cardRadius, g.copy.height() / 2.0);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(hover);
+                painter->drawRoundedRect(QRectF(g.copy), radius, radius);
+            }
             // Inset 2: a 12 icon, a gap of 4, then the text.
             const QRectF icon(g.copy.left() + 2, g.copy.center().y() - 5.5, 12, 12);
             AppIcon::paint(*painter, icon, copied ? QStringLiteral("check") : QStringLiteral("content_copy"), ink);
@@ -707,10 +716,13 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
     const int fieldRadius = brandLook(brand).screens.cardRadius;
     const QString focusColour = QColor::fromRgba(colours.brand).name();
     m_styleFieldBox = [this, hairline, fieldRadius, focusColour](bool focused) {
-        m_fieldBox->setStyleSheet(QStringLiteral("#assistant-chat-field-box { border: %1px solid %2; border-radius: %3px; }")
-                                      .arg(focused ? 2 : 1)
-                                      .arg(focused ? focusColour : hairline)
-                                      .arg(fieldRadius));
+        // A filled field: the theme's input fill under the border.
+        m_fieldBox->setStyleSheet(
+            QStringLiteral("#assistant-chat-field-box { background: %4; border: %1px solid %2; border-radius: %3px; }")
+                .arg(focused ? 2 : 1)
+                .arg(focused ? focusColour : hairline)
+                .arg(fieldRadius)
+                .arg(QColor::fromRgba(AppTheme::installed().inputFill).name(QColor::HexArgb)));
     };
     m_styleFieldBox(false);
     auto* boxRow = new QHBoxLayout(m_fieldBox);
@@ -915,6 +927,7 @@ bool AiChatView::eventFilter(QObject* watched, QEvent* event)
                 m_list->viewport()->update();
             }
             bool overCopy = false;
+            QString hoveredCopy;
             if (event->type() == QEvent::MouseMove) {
                 const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
                 const QModelIndex index = m_list->indexAt(at);
@@ -925,7 +938,13 @@ bool AiChatView::eventFilter(QObject* watched, QEvent* event)
                     const QRect rect = m_list->visualRect(index);
                     overCopy = message.role != QLatin1String("user")
                                && m_delegate->geometry(message, rect.width()).copy.translated(rect.topLeft()).contains(at);
+                    if (overCopy)
+                        hoveredCopy = message.id;
                 }
+            }
+            if (hoveredCopy != m_copyHoverId) {
+                m_copyHoverId = hoveredCopy;
+                m_list->viewport()->update();
             }
             // The copy action shows as a link to click.
             if (overCopy)

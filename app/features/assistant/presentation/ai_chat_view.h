@@ -86,6 +86,8 @@ public:
     // How visible a reply's copy action is now: 1 while the pointer is over the reply, easing to 0
     // after it leaves.
     double copyActionOpacity(const QString& messageId) const;
+    // Whether the pointer rests on that reply's copy action (its row takes a hover fill).
+    bool isCopyHovered(const QString& messageId) const { return !messageId.isEmpty() && messageId == m_copyHoverId; }
     // How many times a message's text was laid out so far (each is laid out once per width).
     int bubbleLayouts() const;
     // The selectable copy of the text under the pointer, laid over its bubble; none yet.
@@ -126,6 +128,7 @@ private:
     std::map<QString, QPointer<QVariantAnimation>> m_copyFades;
     QTextEdit* m_selectable = nullptr;
     QString m_selectableId;
+    QString m_copyHoverId;
     bool m_sending = false;
     bool m_firstScroll = false;
     std::map<QString, std::unique_ptr<ScheduledCall>> m_copied;
