@@ -215,7 +215,6 @@ void PopupThumbnail::load()
 void PopupThumbnail::setLoading(bool loading)
 {
     m_loading = loading;
-    m_ring->move((width() - m_ring->width()) / 2, (height() - m_ring->height()) / 2);
     m_ring->setVisible(loading);
     update();
 }
@@ -688,7 +687,8 @@ void FloatingCaptureScreen::refresh()
     const bool downloadable = item.urlType == QLatin1String("video") || item.urlType == QLatin1String("live");
     m_working->setVisible(locked);
     m_primary->setText(m_strings.lookup(downloadable ? QStringLiteral("actionDownloadNow") : QStringLiteral("actionOpenInApp")));
-    const QColor text = downloadable ? QColor(Qt::white) : QColor(Qt::white);
+    // White on both the download and the utility tone.
+    const QColor text(Qt::white);
     m_primary->setIcon(AppIcon::icon(downloadable ? QStringLiteral("bolt_rounded") : QStringLiteral("open_in_new_rounded"), text, 18));
     m_primary->setStyleSheet(buttonStyle(downloadable ? m_palette.download : m_palette.accent, text, m_palette.border, true));
     // Beside the snooze button while its whole text fits there, else above it: the texts of some
