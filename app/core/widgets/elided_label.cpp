@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -223,8 +224,8 @@ void followLayoutDirection(QLabel* label) { followLabelDirectionWith(label, &ali
 
 void followLayoutDirectionToLineEnd(QLabel* label) { followLabelDirectionWith(label, &alignLabelToLineEnd); }
 
-SpacedLabel::SpacedLabel(const QString& text, double lineHeight, QWidget* parent)
-    : QLabel(parent), m_lineHeight(lineHeight)
+SpacedLabel::SpacedLabel(const QString& text, double lineHeight, QWidget* parent, Measure measure)
+    : QLabel(parent), m_lineHeight(lineHeight), m_measure(measure)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
@@ -233,6 +234,8 @@ SpacedLabel::SpacedLabel(const QString& text, double lineHeight, QWidget* parent
 
 int SpacedLabel::pitch() const
 {
+    if (m_measure == Measure::fontHeight)
+        return qCeil(fontMetrics().height() * m_lineHeight);
     const QFont shown = font();
     const double size = shown.pixelSize() > 0 ? shown.pixelSize() : QFontInfo(shown).pixelSize();
     return std::max(fontMetrics().height(), static_cast<int>(std::ceil(size * m_lineHeight)));
@@ -242,7 +245,12 @@ QStringList SpacedLabel::linesAt(int width) const
 {
     QStringList lines;
     const int room = std::max(1, width - contentsMargins().left() - contentsMargins().right());
-    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+    const QStringList paragraphs = text().split(QLatin1Char('\n'));
+    if (!wordWrap()) {
+        lines << QFontMetricsF(font()).elidedText(paragraphs.join(QLatin1Char(' ')), Qt::ElideRight, room);
+        return lines;
+    }
+    for (const QString& paragraph : paragraphs) {
         QTextLayout layout(paragraph, font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -271,18 +279,22 @@ int SpacedLabel::heightForWidth(int width) const
 QSize SpacedLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    const QFontMetrics metrics(font());
-    int widest = 0;
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
     for (const QString& paragraph : text().split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(paragraph));
-    // A moderate width; the label grows in height when it gets less.
-    const int width = std::min(widest, 80 * metrics.averageCharWidth()) + margins.left() + margins.right();
-    return {width, heightForWidth(width)};
+    // A wrapping label offers a moderate width and grows in height when it gets less.
+    const int width = qCeil(wordWrap() ? std::min<qreal>(widest, 80 * metrics.averageCharWidth()) : widest)
+                      + margins.left() + margins.right();
+    return {width, wordWrap() ? heightForWidth(width) : pitch() + margins.top() + margins.bottom()};
 }
 
 QSize SpacedLabel::minimumSizeHint() const
 {
     const QMargins margins = contentsMargins();
+    if (!wordWrap())
+        return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + margins.left() + margins.right(),
+                pitch() + margins.top() + margins.bottom()};
     return {fontMetrics().averageCharWidth() * 4, pitch() + margins.top() + margins.bottom()};
 }
 
@@ -292,10 +304,18 @@ void SpacedLabel::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
     const QRect area = contentsRect();
+    const QStringList lines = linesAt(width());
     const int step = pitch();
-    const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask);
+    const int total = static_cast<int>(lines.size()) * step;
+    const Qt::Alignment vertical = alignment() & Qt::AlignVertical_Mask;
     int y = area.top();
-    for (const QString& line : linesAt(width())) {
+    if (vertical & Qt::AlignVCenter)
+        y += (area.height() - total) / 2;
+    else if (vertical & Qt::AlignBottom)
+        y += area.height() - total;
+    const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask);
+    for (const QString& line : lines) {
+        // Each line in the middle of its own step, so the extra room falls evenly above and below.
         painter.drawText(QRect(area.left(), y, area.width(), step),
                          static_cast<int>(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, line);
         y += step;

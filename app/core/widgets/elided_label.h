@@ -52,18 +52,23 @@ private:
     QString m_full;
 };
 
-// A wrapping plain-text label whose lines stand lineHeight times the font's size apart (a line
-// height of 1.55 on a 14-pixel font puts the lines about 22 pixels apart). Each line sits in the
-// middle of its own step, so nothing is clipped at the top or the bottom.
+// A plain-text label whose lines stand lineHeight apart, measured against the font's size (a line
+// height of 1.55 on a 14-pixel font puts the lines about 22 pixels apart) or against its height.
+// Each line sits in the middle of its own step, so nothing is clipped at the top or the bottom.
+// It wraps from the start; without word wrap it keeps to one line and ends a text too long for it
+// with an ellipsis.
 class SpacedLabel : public QLabel {
 public:
-    SpacedLabel(const QString& text, double lineHeight, QWidget* parent = nullptr);
+    enum class Measure { fontSize, fontHeight };
+    SpacedLabel(const QString& text, double lineHeight, QWidget* parent = nullptr, Measure measure = Measure::fontSize);
     double lineHeight() const { return m_lineHeight; }
     // The distance between two lines' tops, in pixels.
     int pitch() const;
     // The text's lines as drawn at that width.
     QStringList linesAt(int width) const;
-    bool hasHeightForWidth() const override { return true; }
+    // The lines as drawn at the current width.
+    QStringList shownLines() const { return linesAt(width()); }
+    bool hasHeightForWidth() const override { return wordWrap(); }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -73,6 +78,7 @@ protected:
 
 private:
     double m_lineHeight;
+    Measure m_measure;
 };
 
 } // namespace tarvo

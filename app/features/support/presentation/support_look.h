@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/brand_look.h"
+#include "core/widgets/elided_label.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -24,31 +25,16 @@ QPushButton* supportCompactButton(const QString& text, SupportButtonKind kind, c
 QWidget* supportPageHeader(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 // The title filling the row, and an optional muted trailing text.
 QWidget* supportSectionHeading(const QString& title, const QString& trailing, QWidget* parent = nullptr);
-// A plain-text label whose lines stand lineHeight times the font's height apart. Without word wrap
-// it keeps to one line and ends a text too long for it with an ellipsis.
-class SupportSpacedLabel : public QLabel {
+// The support screens' spaced label: lines lineHeight times the font's height apart, on one line
+// with an ellipsis unless word wrap is turned on.
+class SupportSpacedLabel : public SpacedLabel {
     Q_OBJECT
 public:
-    SupportSpacedLabel(const QString& text, double lineHeight, QWidget* parent = nullptr);
-    double lineHeight() const { return m_lineHeight; }
-    // The text as drawn at the current width, lines joined by "\n".
-    QStringList shownLines() const;
-    bool hasHeightForWidth() const override { return wordWrap(); }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    struct PlacedLine {
-        QString text;
-        qreal width;
-    };
-    QList<PlacedLine> placeLines(int width) const;
-    int pitch() const;
-    double m_lineHeight;
+    SupportSpacedLabel(const QString& text, double lineHeight, QWidget* parent = nullptr)
+        : SpacedLabel(text, lineHeight, parent, Measure::fontHeight)
+    {
+        setWordWrap(false);
+    }
 };
 
 // A label in the muted small style.
