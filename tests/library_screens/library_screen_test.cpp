@@ -2513,7 +2513,8 @@ TEST_F(LibraryScreenTest, AFolderCheckThatFailsShowsNoUnavailableBanner)
     waitReconciled(*screen, 1);
     QSignalSpy checked(screen.get(), &LibraryScreen::collectionDirectoryChecked);
     screen->navigator().selectNode(LibraryCollectionSelection{QStringLiteral("col_no_such_folder")});
-    ASSERT_TRUE(checked.wait(10000));
+    // The check may end before the selection call returns; a spy's wait would then miss it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !checked.isEmpty(); }, 10000));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("library_collection_unavailable"))->isVisible());
 }
 
