@@ -133,9 +133,16 @@ protected:
         file.close();
         QProcess second;
         second.setProcessEnvironment(running.environment);
+        second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(tarvo::test::buildDir() + QStringLiteral("/bin/") + brand,
                      {brand.section(QLatin1Char('-'), -1) + QStringLiteral("://download?id=") + id});
-        return second.waitForFinished(60000);
+        // A later start that could not hand its link over says why on its way out.
+        if (!second.waitForFinished(60000) || second.exitCode() != 0) {
+            ADD_FAILURE() << "the second start ended " << (second.state() == QProcess::NotRunning ? "with " : "still running, ")
+                          << second.exitCode() << ": " << second.readAll().toStdString();
+            return false;
+        }
+        return true;
     }
     static void quit(RunningProgram& running)
     {
