@@ -10,6 +10,7 @@
 #include "features/player/presentation/providers/player_state_notifiers.h"
 #include "features/player/presentation/screens/player_screens_impl.h"
 #include "features/player/presentation/screens/video_player_screen.h"
+#include "features/player/presentation/widgets/subtitle_menu_button.h"
 #include "features/player/presentation/widgets/video_controls.h"
 #include "support/player_screen_fixture.h"
 #include "support/test_paths.h"
@@ -24,6 +25,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -275,6 +278,59 @@ TEST_F(VideoControlsTest, TheSpeedSheetChoosesOneOfFiveChipsAndClosesOnTheBackdr
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
+}
+
+// A wide bar spreads its buttons with free space before the speed; a narrow one keeps a fixed gap
+// and scrolls sideways, and the top bar's actions keep their settings and overflow menus in view in
+// both reading directions.
+TEST_F(VideoControlsTest, TheButtonRowsSpreadInAWideBarAndScrollInANarrowOne)
+{
+    auto screen = openVideo(videoDownload(66));
+    VideoControls* controls = screen->controls();
+    auto* row = controls->findChild<QScrollArea*>(QStringLiteral("video_player_button_row"));
+    auto* actions = controls->findChild<QScrollArea*>(QStringLiteral("video_player_top_actions"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(actions, nullptr);
+    auto* subtitles = controls->findChild<SubtitleMenuButton*>();
+    auto* speed = controls->findChild<QToolButton*>(QStringLiteral("video_player_speed_button"));
+    auto* fullscreen = controls->findChild<QToolButton*>(QStringLiteral("video_player_fullscreen_button"));
+    auto* more = controls->findChild<QToolButton*>(QStringLiteral("video_player_more_button"));
+    ASSERT_TRUE(subtitles && speed && fullscreen && more);
+    EXPECT_TRUE(fullscreen->text().isEmpty() && !fullscreen->icon().isNull()) << "a drawn icon, not a glyph";
+    // The room between the subtitles button and the speed button, whichever way the row reads.
+    const auto gap = [&] {
+        const QRect a(subtitles->mapTo(row->widget(), QPoint(0, 0)), subtitles->size());
+        const QRect b(speed->mapTo(row->widget(), QPoint(0, 0)), speed->size());
+        return b.left() > a.right() ? b.left() - a.right() - 1 : a.left() - b.right() - 1;
+    };
+    const auto moreInView = [&] {
+        const QRect shown = QRect(more->mapTo(actions->viewport(), QPoint(0, 0)), more->size());
+        return actions->viewport()->rect().contains(shown);
+    };
+
+    screen->resize(1100, 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controls->buttonRowCompact() && gap() > 200; }, 5000)) << gap();
+    EXPECT_LE(row->widget()->width(), row->viewport()->width()) << "a wide row does not scroll";
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    controls->showControls();
+    EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/button-rows-wide.png")));
+
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(direction);
+        screen->resize(380, 300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controls->buttonRowCompact() && row->widget()->width() > row->viewport()->width(); }, 5000))
+            << "the narrow row scrolls sideways";
+        EXPECT_LE(std::abs(gap()), 24 + 2 * row->widget()->layout()->spacing()) << "a fixed gap of 24 replaces the free space, direction " << int(direction);
+        EXPECT_TRUE(QTest::qWaitFor(moreInView, 5000)) << "the overflow menu stays in view, direction " << int(direction)
+            << " at " << more->mapTo(actions->viewport(), QPoint(0, 0)).x() << " of " << actions->viewport()->width() << " bar "
+            << actions->horizontalScrollBar()->value() << "/" << actions->horizontalScrollBar()->maximum() << " content " << actions->widget()->width();
+        EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/button-rows-narrow-") +
+                                        (direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr")) + QStringLiteral(".png")));
+        screen->resize(1100, 600);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controls->buttonRowCompact(); }, 5000));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace

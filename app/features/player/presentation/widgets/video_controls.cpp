@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/player/domain/services/player_playback_calculators.h"
@@ -35,6 +36,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
 #include <QToolButton>
@@ -47,11 +49,47 @@ namespace tarvo {
 
 namespace {
 
-QString volumeGlyph(double volume)
+QString volumeIconName(double volume)
 {
     if (volume <= 0)
-        return QStringLiteral("🔇");
-    return volume < 0.5 ? QStringLiteral("🔉") : QStringLiteral("🔊");
+        return QStringLiteral("volume_off");
+    return volume < 0.5 ? QStringLiteral("volume_down") : QStringLiteral("volume_up");
+}
+
+// Below this width the button row keeps a fixed gap and scrolls sideways instead of squeezing.
+constexpr int kCompactButtonRowWidth = 760;
+constexpr int kCompactButtonGap = 24;
+
+const QColor kControlIconColour(0xEE, 0xEE, 0xEE);
+
+// The refresh runs on every position tick: a button is given a new drawing only when its name changes.
+void showControlIcon(QToolButton* button, const QString& name, const QColor& colour = kControlIconColour)
+{
+    const QString key = name + QLatin1Char('/') + colour.name();
+    if (button->property("controlIcon").toString() == key)
+        return;
+    button->setProperty("controlIcon", key);
+    button->setIcon(AppIcon::icon(name, colour, button->iconSize().width()));
+}
+
+// A row of buttons inside a band that scrolls sideways when the band is narrower than the row, with
+// no scroll bar of its own over the picture.
+QScrollArea* sidewaysScroller(QWidget* content, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"));
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setStyleSheet(QStringLiteral("background:transparent;"));
+    scroll->setWidget(content);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    scroll->setFixedHeight(content->sizeHint().height());
+    return scroll;
 }
 
 // The chapter panel keeps its clicks: none of them reaches the layer's click and double-click rules.
@@ -164,11 +202,14 @@ VideoControls::VideoControls(ProviderContainer& container, std::shared_ptr<Shell
     refresh();
 }
 
-QToolButton* VideoControls::iconButton(const QString& text, const QString& tooltipKey, const QString& objectName)
+QToolButton* VideoControls::iconButton(const QString& iconName, const QString& tooltipKey, const QString& objectName)
 {
-    QToolButton* button = playerToolButton(this, text, tooltipKey, objectName);
+    QToolButton* button = playerToolButton(this, QString(), tooltipKey, objectName);
     button->setStyleSheet(QStringLiteral("QToolButton{color:#EEEEEE;font-size:16px;border:none;border-radius:20px;padding:4px 8px;}"
                                          "QToolButton:hover{background:rgba(255,255,255,30);}"));
+    button->setIconSize(QSize(24, 24));
+    if (!iconName.isEmpty())
+        showControlIcon(button, iconName);
     return button;
 }
 
@@ -183,8 +224,9 @@ void VideoControls::build()
 
     column->addStretch(1);
     auto* centerRow = new QHBoxLayout;
-    m_center = iconButton(QStringLiteral("▶"), QString(), QStringLiteral("video_player_center_play_pause"));
+    m_center = iconButton(QString(), QString(), QStringLiteral("video_player_center_play_pause"));
     m_center->setFixedSize(56, 56);
+    m_center->setIconSize(QSize(34, 34));
     m_center->setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:28px;border:none;border-radius:28px;background:rgba(0,0,0,140);}"));
     connect(m_center, &QToolButton::clicked, this, &VideoControls::togglePlayPause);
     centerRow->addStretch(1);
@@ -225,7 +267,11 @@ void VideoControls::build()
     buildTrimToolbar(m_bottom);
     bottom->addWidget(m_trimBar);
 
-    bottom->addLayout(buildButtonRow());
+    auto* buttonRow = new QWidget;
+    buttonRow->setLayout(buildButtonRow());
+    m_buttonScroll = sidewaysScroller(buttonRow, m_bottom);
+    m_buttonScroll->setObjectName(QStringLiteral("video_player_button_row"));
+    bottom->addWidget(m_buttonScroll);
     column->addWidget(m_bottom);
 
     // Hidden bars are only faded out: their buttons keep their places and still answer clicks.
@@ -267,7 +313,7 @@ QWidget* VideoControls::buildTopBar(const QString& bandStyle)
     m_top->setStyleSheet(bandStyle);
     auto* top = new QHBoxLayout(m_top);
     top->setContentsMargins(8, 6, 8, 6);
-    QToolButton* close = iconButton(QStringLiteral("✕"), QStringLiteral("player.close"), QStringLiteral("video_player_close_button"));
+    QToolButton* close = iconButton(QStringLiteral("close"), QStringLiteral("player.close"), QStringLiteral("video_player_close_button"));
     connect(close, &QToolButton::clicked, this, [this] {
         if (m_container.read(isFullscreenProvider).value() && m_callbacks.onToggleFullscreen)
             m_callbacks.onToggleFullscreen();
@@ -276,46 +322,59 @@ QWidget* VideoControls::buildTopBar(const QString& bandStyle)
     });
     top->addWidget(close);
     auto* titleBlock = new QVBoxLayout;
-    auto* title = new QLabel(m_download.filename, m_top);
+    auto* title = new ElidedLabel(m_download.filename, 1, m_top);
     title->setObjectName(QStringLiteral("video_player_media_title"));
-    title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(QStringLiteral("color:white;font-weight:600;background:transparent;"));
     title->setMinimumWidth(40);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* size = new QLabel(FileUtils::formatBytes(m_download.totalBytes), m_top);
     size->setStyleSheet(QStringLiteral("color:#BBBBBB;font-size:11px;background:transparent;"));
     titleBlock->addWidget(title);
     titleBlock->addWidget(size);
+    // The title takes half of the free width; the actions at most the other half, right-aligned.
     top->addLayout(titleBlock, 1);
+    auto* actionsRow = new QWidget;
+    auto* actions = new QHBoxLayout(actionsRow);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(0);
+    actions->addStretch(1);
     if (!m_download.chapters().isEmpty()) {
-        m_chaptersButton = iconButton(QStringLiteral("🔖"), QStringLiteral("player.chapters"), QStringLiteral("video_player_chapters_button"));
+        m_chaptersButton = iconButton(QStringLiteral("bookmark_border"), QStringLiteral("player.chapters"), QStringLiteral("video_player_chapters_button"));
         connect(m_chaptersButton, &QToolButton::clicked, this, [this] {
             ValueHolder<bool>& open = m_container.read(chaptersPanelOpenProvider);
             open.set(!open.value());
         });
-        top->addWidget(m_chaptersButton);
+        actions->addWidget(m_chaptersButton);
     }
-    QToolButton* shot = iconButton(QStringLiteral("📷"), QStringLiteral("player.controls.screenshotTooltip"), QStringLiteral("video_player_screenshot_button"));
+    QToolButton* shot = iconButton(QStringLiteral("photo_camera"), QStringLiteral("player.controls.screenshotTooltip"), QStringLiteral("video_player_screenshot_button"));
     connect(shot, &QToolButton::clicked, this, [this] {
         if (m_callbacks.onScreenshot)
             m_callbacks.onScreenshot();
     });
-    top->addWidget(shot);
+    actions->addWidget(shot);
     if (m_callbacks.onOpenMiniPlayer) {
-        QToolButton* mini = iconButton(QStringLiteral("▭"), QStringLiteral("player.openMiniPlayer"), QStringLiteral("video_open_mini_player"));
+        QToolButton* mini = iconButton(QStringLiteral("picture_in_picture_alt"), QStringLiteral("player.openMiniPlayer"), QStringLiteral("video_open_mini_player"));
         connect(mini, &QToolButton::clicked, this, [this] { m_callbacks.onOpenMiniPlayer(); });
-        top->addWidget(mini);
+        actions->addWidget(mini);
     }
     if (m_callbacks.onOpenPiP) {
-        QToolButton* pip = iconButton(QStringLiteral("⧉"), QStringLiteral("player.pictureInPicture"), QStringLiteral("video_open_picture_in_picture"));
+        QToolButton* pip = iconButton(QStringLiteral("picture_in_picture"), QStringLiteral("player.pictureInPicture"), QStringLiteral("video_open_picture_in_picture"));
         connect(pip, &QToolButton::clicked, this, [this] { m_callbacks.onOpenPiP(); });
-        top->addWidget(pip);
+        actions->addWidget(pip);
     }
-    QToolButton* settings = iconButton(QStringLiteral("⚙"), QStringLiteral("player.settings"), QStringLiteral("video_player_settings_button"));
+    QToolButton* settings = iconButton(QStringLiteral("settings"), QStringLiteral("player.settings"), QStringLiteral("video_player_settings_button"));
     connect(settings, &QToolButton::clicked, this, &VideoControls::showSettingsMenu);
-    top->addWidget(settings);
-    QToolButton* more = iconButton(QStringLiteral("⋮"), QStringLiteral("common.more"), QStringLiteral("video_player_more_button"));
+    actions->addWidget(settings);
+    QToolButton* more = iconButton(QStringLiteral("more_vert"), QStringLiteral("common.more"), QStringLiteral("video_player_more_button"));
     connect(more, &QToolButton::clicked, this, &VideoControls::showOverflowMenu);
-    top->addWidget(more);
+    actions->addWidget(more);
+    m_actionScroll = sidewaysScroller(actionsRow, m_top);
+    m_actionScroll->setObjectName(QStringLiteral("video_player_top_actions"));
+    // The settings and overflow menus end the action row: they stay in view when it scrolls. Both
+    // reading directions keep that end at the bar's largest value.
+    QScrollBar* actionsBar = m_actionScroll->horizontalScrollBar();
+    connect(actionsBar, &QScrollBar::rangeChanged, this, [actionsBar](int, int maximum) { actionsBar->setValue(maximum); });
+    top->addWidget(m_actionScroll, 1);
     return m_top;
 }
 
@@ -357,27 +416,27 @@ QHBoxLayout* VideoControls::buildButtonRow()
 {
     auto* buttons = new QHBoxLayout;
     if (m_callbacks.onSkipPrevious) {
-        QToolButton* previous = iconButton(QStringLiteral("⏮"), QStringLiteral("playbackQueue.skipPrevious"), QStringLiteral("video_player_previous_button"));
+        QToolButton* previous = iconButton(QStringLiteral("skip_previous"), QStringLiteral("playbackQueue.skipPrevious"), QStringLiteral("video_player_previous_button"));
         connect(previous, &QToolButton::clicked, this, [this] { m_callbacks.onSkipPrevious(); });
         buttons->addWidget(previous);
     }
-    m_playPause = iconButton(QStringLiteral("▶"), QString(), QStringLiteral("video_player_play_pause"));
+    m_playPause = iconButton(QString(), QString(), QStringLiteral("video_player_play_pause"));
     connect(m_playPause, &QToolButton::clicked, this, &VideoControls::togglePlayPause);
     buttons->addWidget(m_playPause);
     if (m_callbacks.onSkipNext) {
-        QToolButton* next = iconButton(QStringLiteral("⏭"), QStringLiteral("playbackQueue.skipNext"), QStringLiteral("video_player_next_button"));
+        QToolButton* next = iconButton(QStringLiteral("skip_next"), QStringLiteral("playbackQueue.skipNext"), QStringLiteral("video_player_next_button"));
         connect(next, &QToolButton::clicked, this, [this] { m_callbacks.onSkipNext(); });
         buttons->addWidget(next);
     }
-    QToolButton* back = iconButton(QStringLiteral("↺10"), QStringLiteral("player.rewind10s"), QStringLiteral("video_player_rewind_button"));
+    QToolButton* back = iconButton(QStringLiteral("replay_10"), QStringLiteral("player.rewind10s"), QStringLiteral("video_player_rewind_button"));
     connect(back, &QToolButton::clicked, this, [this] {
         seek(std::max<qint64>(0, m_container.read(playerPositionProvider).value().count() - 10000));
     });
     buttons->addWidget(back);
-    QToolButton* forward = iconButton(QStringLiteral("10↻"), QStringLiteral("player.forward10s"), QStringLiteral("video_player_forward_button"));
+    QToolButton* forward = iconButton(QStringLiteral("forward_10"), QStringLiteral("player.forward10s"), QStringLiteral("video_player_forward_button"));
     connect(forward, &QToolButton::clicked, this, [this] { seek(m_container.read(playerPositionProvider).value().count() + 10000); });
     buttons->addWidget(forward);
-    m_volumeButton = iconButton(QStringLiteral("🔊"), QStringLiteral("player.volume"), QStringLiteral("video_player_volume_button"));
+    m_volumeButton = iconButton(QStringLiteral("volume_up"), QStringLiteral("player.volume"), QStringLiteral("video_player_volume_button"));
     connect(m_volumeButton, &QToolButton::clicked, this, [this] { changeVolume(m_container.read(playerVolumeProvider).value() > 0 ? 0.0 : 1.0); });
     buttons->addWidget(m_volumeButton);
     m_volume = new QSlider(Qt::Horizontal, m_bottom);
@@ -389,7 +448,6 @@ QHBoxLayout* VideoControls::buildButtonRow()
             changeVolume(value / 100.0);
     });
     buttons->addWidget(m_volume);
-    buttons->addStretch(1);
     SubtitleMenuCallbacks subtitleCallbacks;
     subtitleCallbacks.onDelay = [this] { showSubtitleDelayDialog(); };
     subtitleCallbacks.onAppearance = [this] { showSubtitleAppearanceDialog(); };
@@ -403,16 +461,23 @@ QHBoxLayout* VideoControls::buildButtonRow()
     };
     m_subtitleButton = new SubtitleMenuButton(m_container, m_player, std::move(subtitleCallbacks), m_bottom);
     buttons->addWidget(m_subtitleButton);
-    m_speedButton = iconButton(QStringLiteral("1x"), QStringLiteral("player.playbackSpeed"), QStringLiteral("video_player_speed_button"));
+    m_buttonGap = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    buttons->addSpacerItem(m_buttonGap);
+    m_speedButton = iconButton(QString(), QStringLiteral("player.playbackSpeed"), QStringLiteral("video_player_speed_button"));
+    m_speedButton->setText(QStringLiteral("1x"));
     connect(m_speedButton, &QToolButton::clicked, this, &VideoControls::openSpeedSheet);
     buttons->addWidget(m_speedButton);
-    m_fullscreenButton = iconButton(QStringLiteral("⛶"), QStringLiteral("player.fullscreen"), QStringLiteral("video_player_fullscreen_button"));
+    m_fullscreenButton = iconButton(QStringLiteral("fullscreen"), QStringLiteral("player.fullscreen"), QStringLiteral("video_player_fullscreen_button"));
     connect(m_fullscreenButton, &QToolButton::clicked, this, [this] {
         if (m_callbacks.onToggleFullscreen)
             m_callbacks.onToggleFullscreen();
         showControls();
     });
     buttons->addWidget(m_fullscreenButton);
+    // Empty while the gap above takes the free space; the free space once the gap is fixed.
+    m_buttonTail = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    buttons->addSpacerItem(m_buttonTail);
+    buttons->setContentsMargins(0, 0, 0, 0);
     return buttons;
 }
 
@@ -428,7 +493,7 @@ void VideoControls::refresh()
     const bool playing = m_player && !m_player->isDisposed() && m_player->playing();
     m_center->setVisible(shown);
     for (QToolButton* button : {m_center, m_playPause}) {
-        button->setText(playing ? QStringLiteral("⏸") : QStringLiteral("▶"));
+        showControlIcon(button, playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"), Qt::white);
         button->setToolTip(l10n(playing ? QStringLiteral("player.pause") : QStringLiteral("player.play")));
         button->setAccessibleName(button->toolTip());
     }
@@ -451,7 +516,7 @@ void VideoControls::refresh()
     if (const QString title = chapter ? chapter->title : QString(); title != m_chapterTitle->fullText())
         m_chapterTitle->setFullText(title);
     const double volume = m_container.read(playerVolumeProvider).value();
-    m_volumeButton->setText(volumeGlyph(volume));
+    showControlIcon(m_volumeButton, volumeIconName(volume));
     {
         const QSignalBlocker block(m_volume);
         m_volume->setValue(int(std::lround(volume * 100)));
@@ -459,6 +524,7 @@ void VideoControls::refresh()
     m_speedButton->setText(PlayerSpeedService::formatLabel(m_container.read(playbackSpeedProvider).value()));
     const bool fullscreen = m_container.read(isFullscreenProvider).value();
     m_fullscreenButton->setToolTip(l10n(fullscreen ? QStringLiteral("player.exitFullscreen") : QStringLiteral("player.fullscreen")));
+    showControlIcon(m_fullscreenButton, fullscreen ? QStringLiteral("fullscreen_exit") : QStringLiteral("fullscreen"));
     if (m_container.read(isTrimModeProvider).value())
         m_hideTimer.stop();
     refreshTrimToolbar();
@@ -537,7 +603,7 @@ void VideoControls::buildChapterPanel()
     auto* title = new QLabel(l10n(QStringLiteral("player.chapters")), m_chapterPanel);
     title->setStyleSheet(QStringLiteral("color:white;font-size:16px;font-weight:700;background:transparent;"));
     heading->addWidget(title, 1);
-    QToolButton* close = iconButton(QStringLiteral("✕"), QStringLiteral("common.close"), QStringLiteral("video_player_chapter_panel_close"));
+    QToolButton* close = iconButton(QStringLiteral("close"), QStringLiteral("common.close"), QStringLiteral("video_player_chapter_panel_close"));
     close->setParent(m_chapterPanel);
     connect(close, &QToolButton::clicked, this, [this] { m_container.read(chaptersPanelOpenProvider).set(false); });
     heading->addWidget(close);
@@ -590,7 +656,8 @@ void VideoControls::refreshChapterPanel()
 {
     const bool open = m_container.read(chaptersPanelOpenProvider).value();
     if (m_chaptersButton) {
-        m_chaptersButton->setText(open ? QStringLiteral("🔖") : QStringLiteral("🏷"));
+        showControlIcon(m_chaptersButton, open ? QStringLiteral("bookmark") : QStringLiteral("bookmark_border"),
+                        open ? QColor(Qt::white) : QColor(0xBD, 0xBD, 0xBD));
         m_chaptersButton->setStyleSheet(
             open ? QStringLiteral("QToolButton{color:#FFFFFF;font-size:16px;border:none;border-radius:20px;padding:4px 8px;background:rgba(%1,%2,%3,60);}")
                        .arg(qRed(AppTheme::installed().scheme.primary))
@@ -1016,10 +1083,10 @@ void VideoControls::buildTrimToolbar(QWidget* parent)
     m_trimLength->setStyleSheet(QStringLiteral("color:white;font-family:monospace;font-weight:700;background:transparent;"));
     row->addWidget(m_trimLength);
     row->addStretch(1);
-    m_trimPreview = iconButton(QStringLiteral("▶"), QStringLiteral("player.trimPreview"), QStringLiteral("video_player_trim_preview"));
+    m_trimPreview = iconButton(QStringLiteral("play_arrow"), QStringLiteral("player.trimPreview"), QStringLiteral("video_player_trim_preview"));
     connect(m_trimPreview, &QToolButton::clicked, this, &VideoControls::previewTrim);
     row->addWidget(m_trimPreview);
-    m_trimReset = iconButton(QStringLiteral("↺"), QStringLiteral("player.trimReset"), QStringLiteral("video_player_trim_reset"));
+    m_trimReset = iconButton(QStringLiteral("refresh"), QStringLiteral("player.trimReset"), QStringLiteral("video_player_trim_reset"));
     connect(m_trimReset, &QToolButton::clicked, this, &VideoControls::resetTrim);
     row->addWidget(m_trimReset);
     m_trimExport = new QPushButton(QStringLiteral("✂ ") + l10n(QStringLiteral("player.trimExport")), m_trimBar);
@@ -1156,11 +1223,25 @@ void VideoControls::mouseMoveEvent(QMouseEvent* event)
 void VideoControls::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    layOutButtonRows();
     placeOverlays();
     if (m_speedSheet)
         m_speedSheet->setGeometry(rect());
     if (m_feedback->isVisible())
         m_feedback->move((width() - m_feedback->width()) / 2, (height() - m_feedback->height()) / 2);
+}
+
+bool VideoControls::buttonRowCompact() const
+{
+    return width() < kCompactButtonRowWidth;
+}
+
+void VideoControls::layOutButtonRows()
+{
+    const bool compact = buttonRowCompact();
+    m_buttonGap->changeSize(compact ? kCompactButtonGap : 0, 0, compact ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_buttonTail->changeSize(0, 0, compact ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_buttonScroll->widget()->layout()->invalidate();
 }
 
 void VideoControls::paintEvent(QPaintEvent*)

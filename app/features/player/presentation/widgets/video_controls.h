@@ -19,7 +19,9 @@ class QLabel;
 class QVariantAnimation;
 class QVBoxLayout;
 class QPushButton;
+class QScrollArea;
 class QSlider;
+class QSpacerItem;
 class QToolButton;
 
 namespace tarvo {
@@ -71,6 +73,8 @@ public:
     PlayerSeekBar* seekBar() const { return m_seekBar; }
     SeekPreviewLoader* seekPreview() const { return m_preview; }
     bool barsShown() const;
+    // Whether the bottom bar is too narrow for its buttons with free space between them.
+    bool buttonRowCompact() const;
     void showControls();
     void changeSpeed(double rate);
     // The speed sheet: one chip per speed, the current one chosen; a chip sets its speed and closes it.
@@ -138,7 +142,8 @@ private:
     void buildTrimToolbar(QWidget* parent);
     void updateHoverTip();
     void refreshTrimToolbar();
-    QToolButton* iconButton(const QString& text, const QString& tooltipKey, const QString& objectName);
+    QToolButton* iconButton(const QString& iconName, const QString& tooltipKey, const QString& objectName);
+    void layOutButtonRows();
 
     ProviderContainer& m_container;
     std::shared_ptr<ShellMediaPlayer> m_player;
@@ -146,6 +151,10 @@ private:
     VideoControlsCallbacks m_callbacks;
     QWidget* m_top = nullptr;
     QWidget* m_bottom = nullptr;
+    QScrollArea* m_actionScroll = nullptr;
+    QScrollArea* m_buttonScroll = nullptr;
+    QSpacerItem* m_buttonGap = nullptr;
+    QSpacerItem* m_buttonTail = nullptr;
     QToolButton* m_center = nullptr;
     QToolButton* m_playPause = nullptr;
     QToolButton* m_volumeButton = nullptr;
