@@ -64,6 +64,7 @@ TEST_F(VideoControlsTest, HiddenBarsFadeOutButTheirButtonsStillAnswerClicks)
 
     container.read(showControlsProvider).set(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controls->barsOpacity() == 0.0; }, 5000)) << "the bars fade out";
+    EXPECT_EQ(controls->barsOffset(), int(std::lround(0.02 * controls->height()))) << "and slide down by 2 % of the height";
     auto* close = controls->findChild<QToolButton*>(QStringLiteral("video_player_close_button"));
     ASSERT_NE(close, nullptr);
     EXPECT_TRUE(close->isVisible()) << "a hidden bar keeps its buttons in place";

@@ -287,6 +287,7 @@ void VideoControls::build()
     connect(m_barsFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         for (QGraphicsOpacityEffect* effect : std::as_const(m_barEffects))
             effect->setOpacity(value.toDouble());
+        slideBars(value.toDouble());
     });
 
     buildChapterPanel();
@@ -534,6 +535,19 @@ void VideoControls::refresh()
 double VideoControls::barsOpacity() const
 {
     return m_barEffects.isEmpty() ? 1.0 : m_barEffects.first()->opacity();
+}
+
+// Hidden bars sit 2 % of the layer's height lower than shown ones; the layout places them shown.
+void VideoControls::slideBars(double opacity)
+{
+    const int offset = int(std::lround((1.0 - opacity) * 0.02 * height()));
+    m_top->move(m_top->x(), offset);
+    m_bottom->move(m_bottom->x(), height() - m_bottom->height() + offset);
+}
+
+int VideoControls::barsOffset() const
+{
+    return m_top->y();
 }
 
 void VideoControls::fadeBars(bool shown)
@@ -1224,6 +1238,7 @@ void VideoControls::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layOutButtonRows();
+    slideBars(barsOpacity());
     placeOverlays();
     if (m_speedSheet)
         m_speedSheet->setGeometry(rect());

@@ -73,6 +73,8 @@ public:
     PlayerSeekBar* seekBar() const { return m_seekBar; }
     SeekPreviewLoader* seekPreview() const { return m_preview; }
     bool barsShown() const;
+    // How far the bars have slid down on their way out (0 while shown).
+    int barsOffset() const;
     // Whether the bottom bar is too narrow for its buttons with free space between them.
     bool buttonRowCompact() const;
     void showControls();
@@ -144,6 +146,7 @@ private:
     void refreshTrimToolbar();
     QToolButton* iconButton(const QString& iconName, const QString& tooltipKey, const QString& objectName);
     void layOutButtonRows();
+    void slideBars(double opacity);
 
     ProviderContainer& m_container;
     std::shared_ptr<ShellMediaPlayer> m_player;
