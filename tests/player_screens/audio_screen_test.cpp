@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
 #include "core/services/player_manager.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/elided_label.h"
 #include "features/player/presentation/providers/player_providers.h"
@@ -11,7 +12,9 @@
 #include "support/player_screen_fixture.h"
 #include "support/test_paths.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +23,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -110,7 +115,8 @@ TEST_F(AudioScreenTest, TheArtworkIsTheThumbnailOrTheDefaultArtworksMark)
         auto screen = open(d);
         QWidget* art = child<QWidget>(*screen, "audio_player_artwork");
         ASSERT_NE(art, nullptr) << c.name;
-        EXPECT_EQ(art->size(), QSize(240, 240)) << c.name;
+        const int side = int(std::lround(screen->viewportMetrics().artSize));
+        EXPECT_EQ(art->size(), QSize(side, side)) << c.name;
         const auto shown = [&] {
             auto* mark = child<QLabel>(*screen, "audio_player_default_wave_artwork");
             return mark && mark->isVisibleTo(screen.get());
@@ -126,6 +132,57 @@ TEST_F(AudioScreenTest, TheArtworkIsTheThumbnailOrTheDefaultArtworksMark)
         }
         EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/audio-artwork-%1.png").arg(QString::fromLatin1(c.name))));
     }
+}
+
+// The body's layout values: the artwork follows the smaller of the width and the height left for it,
+// within 160 and 360, and a body from 720 high spaces its parts wider.
+TEST(AudioPlayerViewportMetricsTest, ResolveTakesTheViewportsHeightAndWidth)
+{
+    struct Case {
+        double height, width, art, padding, section, controls;
+    };
+    for (const Case& c : {Case{648, 736, 288, 8, 16, 12}, Case{719, 1200, 359, 8, 16, 12}, Case{720, 1200, 300, 16, 32, 20},
+                          Case{1000, 1200, 360, 16, 32, 20}, Case{900, 300, 236, 16, 32, 20}, Case{400, 900, 160, 8, 16, 12},
+                          Case{0, 0, 160, 8, 16, 12}}) {
+        const AudioPlayerViewportMetrics m = AudioPlayerViewportMetrics::resolve(c.height, c.width);
+        EXPECT_DOUBLE_EQ(m.artSize, c.art) << c.height << "x" << c.width;
+        EXPECT_DOUBLE_EQ(m.verticalPadding, c.padding) << c.height;
+        EXPECT_DOUBLE_EQ(m.sectionSpacing, c.section) << c.height;
+        EXPECT_DOUBLE_EQ(m.controlsSpacing, c.controls) << c.height;
+    }
+}
+
+// A taller window grows the artwork up to its largest square, and a short one keeps the whole
+// screen reachable by scrolling its body.
+TEST_F(AudioScreenTest, TheArtworkFollowsTheWindowAndAShortBodyScrolls)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    auto screen = open(song(95), 900);
+    QWidget* art = child<QWidget>(*screen, "audio_player_artwork");
+    auto* body = child<QScrollArea>(*screen, "audio_player_body");
+    ASSERT_TRUE(art && body);
+    screen->resize(900, 1100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return art->width() == 360; }, 5000)) << art->width();
+    screen->resize(900, 420);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return art->width() == 160 && body->verticalScrollBar()->maximum() > 0; }, 5000))
+        << art->width() << " " << body->verticalScrollBar()->maximum();
+    screen.reset();
+
+    // The same short screen in Arabic, dark.
+    Localization::instance().load(QStringLiteral("ar"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), AppTheme::darkTheme());
+    auto arabic = open(song(96), 900);
+    arabic->resize(900, 420);
+    QWidget* arabicArt = child<QWidget>(*arabic, "audio_player_artwork");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arabicArt->width() == 160; }, 5000));
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(arabic->grab().save(shots + QStringLiteral("/audio-short-ar-dark.png")));
+    arabic.reset();
+    AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST_F(AudioScreenTest, TheSpeedBadgeShowsOnlyOffNormalSpeed)

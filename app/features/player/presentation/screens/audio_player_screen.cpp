@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -144,24 +145,69 @@ QString AudioPlayerScreen::trackDetails(const DownloadEntity& download)
 }
 
 
+AudioPlayerViewportMetrics AudioPlayerViewportMetrics::resolve(double maxHeight, double maxWidth)
+{
+    const bool tall = maxHeight >= 720;
+    AudioPlayerViewportMetrics m;
+    m.artSize = std::clamp(std::min(maxWidth - 64, maxHeight - (tall ? 420 : 360)), 160.0, 360.0);
+    m.verticalPadding = tall ? 16 : 8;
+    m.sectionSpacing = tall ? 32 : 16;
+    m.controlsSpacing = tall ? 20 : 12;
+    return m;
+}
+
+namespace {
+
+// The refresh runs on every position tick: a button gets a new drawing only when its name changes.
+void showAudioIcon(QToolButton* button, const QString& name, const QColor& colour)
+{
+    const QString key = name + QLatin1Char('/') + colour.name();
+    if (button->property("audioIcon").toString() == key)
+        return;
+    button->setProperty("audioIcon", key);
+    button->setText(QString());
+    button->setIcon(AppIcon::icon(name, colour, button->iconSize().width()));
+}
+
+QColor audioIconColour()
+{
+    return QColor::fromRgba(AppTheme::installed().scheme.onSurface);
+}
+
+// The artwork's equaliser mark, 30 % of the square within 48 to 96.
+int artworkMarkSize(double artSize)
+{
+    return std::clamp(int(std::lround(artSize * 0.3)), 48, 96);
+}
+
+} // namespace
+
 void AudioPlayerScreen::build()
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* topBar = new QWidget(this);
+    topBar->setObjectName(QStringLiteral("audio_player_top_bar"));
     topBar->setFixedHeight(52);
+    topBar->setAttribute(Qt::WA_StyledBackground);
+    topBar->setStyleSheet(QStringLiteral("#audio_player_top_bar{border-bottom:1px solid %1;}")
+                              .arg(QColor::fromRgba(AppTheme::installed().scheme.outlineVariant).name()));
+    m_topBar = topBar;
     auto* top = new QHBoxLayout(topBar);
     top->setContentsMargins(8, 4, 8, 4);
-    QToolButton* close = playerToolButton(topBar, QStringLiteral("✕"), QStringLiteral("common.close"), QStringLiteral("audio_player_close_button"));
+    QToolButton* close = playerToolButton(topBar, QString(), QStringLiteral("common.close"), QStringLiteral("audio_player_close_button"));
+    showAudioIcon(close, QStringLiteral("close"), audioIconColour());
     connect(close, &QToolButton::clicked, this, [this] {
         QCoro::Task<> closing = closeScreen();
         Q_UNUSED(closing);
     });
     top->addWidget(close);
-    auto* title = new QLabel(l10n(QStringLiteral("player.audioPlayerTitle")), topBar);
-    title->setObjectName(QStringLiteral("audio_player_screen_title"));
-    title->setAlignment(Qt::AlignCenter);
-    top->addWidget(title, 1);
+    // The title is centred in the bar, 220 clear of both sides, and lets the pointer through.
+    m_title = new ElidedLabel(l10n(QStringLiteral("player.audioPlayerTitle")), 1, topBar);
+    m_title->setObjectName(QStringLiteral("audio_player_screen_title"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    top->addStretch(1);
     m_speedBadge = playerToolButton(topBar, QStringLiteral("1.0x"), QStringLiteral("player.playbackSpeed"), QStringLiteral("audio_player_speed_badge"), 28);
     m_speedBadge->setFixedSize(QSize(56, 28));
     m_speedBadge->setStyleSheet(QStringLiteral("QToolButton{font-weight:700;border-radius:14px;background:%1;color:%2;}")
@@ -169,10 +215,12 @@ void AudioPlayerScreen::build()
                                          QColor::fromRgba(AppTheme::installed().scheme.onPrimaryContainer).name()));
     connect(m_speedBadge, &QToolButton::clicked, this, [this] { changeSpeed(nextCycledSpeed(heldSpeed())); });
     top->addWidget(m_speedBadge);
-    m_speed = playerToolButton(topBar, QStringLiteral("⏱"), QStringLiteral("player.playbackSpeed"), QStringLiteral("audio_player_speed_button"));
+    m_speed = playerToolButton(topBar, QString(), QStringLiteral("player.playbackSpeed"), QStringLiteral("audio_player_speed_button"));
+    showAudioIcon(m_speed, QStringLiteral("speed"), audioIconColour());
     connect(m_speed, &QToolButton::clicked, this, [this] { changeSpeed(nextCycledSpeed(heldSpeed())); });
     top->addWidget(m_speed);
-    QToolButton* mini = playerToolButton(topBar, QStringLiteral("▭"), QStringLiteral("player.openMiniPlayer"), QStringLiteral("audio_open_mini_player"));
+    QToolButton* mini = playerToolButton(topBar, QString(), QStringLiteral("player.openMiniPlayer"), QStringLiteral("audio_open_mini_player"));
+    showAudioIcon(mini, QStringLiteral("picture_in_picture_alt"), audioIconColour());
     connect(mini, &QToolButton::clicked, this, [this] {
         QCoro::Task<> opening = openMiniPlayer();
         Q_UNUSED(opening);
@@ -181,20 +229,19 @@ void AudioPlayerScreen::build()
     column->addWidget(topBar);
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(32, 16, 32, 16);
-    body->setSpacing(16);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
     body->addStretch(1);
     // The artwork: the thumbnail covering the square, then the record's remote one, then the
-    // default artwork, an equaliser mark on a plain surface.
-    constexpr int kArtSize = 240;
+    // default artwork, an equaliser mark on a plain surface. Its square follows the viewport.
+    constexpr int kArtSize = 360;
     const AppThemeData theme = AppTheme::installed();
-    const auto defaultArtwork = [&theme](QWidget* parent) {
+    const auto defaultArtwork = [this, &theme](QWidget* parent) {
         auto* plain = new QLabel(parent);
         plain->setObjectName(QStringLiteral("audio_player_default_wave_artwork"));
         plain->setAlignment(Qt::AlignCenter);
-        const int mark = std::clamp(int(std::lround(kArtSize * 0.3)), 48, 96);
-        plain->setPixmap(AppIcon::icon(QStringLiteral("equalizer"), QColor::fromRgba(theme.scheme.onPrimaryContainer), mark).pixmap(mark, mark));
         plain->setStyleSheet(QStringLiteral("background:%1;border-radius:16px;").arg(QColor::fromRgba(theme.scheme.primaryContainer).name()));
+        m_defaultArt = plain;
         return plain;
     };
     QWidget* art = nullptr;
@@ -215,8 +262,10 @@ void AudioPlayerScreen::build()
         holds->addWidget(defaultArtwork(art));
     }
     art->setObjectName(QStringLiteral("audio_player_artwork"));
-    art->setFixedSize(kArtSize, kArtSize);
+    m_art = art;
     body->addWidget(art, 0, Qt::AlignHCenter);
+    m_artGap = new QSpacerItem(0, 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    body->addSpacerItem(m_artGap);
     auto* name = new QLabel(trackTitle(download()), this);
     name->setObjectName(QStringLiteral("audio_player_track_title"));
     name->setTextFormat(Qt::PlainText);
@@ -227,10 +276,12 @@ void AudioPlayerScreen::build()
     font.setBold(true);
     name->setFont(font);
     body->addWidget(name);
-    auto* details = new QLabel(trackDetails(download()), this);
-    details->setTextFormat(Qt::PlainText);
+    body->addSpacing(12);
+    auto* details = new ElidedLabel(trackDetails(download()), 1, this);
     details->setAlignment(Qt::AlignCenter);
     body->addWidget(details);
+    m_infoGap = new QSpacerItem(0, 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    body->addSpacerItem(m_infoGap);
 
     m_timeline = new QSlider(Qt::Horizontal, this);
     m_timeline->setObjectName(QStringLiteral("audio_player_timeline"));
@@ -258,12 +309,14 @@ void AudioPlayerScreen::build()
         auto* inner = new QHBoxLayout(m_chapters);
         inner->setContentsMargins(10, 2, 10, 2);
         inner->setSpacing(6);
-        auto* listIcon = new QLabel(QStringLiteral("☰"), m_chapters);
+        auto* listIcon = new QLabel(m_chapters);
+        listIcon->setPixmap(AppIcon::icon(QStringLiteral("list"), audioIconColour(), 18).pixmap(18, 18));
         inner->addWidget(listIcon);
         m_chapterTitle = new ElidedLabel(l10n(QStringLiteral("player.chapters")), 1, m_chapters);
         m_chapterTitle->setObjectName(QStringLiteral("audio_player_current_chapter"));
         inner->addWidget(m_chapterTitle, 1);
-        auto* arrow = new QLabel(QStringLiteral("▾"), m_chapters);
+        auto* arrow = new QLabel(m_chapters);
+        arrow->setPixmap(AppIcon::icon(QStringLiteral("arrow_drop_down"), audioIconColour(), 18).pixmap(18, 18));
         inner->addWidget(arrow);
         for (QLabel* label : {listIcon, static_cast<QLabel*>(m_chapterTitle), arrow})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -275,34 +328,59 @@ void AudioPlayerScreen::build()
     }
     times->addWidget(m_duration);
     body->addWidget(timesRow);
+    m_timelineGap = new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    body->addSpacerItem(m_timelineGap);
 
-    auto* transport = new QHBoxLayout;
+    // Centred, and scrolling sideways when the screen is too narrow for it.
+    auto* transportRow = new QWidget;
+    auto* transport = new QHBoxLayout(transportRow);
+    transport->setContentsMargins(0, 0, 0, 0);
     transport->addStretch(1);
-    m_previous = playerToolButton(this, QStringLiteral("⏮"), QStringLiteral("playbackQueue.skipPrevious"), QStringLiteral("audio_player_previous_button"));
+    m_previous = playerToolButton(this, QString(), QStringLiteral("playbackQueue.skipPrevious"), QStringLiteral("audio_player_previous_button"));
     connect(m_previous, &QToolButton::clicked, this, [this] { skipPrevious(); });
     transport->addWidget(m_previous);
-    QToolButton* back = playerToolButton(this, QStringLiteral("↺10"), QStringLiteral("player.rewind10s"), QStringLiteral("audio_player_rewind_button"));
+    QToolButton* back = playerToolButton(this, QString(), QStringLiteral("player.rewind10s"), QStringLiteral("audio_player_rewind_button"));
     connect(back, &QToolButton::clicked, this, [this] { seekTo(std::max<qint64>(0, heldPositionMs() - 10000)); });
     transport->addWidget(back);
     transport->addSpacing(20);
-    m_playPause = playerToolButton(this, QStringLiteral("▶"), QStringLiteral("player.play"), QStringLiteral("audio_player_play_pause"), 64);
+    m_playPause = playerToolButton(this, QString(), QStringLiteral("player.play"), QStringLiteral("audio_player_play_pause"), 64);
+    m_playPause->setFixedSize(64, 64);
+    m_playPause->setIconSize(QSize(32, 32));
     m_playPause->setStyleSheet(QStringLiteral("QToolButton{font-size:26px;border-radius:32px;background:%1;color:%2;}")
                                    .arg(QColor::fromRgba(theme.scheme.primary).name(), QColor::fromRgba(theme.scheme.onPrimary).name()));
     connect(m_playPause, &QToolButton::clicked, this, [this] { togglePlayPause(); });
     transport->addWidget(m_playPause);
     transport->addSpacing(20);
-    QToolButton* forward = playerToolButton(this, QStringLiteral("10↻"), QStringLiteral("player.forward10s"), QStringLiteral("audio_player_forward_button"));
+    QToolButton* forward = playerToolButton(this, QString(), QStringLiteral("player.forward10s"), QStringLiteral("audio_player_forward_button"));
     connect(forward, &QToolButton::clicked, this, [this] {
         const qint64 target = heldPositionMs() + 10000;
         const qint64 duration = heldDurationMs();
         seekTo(duration > 0 && duration < target ? duration : target);
     });
     transport->addWidget(forward);
-    m_next = playerToolButton(this, QStringLiteral("⏭"), QStringLiteral("playbackQueue.skipNext"), QStringLiteral("audio_player_next_button"));
+    m_next = playerToolButton(this, QString(), QStringLiteral("playbackQueue.skipNext"), QStringLiteral("audio_player_next_button"));
     connect(m_next, &QToolButton::clicked, this, [this] { skipNext(); });
     transport->addWidget(m_next);
     transport->addStretch(1);
-    body->addLayout(transport);
+    for (QToolButton* button : {m_previous, back, forward, m_next})
+        button->setIconSize(QSize(28, 28));
+    showAudioIcon(m_previous, QStringLiteral("skip_previous"), audioIconColour());
+    showAudioIcon(back, QStringLiteral("replay_10"), audioIconColour());
+    showAudioIcon(forward, QStringLiteral("forward_10"), audioIconColour());
+    showAudioIcon(m_next, QStringLiteral("skip_next"), audioIconColour());
+    auto* transportScroll = new QScrollArea(this);
+    transportScroll->setObjectName(QStringLiteral("audio_player_transport"));
+    transportScroll->setFrameShape(QFrame::NoFrame);
+    transportScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    transportScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    transportScroll->setWidgetResizable(true);
+    transportScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    transportRow->setStyleSheet(QStringLiteral("background:transparent;"));
+    transportScroll->setWidget(transportRow);
+    transportScroll->setFixedHeight(transportRow->sizeHint().height());
+    body->addWidget(transportScroll);
+    m_transportGap = new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    body->addSpacerItem(m_transportGap);
 
     // The volume group and, while the queue holds items, the shuffle and repeat group: one row
     // from 420 wide, else wrapped and centred.
@@ -315,7 +393,7 @@ void AudioPlayerScreen::build()
     m_volumeGroup = new QWidget(m_secondary);
     auto* volumeRow = new QHBoxLayout(m_volumeGroup);
     volumeRow->setContentsMargins(0, 0, 0, 0);
-    m_mute = playerToolButton(m_volumeGroup, QStringLiteral("🔊"), QStringLiteral("player.toggleMute"), QStringLiteral("audio_player_mute_button"), 36);
+    m_mute = playerToolButton(m_volumeGroup, QString(), QStringLiteral("player.toggleMute"), QStringLiteral("audio_player_mute_button"), 36);
     connect(m_mute, &QToolButton::clicked, this, [this] { changeVolume(heldVolume() > 0 ? 0.0 : 1.0); });
     volumeRow->addWidget(m_mute);
     m_volume = new QSlider(Qt::Horizontal, m_volumeGroup);
@@ -332,10 +410,10 @@ void AudioPlayerScreen::build()
     auto* queueRow = new QHBoxLayout(m_queueGroup);
     queueRow->setContentsMargins(0, 0, 0, 0);
     queueRow->setSpacing(4);
-    m_shuffle = playerToolButton(m_queueGroup, QStringLiteral("⇄"), QStringLiteral("playbackQueue.shuffle"), QStringLiteral("audio_player_shuffle_button"), 36);
+    m_shuffle = playerToolButton(m_queueGroup, QString(), QStringLiteral("playbackQueue.shuffle"), QStringLiteral("audio_player_shuffle_button"), 36);
     connect(m_shuffle, &QToolButton::clicked, this, [this] { m_container.read(playbackQueueProvider).toggleShuffle(); });
     queueRow->addWidget(m_shuffle);
-    m_repeat = playerToolButton(m_queueGroup, QStringLiteral("↻"), QStringLiteral("playbackQueue.repeat"), QStringLiteral("audio_player_repeat_button"), 36);
+    m_repeat = playerToolButton(m_queueGroup, QString(), QStringLiteral("playbackQueue.repeat"), QStringLiteral("audio_player_repeat_button"), 36);
     connect(m_repeat, &QToolButton::clicked, this, [this] { m_container.read(playbackQueueProvider).cycleRepeatMode(); });
     queueRow->addWidget(m_repeat);
     body->addWidget(m_secondary);
@@ -350,16 +428,59 @@ void AudioPlayerScreen::build()
     body->addWidget(m_buffering);
     placeSecondaryControls();
     body->addStretch(1);
-    auto* holder = new QWidget(this);
-    holder->setMaximumWidth(680);
-    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    holder->setLayout(body);
-    // At most 680 wide, centred: the content takes the width it is given up to that.
-    auto* centred = new QHBoxLayout;
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("audio_player_content"));
+    m_content->setMaximumWidth(680);
+    m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_content->setLayout(body);
+    // The body scrolls up and down; its content is centred, at most 680 wide and at least as tall
+    // as the body without its padding.
+    auto* page = new QWidget;
+    auto* centred = new QHBoxLayout(page);
+    m_bodyMargins = centred;
+    centred->setContentsMargins(32, 8, 32, 8);
     centred->addStretch(1);
-    centred->addWidget(holder, 100);
+    centred->addWidget(m_content, 100);
     centred->addStretch(1);
-    column->addLayout(centred, 1);
+    m_body = new QScrollArea(this);
+    m_body->setObjectName(QStringLiteral("audio_player_body"));
+    m_body->setFrameShape(QFrame::NoFrame);
+    m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body->setWidgetResizable(true);
+    m_body->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    page->setObjectName(QStringLiteral("audio_player_page"));
+    page->setStyleSheet(QStringLiteral("#audio_player_page{background:transparent;}"));
+    m_body->setWidget(page);
+    m_body->viewport()->installEventFilter(this);
+    column->addWidget(m_body, 1);
+    applyViewportMetrics();
+}
+
+AudioPlayerViewportMetrics AudioPlayerScreen::viewportMetrics() const
+{
+    return AudioPlayerViewportMetrics::resolve(m_body->height(), m_body->width());
+}
+
+void AudioPlayerScreen::applyViewportMetrics()
+{
+    const AudioPlayerViewportMetrics m = viewportMetrics();
+    const int art = int(std::lround(m.artSize));
+    if (m_art->width() != art)
+        m_art->setFixedSize(art, art);
+    if (m_defaultArt) {
+        const int mark = artworkMarkSize(m.artSize);
+        if (m_defaultArt->pixmap().width() != mark)
+            m_defaultArt->setPixmap(AppIcon::icon(QStringLiteral("equalizer"), QColor::fromRgba(AppTheme::installed().scheme.onPrimaryContainer), mark)
+                                        .pixmap(mark, mark));
+    }
+    const int padding = int(m.verticalPadding);
+    m_bodyMargins->setContentsMargins(32, padding, 32, padding);
+    m_artGap->changeSize(0, int(m.sectionSpacing), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_infoGap->changeSize(0, int(m.sectionSpacing), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_timelineGap->changeSize(0, int(m.controlsSpacing), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_transportGap->changeSize(0, int(m.controlsSpacing), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_content->setMinimumHeight(std::max(0, m_body->viewport()->height() - 2 * padding));
+    m_content->layout()->invalidate();
 }
 
 void AudioPlayerScreen::refresh()
@@ -373,7 +494,8 @@ void AudioPlayerScreen::refresh()
         m_timeline->setValue(duration < 1 ? 0 : int(std::lround(std::clamp(double(position) / double(duration), 0.0, 1.0) * 1000)));
     }
     const bool playing = playerPlaying();
-    m_playPause->setText(playing ? QStringLiteral("⏸") : QStringLiteral("▶"));
+    showAudioIcon(m_playPause, playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"),
+                  QColor::fromRgba(AppTheme::installed().scheme.onPrimary));
     m_playPause->setToolTip(l10n(playing ? QStringLiteral("player.pause") : QStringLiteral("player.play")));
     m_playPause->setAccessibleName(m_playPause->toolTip());
     const double volume = heldVolume();
@@ -381,7 +503,8 @@ void AudioPlayerScreen::refresh()
         const QSignalBlocker block(m_volume);
         m_volume->setValue(int(std::lround(volume * 100)));
     }
-    m_mute->setText(volume <= 0 ? QStringLiteral("🔇") : (volume < 0.5 ? QStringLiteral("🔉") : QStringLiteral("🔊")));
+    showAudioIcon(m_mute, volume <= 0 ? QStringLiteral("volume_off") : (volume < 0.5 ? QStringLiteral("volume_down") : QStringLiteral("volume_up")),
+                  audioIconColour());
     const double speed = heldSpeed();
     m_speedBadge->setVisible(speed != 1.0);
     m_speedBadge->setText(speedBadgeText(speed));
@@ -411,7 +534,10 @@ void AudioPlayerScreen::refreshQueue()
     };
     look(m_shuffle, queue.shuffle);
     look(m_repeat, repeats);
-    m_repeat->setText(queue.repeatMode == QueueRepeatMode::repeatOne ? QStringLiteral("↻1") : QStringLiteral("↻"));
+    const QColor on = QColor::fromRgba(theme.scheme.onPrimaryContainer);
+    showAudioIcon(m_shuffle, queue.shuffle ? QStringLiteral("shuffle_on") : QStringLiteral("shuffle"), queue.shuffle ? on : audioIconColour());
+    showAudioIcon(m_repeat, queue.repeatMode == QueueRepeatMode::repeatOne ? QStringLiteral("repeat_one") : QStringLiteral("repeat"),
+                  repeats ? on : audioIconColour());
     placeSecondaryControls();
 }
 
@@ -441,12 +567,15 @@ void AudioPlayerScreen::resizeEvent(QResizeEvent* event)
 {
     FullPlayerScreen::resizeEvent(event);
     placeSecondaryControls();
+    m_title->setGeometry(220, 0, std::max(0, m_topBar->width() - 440), m_topBar->height());
 }
 
 bool AudioPlayerScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_secondary && event->type() == QEvent::Resize)
         placeSecondaryControls();
+    if (m_body && watched == m_body->viewport() && event->type() == QEvent::Resize)
+        applyViewportMetrics();
     return FullPlayerScreen::eventFilter(watched, event);
 }
 

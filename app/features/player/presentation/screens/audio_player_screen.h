@@ -2,7 +2,12 @@
 
 #include "features/player/presentation/screens/full_player_screen.h"
 
+#include <QPointer>
+
 class QGridLayout;
+class QHBoxLayout;
+class QScrollArea;
+class QSpacerItem;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -10,6 +15,18 @@ class QSlider;
 class QToolButton;
 
 namespace tarvo {
+
+class ElidedLabel;
+
+// The audio screen's layout values for a body of this height and width (logical pixels): a tall
+// body (720 or more) gives more room around the artwork and the controls.
+struct AudioPlayerViewportMetrics {
+    double artSize = 160;
+    double verticalPadding = 8;
+    double sectionSpacing = 16;
+    double controlsSpacing = 12;
+    static AudioPlayerViewportMetrics resolve(double maxHeight, double maxWidth);
+};
 
 // The full-window player of one downloaded audio file: artwork, title and details, a timeline,
 // transport, speed and volume, and its keys. Its player is registered as "audio_" + the download id.
@@ -28,6 +45,8 @@ public:
     static QString speedBadgeText(double rate);
     // Hands the playing player to the audio mini player and closes; the result does not resume.
     QCoro::Task<> openMiniPlayer();
+    // The metrics of the body as it is now.
+    AudioPlayerViewportMetrics viewportMetrics() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -42,6 +61,18 @@ private:
     void showChapterMenu();
     void placeSecondaryControls();
 
+    void applyViewportMetrics();
+    QWidget* m_topBar = nullptr;
+    ElidedLabel* m_title = nullptr;
+    QScrollArea* m_body = nullptr;
+    QHBoxLayout* m_bodyMargins = nullptr;
+    QWidget* m_content = nullptr;
+    QWidget* m_art = nullptr;
+    QPointer<QLabel> m_defaultArt;
+    QSpacerItem* m_artGap = nullptr;
+    QSpacerItem* m_infoGap = nullptr;
+    QSpacerItem* m_timelineGap = nullptr;
+    QSpacerItem* m_transportGap = nullptr;
     QLabel* m_position = nullptr;
     QLabel* m_duration = nullptr;
     QSlider* m_timeline = nullptr;
