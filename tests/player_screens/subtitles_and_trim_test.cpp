@@ -227,6 +227,8 @@ TEST_F(VideoTracksTest, SidecarsTracksAndTheirMenuAndARestoredAudioTrack)
     }
     container.read(currentAudioTrackProvider).set(TrackChoice{QStringLiteral("no"), false});
     auto again = openVideo(d);
+    // The reopened file lists its tracks once it has loaded, a moment later on a loaded machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->player()->tracks(TrackKind::audio).size() == 2; }, 5000));
     const QString second = again->player()->tracks(TrackKind::audio).value(1).id;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !second.isEmpty() && again->player()->selectedTrack(TrackKind::audio).id == second; }, 5000))
         << "the saved audio track comes back";
