@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QImage>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
@@ -90,6 +91,7 @@ TEST_F(MiniPlayers, TheCardFollowsTheSurfaceADragIsRememberedByBothKindsAndASave
     ASSERT_TRUE(shown->audioCard());
     QTest::qWait(50);
     AudioMiniPlayer* card = shown->audioCard();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->entering(); }, 3000));
     EXPECT_EQ(card->position(), QPointF(20, 20));
     EXPECT_EQ(card->geometry(), QRect(1280 - 20 - 400, 800 - 20 - 240, 400, 240));
     // The pointer 100 to the right lowers dx, never below 20; the end of the drag saves once.
@@ -311,6 +313,7 @@ TEST_F(MiniPlayers, TheAudioCardShowsItsThumbnailOrANoteUnderAVeilAndLiftsItsTop
         showAudioMini(song);
         AudioMiniPlayer* card = shown->audioCard();
         ASSERT_NE(card, nullptr) << c.name.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !card->entering(); }, 3000));
         EXPECT_EQ(card->size(), QSize(340, 220)) << c.name.toStdString();
         auto* note = card->findChild<QLabel*>(QStringLiteral("audio_mini_player_note"));
         ASSERT_NE(note, nullptr);
@@ -374,6 +377,37 @@ TEST_F(MiniPlayers, TheAudioCardFallsBackOnThePublishedDuration)
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("audio_mini_player_total"))->text(), Formatters::formatDuration(std::chrono::milliseconds(65000)));
 }
 
+// The audio card comes in over 250 ms: faded, smaller about its bottom-right corner and lower than
+// its place at first, then whole where it belongs, its top bar's own fade back once it is in.
+TEST_F(MiniPlayers, TheAudioCardFadesGrowsAndRisesIntoPlace)
+{
+    auto shown = host();
+    showAudioMini(completed(8, TestMedia::m4a(30), QStringLiteral("Song.m4a")));
+    AudioMiniPlayer* card = shown->audioCard();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->entering());
+    const QRect first = card->geometry();
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_LT(fade->opacity(), 1.0);
+    EXPECT_LT(first.width(), 400);
+    const QRect place(1280 - 20 - 400, 800 - 20 - 240, 400, 240);
+    EXPECT_GT(first.bottom(), place.bottom()) << "it rises from below its place";
+    EXPECT_LE(first.right(), place.right());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->entering(); }, 3000));
+    EXPECT_EQ(card->geometry(), place);
+    EXPECT_EQ(card->graphicsEffect(), nullptr) << "the fade leaves the card once it is in";
+    auto* topBar = card->findChild<QWidget*>(QStringLiteral("audio_mini_player_top_bar"));
+    ASSERT_NE(topBar, nullptr);
+    ASSERT_NE(topBar->graphicsEffect(), nullptr);
+    EXPECT_TRUE(topBar->graphicsEffect()->isEnabled());
+
+    // A narrower window eases the card to its new size instead of jumping to it.
+    window.resize(370, 800);
+    EXPECT_NE(card->width(), 330) << "still on its way";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->width() == 330; }, 3000)) << card->width();
+}
+
 // A saved place is held as clamped for the standard 400 by 240 card, even where the window makes
 // the card smaller: in a window 300 high the audio card, 220 high there, sits 40 from the bottom.
 TEST_F(MiniPlayers, ASavedPlaceIsHeldForTheStandardCardSize)
@@ -384,7 +418,7 @@ TEST_F(MiniPlayers, ASavedPlaceIsHeldForTheStandardCardSize)
     showAudioMini(completed(6, TestMedia::m4a(30), QStringLiteral("Song.m4a")));
     AudioMiniPlayer* card = shown->audioCard();
     ASSERT_NE(card, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->position() != QPointF(20, 20); }, 5000)) << card->position().y();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->position() != QPointF(20, 20) && !card->entering(); }, 5000)) << card->position().y();
     EXPECT_EQ(card->position(), QPointF(20, 40));
     EXPECT_EQ(card->height(), 220);
     EXPECT_EQ(card->geometry().bottom() + 1, 300 - 40);

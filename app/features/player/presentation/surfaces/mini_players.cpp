@@ -125,16 +125,82 @@ void MiniPlayerCard::restoreSaved()
 
 void MiniPlayerCard::relayout()
 {
+    const QSizeF target = displaySize();
+    if (!m_sizeTarget) {
+        m_animatedSize = target;
+        m_sizeTarget = target;
+    } else if (target != *m_sizeTarget) {
+        if (!m_sizeChange) {
+            m_sizeChange = new QVariantAnimation(this);
+            m_sizeChange->setDuration(200);
+            m_sizeChange->setStartValue(0.0);
+            m_sizeChange->setEndValue(1.0);
+            connect(m_sizeChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+                m_animatedSize = m_sizeFrom + (*m_sizeTarget - m_sizeFrom) * v.toDouble();
+                place();
+            });
+        }
+        m_sizeFrom = m_animatedSize;
+        m_sizeTarget = target;
+        m_sizeChange->stop();
+        m_sizeChange->start();
+    }
+    place();
+}
+
+void MiniPlayerCard::place()
+{
     if (!m_window)
         return;
     const QSizeF target = displaySize();
     const QPointF at = MiniPlayerPositionService::clampPosition(m_position, m_window->size(), target.width(), target.height());
-    // Drawn from the same bottom-right corner whatever size it shows at the moment.
+    // Drawn from the same bottom-right corner whatever size it shows at the moment, lower by what
+    // is left of its rise.
     const QSizeF size = shownSize();
-    setGeometry(int(std::round(m_window->width() - at.x() - size.width())), int(std::round(m_window->height() - at.y() - size.height())),
+    setGeometry(int(std::round(m_window->width() - at.x() - size.width())),
+                int(std::round(m_window->height() - at.y() - size.height() + m_entranceRise * size.height())),
                 std::max(1, int(std::round(size.width()))), std::max(1, int(std::round(size.height()))));
     raise();
 }
+
+void MiniPlayerCard::beginEntrance(const Entrance& entrance)
+{
+    if (entrance.fade) {
+        m_entranceFade = new QGraphicsOpacityEffect(this);
+        m_entranceFade->setOpacity(0);
+        setGraphicsEffect(m_entranceFade);
+    }
+    m_entranceScale = entrance.fromScale;
+    m_entranceRise = entrance.riseFraction;
+    entranceRunning(true);
+    m_entrance = new QVariantAnimation(this);
+    m_entrance->setDuration(entrance.durationMs);
+    m_entrance->setStartValue(0.0);
+    m_entrance->setEndValue(1.0);
+    connect(m_entrance, &QVariantAnimation::valueChanged, this, [this, entrance](const QVariant& v) {
+        const double t = v.toDouble();
+        const double eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+        m_entranceScale = entrance.fromScale + (1.0 - entrance.fromScale) * entrance.scaleCurve.valueForProgress(t);
+        m_entranceRise = entrance.riseFraction * (1.0 - eased);
+        if (m_entranceFade)
+            m_entranceFade->setOpacity(eased);
+        place();
+    });
+    // The fade leaves the card once it has come in.
+    connect(m_entrance, &QVariantAnimation::finished, this, [this] {
+        m_entranceScale = 1.0;
+        m_entranceRise = 0;
+        if (m_entranceFade)
+            setGraphicsEffect(nullptr);
+        m_entranceFade = nullptr;
+        entranceRunning(false);
+        place();
+    });
+    place();
+    m_entrance->start();
+}
+
+bool MiniPlayerCard::entering() const { return m_entrance && m_entrance->state() == QAbstractAnimation::Running; }
 
 void MiniPlayerCard::dragBy(QPointF delta)
 {
@@ -299,10 +365,10 @@ AudioMiniPlayer::AudioMiniPlayer(const MiniPlayerState& state, std::shared_ptr<M
     auto* handle = new QLabel(m_topBar);
     handle->setPixmap(AppIcon::icon(QStringLiteral("drag_indicator"), Qt::white, 16).pixmap(16, 16));
     top->addWidget(handle);
-    auto* title = new QLabel(background);
+    // One line in the room the buttons leave, cut with an ellipsis.
+    auto* title = new ElidedLabel(state.download.filename, 1, background);
     title->setObjectName(QStringLiteral("audio_mini_player_title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setText(title->fontMetrics().elidedText(state.download.filename, Qt::ElideRight, 260));
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setToolTip(state.download.filename.toHtmlEscaped());
     top->addWidget(title, 1);
     if (expandable) {
@@ -375,6 +441,19 @@ AudioMiniPlayer::AudioMiniPlayer(const MiniPlayerState& state, std::shared_ptr<M
             layer->raise();
     refresh();
     relayout();
+    // 250 ms: it fades in, grows from 85 % about its bottom-right corner and rises from 15 % of its
+    // height below its place.
+    Entrance entrance;
+    entrance.riseFraction = 0.15;
+    beginEntrance(entrance);
+}
+
+// The top bar's own fade would sit inside the card's while it comes in, which cannot be drawn: it
+// waits until the card is in.
+void AudioMiniPlayer::entranceRunning(bool running)
+{
+    if (m_topFade)
+        m_topFade->setEnabled(!running);
 }
 
 void AudioMiniPlayer::resizeEvent(QResizeEvent* event)
@@ -537,69 +616,19 @@ VideoMiniPlayer::VideoMiniPlayer(const MiniVideoPlayerState& state, std::shared_
     });
     m_titleBar->hide();
     m_play->hide();
-    m_sizeChange = new QVariantAnimation(this);
-    m_sizeChange->setDuration(200);
-    m_sizeChange->setStartValue(0.0);
-    m_sizeChange->setEndValue(1.0);
-    connect(m_sizeChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        if (!m_sizeTarget)
-            return;
-        const double t = v.toDouble();
-        m_animatedSize = m_sizeFrom + (*m_sizeTarget - m_sizeFrom) * t;
-        MiniPlayerCard::relayout();
-    });
-    // The entrance: 300 ms, growing from 30 % about the bottom-right corner with a slight
-    // overshoot while it fades in. The fade leaves the card once it has come in. An OpenGL
-    // picture cannot be drawn through an effect, so a card showing one only grows.
-    if (!m_controller || !m_controller->configuration().hardwareAcceleration) {
-        m_entranceFade = new QGraphicsOpacityEffect(this);
-        m_entranceFade->setOpacity(0);
-        setGraphicsEffect(m_entranceFade);
-    }
-    m_entranceScale = 0.3;
-    m_entrance = new QVariantAnimation(this);
-    m_entrance->setDuration(300);
-    m_entrance->setStartValue(0.0);
-    m_entrance->setEndValue(1.0);
-    connect(m_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        const double t = v.toDouble();
-        m_entranceScale = 0.3 + 0.7 * QEasingCurve(QEasingCurve::OutBack).valueForProgress(t);
-        if (m_entranceFade)
-            m_entranceFade->setOpacity(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
-        MiniPlayerCard::relayout();
-    });
-    connect(m_entrance, &QVariantAnimation::finished, this, [this] {
-        m_entranceScale = 1.0;
-        if (m_entranceFade)
-            setGraphicsEffect(nullptr);
-        m_entranceFade = nullptr;
-        MiniPlayerCard::relayout();
-    });
     setHovered(false);
     refresh();
     relayout();
-    m_entrance->start();
+    // The entrance: 300 ms, growing from 30 % about the bottom-right corner with a slight
+    // overshoot while it fades in. An OpenGL picture cannot be drawn through an effect, so a card
+    // showing one only grows.
+    Entrance entrance;
+    entrance.durationMs = 300;
+    entrance.fromScale = 0.3;
+    entrance.scaleCurve = QEasingCurve::OutBack;
+    entrance.fade = !m_controller || !m_controller->configuration().hardwareAcceleration;
+    beginEntrance(entrance);
 }
-
-bool VideoMiniPlayer::entering() const { return m_entrance && m_entrance->state() == QAbstractAnimation::Running; }
-
-void VideoMiniPlayer::relayout()
-{
-    // A new display size (a resize, the window's width, the saved size) is eased to over 200 ms.
-    const QSizeF target = displaySize();
-    if (!m_sizeTarget) {
-        m_animatedSize = target;
-        m_sizeTarget = target;
-    } else if (target != *m_sizeTarget) {
-        m_sizeFrom = m_animatedSize;
-        m_sizeTarget = target;
-        m_sizeChange->stop();
-        m_sizeChange->start();
-    }
-    MiniPlayerCard::relayout();
-}
-
-QSizeF VideoMiniPlayer::shownSize() const { return m_animatedSize * m_entranceScale; }
 
 VideoMiniPlayer::~VideoMiniPlayer()
 {

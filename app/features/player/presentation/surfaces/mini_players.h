@@ -5,6 +5,7 @@
 #include "core/storage/preferences_providers.h"
 #include "features/player/data/mini_player_position_service.h"
 
+#include <QEasingCurve>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -50,8 +51,11 @@ public:
 
     QPointF position() const { return m_position; }
     virtual QSizeF displaySize() const = 0;
-    // Places the card by its position against the window's size now.
-    virtual void relayout();
+    // Places the card by its position against the window's size now; a new display size (the
+    // window's width, a resize, the saved size) is eased to over 200 ms.
+    void relayout();
+    // Whether the card is still coming in.
+    bool entering() const;
     // Moves by a pointer movement, as a drag does.
     void dragBy(QPointF delta);
     void endDrag();
@@ -67,8 +71,23 @@ protected:
     virtual void restoreSaved();
     // Whether a press there drags the card.
     virtual bool dragsFrom(QPoint local) const;
+    // How the card comes in when it first shows: grown from a part of its size about its
+    // bottom-right corner, risen from a part of its height below its place, and faded in unless
+    // what it shows cannot be drawn through an effect.
+    struct Entrance {
+        int durationMs = 250;
+        double fromScale = 0.85;
+        QEasingCurve scaleCurve = QEasingCurve::OutCubic;
+        double riseFraction = 0;
+        bool fade = true;
+    };
+    void beginEntrance(const Entrance& entrance);
+    // The entrance started or ended: a part with an effect of its own lets the card's fade through.
+    virtual void entranceRunning(bool running) { Q_UNUSED(running); }
     // The size the card is drawn at this moment: its display size unless it is on the way to it.
-    virtual QSizeF shownSize() const { return displaySize(); }
+    QSizeF shownSize() const { return m_animatedSize * m_entranceScale; }
+    // Sets the geometry from the size shown now, with no new easing.
+    void place();
     // A drag began or ended.
     virtual void dragStateChanged() {}
     void runOnPlayer(std::function<QCoro::Task<>(ShellMediaPlayer&)> action);
@@ -82,6 +101,16 @@ protected:
     QPointF m_position{MiniPlayerPositionService::kMargin, MiniPlayerPositionService::kMargin};
     std::optional<QPointF> m_dragFrom;
     bool m_dragging = false;
+
+private:
+    std::optional<QSizeF> m_sizeTarget;
+    QSizeF m_sizeFrom;
+    QSizeF m_animatedSize;
+    QVariantAnimation* m_sizeChange = nullptr;
+    QVariantAnimation* m_entrance = nullptr;
+    QGraphicsOpacityEffect* m_entranceFade = nullptr;
+    double m_entranceScale = 1.0;
+    double m_entranceRise = 0;
 };
 
 // The audio mini player: thumbnail, title, position slider and times, 10-second skips and play/pause.
@@ -105,6 +134,7 @@ Q_SIGNALS:
 protected:
     bool dragsFrom(QPoint local) const override;
     void dragStateChanged() override;
+    void entranceRunning(bool running) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -139,14 +169,12 @@ public:
                     bool expandable, bool pictureInPicture = false);
     ~VideoMiniPlayer() override;
     QSizeF displaySize() const override;
-    void relayout() override;
     double chosenWidth() const { return m_chosenWidth; }
     void resizeBy(double dx);
     // How far the title bar, the centre button and the resize handle have faded in (0 to 1).
     double titleBarOpacity() const { return m_titleOpacity; }
     double playButtonOpacity() const { return m_playOpacity; }
     double handleOpacity() const { return m_handleOpacity; }
-    bool entering() const;
     void endResize();
     QToolButton* playButton() const { return m_play; }
     QProgressBar* progress() const { return m_progress; }
@@ -159,7 +187,6 @@ Q_SIGNALS:
 protected:
     void restoreSaved() override;
     bool dragsFrom(QPoint local) const override;
-    QSizeF shownSize() const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -180,14 +207,6 @@ private:
     double m_chosenWidth = 400;
     std::optional<double> m_resizeFrom;
     bool m_hovered = false;
-    // The drawn size eases to a new display size; the card grows in from 30 % when it first shows.
-    std::optional<QSizeF> m_sizeTarget;
-    QSizeF m_sizeFrom;
-    QSizeF m_animatedSize;
-    QVariantAnimation* m_sizeChange = nullptr;
-    QVariantAnimation* m_entrance = nullptr;
-    QGraphicsOpacityEffect* m_entranceFade = nullptr;
-    double m_entranceScale = 1.0;
     QGraphicsOpacityEffect* m_titleFade = nullptr;
     QGraphicsOpacityEffect* m_playFade = nullptr;
     QVariantAnimation* m_titleChange = nullptr;
