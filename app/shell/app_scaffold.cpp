@@ -73,6 +73,7 @@
 #include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QEvent>
+#include <QWindowStateChangeEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMimeData>
@@ -350,6 +351,7 @@ void AppScaffold::followPowerAndWindowState()
             m_container.read(dueWorkWakeProvider).wake();
             if (m_windowBlurred) {
                 m_windowBlurred = false;
+                appLogger().debug(QStringLiteral("Window focused"));
                 m_container.read(playerManagerProvider).onWindowFocused();
             }
             return;
@@ -357,6 +359,7 @@ void AppScaffold::followPowerAndWindowState()
         if (m_windowBlurred)
             return;
         m_windowBlurred = true;
+        appLogger().debug(QStringLiteral("Window blurred"));
         const bool pipActive = m_pipWindow && m_pipWindow->phase() != DesktopPipSessionPhase::idle;
         // Read only once the settings exist: a blur must not start their loading.
         const bool backgroundAudio =
@@ -1128,6 +1131,11 @@ bool AppScaffold::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_trackedWindow && event->type() == QEvent::WindowStateChange) {
         QWidget* w = m_trackedWindow;
         m_frame->setShowBorder(!(w->isMaximized() || w->isFullScreen()));
+        const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowMinimized);
+        if (w->isMinimized() && !wasMinimized)
+            appLogger().debug(QStringLiteral("Window minimized"));
+        else if (wasMinimized && !w->isMinimized())
+            appLogger().debug(QStringLiteral("Window restored"));
     }
     return QWidget::eventFilter(watched, event);
 }
