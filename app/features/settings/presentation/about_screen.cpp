@@ -10,6 +10,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/destination_page.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/turning_ring.h"
@@ -291,37 +292,25 @@ void SettingsAboutSection::open(const QUrl& url)
 AboutScreen::AboutScreen(ProviderContainer& container, Brand brand, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("about_screen"));
-    const AppThemeData theme = AppTheme::installed();
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#about_screen { background: %1; }")
-                      .arg(AppColors::css(theme.brightness == Brightness::dark ? AppColors::darkBg() : AppColors::lightBase())));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* title = new QLabel(l10n("settingsSection.about"), this);
-    title->setObjectName(QStringLiteral("about_title"));
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    font.setWeight(QFont::Bold);
-    title->setFont(font);
-    title->setContentsMargins(16, 12, 16, 12);
-    column->addWidget(title);
-    auto* scroll = new QScrollArea(this);
+    // The section scrolls inside the page's frame, as wide as the page allows up to 980.
+    auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("about_holder"));
+    holder->setStyleSheet(QStringLiteral("#about_holder { background: transparent; }"));
     auto* body = new QVBoxLayout(holder);
-    body->setContentsMargins(16, 16, 16, 24);
+    body->setContentsMargins(0, 0, 0, 0);
     m_section = new SettingsAboutSection(container, brand, holder);
-    // As wide as the page allows, up to 980, centred at the top.
-    m_section->setMaximumWidth(980);
-    auto* centred = new QHBoxLayout;
-    centred->addStretch(1);
-    centred->addWidget(m_section, 1000);
-    centred->addStretch(1);
-    body->addLayout(centred);
+    body->addWidget(m_section);
     body->addStretch(1);
     scroll->setWidget(holder);
-    column->addWidget(scroll, 1);
+    auto* page = new DestinationPage(l10n("settingsSection.about"), scroll, 980, {}, this);
+    page->bar()->titleLabel()->setObjectName(QStringLiteral("about_title"));
+    column->addWidget(page);
 }
 
 } // namespace tarvo

@@ -6,6 +6,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/destination_page.h"
 #include "core/widgets/fade_slide.h"
 #include "features/support/presentation/contact_support_dialog.h"
 #include "features/support/presentation/create_ticket_dialog.h"
@@ -170,20 +171,7 @@ SupportScreen::SupportScreen(ProviderContainer& container, Brand brand, QWidget*
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
 
-    const AppThemeData theme = AppTheme::installed();
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("destination-bar"));
-    bar->setFixedHeight(52);
-    bar->setStyleSheet(QStringLiteral("#destination-bar { border-bottom: 1px solid %1; }").arg(supportCss(theme.roles.border)));
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(24, 0, 24, 0);
-    auto* title = new QLabel(l10n(QStringLiteral("navigation.support")), bar);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(16);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    barRow->addWidget(title, 1);
-    m_column->addWidget(bar);
+    m_column->addWidget(new DestinationBar(l10n(QStringLiteral("navigation.support")), {}, this));
 
     m_showProblems = !container.read(recentFailureGroupsProvider).groups().isEmpty();
     connect(&container.read(recentFailureGroupsProvider), &RecentFailureGroups::changed, this, &SupportScreen::refreshCounts);
