@@ -38,21 +38,22 @@ QColor withAlpha(QRgb rgb, double opacity)
 }
 
 
-QString iconFor(int code)
+QString iconFor(int code, bool selected)
 {
     switch (code) {
     case destination::home:
-        return QStringLiteral("home");
+        // The house is filled while home is the destination.
+        return selected ? QStringLiteral("home") : QStringLiteral("home_outlined");
     case destination::explore:
         return QStringLiteral("explore");
     case destination::following:
         return QStringLiteral("subscriptions");
     case destination::converter:
-        return QStringLiteral("movie");
+        return QStringLiteral("movie_filter");
     case destination::browser:
         return QStringLiteral("public");
     case destination::support:
-        return QStringLiteral("forum");
+        return QStringLiteral("support_agent");
     case destination::assistant:
         return QStringLiteral("smart_toy");
     case destination::about:
@@ -362,7 +363,7 @@ void LeftNavRail::rebuild()
             secondary.append(item);
             continue;
         }
-        QPushButton* button = addItem(primaryColumn, text(item.labelKey), iconFor(item.code), lit == item.code, false);
+        QPushButton* button = addItem(primaryColumn, text(item.labelKey), iconFor(item.code, lit == item.code), lit == item.code, false);
         const int code = item.code;
         connect(button, &QPushButton::clicked, this, [this, code] { Q_EMIT destinationSelected(code); });
     }
@@ -375,7 +376,7 @@ void LeftNavRail::rebuild()
     };
     divider();
     for (const RailItemSpec& item : secondary) {
-        QPushButton* button = addItem(column, text(item.labelKey), iconFor(item.code), lit == item.code, compact);
+        QPushButton* button = addItem(column, text(item.labelKey), iconFor(item.code, lit == item.code), lit == item.code, compact);
         const int code = item.code;
         connect(button, &QPushButton::clicked, this, [this, code] { Q_EMIT destinationSelected(code); });
     }

@@ -256,6 +256,12 @@ const std::map<QString, Drawing>& drawings()
              p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawPolyline(QPolygonF({{13, 4}, {19, 4}, {19, 20}, {13, 20}}));
              p.drawLine(QPointF(4, 12), QPointF(14, 12)); p.drawPolyline(QPolygonF({{10.5, 8.5}, {14, 12}, {10.5, 15.5}}));
          }},
+        // The font has the filled house only; the outlined one is drawn for a destination not chosen.
+        {QStringLiteral("home_outlined"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush);
+             p.drawPolyline(QPolygonF({{3.5, 11.5}, {12, 4}, {20.5, 11.5}}));
+             p.drawPolyline(QPolygonF({{6, 9.5}, {6, 20}, {10, 20}, {10, 14.5}, {14, 14.5}, {14, 20}, {18, 20}, {18, 9.5}}));
+         }},
         {QStringLiteral("inbox"), [](QPainter& p, const QColor& c) {
              p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
              p.drawPolyline(QPolygonF({{3, 14}, {8, 14}, {9.5, 16.5}, {14.5, 16.5}, {16, 14}, {21, 14}}));
