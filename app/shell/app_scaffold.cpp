@@ -1,5 +1,6 @@
 #include "shell/support_composition.h"
 #include "shell/app_scaffold.h"
+#include "features/downloads/domain/repositories/lan_transfer_service.h"
 
 #include "core/navigation/browser_shortcut_controller.h"
 #include "features/player/presentation/providers/desktop_pip_window_provider.h"
@@ -598,11 +599,19 @@ void AppScaffold::setQuitConfirm(std::function<QCoro::Task<bool>(QString, QStrin
 
 QCoro::Task<int> AppScaffold::activeWorkCount()
 {
-    if (!m_updateWork || !m_updateWork->mounted())
-        co_return 0;
-    QCoro::Task<ActiveWorkActivity> reading = m_updateWork->activeWorkActivity();
-    const ActiveWorkActivity activity = co_await reading;
-    co_return activity.activeWorkCount();
+    int running = 0;
+    if (m_updateWork && m_updateWork->mounted()) {
+        QPointer<AppScaffold> self(this);
+        QCoro::Task<ActiveWorkActivity> reading = m_updateWork->activeWorkActivity();
+        const ActiveWorkActivity activity = co_await reading;
+        if (!self)
+            co_return activity.activeWorkCount();
+        running = activity.activeWorkCount();
+    }
+    // A transfer to another device is running work too, counted only while a service exists.
+    if (const std::shared_ptr<LanTransferService> transfers = m_container.readShared(lanTransferServiceProvider))
+        running += transfers->activeSessionCount();
+    co_return running;
 }
 
 QCoro::Task<int> AppScaffold::runningConversionCount()

@@ -390,6 +390,16 @@ HomeBatchServices homeBatchServicesOf(ProviderContainer& container, const QuickS
     batch.setMaxConcurrentDownloads = [settings](int count) {
         QCoro::connect(settings->updateMaxConcurrentDownloads(count), settings.get(), [] {});
     };
+    batch.followMaxConcurrentDownloads = [settings](QObject* owner, std::function<void()> changed) {
+        // Only that one field: the other settings' changes leave the batch import alone.
+        auto last = std::make_shared<int>(settings->state().maxConcurrentDownloads);
+        QObject::connect(settings.get(), &SettingsNotifier::stateChanged, owner, [last, changed](const SettingsState& state) {
+            if (state.maxConcurrentDownloads == *last)
+                return;
+            *last = state.maxConcurrentDownloads;
+            changed();
+        });
+    };
     batch.chooseBatchDownloadConfig = [sheetServices](QWidget* context, VideoInfo info, HomePresetChoice choice,
                                                       int remainingCount) {
         const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);

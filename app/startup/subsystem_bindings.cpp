@@ -1,6 +1,8 @@
 #include "startup/subsystem_bindings.h"
 
 #include "features/downloads/presentation/providers/download_start_providers.h"
+#include "features/downloads/domain/repositories/lan_transfer_service.h"
+#include "features/downloads/presentation/providers/download_dialogs.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "core/auth/presentation/cookie_management_screen.h"
 #include "core/auth/presentation/platform_login_dialog.h"
@@ -72,6 +74,20 @@ template <class Entry>
 Entry nullEntry()
 {
     return {};
+}
+
+// Sending to another device, offered only while a transfer service is bound; choosing it asks for
+// the service again, so that one gone meanwhile opens nothing.
+std::function<QCoro::Task<>(QWidget*, QList<qint64>)> sendToDeviceEntry(ProviderContainer& root)
+{
+    if (!root.readShared(lanTransferServiceProvider))
+        return nullEntry<std::function<QCoro::Task<>(QWidget*, QList<qint64>)>>();
+    ProviderContainer* container = &root;
+    return [container](QWidget* context, QList<qint64> ids) -> QCoro::Task<> {
+        std::shared_ptr<LanTransferService> service = container->readShared(lanTransferServiceProvider);
+        QCoro::Task<> sending = showLanTransferDialog(context, std::move(ids), std::move(service));
+        co_await sending;
+    };
 }
 
 // The settings screen's view of the link-analysis file cache; the service is read when used, so a
@@ -318,7 +334,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             if (const auto& launch = root->read(youtubeBrowserRecoveryLauncherProvider).launch)
                 launch(std::move(download));
         };
-        entries->sendToDevice = nullEntry<std::function<void(QList<qint64>)>>();            // the transfer service
+        entries->sendToDevice = sendToDeviceEntry(*root);
         return entries;
     });
 

@@ -251,6 +251,34 @@ TEST_F(DownloadItemMenuTest, EntriesWhoseServiceIsMissingStayOut)
         << "no transfer service, no entry";
 }
 
+TEST_F(DownloadItemMenuTest, WithATransferServiceAFinishedFileCanBeSentFromBothMenus)
+{
+    DownloadItemMenuServices services = allServices();
+    QWidget* sentOver = nullptr;
+    services.sendToDevice = [this, &sentOver](QWidget* context, QList<qint64> ids) -> QCoro::Task<> {
+        sentOver = context;
+        QStringList shown;
+        for (qint64 id : ids)
+            shown << QString::number(id);
+        calls << QStringLiteral("send ") + shown.join(QLatin1Char(','));
+        co_return;
+    };
+    actions.setMenuServices(services);
+    const DownloadEntity done = make(4, DownloadStatus::completed);
+    EXPECT_EQ(menuOf(done, false, DownloadMenuShape::grouped),
+              "openFile file[showInFolder sendToDevice convert] playback[playNext addToQueue] "
+              "source[copyUrl openInBrowser copyFilePath] organize[editNote addToPlaylist] | delete");
+    EXPECT_EQ(menuOf(done, false, DownloadMenuShape::flat),
+              "openFile showInFolder sendToDevice playNext addToQueue convert | copyUrl openInBrowser copyFilePath editNote "
+              "addToPlaylist | delete");
+    // Nothing to send without the file, nor before it is finished.
+    EXPECT_FALSE(menuOf(done, true, DownloadMenuShape::flat).contains("sendToDevice"));
+    EXPECT_FALSE(menuOf(make(2, DownloadStatus::downloading), false, DownloadMenuShape::flat).contains("sendToDevice"));
+    choose(done, false, DownloadMenuShape::flat, "download_context_action_4_sendToDevice");
+    EXPECT_EQ(calls, QStringList{"send 4"});
+    EXPECT_EQ(sentOver, &host);
+}
+
 TEST_F(DownloadItemMenuTest, PlaylistEntriesFollowWhenTheirCallbacksAreGiven)
 {
     const DownloadEntity d = make(4, DownloadStatus::cancelled);

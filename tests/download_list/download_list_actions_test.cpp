@@ -290,6 +290,62 @@ TEST_F(DownloadListActionsTest, TheBatchBarOffersWhatTheSelectionAllowsAndKeepsF
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Added 2 items to Trips"))) << shown.toStdString();
 }
 
+// Sending is offered for a selection only when every selected download is finished with its file
+// there and a transfer service exists; the selection stays after sending.
+TEST_F(DownloadListActionsTest, TheBatchBarSendsOnlyAWhollyFinishedSelectionAndKeepsIt)
+{
+    auto make = [](qint64 id, DownloadStatus status) {
+        DownloadEntity d;
+        d.id = id;
+        d.status = status;
+        d.filename = "f.mp4";
+        return d;
+    };
+    const DownloadListQueue queue = recorder.queue();
+    BatchOperationsBar bar(&actions, &queue, &host);
+    bar.resize(1200, 44);
+    const QList<DownloadEntity> downloads{make(1, DownloadStatus::completed), make(2, DownloadStatus::completed),
+                                          make(3, DownloadStatus::failed)};
+    QList<QList<qint64>> sent;
+    DownloadItemMenuServices withService = actions.menuServices();
+    withService.sendToDevice = [&](QWidget*, QList<qint64> ids) -> QCoro::Task<> {
+        sent << ids;
+        co_return;
+    };
+    struct Case {
+        const char* name;
+        bool service;
+        QSet<qint64> selection;
+        QSet<qint64> missing;
+        QList<qint64> sendable;
+    };
+    const Case cases[] = {
+        {"no service", false, {1, 2}, {}, {}},
+        {"all finished", true, {2, 1}, {}, {1, 2}},
+        {"one failed among them", true, {1, 3}, {}, {}},
+        {"one file gone", true, {1, 2}, {2}, {}},
+        {"ids of another list only count for nothing", true, {1, 77}, {}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        actions.setMenuServices(c.service ? withService : DownloadItemMenuServices{});
+        bar.setState(downloads, c.selection, c.missing);
+        EXPECT_EQ(bar.sendableIds(), c.sendable);
+        EXPECT_EQ(bar.button("sendToDevice")->isHidden(), c.sendable.isEmpty());
+        awaitTask(bar.sendSelectedToDevice());
+        EXPECT_EQ(sent, c.sendable.isEmpty() ? QList<QList<qint64>>{} : QList<QList<qint64>>{c.sendable});
+        sent.clear();
+    }
+    QSet<qint64> left = {1, 2};
+    QObject::connect(&bar, &BatchOperationsBar::selectionChanged, [&](const QSet<qint64>& s) { left = s; });
+    actions.setMenuServices(withService);
+    bar.setState(downloads, {1, 2}, {});
+    bar.button("sendToDevice")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent.size() == 1; }));
+    EXPECT_EQ(left, (QSet<qint64>{1, 2}));
+    EXPECT_FALSE(bar.isHidden());
+}
+
 // A browser post whose file is gone and whose page address is no web page cannot be recaptured;
 // the notice says so in the reader's language, with no English left in it.
 TEST_F(DownloadListActionsTest, APostWithoutItsPageSaysSoInTheReadersLanguage)

@@ -4,10 +4,16 @@
 #include "core/l10n/localization.h"
 #include "features/home/presentation/header/batch_download_options_dialog.h"
 #include "features/home/presentation/header/controller_preset_access.h"
+#include "core/theme/app_theme.h"
 #include "support/await.h"
+#include "support/test_paths.h"
 #include "support/temp_environment.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -170,6 +176,61 @@ TEST_F(BatchDownloadOptionsTest, AudioSwapsTheListsAndCancelReturnsNothing)
     });
     EXPECT_EQ(result, std::nullopt);
     EXPECT_FALSE(preferences->getString(ActivePresetController::currentConfigKey).has_value());
+}
+
+} // namespace
+
+namespace {
+
+// A click on the window beside the dialog cancels it as Cancel does: the change made in it is not
+// handed back.
+TEST_F(BatchDownloadOptionsTest, AClickBesideTheDialogCancelsIt)
+{
+    auto* under = new QPushButton(QStringLiteral("Under"), &window);
+    under->setGeometry(4, 4, 80, 30);
+    under->show();
+    int pressedUnder = 0;
+    QObject::connect(under, &QPushButton::clicked, &window, [&] { ++pressedUnder; });
+    bool closedByClick = false;
+    const std::optional<FormatPresetExtended> result = open(preset("mp4", 1080), [&](D& dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        choose(dialog, "batch-options-video-quality", "720p");
+        QTest::mouseClick(under, Qt::LeftButton);
+        settle();
+        closedByClick = !dialog.isVisible();
+    });
+    EXPECT_TRUE(closedByClick);
+    EXPECT_EQ(result, std::nullopt);
+    EXPECT_EQ(pressedUnder, 0) << "the click that closes the dialog does not also press what lies under it";
+}
+
+// The heading stands above the fields in the title style, larger than the labels under it, and
+// Cancel is in the reader's language; the dialog in both themes and in Arabic goes under the build folder for a person to look at.
+TEST_F(BatchDownloadOptionsTest, TheHeadingIsTitleSizedInBothThemesAndArabic)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        const char* language;
+        bool dark;
+    };
+    for (const Look& look : {Look{"light", "en", false}, Look{"dark", "en", true}, Look{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(look.language) == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        open(preset("mp4", 1080), [&](D& dialog) {
+            auto* heading = dialog.findChild<QLabel*>("batch-options-title");
+            auto* label = dialog.findChild<QLabel*>("batch-options-format-label");
+            ASSERT_TRUE(heading && label);
+            EXPECT_GT(QFontInfo(heading->font()).pixelSize(), QFontInfo(label->font()).pixelSize());
+            EXPECT_EQ(dialog.findChild<QPushButton*>("batch-options-cancel")->text(), tr("common.cancel"));
+            dialog.grab().save(folder + QStringLiteral("/batch-options-%1.png").arg(QString::fromLatin1(look.name)));
+        });
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 } // namespace

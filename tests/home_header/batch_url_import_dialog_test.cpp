@@ -1,9 +1,15 @@
 #include "core/l10n/localization.h"
 #include "features/home/presentation/header/batch_url_import_dialog.h"
+#include "core/theme/app_theme.h"
 #include "support/await.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,13 +27,22 @@ namespace {
 struct StoredConcurrency {
     int value = 3;
     QList<int> writes;
+    std::function<void()> changed;
     BatchConcurrencySetting setting()
     {
         return {[this] { return value; },
                 [this](int v) {
                     value = v;
                     writes << v;
-                }};
+                },
+                [this](QObject*, std::function<void()> onChange) { changed = std::move(onChange); }};
+    }
+    // Another writer of the setting (the settings screen).
+    void storeElsewhere(int v)
+    {
+        value = v;
+        if (changed)
+            changed();
     }
 };
 
@@ -48,7 +63,9 @@ TEST(BatchUrlImportDialog, CountsTheLinksAndLabelsTheConfirmButton)
     ASSERT_TRUE(dialog.parseResult());
     EXPECT_EQ(dialog.parseResult()->validUrls.size(), 1);
     EXPECT_EQ(dialog.parseResult()->duplicateCount, 1);
-    EXPECT_EQ(dialog.statusLine()->text(), "1 valid, 1 invalid\n1 duplicate removed");
+    EXPECT_EQ(dialog.statusText()->text(), "1 valid, 1 invalid");
+    EXPECT_EQ(dialog.statusDetail()->text(), "1 duplicate removed");
+    EXPECT_EQ(dialog.statusLine()->accessibleName(), "1 valid, 1 invalid. 1 duplicate removed");
     EXPECT_EQ(dialog.statusLine()->property("statusRole").toString(), "warning");
     EXPECT_EQ(dialog.confirmButton()->text(), "Download 1");
     EXPECT_EQ(drafts.last(), "https://a.test/x\nHTTPS://A.TEST/x\nsome words");
@@ -56,6 +73,16 @@ TEST(BatchUrlImportDialog, CountsTheLinksAndLabelsTheConfirmButton)
     dialog.editor()->setPlainText("only words");
     EXPECT_EQ(dialog.statusLine()->property("statusRole").toString(), "error");
     EXPECT_FALSE(dialog.confirmButton()->isEnabled());
+
+    // No duplicates, no second line; a blank text shows no status at all, in a slot that keeps
+    // its height so that nothing below it moves.
+    dialog.editor()->setPlainText("https://a.test/x");
+    EXPECT_EQ(dialog.statusLine()->property("statusRole").toString(), "ok");
+    EXPECT_TRUE(dialog.statusDetail()->isHidden());
+    EXPECT_EQ(dialog.statusLine()->accessibleName(), "1 valid, 0 invalid");
+    dialog.editor()->setPlainText("   \n ");
+    EXPECT_TRUE(dialog.statusLine()->isHidden());
+    EXPECT_EQ(dialog.findChild<QWidget*>("batch-url-import-status-slot")->height(), 40);
 }
 
 TEST(BatchUrlImportDialog, APastedBlockGetsItsOwnLinesAndCtrlEnterReturnsTheUniqueLinks)
@@ -153,6 +180,132 @@ TEST(BatchUrlImportDialog, ALongListIsCountedInTheBackgroundAndConfirmingTakesTh
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_EQ(dialog.confirmedUrls().size(), 1501);
     EXPECT_EQ(dialog.confirmedUrls().last(), QStringLiteral("https://late.example/1"));
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+Enter confirms wherever the focus is inside the dialog, not only in the field.
+TEST(BatchUrlImportDialog, CtrlEnterConfirmsFromAnywhereInTheDialog)
+{
+    StoredConcurrency stored;
+    QWidget window;
+    window.resize(800, 700);
+    window.show();
+    BatchUrlImportDialog dialog("https://a.test/1", {}, stored.setting(), &window);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    dialog.concurrencySlider()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.concurrencySlider()->hasFocus(); }));
+    QTest::keyClick(dialog.concurrencySlider(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.confirmedUrls(), QStringList{"https://a.test/1"});
+}
+
+// The shown value follows the setting when another writer changes it while the dialog is open.
+TEST(BatchUrlImportDialog, TheShownConcurrencyFollowsTheSettingLive)
+{
+    StoredConcurrency stored;
+    BatchUrlImportDialog dialog(QString(), {}, stored.setting());
+    EXPECT_EQ(dialog.concurrencySlider()->value(), 3);
+    stored.storeElsewhere(6);
+    EXPECT_EQ(dialog.concurrencySlider()->value(), 6);
+    EXPECT_EQ(dialog.findChild<QLabel*>("batch-concurrency-value")->text(), "6");
+    EXPECT_EQ(dialog.findChild<QWidget*>("batch-concurrency-section")->accessibleName(),
+              Localization::instance().tr("homeBatchConcurrency.semantics", {}, {{"count", "6"}}));
+    EXPECT_EQ(stored.writes, QList<int>{}) << "following is no write";
+}
+
+// The handle under the field resizes the editor by the drag, between 176 and 360.
+TEST(BatchUrlImportDialog, DraggingTheHandleResizesTheEditorWithinItsLimits)
+{
+    StoredConcurrency stored;
+    BatchUrlImportDialog dialog(QString(), {}, stored.setting());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QWidget* box = dialog.findChild<QWidget*>("batch-url-editor");
+    QWidget* handle = dialog.findChild<QWidget*>("batch-url-resize-handle");
+    ASSERT_TRUE(box && handle);
+    EXPECT_EQ(box->height(), BatchUrlImportDialog::kEditorStartHeight);
+    const auto drag = [&](int dy) {
+        const QPoint start(handle->width() / 2, handle->height() / 2);
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        // In steps, as a hand moves.
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, start + QPoint(0, dy * step / 4), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, start + QPoint(0, dy), Qt::NoButton);
+    };
+    struct Case {
+        int dy;
+        int height;
+    };
+    const Case cases[] = {{40, 236}, {-20, 216}, {900, 360}, {-900, 176}, {30, 206}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dy);
+        drag(c.dy);
+        EXPECT_EQ(dialog.editorHeight(), c.height);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->height() == c.height; })) << box->height();
+    }
+}
+
+// Each line number stands at the top of its line, and a line that wraps makes its row as tall as
+// its wrapped text.
+TEST(BatchUrlImportDialog, AWrappedLineMakesItsNumbersRowAsTallAsItsText)
+{
+    StoredConcurrency stored;
+    BatchUrlImportDialog empty(QString(), {}, stored.setting());
+    EXPECT_EQ(empty.gutterRows().size(), 1) << "an empty text is one line";
+
+    QString longLine;
+    for (int i = 0; i < 40; ++i)
+        longLine += QStringLiteral("https://a.test/%1 ").arg(i);
+    BatchUrlImportDialog dialog("https://a.test/first\n" + longLine + "\nhttps://b.test/\nhttps://c.test/", {}, stored.setting());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    const QList<QRect> rows = dialog.gutterRows();
+    ASSERT_EQ(rows.size(), 4);
+    const QTextBlock wrapped = dialog.editor()->document()->findBlockByNumber(1);
+    const int lines = wrapped.layout()->lineCount();
+    ASSERT_GE(lines, 3);
+    EXPECT_EQ(rows[1].height(), lines * rows[2].height());
+    for (int i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].top(), rows[i - 1].bottom() + 1) << "row " << i + 1 << " follows row " << i;
+}
+
+// The dialog with a warning status in both themes and in Arabic, under the build folder for a
+// person to look at.
+TEST(BatchUrlImportDialog, PicturesInBothThemesAndArabic)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        const char* language;
+        bool dark;
+    };
+    for (const Look& look : {Look{"light", "en", false}, Look{"dark", "en", true}, Look{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(look.language) == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        StoredConcurrency stored;
+        stored.value = 5;
+        BatchUrlImportDialog dialog("https://a.test/1\nhttps://A.TEST/1\nsome words\nhttps://b.test/2", {}, stored.setting());
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        dialog.grab().save(folder + QStringLiteral("/batch-url-import-%1.png").arg(QString::fromLatin1(look.name)));
+        dialog.reject();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The main window's shell: destinations per brand, the rail's rows and selection, the layout
 // thresholds, and the shell itself taking a website deep link to its home page.
+#include "features/downloads/domain/repositories/lan_transfer_service.h"
 #include "core/database/app_database.h"
 #include "core/database/sqlite_connection.h"
 #include "core/database/queries/conversion_job_queries.h"
@@ -557,6 +558,25 @@ TEST_F(Shell, ConversionsProbingOrConvertingAreWhatTheSecondQuestionCounts)
     // Without the update consent mounted nothing reports running work.
     QCoro::Task<int> active = shell.activeWorkCount();
     EXPECT_EQ(test::awaitTask(std::move(active)), 0);
+}
+
+// A transfer service of the test's own with two sessions open: they count as running work, so
+// quitting would ask first.
+TEST_F(Shell, OpenTransfersToAnotherDeviceCountAsRunningWork)
+{
+    class OpenSessions : public LanTransferService {
+    public:
+        QCoro::Task<LanTransferSessionHandle> start(QList<qint64>) override { co_return LanTransferSessionHandle{}; }
+        QCoro::Task<LanTransferState> status(LanTransferSessionHandle) override { co_return LanTransferState{}; }
+        void end(const LanTransferSessionHandle&) override {}
+        int activeSessionCount() const override { return 2; }
+    };
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    container.overrideWithValue(lanTransferServiceProvider, std::shared_ptr<LanTransferService>(std::make_shared<OpenSessions>()));
+    AppScaffold shell(container, Brand::tarvo);
+    QCoro::Task<int> active = shell.activeWorkCount();
+    EXPECT_EQ(test::awaitTask(std::move(active)), 2);
 }
 
 // Back from sleep the window counts as in front again: the players' background ends.

@@ -2,6 +2,7 @@
 // null (so its row or entry stays out), those of the subsystems in the program are theirs, and an
 // owner bound in the root reaches the screens that read it.
 #include "core/database/app_database.h"
+#include "features/downloads/domain/repositories/lan_transfer_service.h"
 #include "core/services/web_view_environment_providers.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/database/queries/library_queries.h"
@@ -111,6 +112,50 @@ TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInP
     EXPECT_TRUE(container.read(watchProgressProvider).fractions);
     // The history asks for no download with progress.
     EXPECT_TRUE(container.read(downloadHistoryQueryProvider).query().downloadIdsWithProgress.isEmpty());
+}
+
+// The program binds no transfer service, so the menus offer no sending; a service bound in the
+// root brings the entry, which opens the transfer window over the menu's window.
+TEST_F(SubsystemBindings, SendingToADeviceIsOfferedOnlyWithATransferService)
+{
+    class HeldService : public LanTransferService {
+    public:
+        QCoro::Task<LanTransferSessionHandle> start(QList<qint64> ids) override
+        {
+            offered = ids;
+            co_return LanTransferSessionHandle{QStringLiteral("held")};
+        }
+        QCoro::Task<LanTransferState> status(LanTransferSessionHandle) override { co_return LanTransferState{}; }
+        void end(const LanTransferSessionHandle& handle) override { ended << handle.id; }
+        int activeSessionCount() const override { return 0; }
+        QList<qint64> offered;
+        QStringList ended;
+    };
+    {
+        ProviderContainer container;
+        bindSubsystems(container, std::make_shared<ProgramStartupSubsystems>());
+        EXPECT_EQ(container.readShared(lanTransferServiceProvider), nullptr);
+        EXPECT_FALSE(container.read(downloadMenuEntriesProvider).sendToDevice);
+    }
+    ProviderContainer container;
+    const auto service = std::make_shared<HeldService>();
+    container.overrideWithValue(lanTransferServiceProvider, std::shared_ptr<LanTransferService>(service));
+    bindSubsystems(container, std::make_shared<ProgramStartupSubsystems>());
+    const DownloadItemMenuServices& entries = container.read(downloadMenuEntriesProvider);
+    ASSERT_TRUE(entries.sendToDevice);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    bool closed = false;
+    QCoro::connect(entries.sendToDevice(&window, {12}), &window, [&] { closed = true; });
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        dialog = window.findChild<QDialog*>(QStringLiteral("lan-transfer-dialog"));
+        return dialog && service->offered == QList<qint64>{12};
+    }));
+    dialog->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }));
+    EXPECT_EQ(service->ended, QStringList{"held"});
 }
 
 TEST_F(SubsystemBindings, AnOwnerBoundInTheRootReachesTheHistoryQuery)

@@ -21,6 +21,7 @@ class QWidget;
 namespace tarvo {
 
 class DownloadsNotifier;
+class LanTransferService;
 
 struct AddToPlaylistServices {
     std::shared_ptr<UserCollectionRepository> repository;
@@ -58,5 +59,9 @@ QCoro::Task<std::optional<std::pair<qint64, QString>>> addToUserPlaylist(QWidget
 QCoro::Task<std::optional<qint64>> addDownloadsToUserPlaylist(QWidget* context, AddToPlaylistServices services,
                                                               QString playlistId, QString playlistName,
                                                               DownloadList downloads);
+
+// Sends the downloads to another device through the service, in a window that shows the session
+// until the user closes it; nothing without a service.
+QCoro::Task<> showLanTransferDialog(QWidget* context, QList<qint64> downloadIds, std::shared_ptr<LanTransferService> service);
 
 } // namespace tarvo

@@ -2,6 +2,8 @@
 
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
+#include "features/downloads/presentation/widgets/lan_transfer_dialog.h"
+#include "core/widgets/dialog_finished.h"
 #include "features/downloads/presentation/widgets/note_editor_dialog.h"
 #include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
 
@@ -53,6 +55,14 @@ QCoro::Task<std::optional<qint64>> addDownloadsToUserPlaylist(QWidget* context, 
     QCoro::Task<std::optional<qint64>> add = AddDownloadsToPlaylistDialog::show(
         context, std::move(services), std::move(playlistId), std::move(playlistName), std::move(downloads));
     co_return co_await std::move(add);
+}
+
+QCoro::Task<> showLanTransferDialog(QWidget* context, QList<qint64> downloadIds, std::shared_ptr<LanTransferService> service)
+{
+    if (!service)
+        co_return;
+    QCoro::Task<int> shown = openAndAwaitFinished(new LanTransferDialog(std::move(service), std::move(downloadIds), context));
+    co_await shown;
 }
 
 } // namespace tarvo

@@ -1,6 +1,7 @@
 #include "features/home/presentation/header/batch_download_options_dialog.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/dialog_finished.h"
 
 #include <QComboBox>
@@ -101,23 +102,27 @@ QString batchDownloadOptionsSummary(const FormatPresetExtended& preset)
 }
 
 BatchDownloadOptionsDialog::BatchDownloadOptionsDialog(std::shared_ptr<ActivePresetAccess> preset, QWidget* parent)
-    : QDialog(parent), m_preset(std::move(preset))
+    : DismissibleDialog(parent), m_preset(std::move(preset))
 {
     setObjectName(QStringLiteral("batch-options-dialog"));
     setWindowTitle(l10n(QStringLiteral("downloadOptions.title")));
     setModal(true);
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(l10n(QStringLiteral("downloadOptions.title")));
-    QFont heading = title->font();
-    heading.setPointSizeF(heading.pointSizeF() * 1.3);
-    heading.setBold(true);
-    title->setFont(heading);
+    title->setObjectName(QStringLiteral("batch-options-title"));
+    title->setTextFormat(Qt::PlainText);
+    // The theme's fonts are sized in pixels: the heading takes the title style, not a scaled point size.
+    title->setFont(AppTypography::textTheme().titleLarge.font(title->font()));
     column->addWidget(title);
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The fields lie on the dialog's own surface, not on the scroll area's darker base.
     auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("batch-options-fields"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#batch-options-fields { background: transparent; border: none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     content->setFixedWidth(400);
     m_fields = new QVBoxLayout(content);
     m_fields->setContentsMargins(0, 0, 0, 0);
@@ -126,10 +131,13 @@ BatchDownloadOptionsDialog::BatchDownloadOptionsDialog(std::shared_ptr<ActivePre
     column->addWidget(scroll, 1);
 
     auto* buttons = new QDialogButtonBox;
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    // The program's own word for it: the toolkit's stays English in every language.
+    QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("batch-options-cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
     auto* apply = buttons->addButton(l10n(QStringLiteral("mixedBatch.applyOptions")), QDialogButtonBox::AcceptRole);
     apply->setObjectName(QStringLiteral("batch-options-apply"));
+    apply->setProperty("variant", QStringLiteral("filled"));
     apply->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply, &QPushButton::clicked, this, [this] {

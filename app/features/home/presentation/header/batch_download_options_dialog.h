@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/modal_dialog_shell.h"
 #include "features/home/presentation/header/active_preset_access.h"
 
 #include <QCoroTask>
@@ -21,8 +22,9 @@ namespace tarvo {
 using TransientPresetFactory = std::function<std::shared_ptr<ActivePresetAccess>(FormatPresetExtended)>;
 
 // Media type, format and quality for the downloads of one batch, edited on a private copy: the
-// application's active preset and the stored preferences stay as they are.
-class BatchDownloadOptionsDialog : public QDialog {
+// application's active preset and the stored preferences stay as they are. A click beside it
+// cancels it.
+class BatchDownloadOptionsDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     BatchDownloadOptionsDialog(std::shared_ptr<ActivePresetAccess> preset, QWidget* parent = nullptr);

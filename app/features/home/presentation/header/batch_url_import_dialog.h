@@ -3,6 +3,8 @@
 #include "core/utils/batch_import_service.h"
 
 #include <QCoroTask>
+#include <QList>
+#include <QRect>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -11,10 +13,12 @@
 #include <functional>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
+class QVariantAnimation;
 
 namespace tarvo {
 
@@ -23,6 +27,8 @@ struct BatchConcurrencySetting {
     std::function<int()> read;
     // Writes at once; there is no separate save step and Cancel does not undo it.
     std::function<void(int)> write;
+    // Calls `changed` whenever the stored value changes, from anywhere, for as long as `owner` lives.
+    std::function<void(QObject* owner, std::function<void()> changed)> follow;
 };
 
 // Where many links are pasted or typed at once: they are counted live, the number of downloads
@@ -48,7 +54,22 @@ public:
     QPlainTextEdit* editor() const { return m_editor; }
     QPushButton* confirmButton() const { return m_confirm; }
     QSlider* concurrencySlider() const { return m_slider; }
-    QLabel* statusLine() const { return m_status; }
+    // The status line (shown only while there is something to count), its first line (the counts)
+    // and its second (the duplicates removed, when any).
+    QWidget* statusLine() const { return m_status; }
+    QLabel* statusText() const { return m_statusText; }
+    QLabel* statusDetail() const { return m_statusDetail; }
+
+    // The editor box's height: where a drag of its handle took it, inside the limits; the box
+    // reaches it over a short animation.
+    int editorHeight() const { return m_editorHeight; }
+    void resizeEditorBy(int dy);
+    static constexpr int kEditorStartHeight = 196;
+    static constexpr int kEditorMinHeight = 176;
+    static constexpr int kEditorMaxHeight = 360;
+    // The line-number gutter's row of each logical line (1-based line n at n - 1), in the gutter's
+    // coordinates, each as tall as that line's wrapped text.
+    QList<QRect> gutterRows() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,7 +85,14 @@ private:
     std::function<void(const QString&)> m_onDraft;
     BatchConcurrencySetting m_concurrency;
     QPlainTextEdit* m_editor = nullptr;
-    QLabel* m_status = nullptr;
+    QFrame* m_editorBox = nullptr;
+    QWidget* m_gutter = nullptr;
+    QVariantAnimation* m_heightAnimation = nullptr;
+    int m_editorHeight = kEditorStartHeight;
+    QWidget* m_status = nullptr;
+    QLabel* m_statusIcon = nullptr;
+    QLabel* m_statusText = nullptr;
+    QLabel* m_statusDetail = nullptr;
     QLabel* m_valueBadge = nullptr;
     QSlider* m_slider = nullptr;
     QPushButton* m_confirm = nullptr;

@@ -150,6 +150,7 @@ QCoro::Task<> HomeBatchController::showBatchImport(QString initialText)
     BatchConcurrencySetting concurrency;
     concurrency.read = [this] { return m_context.currentSettings().maxConcurrentDownloads; };
     concurrency.write = m_services.setMaxConcurrentDownloads;
+    concurrency.follow = m_services.followMaxConcurrentDownloads;
     QCoro::Task<std::optional<QStringList>> dialog = showBatchUrlImportDialog(m_context.surface(), text, storeDraft, concurrency);
     const std::optional<QStringList> chosen = co_await dialog;
     if (!self || !chosen || chosen->isEmpty())

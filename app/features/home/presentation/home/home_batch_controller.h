@@ -96,8 +96,10 @@ struct HomeBatchServices {
         showMixedBatchImport;
     // Hands a mixed batch's draft over to durable executions; none: no mixed batch is accepted.
     MixedBatchAccept acceptMixedBatchDraft;
-    // Stores how many downloads run at once (the batch import sets it).
+    // Stores how many downloads run at once (the batch import sets it), and follows its changes
+    // from anywhere for as long as the owner lives.
     std::function<void(int)> setMaxConcurrentDownloads;
+    std::function<void(QObject* owner, std::function<void()> changed)> followMaxConcurrentDownloads;
     // How a playlist batch is filed into the library; empty: it is not (the brands without one).
     HomeBatchOrganization organization;
 };

@@ -87,6 +87,7 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
         {"pause", "downloads.pause", "pause", [this] { QCoro::connect(pauseSelected(), this, [] {}); }},
         {"resume", "downloads.resume", "play_arrow", [this] { QCoro::connect(resumeSelected(), this, [] {}); }},
         {"retry", "batchOps.retry", "refresh", [this] { QCoro::connect(retrySelected(), this, [] {}); }},
+        {"sendToDevice", "contextMenu.sendToDevice", "send_to_mobile", [this] { QCoro::connect(sendSelectedToDevice(), this, [] {}); }},
         {"addToPlaylist", "playlist.rowMenu.addTo", "playlist_add", [this] { QCoro::connect(addSelectedToPlaylist(), this, [] {}); }},
         {"rename", "batchOps.rename", "edit", [this] { QCoro::connect(renameSelected(), this, [] {}); }},
         {"move", "batchOps.move", "drive_file_move", [this] { QCoro::connect(moveSelected(), this, [] {}); }},
@@ -190,6 +191,7 @@ void BatchOperationsBar::refresh()
     button(QStringLiteral("pause"))->setVisible(!m_lists.pausable.isEmpty());
     button(QStringLiteral("resume"))->setVisible(!m_lists.resumable.isEmpty());
     button(QStringLiteral("retry"))->setVisible(!m_lists.retryable.isEmpty());
+    button(QStringLiteral("sendToDevice"))->setVisible(!sendableIds().isEmpty());
     button(QStringLiteral("addToPlaylist"))->setVisible(m_actions && bool(m_actions->menuServices().addToPlaylist));
     button(QStringLiteral("delete"))->setVisible(!m_embedded && !m_lists.deletable.isEmpty());
     const bool compact = width() < kCompactBelow;
@@ -316,6 +318,25 @@ QCoro::Task<> BatchOperationsBar::deleteSelected()
     if (actions)
         *handled += actions->pendingDeletionIds();
     drop(*handled);
+}
+
+QList<qint64> BatchOperationsBar::sendableIds() const
+{
+    // All or nothing: a selection with anything not yet on disk sends none of it.
+    if (!m_actions || !m_actions->menuServices().sendToDevice || m_selected.isEmpty() ||
+        m_lists.fileReady.size() != m_selected.size())
+        return {};
+    return m_lists.fileReady;
+}
+
+QCoro::Task<> BatchOperationsBar::sendSelectedToDevice()
+{
+    const QList<qint64> ids = sendableIds();
+    if (ids.isEmpty())
+        co_return;
+    // The selection stays: the same files may go to another device next.
+    QCoro::Task<> sending = m_actions->menuServices().sendToDevice(this, ids);
+    co_await sending;
 }
 
 QCoro::Task<> BatchOperationsBar::addSelectedToPlaylist()

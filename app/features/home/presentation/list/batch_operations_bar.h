@@ -26,8 +26,8 @@ struct DownloadListQueue;
 // The selection without the ids an action handled (a new set).
 QSet<qint64> selectionAfterBatchAction(const QSet<qint64>& selection, const QSet<qint64>& handled);
 
-// The actions over the selected downloads: pause, resume, retry, add to a playlist, rename, move,
-// delete and deselect. It shows
+// The actions over the selected downloads: pause, resume, retry, send to another device, add to a
+// playlist, rename, move, delete and deselect. It shows
 // only while a selected id belongs to the host's downloads.
 class BatchOperationsBar : public QWidget {
     Q_OBJECT
@@ -49,6 +49,11 @@ public:
     QCoro::Task<> resumeSelected();
     QCoro::Task<> retrySelected();
     QCoro::Task<> deleteSelected();
+    // Opens the transfer to another device with the selection, when every selected file is there.
+    QCoro::Task<> sendSelectedToDevice();
+    // The ids that would be sent: every selected one when all are finished with their file
+    // present and a transfer service exists, else none.
+    QList<qint64> sendableIds() const;
     // Puts every selected download into a user playlist the user picks.
     QCoro::Task<> addSelectedToPlaylist();
     // Asks for the pattern or the folder, then renames or moves the finished files.

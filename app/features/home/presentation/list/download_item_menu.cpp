@@ -327,8 +327,10 @@ QCoro::Task<> DownloadListActions::runMenuAction(DownloadContextMenuAction actio
         break;
     }
     case A::sendToDevice:
-        if (m_menu.sendToDevice)
-            m_menu.sendToDevice({d.id});
+        if (m_menu.sendToDevice) {
+            QCoro::Task<> sending = m_menu.sendToDevice(m_context, {d.id});
+            co_await sending;
+        }
         break;
     case A::pause: {
         QCoro::Task<> pause = runPrimaryAction(DownloadPrimaryAction::pause, d);

@@ -60,8 +60,9 @@ struct DownloadItemMenuServices {
     std::function<void(QString url)> openInBrowser;
     // A failed YouTube download's page opens in the browser's recovery flow.
     std::function<void(DownloadEntity)> youtubeBrowserRecovery;
-    // Sending to another device; unset while no transfer service exists.
-    std::function<void(QList<qint64>)> sendToDevice;
+    // Sending to another device over the window, until its window closes; unset while no
+    // transfer service exists.
+    std::function<QCoro::Task<>(QWidget*, QList<qint64>)> sendToDevice;
 };
 
 } // namespace tarvo
