@@ -166,6 +166,36 @@ TEST_F(SubtitleSearchTest, ASubtitleOfSixMebibytesIsRefusedAndNothingIsWritten)
     sheet->close();
 }
 
+// Dragging the grip makes the sheet taller or shorter, its bottom edge kept, between 0.4 and 0.92
+// of the window's height.
+TEST_F(SubtitleSearchTest, TheGripDragsTheSheetsHeightWithinItsRange)
+{
+    QWidget window;
+    window.resize(900, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* sheet = new SubtitleSearchSheet(container, video, {}, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 5000));
+    EXPECT_EQ(sheet->heightRange(), std::make_pair(400, 920));
+    auto* grip = sheet->findChild<QWidget*>(QStringLiteral("subtitle_search_grip"));
+    ASSERT_TRUE(grip && grip->isVisible());
+    EXPECT_EQ(sheet->height(), 600) << "it opens at 0.6 of the window";
+    const int bottom = sheet->geometry().bottom();
+    const QPoint at = grip->rect().center();
+    QTest::mousePress(grip, Qt::LeftButton, {}, at);
+    QTest::mouseMove(grip, at - QPoint(0, 150));
+    EXPECT_EQ(sheet->height(), 750);
+    EXPECT_EQ(sheet->geometry().bottom(), bottom) << "the bottom edge stays";
+    QTest::mouseMove(grip, grip->mapFromGlobal(QPoint(0, -2000)));
+    EXPECT_EQ(sheet->height(), 920);
+    QTest::mouseMove(grip, grip->mapFromGlobal(QPoint(0, 4000)));
+    EXPECT_EQ(sheet->height(), 400);
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFromGlobal(QPoint(0, 4000)));
+    sheet->close();
+}
+
 TEST_F(SubtitleSearchTest, TheScreenSelectsWhatTheSearchSaved)
 {
     awaitTask(secure->write(SubtitleSearchSheet::kApiKeyKey, QStringLiteral("k")));

@@ -9,6 +9,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/file_utils.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/turning_ring.h"
 #include "core/utils/no_replace_promotion.h"
 #include "core/widgets/app_snack_bar.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,6 +37,42 @@ QString subtitleSearchFailure(const std::exception& e)
 }
 
 } // namespace
+
+std::pair<int, int> SubtitleSearchSheet::heightRange() const
+{
+    const QWidget* w = parentWidget() ? parentWidget()->window() : nullptr;
+    const int window = w ? w->height() : 800;
+    return {int(std::lround(window * 0.4)), int(std::lround(window * 0.92))};
+}
+
+void SubtitleSearchSheet::dragToHeight(int height)
+{
+    const auto [low, high] = heightRange();
+    const int clamped = std::clamp(height, low, high);
+    const QRect frame = geometry();
+    setGeometry(frame.x(), frame.bottom() + 1 - clamped, frame.width(), clamped);
+}
+
+bool SubtitleSearchSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grip) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* press = static_cast<QMouseEvent*>(event);
+            if (press->button() == Qt::LeftButton) {
+                m_dragFrom = std::make_pair(press->globalPosition().y(), height());
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseMove && m_dragFrom) {
+            const double y = static_cast<QMouseEvent*>(event)->globalPosition().y();
+            dragToHeight(int(std::lround(m_dragFrom->second + (m_dragFrom->first - y))));
+            return true;
+        } else if (event->type() == QEvent::MouseButtonRelease && m_dragFrom) {
+            m_dragFrom.reset();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 SubtitleSearchSheet::SubtitleSearchSheet(ProviderContainer& container, QString videoPath, std::function<void(QString)> onSaved, QWidget* parent)
     : QDialog(parent), m_container(container), m_videoPath(std::move(videoPath)), m_onSaved(std::move(onSaved))
@@ -58,15 +96,32 @@ SubtitleSearchSheet::SubtitleSearchSheet(ProviderContainer& container, QString v
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* handle = new QWidget(m_content);
+    // The grip: a strip as wide as the sheet around the 40 by 4 handle, dragged to make the sheet
+    // taller or shorter between 0.4 and 0.92 of the window's height, its bottom edge kept.
+    m_grip = new QWidget(m_content);
+    m_grip->setObjectName(QStringLiteral("subtitle_search_grip"));
+    m_grip->setFixedHeight(16);
+    m_grip->setCursor(Qt::SizeVerCursor);
+    auto* gripRow = new QHBoxLayout(m_grip);
+    gripRow->setContentsMargins(0, 6, 0, 6);
+    auto* handle = new QWidget(m_grip);
     handle->setFixedSize(40, 4);
     handle->setStyleSheet(QStringLiteral("background:grey;border-radius:2px;"));
-    column->addWidget(handle, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(QStringLiteral("CC  ") + l10n(QStringLiteral("subtitleSearch.title")), m_content);
+    handle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    gripRow->addWidget(handle, 0, Qt::AlignHCenter);
+    m_grip->installEventFilter(this);
+    column->addWidget(m_grip);
+    auto* titleRow = new QHBoxLayout;
+    auto* titleIcon = new QLabel(m_content);
+    titleIcon->setPixmap(AppIcon::icon(QStringLiteral("subtitles"), palette().color(QPalette::WindowText), 20).pixmap(20, 20));
+    titleRow->addWidget(titleIcon);
+    auto* title = new QLabel(l10n(QStringLiteral("subtitleSearch.title")), m_content);
+    title->setObjectName(QStringLiteral("subtitle_search_title"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    column->addWidget(title);
+    titleRow->addWidget(title, 1);
+    column->addLayout(titleRow);
 
     m_keyEntry = new QWidget(m_content);
     auto* keyRow = new QHBoxLayout(m_keyEntry);

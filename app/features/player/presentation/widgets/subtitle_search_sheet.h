@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -42,6 +43,10 @@ public:
     const std::optional<QString>& savedKey() const { return m_savedKey; }
     const std::optional<QString>& error() const { return m_error; }
     const QList<SubtitleResult>& results() const { return m_results; }
+    // The heights a drag of the grip keeps to: 0.4 and 0.92 of the window's.
+    std::pair<int, int> heightRange() const;
+    // As a drag of the grip does: the new height within the range, the bottom edge kept.
+    void dragToHeight(int height);
     QLineEdit* keyInput() const { return m_keyInput; }
     QLineEdit* queryInput() const { return m_queryInput; }
     QLineEdit* languageInput() const { return m_languageInput; }
@@ -58,12 +63,18 @@ Q_SIGNALS:
     void searchFinished();
     void downloadFinished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QCoro::Task<> loadPrefs();
     QString keyInUse() const;
     void refresh();
 
     ProviderContainer& m_container;
+    QWidget* m_grip = nullptr;
+    // Where a drag of the grip began: the pointer's height on the screen and the sheet's height.
+    std::optional<std::pair<double, int>> m_dragFrom;
     QString m_videoPath;
     std::function<void(QString)> m_onSaved;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
