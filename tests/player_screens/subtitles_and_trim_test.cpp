@@ -1,5 +1,7 @@
 // The video screen's subtitles and tracks, the subtitle dialogs, A-B repeat and the trim toolbar
 // with its export, on the headless engine and files made by ffmpeg.
+#include "core/theme/app_theme.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
 
 #include <QImage>
@@ -15,6 +17,7 @@
 #include "features/player/presentation/widgets/video_controls.h"
 #include "support/player_screen_fixture.h"
 #include "support/player_screen_media.h"
+#include "support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +27,9 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QMenu>
+#include <QTimer>
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -232,6 +238,36 @@ TEST_F(VideoTracksTest, SidecarsTracksAndTheirMenuAndARestoredAudioTrack)
     const QString second = again->player()->tracks(TrackKind::audio).value(1).id;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !second.isEmpty() && again->player()->selectedTrack(TrackKind::audio).id == second; }, 5000))
         << "the saved audio track comes back";
+}
+
+// The delay row of the open menu carries its value in a chip, white on the primary colour; a click
+// on the row opens the delay dialog as the other entries open theirs.
+TEST_F(VideoTracksTest, TheMenusDelayRowShowsItsValueInAChip)
+{
+    auto screen = openVideo(clipDownload(71));
+    container.read(subtitleDelayProvider).set(300);
+    SubtitleMenuButton* button = screen->controls()->subtitleButton();
+    QString badgeText;
+    QString badgeStyle;
+    bool rowFound = false;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        if (auto* badge = menu->findChild<QLabel*>(QStringLiteral("subtitle_menu_badge"))) {
+            badgeText = badge->text();
+            badgeStyle = badge->styleSheet();
+        }
+        rowFound = menu->findChild<QPushButton*>(QStringLiteral("subtitle_menu_badge_row_delay")) != nullptr;
+        const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+        QDir().mkpath(shots);
+        menu->grab().save(shots + QStringLiteral("/subtitle-menu-delay-badge.png"));
+        menu->close();
+    });
+    button->click();
+    EXPECT_TRUE(rowFound);
+    EXPECT_EQ(badgeText, QStringLiteral("+300ms"));
+    EXPECT_TRUE(badgeStyle.contains(QStringLiteral("color: white"))) << badgeStyle.toStdString();
+    EXPECT_TRUE(badgeStyle.contains(AppColors::css(AppTheme::installed().scheme.primary))) << badgeStyle.toStdString();
 }
 
 class TrimModeTest : public PlayerScreenFixture {

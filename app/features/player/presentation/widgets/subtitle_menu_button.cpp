@@ -3,13 +3,20 @@
 #include "core/l10n/localization.h"
 #include "core/platform/shell_media_player.h"
 #include "core/providers/provider_container.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "features/player/domain/services/subtitle_files.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/widgets/player_commands.h"
 
 #include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QWidgetAction>
 
 namespace tarvo {
 
@@ -154,6 +161,50 @@ void SubtitleMenuButton::select(const QString& value)
     }
 }
 
+// A row whose value stands in a chip after its text (the delay): white on the primary colour in the
+// brand's card corners. A menu draws no such chip itself, so the row is a widget of its own that
+// lights under the pointer and chooses on a click, as the menu's other rows do.
+void SubtitleMenuButton::addBadgeRow(QMenu& menu, const SubtitleMenuEntry& row)
+{
+    const AppThemeData theme = AppTheme::installed();
+    auto* action = new QWidgetAction(&menu);
+    auto* line = new QPushButton(&menu);
+    line->setObjectName(QStringLiteral("subtitle_menu_badge_row_") + row.value);
+    line->setFlat(true);
+    line->setCursor(Qt::PointingHandCursor);
+    line->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; background: transparent; }"
+                                       "QPushButton:hover { background: %1; }")
+                            .arg(AppColors::css(AppColors::withOpacity(theme.roles.textPrimary, 0.08))));
+    auto* content = new QHBoxLayout(line);
+    // In line with the menu's own rows: the icon at their icon's place, the text at their text's.
+    content->setContentsMargins(4, 4, 8, 4);
+    content->setSpacing(5);
+    if (!row.icon.isEmpty()) {
+        auto* icon = new QLabel(line);
+        const int side = menu.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &menu);
+        icon->setPixmap(AppIcon::icon(row.icon, menu.palette().color(QPalette::Text), side).pixmap(side, side));
+        content->addWidget(icon);
+    }
+    auto* text = new QLabel(row.text, line);
+    content->addWidget(text, 1);
+    auto* badge = new QLabel(row.badge, line);
+    badge->setObjectName(QStringLiteral("subtitle_menu_badge"));
+    badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: %2px; padding: 1px 6px;")
+                             .arg(AppColors::css(theme.scheme.primary))
+                             .arg(theme.cardRadius));
+    content->addWidget(badge);
+    for (QLabel* label : line->findChildren<QLabel*>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->setMinimumHeight(content->sizeHint().height());
+    action->setDefaultWidget(line);
+    const QString value = row.value;
+    connect(line, &QPushButton::clicked, this, [this, &menu, value] {
+        menu.close();
+        QMetaObject::invokeMethod(this, [this, value] { select(value); }, Qt::QueuedConnection);
+    });
+    menu.addAction(action);
+}
+
 void SubtitleMenuButton::showMenu()
 {
     QMenu menu(this);
@@ -171,7 +222,11 @@ void SubtitleMenuButton::showMenu()
         }
         case SubtitleMenuEntry::Kind::check:
         case SubtitleMenuEntry::Kind::action: {
-            QAction* action = menu.addAction(row.badge.isEmpty() ? row.text : row.text + QStringLiteral("   ") + row.badge);
+            if (!row.badge.isEmpty()) {
+                addBadgeRow(menu, row);
+                break;
+            }
+            QAction* action = menu.addAction(row.text);
             action->setCheckable(row.kind == SubtitleMenuEntry::Kind::check);
             action->setChecked(row.checked);
             if (!row.icon.isEmpty())

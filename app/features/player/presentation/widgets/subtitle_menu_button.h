@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
+
 namespace tarvo {
 
 class ProviderContainer;
@@ -53,6 +55,7 @@ public:
 private:
     void refreshIcon();
     void showMenu();
+    void addBadgeRow(QMenu& menu, const SubtitleMenuEntry& row);
 
     ProviderContainer& m_container;
     std::shared_ptr<ShellMediaPlayer> m_player;
