@@ -125,6 +125,7 @@ SettingsRow* sliderRow(const QString& key, const QString& icon, const QString& t
 {
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setObjectName(key + QStringLiteral("_slider"));
+    slider->setProperty("track", QStringLiteral("thin"));
     slider->setRange(minimum / step, maximum / step);
     slider->setPageStep(1);
     slider->setValue(std::clamp(value, minimum, maximum) / step);
