@@ -6,6 +6,7 @@
 #include "core/l10n/localization.h"
 #include "core/services/browser_preferences.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_snack_bar.h"
@@ -617,6 +618,9 @@ TEST_F(SettingsScreenWidgets, ProxyRowMasksTheStoredPassword)
     auto* badge = screen->findChild<QLabel*>(QStringLiteral("proxy_rotation_badge"));
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->text(), QStringLiteral("3"));
+    // The count in the small label style, semi-bold.
+    EXPECT_EQ(badge->font().pixelSize(), qRound(AppTypography::textTheme().labelMedium.size));
+    EXPECT_EQ(badge->font().weight(), QFont::DemiBold);
 }
 
 // Enter in the rotation list's field adds what it holds, as the add button does: the dialog stays

@@ -699,7 +699,10 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
         auto* badge = new QLabel(QString::number(s.proxyList.size()));
         badge->setObjectName(QStringLiteral("proxy_rotation_badge"));
         const AppSemanticColors roles = AppTheme::installed().roles;
-        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 2px 8px; border-radius: %3px; font-weight: 600;")
+        AppTextStyle count = AppTypography::textTheme().labelMedium;
+        count.weight = 600;
+        badge->setFont(count.font(badge->font()));
+        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 2px 8px; border-radius: %3px;")
                                  .arg(AppColors::css(roles.selectionBg), AppColors::css(roles.onSelectionBg))
                                  .arg(AppTheme::installed().cardRadius));
         auto* box = new QWidget;
