@@ -482,6 +482,36 @@ TEST_F(SettingsScreenWidgets, NetworkSlidersDrawAThinTrackAndAHaloOfRadiusTwelve
     AppTheme::resetInstalled();
 }
 
+// A row that opens more ends in the rounded chevron icon, 20 across in the muted colour of the
+// theme (which way it points is the arrows' own test).
+TEST_F(SettingsScreenWidgets, RowChevronsAreTwentyAcrossInTheMutedColour)
+{
+    for (const AppThemeData& theme : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+        AppTheme::install(*qApp, theme);
+        auto screen = makeScreen();
+        screen->selectSection(S::advanced);
+        auto* row = screen->findChild<SettingsRow*>(QStringLiteral("proxy_setting"));
+        ASSERT_TRUE(row);
+        auto* chevron = row->findChild<QLabel*>(QStringLiteral("settings_row_chevron"));
+        ASSERT_TRUE(chevron);
+        EXPECT_EQ(chevron->size(), QSize(20, 20));
+        const QImage picture = chevron->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(picture.size(), QSize(20, 20));
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+            {
+                const QColor c = picture.pixelColor(x, y);
+                inked += c.alpha() > 128 ? 1 : 0;
+                if (c.alpha() == 255) {
+                    EXPECT_EQ(c.rgb(), QColor::fromRgba(AppColors::muted(theme.brightness)).rgb());
+                }
+            }
+        EXPECT_GT(inked, 10);
+    }
+    AppTheme::resetInstalled();
+}
+
 TEST(NetworkDialogs, MinuteOfTheDayAndQuietHourLimits)
 {
     const std::vector<std::pair<int, const char*>> minutes = {

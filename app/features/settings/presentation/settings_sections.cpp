@@ -50,12 +50,18 @@ namespace {
 using L = AppLocalizations;
 
 
+// The rounded chevron, 20 across in the muted colour, pointing on in the reading direction.
 QLabel* chevron(QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    showReadingArrow(label, ReadingArrow::chevronOn);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;")
-                             .arg(AppColors::css(AppColors::muted(AppTheme::installed().brightness))));
+    label->setObjectName(QStringLiteral("settings_row_chevron"));
+    label->setProperty("readingArrow", true);
+    label->setFixedSize(20, 20);
+    const QColor muted = AppColors::qcolor(AppColors::muted(AppTheme::installed().brightness));
+    // The icon turns itself round while the application reads right to left.
+    onReadingDirection(label, [label, muted] {
+        label->setPixmap(AppIcon::icon(QStringLiteral("chevron_right"), muted, 20).pixmap(20, 20));
+    });
     return label;
 }
 
