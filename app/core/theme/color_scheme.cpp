@@ -138,7 +138,7 @@ AppColorScheme generatedHighContrast(Brightness brightness, QRgb seed)
     using namespace tone_contrast;
     const bool dark = brightness == Brightness::dark;
     const Hct key = Hct::fromArgb(seed);
-    // Fidelity to the seed: the primary palette keeps the seed's own chroma, however vivid.
+    // True to the seed: the primary palette keeps the seed's own chroma, however vivid.
     const TonalPalette primary = TonalPalette::of(key);
     const TonalPalette secondary{key.hue, key.chroma / 3.0};
     // The seed's complement, so that the third family never reads as a second primary.
