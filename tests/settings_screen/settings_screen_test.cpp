@@ -6,6 +6,7 @@
 #include "core/l10n/localization.h"
 #include "core/services/browser_preferences.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_snack_bar.h"
@@ -397,6 +398,120 @@ TEST_F(SettingsScreenWidgets, DraggedSlidersShowTheirValueAboveTheHandle)
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
+// The network tunings' sliders draw a track 3 high, and round the thumb a halo of radius 12 while
+// it is hovered; at rest the thumb is 16 across, in every theme.
+TEST_F(SettingsScreenWidgets, NetworkSlidersDrawAThinTrackAndAHaloOfRadiusTwelve)
+{
+    const struct {
+        const char* name;
+        AppThemeData theme;
+        Qt::LayoutDirection direction;
+    } themes[] = {{"light", AppTheme::lightTheme(), Qt::LeftToRight},
+                  {"dark", AppTheme::darkTheme(), Qt::LeftToRight},
+                  {"high-contrast-dark", AppTheme::highContrastDarkTheme(), Qt::LeftToRight},
+                  {"ar-light", AppTheme::lightTheme(), Qt::RightToLeft}};
+    for (const auto& t : themes) {
+        SCOPED_TRACE(t.name);
+        AppTheme::install(*qApp, t.theme);
+        QGuiApplication::setLayoutDirection(t.direction);
+        Localization::instance().load(t.direction == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en"));
+        auto screen = makeScreen();
+        screen->selectSection(S::advanced);
+        QCoreApplication::processEvents();
+        auto* slider = screen->findChild<QSlider*>(QStringLiteral("socket_timeout_setting_slider"));
+        ASSERT_TRUE(slider);
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        // The slider with room above and below, on the card it lies on (the card is drawn whole,
+        // wherever the section is scrolled to).
+        QWidget* cardOfSlider = slider->parentWidget()->parentWidget();
+        const QPoint origin = slider->mapTo(cardOfSlider, QPoint(0, -10));
+        auto shot = [&] { return cardOfSlider->grab(QRect(origin, slider->size() + QSize(0, 20))).toImage(); };
+        // Counted over the slider's own rows (the text of the row may stand above it).
+        auto extent = [slider](const QImage& image, int x, auto counts) {
+            int n = 0;
+            for (int y = 10; y < 10 + slider->height(); ++y)
+                n += counts(image.pixelColor(x, y)) ? 1 : 0;
+            return n;
+        };
+        auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+        };
+        const QImage rest = shot();
+        const QColor inactive = QColor::fromRgba(t.theme.sliderInactiveTrack);
+        // A column of the track away from the thumb, on its unfilled side.
+        const int trackColumn = slider->layoutDirection() == Qt::LeftToRight ? rest.width() - 12 : 12;
+        const QColor card = rest.pixelColor(trackColumn, 10); // the slider's top row, beside the track
+        EXPECT_EQ(extent(rest, trackColumn, [&](QColor c) { return near(c, inactive); }), 3);
+        const auto drawn = [&](QColor c) { return !near(c, card); };
+        // The thumb is the tallest thing the slider draws.
+        auto tallest = [&](const QImage& image) {
+            int most = 0;
+            for (int x = 0; x < image.width(); ++x)
+                most = std::max(most, extent(image, x, drawn));
+            return most;
+        };
+        // 16 across, give or take the smoothed edge.
+        EXPECT_NEAR(tallest(rest), 17, 1);
+        const QPointF centre = handle.center();
+        // What an entering pointer leaves: the slider under the mouse and the handle as its hovered part.
+        slider->setAttribute(Qt::WA_UnderMouse, true);
+        QHoverEvent hover(QEvent::HoverMove, centre, slider->mapToGlobal(centre), QPointF(-1, -1));
+        QCoreApplication::sendEvent(slider, &hover);
+        const QImage hovered = shot();
+        EXPECT_NEAR(tallest(hovered), 24, 1) << "hovered";
+        QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
+        const QImage held = shot();
+        EXPECT_NEAR(tallest(held), 24, 1) << "held";
+        EXPECT_EQ(slider->sliderPosition(), option.sliderPosition) << "the thumb stays where it is";
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, handle.center());
+        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/settings");
+        QDir().mkpath(folder);
+        slider->setAttribute(Qt::WA_UnderMouse, true);
+        QCoreApplication::sendEvent(slider, &hover);
+        cardOfSlider->grab().save(QStringLiteral("%1/tarvo-%2-network-tuning-hovered.png").arg(folder, QString::fromLatin1(t.name)));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+    AppTheme::resetInstalled();
+}
+
+// A row that opens more ends in the rounded chevron icon, 20 across in the muted colour of the
+// theme (which way it points is the arrows' own test).
+TEST_F(SettingsScreenWidgets, RowChevronsAreTwentyAcrossInTheMutedColour)
+{
+    for (const AppThemeData& theme : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+        AppTheme::install(*qApp, theme);
+        auto screen = makeScreen();
+        screen->selectSection(S::advanced);
+        auto* row = screen->findChild<SettingsRow*>(QStringLiteral("proxy_setting"));
+        ASSERT_TRUE(row);
+        auto* chevron = row->findChild<QLabel*>(QStringLiteral("settings_row_chevron"));
+        ASSERT_TRUE(chevron);
+        EXPECT_EQ(chevron->size(), QSize(20, 20));
+        const QImage picture = chevron->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(picture.size(), QSize(20, 20));
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+            {
+                const QColor c = picture.pixelColor(x, y);
+                inked += c.alpha() > 128 ? 1 : 0;
+                if (c.alpha() == 255) {
+                    EXPECT_EQ(c.rgb(), QColor::fromRgba(AppColors::muted(theme.brightness)).rgb());
+                }
+            }
+        EXPECT_GT(inked, 10);
+    }
+    AppTheme::resetInstalled();
+}
+
 TEST(NetworkDialogs, MinuteOfTheDayAndQuietHourLimits)
 {
     const std::vector<std::pair<int, const char*>> minutes = {
@@ -533,6 +648,9 @@ TEST_F(SettingsScreenWidgets, ProxyRowMasksTheStoredPassword)
     auto* badge = screen->findChild<QLabel*>(QStringLiteral("proxy_rotation_badge"));
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->text(), QStringLiteral("3"));
+    // The count in the small label style, semi-bold.
+    EXPECT_EQ(badge->font().pixelSize(), qRound(AppTypography::textTheme().labelMedium.size));
+    EXPECT_EQ(badge->font().weight(), QFont::DemiBold);
 }
 
 // Enter in the rotation list's field adds what it holds, as the add button does: the dialog stays

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QStyle>
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QToolButton>

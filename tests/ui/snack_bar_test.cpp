@@ -237,4 +237,38 @@ TEST_F(SnackBarTest, AMirroredWindowMirrorsTheCards)
     }
 }
 
+// The card's edge: a faint hairline in the light and dark themes, the strong border colour at full
+// opacity in high contrast, for notices and progress toasts alike.
+TEST_F(SnackBarTest, HighContrastOutlinesTheCardsInTheStrongBorderColour)
+{
+    const struct {
+        const char* name;
+        AppThemeData theme;
+    } themes[] = {{"light", AppTheme::lightTheme()}, {"dark", AppTheme::darkTheme()},
+                  {"high-contrast light", AppTheme::highContrastLightTheme()},
+                  {"high-contrast dark", AppTheme::highContrastDarkTheme()}};
+    for (const auto& t : themes) {
+        AppTheme::install(*qApp, t.theme);
+        const QRgb strong = QColor::fromRgba(t.theme.roles.borderStrong).rgb();
+        for (bool progress : {false, true}) {
+            QWidget* card = nullptr;
+            if (progress) {
+                AppSnackBar::progress(content, QStringLiteral("edge"), QStringLiteral("Edge"), 0.5);
+                card = toast();
+            } else {
+                AppSnackBar::info(content, QStringLiteral("Edge"));
+                card = notice();
+            }
+            ASSERT_TRUE(card) << t.name;
+            const QImage shot = card->grab().toImage();
+            const QRgb top = shot.pixelColor(shot.width() / 2, 0).rgb();
+            EXPECT_EQ(top == strong, t.theme.highContrast)
+                << t.name << (progress ? " toast " : " notice ") << QColor(top).name().toStdString();
+            AppSnackBar::dismiss(content);
+            settle();
+        }
+    }
+    AppTheme::resetInstalled();
+}
+
 } // namespace

@@ -343,6 +343,23 @@ QString AppThemeData::styleSheet() const
     add(QStringLiteral("QSlider[fillsFromRight=\"true\"]::sub-page:horizontal { background: transparent; }"));
     add(QStringLiteral("QSlider[fillsFromRight=\"true\"]::add-page:horizontal { background: %1; border-radius: 2px; }")
             .arg(css(r.accent)));
+    // A slider marked thin: a track 3 high, and a thumb 16 across in a box of 24 whose outer ring
+    // is the halo (radius 12) while the thumb is hovered or held, and clear at rest.
+    const auto thinThumb = [](QRgb thumb, QRgb halo) {
+        return QStringLiteral("background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %1, "
+                              "stop: 0.64 %1, stop: 0.69 %2, stop: 1 %2);")
+            .arg(css(thumb), css(halo));
+    };
+    add(QStringLiteral("QSlider[track=\"thin\"]:horizontal { min-height: 24px; }"));
+    add(QStringLiteral("QSlider[track=\"thin\"]::groove:horizontal { height: 3px; border-radius: 1px; }"));
+    add(QStringLiteral("QSlider[track=\"thin\"]::handle:horizontal { width: 24px; margin: -10px 0 -11px 0; border: none; "
+                       "border-radius: 12px; %1 }")
+            .arg(thinThumb(r.accent, 0x00000000)));
+    add(QStringLiteral("QSlider[track=\"thin\"]::handle:horizontal:hover, QSlider[track=\"thin\"]::handle:horizontal:pressed "
+                       "{ border: none; %1 }")
+            .arg(thinThumb(r.accent, sliderOverlay)));
+    if (sliderDisabledThumb)
+        add(QStringLiteral("QSlider[track=\"thin\"]::handle:horizontal:disabled { %1 }").arg(thinThumb(*sliderDisabledThumb, 0x00000000)));
     if (sliderDisabledThumb) {
         add(QStringLiteral("QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { background: %1; }")
                 .arg(css(*sliderDisabledThumb)));

@@ -1,6 +1,10 @@
 #include "core/theme/color_scheme.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/hct.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tarvo {
 
@@ -92,29 +96,140 @@ const AppColorScheme kPelkinDark = makeDark({0xFF4EA1FF, 0xFF002438, 0xFF173A62,
                                              0xFF0F0F10, 0xFF151516, 0xFF1B1B1C, 0xFF222224, 0xFF2A2A2C, 0xFFB8B8BA,
                                              0xFF4A4A4C, 0xFF3A3A3C, 0xFFEBEBEB, 0xFF141414, 0xFF0055B9, 0xFF4EA1FF});
 
-// Maximum-contrast schemes around the blue seeds 0xFF1D4ED8 (light) and 0xFF93C5FD (dark): text
-// and outlines at or near black on light and white on dark, containers dark enough to carry white
-// text (and the reverse in the dark scheme).
-const AppColorScheme kHighContrastLight{Brightness::light,
-                                        0xFF00227A, 0xFFFFFFFF, 0xFF1D3A9E, 0xFFFFFFFF,
-                                        0xFF1C2438, 0xFFFFFFFF, 0xFF3A4358, 0xFFFFFFFF,
-                                        0xFF3A1146, 0xFFFFFFFF, 0xFF5B2E68, 0xFFFFFFFF,
-                                        0xFF600004, 0xFFFFFFFF, 0xFF98000A, 0xFFFFFFFF,
-                                        0xFFFAF8FF, 0xFF000000,
-                                        0xFFFFFFFF, 0xFFF3F2FB, 0xFFE8E7F0, 0xFFDCDBE4, 0xFFD0D0D9,
-                                        0xFF000000, 0xFF262A35, 0xFF444854,
-                                        0xFF2F3036, 0xFFFFFFFF, 0xFFB5C4FF, 0xFF00227A,
-                                        0xFF000000, 0xFF000000};
-const AppColorScheme kHighContrastDark{Brightness::dark,
-                                       0xFFEDF0FF, 0xFF000000, 0xFFB1C5FF, 0xFF000B2E,
-                                       0xFFEDF0FF, 0xFF000000, 0xFFBAC3DC, 0xFF040B1E,
-                                       0xFFFFEBFF, 0xFF000000, 0xFFE5B8EF, 0xFF1C0026,
-                                       0xFFFFECE9, 0xFF000000, 0xFFFFAEA4, 0xFF220001,
-                                       0xFF121318, 0xFFFFFFFF,
-                                       0xFF000000, 0xFF1E1F25, 0xFF2A2A30, 0xFF35353B, 0xFF404046,
-                                       0xFFFFFFFF, 0xFFEEEEFA, 0xFFC0C2CE,
-                                       0xFFE3E1E9, 0xFF000000, 0xFF1D3A9E, 0xFFEDF0FF,
-                                       0xFF000000, 0xFF000000};
+// The high-contrast schemes are generated, not picked: tonal palettes from a seed, and each role's
+// tone chosen so that every text and on-colour reaches the enhanced contrast of the accessibility
+// guidelines (7:1) on what it stands on, the strong outline 4.5:1 and the quiet one 3:1 (the
+// guidelines' level for what is not text) against the deepest surface they are drawn on.
+constexpr double kTextContrast = 7.0;
+constexpr double kStrongOutlineContrast = 4.5;
+constexpr double kOutlineContrast = 3.0;
+// A filled accent sits one step of tone beyond its container, so that the two tell apart.
+constexpr double kFillStep = 10.0;
+// The error family keeps the hue and chroma of the light scheme's error red.
+constexpr QRgb kErrorKey = 0xFFB91C1C;
+
+// A role's colour: a palette and the tone taken from it. Rounding to 8-bit sRGB moves luminance
+// a little, so a role that must reach a ratio is checked on its final colour and moved on in
+// small steps until it does.
+struct ToneRole {
+    TonalPalette palette;
+    double tone;
+
+    QRgb argb() const { return palette.tone(tone); }
+
+    QRgb reaching(QRgb against, double ratio)
+    {
+        const double away = tone < Hct::fromArgb(against).tone ? -0.25 : 0.25;
+        QRgb c = argb();
+        while (AppColors::contrastRatio(c, against) < ratio && tone > 0.0 && tone < 100.0) {
+            tone = std::clamp(tone + away, 0.0, 100.0);
+            c = argb();
+        }
+        return c;
+    }
+};
+
+struct AccentFamily {
+    QRgb fill, onFill, container, onContainer;
+};
+
+AppColorScheme generatedHighContrast(Brightness brightness, QRgb seed)
+{
+    using namespace tone_contrast;
+    const bool dark = brightness == Brightness::dark;
+    const Hct key = Hct::fromArgb(seed);
+    // True to the seed: the primary palette keeps the seed's own chroma, however vivid.
+    const TonalPalette primary = TonalPalette::of(key);
+    const TonalPalette secondary{key.hue, key.chroma / 3.0};
+    // The seed's complement, so that the third family never reads as a second primary.
+    const TonalPalette tertiary{std::fmod(key.hue + 180.0, 360.0), key.chroma / 2.0};
+    const TonalPalette error = TonalPalette::of(Hct::fromArgb(kErrorKey));
+    const TonalPalette neutral{key.hue, std::min(key.chroma / 12.0, 4.0)};
+    const TonalPalette neutralVariant{key.hue, std::min(key.chroma / 6.0, 8.0)};
+
+    // Surfaces, from the background out to the most raised container (its order is the meaning).
+    const double surfaceTone = dark ? 6 : 98, lowestTone = dark ? 4 : 100, lowTone = dark ? 10 : 96,
+                 containerTone = dark ? 12 : 94, highTone = dark ? 17 : 92, highestTone = dark ? 22 : 90;
+    const QRgb surface = neutral.tone(surfaceTone);
+    const QRgb deepest = neutral.tone(highestTone);
+    // Text and on-colours go to the far end of the tone range.
+    const double inkTone = dark ? 100.0 : 0.0;
+    const double onFillTone = dark ? 0.0 : 100.0;
+    auto toward = [dark](double from, double ratio) {
+        return dark ? lighterReaching(from, ratio).value_or(100.0) : darkerReaching(from, ratio).value_or(0.0);
+    };
+
+    // A family's container keeps the tone of its key colour where that still carries its
+    // on-colour at 7:1, and goes no further from it than it must; the fill lies a step beyond it
+    // and also reads as text on every surface.
+    auto family = [&](const TonalPalette& p, double keyTone) {
+        const double carrying = dark ? lighterReaching(onFillTone, kTextContrast).value_or(100.0)
+                                     : darkerReaching(onFillTone, kTextContrast).value_or(0.0);
+        const double containerAt = dark ? std::max(keyTone, carrying) : std::min(keyTone, carrying);
+        const double asText = toward(highestTone, kTextContrast);
+        const double fillAt = dark ? std::max(containerAt + kFillStep, asText) : std::min(containerAt - kFillStep, asText);
+        const QRgb on = neutral.tone(onFillTone);
+        ToneRole container{p, containerAt};
+        ToneRole fill{p, std::clamp(fillAt, 0.0, 100.0)};
+        AccentFamily f;
+        f.container = container.reaching(on, kTextContrast);
+        fill.reaching(on, kTextContrast);
+        f.fill = fill.reaching(deepest, kTextContrast);
+        f.onFill = on;
+        f.onContainer = on;
+        return f;
+    };
+    const AccentFamily primaryFamily = family(primary, key.tone);
+    const AccentFamily secondaryFamily = family(secondary, key.tone);
+    const AccentFamily tertiaryFamily = family(tertiary, key.tone);
+    const AccentFamily errorFamily = family(error, Hct::fromArgb(kErrorKey).tone);
+
+    ToneRole inkVariant{neutralVariant, toward(highestTone, kTextContrast)};
+    ToneRole outline{neutralVariant, toward(highestTone, kStrongOutlineContrast)};
+    ToneRole outlineVariant{neutralVariant, toward(highestTone, kOutlineContrast)};
+    const QRgb onInverse = neutral.tone(onFillTone);
+    ToneRole inverse{neutral, dark ? 90.0 : 20.0};
+    const QRgb inverseSurface = inverse.reaching(onInverse, kTextContrast);
+    const double inverseAt = Hct::fromArgb(inverseSurface).tone;
+    ToneRole inversePrimary{primary, dark ? darkerReaching(inverseAt, kTextContrast).value_or(0.0)
+                                          : lighterReaching(inverseAt, kTextContrast).value_or(100.0)};
+
+    AppColorScheme s{};
+    s.brightness = brightness;
+    s.primary = primaryFamily.fill;
+    s.onPrimary = primaryFamily.onFill;
+    s.primaryContainer = primaryFamily.container;
+    s.onPrimaryContainer = primaryFamily.onContainer;
+    s.secondary = secondaryFamily.fill;
+    s.onSecondary = secondaryFamily.onFill;
+    s.secondaryContainer = secondaryFamily.container;
+    s.onSecondaryContainer = secondaryFamily.onContainer;
+    s.tertiary = tertiaryFamily.fill;
+    s.onTertiary = tertiaryFamily.onFill;
+    s.tertiaryContainer = tertiaryFamily.container;
+    s.onTertiaryContainer = tertiaryFamily.onContainer;
+    s.error = errorFamily.fill;
+    s.onError = errorFamily.onFill;
+    s.errorContainer = errorFamily.container;
+    s.onErrorContainer = errorFamily.onContainer;
+    s.surface = surface;
+    s.onSurface = neutral.tone(inkTone);
+    s.surfaceContainerLowest = neutral.tone(lowestTone);
+    s.surfaceContainerLow = neutral.tone(lowTone);
+    s.surfaceContainer = neutral.tone(containerTone);
+    s.surfaceContainerHigh = neutral.tone(highTone);
+    s.surfaceContainerHighest = deepest;
+    s.onSurfaceVariant = inkVariant.reaching(deepest, kTextContrast);
+    s.outline = outline.reaching(deepest, kStrongOutlineContrast);
+    s.outlineVariant = outlineVariant.reaching(deepest, kOutlineContrast);
+    s.inverseSurface = inverseSurface;
+    s.onInverseSurface = onInverse;
+    s.inversePrimary = inversePrimary.reaching(inverseSurface, kTextContrast);
+    s.surfaceTint = s.primary;
+    s.shadow = 0xFF000000;
+    s.scrim = 0xFF000000;
+    return s;
+}
 
 } // namespace
 
@@ -140,7 +255,9 @@ const AppColorScheme& AppColorScheme::dark(Brand brand)
 
 const AppColorScheme& AppColorScheme::highContrast(Brightness brightness)
 {
-    return brightness == Brightness::light ? kHighContrastLight : kHighContrastDark;
+    static const AppColorScheme light = generatedHighContrast(Brightness::light, kHighContrastLightSeed);
+    static const AppColorScheme dark = generatedHighContrast(Brightness::dark, kHighContrastDarkSeed);
+    return brightness == Brightness::light ? light : dark;
 }
 
 } // namespace tarvo

@@ -26,9 +26,11 @@ struct AppColorScheme {
 
     static const AppColorScheme& light(Brand brand);
     static const AppColorScheme& dark(Brand brand);
-    // The high-contrast scheme of a brightness: one fixed blue-seeded scheme, the same for every
-    // brand.
+    // The high-contrast scheme of a brightness, generated from a fixed blue seed (the same for every
+    // brand) at the largest contrast: every on-colour reaches 7:1 on its fill.
     static const AppColorScheme& highContrast(Brightness brightness);
+    static constexpr QRgb kHighContrastLightSeed = 0xFF1D4ED8;
+    static constexpr QRgb kHighContrastDarkSeed = 0xFF93C5FD;
 };
 
 } // namespace tarvo

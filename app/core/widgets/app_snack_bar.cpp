@@ -42,7 +42,14 @@ bool isDark()
 
 QRgb textColor() { return isDark() ? AppColors::darkLightText() : AppColors::darkBase(); }
 QRgb secondaryTextColor() { return isDark() ? AppColors::darkMetaText() : AppColors::lightMetaText(); }
-QRgb hairline() { return isDark() ? AppColors::withOpacity(0xFFFFFFFF, 0.06) : AppColors::withOpacity(0xFF000000, 0.08); }
+// High contrast outlines a notice with the theme's strong side, as it does every other card; the
+// other themes draw a faint hairline.
+QRgb hairline()
+{
+    if (const std::optional<BorderSide> strong = AppTheme::installed().snackBarBorder)
+        return strong->color;
+    return isDark() ? AppColors::withOpacity(0xFFFFFFFF, 0.06) : AppColors::withOpacity(0xFF000000, 0.08);
+}
 
 QRgb backgroundForAccent(QRgb accent)
 {

@@ -50,12 +50,18 @@ namespace {
 using L = AppLocalizations;
 
 
+// The rounded chevron, 20 across in the muted colour, pointing on in the reading direction.
 QLabel* chevron(QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    showReadingArrow(label, ReadingArrow::chevronOn);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;")
-                             .arg(AppColors::css(AppColors::muted(AppTheme::installed().brightness))));
+    label->setObjectName(QStringLiteral("settings_row_chevron"));
+    label->setProperty("readingArrow", true);
+    label->setFixedSize(20, 20);
+    const QColor muted = AppColors::qcolor(AppColors::muted(AppTheme::installed().brightness));
+    // The icon turns itself round while the application reads right to left.
+    onReadingDirection(label, [label, muted] {
+        label->setPixmap(AppIcon::icon(QStringLiteral("chevron_right"), muted, 20).pixmap(20, 20));
+    });
     return label;
 }
 
@@ -125,6 +131,7 @@ SettingsRow* sliderRow(const QString& key, const QString& icon, const QString& t
 {
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setObjectName(key + QStringLiteral("_slider"));
+    slider->setProperty("track", QStringLiteral("thin"));
     slider->setRange(minimum / step, maximum / step);
     slider->setPageStep(1);
     slider->setValue(std::clamp(value, minimum, maximum) / step);
@@ -698,7 +705,10 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
         auto* badge = new QLabel(QString::number(s.proxyList.size()));
         badge->setObjectName(QStringLiteral("proxy_rotation_badge"));
         const AppSemanticColors roles = AppTheme::installed().roles;
-        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 2px 8px; border-radius: %3px; font-weight: 600;")
+        AppTextStyle count = AppTypography::textTheme().labelMedium;
+        count.weight = 600;
+        badge->setFont(count.font(badge->font()));
+        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 2px 8px; border-radius: %3px;")
                                  .arg(AppColors::css(roles.selectionBg), AppColors::css(roles.onSelectionBg))
                                  .arg(AppTheme::installed().cardRadius));
         auto* box = new QWidget;
