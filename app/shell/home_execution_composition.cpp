@@ -28,8 +28,8 @@ HomeExecutionHooks homeExecutionHooksOf(ProviderContainer& container)
     };
     hooks.menuEntries = [root](DownloadItemMenuServices& menu) { menu = root->read(downloadMenuEntriesProvider); };
     LinkAnalysis analysis = linkAnalysisOf(container);
-    hooks.analyseWith = [analysis](QString url, ExtractVideoInfoOptions options) {
-        return analysis(std::move(url), std::nullopt, std::move(options));
+    hooks.analyseWith = [analysis](QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options) {
+        return analysis(std::move(url), std::move(cookiesFile), std::move(options));
     };
     hooks.resolveProxy = sharedProxyResolverOf(container);
     return hooks;

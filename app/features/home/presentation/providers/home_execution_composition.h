@@ -35,9 +35,10 @@ struct HomeExecutionHooks {
         chooseDestination;
     // Fills the detail dialog's row-menu entries of other subsystems; an unset entry stays out.
     std::function<void(DownloadItemMenuServices& menu)> menuEntries;
-    // An item's analysis with the execution's options (engine, proxy, browser cookies, the source
-    // page's title); none: the screen's plain analysis.
-    std::function<QFuture<Result<VideoInfo>>(QString url, ExtractVideoInfoOptions options)> analyseWith;
+    // An item's analysis with its site's cookies file and the execution's options (engine, proxy,
+    // browser cookies, the source page's title); none: the screen's plain analysis.
+    std::function<QFuture<Result<VideoInfo>>(QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options)>
+        analyseWith;
     // The proxy an item's analysis goes through, taken once per item from the user's rotation or
     // single proxy; none: the settings' single proxy.
     std::function<std::optional<QString>()> resolveProxy;
