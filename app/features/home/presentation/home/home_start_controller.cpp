@@ -257,7 +257,7 @@ QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice>
         co_await std::move(again);
         co_return;
     }
-    if (m_services.browseSource && !presetOverride) {
+    if (m_services.browseSource) {
         QPointer<HomeStartController> self(this);
         QCoro::Task<bool> browsing = m_services.browseSource(m_context.surface(), text);
         const bool taken = co_await browsing;
