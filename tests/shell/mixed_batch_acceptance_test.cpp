@@ -1,7 +1,12 @@
 // The home screen's acceptance of a mixed batch over a real database: every chosen source is
 // filed at the batch's destination under its own names, and the user is told what was added, or,
 // when the batch cannot be stored, that the links are kept.
+#include "core/config/brand_config.h"
 #include "core/database/app_database.h"
+#include "core/desktop/auto_launch.h"
+#include "core/navigation/navigation_notifier.h"
+#include "features/settings/presentation/providers/settings_initial_section.h"
+#include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
 #include "core/widgets/app_snack_bar.h"
@@ -16,6 +21,7 @@
 
 #include <QCoroFuture>
 #include <QLabel>
+#include <QPushButton>
 #include <QPromise>
 #include <QTest>
 
@@ -147,8 +153,17 @@ protected:
         return texts.join(QLatin1Char(' '));
     }
 
+    // The home field's clearing, counted.
+    std::shared_ptr<HomeSourceRoad> clearingRoad()
+    {
+        auto road = std::make_shared<HomeSourceRoad>();
+        road->clearInput = [this] { ++clearedInputs; };
+        return road;
+    }
+
     ProviderContainer container;
     QWidget window;
+    int clearedInputs = 0;
 };
 
 TEST_F(MixedBatchAcceptance, EverySourceIsFiledAtTheBatchDestinationAndTheUserIsToldWhatWasAdded)
@@ -156,7 +171,7 @@ TEST_F(MixedBatchAcceptance, EverySourceIsFiledAtTheBatchDestinationAndTheUserIs
     auto draft = std::make_shared<FinishedDraft>(
         QList<BatchDraftEntry>{direct(QStringLiteral("e1"), QStringLiteral("aaaaaaaaaaa")),
                                source(QStringLiteral("e2"), {QStringLiteral("p1"), QStringLiteral("p2")})});
-    const MixedBatchAccept accept = mixedBatchAcceptance(container, std::make_shared<HomeSourceRoad>());
+    const MixedBatchAccept accept = mixedBatchAcceptance(container, clearingRoad());
     MixedBatchDownloadSubmission submission;
     submission.draftSession = draft;
     submission.destinationPath = env.path(QStringLiteral("batch"));
@@ -166,6 +181,39 @@ TEST_F(MixedBatchAcceptance, EverySourceIsFiledAtTheBatchDestinationAndTheUserIs
     EXPECT_EQ(filed.destinationPath, env.path(QStringLiteral("batch")));
     EXPECT_EQ(filed.playerPlaylistName, QStringLiteral("Evening")) << "its own names stay";
     EXPECT_TRUE(shown().contains(QStringLiteral("Added 3 items in 2 groups to Download history."))) << shown().toStdString();
+    EXPECT_EQ(clearedInputs, 1) << "the home field is free for the next links";
+}
+
+// A batch that waits for a scheduled live stream while the program does not start at login asks
+// for the start-up settings instead of telling the success; the prompt opens them at general.
+TEST_F(MixedBatchAcceptance, AWatchedLiveStreamWithoutStartAtLoginPromptsForTheStartUpSettings)
+{
+    BatchDraftEntry live = source(QStringLiteral("e1"), {QStringLiteral("p1")});
+    live.resolution->selection.first().liveStatus = QStringLiteral("is_upcoming");
+    live.resolution->selection.first().hasStableMediaIdentity = true;
+    auto draft = std::make_shared<FinishedDraft>(QList<BatchDraftEntry>{live});
+    const MixedBatchAccept accept = mixedBatchAcceptance(container, clearingRoad());
+    MixedBatchDownloadSubmission submission;
+    submission.draftSession = draft;
+    submission.destinationPath = env.path(QStringLiteral("batch"));
+    const MixedBatchAcceptanceResult result = awaitTask(accept(submission));
+    EXPECT_TRUE(result.accepted);
+    EXPECT_EQ(clearedInputs, 1);
+    ASSERT_EQ(container.read(autoLaunchControllerProvider).state().status, AutoLaunchStatus::disabled)
+        << "no start-at-login entry in the test's home";
+    EXPECT_TRUE(shown().contains(l10n(QStringLiteral("floatingCapture.liveWatchNeedsRunning"),
+                                      {{QStringLiteral("appName"), BrandConfig::current().displayName()}})))
+        << shown().toStdString();
+    QWidget* card = AppSnackBar::currentCard(&window);
+    ASSERT_TRUE(card);
+    QPushButton* open = nullptr;
+    for (QPushButton* button : card->findChildren<QPushButton*>())
+        if (button->text() == Localization::instance().tr(QStringLiteral("floatingCapture.openSettings")))
+            open = button;
+    ASSERT_TRUE(open);
+    open->click();
+    EXPECT_EQ(container.read(navigationProvider).state(), destination::settings);
+    EXPECT_EQ(container.read(settingsInitialSectionProvider).value(), SettingsSection::general);
 }
 
 TEST_F(MixedBatchAcceptance, ABatchThatCannotBeStoredKeepsTheLinksAndSaysSo)
@@ -175,13 +223,14 @@ TEST_F(MixedBatchAcceptance, ABatchThatCannotBeStoredKeepsTheLinksAndSaysSo)
     live.resolution->selection.first().liveStatus = QStringLiteral("is_upcoming");
     live.resolution->selection.first().hasStableMediaIdentity = false;
     auto draft = std::make_shared<FinishedDraft>(QList<BatchDraftEntry>{live});
-    const MixedBatchAccept accept = mixedBatchAcceptance(container, std::make_shared<HomeSourceRoad>());
+    const MixedBatchAccept accept = mixedBatchAcceptance(container, clearingRoad());
     MixedBatchDownloadSubmission submission;
     submission.draftSession = draft;
     submission.destinationPath = env.path(QStringLiteral("batch"));
     const MixedBatchAcceptanceResult result = awaitTask(accept(submission));
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(shown(), Localization::instance().tr(QStringLiteral("mixedBatch.startFailedDraftPreserved")));
+    EXPECT_EQ(clearedInputs, 0) << "the links stay in the field";
 }
 
 // A page of an unknown site whose probe the test answers when it likes: one probe held open while
