@@ -14,6 +14,8 @@
 #include "features/source_analysis/presentation/providers/source_probe_providers.h"
 #include "core/utils/url_classifier_service.h"
 #include "features/settings/presentation/providers/settings_providers.h"
+#include "features/downloads/presentation/widgets/quick_download_sheet.h"
+#include "shell/home_execution_composition.h"
 #include "shell/home_source_composition.h"
 #include "shell/mixed_batch_composition.h"
 #include "support/await.h"
@@ -231,6 +233,35 @@ TEST_F(MixedBatchAcceptance, ABatchThatCannotBeStoredKeepsTheLinksAndSaysSo)
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(shown(), Localization::instance().tr(QStringLiteral("mixedBatch.startFailedDraftPreserved")));
     EXPECT_EQ(clearedInputs, 0) << "the links stay in the field";
+}
+
+// A one-click execution whose preset matched nothing asks in the quick download sheet for the
+// platform of the execution's own link, proposing that preset.
+TEST_F(MixedBatchAcceptance, AOneClickExecutionsSheetProposesItsPresetForItsLinksPlatform)
+{
+    const HomeExecutionHooks hooks = homeExecutionHooksOf(container);
+    ASSERT_TRUE(hooks.chooseHeroOptions);
+    VideoInfo info;
+    info.url = QStringLiteral("https://media.example.org/resolved/clip.mp4");
+    info.title = QStringLiteral("Evening talk");
+    FormatPresetExtended preset;
+    preset.id = QStringLiteral("evening");
+    preset.name = QStringLiteral("Evening");
+    const QString link = QStringLiteral("https://www.youtube.com/watch?v=aaaaaaaaaaa");
+    QCoro::Task<std::optional<DownloadConfig>> asking = hooks.chooseHeroOptions(&window, info, link, preset);
+    QuickDownloadSheet* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QuickDownloadSheet* open : window.findChildren<QuickDownloadSheet*>())
+            if (open->isVisible())
+                sheet = open;
+        return sheet != nullptr;
+    }, 10000));
+    EXPECT_EQ(sheet->state().inputs().platform, VideoPlatform::youtube) << "the execution's link, not the analysed media";
+    ASSERT_TRUE(sheet->state().inputs().presetOverride);
+    EXPECT_EQ(sheet->state().inputs().presetOverride->id, preset.id);
+    EXPECT_EQ(sheet->state().inputs().sourceUrl, link);
+    sheet->reject();
+    EXPECT_FALSE(awaitTask(std::move(asking)));
 }
 
 // A page of an unknown site whose probe the test answers when it likes: one probe held open while

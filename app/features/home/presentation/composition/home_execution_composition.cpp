@@ -250,6 +250,17 @@ QCoro::Task<std::optional<DownloadConfig>> hecChooseHeroConfig(QPointer<HomeScre
     co_return co_await std::move(asking);
 }
 
+QCoro::Task<std::optional<DownloadConfig>> hecChooseHeroOptions(
+    QPointer<HomeScreen> screen,
+    std::function<QCoro::Task<std::optional<DownloadConfig>>(QWidget*, VideoInfo, QString, FormatPresetExtended)> choose,
+    VideoInfo info, QString sourceUrl, FormatPresetExtended preset)
+{
+    if (!screen)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<DownloadConfig>> asking = choose(screen.data(), std::move(info), std::move(sourceUrl), std::move(preset));
+    co_return co_await std::move(asking);
+}
+
 // The start of one TikTok output with its chosen quality through the screen's start road; a screen
 // that went away cancels.
 QCoro::Task<DownloadStartResult> hecStartWithQuality(QPointer<HomeScreen> screen, VideoInfo info, Quality quality,
@@ -373,9 +384,14 @@ ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen
     auto* chooser = new HeroOptionsChooser(repository, &screen);
     QPointer<HeroOptionsChooser> choosing(chooser);
     chooser->setPendingChoices(heroChoices);
-    chooser->setChooseConfig([mounted](VideoInfo info, QString sourceUrl, FormatPresetExtended) {
-        return hecChooseHeroConfig(mounted, std::move(info), std::move(sourceUrl));
-    });
+    if (const auto chooseHero = hooks.chooseHeroOptions)
+        chooser->setChooseConfig([mounted, chooseHero](VideoInfo info, QString sourceUrl, FormatPresetExtended preset) {
+            return hecChooseHeroOptions(mounted, chooseHero, std::move(info), std::move(sourceUrl), std::move(preset));
+        });
+    else
+        chooser->setChooseConfig([mounted](VideoInfo info, QString sourceUrl, FormatPresetExtended) {
+            return hecChooseHeroConfig(mounted, std::move(info), std::move(sourceUrl));
+        });
     runtime.onAwaitingChoice = [choosing](QString executionId) {
         if (choosing)
             QCoro::connect(runLoggedExecutionTask(choosing->chooseHeroDownloadOptions(executionId),
