@@ -9,6 +9,7 @@
 #include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/source_analysis/domain/entities/source_probe_coordinator.h"
 #include "features/source_analysis/presentation/providers/source_probe_providers.h"
@@ -19,9 +20,11 @@
 #include "shell/home_source_composition.h"
 #include "shell/mixed_batch_composition.h"
 #include "support/await.h"
+#include "support/test_paths.h"
 #include "support/temp_environment.h"
 
 #include <QCoroFuture>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QPromise>
@@ -190,22 +193,39 @@ TEST_F(MixedBatchAcceptance, EverySourceIsFiledAtTheBatchDestinationAndTheUserIs
 // for the start-up settings instead of telling the success; the prompt opens them at general.
 TEST_F(MixedBatchAcceptance, AWatchedLiveStreamWithoutStartAtLoginPromptsForTheStartUpSettings)
 {
-    BatchDraftEntry live = source(QStringLiteral("e1"), {QStringLiteral("p1")});
-    live.resolution->selection.first().liveStatus = QStringLiteral("is_upcoming");
-    live.resolution->selection.first().hasStableMediaIdentity = true;
-    auto draft = std::make_shared<FinishedDraft>(QList<BatchDraftEntry>{live});
     const MixedBatchAccept accept = mixedBatchAcceptance(container, clearingRoad());
-    MixedBatchDownloadSubmission submission;
-    submission.draftSession = draft;
-    submission.destinationPath = env.path(QStringLiteral("batch"));
-    const MixedBatchAcceptanceResult result = awaitTask(accept(submission));
-    EXPECT_TRUE(result.accepted);
-    EXPECT_EQ(clearedInputs, 1);
-    ASSERT_EQ(container.read(autoLaunchControllerProvider).state().status, AutoLaunchStatus::disabled)
-        << "no start-at-login entry in the test's home";
-    EXPECT_TRUE(shown().contains(l10n(QStringLiteral("floatingCapture.liveWatchNeedsRunning"),
-                                      {{QStringLiteral("appName"), BrandConfig::current().displayName()}})))
-        << shown().toStdString();
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    const Look looks[] = {{"arabic", false, "ar"}, {"dark", true, "en"}, {"light", false, "en"}};
+    int accepted = 0;
+    for (const Look& look : looks) {
+        const bool rtl = QString::fromLatin1(look.language) == QLatin1String("ar");
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        AppSnackBar::reset();
+        // Each look accepts a batch of its own: the same picks again would only be replayed.
+        BatchDraftEntry live = source(QStringLiteral("e1"), {QStringLiteral("p1")});
+        live.resolution->selection.first().key.mediaId = QStringLiteral("live-") + QString::fromLatin1(look.name);
+        live.resolution->selection.first().liveStatus = QStringLiteral("is_upcoming");
+        live.resolution->selection.first().hasStableMediaIdentity = true;
+        MixedBatchDownloadSubmission submission;
+        submission.draftSession = std::make_shared<FinishedDraft>(QList<BatchDraftEntry>{live});
+        submission.destinationPath = env.path(QStringLiteral("batch"));
+        const MixedBatchAcceptanceResult result = awaitTask(accept(submission));
+        EXPECT_TRUE(result.accepted) << look.name;
+        EXPECT_EQ(clearedInputs, ++accepted) << look.name;
+        ASSERT_EQ(container.read(autoLaunchControllerProvider).state().status, AutoLaunchStatus::disabled)
+            << "no start-at-login entry in the test's home";
+        EXPECT_TRUE(shown().contains(l10n(QStringLiteral("floatingCapture.liveWatchNeedsRunning"),
+                                          {{QStringLiteral("appName"), BrandConfig::current().displayName()}})))
+            << look.name << ": " << shown().toStdString();
+        EXPECT_TRUE(window.grab().save(tarvo::test::buildDir() +
+                                       QStringLiteral("/screenshots/live_watch_startup_prompt_%1.png").arg(look.name)));
+    }
     QWidget* card = AppSnackBar::currentCard(&window);
     ASSERT_TRUE(card);
     QPushButton* open = nullptr;

@@ -435,6 +435,7 @@ QCoro::Task<bool> HomeStartController::analyseAndDecide(QString text, Submission
         std::optional<VideoInfo> info = extraction->consumePendingResult();
         if (!info)
             co_return false;
+        appLogger().info(QStringLiteral("📋 Showing pending extraction result: ") + info->title);
         if (m_context.services().extractionHistory.remember)
             m_context.services().extractionHistory.remember(text, *info);
         QCoro::Task<bool> decision = decideResult(*info, text, submission);
