@@ -40,6 +40,10 @@ protected:
         deps.repository = repository;
         deps.settings = [this] { return settings; };
         deps.extractionHistory.remember = [this](QString url, VideoInfo) { remembered << url; };
+        deps.cookieSources = [] {
+            return ExtractionCookieSources{QStringLiteral("firefox"), QStringLiteral("chromium"),
+                                           QStringList{QStringLiteral("chromium"), QStringLiteral("brave")}};
+        };
         deps.cookiesFileForUrl = [this](QString url) -> QCoro::Task<std::shared_ptr<const CookieFileLease>> {
             co_return url == signedInUrl ? std::make_shared<HeldCookies>(cookiesPath) : nullptr;
         };
@@ -107,6 +111,10 @@ protected:
             // The stand-in proxy names no real server: the item's own analysis goes direct.
             ExtractVideoInfoOptions direct = options;
             direct.proxyUrl.reset();
+            // No browser of the machine is read by the test.
+            direct.cookiesFromBrowser.reset();
+            direct.cookiesFromBrowserFallback.reset();
+            direct.cookiesFromBrowserFallbackChain.reset();
             return analysis->call(url, std::nullopt, direct);
         };
         // Each call takes the next proxy of the rotation, so that a second pick for one item shows.
@@ -162,6 +170,9 @@ TEST_F(HomeExecutionItemStartTest, AnItemIsAnalysedWithTheExecutionsOptionsAndFi
     EXPECT_EQ(analysedWith[0].sourcePageTitle, QStringLiteral("Listed title"));
     EXPECT_EQ(analysedWith[0].sourcePageThumbnail, server.url(QStringLiteral("/thumb.jpg")).toString());
     EXPECT_EQ(analysedWith[0].engine, settings.downloadEngine);
+    EXPECT_EQ(analysedWith[0].cookiesFromBrowser, QStringLiteral("firefox"));
+    EXPECT_EQ(analysedWith[0].cookiesFromBrowserFallback, QStringLiteral("chromium"));
+    EXPECT_EQ(analysedWith[0].cookiesFromBrowserFallbackChain, (QStringList{QStringLiteral("chromium"), QStringLiteral("brave")}));
     ASSERT_EQ(result.downloadIds.size(), 1);
     EXPECT_EQ(proxyPicks, 1) << "one route per item";
     EXPECT_EQ(downloadRoute(result.downloadIds.first()), analysedWith[0].proxyUrl) << "the download goes the analysis's way";
