@@ -17,7 +17,11 @@
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "shell/home_execution_composition.h"
+#include "features/library/presentation/providers/library_download_collection_choice.h"
+#include "features/library/presentation/providers/library_providers.h"
+#include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
 #include "shell/home_source_composition.h"
+#include "shell/playlist_sheet_composition.h"
 #include "shell/mixed_batch_composition.h"
 #include "support/await.h"
 #include "support/test_paths.h"
@@ -282,6 +286,29 @@ TEST_F(MixedBatchAcceptance, AOneClickExecutionsSheetProposesItsPresetForItsLink
     EXPECT_EQ(sheet->state().inputs().sourceUrl, link);
     sheet->reject();
     EXPECT_FALSE(awaitTask(std::move(asking)));
+}
+
+// A playlist accepted from home without a folder of its own files into the collection the
+// destination popover chose.
+TEST_F(MixedBatchAcceptance, APlaylistWithoutAFolderOfItsOwnFilesIntoTheChosenCollection)
+{
+    container.read(downloadCollectionDestinationProvider).setCollectionId(QStringLiteral("col_evening"));
+    PlaylistExecutionAcceptanceServices services = playlistExecutionAcceptanceServicesOf(container, &window);
+    services.newId = [] { return QStringLiteral("exec-chosen"); };
+    PlaylistExecutionSubmission submission;
+    submission.sourcePlaylistId = QStringLiteral("yt_PLsource");
+    submission.sourceUrl = kPlaylist;
+    submission.title = QStringLiteral("Trip");
+    submission.selectionMode = PlaylistExecutionSelectionMode::explicitIds;
+    submission.selectedVideoIds = {QStringLiteral("a")};
+    submission.createFolder = false;
+    submission.createPlayerPlaylist = false;
+    ASSERT_TRUE(awaitTask(acceptPlaylistExecution(services, submission)));
+    const std::optional<PlaylistExecutionSession> stored =
+        awaitFuture(container.read(playlistExecutionRepositoryProvider).getSession(QStringLiteral("exec-chosen")));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->resolvedCollectionId, QStringLiteral("col_evening"));
+    EXPECT_EQ(stored->destinationPath, std::nullopt);
 }
 
 // A page of an unknown site whose probe the test answers when it likes: one probe held open while
