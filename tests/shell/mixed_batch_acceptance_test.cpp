@@ -16,6 +16,9 @@
 #include "core/utils/url_classifier_service.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
+#include "features/home/domain/header/hero_auto_start.h"
+#include "features/home/presentation/home/home_hero_start_controller.h"
+#include "features/home/presentation/providers/home_hero_composition.h"
 #include "shell/home_execution_composition.h"
 #include "features/library/presentation/providers/library_download_collection_choice.h"
 #include "features/library/presentation/providers/library_providers.h"
@@ -257,6 +260,24 @@ TEST_F(MixedBatchAcceptance, ABatchThatCannotBeStoredKeepsTheLinksAndSaysSo)
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(shown(), Localization::instance().tr(QStringLiteral("mixedBatch.startFailedDraftPreserved")));
     EXPECT_EQ(clearedInputs, 0) << "the links stay in the field";
+}
+
+// A one-click link that waits for a scheduled live stream asks for the start-up settings as a
+// batch does, instead of telling the success.
+TEST_F(MixedBatchAcceptance, AOneClickLiveStreamWithoutStartAtLoginPromptsForTheStartUpSettings)
+{
+    if (BrandConfig::current().asksBeforeEachStart())
+        GTEST_SKIP() << "this build has no one-click start";
+    const HomeHeroStartServices hero = homeHeroStartServicesOf(container, [](QString) {});
+    ASSERT_TRUE(hero.accept);
+    std::optional<SourceBrowseDownloadSubmission> submission = heroAutoStartSubmission(
+        env.path(QStringLiteral("save")), QStringLiteral("https://www.youtube.com/watch?v=bbbbbbbbbbb"), FormatPresetExtended{}, false);
+    ASSERT_TRUE(submission);
+    submission->selection.first().liveStatus = QStringLiteral("is_upcoming");
+    EXPECT_TRUE(awaitTask(hero.accept(&window, *submission)));
+    EXPECT_TRUE(shown().contains(l10n(QStringLiteral("floatingCapture.liveWatchNeedsRunning"),
+                                      {{QStringLiteral("appName"), BrandConfig::current().displayName()}})))
+        << shown().toStdString();
 }
 
 // A one-click execution whose preset matched nothing asks in the quick download sheet for the
