@@ -229,10 +229,11 @@ QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeS
             co_return hecResult(Outcome::cancelled);
         co_return hecResult(Outcome::failed, decision.message.value_or(QStringLiteral("download_start_failed")));
     }
-    if (ids.isEmpty())
-        co_return hecResult(Outcome::failed, QStringLiteral("download_row_not_found_after_start"));
+    // The choice was used by this start, whatever it linked.
     if (heroChoices)
         heroChoices->remove(session.id);
+    if (ids.isEmpty())
+        co_return hecResult(Outcome::failed, QStringLiteral("download_row_not_found_after_start"));
     PlaylistMaterializationResult queued = hecResult(Outcome::queued);
     queued.downloadIds = ids;
     co_return queued;
