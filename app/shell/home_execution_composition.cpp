@@ -3,10 +3,13 @@
 
 #include "core/network/proxy_configuration.h"
 #include "core/providers/provider_container.h"
+#include "core/utils/platform_detector.h"
+#include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "features/downloads/presentation/providers/download_engine_access.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/library/presentation/providers/library_destination_roads.h"
 #include "features/settings/presentation/providers/settings_providers.h"
+#include "shell/home_screen_composition.h"
 #include "shell/subsystem_slots.h"
 
 namespace tarvo {
@@ -28,8 +31,15 @@ HomeExecutionHooks homeExecutionHooksOf(ProviderContainer& container)
     };
     hooks.menuEntries = [root](DownloadItemMenuServices& menu) { menu = root->read(downloadMenuEntriesProvider); };
     LinkAnalysis analysis = linkAnalysisOf(container);
-    hooks.analyseWith = [analysis](QString url, ExtractVideoInfoOptions options) {
-        return analysis(std::move(url), std::nullopt, std::move(options));
+    hooks.analyseWith = [analysis](QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options) {
+        return analysis(std::move(url), std::move(cookiesFile), std::move(options));
+    };
+    const QuickSheetServices sheetServices = quickSheetServicesOf(container);
+    hooks.chooseHeroOptions = [sheetServices](QWidget* context, VideoInfo info, QString sourceUrl, FormatPresetExtended preset) {
+        // The execution's own link names the platform: the analysis may have settled elsewhere.
+        const VideoPlatform platform = PlatformDetector::detectPlatform(sourceUrl);
+        return QuickDownloadSheet::show(context, std::move(info), platform, sheetServices(), std::move(preset), 0,
+                                        std::move(sourceUrl));
     };
     hooks.resolveProxy = sharedProxyResolverOf(container);
     return hooks;

@@ -525,6 +525,10 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     composeDownloadManager(container, *screen, homeDownloadManagerHooksOf(container));
     composeHomeHeader(container, *screen);
     sourceRoad->executions = composeHomeExecutions(container, *screen, homeExecutionHooksOf(container));
+    sourceRoad->clearInput = [home = QPointer<HomeScreen>(screen)] {
+        if (home)
+            home->urlField()->clear();
+    };
     return screen;
 }
 

@@ -37,6 +37,7 @@ struct HomeSourceServices {
     std::shared_ptr<HomeSourceRoad> road;
     SourcePickerServices picker;
     HomeLibraryFiling library;
+    LiveWatchStartup startup;
     // Set for the length of one generic page's probe and the dialog it opens.
     std::shared_ptr<bool> probingGenericSource = std::make_shared<bool>(false);
 };
@@ -61,6 +62,7 @@ QCoro::Task<bool> hsAccept(HomeSourceServices services, QPointer<QWidget> contex
     const qsizetype count = submission.selection.size();
     // A folder of its own is made in the library, whose root the user confirms first.
     std::optional<QString> libraryDestination;
+    bool needsStartup = false;
     if (submission.createFolder && services.library.confirmRoot) {
         QCoro::Task<bool> confirming = services.library.confirmRoot(context);
         const bool confirmed = co_await confirming;
@@ -76,6 +78,8 @@ QCoro::Task<bool> hsAccept(HomeSourceServices services, QPointer<QWidget> contex
             sourceBrowseAcceptanceOf(submission, services.settings->state().downloadPath, false, libraryDestination);
         QCoro::Task<SourceExecutionAcceptanceResult> accepting = services.commands->accept(acceptance);
         co_await std::move(accepting);
+        QCoro::Task<bool> checking = liveWatchNeedsStartup(services.startup, acceptsLiveWatch({acceptance}));
+        needsStartup = co_await std::move(checking);
     } catch (const std::exception& error) {
         appLogger().error(QStringLiteral("[Source picker] Acceptance failed"), QString::fromUtf8(error.what()));
         if (context)
@@ -89,8 +93,9 @@ QCoro::Task<bool> hsAccept(HomeSourceServices services, QPointer<QWidget> contex
                 home->urlField()->clear();
                 break;
             }
-        AppSnackBar::success(context, l10n(QStringLiteral("mixedBatch.addedToHistory"),
-                                           {{QStringLiteral("count"), QString::number(count)}}));
+        showAcceptedExecutionsNotice(services.startup, context, needsStartup,
+                                     l10n(QStringLiteral("mixedBatch.addedToHistory"),
+                                          {{QStringLiteral("count"), QString::number(count)}}));
     }
     co_return true;
 }
@@ -240,6 +245,7 @@ std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrows
     services.road = std::move(road);
     services.picker = homeSourcePickerServices(container);
     services.library = homeLibraryFilingOf(container);
+    services.startup = liveWatchStartupOf(container);
     return [services](QWidget* context, QString link) { return hsBrowse(services, QPointer<QWidget>(context), std::move(link)); };
 }
 

@@ -19,6 +19,8 @@ namespace tarvo {
 // that runs the executions its submissions become.
 struct HomeSourceRoad {
     ExecutionCommands executions;
+    // Empties the home link field once its links became executions; none before home exists.
+    std::function<void()> clearInput;
 
     // Hands a committed execution to the runtime; nothing before it exists.
     void wake(const QString& executionId) const

@@ -32,9 +32,16 @@ bool mbcStartableSource(const BatchDraftEntry& entry)
     return entry.isSource() && entry.resolution && !entry.resolution->selection.isEmpty();
 }
 
-QCoro::Task<MixedBatchAcceptanceResult> mbcAccept(std::shared_ptr<SourceExecutionCommandService> commands,
-                                                  HomeLibraryFiling library, MixedBatchDownloadSubmission submission)
+struct MbcServices {
+    std::shared_ptr<SourceExecutionCommandService> commands;
+    HomeLibraryFiling library;
+    LiveWatchStartup startup;
+    std::shared_ptr<HomeSourceRoad> road;
+};
+
+QCoro::Task<MixedBatchAcceptanceResult> mbcAccept(MbcServices services, MixedBatchDownloadSubmission submission)
 {
+    const HomeLibraryFiling& library = services.library;
     if (!submission.draftSession)
         co_return MixedBatchAcceptanceResult{};
     BatchDraftSessionSnapshot snapshot = submission.draftSession->snapshot();
@@ -77,21 +84,28 @@ QCoro::Task<MixedBatchAcceptanceResult> mbcAccept(std::shared_ptr<SourceExecutio
             AppSnackBar::error(window, l10n(QStringLiteral("mixedBatch.invalidDestination")));
         co_return MixedBatchAcceptanceResult{};
     }
+    AcceptedBatchDraft accepted;
+    bool needsStartup = false;
     try {
         const QString presetJson =
             QString::fromUtf8(QJsonDocument(submission.preset.toJson()).toJson(QJsonDocument::Compact));
-        QCoro::Task<> accepting = acceptBatchDraft(commands, snapshot.entries, destination, presetJson);
-        co_await std::move(accepting);
+        QCoro::Task<AcceptedBatchDraft> accepting = acceptBatchDraft(services.commands, snapshot.entries, destination, presetJson);
+        accepted = co_await std::move(accepting);
+        QCoro::Task<bool> checking = liveWatchNeedsStartup(services.startup, accepted.watchesLive);
+        needsStartup = co_await std::move(checking);
     } catch (const std::exception& error) {
         appLogger().error(QStringLiteral("[Mixed batch] Atomic acceptance failed"), QString::fromUtf8(error.what()));
         if (QWidget* window = mbcSurface())
             AppSnackBar::error(window, l10n(QStringLiteral("mixedBatch.startFailedDraftPreserved")));
         co_return MixedBatchAcceptanceResult{};
     }
-    if (QWidget* window = mbcSurface())
-        AppSnackBar::success(window, QStringLiteral("Added %1 items in %2 groups to Download history.")
-                                         .arg(snapshot.readyItemCount)
-                                         .arg(snapshot.executionGroupCount));
+    // The links became executions: the home field is free for the next ones.
+    if (services.road && services.road->clearInput)
+        services.road->clearInput();
+    showAcceptedExecutionsNotice(services.startup, mbcSurface(), needsStartup,
+                                 QStringLiteral("Added %1 items in %2 groups to Download history.")
+                                     .arg(accepted.itemCount)
+                                     .arg(accepted.groupCount));
     co_return MixedBatchAcceptanceResult{true};
 }
 
@@ -127,12 +141,12 @@ void bindMixedBatchDrafts(ProviderContainer& container, MixedBatchServices& serv
 
 MixedBatchAccept mixedBatchAcceptance(ProviderContainer& container, std::shared_ptr<HomeSourceRoad> road)
 {
-    std::shared_ptr<SourceExecutionCommandService> commands =
-        sourceExecutionCommandServiceOf(container, [road](QString executionId) { road->wake(executionId); });
-    HomeLibraryFiling library = homeLibraryFilingOf(container);
-    return [commands, library](MixedBatchDownloadSubmission submission) {
-        return mbcAccept(commands, library, std::move(submission));
-    };
+    MbcServices services;
+    services.commands = sourceExecutionCommandServiceOf(container, [road](QString executionId) { road->wake(executionId); });
+    services.library = homeLibraryFilingOf(container);
+    services.startup = liveWatchStartupOf(container);
+    services.road = std::move(road);
+    return [services](MixedBatchDownloadSubmission submission) { return mbcAccept(services, std::move(submission)); };
 }
 
 } // namespace tarvo

@@ -57,7 +57,7 @@ QCoro::Task<bool> acceptPlaylistExecution(PlaylistExecutionAcceptanceServices se
         if (services.clearUrlInput)
             services.clearUrlInput(submission.sourceUrl);
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("[Playlist execution] Accept failed: ") + exceptionText(e));
+        appLogger().error(QStringLiteral("[Playlist execution] Accept failed"), exceptionText(e));
         if (mounted() && services.showError)
             services.showError(readableMessage(e));
         co_return false;

@@ -5,6 +5,7 @@
 #include "core/logging/app_logger.h"
 #include "core/network/proxy_configuration.h"
 #include "core/utils/platform_detector.h"
+#include "core/utils/url_normalizer.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/repositories/cookie_files_for_urls.h"
@@ -16,6 +17,7 @@
 #include "features/home/presentation/home/home_screen.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/library/presentation/providers/library_destination_roads.h"
+#include "features/library/presentation/providers/library_download_collection_choice.h"
 #include "features/settings/presentation/providers/browser_cookie_arguments.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_execution/data/home_execution_runtime.h"
@@ -109,13 +111,46 @@ QCoro::Task<bool> pscEnsureLibraryRoot(QPointer<QWidget> context, LibraryRootAcc
 
 } // namespace
 
-void bindPlaylistSheet(ProviderContainer& container, HomeScreenDependencies& deps)
+PlaylistExecutionAcceptanceServices playlistExecutionAcceptanceServicesOf(ProviderContainer& container, QPointer<QWidget> screen)
 {
-    const std::shared_ptr<YouTubePlaylistNotifier> listing = container.readShared(youtubePlaylistProvider);
     const std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
-    const std::shared_ptr<PlaylistExecutionRepository> repository = container.readShared(playlistExecutionRepositoryProvider);
     const LibraryRootAccess roots = libraryRootAccessOf(container);
     const std::shared_ptr<LibraryRepository> library = container.readShared(libraryRepositoryProvider);
+    const std::shared_ptr<LibraryDownloadCollectionChoice> destination = container.readShared(downloadCollectionDestinationProvider);
+    auto* home = qobject_cast<HomeScreen*>(screen.data());
+    QPointer<HomeExecutionRuntime> runtime = home ? home->findChild<HomeExecutionRuntime*>() : nullptr;
+    PlaylistExecutionAcceptanceServices acceptance;
+    acceptance.repository = container.readShared(playlistExecutionRepositoryProvider);
+    acceptance.mounted = [screen] { return !screen.isNull(); };
+    acceptance.ensureLibraryRootConfirmed = [screen, roots, settings] { return pscEnsureLibraryRoot(screen, roots, settings); };
+    acceptance.libraryRoot = roots.confirmedRoot;
+    // The collection the destination popover chose: the execution files there, or makes its own
+    // folder inside it.
+    acceptance.destinationCollectionId = [destination] { return destination->collectionId(); };
+    acceptance.resolveCollectionPath = [library](QString id, QString root) {
+        return library->resolveCollectionPath(std::move(id), std::move(root));
+    };
+    acceptance.clearUrlInput = [screen](QString sourceUrl) {
+        if (auto* h = qobject_cast<HomeScreen*>(screen.data());
+            h && h->urlField() && UrlNormalizer::same(h->urlField()->text().trimmed(), sourceUrl))
+            h->setFieldText(QString());
+    };
+    acceptance.wake = [runtime](QString id) {
+        if (runtime)
+            runtime->wakeExecution(id);
+    };
+    acceptance.showError = [screen](QString message) {
+        if (screen)
+            AppSnackBar::error(screen, message);
+    };
+    return acceptance;
+}
+
+void bindPlaylistSheet(ProviderContainer& container, HomeScreenDependencies& deps)
+{
+    ProviderContainer* root = &container;
+    const std::shared_ptr<YouTubePlaylistNotifier> listing = container.readShared(youtubePlaylistProvider);
+    const std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     const std::shared_ptr<DownloadLoginDialog> login = container.readShared(downloadLoginDialogProvider);
     const AdvancedDefaultsDialog advanced = advancedDefaultsDialogOf(container);
     const auto activePreset = deps.activePreset;
@@ -143,32 +178,8 @@ void bindPlaylistSheet(ProviderContainer& container, HomeScreenDependencies& dep
         services.isAuthenticationFailure = [](QString error) {
             return DownloadErrorClassifier::offersSignInButton(DownloadErrorClassifier::classifyMessage(error), error, true);
         };
-        services.acceptPlaylistExecution = [=](PlaylistExecutionSubmission submission) -> QCoro::Task<bool> {
-            auto* home = qobject_cast<HomeScreen*>(screen.data());
-            QPointer<HomeExecutionRuntime> runtime = home ? home->findChild<HomeExecutionRuntime*>() : nullptr;
-            PlaylistExecutionAcceptanceServices acceptance;
-            acceptance.repository = repository;
-            acceptance.mounted = [screen] { return !screen.isNull(); };
-            acceptance.ensureLibraryRootConfirmed = [screen, roots, settings] {
-                return pscEnsureLibraryRoot(screen, roots, settings);
-            };
-            acceptance.libraryRoot = roots.confirmedRoot;
-            acceptance.resolveCollectionPath = [library](QString id, QString root) {
-                return library->resolveCollectionPath(std::move(id), std::move(root));
-            };
-            acceptance.clearUrlInput = [screen](QString sourceUrl) {
-                if (auto* h = qobject_cast<HomeScreen*>(screen.data()); h && h->urlField() &&
-                                                                        h->urlField()->text().trimmed() == sourceUrl.trimmed())
-                    h->setFieldText(QString());
-            };
-            acceptance.wake = [runtime](QString id) {
-                if (runtime)
-                    runtime->wakeExecution(id);
-            };
-            acceptance.showError = [screen](QString message) {
-                if (screen)
-                    AppSnackBar::error(screen, message);
-            };
+        services.acceptPlaylistExecution = [root, screen](PlaylistExecutionSubmission submission) -> QCoro::Task<bool> {
+            PlaylistExecutionAcceptanceServices acceptance = playlistExecutionAcceptanceServicesOf(*root, screen);
             QCoro::Task<bool> accepting = acceptPlaylistExecution(std::move(acceptance), std::move(submission));
             co_return co_await std::move(accepting);
         };

@@ -4,7 +4,9 @@
 #include "download_start/start_fixture.h"
 
 #include "core/database/queries/user_playlist_queries.h"
+#include "features/downloads/domain/entities/cookie_file_lease.h"
 #include "features/downloads/domain/entities/playlist_group_ids.h"
+#include "features/downloads/domain/entities/retry_download_plan.h"
 #include "features/home/presentation/composition/home_execution_item_start.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "core/providers/provider_container.h"
@@ -38,6 +40,13 @@ protected:
         deps.repository = repository;
         deps.settings = [this] { return settings; };
         deps.extractionHistory.remember = [this](QString url, VideoInfo) { remembered << url; };
+        deps.cookieSources = [] {
+            return ExtractionCookieSources{QStringLiteral("firefox"), QStringLiteral("chromium"),
+                                           QStringList{QStringLiteral("chromium"), QStringLiteral("brave")}};
+        };
+        deps.cookiesFileForUrl = [this](QString url) -> QCoro::Task<std::shared_ptr<const CookieFileLease>> {
+            co_return url == signedInUrl ? std::make_shared<HeldCookies>(cookiesPath) : nullptr;
+        };
         screen = std::make_unique<HomeScreen>(std::move(deps));
         screen->resize(900, 600);
         screen->show();
@@ -95,17 +104,41 @@ protected:
         HomeExecutionItemStart s;
         s.repository = executions;
         s.heroChoices = heroChoices;
-        s.analyseWith = [this](QString url, ExtractVideoInfoOptions options) {
+        s.analyseWith = [this](QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options) {
             analysedWith << options;
             analysedUrls << url;
+            analysedCookies << cookiesFile;
             // The stand-in proxy names no real server: the item's own analysis goes direct.
             ExtractVideoInfoOptions direct = options;
             direct.proxyUrl.reset();
+            // No browser of the machine is read by the test.
+            direct.cookiesFromBrowser.reset();
+            direct.cookiesFromBrowserFallback.reset();
+            direct.cookiesFromBrowserFallbackChain.reset();
             return analysis->call(url, std::nullopt, direct);
         };
-        s.resolveProxy = [] { return std::optional<QString>(QStringLiteral("http://rotation.proxy.test:2")); };
+        // Each call takes the next proxy of the rotation, so that a second pick for one item shows.
+        s.resolveProxy = [this] {
+            return std::optional<QString>(QStringLiteral("http://rotation.proxy.test:%1").arg(++proxyPicks + 1));
+        };
         return s;
     }
+    // The route the item's download keeps in its stored plan.
+    std::optional<QString> downloadRoute(qint64 id)
+    {
+        const std::optional<RetryDownloadPlan> plan = RetryDownloadPlan::tryFromJsonString(read(id).executionPlanJson);
+        EXPECT_TRUE(plan) << "the download keeps no readable plan";
+        return plan ? plan->route.proxyUrl : std::nullopt;
+    }
+
+    class HeldCookies : public CookieFileLease {
+    public:
+        explicit HeldCookies(QString path) : m_path(std::move(path)) {}
+        QString path() const override { return m_path; }
+
+    private:
+        QString m_path;
+    };
 
     SettingsState settings;
     ProviderContainer container;
@@ -115,25 +148,56 @@ protected:
     QList<ExtractVideoInfoOptions> analysedWith;
     QStringList analysedUrls;
     QStringList remembered;
+    QList<std::optional<QString>> analysedCookies;
+    QString signedInUrl;
+    QString cookiesPath;
     int plainAnalyses = 0;
+    int proxyPicks = 0;
 };
 
 TEST_F(HomeExecutionItemStartTest, AnItemIsAnalysedWithTheExecutionsOptionsAndFiledInItsPlayerPlaylist)
 {
     const PlaylistExecutionSession session = accepted(QStringLiteral("e1"), QStringLiteral("upl_evening"));
+    signedInUrl = item(session.id).canonicalUrl;
+    cookiesPath = env.path(QStringLiteral("signed-cookies.txt"));
     const PlaylistMaterializationResult result =
         awaitTask(startHomeExecutionItem(screen.get(), services(), session, item(session.id)), std::chrono::seconds(120));
     ASSERT_EQ(result.outcome, PlaylistMaterializationOutcome::queued) << result.errorMessage.value_or(QString()).toStdString();
     ASSERT_EQ(analysedWith.size(), 1);
     EXPECT_EQ(plainAnalyses, 0);
     EXPECT_EQ(analysedWith[0].proxyUrl, QStringLiteral("http://rotation.proxy.test:2")) << "the rotation, not the single proxy";
+    EXPECT_EQ(analysedCookies, QList<std::optional<QString>>{cookiesPath}) << "the site's sign-in reaches the analysis";
     EXPECT_EQ(analysedWith[0].sourcePageTitle, QStringLiteral("Listed title"));
     EXPECT_EQ(analysedWith[0].sourcePageThumbnail, server.url(QStringLiteral("/thumb.jpg")).toString());
     EXPECT_EQ(analysedWith[0].engine, settings.downloadEngine);
+    EXPECT_EQ(analysedWith[0].cookiesFromBrowser, QStringLiteral("firefox"));
+    EXPECT_EQ(analysedWith[0].cookiesFromBrowserFallback, QStringLiteral("chromium"));
+    EXPECT_EQ(analysedWith[0].cookiesFromBrowserFallbackChain, (QStringList{QStringLiteral("chromium"), QStringLiteral("brave")}));
     ASSERT_EQ(result.downloadIds.size(), 1);
+    EXPECT_EQ(proxyPicks, 1) << "one route per item";
+    EXPECT_EQ(downloadRoute(result.downloadIds.first()), analysedWith[0].proxyUrl) << "the download goes the analysis's way";
     const QList<qint64> members = awaitFuture(database->run<QList<qint64>>(
         [](db::SqliteConnection& connection) { return db::userPlaylistDownloadIds(connection, QStringLiteral("upl_evening")); }));
     EXPECT_EQ(members, result.downloadIds);
+}
+
+// An item its listing did not name is analysed with the title and picture its quick preview found.
+TEST_F(HomeExecutionItemStartTest, AnUnnamedItemIsAnalysedWithItsPreviewsTitleAndPicture)
+{
+    const PlaylistExecutionSession session = accepted(QStringLiteral("e5"), QStringLiteral("upl_unnamed"));
+    PlaylistExecutionItem unnamed = item(session.id);
+    unnamed.title = QStringLiteral(" ");
+    unnamed.thumbnail.reset();
+    VideoPreview preview;
+    preview.title = QStringLiteral("Previewed title");
+    preview.thumbnailUrl = server.url(QStringLiteral("/preview.jpg")).toString();
+    const PlaylistMaterializationResult result =
+        awaitTask(startHomeExecutionItem(screen.get(), services(), session, unnamed, preview), std::chrono::seconds(120));
+    EXPECT_EQ(result.outcome, PlaylistMaterializationOutcome::queued) << result.errorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(analysedWith.size(), 1);
+    EXPECT_EQ(analysedWith[0].sourcePageTitle, preview.title);
+    EXPECT_EQ(analysedWith[0].sourcePageThumbnail, preview.thumbnailUrl);
+    EXPECT_EQ(analysedCookies, QList<std::optional<QString>>{std::nullopt}) << "no sign-in for this site";
 }
 
 TEST(HomeExecutionArticlePage, OnlyAStructuredItemOfAnUnknownSiteIsAnalysedAtItsPage)
@@ -205,6 +269,11 @@ TEST_F(HomeExecutionItemStartTest, AOneClickExecutionWithoutAMatchWaitsShowingTh
     const std::optional<PlaylistExecutionItem> stored = awaitFuture(executions->getItem(session.id, waiting.videoId));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title, analysedTitle);
+    // Claimed again before the user chose, it waits again over the same analysis.
+    const PlaylistMaterializationResult again =
+        awaitTask(startHomeExecutionItem(screen.get(), services(), session, waiting), std::chrono::seconds(120));
+    EXPECT_EQ(again.outcome, PlaylistMaterializationOutcome::awaitingChoice);
+    EXPECT_EQ(analysedWith.size(), 1) << "the waiting analysis is used, not a new one";
 }
 
 TEST_F(HomeExecutionItemStartTest, AOneClickExecutionResumedWithAChoiceIsNotAnalysedAgain)

@@ -3,6 +3,7 @@
 // events matters.
 #include "core/database/sql_value.h"
 #include "core/database/app_database.h"
+#include "core/navigation/website_download_deep_link.h"
 #include "core/database/queries/download_rows.h"
 #include "features/downloads/domain/entities/preset_download_config.h"
 #include "core/errors/general_errors.h"
@@ -646,6 +647,32 @@ TEST_F(HomeScreenRoad, EmptyFieldAndEmptyClipboardOnlyAskForAttention)
     });
     awaitTask(home.startDownloadFromHeader());
     EXPECT_EQ(home.urlAttentionRequests(), 1);
+    EXPECT_TRUE(records().isEmpty());
+}
+
+// A channel link reaches the source dialog also when its caller brings a preset of its own (a
+// website's download link asking for a quality): nothing is analysed as a single link.
+TEST_F(HomeScreenRoad, AChannelLinkWithItsCallersPresetOpensTheSourceDialog)
+{
+    QStringList browsed;
+    HomeScreen& home = makeScreen([](QString) -> QFuture<Result<VideoInfo>> {
+        ADD_FAILURE() << "a channel is not analysed as one link";
+        return QtFuture::makeReadyFuture(Result<VideoInfo>());
+    }, {}, {}, [&browsed](HomeScreenDependencies& deps) {
+        deps.start.browseSource = [&browsed](QWidget*, QString link) -> QCoro::Task<bool> {
+            browsed << link;
+            co_return true;
+        };
+    });
+    const QString channel = QStringLiteral("https://www.youtube.com/@eveningtalks");
+    for (const WebsiteDownloadQualityMode mode : {WebsiteDownloadQualityMode::appDefault, WebsiteDownloadQualityMode::bestAvailable}) {
+        browsed.clear();
+        WebsiteDownloadDeepLinkRequest request;
+        request.url = channel;
+        request.quality.mode = mode;
+        awaitTask(home.handleWebsiteDownloadDeepLink(request));
+        EXPECT_EQ(browsed, QStringList{channel}) << int(mode);
+    }
     EXPECT_TRUE(records().isEmpty());
 }
 

@@ -1,21 +1,39 @@
 // The home screen's acceptance of a mixed batch over a real database: every chosen source is
 // filed at the batch's destination under its own names, and the user is told what was added, or,
 // when the batch cannot be stored, that the links are kept.
+#include "core/config/brand_config.h"
 #include "core/database/app_database.h"
+#include "core/desktop/auto_launch.h"
+#include "core/navigation/navigation_notifier.h"
+#include "features/settings/presentation/providers/settings_initial_section.h"
+#include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/source_analysis/domain/entities/source_probe_coordinator.h"
 #include "features/source_analysis/presentation/providers/source_probe_providers.h"
 #include "core/utils/url_classifier_service.h"
 #include "features/settings/presentation/providers/settings_providers.h"
+#include "features/downloads/presentation/widgets/quick_download_sheet.h"
+#include "features/home/domain/header/hero_auto_start.h"
+#include "features/home/presentation/home/home_hero_start_controller.h"
+#include "features/home/presentation/providers/home_hero_composition.h"
+#include "shell/home_execution_composition.h"
+#include "features/library/presentation/providers/library_download_collection_choice.h"
+#include "features/library/presentation/providers/library_providers.h"
+#include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
 #include "shell/home_source_composition.h"
+#include "shell/playlist_sheet_composition.h"
 #include "shell/mixed_batch_composition.h"
 #include "support/await.h"
+#include "support/test_paths.h"
 #include "support/temp_environment.h"
 
 #include <QCoroFuture>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QPromise>
 #include <QTest>
 
@@ -147,8 +165,17 @@ protected:
         return texts.join(QLatin1Char(' '));
     }
 
+    // The home field's clearing, counted.
+    std::shared_ptr<HomeSourceRoad> clearingRoad()
+    {
+        auto road = std::make_shared<HomeSourceRoad>();
+        road->clearInput = [this] { ++clearedInputs; };
+        return road;
+    }
+
     ProviderContainer container;
     QWidget window;
+    int clearedInputs = 0;
 };
 
 TEST_F(MixedBatchAcceptance, EverySourceIsFiledAtTheBatchDestinationAndTheUserIsToldWhatWasAdded)
@@ -156,7 +183,7 @@ TEST_F(MixedBatchAcceptance, EverySourceIsFiledAtTheBatchDestinationAndTheUserIs
     auto draft = std::make_shared<FinishedDraft>(
         QList<BatchDraftEntry>{direct(QStringLiteral("e1"), QStringLiteral("aaaaaaaaaaa")),
                                source(QStringLiteral("e2"), {QStringLiteral("p1"), QStringLiteral("p2")})});
-    const MixedBatchAccept accept = mixedBatchAcceptance(container, std::make_shared<HomeSourceRoad>());
+    const MixedBatchAccept accept = mixedBatchAcceptance(container, clearingRoad());
     MixedBatchDownloadSubmission submission;
     submission.draftSession = draft;
     submission.destinationPath = env.path(QStringLiteral("batch"));
@@ -166,6 +193,56 @@ TEST_F(MixedBatchAcceptance, EverySourceIsFiledAtTheBatchDestinationAndTheUserIs
     EXPECT_EQ(filed.destinationPath, env.path(QStringLiteral("batch")));
     EXPECT_EQ(filed.playerPlaylistName, QStringLiteral("Evening")) << "its own names stay";
     EXPECT_TRUE(shown().contains(QStringLiteral("Added 3 items in 2 groups to Download history."))) << shown().toStdString();
+    EXPECT_EQ(clearedInputs, 1) << "the home field is free for the next links";
+}
+
+// A batch that waits for a scheduled live stream while the program does not start at login asks
+// for the start-up settings instead of telling the success; the prompt opens them at general.
+TEST_F(MixedBatchAcceptance, AWatchedLiveStreamWithoutStartAtLoginPromptsForTheStartUpSettings)
+{
+    const MixedBatchAccept accept = mixedBatchAcceptance(container, clearingRoad());
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    const Look looks[] = {{"arabic", false, "ar"}, {"dark", true, "en"}, {"light", false, "en"}};
+    int accepted = 0;
+    for (const Look& look : looks) {
+        const bool rtl = QString::fromLatin1(look.language) == QLatin1String("ar");
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        AppSnackBar::reset();
+        // Each look accepts a batch of its own: the same picks again would only be replayed.
+        BatchDraftEntry live = source(QStringLiteral("e1"), {QStringLiteral("p1")});
+        live.resolution->selection.first().key.mediaId = QStringLiteral("live-") + QString::fromLatin1(look.name);
+        live.resolution->selection.first().liveStatus = QStringLiteral("is_upcoming");
+        live.resolution->selection.first().hasStableMediaIdentity = true;
+        MixedBatchDownloadSubmission submission;
+        submission.draftSession = std::make_shared<FinishedDraft>(QList<BatchDraftEntry>{live});
+        submission.destinationPath = env.path(QStringLiteral("batch"));
+        const MixedBatchAcceptanceResult result = awaitTask(accept(submission));
+        EXPECT_TRUE(result.accepted) << look.name;
+        EXPECT_EQ(clearedInputs, ++accepted) << look.name;
+        ASSERT_EQ(container.read(autoLaunchControllerProvider).state().status, AutoLaunchStatus::disabled)
+            << "no start-at-login entry in the test's home";
+        EXPECT_TRUE(shown().contains(l10n(QStringLiteral("floatingCapture.liveWatchNeedsRunning"),
+                                          {{QStringLiteral("appName"), BrandConfig::current().displayName()}})))
+            << look.name << ": " << shown().toStdString();
+        EXPECT_TRUE(window.grab().save(tarvo::test::buildDir() +
+                                       QStringLiteral("/screenshots/live_watch_startup_prompt_%1.png").arg(look.name)));
+    }
+    QWidget* card = AppSnackBar::currentCard(&window);
+    ASSERT_TRUE(card);
+    QPushButton* open = nullptr;
+    for (QPushButton* button : card->findChildren<QPushButton*>())
+        if (button->text() == Localization::instance().tr(QStringLiteral("floatingCapture.openSettings")))
+            open = button;
+    ASSERT_TRUE(open);
+    open->click();
+    EXPECT_EQ(container.read(navigationProvider).state(), destination::settings);
+    EXPECT_EQ(container.read(settingsInitialSectionProvider).value(), SettingsSection::general);
 }
 
 TEST_F(MixedBatchAcceptance, ABatchThatCannotBeStoredKeepsTheLinksAndSaysSo)
@@ -175,13 +252,84 @@ TEST_F(MixedBatchAcceptance, ABatchThatCannotBeStoredKeepsTheLinksAndSaysSo)
     live.resolution->selection.first().liveStatus = QStringLiteral("is_upcoming");
     live.resolution->selection.first().hasStableMediaIdentity = false;
     auto draft = std::make_shared<FinishedDraft>(QList<BatchDraftEntry>{live});
-    const MixedBatchAccept accept = mixedBatchAcceptance(container, std::make_shared<HomeSourceRoad>());
+    const MixedBatchAccept accept = mixedBatchAcceptance(container, clearingRoad());
     MixedBatchDownloadSubmission submission;
     submission.draftSession = draft;
     submission.destinationPath = env.path(QStringLiteral("batch"));
     const MixedBatchAcceptanceResult result = awaitTask(accept(submission));
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(shown(), Localization::instance().tr(QStringLiteral("mixedBatch.startFailedDraftPreserved")));
+    EXPECT_EQ(clearedInputs, 0) << "the links stay in the field";
+}
+
+// A one-click link that waits for a scheduled live stream asks for the start-up settings as a
+// batch does, instead of telling the success.
+TEST_F(MixedBatchAcceptance, AOneClickLiveStreamWithoutStartAtLoginPromptsForTheStartUpSettings)
+{
+    if (BrandConfig::current().asksBeforeEachStart())
+        GTEST_SKIP() << "this build has no one-click start";
+    const HomeHeroStartServices hero = homeHeroStartServicesOf(container, [](QString) {});
+    ASSERT_TRUE(hero.accept);
+    std::optional<SourceBrowseDownloadSubmission> submission = heroAutoStartSubmission(
+        env.path(QStringLiteral("save")), QStringLiteral("https://www.youtube.com/watch?v=bbbbbbbbbbb"), FormatPresetExtended{}, false);
+    ASSERT_TRUE(submission);
+    submission->selection.first().liveStatus = QStringLiteral("is_upcoming");
+    EXPECT_TRUE(awaitTask(hero.accept(&window, *submission)));
+    EXPECT_TRUE(shown().contains(l10n(QStringLiteral("floatingCapture.liveWatchNeedsRunning"),
+                                      {{QStringLiteral("appName"), BrandConfig::current().displayName()}})))
+        << shown().toStdString();
+}
+
+// A one-click execution whose preset matched nothing asks in the quick download sheet for the
+// platform of the execution's own link, proposing that preset.
+TEST_F(MixedBatchAcceptance, AOneClickExecutionsSheetProposesItsPresetForItsLinksPlatform)
+{
+    const HomeExecutionHooks hooks = homeExecutionHooksOf(container);
+    ASSERT_TRUE(hooks.chooseHeroOptions);
+    VideoInfo info;
+    info.url = QStringLiteral("https://media.example.org/resolved/clip.mp4");
+    info.title = QStringLiteral("Evening talk");
+    FormatPresetExtended preset;
+    preset.id = QStringLiteral("evening");
+    preset.name = QStringLiteral("Evening");
+    const QString link = QStringLiteral("https://www.youtube.com/watch?v=aaaaaaaaaaa");
+    QCoro::Task<std::optional<DownloadConfig>> asking = hooks.chooseHeroOptions(&window, info, link, preset);
+    QuickDownloadSheet* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QuickDownloadSheet* open : window.findChildren<QuickDownloadSheet*>())
+            if (open->isVisible())
+                sheet = open;
+        return sheet != nullptr;
+    }, 10000));
+    EXPECT_EQ(sheet->state().inputs().platform, VideoPlatform::youtube) << "the execution's link, not the analysed media";
+    ASSERT_TRUE(sheet->state().inputs().presetOverride);
+    EXPECT_EQ(sheet->state().inputs().presetOverride->id, preset.id);
+    EXPECT_EQ(sheet->state().inputs().sourceUrl, link);
+    sheet->reject();
+    EXPECT_FALSE(awaitTask(std::move(asking)));
+}
+
+// A playlist accepted from home without a folder of its own files into the collection the
+// destination popover chose.
+TEST_F(MixedBatchAcceptance, APlaylistWithoutAFolderOfItsOwnFilesIntoTheChosenCollection)
+{
+    container.read(downloadCollectionDestinationProvider).setCollectionId(QStringLiteral("col_evening"));
+    PlaylistExecutionAcceptanceServices services = playlistExecutionAcceptanceServicesOf(container, &window);
+    services.newId = [] { return QStringLiteral("exec-chosen"); };
+    PlaylistExecutionSubmission submission;
+    submission.sourcePlaylistId = QStringLiteral("yt_PLsource");
+    submission.sourceUrl = kPlaylist;
+    submission.title = QStringLiteral("Trip");
+    submission.selectionMode = PlaylistExecutionSelectionMode::explicitIds;
+    submission.selectedVideoIds = {QStringLiteral("a")};
+    submission.createFolder = false;
+    submission.createPlayerPlaylist = false;
+    ASSERT_TRUE(awaitTask(acceptPlaylistExecution(services, submission)));
+    const std::optional<PlaylistExecutionSession> stored =
+        awaitFuture(container.read(playlistExecutionRepositoryProvider).getSession(QStringLiteral("exec-chosen")));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->resolvedCollectionId, QStringLiteral("col_evening"));
+    EXPECT_EQ(stored->destinationPath, std::nullopt);
 }
 
 // A page of an unknown site whose probe the test answers when it likes: one probe held open while

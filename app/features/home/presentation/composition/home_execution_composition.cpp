@@ -40,23 +40,43 @@ PlaylistMaterializationResult hecResult(PlaylistMaterializationOutcome outcome, 
 
 using HecStartServices = HomeExecutionItemStart;
 
-// What an item is analysed with: the settings' engine and browser cookies, one proxy of the
-// user's rotation taken for this item, and the title and picture its source page listed.
-ExtractVideoInfoOptions hecAnalysisOptions(const HomeScreen& screen, const HecStartServices& services,
-                                           const PlaylistExecutionItem& item, bool articlePage)
+// A listed text, or the preview's when the listing had none.
+std::optional<QString> hecKnownText(const std::optional<QString>& listed, const std::optional<QString>& previewed)
+{
+    if (listed && !listed->trimmed().isEmpty())
+        return listed;
+    if (previewed && !previewed->trimmed().isEmpty())
+        return previewed;
+    return std::nullopt;
+}
+
+// What an item is analysed with: the settings' engine and browser cookies, the route taken for
+// this item, and the title and picture its source page listed (else those its preview found).
+ExtractVideoInfoOptions hecAnalysisOptions(const HomeScreen& screen, const SettingsState& settings,
+                                           const PlaylistExecutionItem& item, const VideoPreview& preview, bool articlePage)
 {
     ExtractVideoInfoOptions options;
-    home_road::fillAnalysisSources(options, screen.currentSettings(), screen.services().cookieSources);
-    if (services.resolveProxy)
-        options.proxyUrl = captureProxyRoute(services.resolveProxy).proxyUrl;
-    if (item.title && !item.title->trimmed().isEmpty())
-        options.sourcePageTitle = item.title;
-    if (item.thumbnail && !item.thumbnail->trimmed().isEmpty())
-        options.sourcePageThumbnail = item.thumbnail;
+    home_road::fillAnalysisSources(options, settings, screen.services().cookieSources);
+    options.sourcePageTitle = hecKnownText(item.title, preview.title);
+    options.sourcePageThumbnail = hecKnownText(item.thumbnail, preview.thumbnailUrl);
     // The page is analysed; the media the listing found on it is the one to download.
     if (articlePage)
         options.preferredResolvedMediaUrl = item.canonicalUrl;
     return options;
+}
+
+// The sign-in file of the analysed site, held until the analysis ended; none when there is none
+// or it cannot be written.
+QCoro::Task<std::shared_ptr<const CookieFileLease>> hecCookiesFile(QPointer<HomeScreen> screen, QString url)
+{
+    if (!screen || !screen->services().cookiesFileForUrl)
+        co_return std::shared_ptr<const CookieFileLease>();
+    try {
+        QCoro::Task<std::shared_ptr<const CookieFileLease>> reading = screen->services().cookiesFileForUrl(url);
+        co_return co_await std::move(reading);
+    } catch (const std::exception&) {
+        co_return std::shared_ptr<const CookieFileLease>();
+    }
 }
 
 } // namespace
@@ -76,24 +96,26 @@ std::optional<QString> structuredArticleSourcePageUrl(const std::optional<QStrin
 }
 
 QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeScreen> screen, HomeExecutionItemStart services,
-                                                                  PlaylistExecutionSession session, PlaylistExecutionItem item)
+                                                                  PlaylistExecutionSession session, PlaylistExecutionItem item,
+                                                                  VideoPreview preview)
 {
     using Outcome = PlaylistMaterializationOutcome;
     const std::shared_ptr<PlaylistExecutionRepository> repository = services.repository;
     const std::shared_ptr<PlaylistContextStamps> playlistContext = services.playlistContext;
     if (!screen || !screen->services().analyse)
         co_return hecResult(Outcome::cancelled);
+    // One route of the user's proxies for the item: its analysis and its downloads go the same way.
+    SettingsState settings = screen->currentSettings();
+    if (services.resolveProxy)
+        settings.proxyUrl = captureProxyRoute(services.resolveProxy).proxyUrl;
     const std::optional<QString> articlePage =
         structuredArticleSourcePageUrl(item.canonicalMediaId, item.canonicalUrl, item.rawUrl, item.sourcePlatform);
     const QString url = articlePage.value_or(item.canonicalUrl);
-    // A one-click execution resumed with the user's choice starts from the analysis the choice
-    // was made over, without a new one.
+    // A one-click execution that waits with an analysis (and, once the user chose, a plan) starts
+    // from that analysis, without a new one.
     std::optional<PendingHeroChoice> stored;
-    if (session.isHeroSingleRequest() && services.heroChoices) {
-        PendingHeroChoice pending = services.heroChoices->value(session.id);
-        if (pending.plan)
-            stored = std::move(pending);
-    }
+    if (session.isHeroSingleRequest() && services.heroChoices && services.heroChoices->contains(session.id))
+        stored = services.heroChoices->value(session.id);
     VideoInfo info;
     if (stored) {
         info = stored->info;
@@ -103,9 +125,16 @@ QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeS
         const bool waited = co_await std::move(waiting);
         if (!screen || !waited)
             co_return hecResult(Outcome::cancelled);
+        QCoro::Task<std::shared_ptr<const CookieFileLease>> leasing = hecCookiesFile(screen, url);
+        const std::shared_ptr<const CookieFileLease> cookies = co_await std::move(leasing);
+        if (!screen)
+            co_return hecResult(Outcome::cancelled);
+        const std::optional<QString> cookiesFile =
+            cookies && !cookies->path().isEmpty() ? std::optional<QString>(cookies->path()) : std::nullopt;
         QFuture<Result<VideoInfo>> analysing =
-            services.analyseWith ? services.analyseWith(url, hecAnalysisOptions(*screen, services, item, articlePage.has_value()))
-                                 : screen->services().analyse(url);
+            services.analyseWith
+                ? services.analyseWith(url, cookiesFile, hecAnalysisOptions(*screen, settings, item, preview, articlePage.has_value()))
+                : screen->services().analyse(url);
         const Result<VideoInfo> analysed = co_await analysing;
         if (!screen)
             co_return hecResult(Outcome::cancelled);
@@ -188,7 +217,7 @@ QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeS
         filing = LibraryOrganizationContext::run(filing, current->resolvedCollectionId, std::nullopt,
                                                  current->resolvedPlayerPlaylistId);
     QCoro::Task<BatchDownloadDecision> starting =
-        screen->batches().executeBatchDownloadPlan(info, filed, stillMounted, screen->currentSettings(), filing);
+        screen->batches().executeBatchDownloadPlan(info, filed, stillMounted, settings, filing);
     const BatchDownloadDecision decision = co_await starting;
     QList<qint64> ids = decision.startedDownloadIds;
     if (ids.isEmpty() && decision.downloadId)
@@ -200,10 +229,11 @@ QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeS
             co_return hecResult(Outcome::cancelled);
         co_return hecResult(Outcome::failed, decision.message.value_or(QStringLiteral("download_start_failed")));
     }
-    if (ids.isEmpty())
-        co_return hecResult(Outcome::failed, QStringLiteral("download_row_not_found_after_start"));
+    // The choice was used by this start, whatever it linked.
     if (heroChoices)
         heroChoices->remove(session.id);
+    if (ids.isEmpty())
+        co_return hecResult(Outcome::failed, QStringLiteral("download_row_not_found_after_start"));
     PlaylistMaterializationResult queued = hecResult(Outcome::queued);
     queued.downloadIds = ids;
     co_return queued;
@@ -218,6 +248,17 @@ QCoro::Task<std::optional<DownloadConfig>> hecChooseHeroConfig(QPointer<HomeScre
         co_return std::nullopt;
     QCoro::Task<std::optional<DownloadConfig>> asking =
         screen->start().services().chooseDownloadConfig(screen.data(), std::move(info), std::move(sourceUrl));
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<DownloadConfig>> hecChooseHeroOptions(
+    QPointer<HomeScreen> screen,
+    std::function<QCoro::Task<std::optional<DownloadConfig>>(QWidget*, VideoInfo, QString, FormatPresetExtended)> choose,
+    VideoInfo info, QString sourceUrl, FormatPresetExtended preset)
+{
+    if (!screen)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<DownloadConfig>> asking = choose(screen.data(), std::move(info), std::move(sourceUrl), std::move(preset));
     co_return co_await std::move(asking);
 }
 
@@ -316,8 +357,8 @@ ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen
     runtime.mounted = [mounted] { return !mounted.isNull(); };
     const HecStartServices starting{repository, container.readShared(playlistContextHolderProvider), heroChoices,
                                     hooks.analyseWith, hooks.resolveProxy};
-    runtime.startItem = [mounted, starting](PlaylistExecutionSession session, PlaylistExecutionItem item) {
-        return startHomeExecutionItem(mounted, starting, std::move(session), std::move(item));
+    runtime.startItem = [mounted, starting](PlaylistExecutionSession session, PlaylistExecutionItem item, VideoPreview preview) {
+        return startHomeExecutionItem(mounted, starting, std::move(session), std::move(item), std::move(preview));
     };
     const bool routed = bool(hooks.resolveProxy);
     runtime.startWithQuality = [mounted, routed](VideoInfo info, Quality quality, DownloadConfig config,
@@ -344,9 +385,14 @@ ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen
     auto* chooser = new HeroOptionsChooser(repository, &screen);
     QPointer<HeroOptionsChooser> choosing(chooser);
     chooser->setPendingChoices(heroChoices);
-    chooser->setChooseConfig([mounted](VideoInfo info, QString sourceUrl, FormatPresetExtended) {
-        return hecChooseHeroConfig(mounted, std::move(info), std::move(sourceUrl));
-    });
+    if (const auto chooseHero = hooks.chooseHeroOptions)
+        chooser->setChooseConfig([mounted, chooseHero](VideoInfo info, QString sourceUrl, FormatPresetExtended preset) {
+            return hecChooseHeroOptions(mounted, chooseHero, std::move(info), std::move(sourceUrl), std::move(preset));
+        });
+    else
+        chooser->setChooseConfig([mounted](VideoInfo info, QString sourceUrl, FormatPresetExtended) {
+            return hecChooseHeroConfig(mounted, std::move(info), std::move(sourceUrl));
+        });
     runtime.onAwaitingChoice = [choosing](QString executionId) {
         if (choosing)
             QCoro::connect(runLoggedExecutionTask(choosing->chooseHeroDownloadOptions(executionId),

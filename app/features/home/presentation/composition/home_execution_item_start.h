@@ -3,6 +3,7 @@
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/extract_video_info_options.h"
 #include "features/downloads/domain/entities/video_info.h"
+#include "features/downloads/domain/entities/video_preview.h"
 #include "features/home/presentation/home/pending_hero_choices.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_item.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
@@ -24,13 +25,15 @@ class PlaylistContextStamps;
 class PlaylistExecutionRepository;
 
 // What one claimed item of an execution starts with: the executions' records, the group stamps of
-// the queue, the choices one-click executions wait with, the item's analysis with options and the
-// proxy it goes through (both none: the screen's plain analysis).
+// the queue, the choices one-click executions wait with, the item's analysis with a cookies file
+// and options (none: the screen's plain analysis) and the proxy its analysis and its downloads go
+// through (none: the settings' single proxy).
 struct HomeExecutionItemStart {
     std::shared_ptr<PlaylistExecutionRepository> repository;
     std::shared_ptr<PlaylistContextStamps> playlistContext;
     std::shared_ptr<PendingHeroChoices> heroChoices;
-    std::function<QFuture<Result<VideoInfo>>(QString url, ExtractVideoInfoOptions options)> analyseWith;
+    std::function<QFuture<Result<VideoInfo>>(QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options)>
+        analyseWith;
     std::function<std::optional<QString>()> resolveProxy;
 };
 
@@ -42,11 +45,13 @@ std::optional<QString> structuredArticleSourcePageUrl(const std::optional<QStrin
                                                       const std::optional<QString>& rawUrl,
                                                       const std::optional<QString>& sourcePlatform);
 
-// One claimed item through the screen's own start road: analysed with the execution's options (a
-// one-click execution resumed with a choice starts from the analysis the choice was made over),
+// One claimed item through the screen's own start road: analysed with the execution's options and
+// its site's cookies (a one-click execution waiting with an analysis starts from that analysis),
 // planned with its preset without asking, and started as a member of the execution's download
-// group, filed in its collection and player playlist.
+// group, filed in its collection and player playlist. Its analysis and its downloads take one
+// route of the user's proxies; the preview names the item when its listing did not.
 QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeScreen> screen, HomeExecutionItemStart services,
-                                                                  PlaylistExecutionSession session, PlaylistExecutionItem item);
+                                                                  PlaylistExecutionSession session, PlaylistExecutionItem item,
+                                                                  VideoPreview preview = {});
 
 } // namespace tarvo

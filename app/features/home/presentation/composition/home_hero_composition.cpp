@@ -16,23 +16,28 @@ namespace tarvo {
 
 namespace {
 
-QCoro::Task<bool> hhAccept(std::shared_ptr<SourceExecutionCommandService> commands, QString downloadPath,
-                           QPointer<QWidget> context, SourceBrowseDownloadSubmission submission)
+QCoro::Task<bool> hhAccept(std::shared_ptr<SourceExecutionCommandService> commands, LiveWatchStartup startup,
+                           QString downloadPath, QPointer<QWidget> context, SourceBrowseDownloadSubmission submission)
 {
     if (submission.selection.isEmpty())
         co_return false;
+    const qsizetype count = submission.selection.size();
+    bool needsStartup = false;
     try {
         const SourceExecutionAcceptance acceptance = sourceBrowseAcceptanceOf(submission, downloadPath, true);
         QCoro::Task<SourceExecutionAcceptanceResult> accepting = commands->accept(acceptance);
         co_await std::move(accepting);
+        QCoro::Task<bool> checking = liveWatchNeedsStartup(startup, acceptsLiveWatch({acceptance}));
+        needsStartup = co_await std::move(checking);
     } catch (const std::exception& error) {
-        appLogger().warning(QStringLiteral("[Source picker] Acceptance failed: ") + QString::fromUtf8(error.what()));
+        appLogger().error(QStringLiteral("[Source picker] Acceptance failed"), QString::fromUtf8(error.what()));
         if (context)
             AppSnackBar::error(context, l10n(QStringLiteral("mixedBatch.startSelectedFailed")));
         co_return false;
     }
-    if (context)
-        AppSnackBar::success(context, l10n(QStringLiteral("mixedBatch.addedToHistory"), {{QStringLiteral("count"), QStringLiteral("1")}}));
+    showAcceptedExecutionsNotice(startup, context, needsStartup,
+                                 l10n(QStringLiteral("mixedBatch.addedToHistory"),
+                                      {{QStringLiteral("count"), QString::number(count)}}));
     co_return true;
 }
 
@@ -46,8 +51,9 @@ HomeHeroStartServices homeHeroStartServicesOf(ProviderContainer& container, std:
     const std::shared_ptr<SourceExecutionCommandService> commands =
         sourceExecutionCommandServiceOf(container, std::move(wake));
     const std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
-    services.accept = [commands, settings](QWidget* context, SourceBrowseDownloadSubmission submission) {
-        return hhAccept(commands, settings->state().downloadPath, QPointer<QWidget>(context), std::move(submission));
+    const LiveWatchStartup startup = liveWatchStartupOf(container);
+    services.accept = [commands, startup, settings](QWidget* context, SourceBrowseDownloadSubmission submission) {
+        return hhAccept(commands, startup, settings->state().downloadPath, QPointer<QWidget>(context), std::move(submission));
     };
     const std::shared_ptr<TikTokDownloadProfileNotifier> tiktok = container.readShared(tiktokDownloadProfileProvider);
     services.tiktokProfile = [tiktok] { return tiktok->state(); };

@@ -257,7 +257,7 @@ QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice>
         co_await std::move(again);
         co_return;
     }
-    if (m_services.browseSource && !presetOverride) {
+    if (m_services.browseSource) {
         QPointer<HomeStartController> self(this);
         QCoro::Task<bool> browsing = m_services.browseSource(m_context.surface(), text);
         const bool taken = co_await browsing;
@@ -435,6 +435,7 @@ QCoro::Task<bool> HomeStartController::analyseAndDecide(QString text, Submission
         std::optional<VideoInfo> info = extraction->consumePendingResult();
         if (!info)
             co_return false;
+        appLogger().info(QStringLiteral("📋 Showing pending extraction result: ") + info->title);
         if (m_context.services().extractionHistory.remember)
             m_context.services().extractionHistory.remember(text, *info);
         QCoro::Task<bool> decision = decideResult(*info, text, submission);

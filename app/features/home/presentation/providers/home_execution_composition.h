@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/errors/result.h"
+#include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/extract_video_info_options.h"
 #include "features/downloads/domain/entities/gallery_dl_info.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/library/domain/entities/library_destination_choice.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/source_execution/domain/entities/execution_commands.h"
 
 #include <QCoroTask>
@@ -35,9 +37,16 @@ struct HomeExecutionHooks {
         chooseDestination;
     // Fills the detail dialog's row-menu entries of other subsystems; an unset entry stays out.
     std::function<void(DownloadItemMenuServices& menu)> menuEntries;
-    // An item's analysis with the execution's options (engine, proxy, browser cookies, the source
-    // page's title); none: the screen's plain analysis.
-    std::function<QFuture<Result<VideoInfo>>(QString url, ExtractVideoInfoOptions options)> analyseWith;
+    // An item's analysis with its site's cookies file and the execution's options (engine, proxy,
+    // browser cookies, the source page's title); none: the screen's plain analysis.
+    std::function<QFuture<Result<VideoInfo>>(QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options)>
+        analyseWith;
+    // The quick download sheet over the analysis a one-click execution waits with: for the
+    // platform of the execution's link, proposing the preset that matched nothing. None: the
+    // screen's own sheet.
+    std::function<QCoro::Task<std::optional<DownloadConfig>>(QWidget* context, VideoInfo info, QString sourceUrl,
+                                                             FormatPresetExtended preset)>
+        chooseHeroOptions;
     // The proxy an item's analysis goes through, taken once per item from the user's rotation or
     // single proxy; none: the settings' single proxy.
     std::function<std::optional<QString>()> resolveProxy;

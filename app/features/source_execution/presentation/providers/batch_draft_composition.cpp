@@ -34,7 +34,7 @@ QCoro::Task<std::shared_ptr<BatchDraftSession>> createBatchDraftSession(
     co_return std::make_shared<BatchDraftSessionController>(std::move(factory), std::move(routing), std::move(previewEntry));
 }
 
-QCoro::Task<> acceptBatchDraft(std::shared_ptr<SourceExecutionCommandService> commands, QList<BatchDraftEntry> entries,
+QCoro::Task<AcceptedBatchDraft> acceptBatchDraft(std::shared_ptr<SourceExecutionCommandService> commands, QList<BatchDraftEntry> entries,
                                QString destinationPath, QString presetJson)
 {
     QHash<QString, BatchExecutionIdentity> identities;
@@ -49,6 +49,7 @@ QCoro::Task<> acceptBatchDraft(std::shared_ptr<SourceExecutionCommandService> co
     appLogger().info(QStringLiteral("[Mixed batch] Accepted %1 executions of %2 items")
                          .arg(accepted.size())
                          .arg(plan.acceptedItemCount()));
+    co_return AcceptedBatchDraft{plan.acceptedItemCount(), accepted.size(), acceptsLiveWatch(plan.executions)};
 }
 
 } // namespace tarvo

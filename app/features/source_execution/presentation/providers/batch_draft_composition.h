@@ -21,9 +21,17 @@ QCoro::Task<std::shared_ptr<BatchDraftSession>> createBatchDraftSession(
     std::function<QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>>()> factoryOf,
     std::function<QCoro::Task<VideoPreview>(QString url)> preview);
 
+// What an accepted draft added: its picked media, the executions they went into, and whether one
+// of them waits for a scheduled live stream.
+struct AcceptedBatchDraft {
+    int itemCount = 0;
+    qsizetype groupCount = 0;
+    bool watchesLive = false;
+};
+
 // A finished draft planned into executions (all direct links in one, each chosen source in its
 // own), each with fresh ids, and committed in one transaction; a refusal throws and commits none.
-QCoro::Task<> acceptBatchDraft(std::shared_ptr<SourceExecutionCommandService> commands, QList<BatchDraftEntry> entries,
+QCoro::Task<AcceptedBatchDraft> acceptBatchDraft(std::shared_ptr<SourceExecutionCommandService> commands, QList<BatchDraftEntry> entries,
                                QString destinationPath, QString presetJson);
 
 } // namespace tarvo

@@ -43,7 +43,8 @@ struct ErcMaterializeServices {
     KeepCollection keepCollection;
     std::function<bool()> canStart;
     std::function<bool()> mounted;
-    std::function<QCoro::Task<PlaylistMaterializationResult>(PlaylistExecutionSession, PlaylistExecutionItem)> startItem;
+    std::function<QCoro::Task<PlaylistMaterializationResult>(PlaylistExecutionSession, PlaylistExecutionItem, VideoPreview)>
+        startItem;
 };
 
 bool ercMounted(const ErcMaterializeServices& services)
@@ -73,7 +74,7 @@ QCoro::Task<PlaylistMaterializationResult> ercMaterialize(ErcMaterializeServices
         QCoro::Task<PlaylistMaterializationResult> posting = services.tiktok->materialize(session, item, preview);
         co_return co_await std::move(posting);
     }
-    QCoro::Task<PlaylistMaterializationResult> starting = services.startItem(session, item);
+    QCoro::Task<PlaylistMaterializationResult> starting = services.startItem(session, item, preview);
     const PlaylistMaterializationResult started = co_await std::move(starting);
     // The execution's folder is in use now: it is no longer provisional.
     if (started.outcome == PlaylistMaterializationOutcome::queued && session.createFolder && session.resolvedCollectionId &&

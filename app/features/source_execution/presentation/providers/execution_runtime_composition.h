@@ -32,8 +32,10 @@ struct ExecutionRuntimeHooks {
     // Whether the screen is still there; an item is cancelled once it went away.
     std::function<bool()> mounted;
     // Analyses, plans and starts one claimed item that is neither a live item with its download nor
-    // a TikTok post, with the execution as organised (its own folder made).
-    std::function<QCoro::Task<PlaylistMaterializationResult>(PlaylistExecutionSession session, PlaylistExecutionItem item)>
+    // a TikTok post, with the execution as organised (its own folder made) and the quick preview
+    // the coordinator fetched of it (empty when that failed).
+    std::function<QCoro::Task<PlaylistMaterializationResult>(PlaylistExecutionSession session, PlaylistExecutionItem item,
+                                                             VideoPreview preview)>
         startItem;
     // Starts one output of a TikTok post with the quality chosen for it.
     std::function<QCoro::Task<DownloadStartResult>(VideoInfo info, Quality quality, DownloadConfig config,
