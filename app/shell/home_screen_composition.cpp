@@ -62,6 +62,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 
 namespace tarvo {
 
