@@ -5,7 +5,9 @@
 #include "conversion_test_support.h"
 #include "studio_app_look.h"
 #include "core/l10n/l10n.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/brand_switch.h"
 #include "core/widgets/elided_label.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "core/database/app_database.h"
@@ -37,6 +39,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QAction>
 #include <QFile>
 #include <QJsonArray>
@@ -800,8 +803,23 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
         EXPECT_EQ(shown("studio-remove-file")->toolTip(), l10n(QStringLiteral("converter.studio.fileZone.clear")));
         screen->grab().save(folder + QStringLiteral("/file-zone-chosen-") + QLatin1String(look) + QStringLiteral(".png"));
 
-        // Batch mode: the chosen file is row 1, and the list stands where the zone stood.
-        screen->workspace().setBatchMode(true);
+        // Batch mode, from a tap on the pill beside the step: the chosen file is row 1, and the list
+        // stands where the zone stood. The pill's label takes the accent once it is on.
+        auto* pill = qobject_cast<QFrame*>(shown("studio-batch-toggle"));
+        ASSERT_TRUE(pill);
+        auto* pillLabel = pill->findChild<QLabel*>(QStringLiteral("studio-batch-toggle-label"));
+        ASSERT_TRUE(pillLabel);
+        EXPECT_EQ(pillLabel->text(), l10n(QStringLiteral("converter.studio.batch.toggle")));
+        EXPECT_NE(pillLabel->palette().color(QPalette::WindowText), AppColors::qcolor(AppColors::roles().accent));
+        QTest::mouseClick(pill, Qt::LeftButton, {}, pillLabel->geometry().center());
+        ASSERT_TRUE(screen->workspace().state().batchMode);
+        settleLayouts(screen.get());
+        EXPECT_EQ(pillLabel->palette().color(QPalette::WindowText), AppColors::qcolor(AppColors::roles().accent));
+        // The picture shows the switch once its thumb has travelled to the on end.
+        auto* pillSwitch = pill->findChild<BrandSwitch*>(QStringLiteral("studio-batch-switch"));
+        ASSERT_TRUE(pillSwitch);
+        EXPECT_TRUE(pillSwitch->value());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pillSwitch->thumb()->x() > pillSwitch->width() / 2; }, 5000));
         awaitTask(screen->workspace().batchAddPaths({second}));
         settleLayouts(screen.get());
         EXPECT_FALSE(shown("studio-file-zone"));
@@ -837,7 +855,13 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
         EXPECT_EQ(text("studio-batch-empty"), l10n(QStringLiteral("converter.studio.batch.empty")));
         EXPECT_EQ(text("studio-batch-add"), l10n(QStringLiteral("converter.studio.batch.addFiles")));
         EXPECT_FALSE(shown("studio-batch-count"));
-        screen->workspace().setBatchMode(false);
+        // The pill's own switch turns batch mode off again.
+        auto* batchSwitch = shown("studio-batch-switch");
+        ASSERT_TRUE(batchSwitch);
+        QTest::mouseClick(batchSwitch, Qt::LeftButton);
+        EXPECT_FALSE(screen->workspace().state().batchMode);
+        settleLayouts(screen.get());
+        EXPECT_TRUE(shown("studio-file-zone"));
     }
     screen.reset();
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));

@@ -27,6 +27,7 @@
 #include "features/converter/presentation/widgets/studio_tool_panels.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/brand_switch.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QAction>
@@ -51,6 +52,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -522,6 +524,69 @@ QCoro::Task<> studioCopyLog(QString text, QPointer<StudioScreen> self)
 
 } // namespace
 
+// The batch switch beside step 1: a pill with its mark, its label and a small switch. The switch
+// reports its own new value; a tap anywhere else on the pill asks for the opposite of the shown
+// one. Switched on, the pill takes the accent colour.
+class StudioBatchToggle : public QFrame {
+public:
+    StudioBatchToggle(std::function<void(bool)> onChange, QWidget* parent) : QFrame(parent), m_onChange(std::move(onChange))
+    {
+        setObjectName(QStringLiteral("studio-batch-toggle"));
+        setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 0, 4, 0);
+        row->setSpacing(6);
+        m_mark = new QLabel(this);
+        m_mark->setFixedSize(16, 16);
+        row->addWidget(m_mark);
+        m_label = studioPlainLabel(studioText(QStringLiteral("batch.toggle")), this);
+        m_label->setObjectName(QStringLiteral("studio-batch-toggle-label"));
+        row->addWidget(m_label);
+        m_switch = new BrandSwitch(false, [this](bool on) {
+            if (m_onChange)
+                m_onChange(on);
+        }, std::nullopt, std::nullopt, this);
+        m_switch->setObjectName(QStringLiteral("studio-batch-switch"));
+        m_switch->setAccessibleName(m_label->text());
+        row->addWidget(m_switch);
+        setFixedHeight(34);
+        setValue(false);
+    }
+    bool value() const { return m_switch->value(); }
+    BrandSwitch* switchControl() const { return m_switch; }
+    void setValue(bool on)
+    {
+        const AppSemanticColors roles = AppColors::roles();
+        const QRgb accent = roles.accent;
+        const QString look = QStringLiteral("%1/%2/%3/%4").arg(on).arg(accent).arg(roles.textSecondary).arg(roles.border);
+        m_switch->setValue(on);
+        if (look == m_look)
+            return;
+        m_look = look;
+        const QRgb ink = on ? accent : roles.textSecondary;
+        m_mark->setPixmap(AppIcon::icon(QStringLiteral("layers"), AppColors::qcolor(ink), 16).pixmap(16, 16));
+        m_label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; background: transparent;").arg(AppColors::css(on ? accent : roles.textPrimary)));
+        setStyleSheet(QStringLiteral("#studio-batch-toggle { border: 1px solid %1; border-radius: 17px; background: %2; }")
+                          .arg(AppColors::css(on ? accent : roles.border),
+                               AppColors::css(on ? AppColors::withOpacity(accent, 0.10) : AppColors::withOpacity(roles.textPrimary, 0.0))));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()) && m_onChange)
+            m_onChange(!m_switch->value());
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void(bool)> m_onChange;
+    QLabel* m_mark = nullptr;
+    QLabel* m_label = nullptr;
+    BrandSwitch* m_switch = nullptr;
+    QString m_look;
+};
+
 StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("studio-screen"));
@@ -683,14 +748,13 @@ QWidget* StudioScreen::buildProcessView()
 
     auto* stepRow = new QHBoxLayout();
     m_stepFiles = new StudioPanelKit::StepLabel(QStringLiteral("1"), QString(), content);
-    m_batchToggle = new QCheckBox(studioText(QStringLiteral("batch.toggle")), content);
-    stepRow->addWidget(m_stepFiles, 1);
-    stepRow->addWidget(m_batchToggle);
-    column->addLayout(stepRow);
-    connect(m_batchToggle, &QCheckBox::toggled, this, [this](bool on) {
-        if (on != m_workspace->state().batchMode)
+    m_batchToggle = new StudioBatchToggle([this](bool on) {
+        if (on != m_workspace->state().batchMode && !m_workspace->state().batchBusy)
             m_workspace->setBatchMode(on);
-    });
+    }, content);
+    stepRow->addWidget(m_stepFiles, 1);
+    stepRow->addWidget(m_batchToggle, 0, Qt::AlignVCenter);
+    column->addLayout(stepRow);
 
     m_fileZone = new QFrame(content);
     m_fileZone->setObjectName(QStringLiteral("studio-file-zone"));
@@ -920,7 +984,7 @@ void StudioScreen::setValues()
     m_stepFiles->setValues(QStringLiteral("1"), studioText(batch ? QStringLiteral("step.files") : QStringLiteral("step.sourceFile")));
     m_stepFiles->setVisible(!merge);
     m_batchToggle->setVisible(!merge && s.toolSupportsBatch());
-    m_batchToggle->setChecked(s.batchMode);
+    m_batchToggle->setValue(s.batchMode);
     m_batchToggle->setEnabled(!s.batchBusy);
     // The batch list stands in the file zone's place while batch mode is on for a tool that takes one.
     m_batchList->setVisible(batch);

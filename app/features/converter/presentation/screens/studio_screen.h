@@ -32,6 +32,7 @@ namespace tarvo {
 
 class ElidedLabel;
 class StudioModeTab;
+class StudioBatchToggle;
 class PlayerScreens;
 class StudioToolPanel;
 class StudioLibraryView;
@@ -125,7 +126,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     StudioPanelKit::ToolHeader* m_toolHeader = nullptr;
     StudioPanelKit::StepLabel* m_stepFiles = nullptr;
-    QCheckBox* m_batchToggle = nullptr;
+    StudioBatchToggle* m_batchToggle = nullptr;
     QWidget* m_fileZone = nullptr;
     QWidget* m_zoneEmpty = nullptr;
     QWidget* m_zoneFile = nullptr;
