@@ -782,11 +782,19 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
         EXPECT_TRUE(shown("studio-drop-hint"));
         EXPECT_TRUE(shown("studio-pick-file") && shown("studio-pick-home"));
         EXPECT_FALSE(shown("studio-replace-file"));
+        // The highlight eases in from where it stands rather than jumping, and out again.
+        QWidget* zone = shown("studio-file-zone");
+        ASSERT_TRUE(zone);
+        EXPECT_EQ(zone->property("highlight").toDouble(), 0.0);
         screen->workspace().setDragOver(true);
         EXPECT_EQ(text("studio-drop-heading"), l10n(QStringLiteral("converter.studio.fileZone.dropActive")));
+        EXPECT_LT(zone->property("highlight").toDouble(), 1.0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return zone->property("highlight").toDouble() == 1.0; }, 5000));
         settleLayouts(screen.get());
         screen->grab().save(folder + QStringLiteral("/file-zone-dragging-") + QLatin1String(look) + QStringLiteral(".png"));
         screen->workspace().setDragOver(false);
+        EXPECT_GT(zone->property("highlight").toDouble(), 0.0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return zone->property("highlight").toDouble() == 0.0; }, 5000));
 
         // A file read: its name, its facts in one line, and the replace and remove buttons.
         ASSERT_TRUE(dropAndRead(clip));

@@ -56,6 +56,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -587,6 +588,63 @@ private:
     QString m_look;
 };
 
+// The file zone's ground: a dashed, rounded outline that, while files are dragged over it, turns
+// to a thicker line in the accent on a light accent tint, easing over 160 ms either way.
+class StudioFileZoneFrame : public QFrame {
+public:
+    explicit StudioFileZoneFrame(QWidget* parent) : QFrame(parent), m_animation(new QVariantAnimation(this))
+    {
+        setObjectName(QStringLiteral("studio-file-zone"));
+        setProperty("highlight", 0.0);
+        m_animation->setDuration(160);
+        m_animation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_highlight = value.toDouble();
+            setProperty("highlight", m_highlight);
+            update();
+        });
+    }
+    // How far the highlight is drawn: 0 plain, 1 fully lit.
+    double highlight() const { return m_highlight; }
+    void setHighlighted(bool on)
+    {
+        const double target = on ? 1.0 : 0.0;
+        if (m_animation->state() == QAbstractAnimation::Running ? m_animation->endValue().toDouble() == target : m_highlight == target)
+            return;
+        m_animation->stop();
+        m_animation->setStartValue(m_highlight);
+        m_animation->setEndValue(target);
+        m_animation->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppSemanticColors roles = AppColors::roles();
+        const QRgb accent = AppColors::brand();
+        const double t = m_highlight;
+        const auto mix = [t](QRgb from, QRgb to) {
+            return QColor::fromRgbF(float(qRed(from) / 255.0 * (1 - t) + qRed(to) / 255.0 * t),
+                                    float(qGreen(from) / 255.0 * (1 - t) + qGreen(to) / 255.0 * t),
+                                    float(qBlue(from) / 255.0 * (1 - t) + qBlue(to) / 255.0 * t),
+                                    float(qAlpha(from) / 255.0 * (1 - t) + qAlpha(to) / 255.0 * t));
+        };
+        const double line = 1.0 + t;
+        const QRectF box = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
+        QPen pen(mix(roles.border, accent), line, Qt::DashLine);
+        pen.setDashPattern({4.0 / line, 3.0 / line});
+        painter.setPen(pen);
+        painter.setBrush(AppColors::qcolor(AppColors::withOpacity(accent, 0.08 * t)));
+        painter.drawRoundedRect(box, 12, 12);
+    }
+
+private:
+    QVariantAnimation* m_animation;
+    double m_highlight = 0.0;
+};
+
 StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("studio-screen"));
@@ -756,8 +814,7 @@ QWidget* StudioScreen::buildProcessView()
     stepRow->addWidget(m_batchToggle, 0, Qt::AlignVCenter);
     column->addLayout(stepRow);
 
-    m_fileZone = new QFrame(content);
-    m_fileZone->setObjectName(QStringLiteral("studio-file-zone"));
+    m_fileZone = new StudioFileZoneFrame(content);
     auto* zone = new QVBoxLayout(m_fileZone);
     zone->setContentsMargins(16, 16, 16, 16);
     // No file: an invitation to drop one or to choose one.
@@ -1019,10 +1076,7 @@ void StudioScreen::showFileZone()
     m_zoneEmpty->setVisible(!chosen);
     m_zoneFile->setVisible(chosen);
     // Dragged over, the zone takes the accent: a fuller, thicker border on a light tint.
-    m_fileZone->setStyleSheet(
-        s.dragOver ? QStringLiteral("#studio-file-zone { border: 2px dashed %1; border-radius: 12px; background: %2; }")
-                         .arg(AppColors::css(accent), AppColors::css(AppColors::withOpacity(accent, 0.08)))
-                   : QStringLiteral("#studio-file-zone { border: 1px dashed %1; border-radius: 12px; }").arg(AppColors::css(roles.border)));
+    m_fileZone->setHighlighted(s.dragOver);
     const QString look = QStringLiteral("%1/%2/%3").arg(accent).arg(roles.textSecondary).arg(s.dragOver);
     if (look != m_zoneLook) {
         m_zoneLook = look;

@@ -33,6 +33,7 @@ namespace tarvo {
 class ElidedLabel;
 class StudioModeTab;
 class StudioBatchToggle;
+class StudioFileZoneFrame;
 class PlayerScreens;
 class StudioToolPanel;
 class StudioLibraryView;
@@ -127,7 +128,7 @@ private:
     StudioPanelKit::ToolHeader* m_toolHeader = nullptr;
     StudioPanelKit::StepLabel* m_stepFiles = nullptr;
     StudioBatchToggle* m_batchToggle = nullptr;
-    QWidget* m_fileZone = nullptr;
+    StudioFileZoneFrame* m_fileZone = nullptr;
     QWidget* m_zoneEmpty = nullptr;
     QWidget* m_zoneFile = nullptr;
     QLabel* m_zoneIcon = nullptr;
