@@ -918,6 +918,11 @@ TEST_F(StudioScreenTest, TheDownloadsPickerKeepsTheTickingOrderAndSearchesNamesT
     EXPECT_TRUE(list->item(0)->data(Qt::UserRole + 1).toString().contains(QStringLiteral("MP4 \u00B7 ") + studioFormatBytes(2048)));
     EXPECT_FALSE(list->item(1)->data(Qt::UserRole + 1).toString().contains(QChar(0x00B7)));
     EXPECT_FALSE(list->item(2)->data(Qt::UserRole + 1).toString().contains(QChar(0x00B7)));
+    // The size is read again whenever the row is drawn: the empty file, written meanwhile, has one.
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write(QByteArray(1536, 'y'));
+    empty.close();
+    EXPECT_TRUE(list->item(1)->data(Qt::UserRole + 1).toString().contains(QStringLiteral("MP3 \u00B7 ") + studioFormatBytes(1536)));
     EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
     const auto shownCount = [&] {
         int n = 0;

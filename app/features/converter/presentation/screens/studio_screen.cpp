@@ -356,6 +356,22 @@ public:
     }
 };
 
+// A row of the downloads picker: its ending and size are read from the file each time the row is
+// drawn, never kept, so only the rows in view touch the disk and a file that grew shows its size.
+class StudioHomePickerItem : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    QVariant data(int role) const override
+    {
+        if (role != StudioHomePickerRows::kFactsRole)
+            return QListWidgetItem::data(role);
+        const QFileInfo info(QListWidgetItem::data(Qt::UserRole).toString());
+        const QString ending = info.suffix().toUpper();
+        const qint64 size = info.exists() ? info.size() : 0;
+        return studioLeftToRight(size >= 1 ? ending + QStringLiteral(" \u00B7 ") + studioFormatBytes(size) : ending);
+    }
+};
+
 // The downloads picker: a searchable list; a tap takes one file, or ticks several that are
 // returned in the order they were ticked.
 class StudioHomePickerDialog : public QDialog {
@@ -396,7 +412,7 @@ public:
         m_list->setCursor(Qt::PointingHandCursor);
         for (const StudioHomeFile& file : files) {
             const QFileInfo info(file.path);
-            auto* item = new QListWidgetItem(AppIcon::icon(studioKindIconName(file.path), AppColors::qcolor(roles.accent), 20), info.fileName(), m_list);
+            auto* item = new StudioHomePickerItem(AppIcon::icon(studioKindIconName(file.path), AppColors::qcolor(roles.accent), 20), info.fileName(), m_list);
             item->setData(Qt::UserRole, file.path);
             item->setData(Qt::UserRole + 2, file.label);
             item->setToolTip(file.path);
@@ -404,10 +420,6 @@ public:
             item->setFlags(Qt::ItemIsEnabled);
             if (multiple)
                 item->setCheckState(Qt::Unchecked);
-            const QString ending = info.suffix().toUpper();
-            const qint64 size = info.size();
-            item->setData(StudioHomePickerRows::kFactsRole,
-                          studioLeftToRight(size >= 1 ? ending + QStringLiteral(" \u00B7 ") + studioFormatBytes(size) : ending));
         }
         m_list->setMinimumSize(460, 300);
         column->addWidget(m_list, 1);
