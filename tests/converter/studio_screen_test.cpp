@@ -695,6 +695,13 @@ TEST_F(StudioScreenTest, ANarrowStudioPutsItsToolsInABandAboveTheWorkspace)
         EXPECT_EQ(sidebar->height(), 700);
         EXPECT_EQ(rtl ? sidebar->geometry().right() : sidebar->x(), rtl ? 859 : 0);
         EXPECT_LT(sidebar->width(), 400);
+        // The studio stands on the theme's first surface: the mode bar's free end, the sidebar's
+        // foot and the process view's foot all show it.
+        const QImage ground = screen->grab().toImage();
+        const QString surface = AppColors::qcolor(AppColors::roles().surface1).name();
+        EXPECT_EQ(ground.pixelColor(rtl ? 4 : ground.width() - 5, 20).name(), surface);
+        EXPECT_EQ(ground.pixelColor(rtl ? ground.width() - 100 : 100, 690).name(), surface);
+        EXPECT_EQ(ground.pixelColor(rtl ? 300 : 560, 690).name(), surface);
     }
     screen.reset();
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));

@@ -82,6 +82,15 @@ constexpr int kSidebarWidth = 240;
 constexpr int kStudioSideBySideWidth = 860;
 constexpr int kStudioBandHeight = 236;
 
+// A scroll area that shows the studio's ground through it: it fills its view and its content by
+// default.
+void studioSeeThrough(QScrollArea* area)
+{
+    area->viewport()->setAutoFillBackground(false);
+    if (QWidget* content = area->widget())
+        content->setAutoFillBackground(false);
+}
+
 QLabel* studioPlainLabel(const QString& text, QWidget* parent)
 {
     return StudioPanelKit::plainLabel(text, parent);
@@ -784,6 +793,7 @@ QWidget* StudioScreen::buildSidebar()
     }
     column->addStretch(1);
     sidebar->setWidget(content);
+    studioSeeThrough(sidebar);
     // As wide as the widest tool name in any language needs, beside a scroll bar: a switch of
     // language builds the studio again, and no language cuts a name.
     int widest = 0;
@@ -1032,6 +1042,7 @@ QWidget* StudioScreen::buildProcessView()
     column->addSpacing(32);
     column->addStretch(1);
     m_scroll->setWidget(outer);
+    studioSeeThrough(m_scroll);
     return m_scroll;
 }
 
@@ -1631,6 +1642,13 @@ void StudioScreen::scrollToEnd()
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->setEndValue(bar->maximum());
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void StudioScreen::paintEvent(QPaintEvent*)
+{
+    // The whole studio stands on the theme's first surface; its parts paint only what is theirs.
+    QPainter painter(this);
+    painter.fillRect(rect(), AppColors::qcolor(AppColors::roles().surface1));
 }
 
 void StudioScreen::resizeEvent(QResizeEvent* event)
