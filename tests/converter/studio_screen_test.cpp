@@ -215,6 +215,41 @@ TEST_F(StudioScreenTest, ADropOfTextAndVideoSelectsTheVideoAndAConvertRunsToATil
 
 // A result opens by the file kinds the whole program knows, among them the studio's own FLV and
 // WMA; a kind no viewer takes gets a warning, not an error.
+// Files dropped on the studio where neither the file zone nor the batch list stands, beside the
+// merge panel or over the job library, choose no file that the user cannot see.
+TEST_F(StudioScreenTest, ADropBesideTheMergePanelOrOverTheLibraryChoosesNoHiddenFile)
+{
+    const QString clip = env.path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), clip));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(clip)});
+    struct Case {
+        const char* name;
+        StudioToolId tool;
+        StudioMode mode;
+    };
+    const Case cases[] = {{"merge", StudioToolId::merge, StudioMode::process}, {"library", StudioToolId::compress, StudioMode::library}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->workspace().selectTool(c.tool);
+        screen->workspace().setMode(c.mode);
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen.get(), &enter);
+        EXPECT_FALSE(enter.isAccepted());
+        EXPECT_FALSE(screen->workspace().state().dragOver);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen.get(), &drop);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(screen->workspace().state().filePath.has_value());
+        EXPECT_TRUE(screen->workspace().state().mergeFiles.isEmpty());
+    }
+    // Back on a tool with a file zone, the same drop chooses the file.
+    screen->workspace().setMode(StudioMode::process);
+    screen->workspace().selectTool(StudioToolId::compress);
+    ASSERT_TRUE(dropAndRead(clip));
+    EXPECT_EQ(screen->workspace().state().filePath, clip);
+}
+
 TEST_F(StudioScreenTest, AResultOpensByTheProgramsFileKindsAndAnUnknownKindIsAWarning)
 {
     enum class Opens { player, image, warning };

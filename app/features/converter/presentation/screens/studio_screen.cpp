@@ -1680,9 +1680,17 @@ void StudioScreen::placeSidebar()
     }
 }
 
+bool StudioScreen::takesDroppedFiles() const
+{
+    // Only the file zone and the batch list take files from a drop on the studio; the merge panel
+    // takes its own, and nothing hidden may be chosen behind the library.
+    const StudioState& s = m_workspace->state();
+    return s.mode == StudioMode::process && s.tool() != StudioToolId::merge;
+}
+
 void StudioScreen::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls()) {
+    if (event->mimeData()->hasUrls() && takesDroppedFiles()) {
         event->acceptProposedAction();
         m_workspace->setDragOver(true);
     }
@@ -1697,6 +1705,8 @@ void StudioScreen::dragLeaveEvent(QDragLeaveEvent* event)
 void StudioScreen::dropEvent(QDropEvent* event)
 {
     m_workspace->setDragOver(false);
+    if (!takesDroppedFiles())
+        return;
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())

@@ -109,6 +109,7 @@ private:
     void showPresetBar();
     void showFileZone();
     void placeSidebar();
+    bool takesDroppedFiles() const;
     void showBatchList();
     StudioToolPanel* makeToolPanel(StudioToolId tool, QWidget* parent);
     void refreshJobs();
