@@ -69,17 +69,25 @@ TEST_F(PanelsTest, APanelsCardCastsAShadowOnlyInALightTheme)
         palette.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x20) : QColor(Qt::white));
         ground.setPalette(palette);
         ground.resize(300, 200);
-        auto* card = new QWidget();
-        card->setObjectName(QStringLiteral("shadow-card"));
-        studioPanelCard(card);
-        // Given its place only after the card look, as a panel added to a column is.
-        card->setParent(&ground);
-        card->setGeometry(40, 30, 200, 100);
+        // Two cards on one ground, each given its place only after the card look, as a panel
+        // added to a column is: each casts its own shadow.
+        for (const QRect& place : {QRect(40, 30, 100, 100), QRect(160, 30, 100, 100)}) {
+            auto* card = new QWidget();
+            card->setObjectName(QStringLiteral("shadow-card"));
+            studioPanelCard(card);
+            card->setParent(&ground);
+            card->setGeometry(place);
+        }
         ground.show();
         QApplication::processEvents();
         const QImage drawn = ground.grab().toImage();
-        const QColor below = drawn.pixelColor(140, 130 + 2);
-        const QColor beyond = drawn.pixelColor(140, 130 + 20);
+        const QColor first = drawn.pixelColor(90, 130 + 2);
+        if (dark)
+            EXPECT_EQ(first, palette.color(QPalette::Window)) << first.name().toStdString();
+        else
+            EXPECT_LT(first.lightness(), 255) << first.name().toStdString();
+        const QColor below = drawn.pixelColor(210, 130 + 2);
+        const QColor beyond = drawn.pixelColor(150, 130 + 20);
         const QColor aside = drawn.pixelColor(10, 80);
         EXPECT_EQ(beyond, palette.color(QPalette::Window));
         EXPECT_EQ(aside, palette.color(QPalette::Window));

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 
 #include "core/l10n/bidi_text.h"
 #include "core/l10n/l10n.h"
@@ -41,98 +40,113 @@ void studioAlignLeading(QLabel* label, Qt::Alignment vertical)
 
 namespace {
 
-// The soft shadow a card casts on what it stands on in a light theme. The card cannot paint
-// outside itself, so the widget it stands on paints the shadow around it, under every child.
-class StudioPanelShadow : public QObject {
+// Offset 0,2, blur 7, spread -3: the blur is laid as rings that fade outward.
+constexpr int kStudioShadowOffsetY = 2;
+constexpr int kStudioShadowBlur = 7;
+constexpr int kStudioShadowSpread = -3;
+const char* const kStudioCastsShadow = "studioCastsShadow";
+
+QRect studioShadowReach(const QRect& card)
+{
+    return card.adjusted(-kStudioShadowBlur, -kStudioShadowBlur, kStudioShadowBlur, kStudioShadowBlur + kStudioShadowOffsetY);
+}
+
+// The soft shadows cards cast on the widget they stand on, in a light theme. A card cannot paint
+// outside itself, so the widget under it paints, after its own ground, the shadows of all its
+// cards; the children then paint over them.
+class StudioShadowGround : public QObject {
 public:
-    explicit StudioPanelShadow(QWidget* card) : QObject(card), m_card(card)
+    static void ensure(QWidget* host)
     {
-        card->installEventFilter(this);
-        rehost();
+        if (host && !host->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+            new StudioShadowGround(host);
     }
-
-    // Offset 0,2, blur 7, spread -3: the blur is laid as rings that fade outward.
-    static constexpr int kOffsetY = 2;
-    static constexpr int kBlur = 7;
-    static constexpr int kSpread = -3;
-
-    static QRect reach(const QRect& card) { return card.adjusted(-kBlur, -kBlur, kBlur, kBlur + kOffsetY); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_card) {
-            switch (event->type()) {
-            case QEvent::ParentChange:
-                rehost();
-                break;
-            case QEvent::Move:
-            case QEvent::Resize:
-            case QEvent::Show:
-            case QEvent::Hide:
-                if (m_host) {
-                    m_host->update(reach(m_painted));
-                    m_host->update(reach(m_card->geometry()));
-                }
-                break;
-            default:
-                break;
-            }
+        if (watched != parent() || event->type() != QEvent::Paint)
             return false;
-        }
-        if (watched == m_host && event->type() == QEvent::Paint) {
-            // The host draws itself first, so that the shadow lies on its ground.
-            static_cast<QObject*>(m_host.data())->event(event);
-            paintShadow();
+        auto* host = static_cast<QWidget*>(watched);
+        static_cast<QObject*>(host)->event(event);
+        if (AppTheme::installed().brightness == Brightness::dark)
             return true;
+        QPainter painter(host);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x0F, 0x17, 0x2A, 2));
+        const double radius = currentBrandLook().screens.studioPanelRadius;
+        for (QWidget* card : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (card->isHidden() || !card->property(kStudioCastsShadow).toBool())
+                continue;
+            const QRectF base = QRectF(card->geometry())
+                                    .translated(0, kStudioShadowOffsetY)
+                                    .adjusted(-kStudioShadowSpread, -kStudioShadowSpread, kStudioShadowSpread, kStudioShadowSpread);
+            // Rings from inside the shrunken card out to the blur's reach, each a share of the
+            // colour's alpha of 13.
+            for (int ring = 0; ring <= kStudioShadowBlur; ++ring) {
+                const double grow = ring - kStudioShadowBlur / 2.0;
+                painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), std::max(0.0, radius + grow), std::max(0.0, radius + grow));
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr const char* kName = "studio-shadow-ground";
+    explicit StudioShadowGround(QWidget* host) : QObject(host)
+    {
+        setObjectName(QLatin1String(kName));
+        host->installEventFilter(this);
+    }
+};
+
+// Keeps a card's shadow with it: the ground it stands on learns of it, and of each move.
+class StudioShadowCaster : public QObject {
+public:
+    explicit StudioShadowCaster(QWidget* card) : QObject(card), m_card(card)
+    {
+        card->setProperty(kStudioCastsShadow, true);
+        card->installEventFilter(this);
+        StudioShadowGround::ensure(card->parentWidget());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_card)
+            return false;
+        switch (event->type()) {
+        case QEvent::ParentChange:
+            StudioShadowGround::ensure(m_card->parentWidget());
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (QWidget* host = m_card->parentWidget()) {
+                host->update(studioShadowReach(m_shown));
+                host->update(studioShadowReach(m_card->geometry()));
+            }
+            m_shown = m_card->geometry();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
-    void rehost()
-    {
-        QWidget* parent = m_card->parentWidget();
-        if (parent == m_host)
-            return;
-        if (m_host)
-            m_host->removeEventFilter(this);
-        m_host = parent;
-        if (m_host)
-            m_host->installEventFilter(this);
-    }
-
-    void paintShadow()
-    {
-        m_painted = m_card->geometry();
-        if (m_card->isHidden() || AppTheme::installed().brightness == Brightness::dark)
-            return;
-        QPainter painter(m_host);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const QRectF base = QRectF(m_painted).translated(0, kOffsetY).adjusted(-kSpread, -kSpread, kSpread, kSpread);
-        const double radius = currentBrandLook().screens.studioPanelRadius;
-        // Rings from inside the shrunken card to the blur's reach, each a share of the colour's
-        // alpha of 13, so that it fades outward.
-        for (int ring = 0; ring <= kBlur; ++ring) {
-            const double grow = ring - kBlur / 2.0;
-            const QRectF shape = base.adjusted(-grow, -grow, grow, grow);
-            painter.setBrush(QColor(0x0F, 0x17, 0x2A, 2));
-            painter.drawRoundedRect(shape, std::max(0.0, radius + grow), std::max(0.0, radius + grow));
-        }
-    }
-
     QWidget* m_card;
-    QPointer<QWidget> m_host;
-    QRect m_painted;
+    QRect m_shown;
 };
 
 } // namespace
 
 QVBoxLayout* studioPanelCard(QWidget* panel)
 {
-    if (!panel->findChild<QObject*>(QStringLiteral("studio-panel-shadow"), Qt::FindDirectChildrenOnly))
-        (new StudioPanelShadow(panel))->setObjectName(QStringLiteral("studio-panel-shadow"));
+    if (!panel->property(kStudioCastsShadow).toBool())
+        new StudioShadowCaster(panel);
     const AppSemanticColors roles = AppColors::roles();
     const bool dark = AppTheme::installed().brightness == Brightness::dark;
     panel->setAttribute(Qt::WA_StyledBackground, true);
