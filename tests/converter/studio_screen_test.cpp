@@ -737,6 +737,16 @@ TEST_F(StudioScreenTest, ANarrowStudioPutsItsToolsInABandAboveTheWorkspace)
         EXPECT_EQ(ground.pixelColor(rtl ? 4 : ground.width() - 5, 20).name(), surface);
         EXPECT_EQ(ground.pixelColor(rtl ? ground.width() - 100 : 100, 690).name(), surface);
         EXPECT_EQ(ground.pixelColor(rtl ? 300 : 560, 690).name(), surface);
+        // The job library stands on it too, its filter tabs' free end included.
+        screen->workspace().setMode(StudioMode::library);
+        settleLayouts(screen.get());
+        const QImage library = screen->grab().toImage();
+        library.save(folder + QStringLiteral("/library-") + QLatin1String(look) + QStringLiteral(".png"));
+        auto* tabsRow = screen->findChild<QWidget*>(QStringLiteral("studio-library-tab"))->parentWidget();
+        const QPoint tabsEnd = tabsRow->mapTo(screen.get(), QPoint(rtl ? 2 : tabsRow->width() - 3, tabsRow->height() / 2));
+        EXPECT_EQ(library.pixelColor(tabsEnd).name(), surface);
+        EXPECT_EQ(library.pixelColor(rtl ? 300 : 560, 690).name(), surface);
+        screen->workspace().setMode(StudioMode::process);
     }
     screen.reset();
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
