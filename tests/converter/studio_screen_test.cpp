@@ -164,8 +164,19 @@ TEST_F(StudioScreenTest, ADropOfTextAndVideoSelectsTheVideoAndAConvertRunsToATil
     ASSERT_TRUE(QFile::copy(TestMedia::mp4(2), clip));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(clip)});
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // The zone lights up while the files are over it, not elsewhere on the studio; a drop
+    // anywhere on it is taken all the same.
+    QWidget* zone = screen->findChild<QWidget*>(QStringLiteral("studio-file-zone"));
+    ASSERT_TRUE(zone);
+    const QPoint onZone = zone->mapTo(screen.get(), zone->rect().center());
+    QDragEnterEvent enter(onZone, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(screen.get(), &enter);
+    EXPECT_TRUE(screen->workspace().state().dragOver);
+    QDragMoveEvent away(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &away);
+    EXPECT_FALSE(screen->workspace().state().dragOver);
+    QDragMoveEvent back(onZone, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &back);
     EXPECT_TRUE(screen->workspace().state().dragOver);
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(screen.get(), &drop);

@@ -1688,12 +1688,26 @@ bool StudioScreen::takesDroppedFiles() const
     return s.mode == StudioMode::process && s.tool() != StudioToolId::merge;
 }
 
+bool StudioScreen::overFileZone(const QPoint& at) const
+{
+    return m_fileZone->isVisible() && QRect(m_fileZone->mapTo(this, QPoint(0, 0)), m_fileZone->size()).contains(at);
+}
+
 void StudioScreen::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls() && takesDroppedFiles()) {
         event->acceptProposedAction();
-        m_workspace->setDragOver(true);
+        // A drop anywhere on the studio is taken, but the zone lights up only under the files.
+        m_workspace->setDragOver(overFileZone(event->position().toPoint()));
     }
+}
+
+void StudioScreen::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasUrls() || !takesDroppedFiles())
+        return;
+    event->acceptProposedAction();
+    m_workspace->setDragOver(overFileZone(event->position().toPoint()));
 }
 
 void StudioScreen::dragLeaveEvent(QDragLeaveEvent* event)

@@ -95,6 +95,7 @@ public:
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -110,6 +111,7 @@ private:
     void showFileZone();
     void placeSidebar();
     bool takesDroppedFiles() const;
+    bool overFileZone(const QPoint& at) const;
     void showBatchList();
     StudioToolPanel* makeToolPanel(StudioToolId tool, QWidget* parent);
     void refreshJobs();
