@@ -116,6 +116,45 @@ TEST_F(StudioPanelKitTest, ConfigRowPlacesItsCaptionByWidthAndLines)
     EXPECT_GT(row.control()->geometry().top(), row.captionLabel()->geometry().bottom());
 }
 
+TEST_F(StudioPanelKitTest, ConfigRowMeasuresItsCaptionWithTheProgramsTextSize)
+{
+    // A row given no scale measures with the program's text: at one and a half times its usual
+    // size a caption of two lines takes more, and stands under the whole row.
+    const QString two = kitCaptionOfLines(2, 1.0);
+    ASSERT_EQ(ConfigRow::captionLines(two, 1.0, Qt::LeftToRight), 2);
+    const QFont before = QApplication::font();
+    struct Case {
+        int pixelSize;
+        ConfigRow::Arrangement expected;
+    };
+    const Case cases[] = {{14, ConfigRow::Arrangement::captionInColumn}, {21, ConfigRow::Arrangement::captionUnderRow}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixelSize);
+        QFont font = before;
+        font.setPixelSize(c.pixelSize);
+        QApplication::setFont(font);
+        ConfigRow row(QStringLiteral("Level"), new QLabel(QStringLiteral("control")), two);
+        row.resize(520, 120);
+        row.show();
+        QApplication::processEvents();
+        EXPECT_EQ(row.arrangement(), c.expected);
+    }
+    // A row already shown follows a change of the program's text size.
+    QFont font = before;
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    ConfigRow row(QStringLiteral("Level"), new QLabel(QStringLiteral("control")), two);
+    row.resize(520, 120);
+    row.show();
+    QApplication::processEvents();
+    EXPECT_EQ(row.arrangement(), ConfigRow::Arrangement::captionInColumn);
+    font.setPixelSize(21);
+    QApplication::setFont(font);
+    QApplication::processEvents();
+    EXPECT_EQ(row.arrangement(), ConfigRow::Arrangement::captionUnderRow);
+    QApplication::setFont(before);
+}
+
 TEST_F(StudioPanelKitTest, ProcessButtonReactsOnlyWhenEnabledAndNotBusy)
 {
     int pressed = 0;

@@ -11,6 +11,7 @@
 #include "core/widgets/volume_panel.h"
 #include "features/converter/presentation/screens/studio_output_section.h"
 #include "features/converter/presentation/widgets/studio_blur_panel.h"
+#include "features/converter/presentation/widgets/studio_panel_card.h"
 #include "features/converter/presentation/widgets/studio_speed_panel.h"
 #include "features/converter/presentation/widgets/studio_subtitle_line_model.h"
 #include "features/converter/presentation/widgets/studio_transform_panels.h"
@@ -52,6 +53,49 @@ void dragRange(RangeSlider* slider, double from, double to)
     QMouseEvent move(QEvent::MouseMove, QPointF(x(to), y), slider->mapToGlobal(QPointF(x(to), y)), Qt::NoButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(slider, &move);
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x(to), y));
+}
+
+// A panel's card casts a faint shadow on the ground it stands on in a light theme, below its
+// lower edge and fading out within a few pixels; in a dark theme it casts none.
+TEST_F(PanelsTest, APanelsCardCastsAShadowOnlyInALightTheme)
+{
+    const test::ApplicationLookRestorer applicationLook;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QWidget ground;
+        ground.setAutoFillBackground(true);
+        QPalette palette = ground.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x20) : QColor(Qt::white));
+        ground.setPalette(palette);
+        ground.resize(300, 200);
+        // Two cards on one ground, each given its place only after the card look, as a panel
+        // added to a column is: each casts its own shadow.
+        for (const QRect& place : {QRect(40, 30, 100, 100), QRect(160, 30, 100, 100)}) {
+            auto* card = new QWidget();
+            card->setObjectName(QStringLiteral("shadow-card"));
+            studioPanelCard(card);
+            card->setParent(&ground);
+            card->setGeometry(place);
+        }
+        ground.show();
+        QApplication::processEvents();
+        const QImage drawn = ground.grab().toImage();
+        const QColor first = drawn.pixelColor(90, 130 + 2);
+        if (dark)
+            EXPECT_EQ(first, palette.color(QPalette::Window)) << first.name().toStdString();
+        else
+            EXPECT_LT(first.lightness(), 255) << first.name().toStdString();
+        const QColor below = drawn.pixelColor(210, 130 + 2);
+        const QColor beyond = drawn.pixelColor(150, 130 + 20);
+        const QColor aside = drawn.pixelColor(10, 80);
+        EXPECT_EQ(beyond, palette.color(QPalette::Window));
+        EXPECT_EQ(aside, palette.color(QPalette::Window));
+        if (dark)
+            EXPECT_EQ(below, palette.color(QPalette::Window)) << below.name().toStdString();
+        else
+            EXPECT_LT(below.lightness(), beyond.lightness()) << below.name().toStdString();
+    }
 }
 
 TEST_F(PanelsTest, TheTrimPanelsTimeTextsAndFields)

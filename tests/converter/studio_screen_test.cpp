@@ -5,7 +5,9 @@
 #include "conversion_test_support.h"
 #include "studio_app_look.h"
 #include "core/l10n/l10n.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/brand_switch.h"
 #include "core/widgets/elided_label.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "core/database/app_database.h"
@@ -37,6 +39,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QAction>
 #include <QFile>
 #include <QJsonArray>
@@ -161,8 +164,19 @@ TEST_F(StudioScreenTest, ADropOfTextAndVideoSelectsTheVideoAndAConvertRunsToATil
     ASSERT_TRUE(QFile::copy(TestMedia::mp4(2), clip));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(clip)});
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // The zone lights up while the files are over it, not elsewhere on the studio; a drop
+    // anywhere on it is taken all the same.
+    QWidget* zone = screen->findChild<QWidget*>(QStringLiteral("studio-file-zone"));
+    ASSERT_TRUE(zone);
+    const QPoint onZone = zone->mapTo(screen.get(), zone->rect().center());
+    QDragEnterEvent enter(onZone, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(screen.get(), &enter);
+    EXPECT_TRUE(screen->workspace().state().dragOver);
+    QDragMoveEvent away(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &away);
+    EXPECT_FALSE(screen->workspace().state().dragOver);
+    QDragMoveEvent back(onZone, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &back);
     EXPECT_TRUE(screen->workspace().state().dragOver);
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(screen.get(), &drop);
@@ -212,6 +226,41 @@ TEST_F(StudioScreenTest, ADropOfTextAndVideoSelectsTheVideoAndAConvertRunsToATil
 
 // A result opens by the file kinds the whole program knows, among them the studio's own FLV and
 // WMA; a kind no viewer takes gets a warning, not an error.
+// Files dropped on the studio where neither the file zone nor the batch list stands, beside the
+// merge panel or over the job library, choose no file that the user cannot see.
+TEST_F(StudioScreenTest, ADropBesideTheMergePanelOrOverTheLibraryChoosesNoHiddenFile)
+{
+    const QString clip = env.path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), clip));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(clip)});
+    struct Case {
+        const char* name;
+        StudioToolId tool;
+        StudioMode mode;
+    };
+    const Case cases[] = {{"merge", StudioToolId::merge, StudioMode::process}, {"library", StudioToolId::compress, StudioMode::library}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->workspace().selectTool(c.tool);
+        screen->workspace().setMode(c.mode);
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen.get(), &enter);
+        EXPECT_FALSE(enter.isAccepted());
+        EXPECT_FALSE(screen->workspace().state().dragOver);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen.get(), &drop);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(screen->workspace().state().filePath.has_value());
+        EXPECT_TRUE(screen->workspace().state().mergeFiles.isEmpty());
+    }
+    // Back on a tool with a file zone, the same drop chooses the file.
+    screen->workspace().setMode(StudioMode::process);
+    screen->workspace().selectTool(StudioToolId::compress);
+    ASSERT_TRUE(dropAndRead(clip));
+    EXPECT_EQ(screen->workspace().state().filePath, clip);
+}
+
 TEST_F(StudioScreenTest, AResultOpensByTheProgramsFileKindsAndAnUnknownKindIsAWarning)
 {
     enum class Opens { player, image, warning };
@@ -692,6 +741,23 @@ TEST_F(StudioScreenTest, ANarrowStudioPutsItsToolsInABandAboveTheWorkspace)
         EXPECT_EQ(sidebar->height(), 700);
         EXPECT_EQ(rtl ? sidebar->geometry().right() : sidebar->x(), rtl ? 859 : 0);
         EXPECT_LT(sidebar->width(), 400);
+        // The studio stands on the theme's first surface: the mode bar's free end, the sidebar's
+        // foot and the process view's foot all show it.
+        const QImage ground = screen->grab().toImage();
+        const QString surface = AppColors::qcolor(AppColors::roles().surface1).name();
+        EXPECT_EQ(ground.pixelColor(rtl ? 4 : ground.width() - 5, 20).name(), surface);
+        EXPECT_EQ(ground.pixelColor(rtl ? ground.width() - 100 : 100, 690).name(), surface);
+        EXPECT_EQ(ground.pixelColor(rtl ? 300 : 560, 690).name(), surface);
+        // The job library stands on it too, its filter tabs' free end included.
+        screen->workspace().setMode(StudioMode::library);
+        settleLayouts(screen.get());
+        const QImage library = screen->grab().toImage();
+        library.save(folder + QStringLiteral("/library-") + QLatin1String(look) + QStringLiteral(".png"));
+        auto* tabsRow = screen->findChild<QWidget*>(QStringLiteral("studio-library-tab"))->parentWidget();
+        const QPoint tabsEnd = tabsRow->mapTo(screen.get(), QPoint(rtl ? 2 : tabsRow->width() - 3, tabsRow->height() / 2));
+        EXPECT_EQ(library.pixelColor(tabsEnd).name(), surface);
+        EXPECT_EQ(library.pixelColor(rtl ? 300 : 560, 690).name(), surface);
+        screen->workspace().setMode(StudioMode::process);
     }
     screen.reset();
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
@@ -779,11 +845,19 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
         EXPECT_TRUE(shown("studio-drop-hint"));
         EXPECT_TRUE(shown("studio-pick-file") && shown("studio-pick-home"));
         EXPECT_FALSE(shown("studio-replace-file"));
+        // The highlight eases in from where it stands rather than jumping, and out again.
+        QWidget* zone = shown("studio-file-zone");
+        ASSERT_TRUE(zone);
+        EXPECT_EQ(zone->property("highlight").toDouble(), 0.0);
         screen->workspace().setDragOver(true);
         EXPECT_EQ(text("studio-drop-heading"), l10n(QStringLiteral("converter.studio.fileZone.dropActive")));
+        EXPECT_LT(zone->property("highlight").toDouble(), 1.0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return zone->property("highlight").toDouble() == 1.0; }, 5000));
         settleLayouts(screen.get());
         screen->grab().save(folder + QStringLiteral("/file-zone-dragging-") + QLatin1String(look) + QStringLiteral(".png"));
         screen->workspace().setDragOver(false);
+        EXPECT_GT(zone->property("highlight").toDouble(), 0.0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return zone->property("highlight").toDouble() == 0.0; }, 5000));
 
         // A file read: its name, its facts in one line, and the replace and remove buttons.
         ASSERT_TRUE(dropAndRead(clip));
@@ -800,8 +874,23 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
         EXPECT_EQ(shown("studio-remove-file")->toolTip(), l10n(QStringLiteral("converter.studio.fileZone.clear")));
         screen->grab().save(folder + QStringLiteral("/file-zone-chosen-") + QLatin1String(look) + QStringLiteral(".png"));
 
-        // Batch mode: the chosen file is row 1, and the list stands where the zone stood.
-        screen->workspace().setBatchMode(true);
+        // Batch mode, from a tap on the pill beside the step: the chosen file is row 1, and the list
+        // stands where the zone stood. The pill's label takes the accent once it is on.
+        auto* pill = qobject_cast<QFrame*>(shown("studio-batch-toggle"));
+        ASSERT_TRUE(pill);
+        auto* pillLabel = pill->findChild<QLabel*>(QStringLiteral("studio-batch-toggle-label"));
+        ASSERT_TRUE(pillLabel);
+        EXPECT_EQ(pillLabel->text(), l10n(QStringLiteral("converter.studio.batch.toggle")));
+        EXPECT_NE(pillLabel->palette().color(QPalette::WindowText), AppColors::qcolor(AppColors::roles().accent));
+        QTest::mouseClick(pill, Qt::LeftButton, {}, pillLabel->geometry().center());
+        ASSERT_TRUE(screen->workspace().state().batchMode);
+        settleLayouts(screen.get());
+        EXPECT_EQ(pillLabel->palette().color(QPalette::WindowText), AppColors::qcolor(AppColors::roles().accent));
+        // The picture shows the switch once its thumb has travelled to the on end.
+        auto* pillSwitch = pill->findChild<BrandSwitch*>(QStringLiteral("studio-batch-switch"));
+        ASSERT_TRUE(pillSwitch);
+        EXPECT_TRUE(pillSwitch->value());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pillSwitch->thumb()->x() > pillSwitch->width() / 2; }, 5000));
         awaitTask(screen->workspace().batchAddPaths({second}));
         settleLayouts(screen.get());
         EXPECT_FALSE(shown("studio-file-zone"));
@@ -837,7 +926,13 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
         EXPECT_EQ(text("studio-batch-empty"), l10n(QStringLiteral("converter.studio.batch.empty")));
         EXPECT_EQ(text("studio-batch-add"), l10n(QStringLiteral("converter.studio.batch.addFiles")));
         EXPECT_FALSE(shown("studio-batch-count"));
-        screen->workspace().setBatchMode(false);
+        // The pill's own switch turns batch mode off again.
+        auto* batchSwitch = shown("studio-batch-switch");
+        ASSERT_TRUE(batchSwitch);
+        QTest::mouseClick(batchSwitch, Qt::LeftButton);
+        EXPECT_FALSE(screen->workspace().state().batchMode);
+        settleLayouts(screen.get());
+        EXPECT_TRUE(shown("studio-file-zone"));
     }
     screen.reset();
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
@@ -886,6 +981,11 @@ TEST_F(StudioScreenTest, TheDownloadsPickerKeepsTheTickingOrderAndSearchesNamesT
     EXPECT_TRUE(list->item(0)->data(Qt::UserRole + 1).toString().contains(QStringLiteral("MP4 \u00B7 ") + studioFormatBytes(2048)));
     EXPECT_FALSE(list->item(1)->data(Qt::UserRole + 1).toString().contains(QChar(0x00B7)));
     EXPECT_FALSE(list->item(2)->data(Qt::UserRole + 1).toString().contains(QChar(0x00B7)));
+    // The size is read again whenever the row is drawn: the empty file, written meanwhile, has one.
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write(QByteArray(1536, 'y'));
+    empty.close();
+    EXPECT_TRUE(list->item(1)->data(Qt::UserRole + 1).toString().contains(QStringLiteral("MP3 \u00B7 ") + studioFormatBytes(1536)));
     EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
     const auto shownCount = [&] {
         int n = 0;

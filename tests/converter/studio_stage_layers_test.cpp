@@ -1,6 +1,7 @@
 // The layers over the studio's stage (the crop frame, the blur boxes, the captions and logo) and
 // the overlay and blur panels: what a drag reports, in either reading direction, and what each
 // panel shows for the values it is given.
+#include "core/theme/app_colors.h"
 #include "core/l10n/localization.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/range_slider.h"
@@ -349,7 +350,13 @@ TEST_F(StageLayersTest, TheBlurPanelShowsItsBoxesOrItsPointsAndItsStrength)
     panel.resize(520, 700);
     panel.show();
     EXPECT_EQ(panel.caption()->text(), QStringLiteral("The boxes stay in place for the whole video."));
-    EXPECT_EQ(panel.areasHeading()->text(), QStringLiteral("Boxes (1)"));
+    EXPECT_EQ(panel.areasHeading()->text(), QStringLiteral("Boxes"));
+    EXPECT_EQ(panel.areasCount()->text(), QStringLiteral("(1)"));
+    // The counts read quieter than their labels.
+    for (QLabel* count : {panel.areasCount(), panel.pointsCount()})
+        EXPECT_EQ(count->palette().color(QPalette::WindowText), AppColors::qcolor(AppColors::roles().textSecondary))
+            << count->objectName().toStdString();
+    EXPECT_NE(panel.areasHeading()->palette().color(QPalette::WindowText), AppColors::qcolor(AppColors::roles().textSecondary));
     EXPECT_TRUE(panel.areaChips().isEmpty()) << "the last box cannot be removed";
     EXPECT_TRUE(panel.processButton()->isEnabled());
 
@@ -375,11 +382,14 @@ TEST_F(StageLayersTest, TheBlurPanelShowsItsBoxesOrItsPointsAndItsStrength)
     EXPECT_FALSE(panel.processButton()->isEnabled());
     EXPECT_TRUE(panel.noPoints()->isVisibleTo(&panel));
     EXPECT_EQ(panel.pointsHeading()->text(), QStringLiteral("Tracking points"));
+    EXPECT_FALSE(panel.pointsCount()->isVisibleTo(&panel)) << "no count without points";
     v.keyTimesMs = {1500, 62000};
     panel.setValues(v);
     EXPECT_TRUE(panel.processButton()->isEnabled());
     EXPECT_FALSE(panel.noPoints()->isVisibleTo(&panel));
-    EXPECT_EQ(panel.pointsHeading()->text(), QStringLiteral("Tracking points (2)"));
+    EXPECT_EQ(panel.pointsHeading()->text(), QStringLiteral("Tracking points"));
+    EXPECT_EQ(panel.pointsCount()->text(), QStringLiteral("(2)"));
+    EXPECT_TRUE(panel.pointsCount()->isVisibleTo(&panel));
     ASSERT_EQ(panel.keyChips().size(), 2);
     EXPECT_EQ(panel.keyChips()[0]->body()->text(), QStringLiteral("0:01"));
     EXPECT_EQ(panel.keyChips()[1]->body()->text(), QStringLiteral("1:02"));

@@ -9,7 +9,9 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -237,6 +239,13 @@ ConfigRow::Arrangement ConfigRow::arrangementFor(int width, const QString& capti
     return captionLines(caption, textScale, direction) <= 2 ? Arrangement::captionInColumn : Arrangement::captionUnderRow;
 }
 
+double ConfigRow::ambientTextScale()
+{
+    const QFont font = QApplication::font();
+    const int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    return size > 0 ? size / 14.0 : 1.0;
+}
+
 void ConfigRow::setTextScale(double scale)
 {
     m_textScale = scale;
@@ -250,9 +259,21 @@ void ConfigRow::resizeEvent(QResizeEvent* event)
     arrange(event->size().width());
 }
 
+void ConfigRow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A new text size or reading direction may move the caption.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange
+        || event->type() == QEvent::LayoutDirectionChange) {
+        m_arranged = false;
+        arrange(width());
+    }
+}
+
 void ConfigRow::arrange(int width)
 {
-    const Arrangement next = arrangementFor(width, m_caption ? m_caption->text() : QString(), m_textScale, layoutDirection());
+    const Arrangement next = arrangementFor(width, m_caption ? m_caption->text() : QString(), m_textScale.value_or(ambientTextScale()),
+                                            layoutDirection());
     if (m_arranged && next == m_arrangement)
         return;
     m_arranged = true;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QGridLayout;
@@ -124,7 +125,10 @@ public:
     // text scale, in the given reading direction.
     static int captionLines(const QString& caption, double textScale, Qt::LayoutDirection direction);
     static Arrangement arrangementFor(int width, const QString& caption, double textScale, Qt::LayoutDirection direction);
+    // The user's text scale: the size of the program's body text against the 14 it is drawn for.
+    static double ambientTextScale();
 
+    // A row measures with the user's text scale unless it is given one.
     void setTextScale(double scale);
     void setLabel(const QString& label);
     QString label() const;
@@ -134,6 +138,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void arrange(int width);
@@ -141,7 +146,7 @@ private:
     QLabel* m_label;
     QLabel* m_caption = nullptr;
     QWidget* m_control;
-    double m_textScale = 1.0;
+    std::optional<double> m_textScale;
     Arrangement m_arrangement = Arrangement::stacked;
     bool m_arranged = false;
 };

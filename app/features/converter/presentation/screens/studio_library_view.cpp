@@ -440,6 +440,9 @@ StudioLibraryView::StudioLibraryView(Options options, QWidget* parent) : QWidget
     }
     tabs->addStretch(1);
     tabsScroll->setWidget(tabsRow);
+    // The library stands on the studio's ground: neither its tab strip nor its list fills its own.
+    tabsScroll->viewport()->setAutoFillBackground(false);
+    tabsRow->setAutoFillBackground(false);
     column->addWidget(tabsScroll);
 
     auto* toolbar = new QHBoxLayout();
@@ -499,6 +502,7 @@ StudioLibraryView::StudioLibraryView(Options options, QWidget* parent) : QWidget
     m_list->setUniformItemSizes(false);
     m_list->setMouseTracking(true);
     m_list->setModel(m_model);
+    m_list->viewport()->setAutoFillBackground(false);
     m_list->setItemDelegate(new StudioLibraryDelegate(this, m_options.selection));
     m_content->addWidget(m_list);
     auto* empty = new QWidget(m_content);

@@ -27,6 +27,7 @@
 #include "features/converter/presentation/widgets/studio_tool_panels.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/brand_switch.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QAction>
@@ -51,9 +52,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -78,6 +81,15 @@ constexpr int kSidebarWidth = 240;
 // From this width the sidebar stands beside the workspace; narrower, it is a band this high above it.
 constexpr int kStudioSideBySideWidth = 860;
 constexpr int kStudioBandHeight = 236;
+
+// A scroll area that shows the studio's ground through it: it fills its view and its content by
+// default.
+void studioSeeThrough(QScrollArea* area)
+{
+    area->viewport()->setAutoFillBackground(false);
+    if (QWidget* content = area->widget())
+        content->setAutoFillBackground(false);
+}
 
 QLabel* studioPlainLabel(const QString& text, QWidget* parent)
 {
@@ -353,6 +365,22 @@ public:
     }
 };
 
+// A row of the downloads picker: its ending and size are read from the file each time the row is
+// drawn, never kept, so only the rows in view touch the disk and a file that grew shows its size.
+class StudioHomePickerItem : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    QVariant data(int role) const override
+    {
+        if (role != StudioHomePickerRows::kFactsRole)
+            return QListWidgetItem::data(role);
+        const QFileInfo info(QListWidgetItem::data(Qt::UserRole).toString());
+        const QString ending = info.suffix().toUpper();
+        const qint64 size = info.exists() ? info.size() : 0;
+        return studioLeftToRight(size >= 1 ? ending + QStringLiteral(" \u00B7 ") + studioFormatBytes(size) : ending);
+    }
+};
+
 // The downloads picker: a searchable list; a tap takes one file, or ticks several that are
 // returned in the order they were ticked.
 class StudioHomePickerDialog : public QDialog {
@@ -393,7 +421,7 @@ public:
         m_list->setCursor(Qt::PointingHandCursor);
         for (const StudioHomeFile& file : files) {
             const QFileInfo info(file.path);
-            auto* item = new QListWidgetItem(AppIcon::icon(studioKindIconName(file.path), AppColors::qcolor(roles.accent), 20), info.fileName(), m_list);
+            auto* item = new StudioHomePickerItem(AppIcon::icon(studioKindIconName(file.path), AppColors::qcolor(roles.accent), 20), info.fileName(), m_list);
             item->setData(Qt::UserRole, file.path);
             item->setData(Qt::UserRole + 2, file.label);
             item->setToolTip(file.path);
@@ -401,10 +429,6 @@ public:
             item->setFlags(Qt::ItemIsEnabled);
             if (multiple)
                 item->setCheckState(Qt::Unchecked);
-            const QString ending = info.suffix().toUpper();
-            const qint64 size = info.size();
-            item->setData(StudioHomePickerRows::kFactsRole,
-                          studioLeftToRight(size >= 1 ? ending + QStringLiteral(" \u00B7 ") + studioFormatBytes(size) : ending));
         }
         m_list->setMinimumSize(460, 300);
         column->addWidget(m_list, 1);
@@ -521,6 +545,126 @@ QCoro::Task<> studioCopyLog(QString text, QPointer<StudioScreen> self)
 }
 
 } // namespace
+
+// The batch switch beside step 1: a pill with its mark, its label and a small switch. The switch
+// reports its own new value; a tap anywhere else on the pill asks for the opposite of the shown
+// one. Switched on, the pill takes the accent colour.
+class StudioBatchToggle : public QFrame {
+public:
+    StudioBatchToggle(std::function<void(bool)> onChange, QWidget* parent) : QFrame(parent), m_onChange(std::move(onChange))
+    {
+        setObjectName(QStringLiteral("studio-batch-toggle"));
+        setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 0, 4, 0);
+        row->setSpacing(6);
+        m_mark = new QLabel(this);
+        m_mark->setFixedSize(16, 16);
+        row->addWidget(m_mark);
+        m_label = studioPlainLabel(studioText(QStringLiteral("batch.toggle")), this);
+        m_label->setObjectName(QStringLiteral("studio-batch-toggle-label"));
+        row->addWidget(m_label);
+        m_switch = new BrandSwitch(false, [this](bool on) {
+            if (m_onChange)
+                m_onChange(on);
+        }, std::nullopt, std::nullopt, this);
+        m_switch->setObjectName(QStringLiteral("studio-batch-switch"));
+        m_switch->setAccessibleName(m_label->text());
+        row->addWidget(m_switch);
+        setFixedHeight(34);
+        setValue(false);
+    }
+    bool value() const { return m_switch->value(); }
+    BrandSwitch* switchControl() const { return m_switch; }
+    void setValue(bool on)
+    {
+        const AppSemanticColors roles = AppColors::roles();
+        const QRgb accent = roles.accent;
+        const QString look = QStringLiteral("%1/%2/%3/%4").arg(on).arg(accent).arg(roles.textSecondary).arg(roles.border);
+        m_switch->setValue(on);
+        if (look == m_look)
+            return;
+        m_look = look;
+        const QRgb ink = on ? accent : roles.textSecondary;
+        m_mark->setPixmap(AppIcon::icon(QStringLiteral("layers"), AppColors::qcolor(ink), 16).pixmap(16, 16));
+        m_label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; background: transparent;").arg(AppColors::css(on ? accent : roles.textPrimary)));
+        setStyleSheet(QStringLiteral("#studio-batch-toggle { border: 1px solid %1; border-radius: 17px; background: %2; }")
+                          .arg(AppColors::css(on ? accent : roles.border),
+                               AppColors::css(on ? AppColors::withOpacity(accent, 0.10) : AppColors::withOpacity(roles.textPrimary, 0.0))));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()) && m_onChange)
+            m_onChange(!m_switch->value());
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void(bool)> m_onChange;
+    QLabel* m_mark = nullptr;
+    QLabel* m_label = nullptr;
+    BrandSwitch* m_switch = nullptr;
+    QString m_look;
+};
+
+// The file zone's ground: a dashed, rounded outline that, while files are dragged over it, turns
+// to a thicker line in the accent on a light accent tint, easing over 160 ms either way.
+class StudioFileZoneFrame : public QFrame {
+public:
+    explicit StudioFileZoneFrame(QWidget* parent) : QFrame(parent), m_animation(new QVariantAnimation(this))
+    {
+        setObjectName(QStringLiteral("studio-file-zone"));
+        setProperty("highlight", 0.0);
+        m_animation->setDuration(160);
+        m_animation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_highlight = value.toDouble();
+            setProperty("highlight", m_highlight);
+            update();
+        });
+    }
+    // How far the highlight is drawn: 0 plain, 1 fully lit.
+    double highlight() const { return m_highlight; }
+    void setHighlighted(bool on)
+    {
+        const double target = on ? 1.0 : 0.0;
+        if (m_animation->state() == QAbstractAnimation::Running ? m_animation->endValue().toDouble() == target : m_highlight == target)
+            return;
+        m_animation->stop();
+        m_animation->setStartValue(m_highlight);
+        m_animation->setEndValue(target);
+        m_animation->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppSemanticColors roles = AppColors::roles();
+        const QRgb accent = AppColors::brand();
+        const double t = m_highlight;
+        const auto mix = [t](QRgb from, QRgb to) {
+            return QColor::fromRgbF(float(qRed(from) / 255.0 * (1 - t) + qRed(to) / 255.0 * t),
+                                    float(qGreen(from) / 255.0 * (1 - t) + qGreen(to) / 255.0 * t),
+                                    float(qBlue(from) / 255.0 * (1 - t) + qBlue(to) / 255.0 * t),
+                                    float(qAlpha(from) / 255.0 * (1 - t) + qAlpha(to) / 255.0 * t));
+        };
+        const double line = 1.0 + t;
+        const QRectF box = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
+        QPen pen(mix(roles.border, accent), line, Qt::DashLine);
+        pen.setDashPattern({4.0 / line, 3.0 / line});
+        painter.setPen(pen);
+        painter.setBrush(AppColors::qcolor(AppColors::withOpacity(accent, 0.08 * t)));
+        painter.drawRoundedRect(box, 12, 12);
+    }
+
+private:
+    QVariantAnimation* m_animation;
+    double m_highlight = 0.0;
+};
 
 StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), m_options(std::move(options))
 {
@@ -649,6 +793,7 @@ QWidget* StudioScreen::buildSidebar()
     }
     column->addStretch(1);
     sidebar->setWidget(content);
+    studioSeeThrough(sidebar);
     // As wide as the widest tool name in any language needs, beside a scroll bar: a switch of
     // language builds the studio again, and no language cuts a name.
     int widest = 0;
@@ -683,17 +828,15 @@ QWidget* StudioScreen::buildProcessView()
 
     auto* stepRow = new QHBoxLayout();
     m_stepFiles = new StudioPanelKit::StepLabel(QStringLiteral("1"), QString(), content);
-    m_batchToggle = new QCheckBox(studioText(QStringLiteral("batch.toggle")), content);
-    stepRow->addWidget(m_stepFiles, 1);
-    stepRow->addWidget(m_batchToggle);
-    column->addLayout(stepRow);
-    connect(m_batchToggle, &QCheckBox::toggled, this, [this](bool on) {
-        if (on != m_workspace->state().batchMode)
+    m_batchToggle = new StudioBatchToggle([this](bool on) {
+        if (on != m_workspace->state().batchMode && !m_workspace->state().batchBusy)
             m_workspace->setBatchMode(on);
-    });
+    }, content);
+    stepRow->addWidget(m_stepFiles, 1);
+    stepRow->addWidget(m_batchToggle, 0, Qt::AlignVCenter);
+    column->addLayout(stepRow);
 
-    m_fileZone = new QFrame(content);
-    m_fileZone->setObjectName(QStringLiteral("studio-file-zone"));
+    m_fileZone = new StudioFileZoneFrame(content);
     auto* zone = new QVBoxLayout(m_fileZone);
     zone->setContentsMargins(16, 16, 16, 16);
     // No file: an invitation to drop one or to choose one.
@@ -899,6 +1042,7 @@ QWidget* StudioScreen::buildProcessView()
     column->addSpacing(32);
     column->addStretch(1);
     m_scroll->setWidget(outer);
+    studioSeeThrough(m_scroll);
     return m_scroll;
 }
 
@@ -920,7 +1064,7 @@ void StudioScreen::setValues()
     m_stepFiles->setValues(QStringLiteral("1"), studioText(batch ? QStringLiteral("step.files") : QStringLiteral("step.sourceFile")));
     m_stepFiles->setVisible(!merge);
     m_batchToggle->setVisible(!merge && s.toolSupportsBatch());
-    m_batchToggle->setChecked(s.batchMode);
+    m_batchToggle->setValue(s.batchMode);
     m_batchToggle->setEnabled(!s.batchBusy);
     // The batch list stands in the file zone's place while batch mode is on for a tool that takes one.
     m_batchList->setVisible(batch);
@@ -955,10 +1099,7 @@ void StudioScreen::showFileZone()
     m_zoneEmpty->setVisible(!chosen);
     m_zoneFile->setVisible(chosen);
     // Dragged over, the zone takes the accent: a fuller, thicker border on a light tint.
-    m_fileZone->setStyleSheet(
-        s.dragOver ? QStringLiteral("#studio-file-zone { border: 2px dashed %1; border-radius: 12px; background: %2; }")
-                         .arg(AppColors::css(accent), AppColors::css(AppColors::withOpacity(accent, 0.08)))
-                   : QStringLiteral("#studio-file-zone { border: 1px dashed %1; border-radius: 12px; }").arg(AppColors::css(roles.border)));
+    m_fileZone->setHighlighted(s.dragOver);
     const QString look = QStringLiteral("%1/%2/%3").arg(accent).arg(roles.textSecondary).arg(s.dragOver);
     if (look != m_zoneLook) {
         m_zoneLook = look;
@@ -1503,6 +1644,13 @@ void StudioScreen::scrollToEnd()
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void StudioScreen::paintEvent(QPaintEvent*)
+{
+    // The whole studio stands on the theme's first surface; its parts paint only what is theirs.
+    QPainter painter(this);
+    painter.fillRect(rect(), AppColors::qcolor(AppColors::roles().surface1));
+}
+
 void StudioScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -1532,12 +1680,34 @@ void StudioScreen::placeSidebar()
     }
 }
 
+bool StudioScreen::takesDroppedFiles() const
+{
+    // Only the file zone and the batch list take files from a drop on the studio; the merge panel
+    // takes its own, and nothing hidden may be chosen behind the library.
+    const StudioState& s = m_workspace->state();
+    return s.mode == StudioMode::process && s.tool() != StudioToolId::merge;
+}
+
+bool StudioScreen::overFileZone(const QPoint& at) const
+{
+    return m_fileZone->isVisible() && QRect(m_fileZone->mapTo(this, QPoint(0, 0)), m_fileZone->size()).contains(at);
+}
+
 void StudioScreen::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls()) {
+    if (event->mimeData()->hasUrls() && takesDroppedFiles()) {
         event->acceptProposedAction();
-        m_workspace->setDragOver(true);
+        // A drop anywhere on the studio is taken, but the zone lights up only under the files.
+        m_workspace->setDragOver(overFileZone(event->position().toPoint()));
     }
+}
+
+void StudioScreen::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasUrls() || !takesDroppedFiles())
+        return;
+    event->acceptProposedAction();
+    m_workspace->setDragOver(overFileZone(event->position().toPoint()));
 }
 
 void StudioScreen::dragLeaveEvent(QDragLeaveEvent* event)
@@ -1549,6 +1719,8 @@ void StudioScreen::dragLeaveEvent(QDragLeaveEvent* event)
 void StudioScreen::dropEvent(QDropEvent* event)
 {
     m_workspace->setDragOver(false);
+    if (!takesDroppedFiles())
+        return;
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())

@@ -32,6 +32,8 @@ namespace tarvo {
 
 class ElidedLabel;
 class StudioModeTab;
+class StudioBatchToggle;
+class StudioFileZoneFrame;
 class PlayerScreens;
 class StudioToolPanel;
 class StudioLibraryView;
@@ -93,9 +95,11 @@ public:
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* buildSidebar();
@@ -106,6 +110,8 @@ private:
     void showPresetBar();
     void showFileZone();
     void placeSidebar();
+    bool takesDroppedFiles() const;
+    bool overFileZone(const QPoint& at) const;
     void showBatchList();
     StudioToolPanel* makeToolPanel(StudioToolId tool, QWidget* parent);
     void refreshJobs();
@@ -125,8 +131,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     StudioPanelKit::ToolHeader* m_toolHeader = nullptr;
     StudioPanelKit::StepLabel* m_stepFiles = nullptr;
-    QCheckBox* m_batchToggle = nullptr;
-    QWidget* m_fileZone = nullptr;
+    StudioBatchToggle* m_batchToggle = nullptr;
+    StudioFileZoneFrame* m_fileZone = nullptr;
     QWidget* m_zoneEmpty = nullptr;
     QWidget* m_zoneFile = nullptr;
     QLabel* m_zoneIcon = nullptr;

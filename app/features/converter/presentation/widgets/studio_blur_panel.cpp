@@ -28,6 +28,16 @@ QString blurText(const QString& key, const TrNamedArgs& named = {})
     return studioPanelText(QStringLiteral("blur.") + key, named);
 }
 
+// The count in brackets after a section's label, quieter than the label.
+QLabel* blurCountLabel(const QString& name, QWidget* parent)
+{
+    auto* count = new QLabel(parent);
+    count->setObjectName(name);
+    count->setTextFormat(Qt::PlainText);
+    count->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
+    return count;
+}
+
 } // namespace
 
 StudioRemovableChip::StudioRemovableChip(bool pinned, std::function<void()> onTap, std::function<void()> onRemove, QWidget* parent)
@@ -106,7 +116,10 @@ StudioBlurPanel::StudioBlurPanel(Callbacks callbacks, QWidget* parent) : QWidget
     m_areasHeading = new FieldLabel(QString(), m_areasBox);
     m_areasHeading->setObjectName(QStringLiteral("blur-areas-heading"));
     m_areasHeading->setWordWrap(false);
-    areasLine->addWidget(m_areasHeading, 1);
+    areasLine->addWidget(m_areasHeading);
+    m_areasCount = blurCountLabel(QStringLiteral("blur-areas-count"), m_areasBox);
+    areasLine->addWidget(m_areasCount);
+    areasLine->addStretch(1);
     m_addBox = new MiniBtn(QStringLiteral("add_box_rounded"), blurText(QStringLiteral("addBox")), [this] {
         if (m_callbacks.onAddArea)
             m_callbacks.onAddArea();
@@ -127,7 +140,10 @@ StudioBlurPanel::StudioBlurPanel(Callbacks callbacks, QWidget* parent) : QWidget
     m_pointsHeading = new FieldLabel(QString(), m_pointsBox);
     m_pointsHeading->setObjectName(QStringLiteral("blur-points-heading"));
     m_pointsHeading->setWordWrap(false);
-    pointsLine->addWidget(m_pointsHeading, 1);
+    pointsLine->addWidget(m_pointsHeading);
+    m_pointsCount = blurCountLabel(QStringLiteral("blur-points-count"), m_pointsBox);
+    pointsLine->addWidget(m_pointsCount);
+    pointsLine->addStretch(1);
     m_pin = new MiniBtn(QStringLiteral("push_pin_rounded"), blurText(QStringLiteral("pinHere")), [this] {
         if (m_callbacks.onPinHere)
             m_callbacks.onPinHere();
@@ -207,7 +223,8 @@ void StudioBlurPanel::setValues(const Values& values)
     m_areasBox->setVisible(!tracking);
     m_pointsBox->setVisible(tracking);
 
-    m_areasHeading->setText(blurText(QStringLiteral("areas")) + QStringLiteral(" (%1)").arg(values.areaCount));
+    m_areasHeading->setText(blurText(QStringLiteral("areas")));
+    m_areasCount->setText(QStringLiteral("(%1)").arg(values.areaCount));
     // A single box has no chip, so the last box cannot be removed.
     const int areaChips = values.areaCount >= 2 ? values.areaCount : 0;
     fitChips(m_areaChips, areaChips, false, m_areaChipBox, m_areaGrid);
@@ -216,8 +233,9 @@ void StudioBlurPanel::setValues(const Values& values)
     m_areaChipBox->setVisible(areaChips > 0);
 
     const int keys = int(values.keyTimesMs.size());
-    m_pointsHeading->setText(keys > 0 ? blurText(QStringLiteral("trackingPoints")) + QStringLiteral(" (%1)").arg(keys)
-                                      : blurText(QStringLiteral("trackingPoints")));
+    m_pointsHeading->setText(blurText(QStringLiteral("trackingPoints")));
+    m_pointsCount->setText(QStringLiteral("(%1)").arg(keys));
+    m_pointsCount->setVisible(keys > 0);
     fitChips(m_keyChips, keys, true, m_keyChipBox, m_keyGrid);
     for (int i = 0; i < keys; ++i)
         m_keyChips[i]->setValues(studioClock(values.keyTimesMs[i]), false);

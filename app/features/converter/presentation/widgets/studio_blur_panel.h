@@ -62,11 +62,13 @@ public:
 
     QLabel* caption() const { return m_caption; }
     QLabel* areasHeading() const { return m_areasHeading; }
+    QLabel* areasCount() const { return m_areasCount; }
     QList<StudioRemovableChip*> areaChips() const { return m_areaChips; }
     QList<StudioRemovableChip*> keyChips() const { return m_keyChips; }
     QPushButton* addBoxButton() const { return m_addBox; }
     QPushButton* pinButton() const { return m_pin; }
     QLabel* pointsHeading() const { return m_pointsHeading; }
+    QLabel* pointsCount() const { return m_pointsCount; }
     QLabel* noPoints() const { return m_noPoints; }
     QSlider* strengthSlider() const { return m_strength; }
     QLabel* strengthValue() const { return m_strengthValue; }
@@ -80,12 +82,14 @@ private:
     StudioPanelKit::SegmentedOf<bool>* m_tracking;
     QWidget* m_areasBox;
     QLabel* m_areasHeading;
+    QLabel* m_areasCount;
     QPushButton* m_addBox;
     QWidget* m_areaChipBox;
     QLayout* m_areaGrid;
     QList<StudioRemovableChip*> m_areaChips;
     QWidget* m_pointsBox;
     QLabel* m_pointsHeading;
+    QLabel* m_pointsCount;
     QPushButton* m_pin;
     QWidget* m_keyChipBox;
     QLayout* m_keyGrid;

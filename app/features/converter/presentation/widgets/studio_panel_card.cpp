@@ -1,7 +1,9 @@
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 
 #include "core/l10n/bidi_text.h"
 #include "core/l10n/l10n.h"
@@ -14,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -34,8 +38,115 @@ void studioAlignLeading(QLabel* label, Qt::Alignment vertical)
     label->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | vertical);
 }
 
+namespace {
+
+// Offset 0,2, blur 7, spread -3: the blur is laid as rings that fade outward.
+constexpr int kStudioShadowOffsetY = 2;
+constexpr int kStudioShadowBlur = 7;
+constexpr int kStudioShadowSpread = -3;
+const char* const kStudioCastsShadow = "studioCastsShadow";
+
+QRect studioShadowReach(const QRect& card)
+{
+    return card.adjusted(-kStudioShadowBlur, -kStudioShadowBlur, kStudioShadowBlur, kStudioShadowBlur + kStudioShadowOffsetY);
+}
+
+// The soft shadows cards cast on the widget they stand on, in a light theme. A card cannot paint
+// outside itself, so the widget under it paints, after its own ground, the shadows of all its
+// cards; the children then paint over them.
+class StudioShadowGround : public QObject {
+public:
+    static void ensure(QWidget* host)
+    {
+        if (host && !host->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+            new StudioShadowGround(host);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != parent() || event->type() != QEvent::Paint)
+            return false;
+        auto* host = static_cast<QWidget*>(watched);
+        static_cast<QObject*>(host)->event(event);
+        if (AppTheme::installed().brightness == Brightness::dark)
+            return true;
+        QPainter painter(host);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x0F, 0x17, 0x2A, 2));
+        const double radius = currentBrandLook().screens.studioPanelRadius;
+        for (QWidget* card : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (card->isHidden() || !card->property(kStudioCastsShadow).toBool())
+                continue;
+            const QRectF base = QRectF(card->geometry())
+                                    .translated(0, kStudioShadowOffsetY)
+                                    .adjusted(-kStudioShadowSpread, -kStudioShadowSpread, kStudioShadowSpread, kStudioShadowSpread);
+            // Rings from inside the shrunken card out to the blur's reach, each a share of the
+            // colour's alpha of 13.
+            for (int ring = 0; ring <= kStudioShadowBlur; ++ring) {
+                const double grow = ring - kStudioShadowBlur / 2.0;
+                painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), std::max(0.0, radius + grow), std::max(0.0, radius + grow));
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr const char* kName = "studio-shadow-ground";
+    explicit StudioShadowGround(QWidget* host) : QObject(host)
+    {
+        setObjectName(QLatin1String(kName));
+        host->installEventFilter(this);
+    }
+};
+
+// Keeps a card's shadow with it: the ground it stands on learns of it, and of each move.
+class StudioShadowCaster : public QObject {
+public:
+    explicit StudioShadowCaster(QWidget* card) : QObject(card), m_card(card)
+    {
+        card->setProperty(kStudioCastsShadow, true);
+        card->installEventFilter(this);
+        StudioShadowGround::ensure(card->parentWidget());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_card)
+            return false;
+        switch (event->type()) {
+        case QEvent::ParentChange:
+            StudioShadowGround::ensure(m_card->parentWidget());
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (QWidget* host = m_card->parentWidget()) {
+                host->update(studioShadowReach(m_shown));
+                host->update(studioShadowReach(m_card->geometry()));
+            }
+            m_shown = m_card->geometry();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_card;
+    QRect m_shown;
+};
+
+} // namespace
+
 QVBoxLayout* studioPanelCard(QWidget* panel)
 {
+    if (!panel->property(kStudioCastsShadow).toBool())
+        new StudioShadowCaster(panel);
     const AppSemanticColors roles = AppColors::roles();
     const bool dark = AppTheme::installed().brightness == Brightness::dark;
     panel->setAttribute(Qt::WA_StyledBackground, true);

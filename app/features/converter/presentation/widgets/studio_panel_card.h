@@ -27,7 +27,8 @@ QString studioLeftToRight(const QString& text);
 // A label's text stands at the reading direction's start, whichever way its own text reads.
 void studioAlignLeading(QLabel* label, Qt::Alignment vertical = Qt::AlignVCenter);
 
-// Gives a tool's panel the studio's card look and the column its rows stand in.
+// Gives a tool's panel the studio's card look and the column its rows stand in; in a light theme
+// the card casts a soft shadow on the widget it stands on.
 QVBoxLayout* studioPanelCard(QWidget* panel);
 // Chips at their own widths that wrap onto further lines when the panel is narrow.
 QLayout* studioChipRows(const QList<QWidget*>& chips);
