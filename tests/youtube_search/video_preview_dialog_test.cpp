@@ -76,6 +76,33 @@ TEST(VideoPreviewDialogTest, WithoutAWebViewTheBrowserButtonAndDownloadClosesFir
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
 }
 
+// A click on the window under the preview closes it and never reaches that window; a click inside
+// keeps it.
+TEST(VideoPreviewDialogTest, AClickOutsideClosesItWithoutReachingTheWindowUnder)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    YouTubeSearchResult video;
+    video.id = QStringLiteral("abcdefghijk");
+    video.title = QStringLiteral("Harbour at dawn");
+    video.url = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    QWidget host;
+    host.resize(1100, 800);
+    int underPresses = 0;
+    QPushButton under(&host);
+    under.setGeometry(0, 0, 40, 40);
+    QObject::connect(&under, &QPushButton::pressed, &host, [&underPresses] { ++underPresses; });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QPointer<VideoPreviewDialog> dialog = VideoPreviewDialog::open(
+        &host, {.video = video, .onDownload = {}, .webViews = []() -> QCoro::Task<WebViewFactory*> { co_return nullptr; }});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QTest::mouseClick(dialog->findChild<QLabel*>(QStringLiteral("video-preview-title")), Qt::LeftButton);
+    EXPECT_TRUE(dialog && dialog->isVisible()) << "a click inside keeps the preview";
+    QTest::mouseClick(&under, Qt::LeftButton);
+    EXPECT_EQ(underPresses, 0) << "the window under the preview gets no click";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000)) << "a click outside closes the preview";
+}
+
 TEST(YouTubeSearchSkeletonTest, InlineRowsAreExactlyTheirHeightAListFillsItsSpace)
 {
     YouTubeSearchSkeleton inlineRows(3, true);

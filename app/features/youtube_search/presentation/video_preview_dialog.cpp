@@ -86,11 +86,13 @@ std::optional<QString> VideoPreviewDialog::videoId(const YouTubeSearchResult& vi
 
 WebViewOptions VideoPreviewDialog::webViewOptions()
 {
-    // A desktop browser's agent gets the full watch page, whose player starts by itself.
+    // A desktop browser's agent gets the full watch page, whose player starts by itself; the page
+    // opens no window of its own (one it asks for is refused anyway: the preview is one view).
     return WebViewOptions{.userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, "
                                                       "like Gecko) Chrome/134.0.0.0 Safari/537.36"),
                           .mediaAutoplay = true,
-                          .fullScreenFromFrames = true};
+                          .fullScreenFromFrames = true,
+                          .scriptsOpenWindows = false};
 }
 
 QString VideoPreviewDialog::previewUrl(const YouTubeSearchResult& video)
@@ -100,7 +102,7 @@ QString VideoPreviewDialog::previewUrl(const YouTubeSearchResult& video)
     return video.url;
 }
 
-VideoPreviewDialog::VideoPreviewDialog(Inputs inputs, QWidget* parent) : QDialog(parent), m_inputs(std::move(inputs))
+VideoPreviewDialog::VideoPreviewDialog(Inputs inputs, QWidget* parent) : DismissibleDialog(parent), m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("video-preview-dialog"));
     setWindowTitle(m_inputs.video.title);
@@ -214,7 +216,7 @@ void VideoPreviewDialog::showFallback()
     m_spinner->hide();
     auto* holder = new QWidget(m_player);
     auto* line = new QHBoxLayout(holder);
-    auto* open = new QPushButton(AppIcon::icon(QStringLiteral("public"), Qt::white, 18),
+    auto* open = new QPushButton(AppIcon::icon(QStringLiteral("open_in_new"), Qt::white, 18),
                                  l10n(QStringLiteral("youtubeSearch.openInBrowser")), holder);
     open->setObjectName(QStringLiteral("video-preview-fallback"));
     open->setAutoDefault(false);
