@@ -11,6 +11,8 @@
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
@@ -173,6 +175,49 @@ TEST_F(ExploreAutocompleteScreenTest, ArrowsHighlightAnEntryEnterSearchesItEscap
     ASSERT_TRUE(panel->isVisible());
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(explore->search().state().query, "lovely");
+}
+
+// The open panel lists the recent searches as they are now: one removed or added elsewhere leaves
+// or joins it at once. It is as wide as the field, up to 720, and its entries scroll within 286.
+TEST_F(ExploreAutocompleteScreenTest, TheOpenPanelFollowsTheRecentSearchesAndTheFieldsWidth)
+{
+    for (const char* text : {"harbour", "lofi", "rain", "jazz", "news", "tides"})
+        inputs.recentSearches->addSearch(QString::fromLatin1(text));
+    YouTubeExploreScreen screen(explore, inputs);
+    screen.resize(1200, 800);
+    screen.show();
+    QLineEdit* field = screen.searchField();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("x"));
+    clock->advance(std::chrono::milliseconds(300));
+    lookups.answer(0, {});
+    ExploreAutocompletePanel* panel = screen.autocompletePanel();
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(panel->entries(), (QStringList{"tides", "news", "jazz", "rain", "lofi"}));
+    inputs.recentSearches->removeSearch(QStringLiteral("news"));
+    EXPECT_EQ(panel->entries(), (QStringList{"tides", "jazz", "rain", "lofi", "harbour"}));
+    inputs.recentSearches->addSearch(QStringLiteral("waves"));
+    EXPECT_EQ(panel->entries(), (QStringList{"waves", "tides", "jazz", "rain", "lofi"}));
+    EXPECT_TRUE(panel->isVisible());
+
+    QStringList twelve;
+    for (int n = 0; n < 12; ++n)
+        twelve << QStringLiteral("lofi %1").arg(n);
+    QTest::keyClicks(field, QStringLiteral("y"));
+    clock->advance(std::chrono::milliseconds(300));
+    lookups.answer(1, twelve);
+    ASSERT_EQ(panel->entries().size(), ExploreAutocompletePanel::kMaxSuggestions);
+    auto* list = panel->findChild<QAbstractScrollArea*>(QStringLiteral("explore-autocomplete-list"));
+    ASSERT_TRUE(list);
+    EXPECT_LE(list->height(), ExploreAutocompletePanel::kMaxListHeight);
+    EXPECT_LE(panel->height(), 400);
+
+    for (const int screenWidth : {1400, 300}) {
+        SCOPED_TRACE(screenWidth);
+        screen.resize(screenWidth, 800);
+        QApplication::processEvents();
+        EXPECT_EQ(panel->width(), std::min(field->width(), ExploreAutocompletePanel::kMaxWidth)) << field->width();
+    }
 }
 
 } // namespace

@@ -11,7 +11,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -105,9 +108,21 @@ void ExploreAutocompletePanel::showEntries(const QStringList& suggestions, const
         heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
         place(autocompleteIconRow(recentOnly ? QStringLiteral("history") : QStringLiteral("auto_awesome"), muted,
                                                 heading, this));
+        // The entries scroll within a list of at most kMaxListHeight, between heading and footer.
+        auto* list = new QScrollArea(this);
+        list->setObjectName(QStringLiteral("explore-autocomplete-list"));
+        list->setFrameShape(QFrame::NoFrame);
+        list->setWidgetResizable(true);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setFocusPolicy(Qt::NoFocus);
+        list->viewport()->setAutoFillBackground(false);
+        auto* tiles = new QWidget(list);
+        auto* tileColumn = new QVBoxLayout(tiles);
+        tileColumn->setContentsMargins(0, 0, 0, 0);
+        tileColumn->setSpacing(m_column->spacing());
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             const QString text = m_entries.at(i);
-            auto* tile = new QPushButton(this);
+            auto* tile = new QPushButton(tiles);
             tile->setObjectName(QStringLiteral("explore-autocomplete-entry"));
             tile->setAccessibleName(text);
             tile->setMinimumHeight(34);
@@ -135,8 +150,11 @@ void ExploreAutocompletePanel::showEntries(const QStringList& suggestions, const
             line->addWidget(words, 1);
             line->addWidget(autocompleteMark(QStringLiteral("north_west"), ink, 16, tile));
             connect(tile, &QPushButton::clicked, this, [this, text] { Q_EMIT chosen(text); });
-            place(tile);
+            tileColumn->addWidget(tile);
         }
+        list->setWidget(tiles);
+        list->setFixedHeight(std::min(tiles->sizeHint().height(), kMaxListHeight));
+        place(list);
         auto* footer = new QLabel(l10n(QStringLiteral("search.autocompleteFooter")));
         footer->setObjectName(QStringLiteral("explore-autocomplete-footer"));
         footer->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
