@@ -198,6 +198,8 @@ void AppCachedImage::showFallback()
         QWidget* errorView = m_errorView;
         m_errorView = nullptr;
         m_fallback = new AppCachedImage(nested, errorView, this);
+        // An image sized after it was made (a box that keeps its shape) gives its fallback its size.
+        m_fallback->setFixedSize(size());
         m_fallback->move(0, 0);
         m_fallback->show();
         connect(m_fallback, &AppCachedImage::stateChanged, this, [this] { Q_EMIT stateChanged(m_state); });
@@ -230,6 +232,8 @@ void AppCachedImage::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_errorView)
         m_errorView->setGeometry(rect());
+    if (m_fallback)
+        m_fallback->setFixedSize(size());
 }
 
 void AppCachedImage::paintEvent(QPaintEvent*)
