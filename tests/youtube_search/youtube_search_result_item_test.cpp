@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/test_paths.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -292,6 +293,76 @@ TEST_F(YouTubeSearchResultRowTest, WidthsChooseIconButtonsAndATrailingPieceRepla
     auto trailing = row(800, [] {}, new QPushButton(QStringLiteral("Follow")));
     EXPECT_FALSE(trailing->findChild<QWidget*>(QStringLiteral("youtube-result-actions")));
     EXPECT_FALSE(shows(*trailing, QStringLiteral("youtube-result-play")));
+}
+
+// Assistive technology meets a tappable row as a button whose press is the row's tap; a video row
+// that downloads or picks is one element named "Download: <title>", its texts not read apart,
+// only its buttons beside it.
+TEST_F(YouTubeSearchResultRowTest, ATappableRowIsAButtonAndAPickingVideoRowOneElement)
+{
+    YouTubeSearchResult channel = rowVideo(QStringLiteral("UCharbour"));
+    channel.url = QStringLiteral("https://www.youtube.com/channel/UCharbour");
+    channel.durationSeconds.reset();
+    ASSERT_TRUE(channel.isChannel());
+    struct Case {
+        const char* what;
+        YouTubeSearchResult result;
+        YouTubeResultTapIntent intent;
+        bool tappable;
+        QAccessible::Role role;
+        QString name;
+        bool readsTexts;
+    };
+    const QString title = rowVideo().title;
+    const QString download = Localization::instance().tr(QStringLiteral("youtubeSearch.download"));
+    const QList<Case> cases{
+        {"a video that downloads", rowVideo(), YouTubeResultTapIntent::download, true, QAccessible::Button,
+         download + QStringLiteral(": ") + title, false},
+        {"a video that selects", rowVideo(), YouTubeResultTapIntent::select, true, QAccessible::Button, title, true},
+        {"a video that previews", rowVideo(), YouTubeResultTapIntent::preview, true, QAccessible::Button, title, true},
+        {"a channel that picks", channel, YouTubeResultTapIntent::download, true, QAccessible::Button, title, true},
+        {"a row without a tap", rowVideo(), YouTubeResultTapIntent::download, false, QAccessible::Grouping, title, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int taps = 0;
+        YouTubeResultItemInputs inputs;
+        inputs.result = c.result;
+        inputs.tapIntent = c.intent;
+        if (c.tappable)
+            inputs.onTap = [&taps] { ++taps; };
+        inputs.onDownload = [] {};
+        inputs.downloads = downloads;
+        inputs.clock = clock;
+        YouTubeSearchResultItem item(std::move(inputs));
+        item.resize(800, 120);
+        item.show();
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&item);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->role(), c.role);
+        EXPECT_EQ(node->text(QAccessible::Name), c.name);
+        bool readsText = false;
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface* child = node->child(i); child && child->role() == QAccessible::StaticText)
+                readsText = true;
+        EXPECT_EQ(readsText, c.readsTexts);
+        QAccessibleActionInterface* actions = node->actionInterface();
+        if (c.tappable) {
+            ASSERT_TRUE(actions);
+            ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            actions->doAction(QAccessibleActionInterface::pressAction());
+            EXPECT_EQ(taps, 1);
+        } else {
+            EXPECT_FALSE(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        }
+        if (!c.readsTexts) {
+            bool listsDownload = false;
+            for (int i = 0; i < node->childCount(); ++i)
+                if (node->child(i) && node->child(i)->object() == item.downloadButton())
+                    listsDownload = true;
+            EXPECT_TRUE(listsDownload) << "its own button stands beside it";
+        }
+    }
 }
 
 TEST_F(YouTubeSearchResultRowTest, ScreenshotsOfEveryStateInLightAndDark)

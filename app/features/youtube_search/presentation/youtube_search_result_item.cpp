@@ -15,6 +15,8 @@
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,6 +123,56 @@ private:
     bool m_shown = false;
 };
 
+// Assistive technology meets a tappable row as a button. A row that downloads or picks a video is
+// one element named "Download: <title>": its texts are not read one by one, only its own buttons
+// (the action area or the trailing piece) stand beside it.
+class ResultRowAccessible : public QAccessibleWidget {
+public:
+    explicit ResultRowAccessible(YouTubeSearchResultItem* row)
+        : QAccessibleWidget(row, row->isTappable() ? QAccessible::Button : QAccessible::Grouping)
+    {
+    }
+
+    int childCount() const override { return row()->readsAsOneNode() ? int(controls().size()) : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (!row()->readsAsOneNode())
+            return QAccessibleWidget::child(index);
+        const QList<QWidget*> shown = controls();
+        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!row()->readsAsOneNode())
+            return QAccessibleWidget::indexOfChild(child);
+        return child ? int(controls().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+    QStringList actionNames() const override { return row()->isTappable() ? QStringList{pressAction()} : QStringList{}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            row()->activate();
+    }
+
+private:
+    YouTubeSearchResultItem* row() const { return static_cast<YouTubeSearchResultItem*>(widget()); }
+    QList<QWidget*> controls() const
+    {
+        QList<QWidget*> shown;
+        for (QAbstractButton* button : row()->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(row()))
+                shown << button;
+        return shown;
+    }
+};
+
+QAccessibleInterface* resultRowAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("tarvo::YouTubeSearchResultItem") && object && object->isWidgetType())
+        return new ResultRowAccessible(static_cast<YouTubeSearchResultItem*>(object));
+    return nullptr;
+}
+
 QString hoverIconOf(YouTubeResultTapIntent intent)
 {
     switch (intent) {
@@ -199,6 +251,11 @@ YouTubeSearchResultItem::YouTubeSearchResultItem(YouTubeSearchResult result, std
 YouTubeSearchResultItem::YouTubeSearchResultItem(YouTubeResultItemInputs inputs, QWidget* parent)
     : QFrame(parent), m_inputs(std::move(inputs))
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&resultRowAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     if (!m_inputs.clock)
         m_inputs.clock = systemClock();
     m_guard = new DownloadActionGuard(m_inputs.clock, DownloadActionGuard::kCooldown, this);
@@ -345,7 +402,7 @@ void YouTubeSearchResultItem::build()
     setMinimumHeight(result.isChannel() ? 72 : 92);
     if (m_inputs.onTap)
         setCursor(Qt::PointingHandCursor);
-    if (!result.isChannel() && m_inputs.onTap && m_inputs.tapIntent == YouTubeResultTapIntent::download)
+    if (readsAsOneNode())
         setAccessibleName(l10n(QStringLiteral("youtubeSearch.download")) + QStringLiteral(": ") + result.title);
     else
         setAccessibleName(result.title);
@@ -684,14 +741,24 @@ void YouTubeSearchResultItem::requestDownload()
     });
 }
 
+bool YouTubeSearchResultItem::readsAsOneNode() const
+{
+    return !m_inputs.result.isChannel() && m_inputs.onTap && m_inputs.tapIntent == YouTubeResultTapIntent::download;
+}
+
+void YouTubeSearchResultItem::activate()
+{
+    Q_EMIT tapped();
+    // The tap may close what holds the row: it runs on a copy.
+    if (const std::function<void()> onTap = m_inputs.onTap)
+        onTap();
+}
+
 void YouTubeSearchResultItem::mouseReleaseEvent(QMouseEvent* event)
 {
     QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        Q_EMIT tapped();
-        if (m_inputs.onTap)
-            m_inputs.onTap();
-    }
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        activate();
 }
 
 void YouTubeSearchResultItem::enterEvent(QEnterEvent* event)

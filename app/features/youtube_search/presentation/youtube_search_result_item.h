@@ -74,6 +74,11 @@ public:
     const std::optional<DownloadEntity>& matchedDownload() const { return m_match; }
     bool isPreparing() const;
     void setSelected(bool selected);
+    bool isTappable() const { return bool(m_inputs.onTap); }
+    // A video row whose tap downloads or picks it is one element for assistive technology.
+    bool readsAsOneNode() const;
+    // What a tap on the row does.
+    void activate();
 
 Q_SIGNALS:
     void tapped();
