@@ -150,14 +150,18 @@ void AppCachedImage::refresh()
             showFallback();
             return;
         }
-        if (m_image.isNull())
+        if (m_image.isNull()) {
+            showLoadingErrorView();
             setState(State::loading);
+        }
         ImageCache::decodeFile(path, localBound(m_options.width, m_options.height, ratio), this, onImage);
         return;
     }
     // The previous image stays on screen while a new address loads; the shimmer shows only when
     // there is none.
-    if (m_image.isNull()) {
+    if (m_image.isNull() && showLoadingErrorView()) {
+        setState(State::loading);
+    } else if (m_image.isNull()) {
         if (!m_placeholder) {
             m_placeholder = new ShimmerPlaceholder(std::max(1.0, m_options.width), std::max(1.0, m_options.height), this);
             m_placeholder->move(0, 0);
@@ -180,8 +184,19 @@ void AppCachedImage::received(const QString& forAddress, const QImage& image)
         return;
     }
     m_image = image;
+    if (m_errorView && m_options.errorViewWhileLoading)
+        m_errorView->hide();
     setState(State::image);
     update();
+}
+
+bool AppCachedImage::showLoadingErrorView()
+{
+    if (!m_options.errorViewWhileLoading || !m_errorView)
+        return false;
+    m_errorView->setGeometry(rect());
+    m_errorView->show();
+    return true;
 }
 
 void AppCachedImage::showFallback()

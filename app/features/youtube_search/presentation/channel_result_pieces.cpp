@@ -74,7 +74,8 @@ QWidget* channelAvatar(const std::optional<QString>& url, int size, bool circle,
                                        .height = double(size),
                                        .fit = ImageFit::cover,
                                        .background = QColor::fromRgb(scheme.surfaceContainerHigh),
-                                       .radius = circle ? size / 2.0 : 12.0},
+                                       .radius = circle ? size / 2.0 : 12.0,
+                                       .errorViewWhileLoading = true},
                                       channelPictureMark(QStringLiteral("person"), qMax(16, size / 2), QColor::fromRgb(scheme.onSurfaceVariant)),
                                       parent);
     avatar->setObjectName(QStringLiteral("channel-avatar"));

@@ -8,6 +8,7 @@
 #include "core/utils/url_normalizer.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 #include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/domain/rules/download_archive_service.h"
@@ -17,6 +18,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -75,18 +78,32 @@ private:
     QColor m_color;
 };
 
-// The veil over a video's thumbnail: dark with the tap's icon while the pointer is over the row.
+// The veil over a video's thumbnail: dark with the tap's icon while the pointer is over the row,
+// fading in and out over 140 ms.
 class ResultThumbnailVeil : public QWidget {
 public:
     ResultThumbnailVeil(QString icon, QWidget* parent) : QWidget(parent), m_icon(std::move(icon))
     {
+        setObjectName(QStringLiteral("youtube-result-veil"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_fade = new QVariantAnimation(this);
+        m_fade->setDuration(140);
+        connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_level = value.toDouble();
+            setProperty("veilLevel", m_level);
+            update();
+        });
     }
     void setDuration(QString text) { m_duration = std::move(text); }
     void setShown(bool shown)
     {
-        m_shown = shown;
-        update();
+        const double target = shown ? 1.0 : 0.0;
+        if (m_fade->endValue().isValid() && m_fade->endValue().toDouble() == target)
+            return;
+        m_fade->stop();
+        m_fade->setStartValue(m_level);
+        m_fade->setEndValue(target);
+        m_fade->start();
     }
 
 protected:
@@ -94,12 +111,20 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (m_shown) {
+        if (m_level > 0) {
+            p.save();
+            p.setOpacity(m_level);
             QPainterPath clip;
             clip.addRoundedRect(QRectF(rect()), 8, 8);
             p.fillPath(clip, QColor(0, 0, 0, 71));
             const QRectF icon(width() / 2.0 - 17, height() / 2.0 - 17, 34, 34);
+            // An arrow points the way the text reads, as the placeholder's under it does.
+            if (layoutDirection() == Qt::RightToLeft && AppIcon::meansDirection(m_icon)) {
+                p.translate(width(), 0);
+                p.scale(-1, 1);
+            }
             AppIcon::paint(p, icon, m_icon, Qt::white);
+            p.restore();
         }
         if (m_duration.isEmpty())
             return;
@@ -120,7 +145,8 @@ protected:
 private:
     QString m_icon;
     QString m_duration;
-    bool m_shown = false;
+    QVariantAnimation* m_fade = nullptr;
+    double m_level = 0;
 };
 
 // Assistive technology meets a tappable row as a button. A row that downloads or picks a video is
@@ -198,6 +224,8 @@ QString placeholderIconOf(YouTubeResultTapIntent intent)
 QWidget* resultPictureMark(const QString& icon, int size, const QColor& ink, const QColor& box, int radius)
 {
     auto* mark = new QLabel;
+    mark->setObjectName(QStringLiteral("youtube-result-placeholder"));
+    mark->setProperty("placeholderIcon", icon);
     mark->setAlignment(Qt::AlignCenter);
     mark->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(box.name()).arg(radius));
     mark->setPixmap(AppIcon::icon(icon, ink, size).pixmap(size, size));
@@ -418,7 +446,8 @@ void YouTubeSearchResultItem::build()
                                       .height = 56,
                                       .fit = ImageFit::cover,
                                       .background = QColor::fromRgb(scheme.surfaceContainerHigh),
-                                      .radius = 28},
+                                      .radius = 28,
+                                      .errorViewWhileLoading = true},
                                      resultPictureMark(QStringLiteral("person"), 24, QColor::fromRgb(scheme.onSurfaceVariant),
                                                        QColor::fromRgb(scheme.surfaceContainerHigh), 28),
                                      m_thumbnail);
@@ -428,7 +457,8 @@ void YouTubeSearchResultItem::build()
                                       .height = 90,
                                       .fit = ImageFit::cover,
                                       .background = QColor::fromRgb(scheme.surfaceContainerHigh),
-                                      .radius = 8},
+                                      .radius = 8,
+                                      .errorViewWhileLoading = true},
                                      resultPictureMark(placeholderIconOf(m_inputs.tapIntent), 32,
                                                        QColor::fromRgb(scheme.onSurfaceVariant),
                                                        QColor::fromRgb(scheme.surfaceContainerHigh), 8),
@@ -447,19 +477,24 @@ void YouTubeSearchResultItem::build()
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* title = new QLabel(result.title, this);
+    // Two lines at most, the last cut with an ellipsis; the weight is the label's own font, in
+    // which the cut is measured.
+    auto* title = new ElidedLabel(result.title, 2, this);
     title->setObjectName(QStringLiteral("youtube-result-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
-    title->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(QColor::fromRgb(scheme.onSurface).name()));
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(scheme.onSurface).name()));
     texts->addWidget(title);
     const QString muted = QColor::fromRgb(scheme.onSurfaceVariant).name();
+    // A line that starts where the screen's language starts its lines, also when its text runs
+    // the other way (a Latin channel name in an Arabic row).
     const auto addLine = [&](const QString& text, const QString& name) {
         auto* label = new QLabel(text, this);
         label->setObjectName(name);
         label->setTextFormat(Qt::PlainText);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
+        label->setAlignment(Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         texts->addWidget(label);
         return label;
     };
@@ -467,7 +502,22 @@ void YouTubeSearchResultItem::build()
         QString line = l10n(QStringLiteral("youtubeSearch.channel"));
         if (const QString views = result.formattedViewCount(); !views.isEmpty())
             line += QStringLiteral(" · ") + views;
-        addLine(line, QStringLiteral("youtube-result-facts"));
+        auto* factsRow = new QWidget(this);
+        factsRow->setObjectName(QStringLiteral("youtube-result-channel-facts"));
+        auto* factsLine = new QHBoxLayout(factsRow);
+        factsLine->setContentsMargins(0, 0, 0, 0);
+        factsLine->setSpacing(4);
+        auto* person = new QLabel(factsRow);
+        person->setObjectName(QStringLiteral("youtube-result-channel-mark"));
+        person->setPixmap(AppIcon::icon(QStringLiteral("person"), QColor::fromRgb(scheme.onSurfaceVariant), 14).pixmap(14, 14));
+        factsLine->addWidget(person);
+        auto* facts = new QLabel(line, factsRow);
+        facts->setObjectName(QStringLiteral("youtube-result-facts"));
+        facts->setTextFormat(Qt::PlainText);
+        facts->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
+        factsLine->addWidget(facts);
+        factsLine->addStretch();
+        texts->addWidget(factsRow);
     } else {
         if (result.channel && !result.channel->isEmpty())
             addLine(*result.channel, QStringLiteral("youtube-result-channel"));
@@ -534,11 +584,47 @@ void YouTubeSearchResultItem::applyLayout()
 void YouTubeSearchResultItem::applyLook()
 {
     const AppColorScheme& scheme = resultSchemeOf(parentWidget());
-    const QString background = QColor::fromRgb(m_isHovered ? scheme.surfaceContainer : scheme.surfaceContainerLow).name();
-    setStyleSheet(QStringLiteral("#youtube-result { background: %1; border-radius: 8px; border-left: 3px solid %2; }")
-                      .arg(background, m_selected ? QColor::fromRgb(scheme.primary).name() : QStringLiteral("transparent")));
+    const QColor target = QColor::fromRgb(m_isHovered ? scheme.surfaceContainer : scheme.surfaceContainerLow);
+    // The hover tint comes and goes over 150 ms; the first look, and a selection, at once.
+    if (!m_background.isValid()) {
+        m_background = target;
+    } else if (target != m_background) {
+        if (!m_tint) {
+            m_tint = new QVariantAnimation(this);
+            m_tint->setDuration(150);
+            connect(m_tint, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+                m_background = value.value<QColor>();
+                paintBackground();
+            });
+        }
+        if (!(m_tint->state() == QAbstractAnimation::Running && m_tint->endValue().value<QColor>() == target)) {
+            m_tint->stop();
+            m_tint->setStartValue(m_background);
+            m_tint->setEndValue(target);
+            m_tint->start();
+        }
+    }
+    paintBackground();
+    // In the light theme a soft shadow lifts the row under the pointer.
+    const bool lifted = m_isHovered && resultBrightnessOf(parentWidget()) == Brightness::light;
+    if (lifted && !graphicsEffect()) {
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(14);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 30));
+        setGraphicsEffect(shadow);
+    } else if (!lifted && graphicsEffect()) {
+        setGraphicsEffect(nullptr);
+    }
     if (auto* veil = dynamic_cast<ResultThumbnailVeil*>(m_veil))
         veil->setShown(m_isHovered);
+}
+
+void YouTubeSearchResultItem::paintBackground()
+{
+    const AppColorScheme& scheme = resultSchemeOf(parentWidget());
+    setStyleSheet(QStringLiteral("#youtube-result { background: %1; border-radius: 8px; border-left: 3px solid %2; }")
+                      .arg(m_background.name(), m_selected ? QColor::fromRgb(scheme.primary).name() : QStringLiteral("transparent")));
 }
 
 void YouTubeSearchResultItem::setSelected(bool selected)

@@ -6,6 +6,7 @@
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
 #include "features/youtube_search/presentation/providers/youtube_result_downloads.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QVariantAnimation;
 
 
 namespace tarvo {
@@ -100,6 +102,7 @@ private:
     void rebuildActions();
     void applyLayout();
     void applyLook();
+    void paintBackground();
     void requestDownload();
     QWidget* buildChip(const QString& name, const QString& text, std::optional<double> value);
     QWidget* buildCompleted();
@@ -125,6 +128,8 @@ private:
     QWidget* m_hintRow = nullptr;
     QLabel* m_hint = nullptr;
     QPointer<QPushButton> m_download;
+    QColor m_background;
+    QVariantAnimation* m_tint = nullptr;
 };
 
 } // namespace tarvo
