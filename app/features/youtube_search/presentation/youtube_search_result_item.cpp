@@ -535,10 +535,13 @@ void YouTubeSearchResultItem::build()
         auto* check = new QLabel(m_hintRow);
         check->setPixmap(AppIcon::icon(QStringLiteral("check"), QColor::fromRgb(kResultGreen), 13).pixmap(13, 13));
         hintLine->addWidget(check);
-        m_hint = new QLabel(m_hintRow);
+        // One line, cut with an ellipsis; semi-bold in the label's own font, in which it is cut.
+        m_hint = new OneLineLabel(QString(), m_hintRow);
         m_hint->setObjectName(QStringLiteral("youtube-result-downloaded-hint"));
-        m_hint->setTextFormat(Qt::PlainText);
-        m_hint->setStyleSheet(QStringLiteral("color: #166534; font-weight: 600;"));
+        QFont hintFont = m_hint->font();
+        hintFont.setWeight(QFont::DemiBold);
+        m_hint->setFont(hintFont);
+        m_hint->setStyleSheet(QStringLiteral("color: #166534;"));
         hintLine->addWidget(m_hint);
         hintLine->addStretch();
         m_hintRow->hide();
@@ -756,7 +759,7 @@ void YouTubeSearchResultItem::rebuildActions()
     if (m_hintRow) {
         m_hintRow->setVisible(completed);
         if (completed)
-            m_hint->setText(downloadedHint(*m_match));
+            m_hint->setFullText(downloadedHint(*m_match));
     }
     if (!m_actions)
         return;

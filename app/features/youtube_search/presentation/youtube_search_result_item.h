@@ -23,6 +23,7 @@ class QVariantAnimation;
 namespace tarvo {
 
 class AppCachedImage;
+class OneLineLabel;
 class DownloadActionGuard;
 class DownloadProgressSource;
 class ExtractionNotifier;
@@ -126,7 +127,7 @@ private:
     QWidget* m_veil = nullptr;
     QWidget* m_actions = nullptr;
     QWidget* m_hintRow = nullptr;
-    QLabel* m_hint = nullptr;
+    OneLineLabel* m_hint = nullptr;
     QPointer<QPushButton> m_download;
     QColor m_background;
     QVariantAnimation* m_tint = nullptr;
