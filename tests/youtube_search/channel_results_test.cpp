@@ -6,6 +6,9 @@
 #include "features/youtube_search/presentation/channel_result_pieces.h"
 #include "support/subscribed_channel_values.h"
 
+#include "core/widgets/app_cached_image.h"
+
+#include <QApplication>
 #include <QCoroSignal>
 #include <QLabel>
 #include <QTest>
@@ -201,6 +204,34 @@ TEST_F(ChannelResultPiecesTest, TheDetailPanelReadsLoadingUntilTheMetadataAndAFa
     EXPECT_EQ(snack(&page),
               l10n(QStringLiteral("subscriptions.failedToSubscribe"), {{QStringLiteral("channel"), QStringLiteral("Harbour Radio Official")}}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->followButton()->isEnabled(); }, 5000));
+}
+
+// The panel keeps its one picture while the follow state changes around it, and its About keeps
+// to seven lines, the last cut with an ellipsis.
+TEST_F(ChannelResultPiecesTest, TheDetailPanelKeepsItsPictureAndCutsItsAboutToSevenLines)
+{
+    YouTubeSearchResult result = channelResult();
+    QStringList words;
+    for (int n = 0; n < 400; ++n)
+        words << QStringLiteral("waves%1").arg(n);
+    result.description = words.join(QLatin1Char(' '));
+    QWidget page;
+    page.resize(500, 900);
+    auto* panel = new ChannelDetailPanel(result, following, &page);
+    panel->resize(500, 900);
+    page.show();
+    const QList<AppCachedImage*> before = panel->findChildren<AppCachedImage*>();
+    ASSERT_EQ(before.size(), 1);
+    busy = true;
+    signal.setObjectName(signal.objectName() + QLatin1Char('.'));
+    busy = false;
+    signal.setObjectName(signal.objectName() + QLatin1Char('.'));
+    QApplication::processEvents();
+    EXPECT_EQ(panel->findChildren<AppCachedImage*>(), before) << "the same picture, not a new one";
+    auto* about = panel->findChild<QLabel*>(QStringLiteral("youtube-channel-detail-about"));
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->text().endsWith(QChar(0x2026))) << about->text().right(20).toStdString();
+    EXPECT_LE(about->height(), about->fontMetrics().lineSpacing() * 7 + 8);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tarvo {
 
@@ -66,7 +67,7 @@ QWidget* channelPictureMark(const QString& icon, int size, const QColor& ink)
     return mark;
 }
 
-QWidget* channelAvatar(const std::optional<QString>& url, int size, bool circle, QWidget* parent)
+AppCachedImage* channelAvatar(const std::optional<QString>& url, int size, bool circle, QWidget* parent)
 {
     const AppColorScheme& scheme = channelSchemeOf(parent);
     auto* avatar = new AppCachedImage({.address = url.value_or(QString()).trimmed(),
@@ -312,10 +313,34 @@ void ChannelResultCard::setSelected(bool selected)
 void ChannelResultCard::applyLook()
 {
     const AppColorScheme& scheme = channelSchemeOf(parentWidget());
-    const QString background = m_selected ? QColor::fromRgb(scheme.primaryContainer).name()
-                               : m_hovered ? QColor::fromRgb(scheme.surfaceContainer).name()
-                                           : QStringLiteral("transparent");
-    setStyleSheet(QStringLiteral("#youtube-channel-card { background: %1; border-radius: 8px; }").arg(background));
+    QColor none = QColor::fromRgb(scheme.surfaceContainer);
+    none.setAlpha(0);
+    const QColor target = m_selected ? QColor::fromRgb(scheme.primaryContainer) : m_hovered ? QColor::fromRgb(scheme.surfaceContainer) : none;
+    // The tint changes over 150 ms; the first look at once.
+    if (!m_background.isValid()) {
+        m_background = target;
+    } else if (target != m_background) {
+        if (!m_tint) {
+            m_tint = new QVariantAnimation(this);
+            m_tint->setDuration(150);
+            connect(m_tint, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+                m_background = value.value<QColor>();
+                paintBackground();
+            });
+        }
+        if (!(m_tint->state() == QAbstractAnimation::Running && m_tint->endValue().value<QColor>() == target)) {
+            m_tint->stop();
+            m_tint->setStartValue(m_background);
+            m_tint->setEndValue(target);
+            m_tint->start();
+        }
+    }
+    paintBackground();
+}
+
+void ChannelResultCard::paintBackground()
+{
+    setStyleSheet(QStringLiteral("#youtube-channel-card { background: %1; border-radius: 8px; }").arg(m_background.name(QColor::HexArgb)));
 }
 
 void ChannelResultCard::mouseReleaseEvent(QMouseEvent* event)
@@ -396,11 +421,9 @@ ChannelDetailPanel::ChannelDetailPanel(YouTubeSearchResult result, ChannelFollow
     auto* heading = new QLabel(l10n(QStringLiteral("youtubeSearch.about")), card);
     heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
     column->addWidget(heading);
-    m_about = new QLabel(card);
+    // Seven lines at most, the last cut with an ellipsis.
+    m_about = new ElidedLabel(QString(), 7, card);
     m_about->setObjectName(QStringLiteral("youtube-channel-detail-about"));
-    m_about->setTextFormat(Qt::PlainText);
-    m_about->setWordWrap(true);
-    m_about->setMaximumHeight(m_about->fontMetrics().lineSpacing() * 7 + 4);
     column->addWidget(m_about);
     m_button = new ChannelSubscribeActionButton(ChannelSubscribeActionButton::Look::panel, card);
     m_button->setMinimumWidth(340);
@@ -456,14 +479,16 @@ void ChannelDetailPanel::refresh()
 {
     const ChannelInfo info = shownInfo();
     static_cast<ElidedLabel*>(m_title)->setFullText(info.title);
-    m_about->setText(aboutText());
-    QLayout* avatarLine = m_avatarHolder->layout();
-    while (QLayoutItem* item = avatarLine->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
+    m_about->setFullText(aboutText());
+    // One picture for the panel's life: a change of the follow state keeps it, fetched metadata
+    // only moves it to its own address.
+    const QString picture = info.thumbnail.value_or(QString()).trimmed();
+    if (!m_avatar) {
+        m_avatar = channelAvatar(info.thumbnail, 92, false, m_avatarHolder);
+        m_avatarHolder->layout()->addWidget(m_avatar);
+    } else {
+        m_avatar->setAddress(picture);
     }
-    avatarLine->addWidget(channelAvatar(info.thumbnail, 92, false, m_avatarHolder));
     const bool followed = followingFinds(m_following, info);
     const bool busy = followingBusy(m_following);
     m_button->setState(followed, busy, !followed && !busy && m_following.follow);
