@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -155,6 +156,14 @@ void ExploreAutocompletePanel::showEntries(const QStringList& suggestions, const
         list->setWidget(tiles);
         list->setFixedHeight(std::min(tiles->sizeHint().height(), kMaxListHeight));
         place(list);
+        // The highlighted entry stays in view as the arrows move it past the list's end; the list
+        // knows its rows' places once it has been laid out.
+        if (m_highlighted >= 0 && m_highlighted < tileColumn->count())
+            if (QWidget* lit = tileColumn->itemAt(m_highlighted)->widget())
+                QMetaObject::invokeMethod(list, [list = QPointer<QScrollArea>(list), lit = QPointer<QWidget>(lit)] {
+                    if (list && lit)
+                        list->ensureWidgetVisible(lit, 0, 0);
+                }, Qt::QueuedConnection);
         auto* footer = new QLabel(l10n(QStringLiteral("search.autocompleteFooter")));
         footer->setObjectName(QStringLiteral("explore-autocomplete-footer"));
         footer->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
