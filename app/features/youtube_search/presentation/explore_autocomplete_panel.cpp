@@ -7,6 +7,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 
 #include <QLabel>
@@ -90,6 +91,16 @@ void ExploreAutocompletePanel::showEntries(const QStringList& suggestions, const
         dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
     const QString accent = QColor::fromRgb(scheme.primary).name();
     const QColor muted = QColor::fromRgb(scheme.onSurfaceVariant);
+    // A raised card: its own surface, a thin border and a shadow, in either theme.
+    setStyleSheet(QStringLiteral("#explore-autocomplete { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(QColor::fromRgb(scheme.surfaceContainerLow).name(), QColor::fromRgb(scheme.outlineVariant).name()));
+    if (!graphicsEffect()) {
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(24);
+        shadow->setOffset(0, 6);
+        shadow->setColor(QColor(0, 0, 0, dark ? 120 : 40));
+        setGraphicsEffect(shadow);
+    }
     if (loadingOnly) {
         auto* loadingRow = new QWidget(this);
         loadingRow->setObjectName(QStringLiteral("explore-autocomplete-loading"));
