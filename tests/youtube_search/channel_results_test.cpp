@@ -2,6 +2,7 @@
 // sources, its handle label, and the card and detail panel that follow it with one shared busy
 // state and a snack bar for the outcome.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/youtube_search/presentation/channel_result_pieces.h"
 #include "support/subscribed_channel_values.h"
@@ -16,6 +17,7 @@
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +234,44 @@ TEST_F(ChannelResultPiecesTest, TheDetailPanelKeepsItsPictureAndCutsItsAboutToSe
     ASSERT_TRUE(about);
     EXPECT_TRUE(about->text().endsWith(QChar(0x2026))) << about->text().right(20).toStdString();
     EXPECT_LE(about->height(), about->fontMetrics().lineSpacing() * 7 + 8);
+}
+
+// A channel card over its panel, for the eye: light, dark, and dark in Arabic.
+TEST_F(ChannelResultPiecesTest, ScreenshotsOfACardAndThePanelInLightDarkAndArabic)
+{
+    struct Restore {
+        ~Restore()
+        {
+            AppTheme::resetInstalled();
+            Localization::instance().load(QStringLiteral("en"));
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    } restore;
+    YouTubeSearchResult result = channelResult();
+    result.description = QStringLiteral("Songs of the sea, ferries and gulls, recorded at the harbour every morning and evening since the "
+                                        "old lighthouse was lit again; long walks along the breakwater and the fish market at dawn.");
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    for (const Look& look : {Look{"light", false, "en"}, Look{"dark", true, "en"}, Look{"dark_arabic", true, "ar"}}) {
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().setLanguage(QString::fromLatin1(look.language), nullptr);
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(look.language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        page.resize(700, 700);
+        auto* card = new ChannelResultCard(result, following, &page);
+        card->setGeometry(0, 0, 700, 84);
+        auto* panel = new ChannelDetailPanel(result, following, &page);
+        panel->setGeometry(150, 100, 400, 580);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        EXPECT_TRUE(page.grab().save(folder + QStringLiteral("/channel_pieces_%1.png").arg(QString::fromLatin1(look.name))));
+    }
 }
 
 } // namespace

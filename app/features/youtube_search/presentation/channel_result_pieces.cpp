@@ -59,10 +59,12 @@ const AppColorScheme& channelSchemeOf(const QWidget* widget)
 }
 
 // What stands in for a picture that is missing or cannot be read: a mark of what it shows.
-QWidget* channelPictureMark(const QString& icon, int size, const QColor& ink)
+QWidget* channelPictureMark(const QString& icon, int size, const QColor& ink, const QColor& box, double radius)
 {
     auto* mark = new QLabel;
+    mark->setObjectName(QStringLiteral("channel-avatar-placeholder"));
     mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(box.name()).arg(radius));
     mark->setPixmap(AppIcon::icon(icon, ink, size).pixmap(size, size));
     return mark;
 }
@@ -77,7 +79,8 @@ AppCachedImage* channelAvatar(const std::optional<QString>& url, int size, bool 
                                        .background = QColor::fromRgb(scheme.surfaceContainerHigh),
                                        .radius = circle ? size / 2.0 : 12.0,
                                        .errorViewWhileLoading = true},
-                                      channelPictureMark(QStringLiteral("person"), qMax(16, size / 2), QColor::fromRgb(scheme.onSurfaceVariant)),
+                                      channelPictureMark(QStringLiteral("person"), qMax(16, size / 2), QColor::fromRgb(scheme.onSurfaceVariant),
+                                                         QColor::fromRgb(scheme.surfaceContainerHigh), circle ? size / 2.0 : 12.0),
                                       parent);
     avatar->setObjectName(QStringLiteral("channel-avatar"));
     avatar->setFixedSize(size, size);
@@ -269,6 +272,8 @@ ChannelResultCard::ChannelResultCard(YouTubeSearchResult result, ChannelFollowin
     handle->setObjectName(QStringLiteral("youtube-channel-handle"));
     handle->setTextFormat(Qt::PlainText);
     handle->setStyleSheet(muted);
+    // The handle is Latin in every language: it starts where the screen's language starts lines.
+    handle->setAlignment(Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     texts->addWidget(handle);
     if (m_result.description && !m_result.description->isEmpty()) {
         auto* description = new ElidedLabel(m_result.description->simplified(), 1, this);
