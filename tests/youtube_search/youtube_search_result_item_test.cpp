@@ -244,6 +244,7 @@ TEST_F(YouTubeSearchResultRowTest, EveryRecordStateShowsItsOwnActions)
     for (QAction* action : menu->actions())
         entries << (action->isSeparator() ? QStringLiteral("-") : action->data().toString());
     EXPECT_EQ(entries, (QStringList{"folder", "copy", "-", "delete"}));
+    EXPECT_EQ(menu->actions().last()->property("menuEntryTint").value<QColor>(), QColor::fromRgb(0xFFB91C1C)) << "delete reads in red";
     menu->actions().first()->trigger();
     EXPECT_EQ(revealed, QList<qint64>{11});
 

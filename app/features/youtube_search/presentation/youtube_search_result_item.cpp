@@ -9,6 +9,7 @@
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/tinted_menu.h"
 #include "core/widgets/turning_ring.h"
 #include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/domain/rules/download_archive_service.h"
@@ -735,8 +736,10 @@ QWidget* YouTubeSearchResultItem::buildCompleted()
     more->setFixedSize(40, 40);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton { %1 } QToolButton::menu-indicator { image: none; }").arg(square));
-    auto* menu = new QMenu(more);
+    // Delete in red, label and icon alike, below a divider 16 high.
+    auto* menu = new TintedMenu(more);
     menu->setObjectName(QStringLiteral("youtube-result-menu"));
+    menu->setDividerHeight(16);
     menu->addAction(AppIcon::icon(QStringLiteral("folder_open"), ink, 18), l10n(QStringLiteral("youtubeSearch.openFolder")),
                     this, act(&YouTubeResultDownloads::openFolder))
         ->setData(QStringLiteral("folder"));
@@ -744,9 +747,10 @@ QWidget* YouTubeSearchResultItem::buildCompleted()
                     act(&YouTubeResultDownloads::copyUrl))
         ->setData(QStringLiteral("copy"));
     menu->addSeparator();
-    menu->addAction(AppIcon::icon(QStringLiteral("delete_outline"), QColor::fromRgb(kResultRed), 18),
-                    l10n(QStringLiteral("downloads.delete")), this, act(&YouTubeResultDownloads::remove))
-        ->setData(QStringLiteral("delete"));
+    QAction* remove = menu->addAction(AppIcon::icon(QStringLiteral("delete_outline"), QColor::fromRgb(kResultRed), 18),
+                                      l10n(QStringLiteral("downloads.delete")), this, act(&YouTubeResultDownloads::remove));
+    remove->setData(QStringLiteral("delete"));
+    TintedMenu::tint(remove, QColor::fromRgb(kResultRed));
     more->setMenu(menu);
     line->addWidget(more);
     return holder;
