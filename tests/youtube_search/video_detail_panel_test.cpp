@@ -462,6 +462,8 @@ TEST(SearchFiltersBarTest, ChipsShowTheirValuesAChoiceReplacesOneFieldAndClearRe
 {
     QList<YouTubeSearchFilters> changes;
     SearchFiltersBar bar([&](YouTubeSearchFilters f) { changes << f; });
+    // As large as a window it stands in: a dialog over it opens inside its area.
+    bar.resize(1000, 700);
     bar.show();
     EXPECT_FALSE(bar.findChild<QPushButton*>(QStringLiteral("youtube-filter-clear"))->isVisible());
     EXPECT_FALSE(bar.chip(1)->isChecked());
