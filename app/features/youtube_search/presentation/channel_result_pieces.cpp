@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -200,14 +202,50 @@ ChannelSubscribeActionButton::ChannelSubscribeActionButton(Look look, QWidget* p
         setFixedSize(118, 34);
     else
         setFixedHeight(50);
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(12, 0, 12, 0);
     m_spinner = new TurningRing(2, 1.5, this);
     m_spinner->setFixedSize(look == Look::card ? 14 : 18, look == Look::card ? 14 : 18);
     m_spinner->hide();
-    line->addWidget(m_spinner, 0, Qt::AlignVCenter | Qt::AlignLeft);
-    line->addStretch();
     setState(false, false, true);
+}
+
+QRect ChannelSubscribeActionButton::markPlace(int side) const
+{
+    // The mark and the label stand together in the middle, the mark first in the reading direction.
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int total = side + kMarkGap + textWidth;
+    const int start = (width() - total) / 2;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    return QRect(rtl ? start + textWidth + kMarkGap : start, (height() - side) / 2, side, side);
+}
+
+void ChannelSubscribeActionButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    m_spinner->setGeometry(markPlace(m_spinner->width()));
+}
+
+void ChannelSubscribeActionButton::paintEvent(QPaintEvent*)
+{
+    // The style sheet draws the button itself; mark and label are laid here, since the style puts
+    // a label beside its icon the wrong way round in a right-to-left screen.
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QIcon icon = option.icon;
+    const QString label = option.text;
+    option.text.clear();
+    option.icon = QIcon();
+    p.drawControl(QStyle::CE_PushButton, option);
+    const int side = iconSize().width();
+    const QRect mark = markPlace(side);
+    if (!icon.isNull() && !m_spinner->isVisible())
+        icon.paint(&p, mark, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int textWidth = fontMetrics().horizontalAdvance(label);
+    const QRect words(rtl ? mark.left() - kMarkGap - textWidth : mark.right() + 1 + kMarkGap, 0, textWidth, height());
+    p.setFont(font());
+    p.setPen(option.palette.color(QPalette::ButtonText));
+    p.drawText(words, Qt::AlignCenter | Qt::TextSingleLine, label);
 }
 
 void ChannelSubscribeActionButton::setState(bool followed, bool busy, bool enabled)
@@ -218,7 +256,6 @@ void ChannelSubscribeActionButton::setState(bool followed, bool busy, bool enabl
     const QColor success = QColor::fromRgb(0xFF15803D);
     const int iconSize = m_look == Look::card ? 16 : 22;
     const bool spin = busy && (m_look == Look::panel || !followed);
-    m_spinner->setVisible(spin);
     if (spin)
         setIcon(QIcon());
     else
@@ -229,6 +266,8 @@ void ChannelSubscribeActionButton::setState(bool followed, bool busy, bool enabl
     const QString label = followed ? l10n(QStringLiteral("navigation.following")) : follow;
     setText(fontMetrics().elidedText(label, Qt::ElideRight, width() > 60 ? width() - 40 : 78));
     setAccessibleName(label);
+    m_spinner->setGeometry(markPlace(m_spinner->width()));
+    m_spinner->setVisible(spin);
     setEnabled(enabled);
     if (followed) {
         QColor tint = success;

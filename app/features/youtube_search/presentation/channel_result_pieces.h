@@ -63,7 +63,15 @@ public:
     bool isFollowedLook() const { return m_followed; }
     bool isBusyLook() const { return m_busy; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static constexpr int kMarkGap = 6;
+    // Where the mark (icon or spinner) of that side stands.
+    QRect markPlace(int side) const;
+
     Look m_look;
     bool m_followed = false;
     bool m_busy = false;
