@@ -74,6 +74,7 @@ public:
         if (options.userAgent)
             page->setUrlRequestInterceptor(new UserAgentInterceptor(options.userAgent->toUtf8(), page));
         page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, !options.mediaAutoplay);
+        page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, options.scriptsOpenWindows);
         if (options.fullScreenFromFrames) {
             page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
             connect(page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {

@@ -2,10 +2,14 @@
 // sources, its handle label, and the card and detail panel that follow it with one shared busy
 // state and a snack bar for the outcome.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/youtube_search/presentation/channel_result_pieces.h"
 #include "support/subscribed_channel_values.h"
 
+#include "core/widgets/app_cached_image.h"
+
+#include <QApplication>
 #include <QCoroSignal>
 #include <QLabel>
 #include <QTest>
@@ -13,6 +17,7 @@
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +206,72 @@ TEST_F(ChannelResultPiecesTest, TheDetailPanelReadsLoadingUntilTheMetadataAndAFa
     EXPECT_EQ(snack(&page),
               l10n(QStringLiteral("subscriptions.failedToSubscribe"), {{QStringLiteral("channel"), QStringLiteral("Harbour Radio Official")}}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->followButton()->isEnabled(); }, 5000));
+}
+
+// The panel keeps its one picture while the follow state changes around it, and its About keeps
+// to seven lines, the last cut with an ellipsis.
+TEST_F(ChannelResultPiecesTest, TheDetailPanelKeepsItsPictureAndCutsItsAboutToSevenLines)
+{
+    YouTubeSearchResult result = channelResult();
+    QStringList words;
+    for (int n = 0; n < 400; ++n)
+        words << QStringLiteral("waves%1").arg(n);
+    result.description = words.join(QLatin1Char(' '));
+    QWidget page;
+    page.resize(500, 900);
+    auto* panel = new ChannelDetailPanel(result, following, &page);
+    panel->resize(500, 900);
+    page.show();
+    const QList<AppCachedImage*> before = panel->findChildren<AppCachedImage*>();
+    ASSERT_EQ(before.size(), 1);
+    busy = true;
+    signal.setObjectName(signal.objectName() + QLatin1Char('.'));
+    busy = false;
+    signal.setObjectName(signal.objectName() + QLatin1Char('.'));
+    QApplication::processEvents();
+    EXPECT_EQ(panel->findChildren<AppCachedImage*>(), before) << "the same picture, not a new one";
+    auto* about = panel->findChild<QLabel*>(QStringLiteral("youtube-channel-detail-about"));
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->text().endsWith(QChar(0x2026))) << about->text().right(20).toStdString();
+    EXPECT_LE(about->height(), about->fontMetrics().lineSpacing() * 7 + 8);
+}
+
+// A channel card over its panel, for the eye: light, dark, and dark in Arabic.
+TEST_F(ChannelResultPiecesTest, ScreenshotsOfACardAndThePanelInLightDarkAndArabic)
+{
+    struct Restore {
+        ~Restore()
+        {
+            AppTheme::resetInstalled();
+            Localization::instance().load(QStringLiteral("en"));
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    } restore;
+    YouTubeSearchResult result = channelResult();
+    result.description = QStringLiteral("Songs of the sea, ferries and gulls, recorded at the harbour every morning and evening since the "
+                                        "old lighthouse was lit again; long walks along the breakwater and the fish market at dawn.");
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    for (const Look& look : {Look{"light", false, "en"}, Look{"dark", true, "en"}, Look{"dark_arabic", true, "ar"}}) {
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().setLanguage(QString::fromLatin1(look.language), nullptr);
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(look.language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        page.resize(700, 700);
+        auto* card = new ChannelResultCard(result, following, &page);
+        card->setGeometry(0, 0, 700, 84);
+        auto* panel = new ChannelDetailPanel(result, following, &page);
+        panel->setGeometry(150, 100, 400, 580);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        EXPECT_TRUE(page.grab().save(folder + QStringLiteral("/channel_pieces_%1.png").arg(QString::fromLatin1(look.name))));
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/image_cache.h"
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
@@ -21,7 +23,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
@@ -240,6 +245,18 @@ TEST(VideoDetailPanelView, AVideoWithoutAFullSizeStillShowsItsMediumOne)
     ASSERT_TRUE(thumbnail->fallbackImage());
     EXPECT_EQ(thumbnail->fallbackImage()->state(), AppCachedImage::State::image);
     EXPECT_EQ(cache->networkFetchCount(), 0);
+    // The still is 16:9 of the pane's width, and the medium one fills it whole, also once the
+    // pane is wider.
+    for (const int paneWidth : {400, 560}) {
+        SCOPED_TRACE(paneWidth);
+        panel.resize(paneWidth, 700);
+        QApplication::processEvents();
+        EXPECT_GT(thumbnail->width(), paneWidth - 60);
+        EXPECT_EQ(thumbnail->height(), thumbnail->width() * 9 / 16);
+        EXPECT_EQ(thumbnail->fallbackImage()->size(), thumbnail->size());
+    }
+    panel.resize(400, 700);
+    QApplication::processEvents();
     const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
     QDir().mkpath(folder);
     QTest::qWait(20);
@@ -266,6 +283,128 @@ TEST(VideoDetailPanelView, TheQualityNoteShowsWhetherItIsReadOrFailed)
     const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
     QDir().mkpath(folder);
     EXPECT_TRUE(failed.grab().save(folder + QStringLiteral("/video_detail_quality_failed.png")));
+}
+
+// While the qualities are read three card-high bars stand where the cards will, the first marked
+// as the recommended one. While a download is prepared every card turns a ring instead of its
+// download mark, the footer turns one beside "preparing", and no click downloads.
+TEST(VideoDetailPanelView, PlaceholderBarsWhileReadAndRingsWhilePrepared)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    YouTubeSearchResult video;
+    video.id = QStringLiteral("abcdefghijk");
+    video.title = QStringLiteral("Harbour walk");
+    video.url = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    VideoDetailPanel loading({.video = video, .isLoadingDetail = true});
+    loading.resize(400, 700);
+    loading.show();
+    const QList<QFrame*> bars = loading.findChildren<QFrame*>(QStringLiteral("video-detail-quality-placeholder"));
+    ASSERT_EQ(bars.size(), 3);
+    for (QFrame* bar : bars)
+        EXPECT_EQ(bar->height(), 48);
+    EXPECT_TRUE(bars.first()->styleSheet().contains(QStringLiteral("border-left: 3px")));
+    EXPECT_TRUE(bars.last()->styleSheet().contains(QStringLiteral("border-left: 0px")));
+
+    YtDlpVideoInfo info;
+    info.formats = {detailFormat("1080", 1080, "avc1", "none"), detailFormat("720", 720, "vp9", "none"),
+                    detailFormat("a", std::nullopt, "none", "opus", 128)};
+    struct Case {
+        bool preparing;
+        int rings;
+        int marks;
+        bool footerRing;
+        QString footerText;
+        int downloads;
+    };
+    for (const Case& c : {Case{false, 0, 3, false, QStringLiteral("youtubeSearch.download"), 4},
+                          Case{true, 3, 0, true, QStringLiteral("youtubeSearch.preparing"), 0}}) {
+        SCOPED_TRACE(c.preparing);
+        int downloads = 0;
+        VideoDetailPanel panel({.video = video, .videoDetail = info, .isPreparing = c.preparing, .onDownload = [&] { ++downloads; }});
+        panel.resize(400, 700);
+        panel.show();
+        const QList<QPushButton*> cards = panel.findChildren<QPushButton*>(QStringLiteral("video-detail-quality"));
+        ASSERT_EQ(cards.size(), 3);
+        EXPECT_EQ(panel.findChildren<QWidget*>(QStringLiteral("video-detail-quality-preparing")).size(), c.rings);
+        EXPECT_EQ(panel.findChildren<QLabel*>(QStringLiteral("video-detail-quality-mark")).size(), c.marks);
+        EXPECT_TRUE(cards.first()->property("recommended").toBool());
+        EXPECT_FALSE(cards.last()->property("recommended").toBool());
+        EXPECT_EQ(bool(panel.findChild<QWidget*>(QStringLiteral("video-detail-download-preparing"))), c.footerRing);
+        EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("video-detail-download-text"))->text(),
+                  Localization::instance().tr(c.footerText));
+        for (QPushButton* card : cards)
+            QTest::mouseClick(card, Qt::LeftButton);
+        QTest::mouseClick(panel.downloadButton(), Qt::LeftButton);
+        EXPECT_EQ(downloads, c.downloads);
+    }
+}
+
+// The pane of a video with qualities, for the eye: light, dark, and dark in Arabic.
+TEST(VideoDetailPanelView, ScreenshotsInLightDarkAndArabic)
+{
+    TempEnvironment env;
+    YouTubeSearchResult video;
+    video.id = QStringLiteral("abcdefghijk");
+    video.title = QStringLiteral("Harbour walk at dawn, with the ferries leaving one after another under a long and slow sunrise over the bay");
+    video.channel = QStringLiteral("Harbour Radio");
+    video.viewCount = 12500;
+    video.url = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    video.durationSeconds = 754;
+    video.thumbnail = QStringLiteral("https://i.ytimg.com/vi/abcdefghijk/hqdefault.jpg");
+    ASSERT_TRUE(video.maxResThumbnail());
+    auto cache = std::make_shared<ImageCache>();
+    QDir().mkpath(cache->cacheFolder());
+    QImage still(640, 360, QImage::Format_RGB32);
+    still.fill(QColor(0x2a, 0x6f, 0x97));
+    ASSERT_TRUE(still.save(cache->cacheFileFor(*video.maxResThumbnail()), "PNG"));
+    setWidgetImageCache(cache);
+    struct Restore {
+        ~Restore()
+        {
+            setWidgetImageCache(nullptr);
+            AppTheme::resetInstalled();
+            Localization::instance().load(QStringLiteral("en"));
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    } restore;
+    YtDlpVideoInfo info;
+    info.formats = {detailFormat("1080", 1080, "avc1", "none", 4200), detailFormat("720", 720, "vp9", "none"),
+                    detailFormat("a", std::nullopt, "none", "opus", 128)};
+    info.formats[0].fps = 29.97;
+    info.formats[0].filesize = 1'610'612'736;
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    for (const Look& look : {Look{"light", false, "en"}, Look{"dark", true, "en"}, Look{"dark_arabic", true, "ar"}}) {
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().setLanguage(QString::fromLatin1(look.language), nullptr);
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(look.language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        QWidget host;
+        host.setAutoFillBackground(true);
+        host.resize(400, 820);
+        auto* panel = new VideoDetailPanel({.video = video, .videoDetail = info}, &host);
+        panel->resize(host.size());
+        host.show();
+        auto* thumbnail = panel->findChild<AppCachedImage*>(QStringLiteral("video-detail-thumbnail"));
+        auto* panelArea = panel->findChild<QScrollArea*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return thumbnail->state() == AppCachedImage::State::image && panelArea->widget()->width() == panelArea->viewport()->width();
+        }, 5000));
+        EXPECT_TRUE(host.grab().save(folder + QStringLiteral("/video_detail_panel_%1.png").arg(QString::fromLatin1(look.name))));
+        panel->hide();
+        VideoDetailPanel loading({.video = video, .isLoadingDetail = true, .isPreparing = true}, &host);
+        loading.resize(host.size());
+        loading.raise();
+        loading.show();
+        // Laid out before the picture is taken: its body as wide as its scroll area's view.
+        auto* area = loading.findChild<QScrollArea*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return area->widget()->width() == area->viewport()->width(); }, 5000));
+        EXPECT_TRUE(host.grab().save(folder + QStringLiteral("/video_detail_panel_loading_%1.png").arg(QString::fromLatin1(look.name))));
+    }
 }
 
 // The preview of the selected video plays in the web views the results are handed, asked once
@@ -323,6 +462,8 @@ TEST(SearchFiltersBarTest, ChipsShowTheirValuesAChoiceReplacesOneFieldAndClearRe
 {
     QList<YouTubeSearchFilters> changes;
     SearchFiltersBar bar([&](YouTubeSearchFilters f) { changes << f; });
+    // As large as a window it stands in: a dialog over it opens inside its area.
+    bar.resize(1000, 700);
     bar.show();
     EXPECT_FALSE(bar.findChild<QPushButton*>(QStringLiteral("youtube-filter-clear"))->isVisible());
     EXPECT_FALSE(bar.chip(1)->isChecked());

@@ -1,10 +1,14 @@
 // The preview dialog's address for each kind of result, its player without a web view, the order
 // of its Download, and the heights of the loading skeleton.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
 #include "core/services/web_view_factory.h"
 #include "features/youtube_search/presentation/video_preview_dialog.h"
 
 #include <QAbstractScrollArea>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -74,6 +78,71 @@ TEST(VideoPreviewDialogTest, WithoutAWebViewTheBrowserButtonAndDownloadClosesFir
     EXPECT_EQ(downloads, 1);
     EXPECT_FALSE(openWhenDownloading) << "closed before the download starts";
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+}
+
+// A click on the window under the preview closes it and never reaches that window; a click inside
+// keeps it.
+TEST(VideoPreviewDialogTest, AClickOutsideClosesItWithoutReachingTheWindowUnder)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    YouTubeSearchResult video;
+    video.id = QStringLiteral("abcdefghijk");
+    video.title = QStringLiteral("Harbour at dawn");
+    video.url = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    QWidget host;
+    host.resize(1100, 800);
+    int underPresses = 0;
+    QPushButton under(&host);
+    under.setGeometry(0, 0, 40, 40);
+    QObject::connect(&under, &QPushButton::pressed, &host, [&underPresses] { ++underPresses; });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QPointer<VideoPreviewDialog> dialog = VideoPreviewDialog::open(
+        &host, {.video = video, .onDownload = {}, .webViews = []() -> QCoro::Task<WebViewFactory*> { co_return nullptr; }});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QTest::mouseClick(dialog->findChild<QLabel*>(QStringLiteral("video-preview-title")), Qt::LeftButton);
+    EXPECT_TRUE(dialog && dialog->isVisible()) << "a click inside keeps the preview";
+    QTest::mouseClick(&under, Qt::LeftButton);
+    EXPECT_EQ(underPresses, 0) << "the window under the preview gets no click";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000)) << "a click outside closes the preview";
+}
+
+// The preview without a web view, for the eye: light, dark, and dark in Arabic.
+TEST(VideoPreviewDialogTest, ScreenshotsInLightDarkAndArabic)
+{
+    struct Restore {
+        ~Restore()
+        {
+            AppTheme::resetInstalled();
+            Localization::instance().load(QStringLiteral("en"));
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    } restore;
+    YouTubeSearchResult video;
+    video.id = QStringLiteral("abcdefghijk");
+    video.title = QStringLiteral("Harbour walk at dawn, with the ferries leaving one after another under a long and slow sunrise "
+                                 "over the bay, the gulls following them out past the lighthouse and the breakwater, and the fishing boats "
+                                 "coming home with the tide while the town wakes up behind the quay");
+    video.channel = QStringLiteral("Harbour Radio");
+    video.url = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    for (const Look& look : {Look{"light", false, "en"}, Look{"dark", true, "en"}, Look{"dark_arabic", true, "ar"}}) {
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().setLanguage(QString::fromLatin1(look.language), nullptr);
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(look.language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        VideoPreviewDialog dialog({.video = video, .onDownload = {}, .webViews = []() -> QCoro::Task<WebViewFactory*> { co_return nullptr; }});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.playerState() == VideoPreviewDialog::PlayerState::fallback; }, 5000));
+        auto* title = dialog.findChild<QLabel*>(QStringLiteral("video-preview-title"));
+        EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << "two lines at most";
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/video_preview_%1.png").arg(QString::fromLatin1(look.name))));
+    }
 }
 
 TEST(YouTubeSearchSkeletonTest, InlineRowsAreExactlyTheirHeightAListFillsItsSpace)

@@ -2,7 +2,10 @@
 // keystroke, stale answers dropped, failures emptying them; and the explore screen's drop-down,
 // chosen with the arrows and Enter or left to the field's own search.
 
+#include "core/l10n/localization.h"
 #include "core/services/recent_searches_service.h"
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
 #include "core/storage/preferences_store.h"
 #include "features/youtube_search/presentation/explore_autocomplete_panel.h"
 #include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
@@ -11,6 +14,11 @@
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
@@ -173,6 +181,118 @@ TEST_F(ExploreAutocompleteScreenTest, ArrowsHighlightAnEntryEnterSearchesItEscap
     ASSERT_TRUE(panel->isVisible());
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(explore->search().state().query, "lovely");
+}
+
+// The open panel lists the recent searches as they are now: one removed or added elsewhere leaves
+// or joins it at once. It is as wide as the field, up to 720, and its entries scroll within 286.
+TEST_F(ExploreAutocompleteScreenTest, TheOpenPanelFollowsTheRecentSearchesAndTheFieldsWidth)
+{
+    // The program's theme, whose entries are as tall as the user sees them.
+    struct Restore {
+        ~Restore() { AppTheme::resetInstalled(); }
+    } restore;
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    for (const char* text : {"harbour", "lofi", "rain", "jazz", "news", "tides"})
+        inputs.recentSearches->addSearch(QString::fromLatin1(text));
+    YouTubeExploreScreen screen(explore, inputs);
+    screen.resize(1200, 800);
+    screen.show();
+    QLineEdit* field = screen.searchField();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("x"));
+    clock->advance(std::chrono::milliseconds(300));
+    lookups.answer(0, {});
+    ExploreAutocompletePanel* panel = screen.autocompletePanel();
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(panel->entries(), (QStringList{"tides", "news", "jazz", "rain", "lofi"}));
+    inputs.recentSearches->removeSearch(QStringLiteral("news"));
+    EXPECT_EQ(panel->entries(), (QStringList{"tides", "jazz", "rain", "lofi", "harbour"}));
+    inputs.recentSearches->addSearch(QStringLiteral("waves"));
+    EXPECT_EQ(panel->entries(), (QStringList{"waves", "tides", "jazz", "rain", "lofi"}));
+    EXPECT_TRUE(panel->isVisible());
+
+    QStringList twelve;
+    for (int n = 0; n < 12; ++n)
+        twelve << QStringLiteral("lofi %1").arg(n);
+    QTest::keyClicks(field, QStringLiteral("y"));
+    clock->advance(std::chrono::milliseconds(300));
+    lookups.answer(1, twelve);
+    ASSERT_EQ(panel->entries().size(), ExploreAutocompletePanel::kMaxSuggestions);
+    // The list shown now (an earlier one may wait for its deletion, hidden).
+    QScrollArea* list = nullptr;
+    for (QScrollArea* shown : panel->findChildren<QScrollArea*>(QStringLiteral("explore-autocomplete-list")))
+        if (shown->isVisibleTo(panel))
+            list = shown;
+    ASSERT_TRUE(list);
+    EXPECT_LE(list->height(), ExploreAutocompletePanel::kMaxListHeight);
+    EXPECT_LE(panel->height(), 400);
+    // Up from nothing highlights the last entry, which the list scrolls into view.
+    ASSERT_GT(list->widget()->sizeHint().height(), list->viewport()->height()) << "the entries need scrolling";
+    QTest::keyClick(field, Qt::Key_Up);
+    ASSERT_EQ(panel->highlighted(), ExploreAutocompletePanel::kMaxSuggestions - 1);
+    const auto litInView = [&] {
+        for (QWidget* tile : panel->findChildren<QWidget*>(QStringLiteral("explore-autocomplete-entry"))) {
+            if (!tile->property("highlighted").toBool() || !tile->isVisibleTo(panel))
+                continue;
+            QAbstractScrollArea* shown = nullptr;
+            for (QWidget* up = tile->parentWidget(); up && !shown; up = up->parentWidget())
+                shown = qobject_cast<QAbstractScrollArea*>(up);
+            if (!shown)
+                return false;
+            const QRect place(tile->mapTo(shown->viewport(), QPoint(0, 0)), tile->size());
+            return shown->viewport()->rect().contains(place);
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(litInView, 5000));
+
+    for (const int screenWidth : {1400, 300}) {
+        SCOPED_TRACE(screenWidth);
+        screen.resize(screenWidth, 800);
+        QApplication::processEvents();
+        EXPECT_EQ(panel->width(), std::min(field->width(), ExploreAutocompletePanel::kMaxWidth)) << field->width();
+    }
+}
+
+// The open panel for the eye, its second entry highlighted: light, dark, and dark in Arabic.
+TEST_F(ExploreAutocompleteScreenTest, ScreenshotsOfTheOpenPanelInLightDarkAndArabic)
+{
+    struct Restore {
+        ~Restore()
+        {
+            AppTheme::resetInstalled();
+            Localization::instance().load(QStringLiteral("en"));
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    } restore;
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    int asked = 0;
+    for (const Look& look : {Look{"light", false, "en"}, Look{"dark", true, "en"}, Look{"dark_arabic", true, "ar"}}) {
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().setLanguage(QString::fromLatin1(look.language), nullptr);
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(look.language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        YouTubeExploreScreen screen(explore, inputs);
+        screen.resize(1000, 640);
+        screen.show();
+        QLineEdit* field = screen.searchField();
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("lofi"));
+        clock->advance(std::chrono::milliseconds(300));
+        lookups.answer(asked++, {"lofi hip hop", "lofi girl", "lofi beats to study to", "lofi rain", "lofi jazz", "lofi piano",
+                                 "lofi chill mix for the long night shift at the harbour office", "lofi guitar", "lofi sleep"});
+        ExploreAutocompletePanel* panel = screen.autocompletePanel();
+        ASSERT_TRUE(panel->isVisible());
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(field, Qt::Key_Down);
+        EXPECT_TRUE(screen.grab().save(folder + QStringLiteral("/explore_autocomplete_%1.png").arg(QString::fromLatin1(look.name))));
+    }
 }
 
 } // namespace

@@ -5,10 +5,20 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/services/download_queue_service_providers.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
+#include "core/widgets/app_cached_image.h"
+#include "core/widgets/image_cache.h"
+#include "core/widgets/shimmer.h"
 #include "support/fake_clock.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
 #include "support/test_paths.h"
 
+#include <QAccessible>
+#include <QBuffer>
+#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -234,6 +244,7 @@ TEST_F(YouTubeSearchResultRowTest, EveryRecordStateShowsItsOwnActions)
     for (QAction* action : menu->actions())
         entries << (action->isSeparator() ? QStringLiteral("-") : action->data().toString());
     EXPECT_EQ(entries, (QStringList{"folder", "copy", "-", "delete"}));
+    EXPECT_EQ(menu->actions().last()->property("menuEntryTint").value<QColor>(), QColor::fromRgb(0xFFB91C1C)) << "delete reads in red";
     menu->actions().first()->trigger();
     EXPECT_EQ(revealed, QList<qint64>{11});
 
@@ -294,11 +305,169 @@ TEST_F(YouTubeSearchResultRowTest, WidthsChooseIconButtonsAndATrailingPieceRepla
     EXPECT_FALSE(shows(*trailing, QStringLiteral("youtube-result-play")));
 }
 
+// Assistive technology meets a tappable row as a button whose press is the row's tap; a video row
+// that downloads or picks is one element named "Download: <title>", its texts not read apart,
+// only its buttons beside it.
+TEST_F(YouTubeSearchResultRowTest, ATappableRowIsAButtonAndAPickingVideoRowOneElement)
+{
+    YouTubeSearchResult channel = rowVideo(QStringLiteral("UCharbour"));
+    channel.url = QStringLiteral("https://www.youtube.com/channel/UCharbour");
+    channel.durationSeconds.reset();
+    ASSERT_TRUE(channel.isChannel());
+    struct Case {
+        const char* what;
+        YouTubeSearchResult result;
+        YouTubeResultTapIntent intent;
+        bool tappable;
+        QAccessible::Role role;
+        QString name;
+        bool readsTexts;
+    };
+    const QString title = rowVideo().title;
+    const QString download = Localization::instance().tr(QStringLiteral("youtubeSearch.download"));
+    const QList<Case> cases{
+        {"a video that downloads", rowVideo(), YouTubeResultTapIntent::download, true, QAccessible::Button,
+         download + QStringLiteral(": ") + title, false},
+        {"a video that selects", rowVideo(), YouTubeResultTapIntent::select, true, QAccessible::Button, title, true},
+        {"a video that previews", rowVideo(), YouTubeResultTapIntent::preview, true, QAccessible::Button, title, true},
+        {"a channel that picks", channel, YouTubeResultTapIntent::download, true, QAccessible::Button, title, true},
+        {"a row without a tap", rowVideo(), YouTubeResultTapIntent::download, false, QAccessible::Grouping, title, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int taps = 0;
+        YouTubeResultItemInputs inputs;
+        inputs.result = c.result;
+        inputs.tapIntent = c.intent;
+        if (c.tappable)
+            inputs.onTap = [&taps] { ++taps; };
+        inputs.onDownload = [] {};
+        inputs.downloads = downloads;
+        inputs.clock = clock;
+        YouTubeSearchResultItem item(std::move(inputs));
+        item.resize(800, 120);
+        item.show();
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&item);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->role(), c.role);
+        EXPECT_EQ(node->text(QAccessible::Name), c.name);
+        bool readsText = false;
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface* child = node->child(i); child && child->role() == QAccessible::StaticText)
+                readsText = true;
+        EXPECT_EQ(readsText, c.readsTexts);
+        QAccessibleActionInterface* actions = node->actionInterface();
+        if (c.tappable) {
+            ASSERT_TRUE(actions);
+            ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            actions->doAction(QAccessibleActionInterface::pressAction());
+            EXPECT_EQ(taps, 1);
+        } else {
+            EXPECT_FALSE(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        }
+        if (!c.readsTexts) {
+            bool listsDownload = false;
+            for (int i = 0; i < node->childCount(); ++i)
+                if (node->child(i) && node->child(i)->object() == item.downloadButton())
+                    listsDownload = true;
+            EXPECT_TRUE(listsDownload) << "its own button stands beside it";
+        }
+    }
+}
+
+// While a row's picture is on its way, the plain box with the mark of what a tap does (a channel:
+// its person mark) stands in it, not a shimmer; once the picture arrives it goes.
+TEST_F(YouTubeSearchResultRowTest, WhileItsPictureLoadsARowShowsTheMarkOfItsKind)
+{
+    TempEnvironment env;
+    setWidgetImageCache(std::make_shared<ImageCache>());
+    struct Restore {
+        ~Restore() { setWidgetImageCache(nullptr); }
+    } restore;
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    server.routeBytes(QStringLiteral("/still.png"), png, "image/png",
+                      {.trickleBytes = 1, .trickleInterval = std::chrono::milliseconds(20), .trickleReleased = released});
+    struct Release {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~Release() { *flag = true; }
+    } release{released};
+
+    YouTubeSearchResult channel = rowVideo(QStringLiteral("UCharbour"));
+    channel.url = QStringLiteral("https://www.youtube.com/channel/UCharbour");
+    channel.durationSeconds.reset();
+    struct Case {
+        const char* what;
+        YouTubeSearchResult result;
+        YouTubeResultTapIntent intent;
+        QString icon;
+    };
+    YouTubeSearchResult video = rowVideo(QStringLiteral("stillvideo1"));
+    video.id = QStringLiteral("still-video");
+    const QList<Case> cases{{"a video that previews", video, YouTubeResultTapIntent::preview, QStringLiteral("play_circle_outline")},
+                            {"a channel", channel, YouTubeResultTapIntent::select, QStringLiteral("person")}};
+    std::vector<std::unique_ptr<YouTubeSearchResultItem>> rows;
+    for (const Case& c : cases) {
+        YouTubeResultItemInputs inputs;
+        inputs.result = c.result;
+        inputs.result.thumbnail = server.url(QStringLiteral("/still.png")).toString();
+        inputs.tapIntent = c.intent;
+        inputs.onTap = [] {};
+        inputs.downloads = downloads;
+        inputs.clock = clock;
+        rows.push_back(std::make_unique<YouTubeSearchResultItem>(std::move(inputs)));
+        rows.back()->resize(800, 120);
+        rows.back()->show();
+    }
+    ASSERT_TRUE(server.waitForRequests(1));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(cases.at(qsizetype(i)).what);
+        auto* image = rows.at(i)->findChild<AppCachedImage*>();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->state(), AppCachedImage::State::loading);
+        QLabel* mark = rows.at(i)->findChild<QLabel*>(QStringLiteral("youtube-result-placeholder"));
+        ASSERT_TRUE(mark);
+        EXPECT_TRUE(mark->isVisibleTo(rows.at(i).get()));
+        EXPECT_EQ(mark->property("placeholderIcon").toString(), cases.at(qsizetype(i)).icon);
+        for (ShimmerPlaceholder* shimmer : rows.at(i)->findChildren<ShimmerPlaceholder*>())
+            EXPECT_FALSE(shimmer->isVisibleTo(rows.at(i).get()));
+    }
+    *released = true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto* image = rows.at(i)->findChild<AppCachedImage*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return image->state() == AppCachedImage::State::image; }, 10000));
+        EXPECT_FALSE(rows.at(i)->findChild<QLabel*>(QStringLiteral("youtube-result-placeholder"))->isVisibleTo(rows.at(i).get()));
+    }
+}
+
 TEST_F(YouTubeSearchResultRowTest, ScreenshotsOfEveryStateInLightAndDark)
 {
     const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
     QDir().mkpath(folder);
-    for (const bool dark : {false, true}) {
+    struct RestoreLanguage {
+        ~RestoreLanguage()
+        {
+            Localization::instance().load(QStringLiteral("en"));
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    } restoreLanguage;
+    struct Look {
+        bool dark;
+        bool arabic;
+        QString file;
+    };
+    for (const Look& look : {Look{false, false, QStringLiteral("/result_rows_light.png")}, Look{true, false, QStringLiteral("/result_rows_dark.png")},
+                             Look{true, true, QStringLiteral("/result_rows_dark_arabic.png")}}) {
+        const bool dark = look.dark;
+        Localization::instance().setLanguage(look.arabic ? QStringLiteral("ar") : QStringLiteral("en"), nullptr);
+        QGuiApplication::setLayoutDirection(look.arabic ? Qt::RightToLeft : Qt::LeftToRight);
         QWidget page;
         QPalette palette = page.palette();
         palette.setColor(QPalette::Window, dark ? QColor(0x12, 0x14, 0x18) : QColor(0xF7, 0xF7, 0xF8));
@@ -333,10 +502,26 @@ TEST_F(YouTubeSearchResultRowTest, ScreenshotsOfEveryStateInLightAndDark)
         add(DownloadStatus::paused, 0, 0, false);
         add(DownloadStatus::failed, 0, 0, false);
         add(DownloadStatus::completed, 48'000'000, 48'000'000, false);
-        page.resize(760, 6 * 124);
+        // A channel: its person mark beside its kind.
+        YouTubeResultItemInputs channelInputs;
+        channelInputs.result = rowVideo(QStringLiteral("UCharbour"));
+        channelInputs.result.url = QStringLiteral("https://www.youtube.com/channel/UCharbour");
+        channelInputs.result.durationSeconds.reset();
+        channelInputs.result.title = QStringLiteral("Harbour Radio, the channel of the harbour's morning and evening sounds, ferries and gulls");
+        channelInputs.downloads = downloads;
+        channelInputs.clock = clock;
+        keep.push_back(std::make_unique<YouTubeSearchResultItem>(std::move(channelInputs), &page));
+        column->addWidget(keep.back().get());
+        page.resize(760, 7 * 124);
         page.show();
         QTest::qWait(50);
-        EXPECT_TRUE(page.grab().save(folder + (dark ? QStringLiteral("/result_rows_dark.png") : QStringLiteral("/result_rows_light.png"))));
+        // The first row under the pointer: its tint and, over its picture, the veil fully faded in.
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(keep.front().get(), &enter);
+        QWidget* veil = keep.front()->findChild<QWidget*>(QStringLiteral("youtube-result-veil"));
+        ASSERT_TRUE(veil);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return veil->property("veilLevel").toDouble() == 1.0; }, 5000));
+        EXPECT_TRUE(page.grab().save(folder + look.file));
         keep.clear();
     }
 }

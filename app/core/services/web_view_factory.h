@@ -50,6 +50,8 @@ struct WebViewOptions {
     bool mediaAutoplay = false;
     // A player inside the page (or one of its frames) may take the whole screen.
     bool fullScreenFromFrames = false;
+    // A page's script may open a window without the user's click.
+    bool scriptsOpenWindows = true;
 };
 
 // Makes the pages and views of the shared profile. Both belong to the parent they are given.

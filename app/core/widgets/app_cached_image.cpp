@@ -150,14 +150,18 @@ void AppCachedImage::refresh()
             showFallback();
             return;
         }
-        if (m_image.isNull())
+        if (m_image.isNull()) {
+            showLoadingErrorView();
             setState(State::loading);
+        }
         ImageCache::decodeFile(path, localBound(m_options.width, m_options.height, ratio), this, onImage);
         return;
     }
     // The previous image stays on screen while a new address loads; the shimmer shows only when
     // there is none.
-    if (m_image.isNull()) {
+    if (m_image.isNull() && showLoadingErrorView()) {
+        setState(State::loading);
+    } else if (m_image.isNull()) {
         if (!m_placeholder) {
             m_placeholder = new ShimmerPlaceholder(std::max(1.0, m_options.width), std::max(1.0, m_options.height), this);
             m_placeholder->move(0, 0);
@@ -180,8 +184,19 @@ void AppCachedImage::received(const QString& forAddress, const QImage& image)
         return;
     }
     m_image = image;
+    if (m_errorView && m_options.errorViewWhileLoading)
+        m_errorView->hide();
     setState(State::image);
     update();
+}
+
+bool AppCachedImage::showLoadingErrorView()
+{
+    if (!m_options.errorViewWhileLoading || !m_errorView)
+        return false;
+    m_errorView->setGeometry(rect());
+    m_errorView->show();
+    return true;
 }
 
 void AppCachedImage::showFallback()
@@ -198,6 +213,8 @@ void AppCachedImage::showFallback()
         QWidget* errorView = m_errorView;
         m_errorView = nullptr;
         m_fallback = new AppCachedImage(nested, errorView, this);
+        // An image sized after it was made (a box that keeps its shape) gives its fallback its size.
+        m_fallback->setFixedSize(size());
         m_fallback->move(0, 0);
         m_fallback->show();
         connect(m_fallback, &AppCachedImage::stateChanged, this, [this] { Q_EMIT stateChanged(m_state); });
@@ -230,6 +247,8 @@ void AppCachedImage::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_errorView)
         m_errorView->setGeometry(rect());
+    if (m_fallback)
+        m_fallback->setFixedSize(size());
 }
 
 void AppCachedImage::paintEvent(QPaintEvent*)

@@ -32,6 +32,9 @@ public:
         std::optional<QColor> background;
         std::optional<double> radius;
         QString fallbackAddress;
+        // The error view stands in while the image loads, instead of the shimmer: a picture's
+        // placeholder that says what the picture is.
+        bool errorViewWhileLoading = false;
     };
 
     // The error view, when given, is owned by the image.
@@ -64,6 +67,8 @@ protected:
 private:
     void refresh();
     void showFallback();
+    // Shows the error view while loading, when the options ask for it; whether it did.
+    bool showLoadingErrorView();
     void setState(State state);
     void received(const QString& forAddress, const QImage& image);
 

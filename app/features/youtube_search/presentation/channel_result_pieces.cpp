@@ -16,8 +16,11 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tarvo {
 
@@ -58,15 +61,17 @@ const AppColorScheme& channelSchemeOf(const QWidget* widget)
 }
 
 // What stands in for a picture that is missing or cannot be read: a mark of what it shows.
-QWidget* channelPictureMark(const QString& icon, int size, const QColor& ink)
+QWidget* channelPictureMark(const QString& icon, int size, const QColor& ink, const QColor& box, double radius)
 {
     auto* mark = new QLabel;
+    mark->setObjectName(QStringLiteral("channel-avatar-placeholder"));
     mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(box.name()).arg(radius));
     mark->setPixmap(AppIcon::icon(icon, ink, size).pixmap(size, size));
     return mark;
 }
 
-QWidget* channelAvatar(const std::optional<QString>& url, int size, bool circle, QWidget* parent)
+AppCachedImage* channelAvatar(const std::optional<QString>& url, int size, bool circle, QWidget* parent)
 {
     const AppColorScheme& scheme = channelSchemeOf(parent);
     auto* avatar = new AppCachedImage({.address = url.value_or(QString()).trimmed(),
@@ -74,8 +79,10 @@ QWidget* channelAvatar(const std::optional<QString>& url, int size, bool circle,
                                        .height = double(size),
                                        .fit = ImageFit::cover,
                                        .background = QColor::fromRgb(scheme.surfaceContainerHigh),
-                                       .radius = circle ? size / 2.0 : 12.0},
-                                      channelPictureMark(QStringLiteral("person"), qMax(16, size / 2), QColor::fromRgb(scheme.onSurfaceVariant)),
+                                       .radius = circle ? size / 2.0 : 12.0,
+                                       .errorViewWhileLoading = true},
+                                      channelPictureMark(QStringLiteral("person"), qMax(16, size / 2), QColor::fromRgb(scheme.onSurfaceVariant),
+                                                         QColor::fromRgb(scheme.surfaceContainerHigh), circle ? size / 2.0 : 12.0),
                                       parent);
     avatar->setObjectName(QStringLiteral("channel-avatar"));
     avatar->setFixedSize(size, size);
@@ -195,14 +202,50 @@ ChannelSubscribeActionButton::ChannelSubscribeActionButton(Look look, QWidget* p
         setFixedSize(118, 34);
     else
         setFixedHeight(50);
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(12, 0, 12, 0);
     m_spinner = new TurningRing(2, 1.5, this);
     m_spinner->setFixedSize(look == Look::card ? 14 : 18, look == Look::card ? 14 : 18);
     m_spinner->hide();
-    line->addWidget(m_spinner, 0, Qt::AlignVCenter | Qt::AlignLeft);
-    line->addStretch();
     setState(false, false, true);
+}
+
+QRect ChannelSubscribeActionButton::markPlace(int side) const
+{
+    // The mark and the label stand together in the middle, the mark first in the reading direction.
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int total = side + kMarkGap + textWidth;
+    const int start = (width() - total) / 2;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    return QRect(rtl ? start + textWidth + kMarkGap : start, (height() - side) / 2, side, side);
+}
+
+void ChannelSubscribeActionButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    m_spinner->setGeometry(markPlace(m_spinner->width()));
+}
+
+void ChannelSubscribeActionButton::paintEvent(QPaintEvent*)
+{
+    // The style sheet draws the button itself; mark and label are laid here, since the style puts
+    // a label beside its icon the wrong way round in a right-to-left screen.
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QIcon icon = option.icon;
+    const QString label = option.text;
+    option.text.clear();
+    option.icon = QIcon();
+    p.drawControl(QStyle::CE_PushButton, option);
+    const int side = iconSize().width();
+    const QRect mark = markPlace(side);
+    if (!icon.isNull() && !m_spinner->isVisible())
+        icon.paint(&p, mark, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int textWidth = fontMetrics().horizontalAdvance(label);
+    const QRect words(rtl ? mark.left() - kMarkGap - textWidth : mark.right() + 1 + kMarkGap, 0, textWidth, height());
+    p.setFont(font());
+    p.setPen(option.palette.color(QPalette::ButtonText));
+    p.drawText(words, Qt::AlignCenter | Qt::TextSingleLine, label);
 }
 
 void ChannelSubscribeActionButton::setState(bool followed, bool busy, bool enabled)
@@ -213,7 +256,6 @@ void ChannelSubscribeActionButton::setState(bool followed, bool busy, bool enabl
     const QColor success = QColor::fromRgb(0xFF15803D);
     const int iconSize = m_look == Look::card ? 16 : 22;
     const bool spin = busy && (m_look == Look::panel || !followed);
-    m_spinner->setVisible(spin);
     if (spin)
         setIcon(QIcon());
     else
@@ -224,6 +266,8 @@ void ChannelSubscribeActionButton::setState(bool followed, bool busy, bool enabl
     const QString label = followed ? l10n(QStringLiteral("navigation.following")) : follow;
     setText(fontMetrics().elidedText(label, Qt::ElideRight, width() > 60 ? width() - 40 : 78));
     setAccessibleName(label);
+    m_spinner->setGeometry(markPlace(m_spinner->width()));
+    m_spinner->setVisible(spin);
     setEnabled(enabled);
     if (followed) {
         QColor tint = success;
@@ -267,6 +311,8 @@ ChannelResultCard::ChannelResultCard(YouTubeSearchResult result, ChannelFollowin
     handle->setObjectName(QStringLiteral("youtube-channel-handle"));
     handle->setTextFormat(Qt::PlainText);
     handle->setStyleSheet(muted);
+    // The handle is Latin in every language: it starts where the screen's language starts lines.
+    handle->setAlignment(Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     texts->addWidget(handle);
     if (m_result.description && !m_result.description->isEmpty()) {
         auto* description = new ElidedLabel(m_result.description->simplified(), 1, this);
@@ -311,10 +357,34 @@ void ChannelResultCard::setSelected(bool selected)
 void ChannelResultCard::applyLook()
 {
     const AppColorScheme& scheme = channelSchemeOf(parentWidget());
-    const QString background = m_selected ? QColor::fromRgb(scheme.primaryContainer).name()
-                               : m_hovered ? QColor::fromRgb(scheme.surfaceContainer).name()
-                                           : QStringLiteral("transparent");
-    setStyleSheet(QStringLiteral("#youtube-channel-card { background: %1; border-radius: 8px; }").arg(background));
+    QColor none = QColor::fromRgb(scheme.surfaceContainer);
+    none.setAlpha(0);
+    const QColor target = m_selected ? QColor::fromRgb(scheme.primaryContainer) : m_hovered ? QColor::fromRgb(scheme.surfaceContainer) : none;
+    // The tint changes over 150 ms; the first look at once.
+    if (!m_background.isValid()) {
+        m_background = target;
+    } else if (target != m_background) {
+        if (!m_tint) {
+            m_tint = new QVariantAnimation(this);
+            m_tint->setDuration(150);
+            connect(m_tint, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+                m_background = value.value<QColor>();
+                paintBackground();
+            });
+        }
+        if (!(m_tint->state() == QAbstractAnimation::Running && m_tint->endValue().value<QColor>() == target)) {
+            m_tint->stop();
+            m_tint->setStartValue(m_background);
+            m_tint->setEndValue(target);
+            m_tint->start();
+        }
+    }
+    paintBackground();
+}
+
+void ChannelResultCard::paintBackground()
+{
+    setStyleSheet(QStringLiteral("#youtube-channel-card { background: %1; border-radius: 8px; }").arg(m_background.name(QColor::HexArgb)));
 }
 
 void ChannelResultCard::mouseReleaseEvent(QMouseEvent* event)
@@ -395,11 +465,9 @@ ChannelDetailPanel::ChannelDetailPanel(YouTubeSearchResult result, ChannelFollow
     auto* heading = new QLabel(l10n(QStringLiteral("youtubeSearch.about")), card);
     heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
     column->addWidget(heading);
-    m_about = new QLabel(card);
+    // Seven lines at most, the last cut with an ellipsis.
+    m_about = new ElidedLabel(QString(), 7, card);
     m_about->setObjectName(QStringLiteral("youtube-channel-detail-about"));
-    m_about->setTextFormat(Qt::PlainText);
-    m_about->setWordWrap(true);
-    m_about->setMaximumHeight(m_about->fontMetrics().lineSpacing() * 7 + 4);
     column->addWidget(m_about);
     m_button = new ChannelSubscribeActionButton(ChannelSubscribeActionButton::Look::panel, card);
     m_button->setMinimumWidth(340);
@@ -455,14 +523,16 @@ void ChannelDetailPanel::refresh()
 {
     const ChannelInfo info = shownInfo();
     static_cast<ElidedLabel*>(m_title)->setFullText(info.title);
-    m_about->setText(aboutText());
-    QLayout* avatarLine = m_avatarHolder->layout();
-    while (QLayoutItem* item = avatarLine->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
+    m_about->setFullText(aboutText());
+    // One picture for the panel's life: a change of the follow state keeps it, fetched metadata
+    // only moves it to its own address.
+    const QString picture = info.thumbnail.value_or(QString()).trimmed();
+    if (!m_avatar) {
+        m_avatar = channelAvatar(info.thumbnail, 92, false, m_avatarHolder);
+        m_avatarHolder->layout()->addWidget(m_avatar);
+    } else {
+        m_avatar->setAddress(picture);
     }
-    avatarLine->addWidget(channelAvatar(info.thumbnail, 92, false, m_avatarHolder));
     const bool followed = followingFinds(m_following, info);
     const bool busy = followingBusy(m_following);
     m_button->setState(followed, busy, !followed && !busy && m_following.follow);

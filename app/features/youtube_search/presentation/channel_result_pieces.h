@@ -5,6 +5,7 @@
 #include "features/youtube_channel/domain/entities/subscribed_channel.h"
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QFrame>
 #include <QPushButton>
@@ -13,8 +14,12 @@
 #include <optional>
 
 class QLabel;
+class QVariantAnimation;
 
 namespace tarvo {
+
+class AppCachedImage;
+class ElidedLabel;
 
 // Following as the channel results meet it; the composition root binds it to the followed-channel
 // feature. Members left empty: nothing is followed and nothing is busy.
@@ -58,7 +63,15 @@ public:
     bool isFollowedLook() const { return m_followed; }
     bool isBusyLook() const { return m_busy; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static constexpr int kMarkGap = 6;
+    // Where the mark (icon or spinner) of that side stands.
+    QRect markPlace(int side) const;
+
     Look m_look;
     bool m_followed = false;
     bool m_busy = false;
@@ -86,6 +99,7 @@ protected:
 
 private:
     void applyLook();
+    void paintBackground();
 
     YouTubeSearchResult m_result;
     ChannelFollowing m_following;
@@ -94,6 +108,8 @@ private:
     bool m_hovered = false;
     QWidget* m_avatar = nullptr;
     ChannelSubscribeActionButton* m_button = nullptr;
+    QColor m_background;
+    QVariantAnimation* m_tint = nullptr;
 };
 
 // The detail pane of a selected channel: its page metadata over the search result's, About and
@@ -119,8 +135,9 @@ private:
     std::optional<ChannelInfo> m_fetched;
     bool m_loading = false;
     QLabel* m_title = nullptr;
-    QLabel* m_about = nullptr;
+    ElidedLabel* m_about = nullptr;
     QWidget* m_avatarHolder = nullptr;
+    AppCachedImage* m_avatar = nullptr;
     ChannelSubscribeActionButton* m_button = nullptr;
 };
 

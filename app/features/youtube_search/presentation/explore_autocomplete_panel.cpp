@@ -7,11 +7,16 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -86,6 +91,16 @@ void ExploreAutocompletePanel::showEntries(const QStringList& suggestions, const
         dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
     const QString accent = QColor::fromRgb(scheme.primary).name();
     const QColor muted = QColor::fromRgb(scheme.onSurfaceVariant);
+    // A raised card: its own surface, a thin border and a shadow, in either theme.
+    setStyleSheet(QStringLiteral("#explore-autocomplete { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(QColor::fromRgb(scheme.surfaceContainerLow).name(), QColor::fromRgb(scheme.outlineVariant).name()));
+    if (!graphicsEffect()) {
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(24);
+        shadow->setOffset(0, 6);
+        shadow->setColor(QColor(0, 0, 0, dark ? 120 : 40));
+        setGraphicsEffect(shadow);
+    }
     if (loadingOnly) {
         auto* loadingRow = new QWidget(this);
         loadingRow->setObjectName(QStringLiteral("explore-autocomplete-loading"));
@@ -105,9 +120,21 @@ void ExploreAutocompletePanel::showEntries(const QStringList& suggestions, const
         heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
         place(autocompleteIconRow(recentOnly ? QStringLiteral("history") : QStringLiteral("auto_awesome"), muted,
                                                 heading, this));
+        // The entries scroll within a list of at most kMaxListHeight, between heading and footer.
+        auto* list = new QScrollArea(this);
+        list->setObjectName(QStringLiteral("explore-autocomplete-list"));
+        list->setFrameShape(QFrame::NoFrame);
+        list->setWidgetResizable(true);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setFocusPolicy(Qt::NoFocus);
+        list->viewport()->setAutoFillBackground(false);
+        auto* tiles = new QWidget(list);
+        auto* tileColumn = new QVBoxLayout(tiles);
+        tileColumn->setContentsMargins(0, 0, 0, 0);
+        tileColumn->setSpacing(m_column->spacing());
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             const QString text = m_entries.at(i);
-            auto* tile = new QPushButton(this);
+            auto* tile = new QPushButton(tiles);
             tile->setObjectName(QStringLiteral("explore-autocomplete-entry"));
             tile->setAccessibleName(text);
             tile->setMinimumHeight(34);
@@ -135,8 +162,19 @@ void ExploreAutocompletePanel::showEntries(const QStringList& suggestions, const
             line->addWidget(words, 1);
             line->addWidget(autocompleteMark(QStringLiteral("north_west"), ink, 16, tile));
             connect(tile, &QPushButton::clicked, this, [this, text] { Q_EMIT chosen(text); });
-            place(tile);
+            tileColumn->addWidget(tile);
         }
+        list->setWidget(tiles);
+        list->setFixedHeight(std::min(tiles->sizeHint().height(), kMaxListHeight));
+        place(list);
+        // The highlighted entry stays in view as the arrows move it past the list's end; the list
+        // knows its rows' places once it has been laid out.
+        if (m_highlighted >= 0 && m_highlighted < tileColumn->count())
+            if (QWidget* lit = tileColumn->itemAt(m_highlighted)->widget())
+                QMetaObject::invokeMethod(list, [list = QPointer<QScrollArea>(list), lit = QPointer<QWidget>(lit)] {
+                    if (list && lit)
+                        list->ensureWidgetVisible(lit, 0, 0);
+                }, Qt::QueuedConnection);
         auto* footer = new QLabel(l10n(QStringLiteral("search.autocompleteFooter")));
         footer->setObjectName(QStringLiteral("explore-autocomplete-footer"));
         footer->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));

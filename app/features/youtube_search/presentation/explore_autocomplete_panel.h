@@ -16,6 +16,7 @@ public:
     static constexpr int kMaxSuggestions = 8;
     static constexpr int kMaxRecent = 5;
     static constexpr int kMaxWidth = 720;
+    static constexpr int kMaxListHeight = 286;
 
     explicit ExploreAutocompletePanel(QWidget* parent = nullptr);
 

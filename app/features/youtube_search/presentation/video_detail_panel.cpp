@@ -8,6 +8,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/app_cached_image.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QHBoxLayout>
@@ -16,9 +17,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvo {
@@ -112,6 +115,98 @@ QString VideoDetailPanel::cardDetail(const YtDlpFormat& format, bool video)
     return parts.join(QStringLiteral(" • "));
 }
 
+namespace {
+
+// The selected video's still; the picture and the veil over it follow its size.
+class VideoDetailStill : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    void setLayers(QWidget* picture, QWidget* veil)
+    {
+        m_picture = picture;
+        m_veil = veil;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        if (m_picture)
+            m_picture->setFixedSize(size());
+        if (m_veil)
+            m_veil->setGeometry(rect());
+    }
+
+private:
+    QWidget* m_picture = nullptr;
+    QWidget* m_veil = nullptr;
+};
+
+// One quality of the analysis: its label and container, its codec, rate and size, and at the end
+// a download mark (filled on the recommended one) or a ring while a download is prepared.
+class VideoDetailQualityCard : public QPushButton {
+public:
+    VideoDetailQualityCard(const QString& title, const QString& detail, bool recommended, bool preparing,
+                           const AppColorScheme& scheme, QWidget* parent)
+        : QPushButton(parent)
+    {
+        setObjectName(QStringLiteral("video-detail-quality"));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setProperty("recommended", recommended);
+        setMinimumHeight(48);
+        setAccessibleName(detail.isEmpty() ? title : title + QStringLiteral(", ") + detail);
+        const QString accent = QColor::fromRgb(scheme.primary).name();
+        setStyleSheet(QStringLiteral("QPushButton#video-detail-quality { text-align: left; background: %1; border: 1px solid %2;"
+                                     " border-left: %3px solid %4; border-radius: 8px; }"
+                                     "QPushButton#video-detail-quality:hover { background: %5; }")
+                          .arg(QColor::fromRgb(scheme.surfaceContainerLow).name(), QColor::fromRgb(scheme.outlineVariant).name())
+                          .arg(recommended ? 3 : 1)
+                          .arg(recommended ? accent : QColor::fromRgb(scheme.outlineVariant).name(),
+                               QColor::fromRgb(scheme.surfaceContainerHigh).name()));
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(12, 6, 12, 6);
+        line->setSpacing(8);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto* name = new QLabel(title, this);
+        name->setObjectName(QStringLiteral("video-detail-quality-title"));
+        name->setTextFormat(Qt::PlainText);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        name->setStyleSheet(QStringLiteral("background: transparent; border: none; font-weight: %1; color: %2;")
+                                .arg(recommended ? 700 : 500)
+                                .arg(QColor::fromRgb(scheme.onSurface).name()));
+        texts->addWidget(name);
+        if (!detail.isEmpty()) {
+            auto* facts = new QLabel(detail, this);
+            facts->setObjectName(QStringLiteral("video-detail-quality-detail"));
+            facts->setTextFormat(Qt::PlainText);
+            facts->setAttribute(Qt::WA_TransparentForMouseEvents);
+            facts->setStyleSheet(QStringLiteral("background: transparent; border: none; font-size: 11px; color: %1;")
+                                     .arg(QColor::fromRgb(scheme.onSurfaceVariant).name()));
+            texts->addWidget(facts);
+        }
+        line->addLayout(texts, 1);
+        if (preparing) {
+            auto* ring = new TurningRing(2, 2, this);
+            ring->setObjectName(QStringLiteral("video-detail-quality-preparing"));
+            ring->setFixedSize(16, 16);
+            line->addWidget(ring, 0, Qt::AlignVCenter);
+        } else {
+            auto* mark = new QLabel(this);
+            mark->setObjectName(QStringLiteral("video-detail-quality-mark"));
+            mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+            mark->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+            const QColor ink = recommended ? QColor::fromRgb(scheme.primary) : QColor::fromRgb(scheme.onSurfaceVariant);
+            mark->setPixmap(AppIcon::icon(recommended ? QStringLiteral("download_for_offline") : QStringLiteral("file_download"), ink, 20)
+                                .pixmap(20, 20));
+            line->addWidget(mark, 0, Qt::AlignVCenter);
+        }
+    }
+};
+
+} // namespace
+
 VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : QFrame(parent), m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("video-detail-panel"));
@@ -119,17 +214,21 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
     const AppColorScheme& scheme =
         dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
     const QString accent = QColor::fromRgb(scheme.primary).name();
-    const QString muted = QColor::fromRgb(scheme.onSurfaceVariant).name();
+    const QColor mutedInk = QColor::fromRgb(scheme.onSurfaceVariant);
+    const QString muted = mutedInk.name();
+    const QString plainBox = QColor::fromRgb(scheme.surfaceContainerHigh).name();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
 
     auto* header = new QHBoxLayout;
-    auto* current = new QLabel(l10n(QStringLiteral("youtubeSearch.currentlySelected")), this);
+    auto* current = new OneLineLabel(l10n(QStringLiteral("youtubeSearch.currentlySelected")), this);
+    current->setObjectName(QStringLiteral("video-detail-current"));
     current->setStyleSheet(QStringLiteral("font-weight: 600;"));
     header->addWidget(current, 1);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("video-detail-close"));
-    close->setText(QStringLiteral("✕"));
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgb(scheme.onSurface), 18));
+    close->setAutoRaise(true);
     close->setToolTip(l10n(QStringLiteral("common.close")));
     close->setAccessibleName(l10n(QStringLiteral("common.close")));
     connect(close, &QToolButton::clicked, this, [this] {
@@ -138,13 +237,21 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
     });
     header->addWidget(close);
     column->addLayout(header);
+    auto* hairline = new QFrame(this);
+    hairline->setObjectName(QStringLiteral("video-detail-header-line"));
+    hairline->setFixedHeight(1);
+    hairline->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(QColor::fromRgb(scheme.outlineVariant).name()));
+    column->addWidget(hairline);
 
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 8, 0, 8);
+    bodyColumn->setSpacing(8);
     const YouTubeSearchResult& video = m_inputs.video;
     const QString image = video.maxResThumbnail().value_or(video.highQualityThumbnail().value_or(video.thumbnail.value_or(QString())));
     // Not every video has a full-size still: the medium one stands in before the broken-image view.
@@ -152,26 +259,31 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
     if (fallback == image)
         fallback.clear();
     // The thumbnail opens the preview, whose Download is the panel's own.
-    auto* preview = new QPushButton(body);
+    auto* preview = new VideoDetailStill(body);
+    m_still = preview;
+    preview->setFixedSize(320, 180);
     preview->setObjectName(QStringLiteral("video-detail-preview"));
     preview->setFlat(true);
     preview->setCursor(Qt::PointingHandCursor);
     preview->setAccessibleName(l10n(QStringLiteral("search.preview")));
-    preview->setFixedSize(320, 180);
     preview->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; }"));
-    auto* previewStack = new QVBoxLayout(preview);
-    previewStack->setContentsMargins(0, 0, 0, 0);
+    auto* broken = new QLabel;
+    broken->setObjectName(QStringLiteral("video-detail-thumbnail-broken"));
+    broken->setAlignment(Qt::AlignCenter);
+    broken->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(plainBox));
+    broken->setPixmap(AppIcon::icon(QStringLiteral("broken_image"), mutedInk, 40).pixmap(40, 40));
+    // Decoded at 640 by 360 whatever the pane's width, shown at the still's own size.
     auto* thumbnail = new AppCachedImage({.address = image,
-                                          .width = 320,
-                                          .height = 180,
+                                          .width = 640,
+                                          .height = 360,
                                           .fit = ImageFit::cover,
                                           .background = QColor::fromRgb(scheme.surfaceContainerHigh),
                                           .radius = 8,
                                           .fallbackAddress = fallback},
-                                         nullptr, preview);
+                                         broken, preview);
     thumbnail->setObjectName(QStringLiteral("video-detail-thumbnail"));
     thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
-    previewStack->addWidget(thumbnail);
+    thumbnail->setFixedSize(320, 180);
     // Darkened, with a large play mark and the length in the corner: it reads as something to play.
     auto* veil = new QWidget(preview);
     veil->setObjectName(QStringLiteral("video-detail-preview-veil"));
@@ -193,20 +305,18 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
         veilLayout->addWidget(badge, 1, 1, Qt::AlignRight | Qt::AlignBottom);
     }
     veil->raise();
+    preview->setLayers(thumbnail, veil);
     connect(preview, &QPushButton::clicked, this, [this] {
         VideoPreviewDialog::open(this, {.video = m_inputs.video, .onDownload = m_inputs.onDownload, .webViews = m_inputs.previewWebViews});
     });
     bodyColumn->addWidget(preview);
-    auto* title = new QLabel(video.title, body);
+    // Three lines at most, the last cut with an ellipsis; the whole title stays in the tooltip.
+    auto* title = new ElidedLabel(video.title, 3, body);
     title->setObjectName(QStringLiteral("video-detail-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
-    // Three lines at most; the whole title stays in the tooltip.
     QFont titleFont = title->font();
     titleFont.setPixelSize(15);
     titleFont.setWeight(QFont::DemiBold);
-    title->setMaximumHeight(QFontMetrics(titleFont).lineSpacing() * 3 + 2);
+    title->setFont(titleFont);
     title->setToolTip(video.title);
     bodyColumn->addWidget(title);
     QStringList byline;
@@ -214,31 +324,34 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
         byline << *video.channel;
     if (const QString views = video.formattedViewCount(); !views.isEmpty())
         byline << views;
-    auto* bylineLabel = new QLabel(byline.join(QStringLiteral(" · ")), body);
-    bylineLabel->setTextFormat(Qt::PlainText);
+    auto* bylineLabel = new OneLineLabel(byline.join(QStringLiteral(" · ")), body);
+    bylineLabel->setObjectName(QStringLiteral("video-detail-byline"));
     bylineLabel->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
     bodyColumn->addWidget(bylineLabel);
     if (m_inputs.videoDetail) {
         if (const QString line = metadataLine(*m_inputs.videoDetail); !line.isEmpty()) {
-            auto* summary = new QLabel(line, body);
+            auto* row = new QHBoxLayout;
+            row->setSpacing(6);
+            auto* info = new QLabel(body);
+            info->setPixmap(AppIcon::icon(QStringLiteral("info_rounded"), mutedInk, 14).pixmap(14, 14));
+            row->addWidget(info, 0, Qt::AlignTop);
+            auto* summary = new ElidedLabel(line, 2, body);
             summary->setObjectName(QStringLiteral("video-detail-summary"));
-            summary->setTextFormat(Qt::PlainText);
-            bodyColumn->addWidget(summary);
+            summary->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
+            row->addWidget(summary, 1);
+            bodyColumn->addLayout(row);
         }
     }
 
+    const auto addHeading = [&](const QString& key) {
+        auto* heading = new QLabel(l10n(key), body);
+        heading->setObjectName(QStringLiteral("video-detail-quality-heading"));
+        heading->setStyleSheet(QStringLiteral("font-weight: 700; margin-top: 6px;"));
+        bodyColumn->addWidget(heading);
+    };
     const auto addCard = [&](const YtDlpFormat& format, bool videoCard, bool recommended) {
-        auto* card = new QPushButton(body);
-        card->setObjectName(QStringLiteral("video-detail-quality"));
-        card->setCursor(Qt::PointingHandCursor);
-        const QString cardTitle = format.qualityLabel() + QStringLiteral(" • ") + format.ext.toUpper();
-        const QString detail = cardDetail(format, videoCard);
-        card->setText(detail.isEmpty() ? cardTitle : cardTitle + QStringLiteral("\n") + detail);
-        card->setAccessibleName(card->text());
-        card->setStyleSheet(recommended ? QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; font-weight: 600;"
-                                                         " border-left: 3px solid %1; }")
-                                              .arg(accent)
-                                        : QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; }"));
+        auto* card = new VideoDetailQualityCard(format.qualityLabel() + QStringLiteral(" • ") + format.ext.toUpper(),
+                                                cardDetail(format, videoCard), recommended, m_inputs.isPreparing, scheme, body);
         connect(card, &QPushButton::clicked, this, [this] {
             if (!m_inputs.isPreparing && m_inputs.onDownload)
                 m_inputs.onDownload();
@@ -248,37 +361,58 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
     // A note leads with a turning ring while the qualities are read, or with a warning mark.
     enum class NoteMark { none, loading, warning };
     const auto addNote = [&](const QString& key, const QString& name, NoteMark lead) {
-        auto* row = new QHBoxLayout;
+        auto* box = new QFrame(body);
+        box->setObjectName(name + QStringLiteral("-box"));
+        if (lead != NoteMark::loading)
+            box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
+                                   .arg(box->objectName(), lead == NoteMark::warning ? QColor::fromRgb(scheme.errorContainer).name()
+                                                                                     : QColor::fromRgb(scheme.surfaceContainerLow).name()));
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(lead == NoteMark::loading ? 0 : 12, 8, 12, 8);
         row->setSpacing(8);
         if (lead == NoteMark::loading) {
-            auto* ring = new TurningRing(2, 2, body);
+            auto* ring = new TurningRing(2, 2, box);
             ring->setObjectName(QStringLiteral("video-detail-quality-progress"));
             ring->setFixedSize(16, 16);
             row->addWidget(ring, 0, Qt::AlignTop);
         } else if (lead == NoteMark::warning) {
-            auto* mark = new QLabel(body);
+            auto* mark = new QLabel(box);
             mark->setObjectName(QStringLiteral("video-detail-quality-warning"));
             mark->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), QColor::fromRgb(scheme.error), 18).pixmap(18, 18));
             row->addWidget(mark, 0, Qt::AlignTop);
         }
-        auto* note = new QLabel(l10n(key), body);
+        auto* note = new QLabel(l10n(key), box);
         note->setObjectName(name);
         note->setWordWrap(true);
+        if (lead == NoteMark::warning)
+            note->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(scheme.onErrorContainer).name()));
         row->addWidget(note, 1);
-        bodyColumn->addLayout(row);
+        bodyColumn->addWidget(box);
     };
     if (m_inputs.isLoadingDetail) {
         addNote(QStringLiteral("youtubeSearch.loadingQuality"), QStringLiteral("video-detail-quality-loading"), NoteMark::loading);
+        // Where the cards will stand: three bars of a card's height, the first marked as the
+        // recommended one will be.
+        for (int i = 0; i < 3; ++i) {
+            auto* bar = new QFrame(body);
+            bar->setObjectName(QStringLiteral("video-detail-quality-placeholder"));
+            bar->setFixedHeight(48);
+            bar->setStyleSheet(QStringLiteral("#video-detail-quality-placeholder { background: %1; border-radius: 8px; border-left: %2px solid %3; }")
+                                   .arg(QColor::fromRgb(scheme.surfaceContainerLow).name())
+                                   .arg(i == 0 ? 3 : 0)
+                                   .arg(i == 0 ? accent : QStringLiteral("transparent")));
+            bodyColumn->addWidget(bar);
+        }
     } else if (m_inputs.detailError) {
         addNote(QStringLiteral("youtubeSearch.qualityError"), QStringLiteral("video-detail-quality-error"), NoteMark::warning);
     } else if (m_inputs.videoDetail) {
         const QList<YtDlpFormat> videoFormats = videoCards(*m_inputs.videoDetail);
         const QList<YtDlpFormat> audioFormats = audioCards(*m_inputs.videoDetail);
-        bodyColumn->addWidget(new QLabel(l10n(QStringLiteral("youtubeSearch.availableQuality")), body));
+        addHeading(QStringLiteral("youtubeSearch.availableQuality"));
         for (qsizetype i = 0; i < videoFormats.size(); ++i)
             addCard(videoFormats.at(i), true, i == 0);
         if (!audioFormats.isEmpty()) {
-            bodyColumn->addWidget(new QLabel(l10n(QStringLiteral("youtubeSearch.audioOnly")), body));
+            addHeading(QStringLiteral("youtubeSearch.audioOnly"));
             for (const YtDlpFormat& format : audioFormats)
                 addCard(format, false, false);
         }
@@ -289,17 +423,56 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
 
-    m_download = new QPushButton(m_inputs.isPreparing ? l10n(QStringLiteral("youtubeSearch.preparing"))
-                                                      : l10n(QStringLiteral("youtubeSearch.download")),
-                                 this);
+    // The footer's Download, or while a download is prepared a ring and "preparing", not pressable.
+    const QString footerText = l10n(m_inputs.isPreparing ? QStringLiteral("youtubeSearch.preparing") : QStringLiteral("youtubeSearch.download"));
+    m_download = new QPushButton(this);
     m_download->setObjectName(QStringLiteral("video-detail-download"));
+    m_download->setAccessibleName(footerText);
     m_download->setMinimumHeight(44);
     m_download->setEnabled(!m_inputs.isPreparing);
+    const QColor onAccent = QColor::fromRgb(scheme.onPrimary);
+    QColor faded = QColor::fromRgb(scheme.primary);
+    faded.setAlphaF(0.55);
+    m_download->setStyleSheet(QStringLiteral("QPushButton#video-detail-download { background: %1; border: none; border-radius: 8px; }"
+                                             "QPushButton#video-detail-download:hover { background: %2; }"
+                                             "QPushButton#video-detail-download:disabled { background: %3; }")
+                                  .arg(accent, QColor::fromRgb(scheme.primary).darker(115).name(), faded.name(QColor::HexArgb)));
+    auto* footerLine = new QHBoxLayout(m_download);
+    footerLine->setContentsMargins(12, 0, 12, 0);
+    footerLine->setSpacing(8);
+    footerLine->addStretch(1);
+    if (m_inputs.isPreparing) {
+        auto* ring = new TurningRing(2, 2, m_download);
+        ring->setObjectName(QStringLiteral("video-detail-download-preparing"));
+        ring->setFixedSize(16, 16);
+        footerLine->addWidget(ring);
+    } else {
+        auto* mark = new QLabel(m_download);
+        mark->setObjectName(QStringLiteral("video-detail-download-mark"));
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        mark->setPixmap(AppIcon::icon(QStringLiteral("file_download"), onAccent, 18).pixmap(18, 18));
+        footerLine->addWidget(mark);
+    }
+    auto* footerLabel = new QLabel(footerText, m_download);
+    footerLabel->setObjectName(QStringLiteral("video-detail-download-text"));
+    footerLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    footerLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; background: transparent;").arg(onAccent.name()));
+    footerLine->addWidget(footerLabel);
+    footerLine->addStretch(1);
     connect(m_download, &QPushButton::clicked, this, [this] {
         if (!m_inputs.isPreparing && m_inputs.onDownload)
             m_inputs.onDownload();
     });
     column->addWidget(m_download);
+}
+
+void VideoDetailPanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    // 16:9 of the pane's width, measured as if its scroll bar showed: the still's height then
+    // never depends on whether the bar shows, which its height decides.
+    const int wide = std::max(160, m_scroll->width() - m_scroll->verticalScrollBar()->sizeHint().width());
+    m_still->setFixedSize(wide, wide * 9 / 16);
 }
 
 } // namespace tarvo

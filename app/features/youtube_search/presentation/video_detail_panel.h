@@ -10,6 +10,7 @@
 #include <optional>
 
 class QPushButton;
+class QScrollArea;
 
 namespace tarvo {
 
@@ -48,9 +49,14 @@ public:
 
     QPushButton* downloadButton() const { return m_download; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     VideoDetailInputs m_inputs;
     QPushButton* m_download = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QPushButton* m_still = nullptr;
 };
 
 } // namespace tarvo

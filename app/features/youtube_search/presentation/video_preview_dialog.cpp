@@ -5,7 +5,10 @@
 #include "core/services/web_view_environment_service.h"
 #include "core/services/web_view_factory.h"
 #include "core/utils/url_parsing.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/shimmer.h"
 #include "core/widgets/turning_ring.h"
 
@@ -86,11 +89,13 @@ std::optional<QString> VideoPreviewDialog::videoId(const YouTubeSearchResult& vi
 
 WebViewOptions VideoPreviewDialog::webViewOptions()
 {
-    // A desktop browser's agent gets the full watch page, whose player starts by itself.
+    // A desktop browser's agent gets the full watch page, whose player starts by itself; the page
+    // opens no window of its own (one it asks for is refused anyway: the preview is one view).
     return WebViewOptions{.userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, "
                                                       "like Gecko) Chrome/134.0.0.0 Safari/537.36"),
                           .mediaAutoplay = true,
-                          .fullScreenFromFrames = true};
+                          .fullScreenFromFrames = true,
+                          .scriptsOpenWindows = false};
 }
 
 QString VideoPreviewDialog::previewUrl(const YouTubeSearchResult& video)
@@ -100,7 +105,7 @@ QString VideoPreviewDialog::previewUrl(const YouTubeSearchResult& video)
     return video.url;
 }
 
-VideoPreviewDialog::VideoPreviewDialog(Inputs inputs, QWidget* parent) : QDialog(parent), m_inputs(std::move(inputs))
+VideoPreviewDialog::VideoPreviewDialog(Inputs inputs, QWidget* parent) : DismissibleDialog(parent), m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("video-preview-dialog"));
     setWindowTitle(m_inputs.video.title);
@@ -121,9 +126,11 @@ VideoPreviewDialog::VideoPreviewDialog(Inputs inputs, QWidget* parent) : QDialog
     m_playerStack->setStackingMode(QStackedLayout::StackAll);
     m_spinner = new QWidget(m_player);
     auto* spinnerLine = new QHBoxLayout(m_spinner);
+    // Small and white, on the player's black.
     auto* ring = new TurningRing(2.5, 2, m_spinner);
     ring->setObjectName(QStringLiteral("video-preview-spinner"));
-    ring->setFixedSize(28, 28);
+    ring->setColor(Qt::white);
+    ring->setFixedSize(24, 24);
     spinnerLine->addWidget(ring, 0, Qt::AlignCenter);
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_playerStack->addWidget(m_spinner);
@@ -131,17 +138,20 @@ VideoPreviewDialog::VideoPreviewDialog(Inputs inputs, QWidget* parent) : QDialog
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(16, 0, 16, 0);
-    auto* title = new QLabel(m_inputs.video.title, this);
+    // Two lines at most, the last cut with an ellipsis, in the label's own font where it is cut.
+    auto* title = new ElidedLabel(m_inputs.video.title, 2, this);
     title->setObjectName(QStringLiteral("video-preview-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(16);
+    titleFont.setWeight(QFont::Bold);
+    title->setFont(titleFont);
     texts->addWidget(title);
     if (m_inputs.video.channel && !m_inputs.video.channel->isEmpty()) {
-        auto* channel = new QLabel(*m_inputs.video.channel, this);
+        auto* channel = new OneLineLabel(*m_inputs.video.channel, this);
         channel->setObjectName(QStringLiteral("video-preview-channel"));
-        channel->setTextFormat(Qt::PlainText);
+        // It starts where the screen's language starts its lines, whichever way its own text runs.
+        channel->setAlignment(Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
+                              | Qt::AlignVCenter);
         texts->addWidget(channel);
     }
     column->addLayout(texts);
@@ -161,9 +171,15 @@ VideoPreviewDialog::VideoPreviewDialog(Inputs inputs, QWidget* parent) : QDialog
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(close);
-    auto* download = new QPushButton(AppIcon::icon(QStringLiteral("cloud_download"), Qt::white, 18),
+    const AppColorScheme scheme = AppTheme::installed().scheme;
+    const QColor onAccent = QColor::fromRgb(scheme.onPrimary);
+    auto* download = new QPushButton(AppIcon::icon(QStringLiteral("file_download"), onAccent, 18),
                                      l10n(QStringLiteral("youtubeSearch.download")), this);
     download->setObjectName(QStringLiteral("video-preview-download"));
+    download->setStyleSheet(QStringLiteral("QPushButton#video-preview-download { background: %1; color: %2; border: none; border-radius: 8px;"
+                                           " padding: 8px 16px; font-weight: 600; }"
+                                           "QPushButton#video-preview-download:hover { background: %3; }")
+                                .arg(QColor::fromRgb(scheme.primary).name(), onAccent.name(), QColor::fromRgb(scheme.primary).darker(115).name()));
     download->setAutoDefault(false);
     connect(download, &QPushButton::clicked, this, [this] {
         // Closed first, then the caller's download: its sheet or snack bar shows over the screen.
@@ -214,9 +230,15 @@ void VideoPreviewDialog::showFallback()
     m_spinner->hide();
     auto* holder = new QWidget(m_player);
     auto* line = new QHBoxLayout(holder);
-    auto* open = new QPushButton(AppIcon::icon(QStringLiteral("public"), Qt::white, 18),
+    const AppColorScheme scheme = AppTheme::installed().scheme;
+    const QColor onAccent = QColor::fromRgb(scheme.onPrimary);
+    auto* open = new QPushButton(AppIcon::icon(QStringLiteral("open_in_new"), onAccent, 18),
                                  l10n(QStringLiteral("youtubeSearch.openInBrowser")), holder);
     open->setObjectName(QStringLiteral("video-preview-fallback"));
+    open->setStyleSheet(QStringLiteral("QPushButton#video-preview-fallback { background: %1; color: %2; border: none; border-radius: 8px;"
+                                       " padding: 10px 18px; font-weight: 600; }"
+                                       "QPushButton#video-preview-fallback:hover { background: %3; }")
+                            .arg(QColor::fromRgb(scheme.primary).name(), onAccent.name(), QColor::fromRgb(scheme.primary).darker(115).name()));
     open->setAutoDefault(false);
     connect(open, &QPushButton::clicked, this, [this] { openInBrowser(); });
     line->addWidget(open, 0, Qt::AlignCenter);

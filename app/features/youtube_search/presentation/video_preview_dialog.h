@@ -2,6 +2,8 @@
 
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
 
+#include "core/widgets/modal_dialog_shell.h"
+
 #include <QCoroTask>
 #include <QDialog>
 
@@ -20,8 +22,8 @@ struct WebViewOptions;
 
 // A look at a result before downloading it: its watch page in an embedded web view on the shared
 // profile (or, with no web view on this machine, a button that opens it in the browser), its title
-// and channel, and Open in browser, Close and Download.
-class VideoPreviewDialog : public QDialog {
+// and channel, and Open in browser, Close and Download. A click outside it closes it.
+class VideoPreviewDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     // The shared web-view environment's factory once it is ready; none when no web view can run.

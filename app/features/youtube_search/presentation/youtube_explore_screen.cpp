@@ -142,6 +142,12 @@ YouTubeExploreScreen::YouTubeExploreScreen(std::shared_ptr<YouTubeExploreNotifie
             if (m_panelOpen)
                 showAutocomplete();
         });
+    // A recent search added, removed or cleared elsewhere while the panel lists them.
+    if (m_inputs.recentSearches)
+        connect(m_inputs.recentSearches.get(), &RecentSearchesNotifier::changed, this, [this] {
+            if (m_panelOpen)
+                showAutocomplete();
+        });
 
     connect(m_explore.get(), &YouTubeExploreNotifier::stateChanged, this, [this] { rebuild(); });
     rebuild();
@@ -176,7 +182,7 @@ void YouTubeExploreScreen::syncAutocompleteGeometry()
     // Eight below the 52-high field, as wide as the field up to 720.
     const QPoint origin = m_field->mapTo(this, QPoint(0, 0));
     const int width = std::min(m_field->width(), ExploreAutocompletePanel::kMaxWidth);
-    m_panel->setFixedWidth(std::max(width, 200));
+    m_panel->setFixedWidth(width);
     m_panel->move(origin.x(), origin.y() + 60);
 }
 

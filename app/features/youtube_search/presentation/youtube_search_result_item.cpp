@@ -8,6 +8,8 @@
 #include "core/utils/url_normalizer.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/tinted_menu.h"
 #include "core/widgets/turning_ring.h"
 #include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/domain/rules/download_archive_service.h"
@@ -15,6 +17,9 @@
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +30,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -73,18 +79,32 @@ private:
     QColor m_color;
 };
 
-// The veil over a video's thumbnail: dark with the tap's icon while the pointer is over the row.
+// The veil over a video's thumbnail: dark with the tap's icon while the pointer is over the row,
+// fading in and out over 140 ms.
 class ResultThumbnailVeil : public QWidget {
 public:
     ResultThumbnailVeil(QString icon, QWidget* parent) : QWidget(parent), m_icon(std::move(icon))
     {
+        setObjectName(QStringLiteral("youtube-result-veil"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_fade = new QVariantAnimation(this);
+        m_fade->setDuration(140);
+        connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_level = value.toDouble();
+            setProperty("veilLevel", m_level);
+            update();
+        });
     }
     void setDuration(QString text) { m_duration = std::move(text); }
     void setShown(bool shown)
     {
-        m_shown = shown;
-        update();
+        const double target = shown ? 1.0 : 0.0;
+        if (m_fade->endValue().isValid() && m_fade->endValue().toDouble() == target)
+            return;
+        m_fade->stop();
+        m_fade->setStartValue(m_level);
+        m_fade->setEndValue(target);
+        m_fade->start();
     }
 
 protected:
@@ -92,12 +112,20 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (m_shown) {
+        if (m_level > 0) {
+            p.save();
+            p.setOpacity(m_level);
             QPainterPath clip;
             clip.addRoundedRect(QRectF(rect()), 8, 8);
             p.fillPath(clip, QColor(0, 0, 0, 71));
             const QRectF icon(width() / 2.0 - 17, height() / 2.0 - 17, 34, 34);
+            // An arrow points the way the text reads, as the placeholder's under it does.
+            if (layoutDirection() == Qt::RightToLeft && AppIcon::meansDirection(m_icon)) {
+                p.translate(width(), 0);
+                p.scale(-1, 1);
+            }
             AppIcon::paint(p, icon, m_icon, Qt::white);
+            p.restore();
         }
         if (m_duration.isEmpty())
             return;
@@ -118,8 +146,59 @@ protected:
 private:
     QString m_icon;
     QString m_duration;
-    bool m_shown = false;
+    QVariantAnimation* m_fade = nullptr;
+    double m_level = 0;
 };
+
+// Assistive technology meets a tappable row as a button. A row that downloads or picks a video is
+// one element named "Download: <title>": its texts are not read one by one, only its own buttons
+// (the action area or the trailing piece) stand beside it.
+class ResultRowAccessible : public QAccessibleWidget {
+public:
+    explicit ResultRowAccessible(YouTubeSearchResultItem* row)
+        : QAccessibleWidget(row, row->isTappable() ? QAccessible::Button : QAccessible::Grouping)
+    {
+    }
+
+    int childCount() const override { return row()->readsAsOneNode() ? int(controls().size()) : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (!row()->readsAsOneNode())
+            return QAccessibleWidget::child(index);
+        const QList<QWidget*> shown = controls();
+        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!row()->readsAsOneNode())
+            return QAccessibleWidget::indexOfChild(child);
+        return child ? int(controls().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+    QStringList actionNames() const override { return row()->isTappable() ? QStringList{pressAction()} : QStringList{}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            row()->activate();
+    }
+
+private:
+    YouTubeSearchResultItem* row() const { return static_cast<YouTubeSearchResultItem*>(widget()); }
+    QList<QWidget*> controls() const
+    {
+        QList<QWidget*> shown;
+        for (QAbstractButton* button : row()->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(row()))
+                shown << button;
+        return shown;
+    }
+};
+
+QAccessibleInterface* resultRowAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("tarvo::YouTubeSearchResultItem") && object && object->isWidgetType())
+        return new ResultRowAccessible(static_cast<YouTubeSearchResultItem*>(object));
+    return nullptr;
+}
 
 QString hoverIconOf(YouTubeResultTapIntent intent)
 {
@@ -146,6 +225,8 @@ QString placeholderIconOf(YouTubeResultTapIntent intent)
 QWidget* resultPictureMark(const QString& icon, int size, const QColor& ink, const QColor& box, int radius)
 {
     auto* mark = new QLabel;
+    mark->setObjectName(QStringLiteral("youtube-result-placeholder"));
+    mark->setProperty("placeholderIcon", icon);
     mark->setAlignment(Qt::AlignCenter);
     mark->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(box.name()).arg(radius));
     mark->setPixmap(AppIcon::icon(icon, ink, size).pixmap(size, size));
@@ -199,6 +280,11 @@ YouTubeSearchResultItem::YouTubeSearchResultItem(YouTubeSearchResult result, std
 YouTubeSearchResultItem::YouTubeSearchResultItem(YouTubeResultItemInputs inputs, QWidget* parent)
     : QFrame(parent), m_inputs(std::move(inputs))
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&resultRowAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     if (!m_inputs.clock)
         m_inputs.clock = systemClock();
     m_guard = new DownloadActionGuard(m_inputs.clock, DownloadActionGuard::kCooldown, this);
@@ -345,7 +431,7 @@ void YouTubeSearchResultItem::build()
     setMinimumHeight(result.isChannel() ? 72 : 92);
     if (m_inputs.onTap)
         setCursor(Qt::PointingHandCursor);
-    if (!result.isChannel() && m_inputs.onTap && m_inputs.tapIntent == YouTubeResultTapIntent::download)
+    if (readsAsOneNode())
         setAccessibleName(l10n(QStringLiteral("youtubeSearch.download")) + QStringLiteral(": ") + result.title);
     else
         setAccessibleName(result.title);
@@ -361,7 +447,8 @@ void YouTubeSearchResultItem::build()
                                       .height = 56,
                                       .fit = ImageFit::cover,
                                       .background = QColor::fromRgb(scheme.surfaceContainerHigh),
-                                      .radius = 28},
+                                      .radius = 28,
+                                      .errorViewWhileLoading = true},
                                      resultPictureMark(QStringLiteral("person"), 24, QColor::fromRgb(scheme.onSurfaceVariant),
                                                        QColor::fromRgb(scheme.surfaceContainerHigh), 28),
                                      m_thumbnail);
@@ -371,7 +458,8 @@ void YouTubeSearchResultItem::build()
                                       .height = 90,
                                       .fit = ImageFit::cover,
                                       .background = QColor::fromRgb(scheme.surfaceContainerHigh),
-                                      .radius = 8},
+                                      .radius = 8,
+                                      .errorViewWhileLoading = true},
                                      resultPictureMark(placeholderIconOf(m_inputs.tapIntent), 32,
                                                        QColor::fromRgb(scheme.onSurfaceVariant),
                                                        QColor::fromRgb(scheme.surfaceContainerHigh), 8),
@@ -390,19 +478,24 @@ void YouTubeSearchResultItem::build()
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* title = new QLabel(result.title, this);
+    // Two lines at most, the last cut with an ellipsis; the weight is the label's own font, in
+    // which the cut is measured.
+    auto* title = new ElidedLabel(result.title, 2, this);
     title->setObjectName(QStringLiteral("youtube-result-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
-    title->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(QColor::fromRgb(scheme.onSurface).name()));
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(scheme.onSurface).name()));
     texts->addWidget(title);
     const QString muted = QColor::fromRgb(scheme.onSurfaceVariant).name();
+    // A line that starts where the screen's language starts its lines, also when its text runs
+    // the other way (a Latin channel name in an Arabic row).
     const auto addLine = [&](const QString& text, const QString& name) {
         auto* label = new QLabel(text, this);
         label->setObjectName(name);
         label->setTextFormat(Qt::PlainText);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
+        label->setAlignment(Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         texts->addWidget(label);
         return label;
     };
@@ -410,7 +503,22 @@ void YouTubeSearchResultItem::build()
         QString line = l10n(QStringLiteral("youtubeSearch.channel"));
         if (const QString views = result.formattedViewCount(); !views.isEmpty())
             line += QStringLiteral(" · ") + views;
-        addLine(line, QStringLiteral("youtube-result-facts"));
+        auto* factsRow = new QWidget(this);
+        factsRow->setObjectName(QStringLiteral("youtube-result-channel-facts"));
+        auto* factsLine = new QHBoxLayout(factsRow);
+        factsLine->setContentsMargins(0, 0, 0, 0);
+        factsLine->setSpacing(4);
+        auto* person = new QLabel(factsRow);
+        person->setObjectName(QStringLiteral("youtube-result-channel-mark"));
+        person->setPixmap(AppIcon::icon(QStringLiteral("person"), QColor::fromRgb(scheme.onSurfaceVariant), 14).pixmap(14, 14));
+        factsLine->addWidget(person);
+        auto* facts = new QLabel(line, factsRow);
+        facts->setObjectName(QStringLiteral("youtube-result-facts"));
+        facts->setTextFormat(Qt::PlainText);
+        facts->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
+        factsLine->addWidget(facts);
+        factsLine->addStretch();
+        texts->addWidget(factsRow);
     } else {
         if (result.channel && !result.channel->isEmpty())
             addLine(*result.channel, QStringLiteral("youtube-result-channel"));
@@ -428,10 +536,13 @@ void YouTubeSearchResultItem::build()
         auto* check = new QLabel(m_hintRow);
         check->setPixmap(AppIcon::icon(QStringLiteral("check"), QColor::fromRgb(kResultGreen), 13).pixmap(13, 13));
         hintLine->addWidget(check);
-        m_hint = new QLabel(m_hintRow);
+        // One line, cut with an ellipsis; semi-bold in the label's own font, in which it is cut.
+        m_hint = new OneLineLabel(QString(), m_hintRow);
         m_hint->setObjectName(QStringLiteral("youtube-result-downloaded-hint"));
-        m_hint->setTextFormat(Qt::PlainText);
-        m_hint->setStyleSheet(QStringLiteral("color: #166534; font-weight: 600;"));
+        QFont hintFont = m_hint->font();
+        hintFont.setWeight(QFont::DemiBold);
+        m_hint->setFont(hintFont);
+        m_hint->setStyleSheet(QStringLiteral("color: #166534;"));
         hintLine->addWidget(m_hint);
         hintLine->addStretch();
         m_hintRow->hide();
@@ -477,11 +588,47 @@ void YouTubeSearchResultItem::applyLayout()
 void YouTubeSearchResultItem::applyLook()
 {
     const AppColorScheme& scheme = resultSchemeOf(parentWidget());
-    const QString background = QColor::fromRgb(m_isHovered ? scheme.surfaceContainer : scheme.surfaceContainerLow).name();
-    setStyleSheet(QStringLiteral("#youtube-result { background: %1; border-radius: 8px; border-left: 3px solid %2; }")
-                      .arg(background, m_selected ? QColor::fromRgb(scheme.primary).name() : QStringLiteral("transparent")));
+    const QColor target = QColor::fromRgb(m_isHovered ? scheme.surfaceContainer : scheme.surfaceContainerLow);
+    // The hover tint comes and goes over 150 ms; the first look, and a selection, at once.
+    if (!m_background.isValid()) {
+        m_background = target;
+    } else if (target != m_background) {
+        if (!m_tint) {
+            m_tint = new QVariantAnimation(this);
+            m_tint->setDuration(150);
+            connect(m_tint, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+                m_background = value.value<QColor>();
+                paintBackground();
+            });
+        }
+        if (!(m_tint->state() == QAbstractAnimation::Running && m_tint->endValue().value<QColor>() == target)) {
+            m_tint->stop();
+            m_tint->setStartValue(m_background);
+            m_tint->setEndValue(target);
+            m_tint->start();
+        }
+    }
+    paintBackground();
+    // In the light theme a soft shadow lifts the row under the pointer.
+    const bool lifted = m_isHovered && resultBrightnessOf(parentWidget()) == Brightness::light;
+    if (lifted && !graphicsEffect()) {
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(14);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 30));
+        setGraphicsEffect(shadow);
+    } else if (!lifted && graphicsEffect()) {
+        setGraphicsEffect(nullptr);
+    }
     if (auto* veil = dynamic_cast<ResultThumbnailVeil*>(m_veil))
         veil->setShown(m_isHovered);
+}
+
+void YouTubeSearchResultItem::paintBackground()
+{
+    const AppColorScheme& scheme = resultSchemeOf(parentWidget());
+    setStyleSheet(QStringLiteral("#youtube-result { background: %1; border-radius: 8px; border-left: 3px solid %2; }")
+                      .arg(m_background.name(), m_selected ? QColor::fromRgb(scheme.primary).name() : QStringLiteral("transparent")));
 }
 
 void YouTubeSearchResultItem::setSelected(bool selected)
@@ -589,8 +736,10 @@ QWidget* YouTubeSearchResultItem::buildCompleted()
     more->setFixedSize(40, 40);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton { %1 } QToolButton::menu-indicator { image: none; }").arg(square));
-    auto* menu = new QMenu(more);
+    // Delete in red, label and icon alike, below a divider 16 high.
+    auto* menu = new TintedMenu(more);
     menu->setObjectName(QStringLiteral("youtube-result-menu"));
+    menu->setDividerHeight(16);
     menu->addAction(AppIcon::icon(QStringLiteral("folder_open"), ink, 18), l10n(QStringLiteral("youtubeSearch.openFolder")),
                     this, act(&YouTubeResultDownloads::openFolder))
         ->setData(QStringLiteral("folder"));
@@ -598,9 +747,10 @@ QWidget* YouTubeSearchResultItem::buildCompleted()
                     act(&YouTubeResultDownloads::copyUrl))
         ->setData(QStringLiteral("copy"));
     menu->addSeparator();
-    menu->addAction(AppIcon::icon(QStringLiteral("delete_outline"), QColor::fromRgb(kResultRed), 18),
-                    l10n(QStringLiteral("downloads.delete")), this, act(&YouTubeResultDownloads::remove))
-        ->setData(QStringLiteral("delete"));
+    QAction* remove = menu->addAction(AppIcon::icon(QStringLiteral("delete_outline"), QColor::fromRgb(kResultRed), 18),
+                                      l10n(QStringLiteral("downloads.delete")), this, act(&YouTubeResultDownloads::remove));
+    remove->setData(QStringLiteral("delete"));
+    TintedMenu::tint(remove, QColor::fromRgb(kResultRed));
     more->setMenu(menu);
     line->addWidget(more);
     return holder;
@@ -613,7 +763,7 @@ void YouTubeSearchResultItem::rebuildActions()
     if (m_hintRow) {
         m_hintRow->setVisible(completed);
         if (completed)
-            m_hint->setText(downloadedHint(*m_match));
+            m_hint->setFullText(downloadedHint(*m_match));
     }
     if (!m_actions)
         return;
@@ -684,14 +834,24 @@ void YouTubeSearchResultItem::requestDownload()
     });
 }
 
+bool YouTubeSearchResultItem::readsAsOneNode() const
+{
+    return !m_inputs.result.isChannel() && m_inputs.onTap && m_inputs.tapIntent == YouTubeResultTapIntent::download;
+}
+
+void YouTubeSearchResultItem::activate()
+{
+    Q_EMIT tapped();
+    // The tap may close what holds the row: it runs on a copy.
+    if (const std::function<void()> onTap = m_inputs.onTap)
+        onTap();
+}
+
 void YouTubeSearchResultItem::mouseReleaseEvent(QMouseEvent* event)
 {
     QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        Q_EMIT tapped();
-        if (m_inputs.onTap)
-            m_inputs.onTap();
-    }
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        activate();
 }
 
 void YouTubeSearchResultItem::enterEvent(QEnterEvent* event)

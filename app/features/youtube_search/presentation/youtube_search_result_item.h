@@ -6,6 +6,7 @@
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
 #include "features/youtube_search/presentation/providers/youtube_result_downloads.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QPointer>
 #include <QPushButton>
@@ -16,11 +17,13 @@
 
 class QHBoxLayout;
 class QLabel;
+class QVariantAnimation;
 
 
 namespace tarvo {
 
 class AppCachedImage;
+class OneLineLabel;
 class DownloadActionGuard;
 class DownloadProgressSource;
 class ExtractionNotifier;
@@ -74,6 +77,11 @@ public:
     const std::optional<DownloadEntity>& matchedDownload() const { return m_match; }
     bool isPreparing() const;
     void setSelected(bool selected);
+    bool isTappable() const { return bool(m_inputs.onTap); }
+    // A video row whose tap downloads or picks it is one element for assistive technology.
+    bool readsAsOneNode() const;
+    // What a tap on the row does.
+    void activate();
 
 Q_SIGNALS:
     void tapped();
@@ -95,6 +103,7 @@ private:
     void rebuildActions();
     void applyLayout();
     void applyLook();
+    void paintBackground();
     void requestDownload();
     QWidget* buildChip(const QString& name, const QString& text, std::optional<double> value);
     QWidget* buildCompleted();
@@ -118,8 +127,10 @@ private:
     QWidget* m_veil = nullptr;
     QWidget* m_actions = nullptr;
     QWidget* m_hintRow = nullptr;
-    QLabel* m_hint = nullptr;
+    OneLineLabel* m_hint = nullptr;
     QPointer<QPushButton> m_download;
+    QColor m_background;
+    QVariantAnimation* m_tint = nullptr;
 };
 
 } // namespace tarvo
