@@ -781,6 +781,9 @@ TEST_F(LibraryScreenTest, AFolderFiveLevelsDeepShowsTheFirstAnOverflowOfTheTopLe
     auto screen = makeScreen();
     waitReconciled(*screen, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !collectionId(QStringLiteral("E")).isEmpty(); }, 10000));
+    // The screen takes a selection only among the folders it has been told of, a moment after the
+    // database on a loaded machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("E")).isValid(); }, 10000));
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("E"))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QToolButton*>(QStringLiteral("library_breadcrumb_5")); }, 10000));
     auto* crumbs = screen->findChild<QWidget*>(QStringLiteral("library_breadcrumb"));
