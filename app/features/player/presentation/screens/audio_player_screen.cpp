@@ -158,17 +158,6 @@ AudioPlayerViewportMetrics AudioPlayerViewportMetrics::resolve(double maxHeight,
 
 namespace {
 
-// The refresh runs on every position tick: a button gets a new drawing only when its name changes.
-void showAudioIcon(QToolButton* button, const QString& name, const QColor& colour)
-{
-    const QString key = name + QLatin1Char('/') + colour.name();
-    if (button->property("audioIcon").toString() == key)
-        return;
-    button->setProperty("audioIcon", key);
-    button->setText(QString());
-    button->setIcon(AppIcon::icon(name, colour, button->iconSize().width()));
-}
-
 QColor audioIconColour()
 {
     return QColor::fromRgba(AppTheme::installed().scheme.onSurface);
@@ -196,7 +185,7 @@ void AudioPlayerScreen::build()
     auto* top = new QHBoxLayout(topBar);
     top->setContentsMargins(8, 4, 8, 4);
     QToolButton* close = playerToolButton(topBar, QString(), QStringLiteral("common.close"), QStringLiteral("audio_player_close_button"));
-    showAudioIcon(close, QStringLiteral("close"), audioIconColour());
+    showPlayerIcon(close, QStringLiteral("close"), audioIconColour());
     connect(close, &QToolButton::clicked, this, [this] {
         QCoro::Task<> closing = closeScreen();
         Q_UNUSED(closing);
@@ -216,11 +205,11 @@ void AudioPlayerScreen::build()
     connect(m_speedBadge, &QToolButton::clicked, this, [this] { changeSpeed(nextCycledSpeed(heldSpeed())); });
     top->addWidget(m_speedBadge);
     m_speed = playerToolButton(topBar, QString(), QStringLiteral("player.playbackSpeed"), QStringLiteral("audio_player_speed_button"));
-    showAudioIcon(m_speed, QStringLiteral("speed"), audioIconColour());
+    showPlayerIcon(m_speed, QStringLiteral("speed"), audioIconColour());
     connect(m_speed, &QToolButton::clicked, this, [this] { changeSpeed(nextCycledSpeed(heldSpeed())); });
     top->addWidget(m_speed);
     QToolButton* mini = playerToolButton(topBar, QString(), QStringLiteral("player.openMiniPlayer"), QStringLiteral("audio_open_mini_player"));
-    showAudioIcon(mini, QStringLiteral("picture_in_picture_alt"), audioIconColour());
+    showPlayerIcon(mini, QStringLiteral("picture_in_picture_alt"), audioIconColour());
     connect(mini, &QToolButton::clicked, this, [this] {
         QCoro::Task<> opening = openMiniPlayer();
         Q_UNUSED(opening);
@@ -364,20 +353,12 @@ void AudioPlayerScreen::build()
     transport->addStretch(1);
     for (QToolButton* button : {m_previous, back, forward, m_next})
         button->setIconSize(QSize(28, 28));
-    showAudioIcon(m_previous, QStringLiteral("skip_previous"), audioIconColour());
-    showAudioIcon(back, QStringLiteral("replay_10"), audioIconColour());
-    showAudioIcon(forward, QStringLiteral("forward_10"), audioIconColour());
-    showAudioIcon(m_next, QStringLiteral("skip_next"), audioIconColour());
-    auto* transportScroll = new QScrollArea(this);
+    showPlayerIcon(m_previous, QStringLiteral("skip_previous"), audioIconColour());
+    showPlayerIcon(back, QStringLiteral("replay_10"), audioIconColour());
+    showPlayerIcon(forward, QStringLiteral("forward_10"), audioIconColour());
+    showPlayerIcon(m_next, QStringLiteral("skip_next"), audioIconColour());
+    QScrollArea* transportScroll = sidewaysScroller(transportRow, this);
     transportScroll->setObjectName(QStringLiteral("audio_player_transport"));
-    transportScroll->setFrameShape(QFrame::NoFrame);
-    transportScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    transportScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    transportScroll->setWidgetResizable(true);
-    transportScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    transportRow->setStyleSheet(QStringLiteral("background:transparent;"));
-    transportScroll->setWidget(transportRow);
-    transportScroll->setFixedHeight(transportRow->sizeHint().height());
     body->addWidget(transportScroll);
     m_transportGap = new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed);
     body->addSpacerItem(m_transportGap);
@@ -494,7 +475,7 @@ void AudioPlayerScreen::refresh()
         m_timeline->setValue(duration < 1 ? 0 : int(std::lround(std::clamp(double(position) / double(duration), 0.0, 1.0) * 1000)));
     }
     const bool playing = playerPlaying();
-    showAudioIcon(m_playPause, playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"),
+    showPlayerIcon(m_playPause, playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"),
                   QColor::fromRgba(AppTheme::installed().scheme.onPrimary));
     m_playPause->setToolTip(l10n(playing ? QStringLiteral("player.pause") : QStringLiteral("player.play")));
     m_playPause->setAccessibleName(m_playPause->toolTip());
@@ -503,7 +484,7 @@ void AudioPlayerScreen::refresh()
         const QSignalBlocker block(m_volume);
         m_volume->setValue(int(std::lround(volume * 100)));
     }
-    showAudioIcon(m_mute, volume <= 0 ? QStringLiteral("volume_off") : (volume < 0.5 ? QStringLiteral("volume_down") : QStringLiteral("volume_up")),
+    showPlayerIcon(m_mute, volume <= 0 ? QStringLiteral("volume_off") : (volume < 0.5 ? QStringLiteral("volume_down") : QStringLiteral("volume_up")),
                   audioIconColour());
     const double speed = heldSpeed();
     m_speedBadge->setVisible(speed != 1.0);
@@ -535,8 +516,8 @@ void AudioPlayerScreen::refreshQueue()
     look(m_shuffle, queue.shuffle);
     look(m_repeat, repeats);
     const QColor on = QColor::fromRgba(theme.scheme.onPrimaryContainer);
-    showAudioIcon(m_shuffle, queue.shuffle ? QStringLiteral("shuffle_on") : QStringLiteral("shuffle"), queue.shuffle ? on : audioIconColour());
-    showAudioIcon(m_repeat, queue.repeatMode == QueueRepeatMode::repeatOne ? QStringLiteral("repeat_one") : QStringLiteral("repeat"),
+    showPlayerIcon(m_shuffle, queue.shuffle ? QStringLiteral("shuffle_on") : QStringLiteral("shuffle"), queue.shuffle ? on : audioIconColour());
+    showPlayerIcon(m_repeat, queue.repeatMode == QueueRepeatMode::repeatOne ? QStringLiteral("repeat_one") : QStringLiteral("repeat"),
                   repeats ? on : audioIconColour());
     placeSecondaryControls();
 }

@@ -1,7 +1,10 @@
 #include "features/player/presentation/widgets/player_tool_button.h"
 
 #include "core/l10n/localization.h"
+#include "core/widgets/app_icon.h"
 
+#include <QFrame>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace tarvo {
@@ -22,6 +25,34 @@ QToolButton* playerToolButton(QWidget* parent, const QString& text, const QStrin
     button->setAutoRaise(true);
     button->setMinimumSize(size, size);
     return button;
+}
+
+void showPlayerIcon(QToolButton* button, const QString& name, const QColor& colour)
+{
+    const QString key = name + QLatin1Char('/') + colour.name();
+    if (button->property("playerIcon").toString() == key)
+        return;
+    button->setProperty("playerIcon", key);
+    button->setText(QString());
+    button->setIcon(AppIcon::icon(name, colour, button->iconSize().width()));
+}
+
+QScrollArea* sidewaysScroller(QWidget* row, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"));
+    scroll->viewport()->setAutoFillBackground(false);
+    row->setAutoFillBackground(false);
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    row->setStyleSheet(QStringLiteral("background:transparent;"));
+    scroll->setWidget(row);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    scroll->setFixedHeight(row->sizeHint().height());
+    return scroll;
 }
 
 } // namespace tarvo

@@ -62,34 +62,9 @@ constexpr int kCompactButtonGap = 24;
 
 const QColor kControlIconColour(0xEE, 0xEE, 0xEE);
 
-// The refresh runs on every position tick: a button is given a new drawing only when its name changes.
 void showControlIcon(QToolButton* button, const QString& name, const QColor& colour = kControlIconColour)
 {
-    const QString key = name + QLatin1Char('/') + colour.name();
-    if (button->property("controlIcon").toString() == key)
-        return;
-    button->setProperty("controlIcon", key);
-    button->setIcon(AppIcon::icon(name, colour, button->iconSize().width()));
-}
-
-// A row of buttons inside a band that scrolls sideways when the band is narrower than the row, with
-// no scroll bar of its own over the picture.
-QScrollArea* sidewaysScroller(QWidget* content, QWidget* parent)
-{
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"));
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    content->setAttribute(Qt::WA_TranslucentBackground);
-    content->setStyleSheet(QStringLiteral("background:transparent;"));
-    scroll->setWidget(content);
-    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    scroll->setFixedHeight(content->sizeHint().height());
-    return scroll;
+    showPlayerIcon(button, name, colour);
 }
 
 // The chapter panel keeps its clicks: none of them reaches the layer's click and double-click rules.
