@@ -181,6 +181,8 @@ protected:
     QStringList revealed;
     ProcessResult revealResult;
     QStringList foldersOpened;
+    // The file manager cannot be started: opening a folder throws.
+    bool fileManagerMissing = false;
     std::shared_ptr<LibraryMediaMetadataService> metadata;
     // The journal's replay over the fixture's real recovery; unset leaves the screen without one.
     std::shared_ptr<LibraryRecovery> recoveryRuns;
@@ -245,6 +247,8 @@ protected:
         };
         s.openFolder = [this](QString folder) -> QCoro::Task<ProcessResult> {
             foldersOpened << folder;
+            if (fileManagerMissing)
+                throw ProcessException(QStringLiteral("xdg-open"), QStringLiteral("No such file or directory"));
             co_return ProcessResult{};
         };
         s.metadata = metadata;
@@ -1973,7 +1977,8 @@ TEST(LibraryInspectorRules, DurationsBitRatesAndExactSizes)
     const struct {
         qint64 bits;
         const char* shown;
-    } rates[] = {{128000, "128 kbps"}, {999999, "1000 kbps"}, {1000000, "1.00 Mbps"}, {999, "999 bps"}, {1500, "2 kbps"}};
+    } rates[] = {{128000, "128 kbps"}, {999999, "1000 kbps"}, {1000000, "1.00 Mbps"}, {999, "999 bps"}, {1500, "2 kbps"},
+                 {1005000, "1.01 Mbps"}, {2675000, "2.68 Mbps"}, {1004999, "1.00 Mbps"}};
     for (const auto& r : rates)
         EXPECT_EQ(libraryBitrate(r.bits), QLatin1String(r.shown)) << r.bits;
     EXPECT_EQ(libraryExactSize(1572864), QStringLiteral("1.50 MB (1,572,864 B)"));
@@ -2578,4 +2583,58 @@ TEST_F(LibraryScreenTest, TheFooterCountsTheChosenFiles)
     EXPECT_EQ(footerSelected->text(), lxpOf(QStringLiteral("selectedPlain"), 2));
     screen->selectItems({});
     EXPECT_FALSE(footerSelected->isVisible());
+}
+
+TEST(LibraryExplorerRules, ThePagerCountsPagesOnceTheTotalIsKnownAndElseTrustsAFullPage)
+{
+    const struct {
+        qint64 page, onPage;
+        std::optional<qint64> total;
+        LibraryPager pager;
+    } cases[] = {{0, 200, std::nullopt, {std::nullopt, true}}, {0, 199, std::nullopt, {std::nullopt, false}},
+                 {3, 200, std::nullopt, {std::nullopt, true}}, {0, 0, 0, {1, false}},
+                 {0, 200, 453, {3, true}},                     {1, 200, 453, {3, true}},
+                 {2, 53, 453, {3, false}},                     {0, 200, 200, {1, false}},
+                 {0, 200, 201, {2, true}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(libraryPager(c.page, c.onPage, c.total), c.pager)
+            << c.page << " " << c.onPage << " " << c.total.value_or(-1);
+}
+
+// While a page loads its place holds still placeholder rows, and a page that cannot be read says
+// why in place of the list; the footer stays under either.
+TEST_F(LibraryScreenTest, APageLoadingShowsPlaceholderRowsAndOneThatCannotBeReadSaysWhy)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    auto* loading = screen->findChild<QWidget*>(QStringLiteral("library_loading_rows"));
+    ASSERT_NE(loading, nullptr);
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->isVisible(); }, 10000));
+    // The new query's first read waits for the event loop: until then the rows are placeholders.
+    state->setSearch(QStringLiteral("song"));
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_FALSE(table->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->isVisible(); }, 10000));
+    EXPECT_FALSE(loading->isVisible());
+
+    execute(QStringLiteral("ALTER TABLE physical_assets RENAME TO physical_assets_away"));
+    state->setSearch(QStringLiteral("beach"));
+    auto* failed = screen->findChild<QLabel*>(QStringLiteral("library_load_failed"));
+    ASSERT_NE(failed, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed->isVisible(); }, 10000));
+    EXPECT_TRUE(failed->text().startsWith(QStringLiteral("Could not load the library: "))) << failed->text().toStdString();
+    EXPECT_TRUE(failed->text().contains(QStringLiteral("physical_assets"))) << failed->text().toStdString();
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("library_item_count"))->isVisible());
+}
+
+TEST_F(LibraryScreenTest, AFileManagerThatCannotStartSaysWhyWhenAFolderIsOpened)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    fileManagerMissing = true;
+    awaitTask(screen->openCollectionFolder(collectionId(QStringLiteral("Music"))));
+    EXPECT_EQ(foldersOpened, QStringList{root + QStringLiteral("/Music")});
+    EXPECT_EQ(libraryScreenSnackText(screen.get()), QStringLiteral("Could not open the folder: No such file or directory"));
 }

@@ -312,18 +312,28 @@ void LibraryScreen::subscribeCollections()
 void LibraryScreen::subscribeItems()
 {
     m_itemsLoaded = false;
+    m_countLoaded = false;
+    m_itemsError.reset();
     m_itemsWatch = m_state->itemsWatch(*m_services.repository, m_collections);
     connect(m_itemsWatch.get(), &LibraryWatch::changed, this, [this](const QVariant& value) {
         m_items = value.value<QList<LibraryMediaItem>>();
         m_itemsLoaded = true;
+        m_itemsError.reset();
         rebuildContents();
         refreshInspector();
         applyLayout();
         Q_EMIT itemsLoaded();
     });
+    // A page that cannot be read says why in place of the list; the footer stays.
+    connect(m_itemsWatch.get(), &LibraryWatch::failed, this, [this](const QString& error) {
+        m_itemsError = error;
+        rebuildContents();
+        Q_EMIT itemsLoaded();
+    });
     m_countWatch = m_state->countWatch(*m_services.repository, m_collections);
     connect(m_countWatch.get(), &LibraryWatch::changed, this, [this](const QVariant& value) {
         m_itemCount = value.toLongLong();
+        m_countLoaded = true;
         const qint64 clamped = clampLibraryPageToItemCount(m_state->page(), m_itemCount);
         if (clamped != m_state->page()) {
             // A new page resubscribes, which deletes this watch: not inside its own signal.
@@ -337,6 +347,9 @@ void LibraryScreen::subscribeItems()
     });
     m_itemsWatch->start();
     m_countWatch->start();
+    // The rows of the page before stay out of sight while this one loads.
+    if (!m_itemsLoaded && !m_itemsError)
+        rebuildContents();
     rebuildBreadcrumb();
     refreshToolbar();
     m_selectedFolderAvailable.reset();

@@ -261,6 +261,8 @@ private:
     void refreshTree();
     void rebuildBreadcrumb();
     void rebuildContents();
+    // The count of the node, the chosen files and the pager.
+    void refreshFooter();
     void retranslateToolbar();
     // The scope, filter and sort of the explorer's state, checked in the toolbar's menus.
     void showToolbarChoices();
@@ -328,6 +330,9 @@ private:
     QList<LibraryMediaItem> m_items;
     qint64 m_itemCount = 0;
     bool m_itemsLoaded = false;
+    // The total of the node is counted apart from its page: until it is known the footer says so.
+    bool m_countLoaded = false;
+    std::optional<QString> m_itemsError;
     std::unique_ptr<LibraryWatch> m_collectionsWatch;
     std::unique_ptr<LibraryWatch> m_countsWatch;
     std::unique_ptr<LibraryWatch> m_itemsWatch;
@@ -393,6 +398,8 @@ private:
     QTableView* m_table = nullptr;
     QListView* m_grid = nullptr;
     QWidget* m_empty = nullptr;
+    QWidget* m_loadingRows = nullptr;
+    QLabel* m_loadFailed = nullptr;
     QLabel* m_emptyText = nullptr;
     QPushButton* m_emptyAddFiles = nullptr;
     QPushButton* m_emptyClearSearch = nullptr;

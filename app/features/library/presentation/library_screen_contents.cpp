@@ -117,6 +117,42 @@ void setRunColumn(LibraryContentsRow& row, int column, const QString& text)
     row.spoken[column] = text;
 }
 
+// The placeholder of a page that is loading: seven still rows, each a box where the picture goes
+// and a bar where the name goes, the bars long and short in turn.
+class LibraryLoadingRows : public QWidget {
+public:
+    using QWidget::QWidget;
+    static constexpr int kRows = 7;
+    static constexpr int kRowHeight = 64;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor grey = QColor::fromRgba(AppTheme::installed().scheme.surfaceContainerHighest);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        for (int row = 0; row < kRows; ++row) {
+            const int top = row * kRowHeight;
+            const int boxTop = top + (kRowHeight - kRowThumbnailSize.height()) / 2;
+            const int boxStart = 8;
+            const int barStart = boxStart + kRowThumbnailSize.width() + 12;
+            const int remaining = std::max(0, width() - barStart - 8);
+            const int bar = int(remaining * (row % 2 == 0 ? 0.62 : 0.44));
+            QRectF box(boxStart, boxTop, kRowThumbnailSize.width(), kRowThumbnailSize.height());
+            QRectF line(barStart, top + (kRowHeight - 12) / 2.0, bar, 12);
+            if (rtl) {
+                box.moveRight(width() - boxStart);
+                line.moveRight(width() - barStart);
+            }
+            QPainterPath shapes;
+            shapes.addRoundedRect(box, 4, 4);
+            shapes.addRoundedRect(line, 6, 6);
+            painter.fillPath(shapes, grey);
+        }
+    }
+};
+
 // The header of the contents, which measures its columns again on request.
 class ContentsHeader : public QHeaderView {
 public:
@@ -257,6 +293,13 @@ QWidget* LibraryScreen::buildContents()
     });
     emptyColumn->addWidget(m_emptyClearSearch, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
+    m_loadingRows = new LibraryLoadingRows(box);
+    m_loadingRows->setObjectName(QStringLiteral("library_loading_rows"));
+    m_loadFailed = new QLabel(box);
+    m_loadFailed->setObjectName(QStringLiteral("library_load_failed"));
+    m_loadFailed->setAlignment(Qt::AlignCenter);
+    m_loadFailed->setWordWrap(true);
+    m_loadFailed->setTextFormat(Qt::PlainText);
     m_searchStrip = new QLabel(box);
     m_searchStrip->setObjectName(QStringLiteral("library_search_results_status"));
     m_searchStrip->setFixedHeight(34);
@@ -266,6 +309,8 @@ QWidget* LibraryScreen::buildContents()
     m_contentsStack->addWidget(m_table);
     m_contentsStack->addWidget(m_grid);
     m_contentsStack->addWidget(m_empty);
+    m_contentsStack->addWidget(m_loadingRows);
+    m_contentsStack->addWidget(m_loadFailed);
     column->addWidget(m_contentsStack, 1);
 
     // A folder opens on a click; a file on a double click (in the table only where it is not compact).
@@ -337,7 +382,8 @@ QWidget* LibraryScreen::buildContents()
     });
     connect(m_nextPage, &QToolButton::clicked, this, [this] {
         clearSelection();
-        m_state->setPage(clampLibraryPageToItemCount(m_state->page() + 1, m_itemCount));
+        const qint64 next = m_state->page() + 1;
+        m_state->setPage(m_countLoaded ? clampLibraryPageToItemCount(next, m_itemCount) : next);
     });
     pager->addWidget(m_prevPage);
     pager->addWidget(m_pageLabel);
@@ -433,6 +479,18 @@ QList<LibraryCollection> LibraryScreen::childCollections() const
 void LibraryScreen::rebuildContents()
 {
     m_rebuilding = true;
+    // While a page loads, or when it could not be read, the rows of the page before stay as they
+    // were behind the placeholder (so that the selection survives a new sort), and only the footer
+    // follows.
+    if (!m_itemsLoaded || m_itemsError) {
+        if (m_itemsError)
+            m_loadFailed->setText(lx(QStringLiteral("loadLibraryFailed"), {{QStringLiteral("error"), *m_itemsError}}));
+        m_searchStrip->hide();
+        m_contentsStack->setCurrentWidget(m_itemsError ? static_cast<QWidget*>(m_loadFailed) : m_loadingRows);
+        refreshFooter();
+        m_rebuilding = false;
+        return;
+    }
     const QList<LibraryCollection> folders = m_state->page() == 0 ? childCollections() : QList<LibraryCollection>();
     QList<LibraryContentsRow> rows;
     rows.reserve(folders.size() + m_items.size());
@@ -484,18 +542,26 @@ void LibraryScreen::rebuildContents()
     m_emptyClearSearch->setVisible(m_state->searchActive());
     m_contentsStack->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty)
                                             : m_gridView ? static_cast<QWidget*>(m_grid) : m_table);
-    // The count of the whole node: its items on every page and, outside a search, its folders.
-    m_itemCountLabel->setText(m_itemsLoaded ? lxp(QStringLiteral("itemCount"), m_itemCount + (m_state->searchActive() ? 0 : childCollections().size()))
-                                            : lx(QStringLiteral("countingItems")));
-    const qint64 pages = std::max<qint64>(1, (m_itemCount + kLibraryPageSize - 1) / kLibraryPageSize);
-    m_pageLabel->setText(lx(QStringLiteral("pageOf"), {{QStringLiteral("page"), QString::number(m_state->page() + 1)},
-                                                       {QStringLiteral("pages"), QString::number(pages)}}));
-    m_prevPage->setEnabled(m_state->page() > 0);
-    m_nextPage->setEnabled(m_state->page() + 1 < pages);
+    refreshFooter();
     m_viewToggle->setIcon(style()->standardIcon(m_gridView ? QStyle::SP_FileDialogDetailedView
                                                            : QStyle::SP_FileDialogListView));
     m_viewToggle->setToolTip(m_gridView ? lx(QStringLiteral("listView")) : lx(QStringLiteral("gridView")));
     m_rebuilding = false;
+}
+
+void LibraryScreen::refreshFooter()
+{
+    // The count of the whole node: its items on every page and, outside a search, its folders.
+    m_itemCountLabel->setText(m_countLoaded ? lxp(QStringLiteral("itemCount"), m_itemCount + (m_state->searchActive() ? 0 : childCollections().size()))
+                                            : lx(QStringLiteral("countingItems")));
+    const LibraryPager pager = libraryPager(m_state->page(), m_items.size(),
+                                            m_countLoaded ? std::optional<qint64>(m_itemCount) : std::nullopt);
+    const QString shownPage = QString::number(m_state->page() + 1);
+    m_pageLabel->setText(pager.pages ? lx(QStringLiteral("pageOf"), {{QStringLiteral("page"), shownPage},
+                                                                    {QStringLiteral("pages"), QString::number(*pager.pages)}})
+                                     : l10n(QStringLiteral("libraryExplorer.page"), {{QStringLiteral("page"), shownPage}}));
+    m_prevPage->setEnabled(m_state->page() > 0);
+    m_nextPage->setEnabled(pager.hasNext);
 }
 
 void LibraryScreen::placeFileActionButtons()

@@ -170,8 +170,12 @@ QString libraryMediaDuration(qint64 milliseconds)
 
 QString libraryBitrate(qint64 bitsPerSecond)
 {
-    if (bitsPerSecond >= 1000000)
-        return QString::number(bitsPerSecond / 1e6, 'f', 2) + QStringLiteral(" Mbps");
+    if (bitsPerSecond >= 1000000) {
+        // Counted in whole hundredths, halves upward: 1,005,000 is 1.01, where the nearest double
+        // of 1.005 would print 1.00.
+        const qint64 hundredths = (bitsPerSecond + 5000) / 10000;
+        return QStringLiteral("%1.%2 Mbps").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    }
     if (bitsPerSecond >= 1000)
         return QString::number(qRound64(bitsPerSecond / 1e3)) + QStringLiteral(" kbps");
     return QString::number(bitsPerSecond) + QStringLiteral(" bps");
