@@ -59,6 +59,8 @@
 #include <QTimer>
 #include <QDialog>
 #include <QListView>
+#include <QListWidget>
+#include "core/theme/app_colors.h"
 #include <QMenu>
 #include <QWindow>
 
@@ -944,6 +946,23 @@ TEST_F(LibraryScreenTest, Screenshots)
                                         name + QStringLiteral(".png")));
         screen->compactInspector()->close();
     });
+    // The grid's cards of a folder holding a folder and a picture, and the compact table's rows.
+    screen->resize(1400, 800);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Photos 2024"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1 && rowNames(*screen).size() == 2; }, 10000));
+    screen->setGridView(true);
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTest::qWait(50);
+        EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/grid-") + language + QLatin1Char('-') + name +
+                                        QStringLiteral(".png")));
+    });
+    screen->setGridView(false);
+    screen->resize(720, 760);
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTest::qWait(50);
+        EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/compact-rows-") + language + QLatin1Char('-') + name +
+                                        QStringLiteral(".png")));
+    });
     // The name dialog over the screen, in each look.
     inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
         QTimer::singleShot(0, [&] {
@@ -981,6 +1000,30 @@ TEST_F(LibraryScreenTest, Screenshots)
         });
         EXPECT_EQ(askLibraryTagInDialog(screen.get()), std::nullopt);
     });
+    // The folder's deletion question and the choice of where it goes, in each look.
+    for (const auto& [dialogName, file] : {std::pair{QStringLiteral("library_delete_folder_dialog"), QStringLiteral("delete-dialog-")},
+                                           std::pair{QStringLiteral("library_move_folder_dialog"), QStringLiteral("move-dialog-")}}) {
+        inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+            QTimer::singleShot(0, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == dialogName && w->isVisible()) {
+                        QTest::qWait(30);
+                        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + file + language + QLatin1Char('-') + name +
+                                                   QStringLiteral(".png")));
+                        static_cast<QDialog*>(w)->reject();
+                    }
+            });
+            if (dialogName == QStringLiteral("library_delete_folder_dialog"))
+                askLibraryDeleteModeInDialog(screen.get(), l10n(QStringLiteral("library.deleteFolderTitle"), {{QStringLiteral("name"), QStringLiteral("Summer")}}),
+                                             l10n(QStringLiteral("library.deleteFolderBody"), {{QStringLiteral("count"), QStringLiteral("2")},
+                                                                                              {QStringLiteral("size"), QStringLiteral("1.50 MB")}}));
+            else
+                askLibraryMoveTargetInDialog(screen.get(), l10n(QStringLiteral("library.moveFolderTitle"), {{QStringLiteral("name"), QStringLiteral("Summer")}}),
+                                             {{QString(), l10n(QStringLiteral("library.libraryRoot"))},
+                                              {QStringLiteral("col_a"), QStringLiteral("Media")},
+                                              {QStringLiteral("col_b"), QStringLiteral("Music")}});
+        });
+    }
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
@@ -2637,4 +2680,141 @@ TEST_F(LibraryScreenTest, AFileManagerThatCannotStartSaysWhyWhenAFolderIsOpened)
     awaitTask(screen->openCollectionFolder(collectionId(QStringLiteral("Music"))));
     EXPECT_EQ(foldersOpened, QStringList{root + QStringLiteral("/Music")});
     EXPECT_EQ(libraryScreenSnackText(screen.get()), QStringLiteral("Could not open the folder: No such file or directory"));
+}
+
+// A compact table gives up its kind and size columns for a line under each name, "missing" in it
+// for a file gone from the disk; the grid shows cards at most 240 wide and 154 high whose actions
+// glyph opens the file's menu.
+TEST_F(LibraryScreenTest, ACompactTableShowsASecondLineAndTheGridShowsCardsWithTheirActions)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->resize(720, 760);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Photos 2024"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen) == QStringList{QStringLiteral("Summer"), QStringLiteral("beach")}; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    QAbstractItemModel* rows = table->model();
+    using library_screen::kCaptionRole;
+    using library_screen::kMissingRole;
+    using library_screen::kSecondLineRole;
+    EXPECT_EQ(rows->index(0, 0).data(kSecondLineRole).toString(), QStringLiteral("2 items"));
+    EXPECT_EQ(rows->index(1, 0).data(kSecondLineRole).toString(), QStringLiteral("JPG"));
+    EXPECT_TRUE(table->isColumnHidden(1));
+    EXPECT_TRUE(table->isColumnHidden(2));
+    EXPECT_EQ(table->rowHeight(0), 58);
+    EXPECT_EQ(table->rowHeight(1), 64);
+    EXPECT_EQ(table->horizontalHeader()->height(), 42);
+
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/Media/Photos 2024/beach.jpg")));
+    screen->setGridView(true);
+    screen->setGridView(false);
+    EXPECT_EQ(rows->index(1, 0).data(kSecondLineRole).toString(), QStringLiteral("JPG  ·  Missing"));
+    EXPECT_TRUE(rows->index(1, 0).data(kMissingRole).toBool());
+    EXPECT_FALSE(rows->index(0, 0).data(kMissingRole).toBool());
+
+    screen->resize(1400, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->index(1, 0).data(kSecondLineRole).toString().isEmpty(); }, 5000));
+    EXPECT_FALSE(table->isColumnHidden(1));
+    EXPECT_FALSE(table->isColumnHidden(2));
+
+    screen->setGridView(true);
+    auto* grid = screen->findChild<QListView*>(QStringLiteral("library_contents_grid"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isVisible(); }, 5000));
+    const QModelIndex card = grid->model()->index(1, 0);
+    EXPECT_EQ(card.data(kCaptionRole).toString(), QStringLiteral("Missing"));
+    EXPECT_EQ(grid->model()->index(0, 0).data(kCaptionRole).toString().section(QStringLiteral("  ·  "), 0, 0),
+              QStringLiteral("2 items"));
+    const QRect shown = grid->visualRect(card);
+    EXPECT_LE(shown.width(), 240);
+    EXPECT_GT(shown.width(), 200);
+    EXPECT_EQ(shown.height(), 154);
+    QStringList entries;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        menu->close();
+    });
+    const QPoint glyph = LibraryContentsDelegate::cardActionsRect(shown, grid->layoutDirection()).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, glyph);
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Open file"), QStringLiteral("Show in folder"), QStringLiteral("-"),
+                                    QStringLiteral("Move to folder"), QStringLiteral("Add to playlist"),
+                                    QStringLiteral("File details")}));
+}
+
+// A drag from a chosen item carries every chosen item in the order chosen; from another item, that
+// item alone.
+TEST_F(LibraryScreenTest, ADragCarriesTheChosenItemsOrOnlyTheOneItStartedOn)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    const QString a = screen->items().at(0).id;
+    const QString b = screen->items().at(1).id;
+    screen->selectItems({a});
+    EXPECT_EQ(screen->draggedItemIds(a), QStringList{a});
+    EXPECT_EQ(screen->draggedItemIds(b), QStringList{b}) << "an item not chosen goes alone";
+    screen->selectItems({a, b});
+    EXPECT_EQ(screen->draggedItemIds(b), (QStringList{a, b}));
+}
+
+// The folder's deletion question offers its four answers in order, the last in the error colours,
+// and each answers its own way; the move question lists the Library Root first, then the folders.
+TEST_F(LibraryScreenTest, TheDeleteAndMoveQuestionsOfferTheirAnswersInOrder)
+{
+    QWidget host;
+    host.show();
+    const auto answer = [&](const QString& dialogName, const std::function<void(QDialog*)>& act) {
+        QTimer::singleShot(0, &host, [dialogName, act] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == dialogName && w->isVisible())
+                    act(static_cast<QDialog*>(w));
+        });
+    };
+    const struct {
+        QString button;
+        std::optional<LibraryFolderDeleteMode> mode;
+    } cases[] = {{QStringLiteral("library_delete_cancel"), std::nullopt},
+                 {QStringLiteral("library_delete_to_parent"), LibraryFolderDeleteMode::moveContentsToParent},
+                 {QStringLiteral("library_delete_if_empty"), LibraryFolderDeleteMode::emptyOnly},
+                 {QStringLiteral("library_delete_everything"), LibraryFolderDeleteMode::deleteContents}};
+    for (const auto& c : cases) {
+        QStringList order;
+        QString everythingStyle;
+        answer(QStringLiteral("library_delete_folder_dialog"), [&](QDialog* dialog) {
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                order << b->text() + QLatin1Char('/') + b->property("variant").toString();
+            everythingStyle = dialog->findChild<QPushButton*>(QStringLiteral("library_delete_everything"))->styleSheet();
+            dialog->findChild<QPushButton*>(c.button)->click();
+        });
+        EXPECT_EQ(askLibraryDeleteModeInDialog(&host, QStringLiteral("Delete “Music”?"), QStringLiteral("1 item")), c.mode)
+            << c.button.toStdString();
+        EXPECT_EQ(order, (QStringList{QStringLiteral("Cancel/text"), QStringLiteral("Move contents to parent/outlined"),
+                                      QStringLiteral("Delete if empty/outlined"), QStringLiteral("Delete everything/filled")}));
+        EXPECT_TRUE(everythingStyle.contains(AppColors::css(AppTheme::installed().scheme.error)));
+    }
+
+    const QList<std::pair<QString, QString>> choices{{QString(), QStringLiteral("Library Root")},
+                                                     {QStringLiteral("col_a"), QStringLiteral("Media")},
+                                                     {QStringLiteral("col_b"), QStringLiteral("Summer")}};
+    QStringList listed;
+    answer(QStringLiteral("library_move_folder_dialog"), [&](QDialog* dialog) {
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("library_move_folder_choices"));
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        EXPECT_FALSE(list->item(0)->icon().isNull());
+        list->itemClicked(list->item(2));
+    });
+    EXPECT_EQ(askLibraryMoveTargetInDialog(&host, QStringLiteral("Move “Music” to"), choices), QStringLiteral("col_b"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Library Root"), QStringLiteral("Media"), QStringLiteral("Summer")}));
+    answer(QStringLiteral("library_move_folder_dialog"), [](QDialog* dialog) {
+        dialog->findChild<QListWidget*>(QStringLiteral("library_move_folder_choices"))->itemClicked(
+            dialog->findChild<QListWidget*>(QStringLiteral("library_move_folder_choices"))->item(0));
+    });
+    EXPECT_EQ(askLibraryMoveTargetInDialog(&host, QStringLiteral("Move “Music” to"), choices), QString())
+        << "the Library Root is the empty id";
+    answer(QStringLiteral("library_move_folder_dialog"), [](QDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(askLibraryMoveTargetInDialog(&host, QStringLiteral("Move “Music” to"), choices), std::nullopt);
 }

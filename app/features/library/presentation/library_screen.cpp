@@ -7,6 +7,7 @@
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_compact_inspector.h"
 #include "features/library/presentation/library_contents_model.h"
+#include <QMouseEvent>
 #include "features/library/presentation/library_refusal_text.h"
 #include "features/library/presentation/library_root_watch.h"
 #include "features/library/presentation/library_screen_shared.h"
@@ -444,6 +445,11 @@ void LibraryScreen::applyLayout()
     const double available = std::max(0, width() - 32);
     const bool hasInspected = m_inspectedItemId && itemById(*m_inspectedItemId).has_value();
     m_layout = libraryExplorerLayout(available, m_treeWidth, m_inspectorWidth, m_inspectorOpen, hasInspected);
+    // The table's rows take one line or two as the contents' width asks.
+    if (m_layout.narrowContent != m_rowsCompact && !m_rebuilding && m_itemsLoaded) {
+        rebuildContents();
+        fitCards();
+    }
     const int padding = int(libraryScreenSidePadding(width()));
     layout()->setContentsMargins(padding, 4, padding, 12);
     m_progress->setVisible(m_operationRunning);
@@ -524,6 +530,25 @@ void LibraryScreen::changeEvent(QEvent* event)
 
 bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_grid && watched == m_grid->viewport()) {
+        if (event->type() == QEvent::Resize)
+            fitCards();
+        // A card's file-actions glyph opens its menu where it is pressed, before a selection could
+        // open the inspector and move the cards from under the pointer.
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex card = m_grid->indexAt(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && card.isValid() && card.data(kKindRole).toInt() == kItemRow &&
+                LibraryContentsDelegate::cardActionsRect(m_grid->visualRect(card), m_grid->layoutDirection())
+                    .contains(mouse->position().toPoint())) {
+                const QString id = card.data(kNodeRole).toString();
+                QMenu menu(this);
+                addFileActions(menu, id);
+                menu.exec(m_grid->viewport()->mapToGlobal(mouse->position().toPoint()));
+                return true;
+            }
+        }
+    }
     if (watched == m_scrim && event->type() == QEvent::MouseButtonPress) {
         m_collectionsPaneOpen = false;
         applyLayout();

@@ -11,7 +11,10 @@
 #include "features/library/presentation/library_contents_model.h"
 #include "features/library/presentation/library_screen_shared.h"
 
+#include <QDrag>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QPainter>
@@ -43,17 +46,23 @@ constexpr QSize kRowThumbnailSize(76, 46);
 // a movie icon, both on the theme's highest surface tone with rounded corners. Pictures are kept
 // by file, size, change time and theme, so a rebuild of the rows decodes nothing again.
 // Addresses on the network are not fetched for a row: they show the movie icon.
-QPixmap libraryRowThumbnail(const LibraryMediaItem& item, int& key)
+// The download's preferred thumbnail when it is a picture on this disk; empty otherwise.
+QString libraryLocalThumbnail(const LibraryMediaItem& item)
 {
-    const AppThemeData theme = AppTheme::installed();
-    QString file;
     if (item.download) {
         if (const std::optional<QString> preferred = item.download->preferredThumbnail()) {
             const QString local = AppCachedImage::isLocalPath(*preferred) ? AppCachedImage::localFilePath(*preferred) : QString();
             if (!local.isEmpty() && QFileInfo(local).isFile())
-                file = local;
+                return local;
         }
     }
+    return {};
+}
+
+QPixmap libraryRowThumbnail(const LibraryMediaItem& item, int& key)
+{
+    const AppThemeData theme = AppTheme::installed();
+    const QString file = libraryLocalThumbnail(item);
     const QFileInfo info(file);
     const QString cacheKey = QStringLiteral("library-row-thumbnail|%1|%2|%3|%4")
                                  .arg(file)
@@ -153,6 +162,53 @@ protected:
     }
 };
 
+// A view of the contents whose drags the screen starts: the ids it carries, the chip under the
+// pointer and the faded rows are the screen's.
+template <class View> class LibraryDragSourceView : public View {
+public:
+    using View::View;
+    std::function<void()> startItemDrag;
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        if (startItemDrag)
+            startItemDrag();
+    }
+};
+
+// The chip that follows the pointer during a drag: a move glyph and how many files go.
+QPixmap libraryDragChip(qint64 count, const QFont& font, qreal ratio)
+{
+    const AppThemeData theme = AppTheme::installed();
+    const QString text = lxp(QStringLiteral("moveFiles"), count);
+    QFont bold = font;
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(bold);
+    const QSize size(12 + 20 + 8 + metrics.horizontalAdvance(text) + 14, 36);
+    QPixmap chip(size * ratio);
+    chip.setDevicePixelRatio(ratio);
+    chip.fill(Qt::transparent);
+    QPainter painter(&chip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 18, 18);
+    painter.fillPath(shape, QColor::fromRgba(theme.scheme.surfaceContainerHigh));
+    painter.setPen(QPen(QColor::fromRgba(theme.scheme.outlineVariant), 1));
+    painter.drawPath(shape);
+    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    const QRect glyph = QStyle::visualRect(rtl ? Qt::RightToLeft : Qt::LeftToRight, QRect(QPoint(), size),
+                                           QRect(12, 8, 20, 20));
+    AppIcon::paint(painter, QRectF(glyph), QStringLiteral("folder_open"), QColor::fromRgba(theme.scheme.primary));
+    const QRect words = QStyle::visualRect(rtl ? Qt::RightToLeft : Qt::LeftToRight, QRect(QPoint(), size),
+                                           QRect(40, 0, size.width() - 40 - 14, size.height()));
+    painter.setFont(bold);
+    painter.setPen(QColor::fromRgba(theme.roles.textPrimary));
+    painter.drawText(words, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+    painter.end();
+    return chip;
+}
+
 // The header of the contents, which measures its columns again on request.
 class ContentsHeader : public QHeaderView {
 public:
@@ -225,7 +281,9 @@ QWidget* LibraryScreen::buildContents()
     m_contents = new LibraryContentsModel(box);
     m_cards = new LibraryContentsCards(box);
     m_cards->setSourceModel(m_contents);
-    m_table = new QTableView(box);
+    auto* table = new LibraryDragSourceView<QTableView>(box);
+    table->startItemDrag = [this] { startItemDrag(); };
+    m_table = table;
     m_table->setObjectName(QStringLiteral("library_contents_table"));
     m_table->setHorizontalHeader(new ContentsHeader(m_table));
     m_table->setModel(m_contents);
@@ -233,10 +291,14 @@ QWidget* LibraryScreen::buildContents()
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
-    // Rows hold their 76 by 46 pictures whole.
+    // Rows hold their 76 by 46 pictures whole: a file's row is 64 high, a folder's 58.
     m_table->setIconSize(kRowThumbnailSize);
     m_table->verticalHeader()->setMinimumSectionSize(kRowThumbnailSize.height() + 8);
-    m_table->verticalHeader()->setDefaultSectionSize(kRowThumbnailSize.height() + 8);
+    m_table->verticalHeader()->setDefaultSectionSize(64);
+    m_table->horizontalHeader()->setObjectName(QStringLiteral("library_table_header"));
+    m_table->horizontalHeader()->setFixedHeight(42);
+    m_rowDelegate = new LibraryContentsDelegate(LibraryContentsDelegate::Shape::row, m_table);
+    m_table->setItemDelegate(m_rowDelegate);
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     // The kind, size and date show whole in every language (a page holds few rows); the name
     // takes what is left.
@@ -250,13 +312,20 @@ QWidget* LibraryScreen::buildContents()
     m_table->setDragEnabled(true);
     m_table->setDragDropMode(QAbstractItemView::DragOnly);
     m_table->installEventFilter(this);
-    m_grid = new QListView(box);
+    auto* grid = new LibraryDragSourceView<QListView>(box);
+    grid->startItemDrag = [this] { startItemDrag(); };
+    m_grid = grid;
     m_grid->setObjectName(QStringLiteral("library_contents_grid"));
     m_grid->setModel(m_cards);
     m_grid->setViewMode(QListView::IconMode);
     m_grid->setResizeMode(QListView::Adjust);
-    m_grid->setGridSize(QSize(150, 110));
-    m_grid->setIconSize(QSize(48, 48));
+    m_grid->setSpacing(0);
+    m_grid->setUniformItemSizes(true);
+    m_cardDelegate = new LibraryContentsDelegate(LibraryContentsDelegate::Shape::card, m_grid);
+    m_grid->setItemDelegate(m_cardDelegate);
+    m_grid->setGridSize(QSize(240 + LibraryContentsDelegate::kCardGap,
+                              LibraryContentsDelegate::kCardHeight + LibraryContentsDelegate::kCardGap));
+    m_grid->viewport()->installEventFilter(this);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     // Cards travel onto the folder tree as rows do.
@@ -492,6 +561,9 @@ void LibraryScreen::rebuildContents()
         return;
     }
     const QList<LibraryCollection> folders = m_state->page() == 0 ? childCollections() : QList<LibraryCollection>();
+    // A compact table shows the kind and size under the name instead of in their columns.
+    const bool compact = m_layout.narrowContent;
+    m_rowsCompact = compact;
     QList<LibraryContentsRow> rows;
     rows.reserve(folders.size() + m_items.size());
     for (const LibraryCollection& folder : folders) {
@@ -504,10 +576,14 @@ void LibraryScreen::rebuildContents()
         row.shown[1] = lx(QStringLiteral("folder"));
         row.shown[2] = lxp(QStringLiteral("itemCount"), m_directCounts.value(folder.id, 0));
         row.shown[3] = libraryDateText(folder.updatedAt);
+        if (compact)
+            row.secondLine = row.shown[2];
+        row.caption = row.shown[2] + QStringLiteral("  ·  ") + leftToRightRun(row.shown[3]);
     }
     for (const LibraryMediaItem& item : m_items) {
         // A file gone from the disk is marked missing, whatever its record still says.
         const bool missing = !item.isAvailable() || !QFileInfo::exists(item.fullPath());
+        const bool gone = !QFileInfo::exists(item.fullPath());
         LibraryContentsRow& row = rows.emplace_back();
         row.kind = kItemRow;
         row.id = item.id;
@@ -521,8 +597,22 @@ void LibraryScreen::rebuildContents()
         row.tip = leftToRightRun(item.fullPath()) + (missing ? QStringLiteral("\n") + lx(QStringLiteral("missing")) : QString());
         // The extension in capitals, then the kind: "MP4 Video"; a name without one starts with the blank.
         const int dot = item.filename.lastIndexOf(QLatin1Char('.'));
-        row.shown[1] = (dot < 0 ? QString() : item.filename.mid(dot + 1).toUpper()) + QLatin1Char(' ') + itemKind(item);
+        const QString extension = dot < 0 ? QString() : item.filename.mid(dot + 1).toUpper();
+        row.shown[1] = extension + QLatin1Char(' ') + itemKind(item);
         setRunColumn(row, 2, FileUtils::formatBytes(item.sizeBytes));
+        // Only a file known to be gone from the disk reads "missing" in its second line and caption.
+        row.missing = gone;
+        if (compact) {
+            QStringList parts{extension};
+            if (item.download)
+                if (const std::optional<QString> duration = item.download->formattedDuration())
+                    parts << *duration;
+            if (gone)
+                parts << lx(QStringLiteral("missing"));
+            row.secondLine = parts.join(QStringLiteral("  ·  "));
+        }
+        row.caption = gone ? lx(QStringLiteral("missing")) : leftToRightRun(FileUtils::formatBytes(item.sizeBytes));
+        row.pictureFile = libraryLocalThumbnail(item);
         row.shown[3] = libraryDateText(item.updatedAt);
         if (m_state->searchActive())
             setRunColumn(row, LibraryContentsModel::kLocationColumn, libraryRootLabel(item.path));
@@ -533,7 +623,11 @@ void LibraryScreen::rebuildContents()
     // in place does not make the header measure them.
     static_cast<ContentsHeader*>(m_table->horizontalHeader())->measureAgain();
     placeFileActionButtons();
-    m_table->setColumnHidden(LibraryContentsModel::kLocationColumn, !m_state->searchActive());
+    m_table->setColumnHidden(LibraryContentsModel::kLocationColumn, compact || !m_state->searchActive());
+    m_table->setColumnHidden(1, compact);
+    m_table->setColumnHidden(2, compact);
+    for (int at = 0; at < m_contents->rowCount(); ++at)
+        m_table->setRowHeight(at, m_contents->rows().at(at).kind == kFolderRow ? 58 : 64);
     m_searchStrip->setVisible(m_state->searchActive());
     const int row = int(rows.size());
     // A later page left empty shows its header, never the empty state.
@@ -592,6 +686,51 @@ void LibraryScreen::placeFileActionButtons()
         });
         m_table->setIndexWidget(cell, button);
     }
+}
+
+QStringList LibraryScreen::draggedItemIds(const QString& pressedId) const
+{
+    const QStringList selected = selectedItemIds();
+    return selected.contains(pressedId) ? selected : QStringList{pressedId};
+}
+
+void LibraryScreen::startItemDrag()
+{
+    QAbstractItemView* view = m_gridView ? static_cast<QAbstractItemView*>(m_grid) : m_table;
+    const QModelIndex pressed = view->currentIndex();
+    if (!pressed.isValid() || pressed.data(kKindRole).toInt() != kItemRow)
+        return;
+    const QStringList ids = draggedItemIds(pressed.data(kNodeRole).toString());
+    auto* data = new QMimeData;
+    data->setData(kMediaIdsMime, ids.join(QLatin1Char('\n')).toUtf8());
+    QPointer<QDrag> drag = new QDrag(view);
+    drag->setMimeData(data);
+    drag->setPixmap(libraryDragChip(ids.size(), font(), devicePixelRatioF()));
+    // The chip hangs from the pointer.
+    drag->setHotSpot(QPoint(-12, -12));
+    const QSet<QString> dragged(ids.begin(), ids.end());
+    m_rowDelegate->setDragged(dragged);
+    m_cardDelegate->setDragged(dragged);
+    view->viewport()->update();
+    QPointer<LibraryScreen> self(this);
+    drag->exec(Qt::MoveAction);
+    if (!self)
+        return;
+    m_rowDelegate->setDragged({});
+    m_cardDelegate->setDragged({});
+    view->viewport()->update();
+}
+
+void LibraryScreen::fitCards()
+{
+    const int widest = m_layout.narrowContent ? 210 : 240;
+    const int width = LibraryContentsDelegate::cardWidthFor(m_grid->viewport()->width(), widest);
+    const QSize cell(width + LibraryContentsDelegate::kCardGap,
+                     LibraryContentsDelegate::kCardHeight + LibraryContentsDelegate::kCardGap);
+    if (m_cardDelegate->cardWidth() == width && m_grid->gridSize() == cell)
+        return;
+    m_cardDelegate->setCardWidth(width);
+    m_grid->setGridSize(cell);
 }
 
 QStringList LibraryScreen::selectedItemIds() const

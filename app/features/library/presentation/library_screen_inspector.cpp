@@ -12,6 +12,7 @@
 #include "core/logging/app_logger.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_cached_image.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 
 #include <QChildEvent>
@@ -216,11 +217,13 @@ QWidget* LibraryScreen::buildInspector()
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(8);
     auto* head = new QHBoxLayout();
-    m_inspectorTitle = new QLabel(pane);
+    // The title takes at most two lines, the second cut with an ellipsis.
+    m_inspectorTitle = new ElidedLabel(QString(), 2, pane);
     m_inspectorTitle->setObjectName(QStringLiteral("library_inspector_title"));
-    m_inspectorTitle->setWordWrap(true);
-    m_inspectorTitle->setTextFormat(Qt::PlainText);
-    m_inspectorTitle->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
+    QFont titleFont = m_inspectorTitle->font();
+    titleFont.setWeight(QFont::DemiBold);
+    titleFont.setPixelSize(15);
+    m_inspectorTitle->setFont(titleFont);
     head->addWidget(m_inspectorTitle, 1);
     m_inspectorMore = libraryIconButton(pane, QStringLiteral("library_inspector_more"), QStyle::SP_FileDialogDetailedView);
     connect(m_inspectorMore, &QToolButton::clicked, this, [this] {
@@ -361,17 +364,19 @@ void LibraryScreen::refreshInspector()
         m_inspectorMetadata.reset();
     }
     if (!item) {
-        m_inspectorTitle->clear();
+        static_cast<ElidedLabel*>(m_inspectorTitle)->setFullText(QString());
         m_inspectorTitle->setAccessibleName(QString());
         showInspectorDetails(std::nullopt);
         return;
     }
-    m_inspectorTitle->setText(leftToRightRun(item->displayTitle()));
+    static_cast<ElidedLabel*>(m_inspectorTitle)->setFullText(leftToRightRun(item->displayTitle()));
     const AppThemeData theme = AppTheme::installed();
     m_inspectorPreview->setStyleSheet(QStringLiteral("#library_inspector_preview { background: %1; border-radius: 5px; }")
                                           .arg(QColor::fromRgba(theme.scheme.surfaceContainerHighest).name()));
-    const QStyle::StandardPixmap kindIcon = item->isImage() ? QStyle::SP_FileIcon : QStyle::SP_MediaPlay;
-    m_inspectorPreview->setPixmap(style()->standardIcon(kindIcon).pixmap(40, 40));
+    // Without a picture: an image glyph for a picture, a movie glyph for anything else.
+    m_inspectorPreview->setPixmap(AppIcon::icon(item->isImage() ? QStringLiteral("image") : QStringLiteral("movie"),
+                                                QColor::fromRgba(theme.roles.textMuted), 40)
+                                      .pixmap(40, 40));
     if (const std::optional<QString> thumbnail = item->thumbnail(); thumbnail && !thumbnail->isEmpty()) {
         // A picture that cannot be read leaves the kind's icon.
         const QImage picture(*thumbnail);
