@@ -1477,8 +1477,8 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
     auto* table = screen->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
-    auto* prev = screen->findChild<QToolButton*>(QStringLiteral("library_page_previous"));
-    auto* next = screen->findChild<QToolButton*>(QStringLiteral("library_page_next"));
+    auto* prev = screen->findChild<QToolButton*>(QStringLiteral("library_previous_page"));
+    auto* next = screen->findChild<QToolButton*>(QStringLiteral("library_next_page"));
     const QImage prevUpright = prev->icon().pixmap(32, 32).toImage();
     const QImage nextUpright = next->icon().pixmap(32, 32).toImage();
 
@@ -2817,4 +2817,40 @@ TEST_F(LibraryScreenTest, TheDeleteAndMoveQuestionsOfferTheirAnswersInOrder)
         << "the Library Root is the empty id";
     answer(QStringLiteral("library_move_folder_dialog"), [](QDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(askLibraryMoveTargetInDialog(&host, QStringLiteral("Move “Music” to"), choices), std::nullopt);
+}
+
+// The context-menu key, or Shift+F10, on a focused row chooses it and opens its menu: the file's
+// actions for a file, the folder's own for a folder.
+TEST_F(LibraryScreenTest, TheContextMenuKeyOpensTheFocusedRowsMenu)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Photos 2024"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen) == QStringList{QStringLiteral("Summer"), QStringLiteral("beach")}; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    const struct {
+        int row;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString first;
+    } cases[] = {{1, Qt::Key_Menu, Qt::NoModifier, QStringLiteral("Open file")},
+                 {1, Qt::Key_F10, Qt::ShiftModifier, QStringLiteral("Open file")},
+                 {0, Qt::Key_Menu, Qt::NoModifier, QStringLiteral("Open")}};
+    for (const auto& c : cases) {
+        screen->selectItems({});
+        table->setFocus();
+        table->selectionModel()->setCurrentIndex(table->model()->index(c.row, 0), QItemSelectionModel::NoUpdate);
+        QString first;
+        QTimer::singleShot(0, screen.get(), [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            first = menu->actions().value(0) ? menu->actions().front()->text() : QString();
+            menu->close();
+        });
+        QTest::keyClick(table, c.key, c.modifiers);
+        EXPECT_EQ(first, c.first) << c.row << " " << int(c.key);
+        if (c.row == 1) {
+            EXPECT_EQ(screen->selectedItemIds(), QStringList{screen->items().front().id}) << "chosen before its menu";
+        }
+    }
 }

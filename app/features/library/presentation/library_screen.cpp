@@ -634,6 +634,15 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
             QCoro::connect(std::move(running), this, [] {});
             return true;
         }
+        // The context-menu key and Shift+F10 choose the focused element as a right click would and
+        // open its menu at its centre.
+        if (current.isValid() && (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))) {
+            auto* view = static_cast<QAbstractItemView*>(watched);
+            if (kind == kItemRow && !selectedItemIds().contains(id))
+                selectItems({id});
+            showContentsMenu(view->visualRect(current).center());
+            return true;
+        }
         if (key->matches(QKeySequence::SelectAll)) {
             QStringList ids;
             for (const LibraryMediaItem& item : m_items)

@@ -339,7 +339,10 @@ QWidget* LibraryScreen::buildContents()
     auto* emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch(1);
     auto* emptyIcon = new QLabel(m_empty);
-    emptyIcon->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(48, 48));
+    emptyIcon->setObjectName(QStringLiteral("library_empty_icon"));
+    emptyIcon->setPixmap(AppIcon::icon(QStringLiteral("video_library"),
+                                       QColor::fromRgba(AppTheme::installed().roles.textMuted), 48)
+                             .pixmap(48, 48));
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon);
     m_emptyText = new QLabel(m_empty);
@@ -426,7 +429,12 @@ QWidget* LibraryScreen::buildContents()
     connect(m_table, &QTableView::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
     connect(m_grid, &QListView::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
 
-    auto* pager = new QHBoxLayout();
+    // The footer: a bar 44 high with the count, the chosen files and the pager.
+    auto* footer = new QWidget(box);
+    footer->setObjectName(QStringLiteral("library_footer"));
+    footer->setFixedHeight(44);
+    auto* pager = new QHBoxLayout(footer);
+    pager->setContentsMargins(0, 0, 0, 0);
     m_itemCountLabel = new QLabel(box);
     m_itemCountLabel->setObjectName(QStringLiteral("library_item_count"));
     pager->addWidget(m_itemCountLabel);
@@ -439,11 +447,11 @@ QWidget* LibraryScreen::buildContents()
     pager->addWidget(m_footerSelected);
     pager->addStretch(1);
     // The pager's arrows point back and on in the reading direction.
-    m_prevPage = libraryIconButton(box, QStringLiteral("library_page_previous"), QStyle::SP_ArrowLeft);
+    m_prevPage = libraryIconButton(box, QStringLiteral("library_previous_page"), QStyle::SP_ArrowLeft);
     m_prevPage->setIcon(AppIcon::followingDirection(m_prevPage->icon()));
     m_pageLabel = new QLabel(box);
     m_pageLabel->setObjectName(QStringLiteral("library_page_label"));
-    m_nextPage = libraryIconButton(box, QStringLiteral("library_page_next"), QStyle::SP_ArrowRight);
+    m_nextPage = libraryIconButton(box, QStringLiteral("library_next_page"), QStyle::SP_ArrowRight);
     m_nextPage->setIcon(AppIcon::followingDirection(m_nextPage->icon()));
     connect(m_prevPage, &QToolButton::clicked, this, [this] {
         clearSelection();
@@ -457,7 +465,7 @@ QWidget* LibraryScreen::buildContents()
     pager->addWidget(m_prevPage);
     pager->addWidget(m_pageLabel);
     pager->addWidget(m_nextPage);
-    column->addLayout(pager);
+    column->addWidget(footer);
     return box;
 }
 
