@@ -2854,3 +2854,29 @@ TEST_F(LibraryScreenTest, TheContextMenuKeyOpensTheFocusedRowsMenu)
         }
     }
 }
+
+// The menu of a file among several chosen ones is that file's own: its entries act on it alone.
+TEST_F(LibraryScreenTest, AFilesMenuAmongSeveralChosenIsItsOwn)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen).size() == 2 && screen->items().size() == 2; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    screen->selectItems({screen->items().at(0).id, screen->items().at(1).id});
+    table->setFocus();
+    table->selectionModel()->setCurrentIndex(table->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    QStringList entries;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        menu->close();
+    });
+    QTest::keyClick(table, Qt::Key_Menu);
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Open file"), QStringLiteral("Show in folder"), QStringLiteral("-"),
+                                    QStringLiteral("Move to folder"), QStringLiteral("Add to playlist"),
+                                    QStringLiteral("File details")}));
+    EXPECT_EQ(screen->selectedItemIds().size(), 2) << "the choice stays as it was";
+}

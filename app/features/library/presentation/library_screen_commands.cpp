@@ -766,22 +766,12 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
         menu.exec(view->viewport()->mapToGlobal(position));
         return;
     }
-    const QStringList ids = selectedItemIds();
-    if (ids.isEmpty())
+    // A file's menu is the file's own, whatever else is chosen beside it: its commands act on it
+    // alone (the toolbar acts on all that is chosen). Beside the rows there is no menu.
+    if (!at.isValid() || at.data(kKindRole).toInt() != kItemRow)
         return;
     QMenu menu(this);
-    if (ids.size() == 1) {
-        addFileActions(menu, ids.front());
-    } else {
-        menu.addAction(lx(QStringLiteral("moveSelected")), this, [this] {
-            QCoro::Task<> moving = moveSelectedItems();
-            QCoro::connect(std::move(moving), this, [] {});
-        });
-        if (m_services.addToPlaylist)
-            menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, ids] {
-                QCoro::connect(addItemsToPlaylist(ids), this, [] {});
-            });
-    }
+    addFileActions(menu, at.data(kNodeRole).toString());
     menu.exec(view->viewport()->mapToGlobal(position));
 }
 
