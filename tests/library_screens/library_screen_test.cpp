@@ -39,6 +39,7 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_snack_bar.h"
 
 #include <QCoroFuture>
@@ -2879,4 +2880,58 @@ TEST_F(LibraryScreenTest, AFilesMenuAmongSeveralChosenIsItsOwn)
                                     QStringLiteral("Move to folder"), QStringLiteral("Add to playlist"),
                                     QStringLiteral("File details")}));
     EXPECT_EQ(screen->selectedItemIds().size(), 2) << "the choice stays as it was";
+}
+
+// The inspector's preview shows the download's picture, and where that file cannot be read, the
+// download's other address; without either it keeps the kind's glyph.
+TEST_F(LibraryScreenTest, TheInspectorPreviewShowsTheDownloadsPictureOrItsOtherAddress)
+{
+    const QString drawn = env.path(QStringLiteral("pictures/drawn.png"));
+    const QString other = env.path(QStringLiteral("pictures/other.png"));
+    QDir().mkpath(QFileInfo(drawn).path());
+    QImage red(160, 90, QImage::Format_RGB32);
+    red.fill(QColor(220, 20, 20));
+    ASSERT_TRUE(red.save(drawn));
+    ASSERT_TRUE(red.save(other));
+
+    const struct {
+        const char* file;
+        QString local, remote;
+        std::optional<AppCachedImage::State> state;
+    } cases[] = {{"drawn.mp4", drawn, QString(), AppCachedImage::State::image},
+                 {"moved.mp4", env.path(QStringLiteral("pictures/gone.png")), other, AppCachedImage::State::fallbackAddress},
+                 {"bare.mp4", QString(), QString(), std::nullopt}};
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString music = collectionId(QStringLiteral("Music"));
+    const QString folder = QDir(root).filePath(QStringLiteral("Music"));
+    for (const auto& c : cases) {
+        db::DownloadsCompanion values;
+        if (!c.local.isEmpty())
+            values.localThumbnailPath = c.local;
+        if (!c.remote.isEmpty())
+            values.thumbnail = c.remote;
+        completedDownload(folder, QLatin1String(c.file), music, values);
+    }
+    screen->navigator().selectNode(LibraryCollectionSelection{music});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 4; }, 10000));
+    for (const auto& c : cases) {
+        QString id;
+        for (const LibraryMediaItem& item : screen->items())
+            if (item.filename == QLatin1String(c.file))
+                id = item.id;
+        screen->selectItems({id});
+        auto* preview = screen->findChild<QLabel*>(QStringLiteral("library_inspector_preview"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, 5000));
+        auto* picture = preview->findChild<AppCachedImage*>(QStringLiteral("library_inspector_picture"));
+        if (!c.state) {
+            EXPECT_EQ(picture, nullptr) << c.file;
+            EXPECT_FALSE(preview->pixmap().isNull()) << "the kind's glyph";
+            continue;
+        }
+        ASSERT_NE(picture, nullptr) << c.file;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picture->state() == *c.state; }, 10000))
+            << c.file << " " << int(picture->state());
+        EXPECT_EQ(picture->geometry(), preview->rect());
+    }
 }

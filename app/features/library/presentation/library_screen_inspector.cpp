@@ -55,6 +55,17 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 9 / 16; }
     QSize sizeHint() const override { return QSize(296, 166); }
+
+protected:
+    // The picture fills the whole box, under the play button and the badges.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        if (auto* picture = findChild<QWidget*>(QStringLiteral("library_inspector_picture"), Qt::FindDirectChildrenOnly)) {
+            picture->setFixedSize(size());
+            picture->move(0, 0);
+        }
+    }
 };
 
 // The item's kind from its file name, translated, while its probe has not told.
@@ -374,15 +385,40 @@ void LibraryScreen::refreshInspector()
     m_inspectorPreview->setStyleSheet(QStringLiteral("#library_inspector_preview { background: %1; border-radius: 5px; }")
                                           .arg(QColor::fromRgba(theme.scheme.surfaceContainerHighest).name()));
     // Without a picture: an image glyph for a picture, a movie glyph for anything else.
-    m_inspectorPreview->setPixmap(AppIcon::icon(item->isImage() ? QStringLiteral("image") : QStringLiteral("movie"),
-                                                QColor::fromRgba(theme.roles.textMuted), 40)
-                                      .pixmap(40, 40));
-    if (const std::optional<QString> thumbnail = item->thumbnail(); thumbnail && !thumbnail->isEmpty()) {
-        // A picture that cannot be read leaves the kind's icon.
-        const QImage picture(*thumbnail);
-        if (!picture.isNull())
-            m_inspectorPreview->setPixmap(QPixmap::fromImage(picture.scaled(QSize(296, 166), Qt::KeepAspectRatioByExpanding,
-                                                                            Qt::SmoothTransformation)));
+    const QPixmap kindGlyph = AppIcon::icon(item->isImage() ? QStringLiteral("image") : QStringLiteral("movie"),
+                                            QColor::fromRgba(theme.roles.textMuted), 40)
+                                  .pixmap(40, 40);
+    m_inspectorPreview->setPixmap(kindGlyph);
+    // The download's picture, on this disk or on the network, with its address on the network to
+    // fall back on and the kind's glyph where neither can be shown.
+    const QString address = item->thumbnail().value_or(QString());
+    auto* shown = m_inspectorPreview->findChild<AppCachedImage*>(QStringLiteral("library_inspector_picture"),
+                                                                 Qt::FindDirectChildrenOnly);
+    if (shown && (address.isEmpty() || shown->options().address != address)) {
+        delete shown;
+        shown = nullptr;
+    }
+    if (!address.isEmpty() && !shown) {
+        AppCachedImage::Options options;
+        options.address = address;
+        options.fit = ImageFit::cover;
+        options.radius = 5;
+        // Decoded for the pane's widest width; the box then holds it at its own size.
+        options.width = 480;
+        options.height = 270;
+        const QString remote = item->download ? item->download->thumbnail.value_or(QString()).trimmed() : QString();
+        if (remote != address)
+            options.fallbackAddress = remote;
+        auto* glyph = new QLabel;
+        glyph->setPixmap(kindGlyph);
+        glyph->setAlignment(Qt::AlignCenter);
+        shown = new AppCachedImage(options, glyph, m_inspectorPreview);
+        shown->setObjectName(QStringLiteral("library_inspector_picture"));
+        shown->setAttribute(Qt::WA_TransparentForMouseEvents);
+        shown->setFixedSize(m_inspectorPreview->size());
+        shown->move(0, 0);
+        shown->lower();
+        shown->show();
     }
     m_inspectorPreviewPlay->setVisible(item->isAvailable() && !item->isImage());
     m_inspectorPreviewPlay->setToolTip(lx(QStringLiteral("play")));
