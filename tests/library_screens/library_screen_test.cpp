@@ -2702,8 +2702,6 @@ TEST_F(LibraryScreenTest, ACompactTableShowsASecondLineAndTheGridShowsCardsWithT
     EXPECT_EQ(rows->index(1, 0).data(kSecondLineRole).toString(), QStringLiteral("JPG"));
     EXPECT_TRUE(table->isColumnHidden(1));
     EXPECT_TRUE(table->isColumnHidden(2));
-    EXPECT_EQ(table->rowHeight(0), 58);
-    EXPECT_EQ(table->rowHeight(1), 64);
     EXPECT_EQ(table->horizontalHeader()->height(), 42);
 
     ASSERT_TRUE(QFile::remove(root + QStringLiteral("/Media/Photos 2024/beach.jpg")));

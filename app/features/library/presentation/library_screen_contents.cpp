@@ -291,10 +291,10 @@ QWidget* LibraryScreen::buildContents()
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
-    // Rows hold their 76 by 46 pictures whole: a file's row is 64 high, a folder's 58.
+    // Rows hold their 76 by 46 pictures whole.
     m_table->setIconSize(kRowThumbnailSize);
     m_table->verticalHeader()->setMinimumSectionSize(kRowThumbnailSize.height() + 8);
-    m_table->verticalHeader()->setDefaultSectionSize(64);
+    m_table->verticalHeader()->setDefaultSectionSize(kRowThumbnailSize.height() + 8);
     m_table->horizontalHeader()->setObjectName(QStringLiteral("library_table_header"));
     m_table->horizontalHeader()->setFixedHeight(42);
     m_rowDelegate = new LibraryContentsDelegate(LibraryContentsDelegate::Shape::row, m_table);
@@ -634,8 +634,6 @@ void LibraryScreen::rebuildContents()
     m_table->setColumnHidden(LibraryContentsModel::kLocationColumn, compact || !m_state->searchActive());
     m_table->setColumnHidden(1, compact);
     m_table->setColumnHidden(2, compact);
-    for (int at = 0; at < m_contents->rowCount(); ++at)
-        m_table->setRowHeight(at, m_contents->rows().at(at).kind == kFolderRow ? 58 : 64);
     m_searchStrip->setVisible(m_state->searchActive());
     const int row = int(rows.size());
     // A later page left empty shows its header, never the empty state.
