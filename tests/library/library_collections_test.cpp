@@ -253,3 +253,14 @@ TEST_F(LibraryCollectionsTest, DeletingNeedsAnEmptyCollectionAndAnEmptyFolder)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collections WHERE id = ?"), {stray.id}), 0);
     EXPECT_EQ(journalRows(), 0);
 }
+
+// Every operation with a root makes the root folder first: asking after a collection whose folder
+// is gone, with the root gone too, brings the root back and answers false.
+TEST_F(LibraryCollectionsTest, AskingAfterAFolderMakesAMissingRootAndAnswersFalseForTheGoneFolder)
+{
+    const LibraryCollection gone = create(QStringLiteral("Gone"));
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    EXPECT_FALSE(ok(repository->isCollectionDirectoryAvailable(gone.id, root)));
+    EXPECT_TRUE(QFileInfo(root).isDir());
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Gone")));
+}

@@ -150,3 +150,45 @@ TEST_F(LibraryMediaListsTest, NotesAndTagsOfAnItemReachItsDownload)
     ok(repository->removeMediaTag(media, QStringLiteral("LIVE")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM media_tags")), 0);
 }
+
+// The recent list reaches back thirty days from the moment its watch was made, that moment itself
+// included; a new collection goes after the last of its siblings whatever gaps their positions
+// leave.
+TEST_F(LibraryMediaListsTest, RecentReachesBackThirtyDaysAndANewSiblingGoesAfterTheLast)
+{
+    const QDateTime now = QDateTime(QDate(2026, 12, 30), QTime(12, 0), Qt::UTC);
+    auto clocked = std::make_shared<LibraryLocalDatasource>(database, [now] { return now; });
+    LibraryRepositoryImpl dated(clocked, usage);
+    const qint64 cutOff = now.toSecsSinceEpoch() - 30LL * 24 * 60 * 60;
+    const struct {
+        const char* id;
+        qint64 updatedAt;
+        bool recent;
+    } items[] = {{"media_edge", cutOff, true}, {"media_before", cutOff - 1, false}, {"media_now", now.toSecsSinceEpoch(), true}};
+    QStringList expected;
+    for (const auto& item : items) {
+        discovered(QLatin1String(item.id), QLatin1String(item.id) + QStringLiteral(".mp4"), 1, item.updatedAt);
+        if (item.recent)
+            expected << QLatin1String(item.id);
+    }
+    QStringList shown;
+    for (const LibraryMediaItem& item :
+         first(dated.watchRecent(200, LibraryMediaFilter::all, 0, QString(), LibrarySort::nameAscending))
+             .value<QList<LibraryMediaItem>>())
+        shown << item.id;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(first(dated.watchMediaCount(LibraryMediaFilter::all, QString(), {.recent = true})).toLongLong(), 2);
+
+    const auto nextPosition = [&](std::optional<QString> parent) {
+        return onConnection([parent](db::SqliteConnection& c) { return db::nextCollectionSiblingPosition(c, parent); });
+    };
+    EXPECT_EQ(nextPosition(std::nullopt), 0);
+    for (const qint64 position : {0, 1, 5})
+        execute(QStringLiteral("INSERT INTO library_collections (id, parent_id, name, name_key, sibling_position, "
+                               "created_at, updated_at) VALUES (?, NULL, ?, ?, ?, 0, 0)"),
+                {QStringLiteral("col_%1").arg(position), QStringLiteral("N%1").arg(position),
+                 QStringLiteral("n%1").arg(position), position});
+    EXPECT_EQ(nextPosition(std::nullopt), 6);
+    EXPECT_EQ(nextPosition(QStringLiteral("col_5")), 0);
+}

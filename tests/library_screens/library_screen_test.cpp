@@ -39,6 +39,7 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_snack_bar.h"
 
 #include <QCoroFuture>
@@ -59,6 +60,8 @@
 #include <QTimer>
 #include <QDialog>
 #include <QListView>
+#include <QListWidget>
+#include "core/theme/app_colors.h"
 #include <QMenu>
 #include <QWindow>
 
@@ -181,6 +184,8 @@ protected:
     QStringList revealed;
     ProcessResult revealResult;
     QStringList foldersOpened;
+    // The file manager cannot be started: opening a folder throws.
+    bool fileManagerMissing = false;
     std::shared_ptr<LibraryMediaMetadataService> metadata;
     // The journal's replay over the fixture's real recovery; unset leaves the screen without one.
     std::shared_ptr<LibraryRecovery> recoveryRuns;
@@ -245,6 +250,8 @@ protected:
         };
         s.openFolder = [this](QString folder) -> QCoro::Task<ProcessResult> {
             foldersOpened << folder;
+            if (fileManagerMissing)
+                throw ProcessException(QStringLiteral("xdg-open"), QStringLiteral("No such file or directory"));
             co_return ProcessResult{};
         };
         s.metadata = metadata;
@@ -943,6 +950,23 @@ TEST_F(LibraryScreenTest, Screenshots)
                                         name + QStringLiteral(".png")));
         screen->compactInspector()->close();
     });
+    // The grid's cards of a folder holding a folder and a picture, and the compact table's rows.
+    screen->resize(1400, 800);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Photos 2024"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1 && rowNames(*screen).size() == 2; }, 10000));
+    screen->setGridView(true);
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTest::qWait(50);
+        EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/grid-") + language + QLatin1Char('-') + name +
+                                        QStringLiteral(".png")));
+    });
+    screen->setGridView(false);
+    screen->resize(720, 760);
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTest::qWait(50);
+        EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/compact-rows-") + language + QLatin1Char('-') + name +
+                                        QStringLiteral(".png")));
+    });
     // The name dialog over the screen, in each look.
     inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
         QTimer::singleShot(0, [&] {
@@ -980,6 +1004,30 @@ TEST_F(LibraryScreenTest, Screenshots)
         });
         EXPECT_EQ(askLibraryTagInDialog(screen.get()), std::nullopt);
     });
+    // The folder's deletion question and the choice of where it goes, in each look.
+    for (const auto& [dialogName, file] : {std::pair{QStringLiteral("library_delete_folder_dialog"), QStringLiteral("delete-dialog-")},
+                                           std::pair{QStringLiteral("library_move_folder_dialog"), QStringLiteral("move-dialog-")}}) {
+        inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+            QTimer::singleShot(0, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == dialogName && w->isVisible()) {
+                        QTest::qWait(30);
+                        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + file + language + QLatin1Char('-') + name +
+                                                   QStringLiteral(".png")));
+                        static_cast<QDialog*>(w)->reject();
+                    }
+            });
+            if (dialogName == QStringLiteral("library_delete_folder_dialog"))
+                askLibraryDeleteModeInDialog(screen.get(), l10n(QStringLiteral("library.deleteFolderTitle"), {{QStringLiteral("name"), QStringLiteral("Summer")}}),
+                                             l10n(QStringLiteral("library.deleteFolderBody"), {{QStringLiteral("count"), QStringLiteral("2")},
+                                                                                              {QStringLiteral("size"), QStringLiteral("1.50 MB")}}));
+            else
+                askLibraryMoveTargetInDialog(screen.get(), l10n(QStringLiteral("library.moveFolderTitle"), {{QStringLiteral("name"), QStringLiteral("Summer")}}),
+                                             {{QString(), l10n(QStringLiteral("library.libraryRoot"))},
+                                              {QStringLiteral("col_a"), QStringLiteral("Media")},
+                                              {QStringLiteral("col_b"), QStringLiteral("Music")}});
+        });
+    }
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
@@ -1433,8 +1481,8 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
     auto* table = screen->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
-    auto* prev = screen->findChild<QToolButton*>(QStringLiteral("library_page_previous"));
-    auto* next = screen->findChild<QToolButton*>(QStringLiteral("library_page_next"));
+    auto* prev = screen->findChild<QToolButton*>(QStringLiteral("library_previous_page"));
+    auto* next = screen->findChild<QToolButton*>(QStringLiteral("library_next_page"));
     const QImage prevUpright = prev->icon().pixmap(32, 32).toImage();
     const QImage nextUpright = next->icon().pixmap(32, 32).toImage();
 
@@ -1976,7 +2024,8 @@ TEST(LibraryInspectorRules, DurationsBitRatesAndExactSizes)
     const struct {
         qint64 bits;
         const char* shown;
-    } rates[] = {{128000, "128 kbps"}, {999999, "1000 kbps"}, {1000000, "1.00 Mbps"}, {999, "999 bps"}, {1500, "2 kbps"}};
+    } rates[] = {{128000, "128 kbps"}, {999999, "1000 kbps"}, {1000000, "1.00 Mbps"}, {999, "999 bps"}, {1500, "2 kbps"},
+                 {1005000, "1.01 Mbps"}, {2675000, "2.68 Mbps"}, {1004999, "1.00 Mbps"}};
     for (const auto& r : rates)
         EXPECT_EQ(libraryBitrate(r.bits), QLatin1String(r.shown)) << r.bits;
     EXPECT_EQ(libraryExactSize(1572864), QStringLiteral("1.50 MB (1,572,864 B)"));
@@ -2581,4 +2630,309 @@ TEST_F(LibraryScreenTest, TheFooterCountsTheChosenFiles)
     EXPECT_EQ(footerSelected->text(), lxpOf(QStringLiteral("selectedPlain"), 2));
     screen->selectItems({});
     EXPECT_FALSE(footerSelected->isVisible());
+}
+
+TEST(LibraryExplorerRules, ThePagerCountsPagesOnceTheTotalIsKnownAndElseTrustsAFullPage)
+{
+    const struct {
+        qint64 page, onPage;
+        std::optional<qint64> total;
+        LibraryPager pager;
+    } cases[] = {{0, 200, std::nullopt, {std::nullopt, true}}, {0, 199, std::nullopt, {std::nullopt, false}},
+                 {3, 200, std::nullopt, {std::nullopt, true}}, {0, 0, 0, {1, false}},
+                 {0, 200, 453, {3, true}},                     {1, 200, 453, {3, true}},
+                 {2, 53, 453, {3, false}},                     {0, 200, 200, {1, false}},
+                 {0, 200, 201, {2, true}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(libraryPager(c.page, c.onPage, c.total), c.pager)
+            << c.page << " " << c.onPage << " " << c.total.value_or(-1);
+}
+
+// While a page loads its place holds still placeholder rows, and a page that cannot be read says
+// why in place of the list; the footer stays under either.
+TEST_F(LibraryScreenTest, APageLoadingShowsPlaceholderRowsAndOneThatCannotBeReadSaysWhy)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    auto* loading = screen->findChild<QWidget*>(QStringLiteral("library_loading_rows"));
+    ASSERT_NE(loading, nullptr);
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->isVisible(); }, 10000));
+    // The new query's first read waits for the event loop: until then the rows are placeholders.
+    state->setSearch(QStringLiteral("song"));
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_FALSE(table->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->isVisible(); }, 10000));
+    EXPECT_FALSE(loading->isVisible());
+
+    execute(QStringLiteral("ALTER TABLE physical_assets RENAME TO physical_assets_away"));
+    state->setSearch(QStringLiteral("beach"));
+    auto* failed = screen->findChild<QLabel*>(QStringLiteral("library_load_failed"));
+    ASSERT_NE(failed, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed->isVisible(); }, 10000));
+    EXPECT_TRUE(failed->text().startsWith(QStringLiteral("Could not load the library: "))) << failed->text().toStdString();
+    EXPECT_TRUE(failed->text().contains(QStringLiteral("physical_assets"))) << failed->text().toStdString();
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("library_item_count"))->isVisible());
+}
+
+TEST_F(LibraryScreenTest, AFileManagerThatCannotStartSaysWhyWhenAFolderIsOpened)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    fileManagerMissing = true;
+    awaitTask(screen->openCollectionFolder(collectionId(QStringLiteral("Music"))));
+    EXPECT_EQ(foldersOpened, QStringList{root + QStringLiteral("/Music")});
+    EXPECT_EQ(libraryScreenSnackText(screen.get()), QStringLiteral("Could not open the folder: No such file or directory"));
+}
+
+// A compact table gives up its kind and size columns for a line under each name, "missing" in it
+// for a file gone from the disk; the grid shows cards at most 240 wide and 154 high whose actions
+// glyph opens the file's menu.
+TEST_F(LibraryScreenTest, ACompactTableShowsASecondLineAndTheGridShowsCardsWithTheirActions)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->resize(720, 760);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Photos 2024"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen) == QStringList{QStringLiteral("Summer"), QStringLiteral("beach")}; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    QAbstractItemModel* rows = table->model();
+    using library_screen::kCaptionRole;
+    using library_screen::kMissingRole;
+    using library_screen::kSecondLineRole;
+    EXPECT_EQ(rows->index(0, 0).data(kSecondLineRole).toString(), QStringLiteral("2 items"));
+    EXPECT_EQ(rows->index(1, 0).data(kSecondLineRole).toString(), QStringLiteral("JPG"));
+    EXPECT_TRUE(table->isColumnHidden(1));
+    EXPECT_TRUE(table->isColumnHidden(2));
+    EXPECT_EQ(table->horizontalHeader()->height(), 42);
+
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/Media/Photos 2024/beach.jpg")));
+    screen->setGridView(true);
+    screen->setGridView(false);
+    EXPECT_EQ(rows->index(1, 0).data(kSecondLineRole).toString(), QStringLiteral("JPG  ·  Missing"));
+    EXPECT_TRUE(rows->index(1, 0).data(kMissingRole).toBool());
+    EXPECT_FALSE(rows->index(0, 0).data(kMissingRole).toBool());
+
+    screen->resize(1400, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->index(1, 0).data(kSecondLineRole).toString().isEmpty(); }, 5000));
+    EXPECT_FALSE(table->isColumnHidden(1));
+    EXPECT_FALSE(table->isColumnHidden(2));
+
+    screen->setGridView(true);
+    auto* grid = screen->findChild<QListView*>(QStringLiteral("library_contents_grid"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isVisible(); }, 5000));
+    const QModelIndex card = grid->model()->index(1, 0);
+    EXPECT_EQ(card.data(kCaptionRole).toString(), QStringLiteral("Missing"));
+    EXPECT_EQ(grid->model()->index(0, 0).data(kCaptionRole).toString().section(QStringLiteral("  ·  "), 0, 0),
+              QStringLiteral("2 items"));
+    const QRect shown = grid->visualRect(card);
+    EXPECT_LE(shown.width(), 240);
+    EXPECT_GT(shown.width(), 200);
+    EXPECT_EQ(shown.height(), 154);
+    QStringList entries;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        menu->close();
+    });
+    const QPoint glyph = LibraryContentsDelegate::cardActionsRect(shown, grid->layoutDirection()).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, glyph);
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Open file"), QStringLiteral("Show in folder"), QStringLiteral("-"),
+                                    QStringLiteral("Move to folder"), QStringLiteral("Add to playlist"),
+                                    QStringLiteral("File details")}));
+}
+
+// A drag from a chosen item carries every chosen item in the order chosen; from another item, that
+// item alone.
+TEST_F(LibraryScreenTest, ADragCarriesTheChosenItemsOrOnlyTheOneItStartedOn)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    const QString a = screen->items().at(0).id;
+    const QString b = screen->items().at(1).id;
+    screen->selectItems({a});
+    EXPECT_EQ(screen->draggedItemIds(a), QStringList{a});
+    EXPECT_EQ(screen->draggedItemIds(b), QStringList{b}) << "an item not chosen goes alone";
+    screen->selectItems({a, b});
+    EXPECT_EQ(screen->draggedItemIds(b), (QStringList{a, b}));
+}
+
+// The folder's deletion question offers its four answers in order, the last in the error colours,
+// and each answers its own way; the move question lists the Library Root first, then the folders.
+TEST_F(LibraryScreenTest, TheDeleteAndMoveQuestionsOfferTheirAnswersInOrder)
+{
+    QWidget host;
+    host.show();
+    const auto answer = [&](const QString& dialogName, const std::function<void(QDialog*)>& act) {
+        QTimer::singleShot(0, &host, [dialogName, act] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == dialogName && w->isVisible())
+                    act(static_cast<QDialog*>(w));
+        });
+    };
+    const struct {
+        QString button;
+        std::optional<LibraryFolderDeleteMode> mode;
+    } cases[] = {{QStringLiteral("library_delete_cancel"), std::nullopt},
+                 {QStringLiteral("library_delete_to_parent"), LibraryFolderDeleteMode::moveContentsToParent},
+                 {QStringLiteral("library_delete_if_empty"), LibraryFolderDeleteMode::emptyOnly},
+                 {QStringLiteral("library_delete_everything"), LibraryFolderDeleteMode::deleteContents}};
+    for (const auto& c : cases) {
+        QStringList order;
+        QString everythingStyle;
+        answer(QStringLiteral("library_delete_folder_dialog"), [&](QDialog* dialog) {
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                order << b->text() + QLatin1Char('/') + b->property("variant").toString();
+            everythingStyle = dialog->findChild<QPushButton*>(QStringLiteral("library_delete_everything"))->styleSheet();
+            dialog->findChild<QPushButton*>(c.button)->click();
+        });
+        EXPECT_EQ(askLibraryDeleteModeInDialog(&host, QStringLiteral("Delete “Music”?"), QStringLiteral("1 item")), c.mode)
+            << c.button.toStdString();
+        EXPECT_EQ(order, (QStringList{QStringLiteral("Cancel/text"), QStringLiteral("Move contents to parent/outlined"),
+                                      QStringLiteral("Delete if empty/outlined"), QStringLiteral("Delete everything/filled")}));
+        EXPECT_TRUE(everythingStyle.contains(AppColors::css(AppTheme::installed().scheme.error)));
+    }
+
+    const QList<std::pair<QString, QString>> choices{{QString(), QStringLiteral("Library Root")},
+                                                     {QStringLiteral("col_a"), QStringLiteral("Media")},
+                                                     {QStringLiteral("col_b"), QStringLiteral("Summer")}};
+    QStringList listed;
+    answer(QStringLiteral("library_move_folder_dialog"), [&](QDialog* dialog) {
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("library_move_folder_choices"));
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        EXPECT_FALSE(list->item(0)->icon().isNull());
+        list->itemClicked(list->item(2));
+    });
+    EXPECT_EQ(askLibraryMoveTargetInDialog(&host, QStringLiteral("Move “Music” to"), choices), QStringLiteral("col_b"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Library Root"), QStringLiteral("Media"), QStringLiteral("Summer")}));
+    answer(QStringLiteral("library_move_folder_dialog"), [](QDialog* dialog) {
+        dialog->findChild<QListWidget*>(QStringLiteral("library_move_folder_choices"))->itemClicked(
+            dialog->findChild<QListWidget*>(QStringLiteral("library_move_folder_choices"))->item(0));
+    });
+    EXPECT_EQ(askLibraryMoveTargetInDialog(&host, QStringLiteral("Move “Music” to"), choices), QString())
+        << "the Library Root is the empty id";
+    answer(QStringLiteral("library_move_folder_dialog"), [](QDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(askLibraryMoveTargetInDialog(&host, QStringLiteral("Move “Music” to"), choices), std::nullopt);
+}
+
+// The context-menu key, or Shift+F10, on a focused row chooses it and opens its menu: the file's
+// actions for a file, the folder's own for a folder.
+TEST_F(LibraryScreenTest, TheContextMenuKeyOpensTheFocusedRowsMenu)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Photos 2024"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen) == QStringList{QStringLiteral("Summer"), QStringLiteral("beach")}; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    const struct {
+        int row;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString first;
+    } cases[] = {{1, Qt::Key_Menu, Qt::NoModifier, QStringLiteral("Open file")},
+                 {1, Qt::Key_F10, Qt::ShiftModifier, QStringLiteral("Open file")},
+                 {0, Qt::Key_Menu, Qt::NoModifier, QStringLiteral("Open")}};
+    for (const auto& c : cases) {
+        screen->selectItems({});
+        table->setFocus();
+        table->selectionModel()->setCurrentIndex(table->model()->index(c.row, 0), QItemSelectionModel::NoUpdate);
+        QString first;
+        QTimer::singleShot(0, screen.get(), [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            first = menu->actions().value(0) ? menu->actions().front()->text() : QString();
+            menu->close();
+        });
+        QTest::keyClick(table, c.key, c.modifiers);
+        EXPECT_EQ(first, c.first) << c.row << " " << int(c.key);
+        if (c.row == 1) {
+            EXPECT_EQ(screen->selectedItemIds(), QStringList{screen->items().front().id}) << "chosen before its menu";
+        }
+    }
+}
+
+// The menu of a file among several chosen ones is that file's own: its entries act on it alone.
+TEST_F(LibraryScreenTest, AFilesMenuAmongSeveralChosenIsItsOwn)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen).size() == 2 && screen->items().size() == 2; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    screen->selectItems({screen->items().at(0).id, screen->items().at(1).id});
+    table->setFocus();
+    table->selectionModel()->setCurrentIndex(table->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    QStringList entries;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        menu->close();
+    });
+    QTest::keyClick(table, Qt::Key_Menu);
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Open file"), QStringLiteral("Show in folder"), QStringLiteral("-"),
+                                    QStringLiteral("Move to folder"), QStringLiteral("Add to playlist"),
+                                    QStringLiteral("File details")}));
+    EXPECT_EQ(screen->selectedItemIds().size(), 2) << "the choice stays as it was";
+}
+
+// The inspector's preview shows the download's picture, and where that file cannot be read, the
+// download's other address; without either it keeps the kind's glyph.
+TEST_F(LibraryScreenTest, TheInspectorPreviewShowsTheDownloadsPictureOrItsOtherAddress)
+{
+    const QString drawn = env.path(QStringLiteral("pictures/drawn.png"));
+    const QString other = env.path(QStringLiteral("pictures/other.png"));
+    QDir().mkpath(QFileInfo(drawn).path());
+    QImage red(160, 90, QImage::Format_RGB32);
+    red.fill(QColor(220, 20, 20));
+    ASSERT_TRUE(red.save(drawn));
+    ASSERT_TRUE(red.save(other));
+
+    const struct {
+        const char* file;
+        QString local, remote;
+        std::optional<AppCachedImage::State> state;
+    } cases[] = {{"drawn.mp4", drawn, QString(), AppCachedImage::State::image},
+                 {"moved.mp4", env.path(QStringLiteral("pictures/gone.png")), other, AppCachedImage::State::fallbackAddress},
+                 {"bare.mp4", QString(), QString(), std::nullopt}};
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString music = collectionId(QStringLiteral("Music"));
+    const QString folder = QDir(root).filePath(QStringLiteral("Music"));
+    for (const auto& c : cases) {
+        db::DownloadsCompanion values;
+        if (!c.local.isEmpty())
+            values.localThumbnailPath = c.local;
+        if (!c.remote.isEmpty())
+            values.thumbnail = c.remote;
+        completedDownload(folder, QLatin1String(c.file), music, values);
+    }
+    screen->navigator().selectNode(LibraryCollectionSelection{music});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 4; }, 10000));
+    for (const auto& c : cases) {
+        QString id;
+        for (const LibraryMediaItem& item : screen->items())
+            if (item.filename == QLatin1String(c.file))
+                id = item.id;
+        screen->selectItems({id});
+        auto* preview = screen->findChild<QLabel*>(QStringLiteral("library_inspector_preview"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, 5000));
+        auto* picture = preview->findChild<AppCachedImage*>(QStringLiteral("library_inspector_picture"));
+        if (!c.state) {
+            EXPECT_EQ(picture, nullptr) << c.file;
+            EXPECT_FALSE(preview->pixmap().isNull()) << "the kind's glyph";
+            continue;
+        }
+        ASSERT_NE(picture, nullptr) << c.file;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picture->state() == *c.state; }, 10000))
+            << c.file << " " << int(picture->state());
+        EXPECT_EQ(picture->geometry(), preview->rect());
+    }
 }

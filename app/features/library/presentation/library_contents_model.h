@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QIdentityProxyModel>
 #include <QList>
+#include <QSet>
+#include <QStyledItemDelegate>
 
 #include <array>
 
@@ -21,11 +23,18 @@ struct LibraryContentsRow {
     std::array<QString, 6> shown;
     std::array<QString, 6> spoken;
     QString tip;
+    // The compact table's line under the name, empty where the table is wide.
+    QString secondLine;
+    bool missing = false;
+    // A card's line under its name, and the picture on this disk that fills its upper part.
+    QString caption;
+    QString pictureFile;
 
     bool operator==(const LibraryContentsRow& other) const
     {
         return kind == other.kind && id == other.id && iconKey == other.iconKey && shown == other.shown &&
-               spoken == other.spoken && tip == other.tip;
+               spoken == other.spoken && tip == other.tip && secondLine == other.secondLine &&
+               missing == other.missing && caption == other.caption && pictureFile == other.pictureFile;
     }
 };
 
@@ -59,6 +68,39 @@ public:
 private:
     QList<LibraryContentsRow> m_rows;
     QStringList m_headers;
+};
+
+// Draws the contents: in the table, a compact row's second line under its name (in the error colour
+// for a missing file); in the grid, the cards (a folder's large icon, or the file's picture over its
+// upper part, the name with the file-actions glyph, and the caption under it). Whatever is being
+// dragged is drawn faded.
+class LibraryContentsDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum class Shape { row, card };
+    static constexpr int kCardHeight = 154;
+    static constexpr int kCardGap = 8;
+
+    LibraryContentsDelegate(Shape shape, QObject* parent) : QStyledItemDelegate(parent), m_shape(shape) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    void setCardWidth(int width) { m_cardWidth = width; }
+    int cardWidth() const { return m_cardWidth; }
+    void setDragged(const QSet<QString>& ids) { m_dragged = ids; }
+    // The width of each card for a grid this wide: as many as fit at most `widest` wide, sharing the
+    // row with the gaps between them.
+    static int cardWidthFor(int gridWidth, int widest);
+    // Where a card's file-actions glyph lies, at the end of its name line.
+    static QRect cardActionsRect(const QRect& card, Qt::LayoutDirection direction);
+
+private:
+    void paintCard(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    Shape m_shape;
+    int m_cardWidth = 240;
+    QSet<QString> m_dragged;
 };
 
 // The grid's cards: the plain name under the icon, with no path as a tip; a drag carries the

@@ -7,6 +7,7 @@
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_compact_inspector.h"
 #include "features/library/presentation/library_contents_model.h"
+#include <QMouseEvent>
 #include "features/library/presentation/library_refusal_text.h"
 #include "features/library/presentation/library_root_watch.h"
 #include "features/library/presentation/library_screen_shared.h"
@@ -312,18 +313,28 @@ void LibraryScreen::subscribeCollections()
 void LibraryScreen::subscribeItems()
 {
     m_itemsLoaded = false;
+    m_countLoaded = false;
+    m_itemsError.reset();
     m_itemsWatch = m_state->itemsWatch(*m_services.repository, m_collections);
     connect(m_itemsWatch.get(), &LibraryWatch::changed, this, [this](const QVariant& value) {
         m_items = value.value<QList<LibraryMediaItem>>();
         m_itemsLoaded = true;
+        m_itemsError.reset();
         rebuildContents();
         refreshInspector();
         applyLayout();
         Q_EMIT itemsLoaded();
     });
+    // A page that cannot be read says why in place of the list; the footer stays.
+    connect(m_itemsWatch.get(), &LibraryWatch::failed, this, [this](const QString& error) {
+        m_itemsError = error;
+        rebuildContents();
+        Q_EMIT itemsLoaded();
+    });
     m_countWatch = m_state->countWatch(*m_services.repository, m_collections);
     connect(m_countWatch.get(), &LibraryWatch::changed, this, [this](const QVariant& value) {
         m_itemCount = value.toLongLong();
+        m_countLoaded = true;
         const qint64 clamped = clampLibraryPageToItemCount(m_state->page(), m_itemCount);
         if (clamped != m_state->page()) {
             // A new page resubscribes, which deletes this watch: not inside its own signal.
@@ -337,6 +348,9 @@ void LibraryScreen::subscribeItems()
     });
     m_itemsWatch->start();
     m_countWatch->start();
+    // The rows of the page before stay out of sight while this one loads.
+    if (!m_itemsLoaded && !m_itemsError)
+        rebuildContents();
     rebuildBreadcrumb();
     refreshToolbar();
     m_selectedFolderAvailable.reset();
@@ -431,6 +445,11 @@ void LibraryScreen::applyLayout()
     const double available = std::max(0, width() - 32);
     const bool hasInspected = m_inspectedItemId && itemById(*m_inspectedItemId).has_value();
     m_layout = libraryExplorerLayout(available, m_treeWidth, m_inspectorWidth, m_inspectorOpen, hasInspected);
+    // The table's rows take one line or two as the contents' width asks.
+    if (m_layout.narrowContent != m_rowsCompact && !m_rebuilding && m_itemsLoaded) {
+        rebuildContents();
+        fitCards();
+    }
     const int padding = int(libraryScreenSidePadding(width()));
     layout()->setContentsMargins(padding, 4, padding, 12);
     m_progress->setVisible(m_operationRunning);
@@ -511,6 +530,25 @@ void LibraryScreen::changeEvent(QEvent* event)
 
 bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_grid && watched == m_grid->viewport()) {
+        if (event->type() == QEvent::Resize)
+            fitCards();
+        // A card's file-actions glyph opens its menu where it is pressed, before a selection could
+        // open the inspector and move the cards from under the pointer.
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex card = m_grid->indexAt(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && card.isValid() && card.data(kKindRole).toInt() == kItemRow &&
+                LibraryContentsDelegate::cardActionsRect(m_grid->visualRect(card), m_grid->layoutDirection())
+                    .contains(mouse->position().toPoint())) {
+                const QString id = card.data(kNodeRole).toString();
+                QMenu menu(this);
+                addFileActions(menu, id);
+                menu.exec(m_grid->viewport()->mapToGlobal(mouse->position().toPoint()));
+                return true;
+            }
+        }
+    }
     if (watched == m_scrim && event->type() == QEvent::MouseButtonPress) {
         m_collectionsPaneOpen = false;
         applyLayout();
@@ -594,6 +632,15 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
             (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Delete)) {
             QCoro::Task<> running = key->key() == Qt::Key_F2 ? renameCollection(id) : deleteCollection(id);
             QCoro::connect(std::move(running), this, [] {});
+            return true;
+        }
+        // The context-menu key and Shift+F10 choose the focused element as a right click would and
+        // open its menu at its centre.
+        if (current.isValid() && (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))) {
+            auto* view = static_cast<QAbstractItemView*>(watched);
+            if (kind == kItemRow && !selectedItemIds().contains(id))
+                selectItems({id});
+            showContentsMenu(view->visualRect(current).center());
             return true;
         }
         if (key->matches(QKeySequence::SelectAll)) {

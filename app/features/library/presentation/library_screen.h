@@ -43,6 +43,7 @@ class KeyedTreeModel;
 class LibraryAnnotationsPanel;
 class LibraryCompactInspector;
 class LibraryContentsCards;
+class LibraryContentsDelegate;
 class LibraryContentsModel;
 class LibraryRecovery;
 class LibraryRootWatch;
@@ -75,6 +76,15 @@ std::optional<QString> askLibraryPlaylistNameInDialog(QWidget* parent, const QSt
 // and the actions cancel and `actionLabel`. Confirming gives the trimmed text; a blank one gives none.
 std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& title, const QString& actionLabel,
                                               const QString& initial);
+
+// The modal question of how a folder goes: Cancel, its contents to the parent, only when empty, or
+// everything in it (in the error colours); none when cancelled.
+std::optional<LibraryFolderDeleteMode> askLibraryDeleteModeInDialog(QWidget* parent, const QString& title,
+                                                                    const QString& message);
+// The modal choice of where a folder goes: each choice (an id, the empty one for the Library Root,
+// and its name) a line of its own; the chosen id, none when dismissed.
+std::optional<QString> askLibraryMoveTargetInDialog(QWidget* parent, const QString& title,
+                                                    const QList<std::pair<QString, QString>>& choices);
 
 // The modal dialog asking for a tag: one field without a length limit, Return does nothing, and the
 // actions cancel and add. It gives the text exactly as typed; none when cancelled.
@@ -232,6 +242,9 @@ public:
     void revealItemDetails(const QString& mediaId);
     LibraryCompactInspector* compactInspector() const { return m_compactInspector; }
     void setGridView(bool grid);
+    // What a drag that starts on this item carries: every chosen item, in the order chosen, when it
+    // is one of them; else the item alone.
+    QStringList draggedItemIds(const QString& pressedId) const;
     // A drag of media ids held over a tree node; the node opens after the delay.
     void dragOverNode(const QString& nodeId) { scheduleDragExpand(nodeId); }
 
@@ -261,6 +274,8 @@ private:
     void refreshTree();
     void rebuildBreadcrumb();
     void rebuildContents();
+    // The count of the node, the chosen files and the pager.
+    void refreshFooter();
     void retranslateToolbar();
     // The scope, filter and sort of the explorer's state, checked in the toolbar's menus.
     void showToolbarChoices();
@@ -306,6 +321,9 @@ private:
     void addFileActions(QMenu& menu, const QString& mediaId);
     // Each item row's actions button in the table's last column.
     void placeFileActionButtons();
+    void startItemDrag();
+    // The grid's cards share its width, each at most 240 wide (210 in a compact window).
+    void fitCards();
     void scheduleDragExpand(const QString& nodeId);
     std::optional<LibraryMediaItem> itemById(const QString& id) const;
     std::optional<LibraryCollection> collectionById(const QString& id) const;
@@ -328,6 +346,9 @@ private:
     QList<LibraryMediaItem> m_items;
     qint64 m_itemCount = 0;
     bool m_itemsLoaded = false;
+    // The total of the node is counted apart from its page: until it is known the footer says so.
+    bool m_countLoaded = false;
+    std::optional<QString> m_itemsError;
     std::unique_ptr<LibraryWatch> m_collectionsWatch;
     std::unique_ptr<LibraryWatch> m_countsWatch;
     std::unique_ptr<LibraryWatch> m_itemsWatch;
@@ -390,9 +411,15 @@ private:
     QStackedWidget* m_contentsStack = nullptr;
     LibraryContentsModel* m_contents = nullptr;
     LibraryContentsCards* m_cards = nullptr;
+    LibraryContentsDelegate* m_rowDelegate = nullptr;
+    LibraryContentsDelegate* m_cardDelegate = nullptr;
+    // Whether the rows were last built for a compact table (two lines, no kind or size column).
+    bool m_rowsCompact = false;
     QTableView* m_table = nullptr;
     QListView* m_grid = nullptr;
     QWidget* m_empty = nullptr;
+    QWidget* m_loadingRows = nullptr;
+    QLabel* m_loadFailed = nullptr;
     QLabel* m_emptyText = nullptr;
     QPushButton* m_emptyAddFiles = nullptr;
     QPushButton* m_emptyClearSearch = nullptr;

@@ -193,7 +193,8 @@ QCoro::Task<> LibraryScreen::renameCollection(QString collectionId)
     const std::optional<QString> name =
         m_services.prompts.askName(this, lx(QStringLiteral("renameFolder")), lx(QStringLiteral("rename")),
                                    collection->name);
-    if (!self || !name || name->trimmed().isEmpty() || *name == collection->name)
+    // An unchanged name goes to the repository like any other: it decides that nothing changes.
+    if (!self || !name || name->trimmed().isEmpty())
         co_return;
     QCoro::Task<Result<LibraryCollection>> task = m_services.repository->renameCollection(collectionId, root(), *name);
     const Result<LibraryCollection> renamed = co_await task;
@@ -665,10 +666,18 @@ QCoro::Task<> LibraryScreen::openCollectionFolder(QString collectionId)
     }
     if (!m_services.openFolder)
         co_return;
-    QCoro::Task<ProcessResult> opening = m_services.openFolder(*path.dataOrNull());
-    const ProcessResult opened = co_await opening;
-    if (self && opened.exitCode != 0)
-        showError(lx(QStringLiteral("openFolderFailed"), {{QStringLiteral("error"), opened.stderrText}}));
+    // A file manager that cannot be started at all says why, as one that fails does.
+    QString failure;
+    try {
+        QCoro::Task<ProcessResult> opening = m_services.openFolder(*path.dataOrNull());
+        const ProcessResult opened = co_await opening;
+        if (opened.exitCode != 0)
+            failure = opened.stderrText;
+    } catch (const std::exception& error) {
+        failure = readableMessage(error);
+    }
+    if (self && !failure.isNull())
+        showError(lx(QStringLiteral("openFolderFailed"), {{QStringLiteral("error"), failure}}));
 }
 
 void LibraryScreen::showTreeMenu(const QPoint& position)
@@ -757,22 +766,12 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
         menu.exec(view->viewport()->mapToGlobal(position));
         return;
     }
-    const QStringList ids = selectedItemIds();
-    if (ids.isEmpty())
+    // A file's menu is the file's own, whatever else is chosen beside it: its commands act on it
+    // alone (the toolbar acts on all that is chosen). Beside the rows there is no menu.
+    if (!at.isValid() || at.data(kKindRole).toInt() != kItemRow)
         return;
     QMenu menu(this);
-    if (ids.size() == 1) {
-        addFileActions(menu, ids.front());
-    } else {
-        menu.addAction(lx(QStringLiteral("moveSelected")), this, [this] {
-            QCoro::Task<> moving = moveSelectedItems();
-            QCoro::connect(std::move(moving), this, [] {});
-        });
-        if (m_services.addToPlaylist)
-            menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, ids] {
-                QCoro::connect(addItemsToPlaylist(ids), this, [] {});
-            });
-    }
+    addFileActions(menu, at.data(kNodeRole).toString());
     menu.exec(view->viewport()->mapToGlobal(position));
 }
 

@@ -11,7 +11,10 @@
 #include "features/library/presentation/library_contents_model.h"
 #include "features/library/presentation/library_screen_shared.h"
 
+#include <QDrag>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QPainter>
@@ -43,17 +46,23 @@ constexpr QSize kRowThumbnailSize(76, 46);
 // a movie icon, both on the theme's highest surface tone with rounded corners. Pictures are kept
 // by file, size, change time and theme, so a rebuild of the rows decodes nothing again.
 // Addresses on the network are not fetched for a row: they show the movie icon.
-QPixmap libraryRowThumbnail(const LibraryMediaItem& item, int& key)
+// The download's preferred thumbnail when it is a picture on this disk; empty otherwise.
+QString libraryLocalThumbnail(const LibraryMediaItem& item)
 {
-    const AppThemeData theme = AppTheme::installed();
-    QString file;
     if (item.download) {
         if (const std::optional<QString> preferred = item.download->preferredThumbnail()) {
             const QString local = AppCachedImage::isLocalPath(*preferred) ? AppCachedImage::localFilePath(*preferred) : QString();
             if (!local.isEmpty() && QFileInfo(local).isFile())
-                file = local;
+                return local;
         }
     }
+    return {};
+}
+
+QPixmap libraryRowThumbnail(const LibraryMediaItem& item, int& key)
+{
+    const AppThemeData theme = AppTheme::installed();
+    const QString file = libraryLocalThumbnail(item);
     const QFileInfo info(file);
     const QString cacheKey = QStringLiteral("library-row-thumbnail|%1|%2|%3|%4")
                                  .arg(file)
@@ -115,6 +124,89 @@ void setRunColumn(LibraryContentsRow& row, int column, const QString& text)
 {
     row.shown[column] = leftToRightRun(text);
     row.spoken[column] = text;
+}
+
+// The placeholder of a page that is loading: seven still rows, each a box where the picture goes
+// and a bar where the name goes, the bars long and short in turn.
+class LibraryLoadingRows : public QWidget {
+public:
+    using QWidget::QWidget;
+    static constexpr int kRows = 7;
+    static constexpr int kRowHeight = 64;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor grey = QColor::fromRgba(AppTheme::installed().scheme.surfaceContainerHighest);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        for (int row = 0; row < kRows; ++row) {
+            const int top = row * kRowHeight;
+            const int boxTop = top + (kRowHeight - kRowThumbnailSize.height()) / 2;
+            const int boxStart = 8;
+            const int barStart = boxStart + kRowThumbnailSize.width() + 12;
+            const int remaining = std::max(0, width() - barStart - 8);
+            const int bar = int(remaining * (row % 2 == 0 ? 0.62 : 0.44));
+            QRectF box(boxStart, boxTop, kRowThumbnailSize.width(), kRowThumbnailSize.height());
+            QRectF line(barStart, top + (kRowHeight - 12) / 2.0, bar, 12);
+            if (rtl) {
+                box.moveRight(width() - boxStart);
+                line.moveRight(width() - barStart);
+            }
+            QPainterPath shapes;
+            shapes.addRoundedRect(box, 4, 4);
+            shapes.addRoundedRect(line, 6, 6);
+            painter.fillPath(shapes, grey);
+        }
+    }
+};
+
+// A view of the contents whose drags the screen starts: the ids it carries, the chip under the
+// pointer and the faded rows are the screen's.
+template <class View> class LibraryDragSourceView : public View {
+public:
+    using View::View;
+    std::function<void()> startItemDrag;
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        if (startItemDrag)
+            startItemDrag();
+    }
+};
+
+// The chip that follows the pointer during a drag: a move glyph and how many files go.
+QPixmap libraryDragChip(qint64 count, const QFont& font, qreal ratio)
+{
+    const AppThemeData theme = AppTheme::installed();
+    const QString text = lxp(QStringLiteral("moveFiles"), count);
+    QFont bold = font;
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(bold);
+    const QSize size(12 + 20 + 8 + metrics.horizontalAdvance(text) + 14, 36);
+    QPixmap chip(size * ratio);
+    chip.setDevicePixelRatio(ratio);
+    chip.fill(Qt::transparent);
+    QPainter painter(&chip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 18, 18);
+    painter.fillPath(shape, QColor::fromRgba(theme.scheme.surfaceContainerHigh));
+    painter.setPen(QPen(QColor::fromRgba(theme.scheme.outlineVariant), 1));
+    painter.drawPath(shape);
+    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    const QRect glyph = QStyle::visualRect(rtl ? Qt::RightToLeft : Qt::LeftToRight, QRect(QPoint(), size),
+                                           QRect(12, 8, 20, 20));
+    AppIcon::paint(painter, QRectF(glyph), QStringLiteral("folder_open"), QColor::fromRgba(theme.scheme.primary));
+    const QRect words = QStyle::visualRect(rtl ? Qt::RightToLeft : Qt::LeftToRight, QRect(QPoint(), size),
+                                           QRect(40, 0, size.width() - 40 - 14, size.height()));
+    painter.setFont(bold);
+    painter.setPen(QColor::fromRgba(theme.roles.textPrimary));
+    painter.drawText(words, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+    painter.end();
+    return chip;
 }
 
 // The header of the contents, which measures its columns again on request.
@@ -189,7 +281,9 @@ QWidget* LibraryScreen::buildContents()
     m_contents = new LibraryContentsModel(box);
     m_cards = new LibraryContentsCards(box);
     m_cards->setSourceModel(m_contents);
-    m_table = new QTableView(box);
+    auto* table = new LibraryDragSourceView<QTableView>(box);
+    table->startItemDrag = [this] { startItemDrag(); };
+    m_table = table;
     m_table->setObjectName(QStringLiteral("library_contents_table"));
     m_table->setHorizontalHeader(new ContentsHeader(m_table));
     m_table->setModel(m_contents);
@@ -201,6 +295,10 @@ QWidget* LibraryScreen::buildContents()
     m_table->setIconSize(kRowThumbnailSize);
     m_table->verticalHeader()->setMinimumSectionSize(kRowThumbnailSize.height() + 8);
     m_table->verticalHeader()->setDefaultSectionSize(kRowThumbnailSize.height() + 8);
+    m_table->horizontalHeader()->setObjectName(QStringLiteral("library_table_header"));
+    m_table->horizontalHeader()->setFixedHeight(42);
+    m_rowDelegate = new LibraryContentsDelegate(LibraryContentsDelegate::Shape::row, m_table);
+    m_table->setItemDelegate(m_rowDelegate);
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     // The kind, size and date show whole in every language (a page holds few rows); the name
     // takes what is left.
@@ -214,13 +312,20 @@ QWidget* LibraryScreen::buildContents()
     m_table->setDragEnabled(true);
     m_table->setDragDropMode(QAbstractItemView::DragOnly);
     m_table->installEventFilter(this);
-    m_grid = new QListView(box);
+    auto* grid = new LibraryDragSourceView<QListView>(box);
+    grid->startItemDrag = [this] { startItemDrag(); };
+    m_grid = grid;
     m_grid->setObjectName(QStringLiteral("library_contents_grid"));
     m_grid->setModel(m_cards);
     m_grid->setViewMode(QListView::IconMode);
     m_grid->setResizeMode(QListView::Adjust);
-    m_grid->setGridSize(QSize(150, 110));
-    m_grid->setIconSize(QSize(48, 48));
+    m_grid->setSpacing(0);
+    m_grid->setUniformItemSizes(true);
+    m_cardDelegate = new LibraryContentsDelegate(LibraryContentsDelegate::Shape::card, m_grid);
+    m_grid->setItemDelegate(m_cardDelegate);
+    m_grid->setGridSize(QSize(240 + LibraryContentsDelegate::kCardGap,
+                              LibraryContentsDelegate::kCardHeight + LibraryContentsDelegate::kCardGap));
+    m_grid->viewport()->installEventFilter(this);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     // Cards travel onto the folder tree as rows do.
@@ -234,7 +339,10 @@ QWidget* LibraryScreen::buildContents()
     auto* emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch(1);
     auto* emptyIcon = new QLabel(m_empty);
-    emptyIcon->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(48, 48));
+    emptyIcon->setObjectName(QStringLiteral("library_empty_icon"));
+    emptyIcon->setPixmap(AppIcon::icon(QStringLiteral("video_library"),
+                                       QColor::fromRgba(AppTheme::installed().roles.textMuted), 48)
+                             .pixmap(48, 48));
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon);
     m_emptyText = new QLabel(m_empty);
@@ -257,6 +365,13 @@ QWidget* LibraryScreen::buildContents()
     });
     emptyColumn->addWidget(m_emptyClearSearch, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
+    m_loadingRows = new LibraryLoadingRows(box);
+    m_loadingRows->setObjectName(QStringLiteral("library_loading_rows"));
+    m_loadFailed = new QLabel(box);
+    m_loadFailed->setObjectName(QStringLiteral("library_load_failed"));
+    m_loadFailed->setAlignment(Qt::AlignCenter);
+    m_loadFailed->setWordWrap(true);
+    m_loadFailed->setTextFormat(Qt::PlainText);
     m_searchStrip = new QLabel(box);
     m_searchStrip->setObjectName(QStringLiteral("library_search_results_status"));
     m_searchStrip->setFixedHeight(34);
@@ -266,6 +381,8 @@ QWidget* LibraryScreen::buildContents()
     m_contentsStack->addWidget(m_table);
     m_contentsStack->addWidget(m_grid);
     m_contentsStack->addWidget(m_empty);
+    m_contentsStack->addWidget(m_loadingRows);
+    m_contentsStack->addWidget(m_loadFailed);
     column->addWidget(m_contentsStack, 1);
 
     // A folder opens on a click; a file on a double click (in the table only where it is not compact).
@@ -312,7 +429,12 @@ QWidget* LibraryScreen::buildContents()
     connect(m_table, &QTableView::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
     connect(m_grid, &QListView::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
 
-    auto* pager = new QHBoxLayout();
+    // The footer: a bar 44 high with the count, the chosen files and the pager.
+    auto* footer = new QWidget(box);
+    footer->setObjectName(QStringLiteral("library_footer"));
+    footer->setFixedHeight(44);
+    auto* pager = new QHBoxLayout(footer);
+    pager->setContentsMargins(0, 0, 0, 0);
     m_itemCountLabel = new QLabel(box);
     m_itemCountLabel->setObjectName(QStringLiteral("library_item_count"));
     pager->addWidget(m_itemCountLabel);
@@ -325,11 +447,11 @@ QWidget* LibraryScreen::buildContents()
     pager->addWidget(m_footerSelected);
     pager->addStretch(1);
     // The pager's arrows point back and on in the reading direction.
-    m_prevPage = libraryIconButton(box, QStringLiteral("library_page_previous"), QStyle::SP_ArrowLeft);
+    m_prevPage = libraryIconButton(box, QStringLiteral("library_previous_page"), QStyle::SP_ArrowLeft);
     m_prevPage->setIcon(AppIcon::followingDirection(m_prevPage->icon()));
     m_pageLabel = new QLabel(box);
     m_pageLabel->setObjectName(QStringLiteral("library_page_label"));
-    m_nextPage = libraryIconButton(box, QStringLiteral("library_page_next"), QStyle::SP_ArrowRight);
+    m_nextPage = libraryIconButton(box, QStringLiteral("library_next_page"), QStyle::SP_ArrowRight);
     m_nextPage->setIcon(AppIcon::followingDirection(m_nextPage->icon()));
     connect(m_prevPage, &QToolButton::clicked, this, [this] {
         clearSelection();
@@ -337,12 +459,13 @@ QWidget* LibraryScreen::buildContents()
     });
     connect(m_nextPage, &QToolButton::clicked, this, [this] {
         clearSelection();
-        m_state->setPage(clampLibraryPageToItemCount(m_state->page() + 1, m_itemCount));
+        const qint64 next = m_state->page() + 1;
+        m_state->setPage(m_countLoaded ? clampLibraryPageToItemCount(next, m_itemCount) : next);
     });
     pager->addWidget(m_prevPage);
     pager->addWidget(m_pageLabel);
     pager->addWidget(m_nextPage);
-    column->addLayout(pager);
+    column->addWidget(footer);
     return box;
 }
 
@@ -433,7 +556,22 @@ QList<LibraryCollection> LibraryScreen::childCollections() const
 void LibraryScreen::rebuildContents()
 {
     m_rebuilding = true;
+    // While a page loads, or when it could not be read, the rows of the page before stay as they
+    // were behind the placeholder (so that the selection survives a new sort), and only the footer
+    // follows.
+    if (!m_itemsLoaded || m_itemsError) {
+        if (m_itemsError)
+            m_loadFailed->setText(lx(QStringLiteral("loadLibraryFailed"), {{QStringLiteral("error"), *m_itemsError}}));
+        m_searchStrip->hide();
+        m_contentsStack->setCurrentWidget(m_itemsError ? static_cast<QWidget*>(m_loadFailed) : m_loadingRows);
+        refreshFooter();
+        m_rebuilding = false;
+        return;
+    }
     const QList<LibraryCollection> folders = m_state->page() == 0 ? childCollections() : QList<LibraryCollection>();
+    // A compact table shows the kind and size under the name instead of in their columns.
+    const bool compact = m_layout.narrowContent;
+    m_rowsCompact = compact;
     QList<LibraryContentsRow> rows;
     rows.reserve(folders.size() + m_items.size());
     for (const LibraryCollection& folder : folders) {
@@ -446,10 +584,14 @@ void LibraryScreen::rebuildContents()
         row.shown[1] = lx(QStringLiteral("folder"));
         row.shown[2] = lxp(QStringLiteral("itemCount"), m_directCounts.value(folder.id, 0));
         row.shown[3] = libraryDateText(folder.updatedAt);
+        if (compact)
+            row.secondLine = row.shown[2];
+        row.caption = row.shown[2] + QStringLiteral("  ·  ") + leftToRightRun(row.shown[3]);
     }
     for (const LibraryMediaItem& item : m_items) {
         // A file gone from the disk is marked missing, whatever its record still says.
         const bool missing = !item.isAvailable() || !QFileInfo::exists(item.fullPath());
+        const bool gone = !QFileInfo::exists(item.fullPath());
         LibraryContentsRow& row = rows.emplace_back();
         row.kind = kItemRow;
         row.id = item.id;
@@ -463,8 +605,22 @@ void LibraryScreen::rebuildContents()
         row.tip = leftToRightRun(item.fullPath()) + (missing ? QStringLiteral("\n") + lx(QStringLiteral("missing")) : QString());
         // The extension in capitals, then the kind: "MP4 Video"; a name without one starts with the blank.
         const int dot = item.filename.lastIndexOf(QLatin1Char('.'));
-        row.shown[1] = (dot < 0 ? QString() : item.filename.mid(dot + 1).toUpper()) + QLatin1Char(' ') + itemKind(item);
+        const QString extension = dot < 0 ? QString() : item.filename.mid(dot + 1).toUpper();
+        row.shown[1] = extension + QLatin1Char(' ') + itemKind(item);
         setRunColumn(row, 2, FileUtils::formatBytes(item.sizeBytes));
+        // Only a file known to be gone from the disk reads "missing" in its second line and caption.
+        row.missing = gone;
+        if (compact) {
+            QStringList parts{extension};
+            if (item.download)
+                if (const std::optional<QString> duration = item.download->formattedDuration())
+                    parts << *duration;
+            if (gone)
+                parts << lx(QStringLiteral("missing"));
+            row.secondLine = parts.join(QStringLiteral("  ·  "));
+        }
+        row.caption = gone ? lx(QStringLiteral("missing")) : leftToRightRun(FileUtils::formatBytes(item.sizeBytes));
+        row.pictureFile = libraryLocalThumbnail(item);
         row.shown[3] = libraryDateText(item.updatedAt);
         if (m_state->searchActive())
             setRunColumn(row, LibraryContentsModel::kLocationColumn, libraryRootLabel(item.path));
@@ -475,7 +631,9 @@ void LibraryScreen::rebuildContents()
     // in place does not make the header measure them.
     static_cast<ContentsHeader*>(m_table->horizontalHeader())->measureAgain();
     placeFileActionButtons();
-    m_table->setColumnHidden(LibraryContentsModel::kLocationColumn, !m_state->searchActive());
+    m_table->setColumnHidden(LibraryContentsModel::kLocationColumn, compact || !m_state->searchActive());
+    m_table->setColumnHidden(1, compact);
+    m_table->setColumnHidden(2, compact);
     m_searchStrip->setVisible(m_state->searchActive());
     const int row = int(rows.size());
     // A later page left empty shows its header, never the empty state.
@@ -484,18 +642,26 @@ void LibraryScreen::rebuildContents()
     m_emptyClearSearch->setVisible(m_state->searchActive());
     m_contentsStack->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty)
                                             : m_gridView ? static_cast<QWidget*>(m_grid) : m_table);
-    // The count of the whole node: its items on every page and, outside a search, its folders.
-    m_itemCountLabel->setText(m_itemsLoaded ? lxp(QStringLiteral("itemCount"), m_itemCount + (m_state->searchActive() ? 0 : childCollections().size()))
-                                            : lx(QStringLiteral("countingItems")));
-    const qint64 pages = std::max<qint64>(1, (m_itemCount + kLibraryPageSize - 1) / kLibraryPageSize);
-    m_pageLabel->setText(lx(QStringLiteral("pageOf"), {{QStringLiteral("page"), QString::number(m_state->page() + 1)},
-                                                       {QStringLiteral("pages"), QString::number(pages)}}));
-    m_prevPage->setEnabled(m_state->page() > 0);
-    m_nextPage->setEnabled(m_state->page() + 1 < pages);
+    refreshFooter();
     m_viewToggle->setIcon(style()->standardIcon(m_gridView ? QStyle::SP_FileDialogDetailedView
                                                            : QStyle::SP_FileDialogListView));
     m_viewToggle->setToolTip(m_gridView ? lx(QStringLiteral("listView")) : lx(QStringLiteral("gridView")));
     m_rebuilding = false;
+}
+
+void LibraryScreen::refreshFooter()
+{
+    // The count of the whole node: its items on every page and, outside a search, its folders.
+    m_itemCountLabel->setText(m_countLoaded ? lxp(QStringLiteral("itemCount"), m_itemCount + (m_state->searchActive() ? 0 : childCollections().size()))
+                                            : lx(QStringLiteral("countingItems")));
+    const LibraryPager pager = libraryPager(m_state->page(), m_items.size(),
+                                            m_countLoaded ? std::optional<qint64>(m_itemCount) : std::nullopt);
+    const QString shownPage = QString::number(m_state->page() + 1);
+    m_pageLabel->setText(pager.pages ? lx(QStringLiteral("pageOf"), {{QStringLiteral("page"), shownPage},
+                                                                    {QStringLiteral("pages"), QString::number(*pager.pages)}})
+                                     : l10n(QStringLiteral("libraryExplorer.page"), {{QStringLiteral("page"), shownPage}}));
+    m_prevPage->setEnabled(m_state->page() > 0);
+    m_nextPage->setEnabled(pager.hasNext);
 }
 
 void LibraryScreen::placeFileActionButtons()
@@ -526,6 +692,51 @@ void LibraryScreen::placeFileActionButtons()
         });
         m_table->setIndexWidget(cell, button);
     }
+}
+
+QStringList LibraryScreen::draggedItemIds(const QString& pressedId) const
+{
+    const QStringList selected = selectedItemIds();
+    return selected.contains(pressedId) ? selected : QStringList{pressedId};
+}
+
+void LibraryScreen::startItemDrag()
+{
+    QAbstractItemView* view = m_gridView ? static_cast<QAbstractItemView*>(m_grid) : m_table;
+    const QModelIndex pressed = view->currentIndex();
+    if (!pressed.isValid() || pressed.data(kKindRole).toInt() != kItemRow)
+        return;
+    const QStringList ids = draggedItemIds(pressed.data(kNodeRole).toString());
+    auto* data = new QMimeData;
+    data->setData(kMediaIdsMime, ids.join(QLatin1Char('\n')).toUtf8());
+    QPointer<QDrag> drag = new QDrag(view);
+    drag->setMimeData(data);
+    drag->setPixmap(libraryDragChip(ids.size(), font(), devicePixelRatioF()));
+    // The chip hangs from the pointer.
+    drag->setHotSpot(QPoint(-12, -12));
+    const QSet<QString> dragged(ids.begin(), ids.end());
+    m_rowDelegate->setDragged(dragged);
+    m_cardDelegate->setDragged(dragged);
+    view->viewport()->update();
+    QPointer<LibraryScreen> self(this);
+    drag->exec(Qt::MoveAction);
+    if (!self)
+        return;
+    m_rowDelegate->setDragged({});
+    m_cardDelegate->setDragged({});
+    view->viewport()->update();
+}
+
+void LibraryScreen::fitCards()
+{
+    const int widest = m_layout.narrowContent ? 210 : 240;
+    const int width = LibraryContentsDelegate::cardWidthFor(m_grid->viewport()->width(), widest);
+    const QSize cell(width + LibraryContentsDelegate::kCardGap,
+                     LibraryContentsDelegate::kCardHeight + LibraryContentsDelegate::kCardGap);
+    if (m_cardDelegate->cardWidth() == width && m_grid->gridSize() == cell)
+        return;
+    m_cardDelegate->setCardWidth(width);
+    m_grid->setGridSize(cell);
 }
 
 QStringList LibraryScreen::selectedItemIds() const

@@ -12,6 +12,7 @@
 #include "core/logging/app_logger.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_cached_image.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 
 #include <QChildEvent>
@@ -54,6 +55,17 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 9 / 16; }
     QSize sizeHint() const override { return QSize(296, 166); }
+
+protected:
+    // The picture fills the whole box, under the play button and the badges.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        if (auto* picture = findChild<QWidget*>(QStringLiteral("library_inspector_picture"), Qt::FindDirectChildrenOnly)) {
+            picture->setFixedSize(size());
+            picture->move(0, 0);
+        }
+    }
 };
 
 // The item's kind from its file name, translated, while its probe has not told.
@@ -170,8 +182,12 @@ QString libraryMediaDuration(qint64 milliseconds)
 
 QString libraryBitrate(qint64 bitsPerSecond)
 {
-    if (bitsPerSecond >= 1000000)
-        return QString::number(bitsPerSecond / 1e6, 'f', 2) + QStringLiteral(" Mbps");
+    if (bitsPerSecond >= 1000000) {
+        // Counted in whole hundredths, halves upward: 1,005,000 is 1.01, where the nearest double
+        // of 1.005 would print 1.00.
+        const qint64 hundredths = (bitsPerSecond + 5000) / 10000;
+        return QStringLiteral("%1.%2 Mbps").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    }
     if (bitsPerSecond >= 1000)
         return QString::number(qRound64(bitsPerSecond / 1e3)) + QStringLiteral(" kbps");
     return QString::number(bitsPerSecond) + QStringLiteral(" bps");
@@ -212,11 +228,13 @@ QWidget* LibraryScreen::buildInspector()
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(8);
     auto* head = new QHBoxLayout();
-    m_inspectorTitle = new QLabel(pane);
+    // The title takes at most two lines, the second cut with an ellipsis.
+    m_inspectorTitle = new ElidedLabel(QString(), 2, pane);
     m_inspectorTitle->setObjectName(QStringLiteral("library_inspector_title"));
-    m_inspectorTitle->setWordWrap(true);
-    m_inspectorTitle->setTextFormat(Qt::PlainText);
-    m_inspectorTitle->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
+    QFont titleFont = m_inspectorTitle->font();
+    titleFont.setWeight(QFont::DemiBold);
+    titleFont.setPixelSize(15);
+    m_inspectorTitle->setFont(titleFont);
     head->addWidget(m_inspectorTitle, 1);
     m_inspectorMore = libraryIconButton(pane, QStringLiteral("library_inspector_more"), QStyle::SP_FileDialogDetailedView);
     connect(m_inspectorMore, &QToolButton::clicked, this, [this] {
@@ -357,23 +375,50 @@ void LibraryScreen::refreshInspector()
         m_inspectorMetadata.reset();
     }
     if (!item) {
-        m_inspectorTitle->clear();
+        static_cast<ElidedLabel*>(m_inspectorTitle)->setFullText(QString());
         m_inspectorTitle->setAccessibleName(QString());
         showInspectorDetails(std::nullopt);
         return;
     }
-    m_inspectorTitle->setText(leftToRightRun(item->displayTitle()));
+    static_cast<ElidedLabel*>(m_inspectorTitle)->setFullText(leftToRightRun(item->displayTitle()));
     const AppThemeData theme = AppTheme::installed();
     m_inspectorPreview->setStyleSheet(QStringLiteral("#library_inspector_preview { background: %1; border-radius: 5px; }")
                                           .arg(QColor::fromRgba(theme.scheme.surfaceContainerHighest).name()));
-    const QStyle::StandardPixmap kindIcon = item->isImage() ? QStyle::SP_FileIcon : QStyle::SP_MediaPlay;
-    m_inspectorPreview->setPixmap(style()->standardIcon(kindIcon).pixmap(40, 40));
-    if (const std::optional<QString> thumbnail = item->thumbnail(); thumbnail && !thumbnail->isEmpty()) {
-        // A picture that cannot be read leaves the kind's icon.
-        const QImage picture(*thumbnail);
-        if (!picture.isNull())
-            m_inspectorPreview->setPixmap(QPixmap::fromImage(picture.scaled(QSize(296, 166), Qt::KeepAspectRatioByExpanding,
-                                                                            Qt::SmoothTransformation)));
+    // Without a picture: an image glyph for a picture, a movie glyph for anything else.
+    const QPixmap kindGlyph = AppIcon::icon(item->isImage() ? QStringLiteral("image") : QStringLiteral("movie"),
+                                            QColor::fromRgba(theme.roles.textMuted), 40)
+                                  .pixmap(40, 40);
+    m_inspectorPreview->setPixmap(kindGlyph);
+    // The download's picture, on this disk or on the network, with its address on the network to
+    // fall back on and the kind's glyph where neither can be shown.
+    const QString address = item->thumbnail().value_or(QString());
+    auto* shown = m_inspectorPreview->findChild<AppCachedImage*>(QStringLiteral("library_inspector_picture"),
+                                                                 Qt::FindDirectChildrenOnly);
+    if (shown && (address.isEmpty() || shown->options().address != address)) {
+        delete shown;
+        shown = nullptr;
+    }
+    if (!address.isEmpty() && !shown) {
+        AppCachedImage::Options options;
+        options.address = address;
+        options.fit = ImageFit::cover;
+        options.radius = 5;
+        // Decoded for the pane's widest width; the box then holds it at its own size.
+        options.width = 480;
+        options.height = 270;
+        const QString remote = item->download ? item->download->thumbnail.value_or(QString()).trimmed() : QString();
+        if (remote != address)
+            options.fallbackAddress = remote;
+        auto* glyph = new QLabel;
+        glyph->setPixmap(kindGlyph);
+        glyph->setAlignment(Qt::AlignCenter);
+        shown = new AppCachedImage(options, glyph, m_inspectorPreview);
+        shown->setObjectName(QStringLiteral("library_inspector_picture"));
+        shown->setAttribute(Qt::WA_TransparentForMouseEvents);
+        shown->setFixedSize(m_inspectorPreview->size());
+        shown->move(0, 0);
+        shown->lower();
+        shown->show();
     }
     m_inspectorPreviewPlay->setVisible(item->isAvailable() && !item->isImage());
     m_inspectorPreviewPlay->setToolTip(lx(QStringLiteral("play")));

@@ -7,12 +7,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace tarvo {
 
@@ -191,6 +192,73 @@ std::optional<QString> askLibraryPlaylistNameInDialog(QWidget* parent, const QSt
     return field->text().trimmed();
 }
 
+std::optional<LibraryFolderDeleteMode> askLibraryDeleteModeInDialog(QWidget* parent, const QString& title,
+                                                                    const QString& message)
+{
+    std::unique_ptr<QDialog> dialog(questionDialog(parent, QStringLiteral("library_delete_folder_dialog"), title, message));
+    dialog->setModal(true);
+    // In the order the question reads: leave, keep the contents, only an empty folder, everything.
+    auto* cancel = libraryPromptButton(l10n(QStringLiteral("common.cancel")), QStringLiteral("library_delete_cancel"),
+                                       QStringLiteral("text"), true, dialog.get());
+    auto* toParent = libraryPromptButton(lx(QStringLiteral("moveContentsToParent")),
+                                         QStringLiteral("library_delete_to_parent"), QStringLiteral("outlined"), false,
+                                         dialog.get());
+    auto* ifEmpty = libraryPromptButton(lx(QStringLiteral("deleteIfEmpty")), QStringLiteral("library_delete_if_empty"),
+                                        QStringLiteral("outlined"), false, dialog.get());
+    auto* everything = libraryPromptButton(lx(QStringLiteral("deleteEverything")),
+                                           QStringLiteral("library_delete_everything"), QStringLiteral("filled"), false,
+                                           dialog.get());
+    drawAsDestructive(everything);
+    addQuestionAnswers(dialog.get(), {cancel, toParent, ifEmpty, everything});
+    std::optional<LibraryFolderDeleteMode> answer;
+    QDialog* shown = dialog.get();
+    const auto choose = [shown, &answer](QPushButton* button, LibraryFolderDeleteMode mode) {
+        QObject::connect(button, &QPushButton::clicked, shown, [shown, &answer, mode] {
+            answer = mode;
+            shown->accept();
+        });
+    };
+    choose(toParent, LibraryFolderDeleteMode::moveContentsToParent);
+    choose(ifEmpty, LibraryFolderDeleteMode::emptyOnly);
+    choose(everything, LibraryFolderDeleteMode::deleteContents);
+    QObject::connect(cancel, &QPushButton::clicked, shown, &QDialog::reject);
+    dialog->exec();
+    return answer;
+}
+
+std::optional<QString> askLibraryMoveTargetInDialog(QWidget* parent, const QString& title,
+                                                    const QList<std::pair<QString, QString>>& choices)
+{
+    QDialog dialog(parent);
+    QVBoxLayout* column = libraryPromptColumn(dialog, QStringLiteral("library_move_folder_dialog"), title, 12);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("library_move_folder_choices"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setMinimumWidth(320);
+    list->setIconSize(QSize(20, 20));
+    // The Library Root under a home glyph first, then each folder under a folder glyph, by name alone.
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        const QIcon glyph = dialog.style()->standardIcon(choices[i].first.isEmpty() ? QStyle::SP_DirHomeIcon : QStyle::SP_DirIcon);
+        auto* entry = new QListWidgetItem(glyph, choices[i].second, list);
+        entry->setData(Qt::UserRole, int(i));
+        entry->setSizeHint(QSize(0, 40));
+    }
+    column->addWidget(list, 1);
+    std::optional<QString> answer;
+    QObject::connect(list, &QListWidget::itemClicked, &dialog, [&dialog, &answer, &choices](QListWidgetItem* entry) {
+        answer = choices[entry->data(Qt::UserRole).toInt()].first;
+        dialog.accept();
+    });
+    QObject::connect(list, &QListWidget::itemActivated, &dialog, [&dialog, &answer, &choices](QListWidgetItem* entry) {
+        answer = choices[entry->data(Qt::UserRole).toInt()].first;
+        dialog.accept();
+    });
+    list->setCurrentRow(0);
+    list->setFocus();
+    dialog.exec();
+    return answer;
+}
+
 LibraryScreenPrompts LibraryScreenPrompts::dialogs()
 {
     LibraryScreenPrompts p;
@@ -205,32 +273,11 @@ LibraryScreenPrompts LibraryScreenPrompts::dialogs()
         return AppConfirmDialog::exec(parent, title, message, confirmLabel);
     };
     p.chooseDeleteMode = [](QWidget* parent, QString title, QString message) -> std::optional<LibraryFolderDeleteMode> {
-        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
-        box.setTextFormat(Qt::PlainText);
-        box.addButton(l10n(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-        QPushButton* toParent = box.addButton(lx(QStringLiteral("moveContentsToParent")), QMessageBox::ActionRole);
-        QPushButton* ifEmpty = box.addButton(lx(QStringLiteral("deleteIfEmpty")), QMessageBox::ActionRole);
-        QPushButton* everything = box.addButton(lx(QStringLiteral("deleteEverything")), QMessageBox::DestructiveRole);
-        box.exec();
-        if (box.clickedButton() == toParent)
-            return LibraryFolderDeleteMode::moveContentsToParent;
-        if (box.clickedButton() == ifEmpty)
-            return LibraryFolderDeleteMode::emptyOnly;
-        if (box.clickedButton() == everything)
-            return LibraryFolderDeleteMode::deleteContents;
-        return std::nullopt;
+        return askLibraryDeleteModeInDialog(parent, title, message);
     };
     p.chooseTarget = [](QWidget* parent, QString title,
                         QList<std::pair<QString, QString>> choices) -> std::optional<QString> {
-        QStringList labels;
-        for (const auto& [id, label] : choices)
-            labels << label;
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(parent, title, title, labels, 0, false, &ok);
-        if (!ok)
-            return std::nullopt;
-        const qsizetype index = labels.indexOf(chosen);
-        return index >= 0 ? std::optional<QString>(choices[index].first) : std::nullopt;
+        return askLibraryMoveTargetInDialog(parent, title, choices);
     };
     p.chooseImportMode = [](QWidget* parent, QString title, QString message) -> std::optional<LibraryImportMode> {
         QDialog dialog(parent);

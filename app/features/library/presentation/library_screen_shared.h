@@ -15,6 +15,12 @@ inline const QString kRootNodeId = QStringLiteral("__library_root__");
 inline const QString kSystemPrefix = QStringLiteral("__system__");
 inline constexpr int kNodeRole = Qt::UserRole + 1;
 inline constexpr int kKindRole = Qt::UserRole + 2;
+// What the compact table's second line, a card's caption and a card's picture show, and whether
+// the file is gone from the disk.
+inline constexpr int kSecondLineRole = Qt::UserRole + 3;
+inline constexpr int kMissingRole = Qt::UserRole + 4;
+inline constexpr int kCaptionRole = Qt::UserRole + 5;
+inline constexpr int kPictureFileRole = Qt::UserRole + 6;
 inline constexpr int kFolderRow = 1;
 inline constexpr int kItemRow = 2;
 // Rows dragged out of the contents carry their media ids, one a line, under this type.

@@ -39,6 +39,14 @@ qint64 clampLibraryPageToItemCount(qint64 page, qint64 count)
     return std::clamp<qint64>(page, 0, (count - 1) / kLibraryPageSize);
 }
 
+LibraryPager libraryPager(qint64 page, qint64 itemsOnPage, std::optional<qint64> total)
+{
+    if (!total)
+        return {std::nullopt, itemsOnPage == kLibraryPageSize};
+    const qint64 pages = *total <= 0 ? 1 : (*total - 1) / kLibraryPageSize + 1;
+    return {pages, (page + 1) * kLibraryPageSize < *total};
+}
+
 namespace {
 
 QHash<QString, QList<QString>> libraryChildIds(const QList<LibraryCollection>& collections)

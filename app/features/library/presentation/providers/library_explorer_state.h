@@ -39,6 +39,14 @@ void saveLibraryPaneWidths(PreferencesStore& store, double treeWidth, double ins
 
 inline constexpr qint64 kLibraryPageSize = 200;
 qint64 clampLibraryPageToItemCount(qint64 page, qint64 count);
+// What the footer's pager offers on a page (zero-based) holding that many items: the number of
+// pages and whether a next one exists, from the total count once it is known, else from a full page.
+struct LibraryPager {
+    std::optional<qint64> pages;
+    bool hasNext = false;
+    bool operator==(const LibraryPager&) const = default;
+};
+LibraryPager libraryPager(qint64 page, qint64 itemsOnPage, std::optional<qint64> total);
 // The collection and every collection below it, each once, the root first; cycles end the walk.
 QList<QString> libraryCollectionSubtreeIds(const QList<LibraryCollection>& collections, const QString& rootId);
 // Per collection: the media directly in it and in everything below it.
