@@ -78,6 +78,7 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
     primary->addStretch(1);
     m_signIn = new QPushButton(m_recovery);
     m_signIn->setObjectName(QStringLiteral("author-auth-sign-in"));
+    m_signIn->setIcon(AppIcon::icon(QStringLiteral("lock_open"), palette().color(QPalette::ButtonText), 18));
     m_signIn->setDefault(true);
     primary->addWidget(m_signIn);
     primary->addStretch(1);
@@ -87,6 +88,7 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
     controls->addStretch(1);
     m_chooseBrowser = new QPushButton(ssrText("chooseBrowser"), m_recovery);
     m_chooseBrowser->setObjectName(QStringLiteral("author-auth-choose-browser"));
+    m_chooseBrowser->setIcon(AppIcon::icon(QStringLiteral("settings"), palette().color(QPalette::ButtonText), 18));
     auto* browsers = new QMenu(m_chooseBrowser);
     m_chooseBrowser->setMenu(browsers);
     // The menu lists the browsers found when it opens.
@@ -106,6 +108,7 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
     controls->addWidget(m_chooseBrowser);
     m_recoveryRetry = new QPushButton(ssrText("retry"), m_recovery);
     m_recoveryRetry->setObjectName(QStringLiteral("author-auth-retry"));
+    m_recoveryRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
     controls->addWidget(m_recoveryRetry);
     controls->addStretch(1);
     column->addLayout(controls);
