@@ -14,6 +14,8 @@
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_view.h"
+#include "features/youtube_search/presentation/explore_autocomplete_panel.h"
+#include "features/youtube_search/presentation/search_filters_bar.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "source_analysis/author_search_fixture.h"
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,24 @@ TEST_F(AuthorPanesLook, AuthorPanesAndTheSignInRecoveryInEveryBrandLightAndDarkI
             QTest::qWait(20);
             EXPECT_TRUE(save(*dialog, look + QStringLiteral("-sign-in-recovery")));
             delete dialog;
+
+            {
+                // The filters over the results, one of them chosen, and a suggestion list.
+                QWidget pieces;
+                pieces.resize(720, 420);
+                auto* column = new QVBoxLayout(&pieces);
+                auto* filters = new SearchFiltersBar([](YouTubeSearchFilters) {}, &pieces);
+                filters->setFilters(kDefaultSearchFilters.copyWith(std::nullopt, SearchDuration::short_));
+                column->addWidget(filters);
+                auto* suggested = new AutocompleteSuggestions(&pieces);
+                suggested->showState({QStringLiteral("harbour walks"), QStringLiteral("harbour lights at night"),
+                                      QStringLiteral("harbour seals")},
+                                     false, false);
+                column->addWidget(suggested, 1);
+                pieces.show();
+                QTest::qWait(20);
+                EXPECT_TRUE(save(pieces, look + QStringLiteral("-filters-and-suggestions")));
+            }
 
             // The listings: a TikTok author's outputs beside its identity, a channel's preset and tabs.
             for (const auto& [surface, input, name] :

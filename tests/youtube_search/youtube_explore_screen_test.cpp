@@ -20,7 +20,9 @@
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 
+#include <QAction>
 #include <QDir>
+#include <QPromise>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -66,6 +68,10 @@ protected:
         auto search = [this](QString, QString, uint32_t max, std::optional<QString>,
                              std::optional<QString>) -> QCoro::Task<QList<YouTubeSearchResultDto>> {
             asked << int(max);
+            if (gate) {
+                QFuture<void> opened = gate->future();
+                co_await opened;
+            }
             if (failing.remove(int(max)))
                 throw std::runtime_error("the page could not be read");
             QList<YouTubeSearchResultDto> entries;
@@ -133,6 +139,8 @@ protected:
     QList<int> asked;
     // The page sizes whose next request fails once.
     QSet<int> failing;
+    // While set, a search waits until it is finished.
+    std::optional<QPromise<void>> gate;
     QStringList downloaded;
     QList<ChannelInfo> followed;
     QString workspaceQuery;
@@ -514,7 +522,7 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChanne
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->youtubeContent() == YouTubeSearchSheet::YouTubeContent::suggestions; }, 5000));
     EXPECT_EQ(looked, QStringList{"harb"});
     EXPECT_TRUE(asked.isEmpty()) << "typing searches nothing";
-    auto* suggestions = sheet->findChild<ExploreAutocompletePanel*>(QStringLiteral("youtube-search-suggestions"));
+    auto* suggestions = sheet->findChild<AutocompleteSuggestions*>(QStringLiteral("youtube-search-suggestions"));
     ASSERT_TRUE(suggestions);
     ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->entries() == QStringList{"harbour"}; }, 5000));
     Q_EMIT suggestions->chosen(suggestions->entries().first());
@@ -544,6 +552,89 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChanne
     EXPECT_EQ(chosen.size(), 2);
     EXPECT_EQ(chosen.value(1), videoUrl);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "a video closes the sheet";
+}
+
+// The sheet's search bar: Search only for words and not while a search runs, a ring in its mark's
+// place meanwhile, a clear button for any text that gives the field the keyboard back; and its
+// suggestion list: eight of twelve suggestions, a loading box while asked, nothing after a failure.
+TEST_F(YouTubeExploreScreenTest, TheSheetsSearchBarAndItsSuggestionList)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    struct Unload {
+        ~Unload() { Localization::instance().unload(); }
+    } unload;
+    QWidget home;
+    home.resize(1200, 900);
+    home.show();
+    auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
+    auto autocomplete = std::make_shared<YouTubeAutocompleteNotifier>(
+        [](const QString& query) {
+            if (query.endsWith(QLatin1Char('x')))
+                return QtFuture::makeExceptionalFuture<QStringList>(std::make_exception_ptr(std::runtime_error("HTTP 500")));
+            QStringList twelve;
+            for (int n = 1; n <= 12; ++n)
+                twelve << query + QString::number(n);
+            return QtFuture::makeReadyFuture(twelve);
+        },
+        clock);
+    YouTubeSearchSheet::Inputs sheetInputs;
+    sheetInputs.search = explore->sharedSearch();
+    sheetInputs.recentSearches = recent;
+    sheetInputs.autocomplete = autocomplete;
+    QPointer<YouTubeSearchSheet> sheet = YouTubeSearchSheet::show(&home, QString(), sheetInputs);
+    ASSERT_TRUE(sheet);
+    QLineEdit* field = sheet->searchField();
+    auto* go = sheet->findChild<QPushButton*>(QStringLiteral("youtube-search-submit"));
+    auto* clear = field->findChild<QAction*>(QStringLiteral("youtube-search-clear"));
+    auto* ring = go->findChild<QWidget*>(QStringLiteral("youtube-search-submit-progress"));
+    ASSERT_TRUE(go && clear && ring);
+    EXPECT_EQ(clear->toolTip(), QStringLiteral("Clear"));
+    const struct {
+        const char* text;
+        bool clearable;
+        bool searchable;
+    } bar[] = {{"", false, false}, {"   ", true, false}, {"harb", true, true}};
+    for (const auto& c : bar) {
+        field->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(clear->isVisible(), c.clearable) << '"' << c.text << '"';
+        EXPECT_EQ(go->isEnabled(), c.searchable) << '"' << c.text << '"';
+    }
+
+    auto* suggestions = sheet->findChild<AutocompleteSuggestions*>(QStringLiteral("youtube-search-suggestions"));
+    ASSERT_TRUE(suggestions);
+    auto* loading = suggestions->findChild<QWidget*>(QStringLiteral("youtube-autocomplete-loading"));
+    auto* surface = suggestions->findChild<QWidget*>(QStringLiteral("youtube-autocomplete-surface"));
+    EXPECT_TRUE(loading->isVisibleTo(suggestions)) << "asked, not yet answered";
+    clock->advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->entries().size() == 8; }, 5000));
+    EXPECT_EQ(suggestions->entries().first(), QStringLiteral("harb1"));
+    EXPECT_TRUE(surface->isVisibleTo(suggestions));
+    EXPECT_FALSE(loading->isVisibleTo(suggestions));
+    field->setText(QStringLiteral("harbx"));
+    clock->advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return autocomplete->state().error.has_value(); }, 5000));
+    EXPECT_TRUE(suggestions->entries().isEmpty()) << "a failure shows no suggestions, not even older ones";
+    EXPECT_FALSE(surface->isVisibleTo(suggestions));
+
+    // While the search runs, the button turns its ring and cannot be pressed.
+    gate.emplace();
+    gate->start();
+    field->setText(QStringLiteral("harbour"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return explore->search().state().isLoading; }, 5000));
+    EXPECT_FALSE(go->isEnabled());
+    EXPECT_TRUE(ring->isVisibleTo(go));
+    gate->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !explore->search().state().isLoading; }, 5000));
+    EXPECT_TRUE(go->isEnabled());
+    EXPECT_FALSE(ring->isVisibleTo(go));
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/youtube_search"));
+    sheet->grab().save(buildDir() + QStringLiteral("/screenshots/youtube_search/search-sheet-bar.png"));
+
+    home.setFocus();
+    clear->trigger();
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(field->hasFocus()) << "cleared, the field has the keyboard again";
 }
 
 // Looking for a channel to follow, the sheet lists each channel once and no video.
