@@ -286,6 +286,8 @@ TEST_F(YouTubeExploreScreenTest, AFailedSearchShowsItsMarkTitleAndTipBesideTheAs
     EXPECT_FALSE(buttons(QStringLiteral("youtube-results-retry")).isEmpty());
     const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
     QDir().mkpath(folder);
+    // After the cross-fade from the discovery view.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->findChild<QLabel*>(QStringLiteral("explore-outgoing-view")); }, 5000));
     EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/explore_search_failed.png")));
     // The detail pane beside it asks for a video under its mark.
     auto* empty = screen->findChild<QWidget*>(QStringLiteral("youtube-results-detail-empty"));
@@ -319,7 +321,36 @@ TEST_F(YouTubeExploreScreenTest, AFailedSearchShowsItsMarkTitleAndTipBesideTheAs
     QTest::keyClick(screen->searchField(), Qt::Key_Return);
     settle();
     ASSERT_TRUE(shown(QStringLiteral("youtube-results-message-tip")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->findChild<QLabel*>(QStringLiteral("explore-outgoing-view")); }, 5000));
     EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/explore_search_failed_dark_arabic.png")));
+}
+
+// The command bar is one row where 820 fit inside its card, else the field over Search and the
+// preset chip; the Search button stays at least 140 by 52 either way.
+TEST_F(YouTubeExploreScreenTest, TheCommandBarTakesTwoRowsBelow820)
+{
+    inputs.presetChip = [](QWidget* parent) -> QWidget* { return new QPushButton(QStringLiteral("Preset"), parent); };
+    open();
+    const struct {
+        int width;
+        bool oneRow;
+    } cases[] = {{1200, true}, {880, true}, {860, false}, {640, false}};
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        screen->resize(c.width, 800);
+        QCoreApplication::processEvents();
+        QWidget* field = screen->searchField();
+        auto* search = screen->findChild<QPushButton*>(QStringLiteral("explore-search-submit"));
+        const QPoint fieldAt = field->mapTo(screen.get(), QPoint(0, 0));
+        const QPoint searchAt = search->mapTo(screen.get(), QPoint(0, 0));
+        EXPECT_EQ(searchAt.y() == fieldAt.y(), c.oneRow);
+        EXPECT_EQ(searchAt.y() > fieldAt.y() + field->height() - 1, !c.oneRow);
+        EXPECT_GE(search->width(), 140);
+        EXPECT_GE(search->height(), 52);
+        screen->grab().save(folder + QStringLiteral("/explore_command_bar_%1.png").arg(c.width));
+    }
 }
 
 // A search that runs is recorded once, as a YouTube search; blanks and the following tab's
