@@ -420,7 +420,10 @@ void YouTubeExploreScreen::rebuild()
 
     if (results) {
         if (!m_results) {
-            m_results = new YouTubeResultsView(m_explore->sharedSearch(), m_inputs.results, m_content, m_explore);
+            // The following-only brand without explore lists channels alone.
+            YouTubeResultActions actions = m_inputs.results;
+            actions.channelsOnly = m_inputs.followingOnly && !m_inputs.exploreEnabled;
+            m_results = new YouTubeResultsView(m_explore->sharedSearch(), actions, m_content, m_explore);
             m_content->addWidget(m_results);
         }
         showContent(m_results);
