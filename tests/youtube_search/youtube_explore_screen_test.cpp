@@ -641,6 +641,17 @@ TEST_F(YouTubeExploreScreenTest, TheSheetsSearchBarAndItsSuggestionList)
     EXPECT_EQ(suggestions->entries().first(), QStringLiteral("harb1"));
     EXPECT_TRUE(surface->isVisibleTo(suggestions));
     EXPECT_FALSE(loading->isVisibleTo(suggestions));
+    // The row under the mouse is lit, its words heavier.
+    QList<QWidget*> rows;
+    for (QWidget* row : surface->findChildren<QWidget*>(QStringLiteral("youtube-autocomplete-row")))
+        if (!row->isHidden())
+            rows << row;
+    ASSERT_EQ(rows.size(), 8);
+    auto* words = rows.first()->findChild<QLabel*>(QStringLiteral("youtube-autocomplete-row-text"));
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->font().weight(), QFont::Normal);
+    QTest::mouseMove(rows.first(), QPoint(rows.first()->width() / 2, rows.first()->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return words->font().weight() == QFont::DemiBold; }, 5000));
     field->setText(QStringLiteral("harbx"));
     clock->advance(std::chrono::milliseconds(300));
     ASSERT_TRUE(QTest::qWaitFor([&] { return autocomplete->state().error.has_value(); }, 5000));

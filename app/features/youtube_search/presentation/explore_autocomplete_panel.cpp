@@ -175,6 +175,8 @@ void AutocompleteSuggestions::showState(const QStringList& suggestions, bool loa
         auto* row = new AutocompleteSuggestionRow(text, m_surface);
         connect(row, &QPushButton::clicked, this, [this, text] { Q_EMIT chosen(text); });
         m_rows->addWidget(row);
+        // Shown at once: a row made on a shown panel would wait for the event loop.
+        row->show();
     }
 }
 

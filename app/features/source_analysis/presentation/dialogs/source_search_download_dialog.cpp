@@ -15,6 +15,7 @@
 #include "core/widgets/reading_arrow.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoroSignal>
 #include <QGridLayout>
@@ -441,6 +442,7 @@ void SourceSearchDownloadDialog::buildOrganisationOptions(QBoxLayout* layout)
     m_presetMenu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_presetMenu->setMinimumContentsLength(24);
     m_presetMenu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_presetMenu->view()->setTextElideMode(Qt::ElideRight);
     if (m_services.availablePresets)
         m_presets = m_services.availablePresets();
     for (const FormatPresetExtended& preset : m_presets)
