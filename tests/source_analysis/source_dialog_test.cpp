@@ -372,6 +372,11 @@ TEST(SourceDialog, OnASinglePageNeitherPreviousNorNextCanBePressed)
     QCoreApplication::processEvents();
     QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/source_analysis"));
     f.dialog->grab().save(test::buildDir() + QStringLiteral("/screenshots/source_analysis/source-dialog-narrow.png"));
+    // The tabs share the narrow row by the lengths of their names, 6 : 6 : 7 : 9.
+    const int videos = f.find<QWidget>(QStringLiteral("channel-tab-videos"))->width();
+    const int playlists = f.find<QWidget>(QStringLiteral("channel-tab-playlists"))->width();
+    EXPECT_NEAR(f.find<QWidget>(QStringLiteral("channel-tab-shorts"))->width(), videos, 1);
+    EXPECT_NEAR(double(playlists) / videos, 9.0 / 6.0, 0.05);
     EXPECT_TRUE(previous->text().isEmpty());
     EXPECT_EQ(previous->toolTip(), QStringLiteral("Previous"));
     EXPECT_EQ(next->toolTip(), QStringLiteral("Next"));
