@@ -6,6 +6,7 @@
 #include "core/l10n/localization.h"
 #include "core/utils/formatters.h"
 #include "core/utils/url_classifier_service.h"
+#include "core/widgets/app_snack_bar.h"
 #include "core/widgets/elided_label.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 #include "source_analysis/scripted_listing_adapter.h"
@@ -851,4 +852,20 @@ TEST(SourceDialog, AFailureFillsTheBodyAloneUnlessAChannelTabFailed)
     f.dialog->grab().save(test::buildDir() + QStringLiteral("/screenshots/source_analysis/source-dialog-failed-tab.png"));
     primary->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+}
+
+// A playlist row whose listing cannot open children says so in words, and the listing stays.
+TEST(SourceDialog, ARowThatCannotOpenSaysSoInWordsAndTheListingStays)
+{
+    AppSnackBar::reset();
+    DialogFixture f;
+    f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    f.tap(3);
+    f.waitIdle();
+    EXPECT_EQ(f.dialog->navigationSnapshot()->depth, 1);
+    auto* notice = qobject_cast<SnackCard*>(AppSnackBar::currentCard(f.dialog));
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->look().accent, AppSnackBar::errorAccent);
+    EXPECT_EQ(notice->look().message, QStringLiteral("This playlist or channel could not be opened."));
+    AppSnackBar::reset();
 }

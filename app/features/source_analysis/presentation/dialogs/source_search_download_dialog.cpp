@@ -8,6 +8,7 @@
 #include "core/widgets/tappable_row.h"
 #include "core/widgets/turning_ring.h"
 #include "core/errors/app_exception.h"
+#include "core/errors/general_errors.h"
 #include "core/utils/formatters.h"
 #include "core/config/brand_config.h"
 #include "core/theme/color_scheme.h"
@@ -1375,12 +1376,15 @@ QCoro::Task<> SourceSearchDownloadDialog::openChild(SourceBrowseEntry entry)
         QCoro::Task<SourceBrowseNavigationSnapshot> pushing = navigation->pushChild(entry, saved);
         snapshot = co_await std::move(pushing);
     } catch (const std::exception& error) {
-        // The row stays where it was, and the user is told why it did not open.
+        // The row stays where it was, and the user is told why it did not open: a refusal of the
+        // listing's own (it opens no children, the row is gone or unavailable) names no cause a
+        // user could read, so it says the row could not be opened.
         if (self) {
             m_openingChild = false;
             m_activeChild.reset();
             refresh();
-            AppSnackBar::error(this, readableMessage(error));
+            const bool refused = dynamic_cast<const StateError*>(&error) || dynamic_cast<const ArgumentError*>(&error);
+            AppSnackBar::error(this, refused ? pickerText("rowNotOpened") : readableMessage(error));
         }
         co_return;
     } catch (...) {
