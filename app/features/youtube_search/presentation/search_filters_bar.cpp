@@ -5,7 +5,9 @@
 #include "core/theme/color_scheme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/tappable_row.h"
 
+#include <QButtonGroup>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -193,17 +195,36 @@ void SearchFiltersBar::choose(int chipIndex)
     scroll->setWidget(list);
     outer->addWidget(scroll, 1);
     QPointer<SearchFiltersBar> self(this);
+    // The radios stand in rows of their own: one group keeps a single one chosen.
+    auto* group = new QButtonGroup(dialog);
     const auto addChoice = [&](const QString& text, bool current, std::function<YouTubeSearchFilters()> next) {
-        auto* choice = new QRadioButton(text, list);
+        // The choice's name may take two lines: it stands beside its radio, and a tap on it chooses.
+        auto* choice = new QRadioButton(list);
+        QPointer<QRadioButton> radio(choice);
+        auto* line = new TappableRow(
+            [radio] {
+                if (radio)
+                    radio->click();
+            },
+            list);
+        choice->setParent(line);
         choice->setObjectName(QStringLiteral("youtube-filter-choice"));
+        choice->setAccessibleName(text);
         choice->setChecked(current);
+        group->addButton(choice);
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 4, 0, 4);
+        row->addWidget(choice, 0, Qt::AlignTop);
+        auto* name = new ElidedLabel(text, 2, line);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(name, 1);
         connect(choice, &QRadioButton::clicked, dialog, [self, dialog, next] {
             const YouTubeSearchFilters chosen = next();
             dialog->accept();
             if (self && self->m_onFiltersChanged)
                 self->m_onFiltersChanged(chosen);
         });
-        column->addWidget(choice);
+        column->addWidget(line);
     };
     const YouTubeSearchFilters now = m_filters;
     if (chipIndex == 0)
