@@ -14,6 +14,8 @@
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_view.h"
+#include "features/youtube_search/presentation/explore_autocomplete_panel.h"
+#include "features/youtube_search/presentation/search_filters_bar.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "source_analysis/author_search_fixture.h"
@@ -29,8 +31,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -89,6 +94,30 @@ protected:
         };
         services.selectBrowser = [](QString) -> QCoro::Task<> { co_return; };
         services.signInAndRetry = [](QWidget*, QStringList, std::function<QCoro::Task<>()>) -> QCoro::Task<> { co_return; };
+        return new SourceSearchDownloadDialog(config, services);
+    }
+    // A listing that opens at once, with its first row picked: a TikTok author or a channel.
+    SourceSearchDownloadDialog* listing(SourcePickerSurface surface, const QString& input)
+    {
+        auto adapter = std::make_shared<ScriptedListingAdapter>();
+        adapter->kind = surface == SourcePickerSurface::author ? SourceKind::author : SourceKind::channel;
+        SourcePickerConfig config;
+        config.input = input;
+        config.surface = surface;
+        config.onSubmit = [](SourceBrowseDownloadSubmission) -> QCoro::Task<bool> { co_return true; };
+        SourcePickerServices services;
+        services.factory = [adapter]() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> {
+            co_return std::make_shared<SourceProbeCoordinatorFactory>(&UrlClassifierService::classifySource,
+                                                                      QList<std::shared_ptr<SourceBrowseAdapter>>{adapter});
+        };
+        FormatPresetExtended hd;
+        hd.id = QStringLiteral("hd");
+        hd.maxResolution = 1080;
+        services.activePreset = hd;
+        services.availablePresets = [hd] { return std::vector<FormatPresetExtended>{hd}; };
+        services.advancedOptions = [](QWidget*, FormatPresetExtended) -> QCoro::Task<std::optional<FormatPresetExtended>> {
+            co_return std::nullopt;
+        };
         return new SourceSearchDownloadDialog(config, services);
     }
     bool save(QWidget& widget, const QString& name)
@@ -160,6 +189,37 @@ TEST_F(AuthorPanesLook, AuthorPanesAndTheSignInRecoveryInEveryBrandLightAndDarkI
             QTest::qWait(20);
             EXPECT_TRUE(save(*dialog, look + QStringLiteral("-sign-in-recovery")));
             delete dialog;
+
+            {
+                // The filters over the results, one of them chosen, and a suggestion list.
+                QWidget pieces;
+                pieces.resize(720, 420);
+                auto* column = new QVBoxLayout(&pieces);
+                auto* filters = new SearchFiltersBar([](YouTubeSearchFilters) {}, &pieces);
+                filters->setFilters(kDefaultSearchFilters.copyWith(std::nullopt, SearchDuration::short_));
+                column->addWidget(filters);
+                auto* suggested = new AutocompleteSuggestions(&pieces);
+                suggested->showState({QStringLiteral("harbour walks"), QStringLiteral("harbour lights at night"),
+                                      QStringLiteral("harbour seals")},
+                                     false, false);
+                column->addWidget(suggested, 1);
+                pieces.show();
+                QTest::qWait(20);
+                EXPECT_TRUE(save(pieces, look + QStringLiteral("-filters-and-suggestions")));
+            }
+
+            // The listings: a TikTok author's outputs beside its identity, a channel's preset and tabs.
+            for (const auto& [surface, input, name] :
+                 {std::tuple{SourcePickerSurface::author, QStringLiteral("https://www.tiktok.com/@harbour.walks"), "-tiktok-author-dialog"},
+                  std::tuple{SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@harbour"), "-channel-dialog"}}) {
+                SourceSearchDownloadDialog* shown = listing(surface, input);
+                shown->resize(1040, 820);
+                shown->show();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return shown->navigationSnapshot() && shown->navigationSnapshot()->current.result; }));
+                QTest::qWait(20);
+                EXPECT_TRUE(save(*shown, look + QLatin1String(name)));
+                delete shown;
+            }
         }
     }
 }

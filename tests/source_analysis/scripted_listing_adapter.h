@@ -4,6 +4,7 @@
 // steer: 20 videos a page per tab ("<scope number>-<position>"; a channel root is the videos tab,
 // 1), cursors "c<next page>"; position 3 is unavailable and position 4 a playlist row. Pages can
 // be made to fail, positions to repeat another id.
+#include "core/utils/platform_detector.h"
 #include "features/source_analysis/domain/entities/source_browse_contract.h"
 
 #include <QHash>
@@ -36,7 +37,9 @@ public:
         if (failingPages.contains(request.pageNumber))
             co_return Result<SourceBrowseResult>::failure(Exception(QStringLiteral("page %1 failed").arg(request.pageNumber)));
         SourceBrowseResult result;
-        result.platform = VideoPlatform::youtube;
+        // The site the address names, as a probe of it reads it (YouTube for any other).
+        const VideoPlatform named = PlatformDetector::detectPlatform(request.hint.input);
+        result.platform = named == VideoPlatform::unknown ? VideoPlatform::youtube : named;
         result.kind = kind;
         result.sourceUrl = request.hint.input;
         result.title = QStringLiteral("Listing");

@@ -6,6 +6,8 @@
 #include "core/l10n/localization.h"
 #include "core/utils/formatters.h"
 #include "core/utils/url_classifier_service.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 #include "source_analysis/scripted_listing_adapter.h"
 #include "support/await.h"
@@ -43,12 +45,17 @@ struct DialogFixture {
     // Reopening a submission handed back earlier.
     std::optional<SourceBrowseDownloadSubmission> initialSubmission;
     QPointer<SourceSearchDownloadDialog> dialog;
+    // No site to read the source from: it is not supported.
+    bool noAdapter = false;
+    // Whether opening waits for the first page (not for a source that fails to open).
+    bool waitForPage = true;
 
     void open(SourcePickerSurface surface, const QString& input)
     {
         Localization::instance().load(language);
         auto factory = std::make_shared<SourceProbeCoordinatorFactory>(
-            &UrlClassifierService::classifySource, QList<std::shared_ptr<SourceBrowseAdapter>>{adapter});
+            &UrlClassifierService::classifySource,
+            noAdapter ? QList<std::shared_ptr<SourceBrowseAdapter>>{} : QList<std::shared_ptr<SourceBrowseAdapter>>{adapter});
         SourcePickerConfig config;
         config.input = input;
         config.surface = surface;
@@ -66,7 +73,9 @@ struct DialogFixture {
             extend(services);
         dialog = new SourceSearchDownloadDialog(config, services);
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page() == 1; }));
+        if (waitForPage) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page() == 1; }));
+        }
     }
     ~DialogFixture() { delete dialog.data(); }
 
@@ -103,6 +112,15 @@ struct DialogFixture {
         QTest::mouseClick(target, Qt::LeftButton);
     }
     void click(const QString& name) { find<QAbstractButton>(name)->click(); }
+    // The header's lines: the title, what it lists (or a channel's handle) and the count loaded.
+    QString header() const
+    {
+        QStringList lines;
+        for (const char* name : {"source-header-title", "source-header-line", "source-header-count"})
+            if (auto* line = find<ElidedLabel>(QString::fromLatin1(name)); line && !line->fullText().isEmpty())
+                lines << line->fullText();
+        return lines.join(QLatin1Char('\n'));
+    }
     void waitIdle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isBusy(); })); }
 };
 
@@ -296,8 +314,7 @@ TEST(SourceDialog, TheTablesSideColumnFollowsWhatIsListed)
         f.adapter->upcoming.insert(5, QDateTime(QDate(2031, 3, 4), QTime(18, 30), QTimeZone::utc()));
         f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
         EXPECT_EQ(heading(f), QStringLiteral("Published"));
-        EXPECT_TRUE(f.find<QLabel>(QStringLiteral("source-header"))->text().endsWith(QStringLiteral("20 videos loaded  ·  More available")))
-            << f.find<QLabel>(QStringLiteral("source-header"))->text().toStdString();
+        EXPECT_TRUE(f.header().endsWith(QStringLiteral("20 videos loaded  ·  More available"))) << f.header().toStdString();
         EXPECT_EQ(sideOf(f.row(0)), QStringLiteral("\u2014")) << "no publication time";
         EXPECT_EQ(sideOf(f.row(1)), QStringLiteral("Scheduled"));
         EXPECT_EQ(f.row(2)->findChild<QLabel*>(QStringLiteral("source-row-second"))->text(), QStringLiteral("Unavailable"));
@@ -320,7 +337,7 @@ TEST(SourceDialog, TheTablesSideColumnFollowsWhatIsListed)
         EXPECT_EQ(heading(f), QStringLiteral("Type/Channel"));
         EXPECT_EQ(sideOf(f.row(0)), QStringLiteral("Video"));
         EXPECT_EQ(sideOf(f.row(3)), QStringLiteral("Playlist"));
-        EXPECT_TRUE(f.find<QLabel>(QStringLiteral("source-header"))->text().contains(QLatin1String("YouTube channel")));
+        EXPECT_TRUE(f.header().contains(QLatin1String("YouTube channel")));
     }
     {
         DialogFixture f;
@@ -352,6 +369,15 @@ TEST(SourceDialog, OnASinglePageNeitherPreviousNorNextCanBePressed)
     EXPECT_EQ(next->text(), QStringLiteral("Next"));
     // Narrow, the paging buttons keep their arrows and say what they do as tooltips.
     f.dialog->resize(600, 700);
+    // The band and the tabs are set out again for the narrower width when the layout next runs.
+    QCoreApplication::processEvents();
+    QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/source_analysis"));
+    f.dialog->grab().save(test::buildDir() + QStringLiteral("/screenshots/source_analysis/source-dialog-narrow.png"));
+    // The tabs share the narrow row by the lengths of their names, 6 : 6 : 7 : 9.
+    const int videos = f.find<QWidget>(QStringLiteral("channel-tab-videos"))->width();
+    const int playlists = f.find<QWidget>(QStringLiteral("channel-tab-playlists"))->width();
+    EXPECT_NEAR(f.find<QWidget>(QStringLiteral("channel-tab-shorts"))->width(), videos, 1);
+    EXPECT_NEAR(double(playlists) / videos, 9.0 / 6.0, 0.05);
     EXPECT_TRUE(previous->text().isEmpty());
     EXPECT_EQ(previous->toolTip(), QStringLiteral("Previous"));
     EXPECT_EQ(next->toolTip(), QStringLiteral("Next"));
@@ -363,7 +389,7 @@ TEST(SourceDialog, TheHeaderReadsTheWayTheDialogDoes)
         DialogFixture f;
         f.language = QString::fromLatin1(language);
         f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
-        const QString header = f.find<QLabel>(QStringLiteral("source-header"))->text();
+        const QString header = f.header();
         EXPECT_EQ(header.isRightToLeft(), f.dialog->layoutDirection() == Qt::RightToLeft) << language;
         EXPECT_EQ(f.dialog->layoutDirection(), f.language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         EXPECT_TRUE(header.contains(QStringLiteral("Listing"))) << language;
@@ -499,11 +525,20 @@ TEST(SourceDialog, APresetIsChosenFromTheMenuAndATikTokAuthorKeepsOneOutputOn)
         audio->click();
         EXPECT_TRUE(f.dialog->tiktokOptions().mp3Audio) << "the last output stays on";
         EXPECT_TRUE(audio->isChecked());
+        // A tap anywhere on an output's tile turns it over.
+        QWidget* sdTile = f.find<QWidget>(QStringLiteral("tiktok-output-sd-video-tile"));
+        ASSERT_TRUE(sdTile);
+        QTest::mouseClick(sdTile, Qt::LeftButton, {}, QPoint(sdTile->width() - 8, sdTile->height() / 2));
+        EXPECT_TRUE(f.dialog->tiktokOptions().sdVideo);
+        EXPECT_TRUE(f.find<QCheckBox>(QStringLiteral("tiktok-output-sd-video"))->isChecked());
+        // A TikTok author's posts make no player playlist, whatever its listing is called.
+        EXPECT_FALSE(f.find<QWidget>(QStringLiteral("author-create-player-playlist"))->isVisibleTo(f.dialog));
         f.check(0);
         f.click(QStringLiteral("source-download-selected"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
         EXPECT_TRUE(f.submissions.first().tiktokOptions.mp3Audio);
         EXPECT_FALSE(f.submissions.first().tiktokOptions.hdVideo);
+        EXPECT_FALSE(f.submissions.first().createPlayerPlaylist);
     }
 }
 
@@ -761,4 +796,76 @@ TEST(SourceDialog, TheReviewListsEachPickWithItsOwnRemoveButton)
     EXPECT_TRUE(f.dialog->combinedSelection().isEmpty());
     EXPECT_FALSE(review->isVisible()) << "nothing is left to review";
     EXPECT_TRUE(f.results()->isVisible());
+}
+
+// A source that cannot be opened fills the body with its failure alone, titled by the root it was
+// opened for; a channel whose tab fails keeps its band, tabs, picks and primary action around it.
+TEST(SourceDialog, AFailureFillsTheBodyAloneUnlessAChannelTabFailed)
+{
+    const struct {
+        SourcePickerSurface surface;
+        bool unsupported;
+        const char* title;
+        const char* message;
+    } cases[] = {
+        {SourcePickerSurface::channel, true, "Channel results could not be loaded.", "This source is not supported."},
+        {SourcePickerSurface::author, true, "Author posts could not be loaded.", "This source is not supported."},
+        {SourcePickerSurface::search, false, "Search results could not be loaded.",
+         "Check the source and your connection, then try again."},
+    };
+    const QStringList frame{QStringLiteral("source-top-band"), QStringLiteral("source-selection-summary"),
+                            QStringLiteral("source-footer")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        DialogFixture f;
+        f.noAdapter = c.unsupported;
+        f.waitForPage = false;
+        if (!c.unsupported)
+            f.adapter->failingPages = {1};
+        f.open(c.surface, QStringLiteral("https://www.youtube.com/@someone"));
+        auto* title = f.find<QLabel>(QStringLiteral("source-failure-title"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisibleTo(f.dialog) && !title->text().isEmpty(); }));
+        EXPECT_EQ(title->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(f.find<QLabel>(QStringLiteral("source-failure-message"))->text(), QString::fromUtf8(c.message));
+        for (const QString& part : frame)
+            EXPECT_FALSE(f.find<QWidget>(part)->isVisibleTo(f.dialog)) << part.toStdString();
+    }
+
+    DialogFixture f;
+    f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    f.check(0);
+    f.adapter->failingPages = {1};
+    f.click(QStringLiteral("channel-tab-shorts"));
+    auto* title = f.find<QLabel>(QStringLiteral("source-failure-title"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisibleTo(f.dialog); }));
+    f.waitIdle();
+    EXPECT_EQ(title->text(), QStringLiteral("Channel results could not be loaded."));
+    for (const QString& part : frame + QStringList{QStringLiteral("channel-tab-videos")})
+        EXPECT_TRUE(f.find<QWidget>(part)->isVisibleTo(f.dialog)) << part.toStdString();
+    EXPECT_TRUE(f.header().startsWith(QStringLiteral("\u200E") + QStringLiteral("Listing"))) << f.header().toStdString();
+    EXPECT_FALSE(f.find<QWidget>(QStringLiteral("source-next"))->isVisibleTo(f.dialog)) << "a failed tab has no page to move from";
+    auto* primary = f.find<QPushButton>(QStringLiteral("source-download-selected"));
+    EXPECT_EQ(primary->text(), QStringLiteral("Download selected (1)"));
+    EXPECT_TRUE(primary->isEnabled());
+    QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/source_analysis"));
+    f.dialog->resize(1000, 760);
+    f.dialog->grab().save(test::buildDir() + QStringLiteral("/screenshots/source_analysis/source-dialog-failed-tab.png"));
+    primary->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+}
+
+// A playlist row whose listing cannot open children says so in words, and the listing stays.
+TEST(SourceDialog, ARowThatCannotOpenSaysSoInWordsAndTheListingStays)
+{
+    AppSnackBar::reset();
+    DialogFixture f;
+    f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    f.tap(3);
+    f.waitIdle();
+    EXPECT_EQ(f.dialog->navigationSnapshot()->depth, 1);
+    auto* notice = qobject_cast<SnackCard*>(AppSnackBar::currentCard(f.dialog));
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->look().accent, AppSnackBar::errorAccent);
+    EXPECT_EQ(notice->look().message, QStringLiteral("This playlist or channel could not be opened."));
+    AppSnackBar::reset();
 }

@@ -17,11 +17,14 @@
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 #include "core/widgets/app_confirm_dialog.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -32,6 +35,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -365,6 +369,73 @@ TEST_F(FollowingWorkspaceTest, WatchSettingsRefuseWhatCannotDownloadByItself)
         ASSERT_TRUE(dialog.choice());
         EXPECT_EQ(dialog.choice()->lookbackHours, 48);
         EXPECT_TRUE(dialog.choice()->config);
+    }
+}
+
+// A tap on a mode card chooses it; the four fields stand two to a row from 480 wide and one under
+// another below; Auto Start's dot takes its on or off colour. Looked at in light, dark and Arabic.
+TEST_F(FollowingWorkspaceTest, WatchSettingsCardsChooseTheModeAndTheFieldsStackWhenNarrow)
+{
+    FollowingWatchSettingsDialog::Inputs inputs;
+    inputs.source.channelName = QStringLiteral("Alpha");
+    inputs.source.channelHandle = QStringLiteral("@alpha");
+    inputs.activePresetId = QStringLiteral("1080p_mp4");
+    inputs.activePreset.name = QStringLiteral("1080p");
+    inputs.downloadPath = env.path("Downloads");
+    inputs.autoStartDownloads = true;
+    inputs.now = clock->now();
+    const QString folder = buildDir() + QStringLiteral("/screenshots/following_watch_settings");
+    QDir().mkpath(folder);
+    struct Restore {
+        ~Restore()
+        {
+            AppTheme::resetInstalled();
+            Localization::instance().load(QStringLiteral("en"));
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    } restore;
+    for (const char* look : {"light", "dark", "arabic"}) {
+        SCOPED_TRACE(look);
+        AppTheme::install(*qApp, QLatin1String(look) == QLatin1String("dark") ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        if (QLatin1String(look) == QLatin1String("arabic")) {
+            Localization::instance().setLanguage(QStringLiteral("ar"), nullptr);
+            QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        }
+        FollowingWatchSettingsDialog dialog(inputs);
+        dialog.resize(620, 720);
+        dialog.show();
+        auto* automatic = dialog.findChild<QAbstractButton*>(QStringLiteral("watch-mode-auto-download"));
+        auto* notify = dialog.findChild<QAbstractButton*>(QStringLiteral("watch-mode-notify-only"));
+        ASSERT_TRUE(automatic && notify);
+        EXPECT_TRUE(notify->isChecked());
+        QTest::mouseClick(automatic, Qt::LeftButton, {}, QPoint(automatic->width() / 2, automatic->height() / 2));
+        ASSERT_TRUE(dialog.candidate().destinationPath == env.path("Downloads"));
+        EXPECT_TRUE(automatic->isChecked());
+        EXPECT_FALSE(notify->isChecked());
+        QCoreApplication::processEvents();
+        auto* type = dialog.findChild<QWidget*>(QStringLiteral("watch-settings-type"));
+        auto* format = dialog.findChild<QWidget*>(QStringLiteral("watch-settings-format"));
+        ASSERT_TRUE(type->isVisible());
+        EXPECT_EQ(type->mapTo(&dialog, QPoint()).y(), format->mapTo(&dialog, QPoint()).y()) << "two to a row";
+        auto* autoStart = dialog.findChild<QLabel*>(QStringLiteral("watch-settings-auto-start"));
+        ASSERT_TRUE(autoStart);
+        const Brightness brightness = QLatin1String(look) == QLatin1String("dark") ? Brightness::dark : Brightness::light;
+        EXPECT_TRUE(autoStart->text().contains(QColor::fromRgb(AppColors::success(brightness)).name())) << autoStart->text().toStdString();
+        // Once the chosen card's dot has grown in.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QVariantAnimation* change : dialog.findChildren<QVariantAnimation*>())
+                if (change->state() == QAbstractAnimation::Running)
+                    return false;
+            return true;
+        }));
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/watch-settings-") + QLatin1String(look) + QStringLiteral(".png")));
+        dialog.resize(420, 720);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_GT(format->mapTo(&dialog, QPoint()).y(), type->mapTo(&dialog, QPoint()).y()) << "one under another";
+        QTest::mouseClick(notify, Qt::LeftButton, {}, QPoint(notify->width() / 2, notify->height() / 2));
+        EXPECT_TRUE(notify->isChecked());
+        EXPECT_FALSE(type->isVisible());
     }
 }
 

@@ -483,6 +483,17 @@ TEST(SearchFiltersBarTest, ChipsShowTheirValuesAChoiceReplacesOneFieldAndClearRe
     ASSERT_TRUE(clear->isVisible());
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_EQ(changes.last(), kDefaultSearchFilters);
+
+    // A tap on a choice's name, away from its radio, chooses it too.
+    QTest::mouseClick(bar.chip(2), Qt::LeftButton);
+    ASSERT_TRUE(bar.choiceDialog());
+    const QList<QRadioButton*> dates = bar.choiceDialog()->findChildren<QRadioButton*>(QStringLiteral("youtube-filter-choice"));
+    ASSERT_EQ(dates.size(), 5);
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/youtube_search"));
+    bar.choiceDialog()->grab().save(buildDir() + QStringLiteral("/screenshots/youtube_search/filter-choices.png"));
+    QWidget* today = dates.at(1)->parentWidget();
+    QTest::mouseClick(today, Qt::LeftButton, {}, QPoint(today->width() - 10, today->height() / 2));
+    EXPECT_EQ(changes.last(), bar.filters().copyWith(std::nullopt, std::nullopt, SearchUploadDate::today));
 }
 
 } // namespace

@@ -20,7 +20,9 @@
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 
+#include <QAction>
 #include <QDir>
+#include <QPromise>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -66,6 +68,10 @@ protected:
         auto search = [this](QString, QString, uint32_t max, std::optional<QString>,
                              std::optional<QString>) -> QCoro::Task<QList<YouTubeSearchResultDto>> {
             asked << int(max);
+            if (gate) {
+                QFuture<void> opened = gate->future();
+                co_await opened;
+            }
             if (failing.remove(int(max)))
                 throw std::runtime_error("the page could not be read");
             QList<YouTubeSearchResultDto> entries;
@@ -133,6 +139,8 @@ protected:
     QList<int> asked;
     // The page sizes whose next request fails once.
     QSet<int> failing;
+    // While set, a search waits until it is finished.
+    std::optional<QPromise<void>> gate;
     QStringList downloaded;
     QList<ChannelInfo> followed;
     QString workspaceQuery;
@@ -278,6 +286,8 @@ TEST_F(YouTubeExploreScreenTest, AFailedSearchShowsItsMarkTitleAndTipBesideTheAs
     EXPECT_FALSE(buttons(QStringLiteral("youtube-results-retry")).isEmpty());
     const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
     QDir().mkpath(folder);
+    // After the cross-fade from the discovery view.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->findChild<QLabel*>(QStringLiteral("explore-outgoing-view")); }, 5000));
     EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/explore_search_failed.png")));
     // The detail pane beside it asks for a video under its mark.
     auto* empty = screen->findChild<QWidget*>(QStringLiteral("youtube-results-detail-empty"));
@@ -311,7 +321,36 @@ TEST_F(YouTubeExploreScreenTest, AFailedSearchShowsItsMarkTitleAndTipBesideTheAs
     QTest::keyClick(screen->searchField(), Qt::Key_Return);
     settle();
     ASSERT_TRUE(shown(QStringLiteral("youtube-results-message-tip")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->findChild<QLabel*>(QStringLiteral("explore-outgoing-view")); }, 5000));
     EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/explore_search_failed_dark_arabic.png")));
+}
+
+// The command bar is one row where 820 fit inside its card, else the field over Search and the
+// preset chip; the Search button stays at least 140 by 52 either way.
+TEST_F(YouTubeExploreScreenTest, TheCommandBarTakesTwoRowsBelow820)
+{
+    inputs.presetChip = [](QWidget* parent) -> QWidget* { return new QPushButton(QStringLiteral("Preset"), parent); };
+    open();
+    const struct {
+        int width;
+        bool oneRow;
+    } cases[] = {{1200, true}, {880, true}, {860, false}, {640, false}};
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        screen->resize(c.width, 800);
+        QCoreApplication::processEvents();
+        QWidget* field = screen->searchField();
+        auto* search = screen->findChild<QPushButton*>(QStringLiteral("explore-search-submit"));
+        const QPoint fieldAt = field->mapTo(screen.get(), QPoint(0, 0));
+        const QPoint searchAt = search->mapTo(screen.get(), QPoint(0, 0));
+        EXPECT_EQ(searchAt.y() == fieldAt.y(), c.oneRow);
+        EXPECT_EQ(searchAt.y() > fieldAt.y() + field->height() - 1, !c.oneRow);
+        EXPECT_GE(search->width(), 140);
+        EXPECT_GE(search->height(), 52);
+        screen->grab().save(folder + QStringLiteral("/explore_command_bar_%1.png").arg(c.width));
+    }
 }
 
 // A search that runs is recorded once, as a YouTube search; blanks and the following tab's
@@ -514,7 +553,7 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChanne
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->youtubeContent() == YouTubeSearchSheet::YouTubeContent::suggestions; }, 5000));
     EXPECT_EQ(looked, QStringList{"harb"});
     EXPECT_TRUE(asked.isEmpty()) << "typing searches nothing";
-    auto* suggestions = sheet->findChild<ExploreAutocompletePanel*>(QStringLiteral("youtube-search-suggestions"));
+    auto* suggestions = sheet->findChild<AutocompleteSuggestions*>(QStringLiteral("youtube-search-suggestions"));
     ASSERT_TRUE(suggestions);
     ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->entries() == QStringList{"harbour"}; }, 5000));
     Q_EMIT suggestions->chosen(suggestions->entries().first());
@@ -544,6 +583,100 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChanne
     EXPECT_EQ(chosen.size(), 2);
     EXPECT_EQ(chosen.value(1), videoUrl);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "a video closes the sheet";
+}
+
+// The sheet's search bar: Search only for words and not while a search runs, a ring in its mark's
+// place meanwhile, a clear button for any text that gives the field the keyboard back; and its
+// suggestion list: eight of twelve suggestions, a loading box while asked, nothing after a failure.
+TEST_F(YouTubeExploreScreenTest, TheSheetsSearchBarAndItsSuggestionList)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    struct Unload {
+        ~Unload() { Localization::instance().unload(); }
+    } unload;
+    QWidget home;
+    home.resize(1200, 900);
+    home.show();
+    auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
+    auto autocomplete = std::make_shared<YouTubeAutocompleteNotifier>(
+        [](const QString& query) {
+            if (query.endsWith(QLatin1Char('x')))
+                return QtFuture::makeExceptionalFuture<QStringList>(std::make_exception_ptr(std::runtime_error("HTTP 500")));
+            QStringList twelve;
+            for (int n = 1; n <= 12; ++n)
+                twelve << query + QString::number(n);
+            return QtFuture::makeReadyFuture(twelve);
+        },
+        clock);
+    YouTubeSearchSheet::Inputs sheetInputs;
+    sheetInputs.search = explore->sharedSearch();
+    sheetInputs.recentSearches = recent;
+    sheetInputs.autocomplete = autocomplete;
+    QPointer<YouTubeSearchSheet> sheet = YouTubeSearchSheet::show(&home, QString(), sheetInputs);
+    ASSERT_TRUE(sheet);
+    QLineEdit* field = sheet->searchField();
+    auto* go = sheet->findChild<QPushButton*>(QStringLiteral("youtube-search-submit"));
+    auto* clear = field->findChild<QAction*>(QStringLiteral("youtube-search-clear"));
+    auto* ring = go->findChild<QWidget*>(QStringLiteral("youtube-search-submit-progress"));
+    ASSERT_TRUE(go && clear && ring);
+    EXPECT_EQ(clear->toolTip(), QStringLiteral("Clear"));
+    const struct {
+        const char* text;
+        bool clearable;
+        bool searchable;
+    } bar[] = {{"", false, false}, {"   ", true, false}, {"harb", true, true}};
+    for (const auto& c : bar) {
+        field->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(clear->isVisible(), c.clearable) << '"' << c.text << '"';
+        EXPECT_EQ(go->isEnabled(), c.searchable) << '"' << c.text << '"';
+    }
+
+    auto* suggestions = sheet->findChild<AutocompleteSuggestions*>(QStringLiteral("youtube-search-suggestions"));
+    ASSERT_TRUE(suggestions);
+    auto* loading = suggestions->findChild<QWidget*>(QStringLiteral("youtube-autocomplete-loading"));
+    auto* surface = suggestions->findChild<QWidget*>(QStringLiteral("youtube-autocomplete-surface"));
+    EXPECT_TRUE(loading->isVisibleTo(suggestions)) << "asked, not yet answered";
+    clock->advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->entries().size() == 8; }, 5000));
+    EXPECT_EQ(suggestions->entries().first(), QStringLiteral("harb1"));
+    EXPECT_TRUE(surface->isVisibleTo(suggestions));
+    EXPECT_FALSE(loading->isVisibleTo(suggestions));
+    // The row under the mouse is lit, its words heavier.
+    QList<QWidget*> rows;
+    for (QWidget* row : surface->findChildren<QWidget*>(QStringLiteral("youtube-autocomplete-row")))
+        if (!row->isHidden())
+            rows << row;
+    ASSERT_EQ(rows.size(), 8);
+    auto* words = rows.first()->findChild<QLabel*>(QStringLiteral("youtube-autocomplete-row-text"));
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->font().weight(), QFont::Normal);
+    QTest::mouseMove(rows.first(), QPoint(rows.first()->width() / 2, rows.first()->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return words->font().weight() == QFont::DemiBold; }, 5000));
+    field->setText(QStringLiteral("harbx"));
+    clock->advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return autocomplete->state().error.has_value(); }, 5000));
+    EXPECT_TRUE(suggestions->entries().isEmpty()) << "a failure shows no suggestions, not even older ones";
+    EXPECT_FALSE(surface->isVisibleTo(suggestions));
+
+    // While the search runs, the button turns its ring and cannot be pressed.
+    gate.emplace();
+    gate->start();
+    field->setText(QStringLiteral("harbour"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return explore->search().state().isLoading; }, 5000));
+    EXPECT_FALSE(go->isEnabled());
+    EXPECT_TRUE(ring->isVisibleTo(go));
+    gate->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !explore->search().state().isLoading; }, 5000));
+    EXPECT_TRUE(go->isEnabled());
+    EXPECT_FALSE(ring->isVisibleTo(go));
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/youtube_search"));
+    sheet->grab().save(buildDir() + QStringLiteral("/screenshots/youtube_search/search-sheet-bar.png"));
+
+    home.setFocus();
+    clear->trigger();
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(field->hasFocus()) << "cleared, the field has the keyboard again";
 }
 
 // Looking for a channel to follow, the sheet lists each channel once and no video.

@@ -11,10 +11,13 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QRadioButton;
+class QGridLayout;
 class QWidget;
 
 namespace tarvo {
+
+class OneLineLabel;
+class WatchModeCard;
 
 // How one followed source is watched: notify only, or notify and download automatically with a
 // format, quality, the destination and an upload age limit. Save stays off while the candidate
@@ -58,6 +61,9 @@ public:
     int qualityValue() const;
     QPushButton* saveButton() const { return m_save; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
 
@@ -69,14 +75,19 @@ private:
     std::optional<Choice> m_choice;
     bool m_refreshing = false;
 
-    QRadioButton* m_notifyOnly = nullptr;
-    QRadioButton* m_autoDownload = nullptr;
+    WatchModeCard* m_notifyOnly = nullptr;
+    WatchModeCard* m_autoDownload = nullptr;
+    QWidget* m_body = nullptr;
+    QGridLayout* m_fields = nullptr;
+    QList<QWidget*> m_fieldCells;
+    int m_fieldColumns = 0;
+    void fitFields();
     QWidget* m_settings = nullptr;
     QLabel* m_presetName = nullptr;
     QComboBox* m_type = nullptr;
     QComboBox* m_format = nullptr;
     QComboBox* m_quality = nullptr;
-    QLabel* m_destination = nullptr;
+    OneLineLabel* m_destination = nullptr;
     QComboBox* m_lookback = nullptr;
     QLabel* m_summary = nullptr;
     QLabel* m_error = nullptr;

@@ -7,10 +7,11 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 
+#include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -44,7 +45,145 @@ QWidget* autocompleteIconRow(const QString& icon, const QColor& ink, QLabel* tex
     return row;
 }
 
+// The scheme of the palette a widget is shown in.
+const AppColorScheme& autocompleteScheme(const QWidget* widget)
+{
+    const bool dark = widget->palette().color(QPalette::Window).lightness() < 128;
+    return dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
+}
+
+// One suggestion: a search mark, the words on one line and the arrow that puts them in the field;
+// lit while the mouse is over it (an accent fill, an accent bar at its start, heavier words).
+class AutocompleteSuggestionRow : public QPushButton {
+public:
+    AutocompleteSuggestionRow(const QString& text, QWidget* parent) : QPushButton(parent)
+    {
+        setObjectName(QStringLiteral("youtube-autocomplete-row"));
+        setAccessibleName(text);
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setMinimumHeight(40);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(14, 0, 12, 0);
+        line->setSpacing(10);
+        const QColor muted = QColor::fromRgb(autocompleteScheme(this).onSurfaceVariant);
+        line->addWidget(autocompleteMark(QStringLiteral("search"), muted, 18, this));
+        m_words = new ElidedLabel(text, 1, this);
+        m_words->setObjectName(QStringLiteral("youtube-autocomplete-row-text"));
+        m_words->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(m_words, 1);
+        line->addWidget(autocompleteMark(QStringLiteral("north_west"), muted, 16, this));
+    }
+    bool isHovered() const { return m_hovered; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override
+    {
+        QPushButton::enterEvent(event);
+        setHovered(true);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QPushButton::leaveEvent(event);
+        setHovered(false);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_hovered)
+            return;
+        const AppColorScheme& scheme = autocompleteScheme(this);
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgb(scheme.primaryContainer));
+        const int bar = 3;
+        const QRect edge = layoutDirection() == Qt::RightToLeft ? QRect(width() - bar, 0, bar, height()) : QRect(0, 0, bar, height());
+        painter.fillRect(edge, QColor::fromRgb(scheme.primary));
+    }
+
+private:
+    void setHovered(bool hovered)
+    {
+        if (m_hovered == hovered)
+            return;
+        m_hovered = hovered;
+        QFont font = m_words->font();
+        font.setWeight(hovered ? QFont::DemiBold : QFont::Normal);
+        m_words->setFont(font);
+        update();
+    }
+    ElidedLabel* m_words = nullptr;
+    bool m_hovered = false;
+};
+
 } // namespace
+
+AutocompleteSuggestions::AutocompleteSuggestions(QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    // While asked for: a small box in the middle, a ring beside "Loading".
+    m_loading = new QWidget(this);
+    m_loading->setObjectName(QStringLiteral("youtube-autocomplete-loading"));
+    m_loading->setAccessibleName(l10n(QStringLiteral("common.loading")));
+    auto* loadingLine = new QHBoxLayout(m_loading);
+    auto* ring = new TurningRing(2, 2, m_loading);
+    ring->setObjectName(QStringLiteral("youtube-autocomplete-progress"));
+    ring->setFixedSize(16, 16);
+    loadingLine->addWidget(ring);
+    loadingLine->addWidget(new QLabel(l10n(QStringLiteral("common.loading")), m_loading));
+    column->addWidget(m_loading, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // The suggestions: a panel at the top, in the middle, at most 720 by 420.
+    m_surface = new QFrame(this);
+    m_surface->setObjectName(QStringLiteral("youtube-autocomplete-surface"));
+    m_surface->setFrameShape(QFrame::StyledPanel);
+    m_surface->setMaximumSize(720, 420);
+    m_surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    auto* surface = new QVBoxLayout(m_surface);
+    surface->setContentsMargins(6, 8, 6, 8);
+    surface->setSpacing(0);
+    auto* heading = new QLabel(l10n(QStringLiteral("youtubeSearch.suggestions")));
+    heading->setObjectName(QStringLiteral("youtube-autocomplete-heading"));
+    QFont headingFont = heading->font();
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
+    surface->addWidget(autocompleteIconRow(QStringLiteral("search"), QColor::fromRgb(autocompleteScheme(this).onSurfaceVariant),
+                                           heading, m_surface));
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(0);
+    surface->addLayout(m_rows);
+    // As wide as the sheet up to its 720, in the middle of a wider one.
+    auto* middle = new QHBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(m_surface, 1000);
+    middle->addStretch(1);
+    column->addLayout(middle);
+    column->addStretch(1);
+    showState({}, false, false);
+}
+
+void AutocompleteSuggestions::showState(const QStringList& suggestions, bool loading, bool failed)
+{
+    const QStringList shown = loading || failed ? QStringList() : suggestions.mid(0, kMaxRows);
+    m_loading->setVisible(loading);
+    m_surface->setVisible(!shown.isEmpty());
+    if (shown == m_entries)
+        return;
+    m_entries = shown;
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (const QString& text : std::as_const(m_entries)) {
+        auto* row = new AutocompleteSuggestionRow(text, m_surface);
+        connect(row, &QPushButton::clicked, this, [this, text] { Q_EMIT chosen(text); });
+        m_rows->addWidget(row);
+        // Shown at once: a row made on a shown panel would wait for the event loop.
+        row->show();
+    }
+}
 
 ExploreAutocompletePanel::ExploreAutocompletePanel(QWidget* parent) : QFrame(parent)
 {

@@ -35,4 +35,27 @@ private:
     QVBoxLayout* m_column = nullptr;
 };
 
+// The suggestion list under a search sheet's field: while suggestions are asked for, a small
+// loading box; a failure or no suggestions, nothing; else a panel of the first eight under a
+// "Suggestions" heading, the row under the mouse lit. A row chosen asks for its search.
+class AutocompleteSuggestions : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxRows = 8;
+
+    explicit AutocompleteSuggestions(QWidget* parent = nullptr);
+    void showState(const QStringList& suggestions, bool loading, bool failed);
+    // The suggestions the rows show, in order (none while loading or after a failure).
+    const QStringList& entries() const { return m_entries; }
+
+Q_SIGNALS:
+    void chosen(const QString& text);
+
+private:
+    QStringList m_entries;
+    QWidget* m_loading = nullptr;
+    QFrame* m_surface = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+};
+
 } // namespace tarvo

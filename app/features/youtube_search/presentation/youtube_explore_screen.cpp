@@ -6,6 +6,7 @@
 #include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
 #include "core/services/recent_searches_service.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/color_scheme.h"
 #include "features/youtube_search/presentation/explore_autocomplete_panel.h"
 #include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
@@ -14,7 +15,9 @@
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 
 #include <QAction>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,19 +66,27 @@ YouTubeExploreScreen::YouTubeExploreScreen(std::shared_ptr<YouTubeExploreNotifie
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    // The command bar.
+    // The command bar: a card of one row, or of two below 820 (the field, then Search).
     auto* bar = new QFrame(columnHost);
+    m_bar = bar;
     bar->setObjectName(QStringLiteral("explore-command-bar"));
-    auto* barLine = new QHBoxLayout(bar);
-    barLine->setContentsMargins(0, 0, 0, 0);
+    auto* barRows = new QVBoxLayout(bar);
+    barRows->setContentsMargins(12, 12, 12, 12);
+    barRows->setSpacing(12);
+    m_barTop = new QHBoxLayout;
+    m_barTop->setSpacing(0);
+    m_barBottom = new QHBoxLayout;
+    m_barBottom->setSpacing(0);
+    barRows->addLayout(m_barTop);
+    barRows->addLayout(m_barBottom);
     m_back = new QToolButton(bar);
     m_back->setObjectName(QStringLiteral("explore-back"));
-    m_back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    m_back->setAutoRaise(true);
+    m_back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), palette().color(QPalette::WindowText), 22));
     m_back->setToolTip(l10n(QStringLiteral("youtubeSearch.back")));
     m_back->setAccessibleName(l10n(QStringLiteral("youtubeSearch.back")));
     m_back->setMinimumSize(32, 32);
     connect(m_back, &QToolButton::clicked, this, [this] { backToDiscovery(); });
-    barLine->addWidget(m_back);
     m_field = new QLineEdit(bar);
     m_field->setObjectName(QStringLiteral("explore-scope-search-input"));
     m_field->setMinimumHeight(52);
@@ -93,30 +104,26 @@ YouTubeExploreScreen::YouTubeExploreScreen(std::shared_ptr<YouTubeExploreNotifie
     });
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { onSearchTextChanged(text); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { performSearch(m_field->text()); });
-    barLine->addWidget(m_field, 1);
-    barLine->addSpacing(12);
-    m_searchButton = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                     l10n(QStringLiteral("youtubeSearch.search")), bar);
+    m_searchButton = new QPushButton(l10n(QStringLiteral("youtubeSearch.search")), bar);
     m_searchButton->setObjectName(QStringLiteral("explore-search-submit"));
     m_searchButton->setMinimumSize(140, 52);
     connect(m_searchButton, &QPushButton::clicked, this, [this] { performSearch(m_field->text()); });
-    barLine->addWidget(m_searchButton);
     if (!m_inputs.followingOnly && m_inputs.presetChip) {
         if (QWidget* chip = m_inputs.presetChip(bar)) {
-            barLine->addSpacing(8);
             chip->setFixedHeight(52);
-            chip->setMaximumWidth(210);
-            barLine->addWidget(chip);
+            chip->setFixedWidth(210);
+            m_presetChip = chip;
         }
     }
     column->addWidget(bar);
+    fitCommandBar();
 
     // The content header with its tabs; never on the following-only brand.
     m_header = new QFrame(columnHost);
     m_header->setObjectName(QStringLiteral("explore-content-header"));
     m_header->setFixedHeight(58);
     auto* tabs = new QHBoxLayout(m_header);
-    tabs->setContentsMargins(0, 6, 0, 6);
+    tabs->setContentsMargins(0, 6, 0, 7);
     tabs->setSpacing(8);
     if (m_inputs.exploreEnabled) {
         m_discoveryTab = makeTabButton(l10n(QStringLiteral("followingWorkspace.discover")), m_header);
@@ -186,9 +193,37 @@ void YouTubeExploreScreen::syncAutocompleteGeometry()
     m_panel->move(origin.x(), origin.y() + 60);
 }
 
+void YouTubeExploreScreen::fitCommandBar()
+{
+    // The width inside the card: the screen's, within its 1440 column, less both margins.
+    const int inside = std::min(width() - 32, kColumnMaxWidth) - 24;
+    const int wide = inside >= 820 ? 1 : 0;
+    if (wide == m_barWideState)
+        return;
+    m_barWideState = wide;
+    for (QHBoxLayout* row : {m_barTop, m_barBottom})
+        while (QLayoutItem* item = row->takeAt(0))
+            delete item;
+    m_barTop->addWidget(m_back);
+    m_barTop->addWidget(m_field, 1);
+    QHBoxLayout* second = wide ? m_barTop : m_barBottom;
+    if (wide)
+        second->addSpacing(12);
+    second->addWidget(m_searchButton, wide ? 0 : 1);
+    if (m_presetChip) {
+        second->addSpacing(8);
+        second->addWidget(m_presetChip);
+    }
+    // The new arrangement takes its place now, not one layout pass later.
+    m_bar->layout()->activate();
+    if (QLayout* column = m_bar->parentWidget()->layout())
+        column->activate();
+}
+
 void YouTubeExploreScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitCommandBar();
     if (m_panelOpen)
         syncAutocompleteGeometry();
 }
@@ -355,10 +390,35 @@ void YouTubeExploreScreen::rebuild()
     m_field->setAccessibleName(m_field->placeholderText());
     const AppColorScheme& scheme = exploreScheme(this);
     const QString accent = QColor::fromRgb(scheme.primary).name();
-    const QString selected = QStringLiteral("QPushButton:checked { border: 1px solid %1; font-weight: 600; }").arg(accent);
-    if (m_discoveryTab)
+    QColor tint = QColor::fromRgb(scheme.primary);
+    tint.setAlphaF(0.12);
+    // The chosen tab: an accent-tinted fill, an accent border and a heavier label.
+    const QString selected = QStringLiteral("QPushButton:checked { background: rgba(%1, %2, %3, %4); border: 1px solid %5;"
+                                            " border-radius: 8px; font-weight: 600; }")
+                                 .arg(tint.red())
+                                 .arg(tint.green())
+                                 .arg(tint.blue())
+                                 .arg(tint.alphaF())
+                                 .arg(accent);
+    const QColor ink = palette().color(QPalette::ButtonText);
+    if (m_discoveryTab) {
         m_discoveryTab->setStyleSheet(selected);
+        m_discoveryTab->setIcon(AppIcon::icon(QStringLiteral("explore"), m_tab == ExploreSection::discovery ? QColor(accent) : ink, 20));
+    }
     m_followingTab->setStyleSheet(selected);
+    m_followingTab->setIcon(AppIcon::icon(QStringLiteral("subscriptions"), m_tab == ExploreSection::subscriptions ? QColor(accent) : ink, 20));
+    // The header's line along its bottom; the bar a card on the theme's surface.
+    m_header->setStyleSheet(QStringLiteral("QFrame#explore-content-header { border: none; border-bottom: 1px solid %1; }")
+                                .arg(QColor::fromRgb(scheme.outlineVariant).name()));
+    m_bar->setStyleSheet(QStringLiteral("QFrame#explore-command-bar { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                             .arg(QColor::fromRgb(scheme.surfaceContainer).name(), QColor::fromRgb(scheme.outlineVariant).name()));
+    // Search: filled in the brand's colour, darker under the pointer, its words in the colour made for it.
+    const QColor brand = QColor::fromRgb(scheme.primary);
+    m_searchButton->setIcon(AppIcon::icon(QStringLiteral("search"), QColor::fromRgb(scheme.onPrimary), 20));
+    m_searchButton->setStyleSheet(QStringLiteral("QPushButton#explore-search-submit { background: %1; color: %2; border: none;"
+                                                 " border-radius: 8px; padding: 6px 18px; min-width: 104px; min-height: 40px; font-weight: 600; }"
+                                                 "QPushButton#explore-search-submit:hover { background: %3; }")
+                                      .arg(brand.name(), QColor::fromRgb(scheme.onPrimary).name(), brand.darker(115).name()));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px; }"
                                           "QLineEdit:focus { border: 1.5px solid %2; }")
                                .arg(QColor::fromRgb(scheme.outlineVariant).name(), accent));
@@ -366,7 +426,10 @@ void YouTubeExploreScreen::rebuild()
 
     if (results) {
         if (!m_results) {
-            m_results = new YouTubeResultsView(m_explore->sharedSearch(), m_inputs.results, m_content, m_explore);
+            // The following-only brand without explore lists channels alone.
+            YouTubeResultActions actions = m_inputs.results;
+            actions.channelsOnly = m_inputs.followingOnly && !m_inputs.exploreEnabled;
+            m_results = new YouTubeResultsView(m_explore->sharedSearch(), actions, m_content, m_explore);
             m_content->addWidget(m_results);
         }
         showContent(m_results);
@@ -407,6 +470,42 @@ void YouTubeExploreScreen::rebuild()
 
 void YouTubeExploreScreen::showContent(QWidget* view)
 {
+    // A change of view cross-fades in 300 ms: the view going out, as it was last drawn, fades out
+    // over the one coming in, which fades in (unless the desktop asks for no animations).
+    if (m_shown && m_shown != view && m_shown->isVisible() && AppTransitions::durationMs() > 0) {
+        auto* outgoing = new QLabel(m_content);
+        outgoing->setObjectName(QStringLiteral("explore-outgoing-view"));
+        outgoing->setAttribute(Qt::WA_TransparentForMouseEvents);
+        outgoing->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+        outgoing->setPixmap(m_shown->grab());
+        outgoing->setGeometry(m_content->rect());
+        auto* fadingOut = new QGraphicsOpacityEffect(outgoing);
+        outgoing->setGraphicsEffect(fadingOut);
+        auto* out = new QPropertyAnimation(fadingOut, "opacity", outgoing);
+        out->setDuration(300);
+        out->setStartValue(1.0);
+        out->setEndValue(0.0);
+        out->setEasingCurve(QEasingCurve::InCubic);
+        connect(out, &QAbstractAnimation::finished, outgoing, &QObject::deleteLater);
+        auto* fadingIn = new QGraphicsOpacityEffect(view);
+        fadingIn->setOpacity(0.0);
+        view->setGraphicsEffect(fadingIn);
+        auto* in = new QPropertyAnimation(fadingIn, "opacity", fadingIn);
+        in->setDuration(300);
+        in->setStartValue(0.0);
+        in->setEndValue(1.0);
+        in->setEasingCurve(QEasingCurve::OutCubic);
+        QPointer<QWidget> coming(view);
+        // A finished fade leaves no effect behind: plain painting is cheaper.
+        connect(in, &QAbstractAnimation::finished, view, [coming] {
+            if (coming)
+                coming->setGraphicsEffect(nullptr);
+        });
+        outgoing->show();
+        outgoing->raise();
+        out->start();
+        in->start();
+    }
     if (m_shown && m_shown != view && m_shown != m_results && m_shown != m_workspace) {
         m_content->removeWidget(m_shown);
         m_shown->deleteLater();

@@ -11,6 +11,8 @@
 #include <memory>
 
 class QAction;
+class QFrame;
+class QHBoxLayout;
 class QKeyEvent;
 class QLineEdit;
 class QPushButton;
@@ -94,6 +96,13 @@ private:
     QAction* m_fieldAction = nullptr;
     QPushButton* m_searchButton = nullptr;
     QWidget* m_header = nullptr;
+    QFrame* m_bar = nullptr;
+    QHBoxLayout* m_barTop = nullptr;
+    QHBoxLayout* m_barBottom = nullptr;
+    QWidget* m_presetChip = nullptr;
+    int m_barWideState = -1;
+    // One row from 820 inside the card, else the field over Search and the preset chip.
+    void fitCommandBar();
     QPushButton* m_discoveryTab = nullptr;
     QPushButton* m_followingTab = nullptr;
     QStackedWidget* m_content = nullptr;

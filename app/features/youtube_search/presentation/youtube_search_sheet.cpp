@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/services/recent_searches_service.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/turning_ring.h"
 #include "features/youtube_search/presentation/explore_autocomplete_panel.h"
 #include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
 #include "features/youtube_search/presentation/sheet_following.h"
@@ -23,6 +24,19 @@
 #include <QVBoxLayout>
 
 namespace tarvo {
+
+namespace {
+
+// A button whose mark and words are laid out inside it: it asks for the room they take.
+class SheetSearchButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint().expandedTo(QPushButton::sizeHint()) : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
+
 
 namespace {
 
@@ -143,20 +157,50 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     auto* bar = new QHBoxLayout;
     m_field = new QLineEdit(words.trimmed(), this);
     m_field->setObjectName(QStringLiteral("youtube-search-field"));
-    m_field->setClearButtonEnabled(true);
     m_field->addAction(AppIcon::icon(QStringLiteral("search"), ink, 18), QLineEdit::LeadingPosition);
-    m_field->setMinimumHeight(40);
+    // Its own clear button: it also gives the field the keyboard back.
+    QAction* clear = m_field->addAction(AppIcon::icon(QStringLiteral("close"), ink, 18), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("youtube-search-clear"));
+    clear->setToolTip(l10n(QStringLiteral("home.clear")));
+    clear->setText(l10n(QStringLiteral("home.clear")));
+    connect(clear, &QAction::triggered, this, [this] {
+        m_field->clear();
+        m_field->setFocus();
+    });
+    clear->setVisible(!m_field->text().isEmpty());
+    connect(m_field, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    m_field->setFixedHeight(52);
     updateHint();
+    // Enter searches in every state; the sheet ignores blank words.
     connect(m_field, &QLineEdit::returnPressed, this, [this] { search(); });
     bar->addWidget(m_field, 1);
-    auto* go = new QPushButton(l10n(QStringLiteral("youtubeSearch.search")), this);
-    go->setObjectName(QStringLiteral("youtube-search-submit"));
-    go->setAutoDefault(false);
-    connect(go, &QPushButton::clicked, this, [this] { search(); });
-    const auto enableGo = [this, go] { go->setEnabled(!m_field->text().trimmed().isEmpty()); };
-    connect(m_field, &QLineEdit::textChanged, go, enableGo);
-    enableGo();
-    bar->addWidget(go);
+    // The button's mark and words are its own children, so that a ring can stand in the mark's place.
+    m_go = new SheetSearchButton(this);
+    m_go->setObjectName(QStringLiteral("youtube-search-submit"));
+    m_go->setAccessibleName(l10n(QStringLiteral("youtubeSearch.search")));
+    m_go->setAutoDefault(false);
+    m_go->setFixedHeight(52);
+    auto* goInside = new QHBoxLayout(m_go);
+    goInside->setContentsMargins(16, 0, 16, 0);
+    goInside->setSpacing(8);
+    m_goMark = new QLabel(m_go);
+    m_goMark->setPixmap(AppIcon::icon(QStringLiteral("search"), ink, 18).pixmap(18, 18));
+    auto* goRing = new TurningRing(2, 2, m_go);
+    goRing->setObjectName(QStringLiteral("youtube-search-submit-progress"));
+    goRing->setFixedSize(18, 18);
+    goRing->hide();
+    auto* goWords = new QLabel(l10n(QStringLiteral("youtubeSearch.search")), m_go);
+    for (QWidget* part : {static_cast<QWidget*>(m_goMark), static_cast<QWidget*>(goRing), static_cast<QWidget*>(goWords)}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        goInside->addWidget(part, 0, Qt::AlignVCenter);
+    }
+    // Mark and words stay together in the middle of a wider button.
+    goInside->insertStretch(0, 1);
+    goInside->addStretch(1);
+    m_goRing = goRing;
+    connect(m_go, &QPushButton::clicked, this, [this] { search(); });
+    connect(m_field, &QLineEdit::textChanged, m_go, [this] { refreshSearchButton(); });
+    bar->addWidget(m_go);
     column->addLayout(bar);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -196,9 +240,9 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     if (m_following)
         connect(m_following, &SheetFollowing::changed, m_results, [this] { m_results->refresh(); });
     m_youtube->addWidget(m_results);
-    m_suggestions = new ExploreAutocompletePanel(m_youtube);
+    m_suggestions = new AutocompleteSuggestions(m_youtube);
     m_suggestions->setObjectName(QStringLiteral("youtube-search-suggestions"));
-    connect(m_suggestions, &ExploreAutocompletePanel::chosen, this, [this](const QString& text) {
+    connect(m_suggestions, &AutocompleteSuggestions::chosen, this, [this](const QString& text) {
         m_field->setText(text);
         m_field->setCursorPosition(int(text.size()));
         search();
@@ -395,12 +439,22 @@ YouTubeSearchSheet::YouTubeContent YouTubeSearchSheet::youtubeContent() const
     return YouTubeContent::results;
 }
 
+void YouTubeSearchSheet::refreshSearchButton()
+{
+    const bool loading = m_inputs.search && m_inputs.search->state().isLoading;
+    m_go->setEnabled(!loading && !m_field->text().trimmed().isEmpty());
+    // While a search runs a small ring stands where the search mark was.
+    m_goMark->setVisible(!loading);
+    m_goRing->setVisible(loading);
+}
+
 void YouTubeSearchSheet::showYouTubeContent()
 {
+    refreshSearchButton();
     switch (youtubeContent()) {
     case YouTubeContent::suggestions: {
         const AutocompleteState& suggested = m_inputs.autocomplete->state();
-        m_suggestions->showEntries(suggested.suggestions, {}, suggested.isLoading && suggested.suggestions.isEmpty(), -1);
+        m_suggestions->showState(suggested.suggestions, suggested.isLoading, suggested.error.has_value());
         m_youtube->setCurrentWidget(m_suggestions);
         break;
     }

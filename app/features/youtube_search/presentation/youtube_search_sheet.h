@@ -10,13 +10,15 @@
 #include <memory>
 
 class QButtonGroup;
+class QLabel;
+class QPushButton;
 class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace tarvo {
 
-class ExploreAutocompletePanel;
+class AutocompleteSuggestions;
 class RecentSearchesNotifier;
 class SheetFollowing;
 struct SheetFollowServices;
@@ -98,7 +100,12 @@ private:
     // results without searching again.
     QStringList m_searched;
     QStackedWidget* m_youtube = nullptr;
-    ExploreAutocompletePanel* m_suggestions = nullptr;
+    AutocompleteSuggestions* m_suggestions = nullptr;
+    // The search button: disabled for blank words and while a search runs, its mark then a ring.
+    QPushButton* m_go = nullptr;
+    QWidget* m_goRing = nullptr;
+    QLabel* m_goMark = nullptr;
+    void refreshSearchButton();
     QWidget* m_empty = nullptr;
     QVBoxLayout* m_emptyColumn = nullptr;
     QStackedWidget* m_panes = nullptr;

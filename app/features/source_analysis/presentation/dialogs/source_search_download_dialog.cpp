@@ -8,6 +8,7 @@
 #include "core/widgets/tappable_row.h"
 #include "core/widgets/turning_ring.h"
 #include "core/errors/app_exception.h"
+#include "core/errors/general_errors.h"
 #include "core/utils/formatters.h"
 #include "core/config/brand_config.h"
 #include "core/theme/color_scheme.h"
@@ -15,8 +16,10 @@
 #include "core/widgets/reading_arrow.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoroSignal>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -116,6 +119,23 @@ protected:
     }
 };
 
+// A TikTok output: a bordered, rounded tile that a tap anywhere on turns over.
+class SourcePickerOutputTile : public TappableRow {
+public:
+    using TappableRow::TappableRow;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        TappableRow::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
 // The theme's error colour for the palette the widget is shown in.
 QColor pickerErrorColour(const QWidget* widget)
 {
@@ -134,6 +154,41 @@ QLabel* pickerPictureMark(const QString& icon, int width, int height, bool round
     mark->setPixmap(AppIcon::icon(icon, parent->palette().color(QPalette::PlaceholderText), side).pixmap(side, side));
     mark->setStyleSheet(QStringLiteral("background: palette(midlight); border-radius: %1px;").arg(round ? height / 2 : 4));
     return mark;
+}
+
+// A thin line from side to side between two parts of the dialog.
+QFrame* pickerDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    return line;
+}
+
+// A small turning ring that stands in a button's middle in place of its label while it works.
+QWidget* pickerButtonRing(QPushButton* button)
+{
+    auto* inside = new QHBoxLayout(button);
+    inside->setContentsMargins(0, 0, 0, 0);
+    auto* ring = new TurningRing(2, 2, button);
+    ring->setFixedSize(16, 16);
+    ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ring->hide();
+    inside->addWidget(ring, 0, Qt::AlignCenter);
+    return ring;
+}
+
+// A button's label and icon, or, while it works, its ring alone (the button keeps its width).
+void pickerShowWorking(QPushButton* button, QWidget* ring, bool working, const QString& text, const QIcon& icon)
+{
+    if (working && !ring->isVisibleTo(button))
+        button->setMinimumWidth(button->sizeHint().width());
+    button->setText(working ? QString() : text);
+    button->setIcon(working ? QIcon() : icon);
+    button->setAccessibleName(text);
+    ring->setVisible(working);
 }
 
 } // namespace
@@ -189,22 +244,50 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     m_tiktokOptions = m_config.initialSubmission ? m_config.initialSubmission->tiktokOptions
                                                  : m_config.tiktokOptions.value_or(TikTokDownloadOptions{});
 
+    // Each part keeps its own margins: the dividers between them run from side to side.
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     const QFont titleFont = buildTitleBar(layout);
 
-    m_headerRow = new QWidget(this);
+    // The top band: the source's header (a profile's identity at a channel or author root) and the
+    // download options, side by side on a wide profile band, else one under the other.
+    m_band = new QWidget(this);
+    m_band->setObjectName(QStringLiteral("source-top-band"));
+    m_bandLayout = new QBoxLayout(QBoxLayout::TopToBottom, m_band);
+    m_bandLayout->setContentsMargins(36, 14, 36, 14);
+    m_bandLayout->setSpacing(14);
+    m_headerRow = new QWidget(m_band);
+    // The band's parts change their arrangement with its width: the widest one must not keep the
+    // dialog from growing narrow enough to leave it.
+    m_headerRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
     auto* headerRow = new QHBoxLayout(m_headerRow);
-    headerRow->setContentsMargins(0, 4, 0, 4);
+    headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(14);
-    m_header = new QLabel(m_headerRow);
-    m_header->setObjectName(QStringLiteral("source-header"));
-    m_header->setTextFormat(Qt::PlainText);
-    m_header->setWordWrap(true);
-    headerRow->addWidget(m_header, 1);
-    layout->addWidget(m_headerRow);
+    auto* headerTexts = new QVBoxLayout;
+    headerTexts->setSpacing(2);
+    m_headerTitle = new ElidedLabel(QString(), 1, m_headerRow);
+    m_headerTitle->setObjectName(QStringLiteral("source-header-title"));
+    QFont headerBold = m_headerTitle->font();
+    headerBold.setBold(true);
+    m_headerTitle->setFont(headerBold);
+    m_headerLine = new ElidedLabel(QString(), 1, m_headerRow);
+    m_headerLine->setObjectName(QStringLiteral("source-header-line"));
+    m_headerLine->setForegroundRole(QPalette::PlaceholderText);
+    m_headerCount = new ElidedLabel(QString(), 1, m_headerRow);
+    m_headerCount->setObjectName(QStringLiteral("source-header-count"));
+    m_headerCount->setForegroundRole(QPalette::PlaceholderText);
+    headerTexts->addStretch(1);
+    headerTexts->addWidget(m_headerTitle);
+    headerTexts->addWidget(m_headerLine);
+    headerTexts->addWidget(m_headerCount);
+    headerTexts->addStretch(1);
+    headerRow->addLayout(headerTexts, 1);
+    m_bandLayout->addWidget(m_headerRow, 0, Qt::AlignTop);
+    layout->addWidget(m_band);
 
+    buildOrganisationOptions(m_bandLayout);
     buildScopeTabs(layout);
-    buildOrganisationOptions(layout);
     buildSelectionSummary(layout);
     buildBody(layout, titleFont);
     buildRetainedPageFailure(layout);
@@ -218,7 +301,12 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
 
 QFont SourceSearchDownloadDialog::buildTitleBar(QVBoxLayout* layout)
 {
-    auto* titleBar = new QHBoxLayout;
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("source-picker-title-bar"));
+    bar->setFixedHeight(60);
+    auto* titleBar = new QHBoxLayout(bar);
+    titleBar->setContentsMargins(16, 0, 16, 0);
+    titleBar->setSpacing(8);
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("source-picker-back"));
     showReadingArrow(m_back, ReadingArrow::arrowBack);
@@ -237,16 +325,23 @@ QFont SourceSearchDownloadDialog::buildTitleBar(QVBoxLayout* layout)
     titleBar->addWidget(m_back);
     titleBar->addWidget(m_title, 1);
     titleBar->addWidget(m_close);
-    layout->addLayout(titleBar);
+    layout->addWidget(bar);
+    layout->addWidget(pickerDivider(this));
     return titleFont;
 }
 
 void SourceSearchDownloadDialog::buildScopeTabs(QVBoxLayout* layout)
 {
     m_tabs = new QWidget(this);
-    auto* tabs = new QHBoxLayout(m_tabs);
-    tabs->setContentsMargins(0, 0, 0, 0);
+    auto* tabsColumn = new QVBoxLayout(m_tabs);
+    tabsColumn->setContentsMargins(0, 0, 0, 0);
+    tabsColumn->setSpacing(0);
+    auto* tabs = new QHBoxLayout;
+    m_tabsRow = tabs;
+    tabs->setContentsMargins(36, 0, 36, 0);
     tabs->setSpacing(28);
+    tabsColumn->addLayout(tabs);
+    tabsColumn->addWidget(pickerDivider(m_tabs));
     for (const SourceInputScope scope : {SourceInputScope::videos, SourceInputScope::shorts, SourceInputScope::streams,
                                          SourceInputScope::playlists}) {
         auto* tab = new QPushButton(m_tabs);
@@ -263,7 +358,7 @@ void SourceSearchDownloadDialog::buildScopeTabs(QVBoxLayout* layout)
         auto* inside = new QHBoxLayout(tab);
         inside->setContentsMargins(4, 0, 4, 0);
         inside->setSpacing(6);
-        auto* name = new QLabel(tab);
+        auto* name = new OneLineLabel(QString(), tab);
         name->setObjectName(QStringLiteral("channel-tab-label"));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         inside->addWidget(name);
@@ -272,10 +367,11 @@ void SourceSearchDownloadDialog::buildScopeTabs(QVBoxLayout* layout)
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         badge->setAlignment(Qt::AlignCenter);
         badge->setMinimumWidth(20);
+        badge->setFixedHeight(18);
         badge->setStyleSheet(QStringLiteral("background: palette(highlight); color: palette(highlighted-text); border-radius: 9px; "
                                             "padding: 1px 6px; font-size: 11px;"));
         badge->hide();
-        inside->addWidget(badge);
+        inside->addWidget(badge, 0, Qt::AlignVCenter);
         tabs->addWidget(tab);
         m_tabButtons.append({scope, tab});
         connect(tab, &QPushButton::clicked, this, [this, scope] { startTask(switchScope(scope)); });
@@ -284,24 +380,70 @@ void SourceSearchDownloadDialog::buildScopeTabs(QVBoxLayout* layout)
     layout->addWidget(m_tabs);
 }
 
-void SourceSearchDownloadDialog::buildOrganisationOptions(QVBoxLayout* layout)
+void SourceSearchDownloadDialog::fitTabs()
 {
-    m_options = new QWidget(this);
+    // Narrow, the four tabs share the row by the lengths of their names, each name cut to fit.
+    // (The tabs, like the band, span the dialog, whose width is known first.)
+    const bool compact = width() - 72 < 620;
+    static const int shares[] = {6, 6, 7, 9};
+    for (int i = 0; i < m_tabButtons.size(); ++i) {
+        QPushButton* tab = m_tabButtons.at(i).second;
+        auto* name = tab->findChild<OneLineLabel*>(QStringLiteral("channel-tab-label"));
+        auto* badge = tab->findChild<QLabel*>(QStringLiteral("channel-tab-count"));
+        const int natural = name->fontMetrics().horizontalAdvance(name->fullText())
+                            + (badge->isVisibleTo(tab) ? badge->sizeHint().width() + 6 : 0) + 8;
+        // Wide, each tab is as wide as its name (and badge): the underline spans just that.
+        tab->setMinimumWidth(compact ? 0 : natural);
+        tab->setMaximumWidth(compact ? QWIDGETSIZE_MAX : natural);
+        tab->setSizePolicy(compact ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_tabsRow->setStretch(i, compact ? shares[i] : 0);
+    }
+    m_tabsRow->setSpacing(compact ? 4 : 28);
+    m_tabsRow->setStretch(int(m_tabButtons.size()), compact ? 0 : 1);
+}
+
+void SourceSearchDownloadDialog::buildOrganisationOptions(QBoxLayout* layout)
+{
+    m_options = new QFrame(this);
+    m_options->setObjectName(QStringLiteral("search-download-options"));
+    m_options->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
+    // Bordered and rounded, known by the root it stands on (its name changes with it).
+    m_options->setStyleSheet(QStringLiteral("QFrame#search-download-options, QFrame#channel-download-options,"
+                                            " QFrame#author-download-options { border: 1px solid palette(mid); border-radius: 8px; }"));
     auto* options = new QVBoxLayout(m_options);
-    options->setContentsMargins(0, 0, 0, 0);
-    auto* optionsHeading = new QHBoxLayout;
-    optionsHeading->addWidget(new QLabel(pickerText("downloadOptions"), m_options), 1);
-    m_advanced = new QPushButton(pickerText("advancedOptions"), m_options);
+    options->setContentsMargins(14, 10, 14, 12);
+    options->setSpacing(8);
+    const QColor ink = palette().color(QPalette::WindowText);
+    m_optionsHeading = new QHBoxLayout;
+    auto* heading = new QLabel(pickerText("downloadOptions"), m_options);
+    heading->setObjectName(QStringLiteral("source-download-options-heading"));
+    QFont headingFont = heading->font();
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
+    m_optionsHeading->addWidget(heading, 1);
+    options->addLayout(m_optionsHeading);
+    m_advanced = new QPushButton(AppIcon::icon(QStringLiteral("tune"), ink, 18), pickerText("advancedOptions"), m_options);
     m_advanced->setObjectName(QStringLiteral("source-advanced-options"));
     m_advanced->setFlat(true);
     connect(m_advanced, &QPushButton::clicked, this, [this] { startTask(showAdvancedOptions()); });
-    optionsHeading->addWidget(m_advanced);
-    options->addLayout(optionsHeading);
-    // The preset for the whole choice; at a TikTok author root its outputs instead.
-    m_presetMenu = new QComboBox(m_options);
+    // The preset for the whole choice, beside "Advanced options"; at a TikTok author root its
+    // outputs instead, and "Advanced options" moves to the heading.
+    m_presetRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_presetRow->setSpacing(8);
+    m_presetLine = new QWidget(m_options);
+    auto* presetLine = new QHBoxLayout(m_presetLine);
+    presetLine->setContentsMargins(0, 0, 0, 0);
+    presetLine->setSpacing(8);
+    auto* presetMark = new QLabel(m_presetLine);
+    presetMark->setPixmap(AppIcon::icon(QStringLiteral("video_library"), palette().color(QPalette::PlaceholderText), 20).pixmap(20, 20));
+    presetLine->addWidget(presetMark);
+    m_presetMenu = new QComboBox(m_presetLine);
     m_presetMenu->setObjectName(QStringLiteral("search-preset-menu"));
+    // One line each, cut with an ellipsis where the menu is narrower than a summary.
     m_presetMenu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_presetMenu->setMinimumContentsLength(24);
+    m_presetMenu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_presetMenu->view()->setTextElideMode(Qt::ElideRight);
     if (m_services.availablePresets)
         m_presets = m_services.availablePresets();
     for (const FormatPresetExtended& preset : m_presets)
@@ -317,38 +459,82 @@ void SourceSearchDownloadDialog::buildOrganisationOptions(QVBoxLayout* layout)
             }
         refresh();
     });
-    options->addWidget(m_presetMenu);
+    presetLine->addWidget(m_presetMenu, 1);
+    m_presetRow->addWidget(m_presetLine, 1);
+    m_presetRow->addWidget(m_advanced, 0, Qt::AlignTrailing | Qt::AlignVCenter);
+    options->addLayout(m_presetRow);
+
     m_tiktokOutputs = new QWidget(m_options);
-    auto* outputs = new QVBoxLayout(m_tiktokOutputs);
-    outputs->setContentsMargins(0, 0, 0, 0);
+    m_tiktokGrid = new QGridLayout(m_tiktokOutputs);
+    m_tiktokGrid->setContentsMargins(0, 0, 0, 0);
+    m_tiktokGrid->setHorizontalSpacing(10);
+    m_tiktokGrid->setVerticalSpacing(6);
     const struct {
         const char* key;
+        const char* icon;
         const char* title;
         const char* description;
         bool TikTokDownloadOptions::*flag;
     } choices[] = {
-        {"tiktok-output-hd-video", "HD video", "Best available", &TikTokDownloadOptions::hdVideo},
-        {"tiktok-output-sd-video", "SD video", "No watermark", &TikTokDownloadOptions::sdVideo},
-        {"tiktok-output-watermarked-video", "Watermarked video", "With watermark", &TikTokDownloadOptions::watermarkedVideo},
-        {"tiktok-output-mp3-audio", "MP3 audio", "Audio track", &TikTokDownloadOptions::mp3Audio},
-        {"tiktok-output-photos", "Photos", "All slideshow images", &TikTokDownloadOptions::photos},
+        {"tiktok-output-hd-video", "high_quality", "HD video", "Best available", &TikTokDownloadOptions::hdVideo},
+        {"tiktok-output-sd-video", "sd", "SD video", "No watermark", &TikTokDownloadOptions::sdVideo},
+        {"tiktok-output-watermarked-video", "branding_watermark", "Watermarked video", "With watermark",
+         &TikTokDownloadOptions::watermarkedVideo},
+        {"tiktok-output-mp3-audio", "audiotrack", "MP3 audio", "Audio track", &TikTokDownloadOptions::mp3Audio},
+        {"tiktok-output-photos", "photo_library", "Photos", "All slideshow images", &TikTokDownloadOptions::photos},
     };
     for (const auto& choice : choices) {
-        auto* box = new QCheckBox(QString::fromUtf8(choice.title) + QStringLiteral("  ·  ") + QString::fromUtf8(choice.description),
-                                  m_tiktokOutputs);
+        const auto flag = choice.flag;
+        QPointer<SourceSearchDownloadDialog> self(this);
+        // The whole tile turns its output over; the check box sets it.
+        auto* tile = new SourcePickerOutputTile(
+            [self, flag] {
+                if (!self)
+                    return;
+                TikTokDownloadOptions next = self->m_tiktokOptions;
+                next.*flag = !(next.*flag);
+                self->setTikTokOptions(next);
+            },
+            m_tiktokOutputs);
+        tile->setObjectName(QLatin1String(choice.key) + QStringLiteral("-tile"));
+        tile->setMinimumHeight(68);
+        // Every tile of a row is as wide as the others.
+        tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+        auto* line = new QHBoxLayout(tile);
+        line->setContentsMargins(8, 8, 12, 8);
+        line->setSpacing(10);
+        auto* box = new QCheckBox(tile);
         box->setObjectName(QLatin1String(choice.key));
         box->setAccessibleName(QString::fromUtf8(choice.title));
         box->setAccessibleDescription(QString::fromUtf8(choice.description));
-        const auto flag = choice.flag;
         connect(box, &QCheckBox::clicked, this, [this, flag](bool on) {
             TikTokDownloadOptions next = m_tiktokOptions;
             next.*flag = on;
             setTikTokOptions(next);
         });
-        outputs->addWidget(box);
+        line->addWidget(box);
+        auto* mark = new QLabel(tile);
+        mark->setPixmap(AppIcon::icon(QLatin1String(choice.icon), ink, 22).pixmap(22, 22));
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(mark);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* title = new OneLineLabel(QString::fromUtf8(choice.title), tile);
+        QFont semiBold = title->font();
+        semiBold.setWeight(QFont::DemiBold);
+        title->setFont(semiBold);
+        title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* description = new OneLineLabel(QString::fromUtf8(choice.description), tile);
+        description->setForegroundRole(QPalette::PlaceholderText);
+        description->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(title);
+        texts->addWidget(description);
+        line->addLayout(texts, 1);
         m_tiktokOutputChoices.append({box, flag});
+        m_tiktokTiles.append(tile);
     }
     options->addWidget(m_tiktokOutputs);
+
     m_createFolder = new QCheckBox(pickerText("createLibraryFolder"), m_options);
     m_createFolder->setObjectName(QStringLiteral("search-create-folder"));
     m_folderName = new QLineEdit(m_options);
@@ -359,18 +545,33 @@ void SourceSearchDownloadDialog::buildOrganisationOptions(QVBoxLayout* layout)
     m_createPlaylist->setObjectName(QStringLiteral("search-create-player-playlist"));
     m_playlistName = new QLineEdit(m_options);
     m_playlistName->setObjectName(QStringLiteral("source-player-playlist-name"));
-    const auto namedRow = [this, options](QLabel*& prefix, const char* key, QLineEdit* field) {
+    // A choice, and while it is on its name below it: indented, without a frame, marked as editable.
+    const auto choiceBlock = [this, ink](QCheckBox* choice, QLabel*& prefix, const char* key, QLineEdit* field) {
+        auto* block = new QWidget(m_options);
+        auto* column = new QVBoxLayout(block);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        column->addWidget(choice);
         auto* row = new QHBoxLayout;
-        prefix = new QLabel(pickerText(key), m_options);
+        row->setContentsMargins(28, 0, 0, 0);
+        prefix = new QLabel(pickerText(key), block);
         prefix->setBuddy(field);
+        prefix->setForegroundRole(QPalette::PlaceholderText);
+        field->setFrame(false);
+        field->addAction(AppIcon::icon(QStringLiteral("edit"), palette().color(QPalette::PlaceholderText), 16),
+                         QLineEdit::TrailingPosition);
         row->addWidget(prefix);
         row->addWidget(field, 1);
-        options->addLayout(row);
+        column->addLayout(row);
+        return block;
     };
-    options->addWidget(m_createFolder);
-    namedRow(m_folderPrefix, "folderPrefix", m_folderName);
-    options->addWidget(m_createPlaylist);
-    namedRow(m_playlistPrefix, "playlistPrefix", m_playlistName);
+    m_choicesRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_choicesRow->setSpacing(18);
+    m_folderChoice = choiceBlock(m_createFolder, m_folderPrefix, "folderPrefix", m_folderName);
+    m_playlistChoice = choiceBlock(m_createPlaylist, m_playlistPrefix, "playlistPrefix", m_playlistName);
+    m_choicesRow->addWidget(m_folderChoice, 1, Qt::AlignTop);
+    m_choicesRow->addWidget(m_playlistChoice, 1, Qt::AlignTop);
+    options->addLayout(m_choicesRow);
     layout->addWidget(m_options);
 
     bool createFolder = true;
@@ -397,9 +598,66 @@ void SourceSearchDownloadDialog::buildOrganisationOptions(QVBoxLayout* layout)
     connect(m_playlistName, &QLineEdit::textEdited, this, [this] { m_organizationChanged = true; });
 }
 
+void SourceSearchDownloadDialog::fitBand()
+{
+    const bool profile = isChannelRoot() || isAuthorRoot();
+    // A wide profile band sets its identity beside the options.
+    const bool beside = profile && width() - 72 >= 760;
+    m_bandLayout->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_bandLayout->setSpacing(beside ? 22 : 14);
+    if (beside)
+        m_headerRow->setFixedWidth(280);
+    else {
+        m_headerRow->setMinimumWidth(0);
+        m_headerRow->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    const int optionsWidth = beside ? width() - 72 - 280 - 22 : width() - 72;
+    const bool tiktok = isTikTokAuthorRoot();
+    // "Advanced options" closes the heading at a TikTok author root and stands beside the menu
+    // elsewhere (under it, at the end, when narrow).
+    if (tiktok && m_optionsHeading->indexOf(m_advanced) < 0)
+        m_optionsHeading->addWidget(m_advanced);
+    else if (!tiktok && m_presetRow->indexOf(m_advanced) < 0)
+        m_presetRow->addWidget(m_advanced, 0, Qt::AlignTrailing | Qt::AlignVCenter);
+    const bool wide = optionsWidth >= 540;
+    m_presetRow->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_choicesRow->setDirection(wide && !tiktok ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_choicesRow->setSpacing(wide ? 18 : 6);
+    // The outputs wrap: three to a row from 720, two from 400, else one.
+    const int columns = optionsWidth >= 720 ? 3 : optionsWidth >= 400 ? 2 : 1;
+    if (columns != m_tiktokColumns) {
+        m_tiktokColumns = columns;
+        for (QWidget* tile : std::as_const(m_tiktokTiles))
+            m_tiktokGrid->removeWidget(tile);
+        for (int i = 0; i < m_tiktokTiles.size(); ++i)
+            m_tiktokGrid->addWidget(m_tiktokTiles.at(i), i / columns, i % columns);
+        for (int c = 0; c < 3; ++c)
+            m_tiktokGrid->setColumnStretch(c, c < columns ? 1 : 0);
+    }
+    // A new arrangement takes its height now, not one layout pass later.
+    const int arrangement = (beside ? 1 : 0) | (wide ? 2 : 0) | (tiktok ? 4 : 0) | (columns << 3);
+    if (arrangement != m_bandArrangement) {
+        m_bandArrangement = arrangement;
+        m_options->layout()->activate();
+        m_bandLayout->activate();
+        layout()->activate();
+    }
+}
+
 void SourceSearchDownloadDialog::buildSelectionSummary(QVBoxLayout* layout)
 {
+    m_summaryBar = new QWidget(this);
+    m_summaryBar->setObjectName(QStringLiteral("source-selection-summary"));
+    auto* summaryColumn = new QVBoxLayout(m_summaryBar);
+    summaryColumn->setContentsMargins(0, 0, 0, 0);
+    summaryColumn->setSpacing(0);
+    m_summaryTopLine = pickerDivider(m_summaryBar);
+    summaryColumn->addWidget(m_summaryTopLine);
     auto* summary = new QHBoxLayout;
+    summary->setContentsMargins(28, 0, 28, 0);
+    summaryColumn->addLayout(summary, 1);
+    summaryColumn->addWidget(pickerDivider(m_summaryBar));
+    m_summaryBar->setFixedHeight(52);
     m_pageCheck = new QCheckBox(this);
     m_pageCheck->setObjectName(QStringLiteral("source-page-check-all"));
     m_pageCheck->setTristate(true);
@@ -413,7 +671,7 @@ void SourceSearchDownloadDialog::buildSelectionSummary(QVBoxLayout* layout)
     m_clearAll = new QPushButton(pickerText("clearAll"), this);
     m_clearAll->setObjectName(QStringLiteral("source-clear-all"));
     m_clearAll->setFlat(true);
-    m_undo = new QPushButton(pickerText("undo"), this);
+    m_undo = new QPushButton(AppIcon::icon(QStringLiteral("undo"), palette().color(QPalette::ButtonText), 18), pickerText("undo"), this);
     m_undo->setObjectName(QStringLiteral("source-undo-clear"));
     m_undo->setFlat(true);
     summary->addWidget(m_pageCheck);
@@ -422,7 +680,7 @@ void SourceSearchDownloadDialog::buildSelectionSummary(QVBoxLayout* layout)
     summary->addStretch(1);
     summary->addWidget(m_undo);
     summary->addWidget(m_clearAll);
-    layout->addLayout(summary);
+    layout->addWidget(m_summaryBar);
     // A click offers the next state of the cycle; a page partly or wholly picked is deselected.
     connect(m_pageCheck, &QCheckBox::clicked, this, [this] {
         const bool anyPicked = controller() && controller()->currentPageSelectionState() != SourcePageSelectionState::none;
@@ -441,9 +699,14 @@ void SourceSearchDownloadDialog::buildSelectionSummary(QVBoxLayout* layout)
 void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& titleFont)
 {
     m_body = new QStackedWidget(this);
-    m_progress = new QLabel(pickerText("loading"), m_body);
+    // Opening: a turning ring alone in the middle.
+    m_progress = new QWidget(m_body);
     m_progress->setObjectName(QStringLiteral("source-progress"));
-    m_progress->setAlignment(Qt::AlignCenter);
+    m_progress->setAccessibleName(pickerText("loading"));
+    auto* progressCentre = new QGridLayout(m_progress);
+    auto* progressRing = new TurningRing(3, 2, m_progress);
+    progressRing->setFixedSize(32, 32);
+    progressCentre->addWidget(progressRing, 0, 0, Qt::AlignCenter);
     m_resultsPage = buildResultsTable();
     m_review = new QScrollArea(m_body);
     m_review->setObjectName(QStringLiteral("source-review"));
@@ -472,6 +735,8 @@ void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& tit
     m_failureRetry->setObjectName(QStringLiteral("source-retry"));
     m_failureRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
     m_failureMessage->setMaximumWidth(420);
+    // A wrapping label asks for little width: the message takes a readable column.
+    m_failureMessage->setMinimumWidth(360);
     m_failureMessage->setAlignment(Qt::AlignCenter);
     failure->addStretch(1);
     auto* failureMark = new QLabel(m_failure);
@@ -481,6 +746,7 @@ void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& tit
     failure->addWidget(m_failureTitle, 0, Qt::AlignHCenter);
     failure->addWidget(m_failureMessage, 0, Qt::AlignHCenter);
     failure->addWidget(m_failureRetry, 0, Qt::AlignHCenter);
+    m_failureRetryRing = pickerButtonRing(m_failureRetry);
     failure->addStretch(1);
     m_body->addWidget(m_progress);
     m_body->addWidget(m_resultsPage);
@@ -799,24 +1065,40 @@ void SourceSearchDownloadDialog::buildRetainedPageFailure(QVBoxLayout* layout)
 {
     m_retained = new QWidget(this);
     m_retained->setObjectName(QStringLiteral("source-retained-page-failure"));
-    auto* retained = new QHBoxLayout(m_retained);
+    m_retained->setMinimumHeight(58);
+    auto* retainedColumn = new QVBoxLayout(m_retained);
+    retainedColumn->setContentsMargins(0, 0, 0, 0);
+    retainedColumn->setSpacing(0);
+    retainedColumn->addWidget(pickerDivider(m_retained));
+    auto* retained = new QHBoxLayout;
+    retained->setContentsMargins(28, 8, 28, 8);
+    retainedColumn->addLayout(retained, 1);
     auto* retainedMark = new QLabel(m_retained);
     retainedMark->setPixmap(AppIcon::icon(QStringLiteral("info_rounded"), palette().color(QPalette::PlaceholderText), 20).pixmap(20, 20));
     retained->addWidget(retainedMark);
-    m_retainedText = new QLabel(m_retained);
-    m_retainedText->setWordWrap(true);
+    m_retainedText = new ElidedLabel(QString(), 2, m_retained);
     m_retainedRetry = new QPushButton(m_retained);
     m_retainedRetry->setObjectName(QStringLiteral("source-retry-failed-page"));
     m_retainedRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
     retained->addWidget(m_retainedText, 1);
     retained->addWidget(m_retainedRetry);
+    m_retainedRetryRing = pickerButtonRing(m_retainedRetry);
     layout->addWidget(m_retained);
     connect(m_retainedRetry, &QPushButton::clicked, this, [this] { startTask(retry()); });
 }
 
 void SourceSearchDownloadDialog::buildFooter(QVBoxLayout* layout)
 {
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("source-footer"));
+    m_footer->setFixedHeight(64);
+    auto* footerColumn = new QVBoxLayout(m_footer);
+    footerColumn->setContentsMargins(0, 0, 0, 0);
+    footerColumn->setSpacing(0);
+    footerColumn->addWidget(pickerDivider(m_footer));
     auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(28, 0, 28, 0);
+    footerColumn->addLayout(footer, 1);
     m_footerRow = footer;
     m_previous = new QPushButton(pickerText("previous"), this);
     m_previous->setObjectName(QStringLiteral("source-previous"));
@@ -849,7 +1131,7 @@ void SourceSearchDownloadDialog::buildFooter(QVBoxLayout* layout)
     footer->addWidget(m_next);
     footer->addStretch(1);
     footer->addWidget(m_primary);
-    layout->addLayout(footer);
+    layout->addWidget(m_footer);
 }
 
 void SourceSearchDownloadDialog::fitFooter()
@@ -866,6 +1148,8 @@ void SourceSearchDownloadDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     fitFooter();
+    fitBand();
+    fitTabs();
 }
 
 void SourceSearchDownloadDialog::connectNavigation()
@@ -902,6 +1186,15 @@ SourceSearchDownloadDialog::~SourceSearchDownloadDialog()
 QCoro::Task<> SourceSearchDownloadDialog::showDialog(QWidget* context, SourcePickerConfig config, SourcePickerServices services)
 {
     QPointer<SourceSearchDownloadDialog> dialog = new SourceSearchDownloadDialog(std::move(config), std::move(services), context);
+    // At most 1040 by 900, kept 28 from the window's sides and 24 from its top and bottom.
+    if (QWidget* window = context ? context->window() : nullptr) {
+        const QRect area = window->geometry();
+        const QSize size(std::min(1040, area.width() - 56), std::min(900, area.height() - 48));
+        if (size.width() > 0 && size.height() > 0) {
+            dialog->resize(size);
+            dialog->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+        }
+    }
     dialog->open();
     auto finished = qCoro(dialog.data(), &QDialog::finished);
     co_await finished;
@@ -1083,12 +1376,15 @@ QCoro::Task<> SourceSearchDownloadDialog::openChild(SourceBrowseEntry entry)
         QCoro::Task<SourceBrowseNavigationSnapshot> pushing = navigation->pushChild(entry, saved);
         snapshot = co_await std::move(pushing);
     } catch (const std::exception& error) {
-        // The row stays where it was, and the user is told why it did not open.
+        // The row stays where it was, and the user is told why it did not open: a refusal of the
+        // listing's own (it opens no children, the row is gone or unavailable) names no cause a
+        // user could read, so it says the row could not be opened.
         if (self) {
             m_openingChild = false;
             m_activeChild.reset();
             refresh();
-            AppSnackBar::error(this, readableMessage(error));
+            const bool refused = dynamic_cast<const StateError*>(&error) || dynamic_cast<const ArgumentError*>(&error);
+            AppSnackBar::error(this, refused ? pickerText("rowNotOpened") : readableMessage(error));
         }
         co_return;
     } catch (...) {
@@ -1245,7 +1541,7 @@ SourceBrowseDownloadSubmission SourceSearchDownloadDialog::submissionFor(const S
     submission.preset = m_preset;
     submission.createFolder = m_services.libraryAvailable && m_createFolder->isChecked();
     // TikTok and Instagram authors have no player playlist, whatever the hidden choice holds.
-    submission.createPlayerPlaylist = m_services.libraryAvailable && m_createPlaylist->isChecked()
+    submission.createPlayerPlaylist = m_services.libraryAvailable && m_createPlaylist->isChecked() && !isMixedMediaAuthorRoot()
                                       && (!root || SourceBrowseDownloadSubmission::offersPlayerPlaylist(submission.browse));
     submission.folderName = m_folderName->text().trimmed();
     submission.playerPlaylistName = m_playlistName->text().trimmed();
@@ -1272,9 +1568,30 @@ void SourceSearchDownloadDialog::setTikTokOptions(const TikTokDownloadOptions& o
     refresh();
 }
 
+VideoPlatform SourceSearchDownloadDialog::rootPlatform() const
+{
+    // The probed root says which site the source is on (a short link's address may not); before
+    // it is known, the address does.
+    return m_rootResult && m_rootResult->platform != VideoPlatform::unknown ? m_rootResult->platform
+                                                                            : PlatformDetector::detectPlatform(m_config.input);
+}
+
 bool SourceSearchDownloadDialog::isTikTokAuthorRoot() const
 {
-    return isAuthorRoot() && PlatformDetector::detectPlatform(m_config.input) == VideoPlatform::tiktok;
+    return isAuthorRoot() && rootPlatform() == VideoPlatform::tiktok;
+}
+
+bool SourceSearchDownloadDialog::isMixedMediaAuthorRoot() const
+{
+    return isAuthorRoot() && (rootPlatform() == VideoPlatform::tiktok || rootPlatform() == VideoPlatform::instagram);
+}
+
+QString SourceSearchDownloadDialog::failureTitle(const std::shared_ptr<const Exception>& error) const
+{
+    const auto* browse = dynamic_cast<const SourceBrowseException*>(error.get());
+    if (browse && browse->kind() == SourceBrowseFailureKind::authenticationRequired)
+        return pickerText("signInRequired");
+    return pickerText(isAuthorRoot() ? "authorFailed" : isChannelRoot() ? "channelFailed" : "searchFailed");
 }
 
 QCoro::Task<> SourceSearchDownloadDialog::showAdvancedOptions()
@@ -1629,7 +1946,6 @@ void SourceSearchDownloadDialog::refresh()
                                                                                      : "backToSearch"));
     m_close->setEnabled(!m_submitting);
 
-    m_tabs->setVisible(isChannelRoot());
     for (const auto& [scope, button] : m_tabButtons) {
         const bool current = session && (session->scope == scope
                                          || (scope == SourceInputScope::videos && session->scope == SourceInputScope::defaultScope));
@@ -1638,19 +1954,21 @@ void SourceSearchDownloadDialog::refresh()
                                    : scope == SourceInputScope::streams   ? "tabStreams"
                                    : scope == SourceInputScope::playlists ? "tabPlaylists"
                                                                           : "tabVideos");
-        auto* name = button->findChild<QLabel*>(QStringLiteral("channel-tab-label"));
+        auto* name = button->findChild<OneLineLabel*>(QStringLiteral("channel-tab-label"));
         auto* badge = button->findChild<QLabel*>(QStringLiteral("channel-tab-count"));
-        name->setText(label);
+        name->setFullText(label);
         QFont font = name->font();
         font.setWeight(current ? QFont::DemiBold : QFont::Normal);
         name->setFont(font);
         badge->setText(QString::number(picks));
         badge->setVisible(!current && picks > 0);
-        button->setMinimumWidth(name->sizeHint().width() + (badge->isVisibleTo(button) ? badge->sizeHint().width() + 6 : 0) + 8);
         button->setAccessibleName(!current && picks > 0 ? label + QStringLiteral(" (%1)").arg(picks) : label);
         button->setChecked(current);
         button->setEnabled(!busy);
+        // A hand only over a tab that can be chosen.
+        button->setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
     }
+    fitTabs();
 
     const bool profileRoot = isChannelRoot() || isAuthorRoot();
     m_options->setVisible(depth() <= 1);
@@ -1658,12 +1976,16 @@ void SourceSearchDownloadDialog::refresh()
     const QString surfaceName = isChannelRoot()  ? QStringLiteral("channel")
                                 : isAuthorRoot() ? QStringLiteral("author")
                                                  : QStringLiteral("search");
-    m_options->setObjectName(surfaceName + QStringLiteral("-download-options"));
+    if (m_options->objectName() != surfaceName + QStringLiteral("-download-options")) {
+        m_options->setObjectName(surfaceName + QStringLiteral("-download-options"));
+        m_options->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid palette(mid); border-radius: 8px; }")
+                                     .arg(m_options->objectName()));
+    }
     m_createFolder->setObjectName(surfaceName + QStringLiteral("-create-folder"));
     m_createPlaylist->setObjectName(surfaceName + QStringLiteral("-create-player-playlist"));
     m_options->setEnabled(!busy);
     m_advanced->setVisible(isTikTokAuthorRoot() ? bool(m_services.tiktokProfile) : bool(m_services.advancedOptions));
-    m_presetMenu->setVisible(!isTikTokAuthorRoot() && !m_presets.empty());
+    m_presetLine->setVisible(!isTikTokAuthorRoot() && !m_presets.empty());
     m_presetMenu->setEnabled(!busy);
     m_presetMenu->setCurrentIndex(m_presetMenu->findData(m_preset.id));
     m_tiktokOutputs->setVisible(isTikTokAuthorRoot());
@@ -1678,13 +2000,16 @@ void SourceSearchDownloadDialog::refresh()
     m_createFolder->setText(pickerText(namedBySource ? "createLibraryFolder" : "createLibraryFolderNamedAfterSearch"));
     m_folderName->setVisible(library && m_createFolder->isChecked());
     m_folderPrefix->setVisible(m_folderName->isVisibleTo(m_options));
-    const bool offersPlaylist = library && (!m_rootResult || SourceBrowseDownloadSubmission::offersPlayerPlaylist(
+    const bool offersPlaylist = library && !isMixedMediaAuthorRoot() && (!m_rootResult || SourceBrowseDownloadSubmission::offersPlayerPlaylist(
                                                      SourceBrowseSummary{m_rootResult->platform, m_rootResult->kind, {}, {}, {}}));
     m_createPlaylist->setVisible(offersPlaylist);
     m_playlistName->setVisible(offersPlaylist && m_createPlaylist->isChecked());
     m_playlistPrefix->setVisible(m_playlistName->isVisibleTo(m_options));
 
-    if (result) {
+    // A profile band names the root's result, also while one of its tabs failed to load.
+    const std::optional<SourceBrowseResult> headed = profileRoot && m_rootResult ? m_rootResult : result;
+    if (headed) {
+        const std::optional<SourceBrowseResult>& result = headed;
         const int loaded = profileRoot && controller() ? controller()->loadedEntryCountForScope(session->scope)
                                                        : int(result->page.entries.size());
         const QString more = result->page.hasMore == false ? pickerText("endOfResults") : pickerText("moreAvailable");
@@ -1697,7 +2022,7 @@ void SourceSearchDownloadDialog::refresh()
         QString counted;
         if (profileRoot) {
             if (const std::optional<QString> handle = channelHandle(result->canonicalUrl))
-                second = direction + *handle + QStringLiteral("\n");
+                second = direction + *handle;
             const SourceInputScope scope = session->scope;
             counted = pickerCount(isAuthorRoot()                             ? "loadedPosts"
                                   : scope == SourceInputScope::shorts        ? "loadedShorts"
@@ -1706,14 +2031,20 @@ void SourceSearchDownloadDialog::refresh()
                                                                              : "loadedVideos",
                                   loaded);
         } else {
-            second = direction + kindLine(*result) + QStringLiteral("\n");
+            second = direction + kindLine(*result);
             counted = pickerCount("resultsLoaded", loaded);
         }
-        m_header->setText(direction + result->title.value_or(QString()) + QStringLiteral("\n") + second + direction + counted
-                          + QStringLiteral("  ·  ") + more);
+        // A profile's name may take two lines beside its round picture; a source's title one.
+        m_headerTitle->setMaxLines(profileRoot ? 2 : 1);
+        // Beside the round picture the count may need a second line in a longer language.
+        m_headerCount->setMaxLines(profileRoot ? 2 : 1);
+        m_headerTitle->setFullText(direction + result->title.value_or(QString()));
+        m_headerLine->setFullText(second);
+        m_headerLine->setVisible(!second.isEmpty());
+        m_headerCount->setFullText(direction + counted + QStringLiteral("  ·  ") + more);
         refreshHeaderMark(*result, profileRoot);
     }
-    m_headerRow->setVisible(result.has_value());
+    m_headerRow->setVisible(headed.has_value());
 
     const SourceExplicitSelection counted = countedSelection();
     const int count = int(counted.entries().size());
@@ -1740,48 +2071,60 @@ void SourceSearchDownloadDialog::refresh()
 
     rebuildRows();
     QWidget* shown = m_resultsPage;
-    if (m_openError && needsAuthenticationRecovery(m_openError)) {
-        shown = m_recovery;
-        refreshAuthenticationRecovery();
-    } else if (m_openError) {
+    // The dialog's frame (band, tabs, summary, footer) stands around a listing, and around a
+    // channel or author root's failure once the root is known; any other failure, and the
+    // opening, fill the body alone.
+    bool framed = true;
+    const auto showFailure = [&](const std::shared_ptr<const Exception>& error, const QString& message) {
+        if (needsAuthenticationRecovery(error)) {
+            shown = m_recovery;
+            refreshAuthenticationRecovery();
+            return;
+        }
         shown = m_failure;
-        m_failureTitle->setText(pickerText(isAuthorRoot() ? "authorFailed" : isChannelRoot() ? "channelFailed" : "searchFailed"));
+        m_failureTitle->setText(failureTitle(error));
+        m_failureMessage->setText(message);
+    };
+    if (m_openError) {
+        framed = false;
         // The error's own words where it has any; a bare failure asks to check the connection.
         const QString said = readableMessage(*m_openError).trimmed();
-        m_failureMessage->setText(said.isEmpty() ? pickerText("checkConnection") : said);
+        showFailure(m_openError, said.isEmpty() ? pickerText("checkConnection") : said);
     } else if (!session || session->status == SourceBrowseSessionStatus::loadingInitial
                || session->status == SourceBrowseSessionStatus::idle) {
+        framed = false;
         shown = m_progress;
     } else if (session->status == SourceBrowseSessionStatus::unsupported) {
-        shown = m_failure;
-        m_failureTitle->setText(pickerText("searchFailed"));
-        m_failureMessage->setText(pickerText("unsupported"));
+        framed = false;
+        showFailure(nullptr, pickerText("unsupported"));
     } else if ((session->status == SourceBrowseSessionStatus::failed && !hasRetainedPageFailure())
                || session->status == SourceBrowseSessionStatus::anchorFallbackRequired) {
-        shown = needsAuthenticationRecovery(session->error) ? m_recovery : m_failure;
-        if (shown == m_recovery)
-            refreshAuthenticationRecovery();
+        framed = session->status == SourceBrowseSessionStatus::failed && profileRoot && m_rootResult.has_value();
         const auto* browse = dynamic_cast<const SourceBrowseException*>(session->error.get());
-        if (browse && browse->kind() == SourceBrowseFailureKind::authenticationRequired)
-            m_failureTitle->setText(pickerText("signInRequired"));
-        else
-            m_failureTitle->setText(pickerText(isAuthorRoot()    ? "authorFailed"
-                                               : isChannelRoot() ? "channelFailed"
-                                                                 : "searchFailed"));
-        m_failureMessage->setText(browse ? browse->message() : pickerText("checkConnection"));
+        showFailure(session->error, browse ? browse->message() : pickerText("checkConnection"));
     } else if (m_reviewing) {
         shown = m_review;
     }
     m_body->setCurrentWidget(shown);
+    m_band->setVisible(framed);
+    m_tabs->setVisible(framed && isChannelRoot());
+    m_summaryBar->setVisible(framed);
+    // Under the channel tabs their own line stands above the summary.
+    m_summaryTopLine->setVisible(!m_tabs->isVisibleTo(this));
+    m_footer->setVisible(framed);
+    pickerShowWorking(m_failureRetry, m_failureRetryRing, m_retrying, pickerText("retry"),
+                      AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
     m_failureRetry->setEnabled(!m_retrying);
 
     const bool retained = hasRetainedPageFailure();
     m_retained->setVisible(retained);
     if (retained) {
         const int failed = session->failedPageNumber.value_or(result->page.pageNumber);
-        m_retainedText->setText(pickerText("pageNotLoaded", {{QStringLiteral("failed"), QString::number(failed)},
-                                                             {QStringLiteral("shown"), QString::number(result->page.pageNumber)}}));
-        m_retainedRetry->setText(pickerText("retryPage", {{QStringLiteral("page"), QString::number(failed)}}));
+        m_retainedText->setFullText(pickerText("pageNotLoaded", {{QStringLiteral("failed"), QString::number(failed)},
+                                                                 {QStringLiteral("shown"), QString::number(result->page.pageNumber)}}));
+        pickerShowWorking(m_retainedRetry, m_retainedRetryRing, m_retrying,
+                          pickerText("retryPage", {{QStringLiteral("page"), QString::number(failed)}}),
+                          AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
         m_retainedRetry->setEnabled(!m_retrying);
     }
 
@@ -1813,6 +2156,7 @@ void SourceSearchDownloadDialog::refresh()
     m_primary->setEnabled((!counted.isEmpty() || canRemoveSaved) && !busy);
     m_primaryRing->setVisible(m_submitting && depth() <= 1);
     fitFooter();
+    fitBand();
     Q_EMIT refreshed();
 }
 

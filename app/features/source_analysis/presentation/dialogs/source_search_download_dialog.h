@@ -13,7 +13,10 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QCheckBox;
+class QFrame;
+class QGridLayout;
 class QComboBox;
 class QFont;
 class QLabel;
@@ -29,6 +32,7 @@ class QWidget;
 
 namespace tarvo {
 
+class ElidedLabel;
 struct SourcePickerRowContent;
 struct SourcePickerReviewContent;
 
@@ -145,7 +149,10 @@ private:
     // The dialog's parts from top to bottom, built in the order the keyboard walks them.
     QFont buildTitleBar(QVBoxLayout* layout);
     void buildScopeTabs(QVBoxLayout* layout);
-    void buildOrganisationOptions(QVBoxLayout* layout);
+    void buildOrganisationOptions(QBoxLayout* layout);
+    // Sets the band, its options and the TikTok outputs out for the width they have.
+    void fitBand();
+    void fitTabs();
     void buildSelectionSummary(QVBoxLayout* layout);
     void buildBody(QVBoxLayout* layout, const QFont& titleFont);
     QWidget* buildResultsTable();
@@ -179,9 +186,13 @@ private:
     bool isChannelRoot() const { return m_config.surface == SourcePickerSurface::channel && depth() < 2; }
     bool isAuthorRoot() const { return m_config.surface == SourcePickerSurface::author && depth() < 2; }
     bool isTikTokAuthorRoot() const;
+    // A TikTok or Instagram author root: its posts are not a player playlist.
+    bool isMixedMediaAuthorRoot() const;
+    VideoPlatform rootPlatform() const;
     bool hasRetainedPageFailure() const;
     SourceExplicitSelection countedSelection() const;
     QString titleText() const;
+    QString failureTitle(const std::shared_ptr<const Exception>& error) const;
     QString primaryActionLabel(const SourceExplicitSelection& selection) const;
     SourceBrowseSessionController* controller() const;
     void startTask(QCoro::Task<> task);
@@ -215,8 +226,26 @@ private:
     QLabel* m_title = nullptr;
     QToolButton* m_close = nullptr;
     QWidget* m_tabs = nullptr;
+    QHBoxLayout* m_tabsRow = nullptr;
+    QWidget* m_band = nullptr;
+    QBoxLayout* m_bandLayout = nullptr;
+    QHBoxLayout* m_optionsHeading = nullptr;
+    QBoxLayout* m_presetRow = nullptr;
+    QWidget* m_presetLine = nullptr;
+    QBoxLayout* m_choicesRow = nullptr;
+    QWidget* m_folderChoice = nullptr;
+    QWidget* m_playlistChoice = nullptr;
+    QGridLayout* m_tiktokGrid = nullptr;
+    QList<QWidget*> m_tiktokTiles;
+    int m_tiktokColumns = 0;
+    int m_bandArrangement = -1;
+    QWidget* m_summaryBar = nullptr;
+    QWidget* m_summaryTopLine = nullptr;
+    QWidget* m_footer = nullptr;
+    QWidget* m_failureRetryRing = nullptr;
+    QWidget* m_retainedRetryRing = nullptr;
     QList<std::pair<SourceInputScope, QPushButton*>> m_tabButtons;
-    QWidget* m_options = nullptr;
+    QFrame* m_options = nullptr;
     QPushButton* m_advanced = nullptr;
     QComboBox* m_presetMenu = nullptr;
     std::vector<FormatPresetExtended> m_presets;
@@ -229,7 +258,9 @@ private:
     QLineEdit* m_folderName = nullptr;
     QCheckBox* m_createPlaylist = nullptr;
     QLineEdit* m_playlistName = nullptr;
-    QLabel* m_header = nullptr;
+    ElidedLabel* m_headerTitle = nullptr;
+    ElidedLabel* m_headerLine = nullptr;
+    ElidedLabel* m_headerCount = nullptr;
     // Before the header: the profile's round picture at a channel or author root, else the
     // source's mark; made again when what it shows changes.
     QWidget* m_headerRow = nullptr;
@@ -241,7 +272,7 @@ private:
     QPushButton* m_clearAll = nullptr;
     QPushButton* m_undo = nullptr;
     QStackedWidget* m_body = nullptr;
-    QLabel* m_progress = nullptr;
+    QWidget* m_progress = nullptr;
     QWidget* m_resultsPage = nullptr;
     QLabel* m_sideHeading = nullptr;
     QWidget* m_sideHeadingBox = nullptr;
@@ -261,7 +292,7 @@ private:
     QLabel* m_failureMessage = nullptr;
     QPushButton* m_failureRetry = nullptr;
     QWidget* m_retained = nullptr;
-    QLabel* m_retainedText = nullptr;
+    ElidedLabel* m_retainedText = nullptr;
     QPushButton* m_retainedRetry = nullptr;
     QPushButton* m_previous = nullptr;
     QLabel* m_pageLabel = nullptr;

@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -20,6 +22,28 @@ namespace {
 QString ssrText(const char* key, const TrNamedArgs& named = {})
 {
     return l10n(QStringLiteral("source_analysis.") + QLatin1String(key), named);
+}
+
+// While a road runs, a small turning ring stands in the button's middle in place of its label.
+void ssrShowWorking(QPushButton* button, bool working, const QString& text, const QString& icon)
+{
+    auto* ring = button->findChild<TurningRing*>(QStringLiteral("author-auth-working"));
+    if (!ring) {
+        auto* inside = new QHBoxLayout(button);
+        inside->setContentsMargins(0, 0, 0, 0);
+        ring = new TurningRing(2, 2, button);
+        ring->setObjectName(QStringLiteral("author-auth-working"));
+        ring->setFixedSize(16, 16);
+        ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ring->hide();
+        inside->addWidget(ring, 0, Qt::AlignCenter);
+    }
+    if (working && !ring->isVisibleTo(button))
+        button->setMinimumWidth(button->sizeHint().width());
+    button->setText(working ? QString() : text);
+    button->setIcon(working ? QIcon() : AppIcon::icon(icon, button->palette().color(QPalette::ButtonText), 18));
+    button->setAccessibleName(text);
+    ring->setVisible(working);
 }
 
 } // namespace
@@ -78,6 +102,8 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
     primary->addStretch(1);
     m_signIn = new QPushButton(m_recovery);
     m_signIn->setObjectName(QStringLiteral("author-auth-sign-in"));
+    m_signIn->setProperty("variant", QStringLiteral("filled"));
+    m_signIn->setIcon(AppIcon::icon(QStringLiteral("lock_open"), palette().color(QPalette::ButtonText), 18));
     m_signIn->setDefault(true);
     primary->addWidget(m_signIn);
     primary->addStretch(1);
@@ -87,6 +113,7 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
     controls->addStretch(1);
     m_chooseBrowser = new QPushButton(ssrText("chooseBrowser"), m_recovery);
     m_chooseBrowser->setObjectName(QStringLiteral("author-auth-choose-browser"));
+    m_chooseBrowser->setIcon(AppIcon::icon(QStringLiteral("settings"), palette().color(QPalette::ButtonText), 18));
     auto* browsers = new QMenu(m_chooseBrowser);
     m_chooseBrowser->setMenu(browsers);
     // The menu lists the browsers found when it opens.
@@ -106,6 +133,8 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
     controls->addWidget(m_chooseBrowser);
     m_recoveryRetry = new QPushButton(ssrText("retry"), m_recovery);
     m_recoveryRetry->setObjectName(QStringLiteral("author-auth-retry"));
+    m_recoveryRetry->setProperty("variant", QStringLiteral("outlined"));
+    m_recoveryRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
     controls->addWidget(m_recoveryRetry);
     controls->addStretch(1);
     column->addLayout(controls);
@@ -125,12 +154,21 @@ void SourceSearchDownloadDialog::refreshAuthenticationRecovery()
     m_recoveryHint->setText(instagram ? ssrText("authRecoveryHintInstagram") : ssrText("authRecoveryHint"));
     const bool signIn = instagram && bool(m_services.signInAndRetry);
     m_signIn->setVisible(signIn);
-    m_signIn->setText(m_retrying ? ssrText("loading") : ssrText("signInTo", {{QStringLiteral("platform"), QStringLiteral("Instagram")}}));
+    ssrShowWorking(m_signIn, m_retrying, ssrText("signInTo", {{QStringLiteral("platform"), QStringLiteral("Instagram")}}),
+                   QStringLiteral("lock_open"));
     m_signIn->setEnabled(!m_retrying);
     const bool anyBrowser = m_services.detectedBrowsers && !m_services.detectedBrowsers().isEmpty();
     m_chooseBrowser->setEnabled(!m_retrying && anyBrowser && bool(m_services.selectBrowser));
     m_chooseBrowser->setDefault(!signIn);
+    // Signing in here is the filled road; beside it, choosing a browser is outlined, else filled.
+    const QString browserVariant = signIn ? QStringLiteral("outlined") : QStringLiteral("filled");
+    if (m_chooseBrowser->property("variant").toString() != browserVariant) {
+        m_chooseBrowser->setProperty("variant", browserVariant);
+        m_chooseBrowser->style()->unpolish(m_chooseBrowser);
+        m_chooseBrowser->style()->polish(m_chooseBrowser);
+    }
     m_recoveryRetry->setEnabled(!m_retrying);
+    ssrShowWorking(m_recoveryRetry, m_retrying, ssrText("retry"), QStringLiteral("refresh"));
 }
 
 QCoro::Task<> SourceSearchDownloadDialog::recover(std::function<QCoro::Task<>()> road)
