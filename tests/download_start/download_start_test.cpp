@@ -71,7 +71,8 @@ TEST_F(DownloadStartTest, ACallReturnsAtOnceAndTheMonitorCompletesAPausedAndResu
     ASSERT_TRUE(file.exists()) << output.toStdString();
     EXPECT_EQ(done.downloadedBytes, file.size());
     EXPECT_EQ(done.totalBytes, file.size());
-    EXPECT_FALSE(done.tempDirPath);
+    // The completion is written first; the workspace is retired and forgotten just after.
+    EXPECT_TRUE(waitForRecord(id, [](const DownloadEntity& d) { return !d.tempDirPath; }));
     EXPECT_EQ(test::TestMedia::probe(output)[QStringLiteral("streams")].toArray().size(), 2);
     EXPECT_EQ(saveFolderEntries(), QStringList{done.filename}) << "no partial or side file stays behind";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !useCase->isMonitoring(id); }, 5000));

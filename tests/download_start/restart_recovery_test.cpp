@@ -212,7 +212,8 @@ TEST_F(RestartRecoveryTest, AProgramKilledAfterItsFileReachedTheSaveFolderIsComp
     EXPECT_EQ(done.filename, left.filename);
     EXPECT_EQ(done.downloadedBytes, QFileInfo(output).size());
     EXPECT_EQ(done.totalBytes, QFileInfo(output).size());
-    EXPECT_FALSE(done.tempDirPath);
+    // The completion is written first; the workspace is retired and forgotten just after.
+    EXPECT_TRUE(waitForRecord(done.id, [](const DownloadEntity& d) { return !d.tempDirPath; }));
     EXPECT_GT(test::TestMedia::probe(output)[QStringLiteral("format")].toObject()[QStringLiteral("duration")].toString().toDouble(),
               3.5);
 }

@@ -102,7 +102,8 @@ protected:
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_TRUE(saved.readAll() == clip) << "the saved file is the served clip, byte for byte";
         EXPECT_EQ(done.downloadedBytes, clip.size());
-        EXPECT_FALSE(done.tempDirPath);
+        // The completion is written first; the workspace is retired and forgotten just after.
+        EXPECT_TRUE(waitForRecord(done.id, [](const DownloadEntity& d) { return !d.tempDirPath; }));
         EXPECT_EQ(saveFolderEntries(), QStringList{QStringLiteral("Talk.mp4")});
         EXPECT_EQ(test::TestMedia::probe(saved.fileName())[QStringLiteral("streams")].toArray().size(), 2);
     }
@@ -238,7 +239,8 @@ TEST_F(YouTubeRecoveryChainTest, ARefreshThatGetsNoFurtherAdvancesOnceToHls)
     EXPECT_EQ(saveFolderEntries(), QStringList{QStringLiteral("Talk.mp4")});
     EXPECT_EQ(test::TestMedia::probe(output)[QStringLiteral("streams")].toArray().size(), 2);
     EXPECT_EQ(done.downloadedBytes, QFileInfo(output).size());
-    EXPECT_FALSE(done.tempDirPath);
+    // The completion is written first; the workspace is retired and forgotten just after.
+    EXPECT_TRUE(waitForRecord(done.id, [](const DownloadEntity& d) { return !d.tempDirPath; }));
 
     const QList<QVariantMap> reported = outcomes();
     ASSERT_EQ(reported.size(), 3);

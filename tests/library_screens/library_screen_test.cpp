@@ -580,7 +580,9 @@ TEST_F(LibraryAnnotationsTest, TheNoteFieldShowsTwoToFourLinesAndCtrlReturnSaves
     QSignalSpy saved(&panel, &LibraryAnnotationsPanel::noteSaved);
     panel.resize(320, 400);
     panel.show();
-    QTest::qWait(100);
+    // The save chord is a shortcut of the focused field: it answers only in the active window.
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
     struct Lines {
         int paragraphs;
         int shown;
@@ -596,6 +598,7 @@ TEST_F(LibraryAnnotationsTest, TheNoteFieldShowsTwoToFourLinesAndCtrlReturnSaves
     // Return is a new line; Ctrl+Return saves without waiting for the pause.
     panel.noteField()->clear();
     panel.noteField()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.noteField()->hasFocus(); }, 5000));
     QTest::keyClicks(panel.noteField(), QStringLiteral("first"));
     QTest::keyClick(panel.noteField(), Qt::Key_Return);
     QTest::keyClicks(panel.noteField(), QStringLiteral("second"));
