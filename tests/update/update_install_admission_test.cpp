@@ -10,6 +10,7 @@
 #include "core/services/backend_providers.h"
 #include "core/services/analytics_service.h"
 #include "core/errors/general_errors.h"
+#include "core/utils/file_system_exception.h"
 #include "core/network/telemetry_policy.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/update/auto_update_providers.h"
@@ -56,6 +57,8 @@ protected:
         config.signingPublicKey = maker.publicKey;
         config.executablePath = executable;
         config.startDetached = [this](const QString& program, const QStringList&) {
+            if (launchThrows)
+                throw std::runtime_error("fork refused");
             started << program;
             return true;
         };
@@ -78,6 +81,7 @@ protected:
     QStringList started;
     QStringList events;
     int ended = 0;
+    bool launchThrows = false;
 };
 
 // What the window answers decides whether the installer starts, and what becomes of its lease.
@@ -95,6 +99,7 @@ TEST_F(InstallAdmissionTest, TheWindowsAnswerDecidesTheInstallAndTheFateOfItsLea
         UpdateStatus status;
         const char* errorStart;
         const char* lastEvent;
+        bool launchThrows = false;
     };
     const Case cases[] = {
         {"admitted from an install root", Answer::lease, true, false, true, true, 0, UpdateStatus::installing, "", "update_install_handoff_started"},
@@ -106,12 +111,15 @@ TEST_F(InstallAdmissionTest, TheWindowsAnswerDecidesTheInstallAndTheFateOfItsLea
          "Install failed: update_installer_launch_failed", "update_install_failed"},
         {"admitted, package gone", Answer::lease, true, true, false, false, 1, UpdateStatus::idle,
          "Install failed: update_artifact_", "update_install_failed"},
+        {"admitted, starting the installer throws", Answer::lease, true, false, false, false, 1, UpdateStatus::readyToInstall,
+         "Install failed: fork refused", "update_install_failed", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         started.clear();
         events.clear();
         ended = 0;
+        launchThrows = c.launchThrows;
         ProcessWorkAdmissionGate gate;
         auto n = notifier(c.fromInstallRoot ? installBin + QStringLiteral("/tarvo") : (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo")));
         makeReady(*n);
@@ -376,6 +384,7 @@ TEST(UpdateDownloadFailureCause, UnknownFailuresGoByTheirTypeAndStateFailuresByT
     } cases[] = {
         {[] { throw std::runtime_error("boom"); }, "std::runtime_error"},
         {[] { throw std::logic_error("already installing"); }, "state:already installing"},
+        {[] { throw StateError(QStringLiteral("offer withdrawn")); }, "state:offer withdrawn"},
         {[] { throw TimeoutException(QStringLiteral("slow"), std::chrono::seconds(1)); }, "timeout"},
     };
     for (const auto& c : cases) {
@@ -383,6 +392,30 @@ TEST(UpdateDownloadFailureCause, UnknownFailuresGoByTheirTypeAndStateFailuresByT
             c.raise();
         } catch (const std::exception& e) {
             EXPECT_EQ(classifyUpdateDownloadFailure(e), QString::fromLatin1(c.cause));
+        }
+    }
+}
+
+// A failed install is reported under the code its failure gives: a state failure by its message,
+// a file that cannot be read as an artifact gone, anything else under no code of its own.
+TEST(UpdateInstallFailureCode, StateFailuresGiveTheirMessageAndFileFailuresTheArtifact)
+{
+    const struct {
+        std::function<void()> raise;
+        std::optional<QString> code;
+    } cases[] = {
+        {[] { throw StateError(QStringLiteral("Update handoff returned without terminating the app")); },
+         QStringLiteral("Update handoff returned without terminating the app")},
+        {[] { throw StateError(QString()); }, QStringLiteral("state_error")},
+        {[] { throw FileSystemException(QStringLiteral("Cannot read"), QStringLiteral("/x")); },
+         QStringLiteral("update_artifact_unavailable")},
+        {[] { throw std::runtime_error("boom"); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.raise();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(classifyInstallFailure(e), c.code) << e.what();
         }
     }
 }

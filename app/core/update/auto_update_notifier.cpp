@@ -278,6 +278,8 @@ QString classifyUpdateDownloadFailure(const std::exception& failure)
         return QStringLiteral("_IncompleteUpdateResponse");
     if (dynamic_cast<const UpdateRequestAborted*>(&failure) || dynamic_cast<const UpdateProtocolException*>(&failure))
         return QStringLiteral("http");
+    if (auto* state = dynamic_cast<const StateError*>(&failure))
+        return QStringLiteral("state:") + state->message();
     if (dynamic_cast<const std::logic_error*>(&failure))
         return QStringLiteral("state:") + QString::fromUtf8(failure.what());
     // Anything else goes by its type's name, without the namespace.
@@ -306,6 +308,19 @@ QCoro::Task<std::optional<QString>> validateUpdateArtifactIntegrity(QString chec
         co_return QStringLiteral("update_artifact_unavailable");
     }
     co_return std::nullopt;
+}
+
+std::optional<QString> classifyInstallFailure(const std::exception& failure)
+{
+    if (auto* state = dynamic_cast<const StateError*>(&failure))
+        return state->message().isEmpty() ? QStringLiteral("state_error") : state->message();
+    if (dynamic_cast<const std::logic_error*>(&failure)) {
+        const QString message = QString::fromUtf8(failure.what());
+        return message.isEmpty() ? QStringLiteral("state_error") : message;
+    }
+    if (dynamic_cast<const FileSystemException*>(&failure))
+        return QStringLiteral("update_artifact_unavailable");
+    return std::nullopt;
 }
 
 bool installFailureDropsArtifact(const std::optional<QString>& code)
@@ -548,93 +563,106 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
 
     std::optional<QString> code;
     QString failure;
-    QCoro::Task<std::optional<QString>> integrity = validateUpdateArtifactIntegrity(checksum, path);
-    code = co_await integrity;
-    if (alive.expired())
-        co_return;
-    if (!code) {
-        // The signature is checked again too: nothing unsigned reaches the installer.
-        QCoro::Task<std::optional<QString>> signing = signatureOffThread(
-            path, [&] {
-                QFile f(signaturePathFor(path));
-                return f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
-            }(),
-            m_config.signingPublicKey);
-        const std::optional<QString> verdict = co_await signing;
+    // Whatever throws from here on ends as a failed install: the state leaves `installing`, the
+    // lease goes back and the paused work resumes, instead of the updater staying stuck.
+    try {
+        QCoro::Task<std::optional<QString>> integrity = validateUpdateArtifactIntegrity(checksum, path);
+        code = co_await integrity;
         if (alive.expired())
             co_return;
-        if (verdict || m_config.signingPublicKey.isEmpty())
-            code = QStringLiteral("update_artifact_changed_after_verification");
-    }
-    if (!code) {
-        const QString scope = updateInstallScope(m_config.executablePath);
-        const QString installRoot = updateInstallRoot(m_config.executablePath);
-        const QString program =
-            QFileInfo(m_config.executablePath).absolutePath() + QStringLiteral("/tarvo-update-installer");
-        // Package-manager and build-folder installs are not ours to replace, and nothing is elevated.
-        if (scope != QLatin1String("user") || !QFileInfo(program).isExecutable() ||
-            !m_config.startDetached(program, buildUpdateInstallerArguments(QCoreApplication::applicationPid(), path,
-                                                                           checksum, installRoot, version))) {
-            emitLifecycleEvent(QStringLiteral("update_install_launch_failed"), source, m_state.version,
-                               {{QStringLiteral("error_code"), QStringLiteral("installer_launch_failed")},
-                                {QStringLiteral("scope"), scope}});
-            code = QStringLiteral("update_installer_launch_failed");
-        } else {
-            emitLifecycleEvent(QStringLiteral("update_install_launched"), source, m_state.version,
-                               {{QStringLiteral("scope"), scope}});
-            qCWarning(lcAutoUpdate).noquote()
-                << QStringLiteral("Update: installer launched, waits on pid %1; exiting").arg(QCoreApplication::applicationPid());
-            if (!version.isEmpty() && m_config.handoffRecorder) {
-                try {
-                    m_config.handoffRecorder(version, source);
-                } catch (...) {
-                }
-            }
-            emitLifecycleEvent(QStringLiteral("update_install_handoff_started"), source, m_state.version);
-            // First the watchdog, so that no cleanup step can keep the process alive.
-            try {
-                if (m_config.armExitWatchdog)
-                    m_config.armExitWatchdog();
-            } catch (const std::exception& e) {
-                qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed:" << e.what();
-            } catch (...) {
-                qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed: unknown error";
-            }
-            if (m_config.preExitCleanup) {
-                auto cleanup = m_config.preExitCleanup;
-                const std::function<void(QObject&, std::function<void(bool)>)> connectCleanup =
-                    [cleanup](QObject& guard, std::function<void(bool)> settle) {
-                        auto safe = [](std::function<QCoro::Task<void>()> c) -> QCoro::Task<void> {
-                            try {
-                                QCoro::Task<void> inner = c();
-                                co_await inner;
-                            } catch (...) {
-                            }
-                        };
-                        QCoro::connect(safe(cleanup), &guard, [settle] { settle(true); });
-                    };
-                QCoro::Task<bool> cleaned = awaitSettled(connectCleanup, milliseconds(3000));
-                if (!co_await cleaned)
-                    qCWarning(lcAutoUpdate) << "Pre-exit cleanup error (proceeding with exit): timed out";
-                if (alive.expired())
-                    co_return;
-            }
-            qCWarning(lcAutoUpdate) << "Update: cleanup done, terminating";
-            // The process ends holding the lease: no work may start behind the installer's back.
-            m_installLease = lease;
-            m_config.endProcess();
-            co_return;
+        if (!code) {
+            // The signature is checked again too: nothing unsigned reaches the installer.
+            QCoro::Task<std::optional<QString>> signing = signatureOffThread(
+                path, [&] {
+                    QFile f(signaturePathFor(path));
+                    return f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
+                }(),
+                m_config.signingPublicKey);
+            const std::optional<QString> verdict = co_await signing;
+            if (alive.expired())
+                co_return;
+            if (verdict || m_config.signingPublicKey.isEmpty())
+                code = QStringLiteral("update_artifact_changed_after_verification");
         }
+        if (!code) {
+            const QString scope = updateInstallScope(m_config.executablePath);
+            const QString installRoot = updateInstallRoot(m_config.executablePath);
+            const QString program =
+                QFileInfo(m_config.executablePath).absolutePath() + QStringLiteral("/tarvo-update-installer");
+            // Package-manager and build-folder installs are not ours to replace, and nothing is elevated.
+            if (scope != QLatin1String("user") || !QFileInfo(program).isExecutable() ||
+                !m_config.startDetached(program, buildUpdateInstallerArguments(QCoreApplication::applicationPid(), path,
+                                                                               checksum, installRoot, version))) {
+                emitLifecycleEvent(QStringLiteral("update_install_launch_failed"), source, m_state.version,
+                                   {{QStringLiteral("error_code"), QStringLiteral("installer_launch_failed")},
+                                    {QStringLiteral("scope"), scope}});
+                code = QStringLiteral("update_installer_launch_failed");
+            } else {
+                emitLifecycleEvent(QStringLiteral("update_install_launched"), source, m_state.version,
+                                   {{QStringLiteral("scope"), scope}});
+                qCWarning(lcAutoUpdate).noquote()
+                    << QStringLiteral("Update: installer launched, waits on pid %1; exiting").arg(QCoreApplication::applicationPid());
+                if (!version.isEmpty() && m_config.handoffRecorder) {
+                    try {
+                        m_config.handoffRecorder(version, source);
+                    } catch (...) {
+                    }
+                }
+                emitLifecycleEvent(QStringLiteral("update_install_handoff_started"), source, m_state.version);
+                // First the watchdog, so that no cleanup step can keep the process alive.
+                try {
+                    if (m_config.armExitWatchdog)
+                        m_config.armExitWatchdog();
+                } catch (const std::exception& e) {
+                    qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed:" << e.what();
+                } catch (...) {
+                    qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed: unknown error";
+                }
+                if (m_config.preExitCleanup) {
+                    auto cleanup = m_config.preExitCleanup;
+                    const std::function<void(QObject&, std::function<void(bool)>)> connectCleanup =
+                        [cleanup](QObject& guard, std::function<void(bool)> settle) {
+                            auto safe = [](std::function<QCoro::Task<void>()> c) -> QCoro::Task<void> {
+                                try {
+                                    QCoro::Task<void> inner = c();
+                                    co_await inner;
+                                } catch (const std::exception& e) {
+                                    qCWarning(lcAutoUpdate).noquote()
+                                        << QStringLiteral("Pre-exit cleanup error (proceeding with exit): ") + failureText(e);
+                                } catch (...) {
+                                    qCWarning(lcAutoUpdate) << "Pre-exit cleanup error (proceeding with exit): unknown failure";
+                                }
+                            };
+                            QCoro::connect(safe(cleanup), &guard, [settle] { settle(true); });
+                        };
+                    QCoro::Task<bool> cleaned = awaitSettled(connectCleanup, milliseconds(3000));
+                    if (!co_await cleaned)
+                        qCWarning(lcAutoUpdate) << "Pre-exit cleanup error (proceeding with exit): timed out";
+                    if (alive.expired())
+                        co_return;
+                }
+                qCWarning(lcAutoUpdate) << "Update: cleanup done, terminating";
+                // The process ends holding the lease: no work may start behind the installer's back.
+                m_installLease = lease;
+                m_config.endProcess();
+                co_return;
+            }
+        }
+        failure = *code;
+    } catch (const std::exception& e) {
+        code = classifyInstallFailure(e);
+        failure = failureText(e);
     }
+    if (alive.expired())
+        co_return;
 
-    failure = *code;
     {
         QCoro::Task<void> aborting = abortInstall(std::move(lease));
         co_await aborting;
         if (alive.expired())
             co_return;
     }
-    qCWarning(lcAutoUpdate).noquote() << "Update install failed" << failure;
+    qCCritical(lcAutoUpdate).noquote() << "Update install failed" << failure;
     const bool dropped = installFailureDropsArtifact(code);
     if (dropped) {
         removeIfExists(path);
@@ -651,7 +679,7 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
         setState(ready);
     }
     emitLifecycleEvent(QStringLiteral("update_install_failed"), source, version.isEmpty() ? std::nullopt : std::optional<QString>(version),
-                       {{QStringLiteral("error_code"), *code},
+                       {{QStringLiteral("error_code"), code.value_or(QStringLiteral("exception"))},
                         {QStringLiteral("artifact_dropped"), dropped},
                         {QStringLiteral("error"), failure}});
 }

@@ -60,6 +60,9 @@ QString classifyUpdateDownloadFailure(const std::exception& failure);
 // Nothing when the package still has the checksum; else "update_artifact_hash_not_configured",
 // "update_artifact_changed_after_verification" or "update_artifact_unavailable".
 QCoro::Task<std::optional<QString>> validateUpdateArtifactIntegrity(QString checksum, QString path);
+// The code a failed install is reported under: a state failure's message ("state_error" when it
+// has none), "update_artifact_unavailable" for a file-system failure, nothing for the rest.
+std::optional<QString> classifyInstallFailure(const std::exception& failure);
 bool installFailureDropsArtifact(const std::optional<QString>& code);
 // The arguments tarvo-update-installer is started with.
 QStringList buildUpdateInstallerArguments(qint64 pid, const QString& packagePath, const QString& checksum,
