@@ -20,12 +20,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -137,6 +139,35 @@ bool isRetryableStatus(int status)
     return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
 }
 
+// An HTTP date in any of its three forms, always in UTC: "Sun, 06 Nov 1994 08:49:37 GMT",
+// "Sunday, 06-Nov-94 08:49:37 GMT" and "Sun Nov  6 08:49:37 1994". Qt's own RFC 2822 reading
+// refuses the zone name "GMT" that the first two carry.
+QDateTime parseHttpDate(const QString& raw)
+{
+    QString text = raw.simplified();
+    const QLocale c = QLocale::c();
+    const auto inUtc = [](QDateTime date) {
+        date.setTimeZone(QTimeZone::utc());
+        return date;
+    };
+    if (text.endsWith(QLatin1String(" GMT")))
+        text.chop(4);
+    QDateTime date = c.toDateTime(text, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+    if (date.isValid())
+        return inUtc(date);
+    date = c.toDateTime(text, QStringLiteral("dddd, dd-MMM-yy HH:mm:ss"));
+    if (date.isValid()) {
+        // Two digits of the year: the century that puts the date within fifty years of now.
+        if (date.date().year() < 1970)
+            date = date.addYears(100);
+        return inUtc(date);
+    }
+    date = c.toDateTime(text, QStringLiteral("ddd MMM d HH:mm:ss yyyy"));
+    if (date.isValid())
+        return inUtc(date);
+    return {};
+}
+
 std::optional<milliseconds> parseRetryAfter(const QByteArray& header, const QDateTime& now)
 {
     const QString text = QString::fromLatin1(header).trimmed();
@@ -146,7 +177,7 @@ std::optional<milliseconds> parseRetryAfter(const QByteArray& header, const QDat
     const qlonglong seconds = text.toLongLong(&ok);
     if (ok && seconds >= 0)
         return milliseconds(seconds * 1000);
-    const QDateTime date = QDateTime::fromString(text, Qt::RFC2822Date);
+    const QDateTime date = parseHttpDate(text);
     if (!date.isValid())
         return std::nullopt;
     return milliseconds(now.msecsTo(date));
