@@ -13,6 +13,7 @@
 #include "core/utils/file_system_exception.h"
 #include "core/network/telemetry_policy.h"
 #include "core/services/process_work_admission_gate.h"
+#include "core/storage/preferences_store.h"
 #include "core/update/auto_update_providers.h"
 #include "features/source_execution/data/source_execution_repository.h"
 #include "core/update/update_smoke_handoff.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
@@ -362,7 +364,20 @@ TEST_F(InstallAdmissionTest, TheHandOffArmsTheWatchdogFirstAndItsCleanupClosesTh
         return c.execute(QStringLiteral("INSERT INTO handoff_probe VALUES (1)"));
     });
     auto analytics = std::make_shared<AnalyticsService>(nullptr, std::make_shared<TelemetryPolicy>(false));
-    awaitTask(cleanUpBeforeUpdateExit(analytics, database));
+    // A preference change still waiting for its coalesced write reaches the file too, as the
+    // process then ends without its teardown.
+    const QString preferencesFile = env.path(QStringLiteral("preferences.json"));
+    auto preferences = std::make_shared<PreferencesStore>(preferencesFile);
+    preferences->setCoalesceInterval(std::chrono::hours(1));
+    preferences->setStringCoalesced(QStringLiteral("watch_progress_7"), QStringLiteral("first"));
+    // The first change goes out at once; the next one waits for the interval.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return PreferencesStore(preferencesFile).getString(QStringLiteral("watch_progress_7")) == QStringLiteral("first");
+    }, 10000));
+    preferences->setStringCoalesced(QStringLiteral("watch_progress_7"), QStringLiteral("last"));
+    ASSERT_TRUE(preferences->hasPendingWrites());
+    awaitTask(cleanUpBeforeUpdateExit(analytics, database, preferences));
+    EXPECT_EQ(PreferencesStore(preferencesFile).getString(QStringLiteral("watch_progress_7")), QStringLiteral("last"));
     EXPECT_TRUE(database->isClosed());
     EXPECT_THROW(awaitFuture(database->run<int>([](db::SqliteConnection&) { return 0; })), std::exception);
     db::SqliteConnection reopened;

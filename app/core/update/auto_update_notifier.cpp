@@ -31,6 +31,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
@@ -381,6 +382,15 @@ QString updateInstallLogPath(const QString& packagePath)
     return base + QStringLiteral(".install.log");
 }
 
+void hardKillSelf()
+{
+    // No teardown: the installer waits for this process, and nothing of it may run or write once
+    // the cleanup is done. The log and the preferences are written as they go; only the standard
+    // streams may hold something.
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
 bool isAcceptableUpdateVersion(const QString& version)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"));
@@ -431,10 +441,8 @@ AutoUpdateNotifier::AutoUpdateNotifier(SharedHttpClient& client, AutoUpdateNotif
                 ::_exit(0);
             }).detach();
         };
-    // The watchdog already runs: the orderly exit lets the logs and the rest close, and the
-    // watchdog ends the process should that exit hang.
     if (!m_config.endProcess)
-        m_config.endProcess = [] { QCoreApplication::exit(0); };
+        m_config.endProcess = [] { hardKillSelf(); };
     if (m_config.updatesFolder.isEmpty())
         m_config.updatesFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                                  QLatin1Char('/') + m_config.brandWord + QStringLiteral("/updates");

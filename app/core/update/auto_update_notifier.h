@@ -70,6 +70,9 @@ QStringList buildUpdateInstallerArguments(qint64 pid, const QString& packagePath
 // "<package without its last extension>.install.log", beside the package.
 QString updateInstallLogPath(const QString& packagePath);
 
+// Ends the process at once with exit code 0, without its teardown; never returns.
+[[noreturn]] void hardKillSelf();
+
 // An offered version names a file, so only plain "<major>.<minor>.<patch>" is taken.
 bool isAcceptableUpdateVersion(const QString& version);
 
@@ -98,7 +101,7 @@ struct AutoUpdateNotifierConfig {
     // The running program; its folder holds the installer, its place decides the scope.
     QString executablePath;
     // Starts the installer detached; false when it could not start. Ends the process after a
-    // successful start. Both have working defaults; tests replace them.
+    // successful start (hardKillSelf by default). Both have working defaults; tests replace them.
     std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
     std::function<void()> endProcess;
     // Started first at the hand-off, before the cleanup: whatever the cleanup and the exit do,
