@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -332,6 +334,34 @@ TEST_F(AutoUpdateDownloadTest, VersionThatIsNotPlainDigitsNamesNoFile)
     EXPECT_EQ(notifier->status(), UpdateStatus::failed);
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("updates"))));
+}
+
+// A release host whose TLS handshake never completes is given up on as a connection that failed:
+// a socket failure, so the download waits to try again.
+TEST_F(AutoUpdateDownloadTest, AReleaseHostThatNeverConnectsIsASocketFailureRetriedLater)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> kept;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { kept << silent.nextPendingConnection(); });
+    SharedHttpClient client(SharedHttpClient::Limits{std::chrono::milliseconds(300), 8});
+    AutoUpdateNotifierConfig config;
+    config.clock = clock;
+    config.updatesFolder = folder.filePath(QStringLiteral("updates"));
+    config.brandWord = QStringLiteral("tarvo");
+    config.retryDelays = {5s, 15s, 30s};
+    config.signingPublicKey = maker.publicKey;
+    config.lifecycleEventSink = [this](const QString& name, const QVariantMap& properties) { events.append({name, properties}); };
+    AutoUpdateNotifier notifier(client, config);
+    awaitTask(notifier.startDownload(QStringLiteral("https://127.0.0.1:%1/tarvo_1.0.1.tar.xz").arg(silent.serverPort()),
+                                     sha256Hex(packageContent()), kVersion, 5000, QStringLiteral("dialog_click")));
+    EXPECT_EQ(notifier.status(), UpdateStatus::waitingToRetry);
+    QString cause;
+    for (const auto& [name, properties] : events)
+        if (name == QLatin1String("update_download_failed"))
+            cause = properties.value(QStringLiteral("cause")).toString();
+    EXPECT_EQ(cause, QStringLiteral("socket"));
+    notifier.dispose();
 }
 
 TEST(UpdateContentRangeTest, ParsesOnlyTheWholeForm)

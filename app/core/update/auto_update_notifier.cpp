@@ -79,6 +79,9 @@ public:
 // another try; anything else is a failure of the HTTP exchange.
 [[noreturn]] void throwTransportFailure(QNetworkReply* reply)
 {
+    // The shared client aborts a request whose connection does not come up: a socket failure.
+    if (SharedHttpClient::connectionTimedOut(reply))
+        throw UpdateSocketException(QStringLiteral("HTTP connection timed out"));
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
