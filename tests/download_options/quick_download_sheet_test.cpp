@@ -116,7 +116,7 @@ protected:
     }
     static void chooseFormat(QWidget* sheet, const QString& value)
     {
-        auto* menuButton = sheet->findChild<QToolButton*>(QStringLiteral("quick-download-format-menu"));
+        auto* menuButton = sheet->findChild<QPushButton*>(QStringLiteral("quick-download-format-menu"));
         ASSERT_TRUE(menuButton);
         QAction* action = menuButton->menu()->findChild<QAction*>(QStringLiteral("quick-download-format-") + value);
         ASSERT_TRUE(action) << value.toStdString();
@@ -591,7 +591,7 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
         EXPECT_GE(confirm->width(), 172);
         EXPECT_GE(confirm->height(), 52);
         EXPECT_EQ(confirm->placement().shownText, QStringLiteral("Download"));
-        auto* formats = sheet.findChild<QToolButton*>(QStringLiteral("quick-download-format-menu"));
+        auto* formats = sheet.findChild<QPushButton*>(QStringLiteral("quick-download-format-menu"));
         ASSERT_TRUE(formats && formats->menu());
         formats->menu()->ensurePolished();
         formats->menu()->adjustSize();

@@ -637,7 +637,7 @@ void QuickDownloadSheet::addFormatRow(QVBoxLayout* column, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->addWidget(plainLabel(l10n(video ? QStringLiteral("configDialog.videoFormat") : QStringLiteral("configDialog.audioFormat")), parent));
     row->addStretch(1);
-    auto* button = new QToolButton(parent);
+    auto* button = new LeadingIconButton(parent);
     button->setObjectName(QStringLiteral("quick-download-format-menu"));
     QString current;
     if (video)
@@ -645,9 +645,11 @@ void QuickDownloadSheet::addFormatRow(QVBoxLayout* column, QWidget* parent)
                                                 : toDbString(m_state.visibleVideoFormat()).toUpper();
     else
         current = m_state.audioFormat().toUpper();
-    button->setText(current + QStringLiteral("  ▾"));
+    button->setText(current);
     button->setAccessibleName(current);
-    button->setPopupMode(QToolButton::InstantPopup);
+    button->setIcon(AppIcon::icon(QStringLiteral("expand_more"), palette().color(QPalette::ButtonText), 18));
+    button->setIconSize(QSize(18, 18));
+    button->setIconAfterText(true);
     auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("quick-download-format-popup"));
     // Every item 48 high: 12 above and below a 24-high line.
