@@ -28,6 +28,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include "support/test_paths.h"
 
 using namespace tarvo;
@@ -160,6 +162,33 @@ TEST_F(InstallAdmissionTest, TheWindowsAnswerDecidesTheInstallAndTheFateOfItsLea
             EXPECT_FALSE(events.contains(QStringLiteral("update_install_started"))) << "nothing starts without consent";
         }
     }
+}
+
+// An installer the system refuses to start is reported with the system's error code and the
+// scope, and the package stays ready for another try.
+TEST_F(InstallAdmissionTest, AnInstallerTheSystemCannotStartIsReportedWithItsErrorCode)
+{
+    AutoUpdateNotifierConfig config;
+    config.updatesFolder = folder.filePath(QStringLiteral("updates"));
+    config.brandWord = QStringLiteral("tarvo");
+    config.signingPublicKey = maker.publicKey;
+    // The fixture's installer is an empty file marked executable: no format the system can run.
+    config.executablePath = installBin + QStringLiteral("/tarvo");
+    config.endProcess = [this] { ++ended; };
+    QVariantMap launchFailure;
+    config.lifecycleEventSink = [&](const QString& name, const QVariantMap& properties) {
+        if (name == QLatin1String("update_install_launch_failed"))
+            launchFailure = properties;
+    };
+    auto n = std::make_shared<AutoUpdateNotifier>(SharedHttpClient::instance(), config);
+    makeReady(*n);
+    awaitTask(n->installAndRestart());
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(n->state().status, UpdateStatus::readyToInstall);
+    EXPECT_EQ(n->state().error, QStringLiteral("Install failed: update_installer_launch_failed"));
+    EXPECT_EQ(launchFailure.value(QStringLiteral("error_code")), QStringLiteral("installer_launch_failed"));
+    EXPECT_EQ(launchFailure.value(QStringLiteral("scope")), QStringLiteral("user"));
+    EXPECT_EQ(launchFailure.value(QStringLiteral("os_error")).toInt(), ENOEXEC);
 }
 
 // Without an admission the install asks for nothing; a window takes back only hooks it set.

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <unistd.h>
 
@@ -185,6 +186,20 @@ std::optional<milliseconds> parseRetryAfter(const QByteArray& header, const QDat
     if (!date.isValid())
         return std::nullopt;
     return milliseconds(now.msecsTo(date));
+}
+
+// The system's error code behind a start failure, read back from the message Qt gives for it
+// ("execv: Exec format error"): Qt reports the message of the code, not the code.
+std::optional<int> systemErrorCodeOf(const QString& message)
+{
+    const qsizetype colon = message.lastIndexOf(QLatin1String(": "));
+    const QString text = colon >= 0 ? message.mid(colon + 2).trimmed() : message.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    for (int code = 1; code < 256; ++code)
+        if (text == QString::fromLocal8Bit(std::strerror(code)))
+            return code;
+    return std::nullopt;
 }
 
 bool hashEquals(const QString& a, const QString& b) { return a.toLower() == b.toLower(); }
@@ -423,7 +438,7 @@ AutoUpdateNotifier::AutoUpdateNotifier(SharedHttpClient& client, AutoUpdateNotif
     if (m_config.executablePath.isEmpty())
         m_config.executablePath = QCoreApplication::applicationFilePath();
     if (!m_config.startDetached)
-        m_config.startDetached = [](const QString& program, const QStringList& arguments) {
+        m_config.startDetached = [launchError = m_launchError](const QString& program, const QStringList& arguments) {
             // The installer outlives this process and whatever started it: a session of its own
             // and no inherited terminal or pipe, whose closing would end it halfway (SIGHUP, SIGPIPE).
             QProcess installer;
@@ -433,7 +448,11 @@ AutoUpdateNotifier::AutoUpdateNotifier(SharedHttpClient& client, AutoUpdateNotif
             installer.setStandardOutputFile(QProcess::nullDevice());
             installer.setStandardErrorFile(QProcess::nullDevice());
             installer.setChildProcessModifier([] { ::setsid(); });
-            return installer.startDetached();
+            launchError->clear();
+            if (installer.startDetached())
+                return true;
+            *launchError = installer.errorString();
+            return false;
         };
     // The real watchdog goes with the real exit: a caller that ends the process its own way
     // (a test) gets none unless it gives one.
@@ -635,9 +654,11 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
             if (scope != QLatin1String("user") || !QFileInfo(program).isExecutable() ||
                 !m_config.startDetached(program, buildUpdateInstallerArguments(QCoreApplication::applicationPid(), path,
                                                                                checksum, installRoot, version))) {
-                emitLifecycleEvent(QStringLiteral("update_install_launch_failed"), source, m_state.version,
-                                   {{QStringLiteral("error_code"), QStringLiteral("installer_launch_failed")},
-                                    {QStringLiteral("scope"), scope}});
+                QVariantMap properties{{QStringLiteral("error_code"), QStringLiteral("installer_launch_failed")},
+                                       {QStringLiteral("scope"), scope}};
+                if (const std::optional<int> osError = systemErrorCodeOf(*m_launchError))
+                    properties.insert(QStringLiteral("os_error"), *osError);
+                emitLifecycleEvent(QStringLiteral("update_install_launch_failed"), source, m_state.version, properties);
                 code = QStringLiteral("update_installer_launch_failed");
             } else {
                 emitLifecycleEvent(QStringLiteral("update_install_launched"), source, m_state.version,

@@ -218,6 +218,8 @@ private:
     const void* m_resumePausedWorkOwner = nullptr;
     ProcessWorkAdmissionGate::Lease m_installLease;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // What the default start of the installer last failed with (the system's message).
+    std::shared_ptr<QString> m_launchError = std::make_shared<QString>();
 };
 
 } // namespace tarvo
