@@ -172,7 +172,7 @@ void QuickDownloadSheet::buildFrame()
     header->setSpacing(12);
     auto* placeholder = new QLabel;
     placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setPixmap(AppIcon::icon(QStringLiteral("movie"), QColor::fromRgba(theme.roles.textMuted), 32).pixmap(32, 32));
+    placeholder->setPixmap(AppIcon::icon(QStringLiteral("video_collection"), QColor::fromRgba(theme.roles.textMuted), 32).pixmap(32, 32));
     placeholder->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(AppColors::css(theme.roles.surface2)));
     AppCachedImage::Options image;
     image.address = inputs.info.thumbnail.value_or(QString());
