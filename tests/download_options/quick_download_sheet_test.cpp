@@ -536,10 +536,7 @@ TEST_F(QuickDownloadSheetTest, QualityRowsBuiltAfterAClickKeepTitlesTagsAndSizes
             SCOPED_TRACE(key.toStdString());
             AccessibleTapTarget* row = target(sheet, key);
             ASSERT_TRUE(row);
-            QLabel* radio = nullptr;
-            for (QLabel* l : row->findChildren<QLabel*>())
-                if (l->text() == QStringLiteral("◉") || l->text() == QStringLiteral("○"))
-                    radio = l;
+            auto* radio = row->findChild<QWidget*>(QStringLiteral("row-radio"));
             auto* title = row->findChild<QLabel*>(QStringLiteral("row-title"));
             auto* tag = row->findChild<QLabel*>(QStringLiteral("row-tag"));
             auto* size = row->findChild<QLabel*>(QStringLiteral("row-trailing"));

@@ -34,6 +34,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -44,6 +45,37 @@ using widget_texts::l10n;
 using widget_texts::plainLabel;
 
 namespace {
+
+// A quality row's radio circle: a thin ring while the row is not chosen, a thick accent ring
+// while it is.
+class SheetRadioRing : public QWidget {
+public:
+    SheetRadioRing(bool selected, QColor on, QColor off, QWidget* parent)
+        : QWidget(parent), m_selected(selected), m_on(on), m_off(off)
+    {
+        setFixedSize(18, 18);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool selected() const { return m_selected; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal ring = m_selected ? 5.0 : 1.5;
+        QPen pen(m_selected ? m_on : m_off, ring);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const qreal inset = 1.0 + ring / 2.0;
+        p.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+    }
+
+private:
+    bool m_selected;
+    QColor m_on;
+    QColor m_off;
+};
 
 // Keeps a quality row's title and trailing columns within what the row's width leaves them: the
 // trailing column at most 32% of the row, the title the row less 60, less the trailing column and
@@ -518,8 +550,9 @@ AccessibleTapTarget* QuickDownloadSheet::optionRow(QWidget* parent, const QStrin
     row->setCheckState(selected);
     row->setInMutuallyExclusiveGroup(true);
     row->setEnabled(enabled);
-    auto* radio = plainLabel(selected ? QStringLiteral("◉") : QStringLiteral("○"), row);
-    row->contentLayout()->addWidget(radio);
+    auto* radio = new SheetRadioRing(selected, QColor::fromRgba(theme.roles.accent), QColor::fromRgba(theme.roles.textSecondary), row);
+    radio->setObjectName(QStringLiteral("row-radio"));
+    row->contentLayout()->addWidget(radio, 0, Qt::AlignVCenter);
     // The title in one line and the tag in at most two, each cut with an ellipsis where the row ends.
     auto* titleLabel = new ElidedLabel(title, 1, row);
     titleLabel->setWordWrap(false);
