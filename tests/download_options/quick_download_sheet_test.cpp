@@ -632,6 +632,44 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
     }
 }
 
+// The batch banner leads its text with the playlist-check icon, at the reading start, in both
+// themes and in Arabic.
+TEST_F(QuickDownloadSheetTest, TheBatchBannerLeadsWithItsIcon)
+{
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download"));
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        const char* language;
+        AppThemeData theme;
+    } looks[] = {{"light", "en", AppTheme::lightTheme()}, {"dark", "en", AppTheme::darkTheme()}, {"arabic", "ar", AppTheme::lightTheme()}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        Localization::instance().load(QString::fromLatin1(look.language));
+        AppTheme::install(*qApp, look.theme);
+        QuickDownloadSheet sheet(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 4, std::nullopt},
+                                 services());
+        sheet.resize(680, 760);
+        sheet.QDialog::show();
+        auto* icon = sheet.findChild<QLabel*>(QStringLiteral("quick-download-batch-icon"));
+        auto* text = sheet.findChild<QLabel*>(QStringLiteral("quick-download-batch-banner"));
+        ASSERT_TRUE(icon && text);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        EXPECT_FALSE(icon->pixmap().isNull());
+        const int iconX = icon->mapTo(&sheet, QPoint(0, 0)).x();
+        const int textX = text->mapTo(&sheet, QPoint(0, 0)).x();
+        if (QGuiApplication::layoutDirection() == Qt::RightToLeft) {
+            EXPECT_GT(iconX, textX) << "the icon starts the banner at the right";
+        } else {
+            EXPECT_LT(iconX, textX) << "the icon starts the banner at the left";
+        }
+        ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/batch-") + QLatin1String(look.name) + QStringLiteral(".png")));
+        sheet.reject();
+    }
+    Localization::instance().load(QStringLiteral("en"));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+}
+
 TEST_F(QuickDownloadSheetTest, InArabicTheHeaderReadsFromTheRightWithItsLatinTitleAndLink)
 {
     const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download"));

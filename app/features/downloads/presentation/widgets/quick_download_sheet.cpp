@@ -450,12 +450,25 @@ QWidget* QuickDownloadSheet::buildBasicTab()
     column->setSpacing(10);
 
     if (m_state.isBatch()) {
+        auto* box = new QWidget(page);
+        box->setObjectName(QStringLiteral("quick-download-batch-box"));
+        box->setAttribute(Qt::WA_StyledBackground);
+        box->setStyleSheet(QStringLiteral("#quick-download-batch-box { background: %1; border-radius: 8px; }")
+                               .arg(AppColors::css(theme.roles.surface2)));
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(8, 8, 8, 8);
+        line->setSpacing(8);
+        auto* mark = new QLabel(box);
+        mark->setObjectName(QStringLiteral("quick-download-batch-icon"));
+        mark->setPixmap(AppIcon::icon(QStringLiteral("playlist_add_check"), QColor::fromRgba(theme.roles.accent), 20).pixmap(20, 20));
+        line->addWidget(mark, 0, Qt::AlignVCenter);
         auto* banner = plainLabel(l10n(QStringLiteral("configDialog.applyToAll"),
                                        {{QStringLiteral("count"), QString::number(m_state.inputs().remainingCount)}}),
-                                  page);
+                                  box);
         banner->setObjectName(QStringLiteral("quick-download-batch-banner"));
-        banner->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 8px;").arg(AppColors::css(theme.roles.surface2)));
-        column->addWidget(banner);
+        banner->setWordWrap(true);
+        line->addWidget(banner, 1);
+        column->addWidget(box);
     }
     if (m_state.subtitleOnly()) {
         auto* notice = new QWidget(page);
