@@ -7,8 +7,13 @@
 #include "features/settings/domain/entities/settings_enums.h"
 #include "quick_download_fixture.h"
 #include "support/qt_printers.h"
+#include "support/test_paths.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/leading_icon_button.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QDir>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -227,12 +232,15 @@ TEST_F(PanelTest, TwentySubtitleTracksShowFourteenChipsAndAPill)
     ASSERT_EQ(shown.size(), 14);
     EXPECT_EQ(shown.first(), QStringLiteral("l17")) << "the selected one comes first";
     EXPECT_EQ(shown.at(1), QStringLiteral("l00"));
-    auto* pill = visible<QPushButton>(QStringLiteral("config-subtitle-more-original"));
+    auto* pill = visible<LeadingIconButton>(QStringLiteral("config-subtitle-more-original"));
     ASSERT_TRUE(pill);
-    EXPECT_EQ(pill->text(), QStringLiteral("Show all (6) ▾"));
+    EXPECT_EQ(pill->text(), QStringLiteral("Show all (6)"));
     QTest::mouseClick(pill, Qt::LeftButton);
     EXPECT_EQ(chips().size(), 20);
     EXPECT_TRUE(reports.isEmpty());
+    auto* less = visible<LeadingIconButton>(QStringLiteral("config-subtitle-more-original"));
+    ASSERT_TRUE(less);
+    EXPECT_EQ(less->text(), QStringLiteral("Show less"));
 
     // A chip picked in another group replaces the selection.
     click(QStringLiteral("config-subtitle-chip-manual-l02"));
@@ -249,6 +257,62 @@ TEST_F(PanelTest, TwentySubtitleTracksShowFourteenChipsAndAPill)
     click(QStringLiteral("config-section-subtitles-switch"));
     EXPECT_FALSE(reports.last().subtitleOnly);
     EXPECT_EQ(reports.size(), 4);
+}
+
+// The show-more pill's chevron is an icon after its text in the reading direction, pointing down
+// while the group is folded and up while it is open, in both themes and in Arabic.
+TEST_F(PanelTest, TheShowMorePillsChevronFollowsItsTextAndPointsWhereTheListGoes)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download");
+    QDir().mkpath(folder);
+    VideoInfo info = richVideoInfo();
+    info.availableSubtitles.clear();
+    for (int i = 0; i < 20; ++i)
+        info.availableSubtitles.append(SubtitleTrackInfo{QStringLiteral("l%1").arg(i, 2, 10, QLatin1Char('0')), QString(), false});
+    SettingsState settings;
+    settings.subtitlesEnabled = true;
+    const struct {
+        const char* name;
+        const char* language;
+        AppThemeData theme;
+    } looks[] = {{"light", "en", AppTheme::lightTheme()}, {"dark", "en", AppTheme::darkTheme()}, {"arabic", "ar", AppTheme::lightTheme()}};
+    // A picture of the chevron alone, to tell the two directions apart.
+    const auto chevron = [](LeadingIconButton* pill) { return pill->icon().pixmap(18, 18).toImage(); };
+    std::optional<QImage> down;
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        Localization::instance().load(QString::fromLatin1(look.language));
+        AppTheme::install(*qApp, look.theme);
+        make(info, settings);
+        click(QStringLiteral("config-section-subtitles"));
+        for (const bool open : {false, true}) {
+            auto* pill = visible<LeadingIconButton>(QStringLiteral("config-subtitle-more-original"));
+            ASSERT_TRUE(pill);
+            EXPECT_FALSE(pill->text().contains(QChar(0x25BE)) || pill->text().contains(QChar(0x25B4))) << "no glyph in the text";
+            ASSERT_FALSE(pill->icon().isNull());
+            EXPECT_TRUE(pill->iconAfterText());
+            const LeadingIconButton::Placement placed = pill->placement();
+            EXPECT_EQ(placed.shownText, pill->text()) << "the pill's text is cut";
+            if (QGuiApplication::layoutDirection() == Qt::RightToLeft) {
+                EXPECT_LE(placed.icon.right(), placed.text.left()) << "the chevron ends the text at its left";
+            } else {
+                EXPECT_GE(placed.icon.left(), placed.text.right()) << "the chevron ends the text at its right";
+            }
+            if (!open && !down)
+                down = chevron(pill);
+            else if (open) {
+                EXPECT_NE(chevron(pill), *down) << "open, the chevron points the other way";
+            }
+            QWidget* group = panel->findChild<QWidget*>(QStringLiteral("config-subtitle-group-original"));
+            ASSERT_TRUE(group);
+            ASSERT_TRUE(group->grab().save(folder + QStringLiteral("/subtitle-pill-%1-%2.png")
+                                                       .arg(QLatin1String(open ? "open" : "folded"), QLatin1String(look.name))));
+            if (!open)
+                QTest::mouseClick(pill, Qt::LeftButton);
+        }
+    }
+    Localization::instance().load(QStringLiteral("en"));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 TEST_F(PanelTest, TranslatedCaptionsAndAudioLanguage)

@@ -116,7 +116,7 @@ protected:
     }
     static void chooseFormat(QWidget* sheet, const QString& value)
     {
-        auto* menuButton = sheet->findChild<QToolButton*>(QStringLiteral("quick-download-format-menu"));
+        auto* menuButton = sheet->findChild<QPushButton*>(QStringLiteral("quick-download-format-menu"));
         ASSERT_TRUE(menuButton);
         QAction* action = menuButton->menu()->findChild<QAction*>(QStringLiteral("quick-download-format-") + value);
         ASSERT_TRUE(action) << value.toStdString();
@@ -536,10 +536,7 @@ TEST_F(QuickDownloadSheetTest, QualityRowsBuiltAfterAClickKeepTitlesTagsAndSizes
             SCOPED_TRACE(key.toStdString());
             AccessibleTapTarget* row = target(sheet, key);
             ASSERT_TRUE(row);
-            QLabel* radio = nullptr;
-            for (QLabel* l : row->findChildren<QLabel*>())
-                if (l->text() == QStringLiteral("◉") || l->text() == QStringLiteral("○"))
-                    radio = l;
+            auto* radio = row->findChild<QWidget*>(QStringLiteral("row-radio"));
             auto* title = row->findChild<QLabel*>(QStringLiteral("row-title"));
             auto* tag = row->findChild<QLabel*>(QStringLiteral("row-tag"));
             auto* size = row->findChild<QLabel*>(QStringLiteral("row-trailing"));
@@ -591,7 +588,7 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
         EXPECT_GE(confirm->width(), 172);
         EXPECT_GE(confirm->height(), 52);
         EXPECT_EQ(confirm->placement().shownText, QStringLiteral("Download"));
-        auto* formats = sheet.findChild<QToolButton*>(QStringLiteral("quick-download-format-menu"));
+        auto* formats = sheet.findChild<QPushButton*>(QStringLiteral("quick-download-format-menu"));
         ASSERT_TRUE(formats && formats->menu());
         formats->menu()->ensurePolished();
         formats->menu()->adjustSize();
@@ -633,6 +630,44 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
         ASSERT_TRUE(savePanelWithEverySectionOpen(sheet, folder + QStringLiteral("/panel-") + name + QStringLiteral(".png")));
         sheet.reject();
     }
+}
+
+// The batch banner leads its text with the playlist-check icon, at the reading start, in both
+// themes and in Arabic.
+TEST_F(QuickDownloadSheetTest, TheBatchBannerLeadsWithItsIcon)
+{
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download"));
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        const char* language;
+        AppThemeData theme;
+    } looks[] = {{"light", "en", AppTheme::lightTheme()}, {"dark", "en", AppTheme::darkTheme()}, {"arabic", "ar", AppTheme::lightTheme()}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        Localization::instance().load(QString::fromLatin1(look.language));
+        AppTheme::install(*qApp, look.theme);
+        QuickDownloadSheet sheet(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 4, std::nullopt},
+                                 services());
+        sheet.resize(680, 760);
+        sheet.QDialog::show();
+        auto* icon = sheet.findChild<QLabel*>(QStringLiteral("quick-download-batch-icon"));
+        auto* text = sheet.findChild<QLabel*>(QStringLiteral("quick-download-batch-banner"));
+        ASSERT_TRUE(icon && text);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        EXPECT_FALSE(icon->pixmap().isNull());
+        const int iconX = icon->mapTo(&sheet, QPoint(0, 0)).x();
+        const int textX = text->mapTo(&sheet, QPoint(0, 0)).x();
+        if (QGuiApplication::layoutDirection() == Qt::RightToLeft) {
+            EXPECT_GT(iconX, textX) << "the icon starts the banner at the right";
+        } else {
+            EXPECT_LT(iconX, textX) << "the icon starts the banner at the left";
+        }
+        ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/batch-") + QLatin1String(look.name) + QStringLiteral(".png")));
+        sheet.reject();
+    }
+    Localization::instance().load(QStringLiteral("en"));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 TEST_F(QuickDownloadSheetTest, InArabicTheHeaderReadsFromTheRightWithItsLatinTitleAndLink)

@@ -11,6 +11,8 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,107 @@ TEST(SharedHttpClient, KeptAliveConnectionsCloseAfterTwentyIdleSeconds)
     EXPECT_EQ(own->request().attribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute).toInt(), 5);
     plain->deleteLater();
     own->deleteLater();
+}
+
+namespace {
+
+// A host that keeps every request it is sent unanswered until the test answers one, counting how
+// many it holds at once.
+class HoldingHost : public QObject {
+public:
+    HoldingHost()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    QByteArray& buffer = buffers[socket];
+                    buffer += socket->readAll();
+                    qsizetype end = 0;
+                    while ((end = buffer.indexOf("\r\n\r\n")) >= 0) {
+                        buffer.remove(0, end + 4);
+                        waiting.append(socket);
+                        maxHeld = std::max(maxHeld, int(waiting.size()));
+                    }
+                });
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/held").arg(server.serverPort())); }
+    void answerOne()
+    {
+        QTcpSocket* socket = waiting.takeFirst();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    }
+
+    QTcpServer server;
+    QHash<QTcpSocket*, QByteArray> buffers;
+    QList<QTcpSocket*> waiting;
+    int maxHeld = 0;
+};
+
+} // namespace
+
+// Eight requests to one host run at once; the ones after them wait for a free connection and all
+// are answered.
+TEST(SharedHttpClient, EightRequestsToOneHostRunAtOnceAndTheRestWait)
+{
+    HoldingHost host;
+    QList<QNetworkReply*> replies;
+    for (int i = 0; i < 12; ++i)
+        replies << SharedHttpClient::instance().get(QNetworkRequest(host.url()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.waiting.size() == 8; }, 10000)) << host.waiting.size() << " at once";
+    int finished = 0;
+    for (QNetworkReply* reply : replies)
+        QObject::connect(reply, &QNetworkReply::finished, [&finished] { ++finished; });
+    for (int answered = 1; answered <= 12; ++answered) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.waiting.isEmpty(); }, 10000)) << answered;
+        host.answerOne();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished == answered; }, 10000)) << answered;
+    }
+    EXPECT_EQ(host.maxHeld, 8);
+    for (QNetworkReply* reply : replies) {
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+    }
+}
+
+// Only the connection is timed: a host that takes the connection but never completes the TLS
+// handshake is given up on, while a connected host that is slow to answer is waited for.
+TEST(SharedHttpClient, AConnectionThatDoesNotComeUpIsAbortedButASlowAnswerIsAwaited)
+{
+    SharedHttpClient client(SharedHttpClient::Limits{std::chrono::milliseconds(300), 8});
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> kept;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { kept << silent.nextPendingConnection(); });
+    QNetworkRequest handshake(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort())));
+    handshake.setTransferTimeout(120000);
+    QNetworkReply* neverUp = client.get(handshake);
+
+    QTcpServer slow;
+    ASSERT_TRUE(slow.listen(QHostAddress::LocalHost));
+    QObject::connect(&slow, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = slow.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            if (!socket->readAll().contains("\r\n\r\n"))
+                return;
+            // Answered well after the connection limit has passed.
+            QTimer::singleShot(1200, socket, [socket] { socket->write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nslow"); });
+        });
+    });
+    QNetworkRequest late(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(slow.serverPort())));
+    late.setTransferTimeout(120000);
+    QNetworkReply* answered = client.get(late);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return neverUp->isFinished(); }, 20000));
+    EXPECT_TRUE(SharedHttpClient::connectionTimedOut(neverUp));
+    EXPECT_NE(neverUp->error(), QNetworkReply::NoError);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered->isFinished(); }, 20000));
+    EXPECT_FALSE(SharedHttpClient::connectionTimedOut(answered));
+    EXPECT_EQ(answered->readAll(), "slow");
+    delete neverUp;
+    delete answered;
 }
 
 TEST(UserAgents, PickComesFromTheFixedList)

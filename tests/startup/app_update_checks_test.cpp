@@ -5,6 +5,7 @@
 #include "core/network/telemetry_policy.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/secure_credential_store.h"
+#include "core/errors/general_errors.h"
 #include "core/update/app_update_check_coordinator.h"
 #include "core/update/app_updater.h"
 #include "core/update/release_version_file.h"
@@ -237,8 +238,17 @@ TEST(AppUpdateCheckCoordinator, ChecksAtOnceThenAfterTheIntervalAndJoinsAChecksI
             co_return result;
         },
         std::chrono::seconds(30), clock);
-    EXPECT_THROW(AppUpdateCheckCoordinator([]() -> QCoro::Task<bool> { co_return false; }, std::chrono::seconds(61), clock),
-                 std::invalid_argument);
+    // A whole minute is the most; beyond it, or below zero, the argument "jitter" is refused.
+    for (const int seconds : {61, -1}) {
+        try {
+            AppUpdateCheckCoordinator refused([]() -> QCoro::Task<bool> { co_return false; }, std::chrono::seconds(seconds), clock);
+            ADD_FAILURE() << seconds << " s was accepted";
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(e.name(), QStringLiteral("jitter"));
+            EXPECT_EQ(e.message(), QStringLiteral("must be between zero and one minute"));
+        }
+    }
+    EXPECT_NO_THROW(AppUpdateCheckCoordinator([]() -> QCoro::Task<bool> { co_return false; }, std::chrono::seconds(60), clock));
     coordinator.start();
     clock->advance(std::chrono::milliseconds(0));
     EXPECT_EQ(checks, 1);

@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +77,8 @@ struct DownloadCase {
     bool signatureServed = true;
     bool foreignSignature = false;
     qint64 maxArtifactBytes = 536'870'912;
+    // The waits announced before each automatic retry, when the case names them.
+    QList<qint64> waitsMs = {};
 };
 
 class AutoUpdateDownloadTest : public ::testing::TestWithParam<DownloadCase> {
@@ -151,6 +156,14 @@ TEST_P(AutoUpdateDownloadTest, EndsAsTheCaseSays)
         ASSERT_TRUE(QTest::qWaitFor([&] { return served->load() >= requestsAfter && settled(*notifier); }, 20000))
             << "after " << step.count() << " s";
         EXPECT_EQ(served->load(), requestsAfter) << "after " << step.count() << " s";
+    }
+
+    if (!c.waitsMs.isEmpty()) {
+        QList<qint64> waits;
+        for (const auto& [name, properties] : events)
+            if (name == QLatin1String("update_download_retry_waiting"))
+                waits << properties.value(QStringLiteral("delay_ms")).toLongLong();
+        EXPECT_EQ(waits, c.waitsMs);
     }
 
     const UpdateState& state = notifier->state();
@@ -244,7 +257,20 @@ INSTANTIATE_TEST_SUITE_P(
                              return HttpResponse::text(503, "busy").withHeader("Retry-After", "120");
                          return servedWithRanges(content, request);
                      },
-                     UpdateStatus::readyToInstall, {}, true, {"", ""}, {{5s, 1}, {114s, 1}, {1s, 2}}},
+                     UpdateStatus::readyToInstall, {}, true, {"", ""}, {{5s, 1}, {114s, 1}, {1s, 2}},
+                     sha256Hex(packageContent()), true, false, 536'870'912, {120'000}},
+        DownloadCase{"ServiceUnavailableWaitsForAnHttpDateRetryAfter", QByteArray(),
+                     [](int n, const HttpRequest& request, const QByteArray& content) {
+                         // Two minutes after the fake clock's start, as a release host writes the date.
+                         const QDateTime due = FakeClock().now().addSecs(120).toUTC();
+                         const QByteArray date =
+                             QLocale::c().toString(due, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
+                         if (n == 0)
+                             return HttpResponse::text(503, "busy").withHeader("Retry-After", date);
+                         return servedWithRanges(content, request);
+                     },
+                     UpdateStatus::readyToInstall, {}, true, {"", ""}, {{5s, 1}, {114s, 1}, {1s, 2}},
+                     sha256Hex(packageContent()), true, false, 536'870'912, {120'000}},
         DownloadCase{"NotFoundIsFinal", QByteArray(),
                      [](int, const HttpRequest&, const QByteArray&) { return HttpResponse::text(404, "gone"); },
                      UpdateStatus::failed, QStringLiteral("Download failed: HTTP 404"), false, {""}, {{60s, 1}}},
@@ -308,6 +334,34 @@ TEST_F(AutoUpdateDownloadTest, VersionThatIsNotPlainDigitsNamesNoFile)
     EXPECT_EQ(notifier->status(), UpdateStatus::failed);
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("updates"))));
+}
+
+// A release host whose TLS handshake never completes is given up on as a connection that failed:
+// a socket failure, so the download waits to try again.
+TEST_F(AutoUpdateDownloadTest, AReleaseHostThatNeverConnectsIsASocketFailureRetriedLater)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> kept;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { kept << silent.nextPendingConnection(); });
+    SharedHttpClient client(SharedHttpClient::Limits{std::chrono::milliseconds(300), 8});
+    AutoUpdateNotifierConfig config;
+    config.clock = clock;
+    config.updatesFolder = folder.filePath(QStringLiteral("updates"));
+    config.brandWord = QStringLiteral("tarvo");
+    config.retryDelays = {5s, 15s, 30s};
+    config.signingPublicKey = maker.publicKey;
+    config.lifecycleEventSink = [this](const QString& name, const QVariantMap& properties) { events.append({name, properties}); };
+    AutoUpdateNotifier notifier(client, config);
+    awaitTask(notifier.startDownload(QStringLiteral("https://127.0.0.1:%1/tarvo_1.0.1.tar.xz").arg(silent.serverPort()),
+                                     sha256Hex(packageContent()), kVersion, 5000, QStringLiteral("dialog_click")));
+    EXPECT_EQ(notifier.status(), UpdateStatus::waitingToRetry);
+    QString cause;
+    for (const auto& [name, properties] : events)
+        if (name == QLatin1String("update_download_failed"))
+            cause = properties.value(QStringLiteral("cause")).toString();
+    EXPECT_EQ(cause, QStringLiteral("socket"));
+    notifier.dispose();
 }
 
 TEST(UpdateContentRangeTest, ParsesOnlyTheWholeForm)

@@ -10,8 +10,10 @@
 #include "core/services/backend_providers.h"
 #include "core/services/analytics_service.h"
 #include "core/errors/general_errors.h"
+#include "core/utils/file_system_exception.h"
 #include "core/network/telemetry_policy.h"
 #include "core/services/process_work_admission_gate.h"
+#include "core/storage/preferences_store.h"
 #include "core/update/auto_update_providers.h"
 #include "features/source_execution/data/source_execution_repository.h"
 #include "core/update/update_smoke_handoff.h"
@@ -23,8 +25,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include "support/test_paths.h"
 
 using namespace tarvo;
@@ -56,6 +61,8 @@ protected:
         config.signingPublicKey = maker.publicKey;
         config.executablePath = executable;
         config.startDetached = [this](const QString& program, const QStringList&) {
+            if (launchThrows)
+                throw std::runtime_error("fork refused");
             started << program;
             return true;
         };
@@ -78,6 +85,7 @@ protected:
     QStringList started;
     QStringList events;
     int ended = 0;
+    bool launchThrows = false;
 };
 
 // What the window answers decides whether the installer starts, and what becomes of its lease.
@@ -95,6 +103,7 @@ TEST_F(InstallAdmissionTest, TheWindowsAnswerDecidesTheInstallAndTheFateOfItsLea
         UpdateStatus status;
         const char* errorStart;
         const char* lastEvent;
+        bool launchThrows = false;
     };
     const Case cases[] = {
         {"admitted from an install root", Answer::lease, true, false, true, true, 0, UpdateStatus::installing, "", "update_install_handoff_started"},
@@ -106,12 +115,15 @@ TEST_F(InstallAdmissionTest, TheWindowsAnswerDecidesTheInstallAndTheFateOfItsLea
          "Install failed: update_installer_launch_failed", "update_install_failed"},
         {"admitted, package gone", Answer::lease, true, true, false, false, 1, UpdateStatus::idle,
          "Install failed: update_artifact_", "update_install_failed"},
+        {"admitted, starting the installer throws", Answer::lease, true, false, false, false, 1, UpdateStatus::readyToInstall,
+         "Install failed: fork refused", "update_install_failed", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         started.clear();
         events.clear();
         ended = 0;
+        launchThrows = c.launchThrows;
         ProcessWorkAdmissionGate gate;
         auto n = notifier(c.fromInstallRoot ? installBin + QStringLiteral("/tarvo") : (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo")));
         makeReady(*n);
@@ -150,6 +162,33 @@ TEST_F(InstallAdmissionTest, TheWindowsAnswerDecidesTheInstallAndTheFateOfItsLea
             EXPECT_FALSE(events.contains(QStringLiteral("update_install_started"))) << "nothing starts without consent";
         }
     }
+}
+
+// An installer the system refuses to start is reported with the system's error code and the
+// scope, and the package stays ready for another try.
+TEST_F(InstallAdmissionTest, AnInstallerTheSystemCannotStartIsReportedWithItsErrorCode)
+{
+    AutoUpdateNotifierConfig config;
+    config.updatesFolder = folder.filePath(QStringLiteral("updates"));
+    config.brandWord = QStringLiteral("tarvo");
+    config.signingPublicKey = maker.publicKey;
+    // The fixture's installer is an empty file marked executable: no format the system can run.
+    config.executablePath = installBin + QStringLiteral("/tarvo");
+    config.endProcess = [this] { ++ended; };
+    QVariantMap launchFailure;
+    config.lifecycleEventSink = [&](const QString& name, const QVariantMap& properties) {
+        if (name == QLatin1String("update_install_launch_failed"))
+            launchFailure = properties;
+    };
+    auto n = std::make_shared<AutoUpdateNotifier>(SharedHttpClient::instance(), config);
+    makeReady(*n);
+    awaitTask(n->installAndRestart());
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(n->state().status, UpdateStatus::readyToInstall);
+    EXPECT_EQ(n->state().error, QStringLiteral("Install failed: update_installer_launch_failed"));
+    EXPECT_EQ(launchFailure.value(QStringLiteral("error_code")), QStringLiteral("installer_launch_failed"));
+    EXPECT_EQ(launchFailure.value(QStringLiteral("scope")), QStringLiteral("user"));
+    EXPECT_EQ(launchFailure.value(QStringLiteral("os_error")).toInt(), ENOEXEC);
 }
 
 // Without an admission the install asks for nothing; a window takes back only hooks it set.
@@ -354,7 +393,20 @@ TEST_F(InstallAdmissionTest, TheHandOffArmsTheWatchdogFirstAndItsCleanupClosesTh
         return c.execute(QStringLiteral("INSERT INTO handoff_probe VALUES (1)"));
     });
     auto analytics = std::make_shared<AnalyticsService>(nullptr, std::make_shared<TelemetryPolicy>(false));
-    awaitTask(cleanUpBeforeUpdateExit(analytics, database));
+    // A preference change still waiting for its coalesced write reaches the file too, as the
+    // process then ends without its teardown.
+    const QString preferencesFile = env.path(QStringLiteral("preferences.json"));
+    auto preferences = std::make_shared<PreferencesStore>(preferencesFile);
+    preferences->setCoalesceInterval(std::chrono::hours(1));
+    preferences->setStringCoalesced(QStringLiteral("watch_progress_7"), QStringLiteral("first"));
+    // The first change goes out at once; the next one waits for the interval.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return PreferencesStore(preferencesFile).getString(QStringLiteral("watch_progress_7")) == QStringLiteral("first");
+    }, 10000));
+    preferences->setStringCoalesced(QStringLiteral("watch_progress_7"), QStringLiteral("last"));
+    ASSERT_TRUE(preferences->hasPendingWrites());
+    awaitTask(cleanUpBeforeUpdateExit(analytics, database, preferences));
+    EXPECT_EQ(PreferencesStore(preferencesFile).getString(QStringLiteral("watch_progress_7")), QStringLiteral("last"));
     EXPECT_TRUE(database->isClosed());
     EXPECT_THROW(awaitFuture(database->run<int>([](db::SqliteConnection&) { return 0; })), std::exception);
     db::SqliteConnection reopened;
@@ -376,6 +428,7 @@ TEST(UpdateDownloadFailureCause, UnknownFailuresGoByTheirTypeAndStateFailuresByT
     } cases[] = {
         {[] { throw std::runtime_error("boom"); }, "std::runtime_error"},
         {[] { throw std::logic_error("already installing"); }, "state:already installing"},
+        {[] { throw StateError(QStringLiteral("offer withdrawn")); }, "state:offer withdrawn"},
         {[] { throw TimeoutException(QStringLiteral("slow"), std::chrono::seconds(1)); }, "timeout"},
     };
     for (const auto& c : cases) {
@@ -383,6 +436,30 @@ TEST(UpdateDownloadFailureCause, UnknownFailuresGoByTheirTypeAndStateFailuresByT
             c.raise();
         } catch (const std::exception& e) {
             EXPECT_EQ(classifyUpdateDownloadFailure(e), QString::fromLatin1(c.cause));
+        }
+    }
+}
+
+// A failed install is reported under the code its failure gives: a state failure by its message,
+// a file that cannot be read as an artifact gone, anything else under no code of its own.
+TEST(UpdateInstallFailureCode, StateFailuresGiveTheirMessageAndFileFailuresTheArtifact)
+{
+    const struct {
+        std::function<void()> raise;
+        std::optional<QString> code;
+    } cases[] = {
+        {[] { throw StateError(QStringLiteral("Update handoff returned without terminating the app")); },
+         QStringLiteral("Update handoff returned without terminating the app")},
+        {[] { throw StateError(QString()); }, QStringLiteral("state_error")},
+        {[] { throw FileSystemException(QStringLiteral("Cannot read"), QStringLiteral("/x")); },
+         QStringLiteral("update_artifact_unavailable")},
+        {[] { throw std::runtime_error("boom"); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.raise();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(classifyInstallFailure(e), c.code) << e.what();
         }
     }
 }

@@ -1,9 +1,9 @@
 #include "core/update/app_update_check_coordinator.h"
 
+#include "core/errors/general_errors.h"
+
 #include <QPointer>
 #include <QPromise>
-
-#include <stdexcept>
 
 namespace tarvo {
 
@@ -12,7 +12,7 @@ AppUpdateCheckCoordinator::AppUpdateCheckCoordinator(Check check, std::chrono::s
     : QObject(parent), m_check(std::move(check)), m_jitter(jitter), m_clock(std::move(clock))
 {
     if (jitter < std::chrono::seconds(0) || jitter > std::chrono::seconds(60))
-        throw std::invalid_argument("update check jitter must be 0 to 60 seconds");
+        throw ArgumentError(QStringLiteral("jitter"), QStringLiteral("must be between zero and one minute"));
 }
 
 void AppUpdateCheckCoordinator::start()
@@ -39,9 +39,9 @@ void AppUpdateCheckCoordinator::schedule(std::chrono::milliseconds delay)
 
 QFuture<bool> AppUpdateCheckCoordinator::checkNow()
 {
+    m_pending.reset();
     if (isRunning())
         return m_inFlight;
-    m_pending.reset();
     auto promise = std::make_shared<QPromise<bool>>();
     m_inFlight = promise->future();
     promise->start();

@@ -20,7 +20,7 @@ public:
     using Check = std::function<QCoro::Task<bool>()>;
     static constexpr std::chrono::seconds kInterval{900};
 
-    // std::invalid_argument for a jitter outside 0 to 60 seconds.
+    // ArgumentError "jitter" for a jitter outside 0 to 60 seconds.
     AppUpdateCheckCoordinator(Check check, std::chrono::seconds jitter, std::shared_ptr<Clock> clock = systemClock(),
                               QObject* parent = nullptr);
 

@@ -20,15 +20,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 #include <unistd.h>
 
@@ -76,6 +80,9 @@ public:
 // another try; anything else is a failure of the HTTP exchange.
 [[noreturn]] void throwTransportFailure(QNetworkReply* reply)
 {
+    // The shared client aborts a request whose connection does not come up: a socket failure.
+    if (SharedHttpClient::connectionTimedOut(reply))
+        throw UpdateSocketException(QStringLiteral("HTTP connection timed out"));
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
@@ -137,6 +144,35 @@ bool isRetryableStatus(int status)
     return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
 }
 
+// An HTTP date in any of its three forms, always in UTC: "Sun, 06 Nov 1994 08:49:37 GMT",
+// "Sunday, 06-Nov-94 08:49:37 GMT" and "Sun Nov  6 08:49:37 1994". Qt's own RFC 2822 reading
+// refuses the zone name "GMT" that the first two carry.
+QDateTime parseHttpDate(const QString& raw)
+{
+    QString text = raw.simplified();
+    const QLocale c = QLocale::c();
+    const auto inUtc = [](QDateTime date) {
+        date.setTimeZone(QTimeZone::utc());
+        return date;
+    };
+    if (text.endsWith(QLatin1String(" GMT")))
+        text.chop(4);
+    QDateTime date = c.toDateTime(text, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+    if (date.isValid())
+        return inUtc(date);
+    date = c.toDateTime(text, QStringLiteral("dddd, dd-MMM-yy HH:mm:ss"));
+    if (date.isValid()) {
+        // Two digits of the year: the century that puts the date within fifty years of now.
+        if (date.date().year() < 1970)
+            date = date.addYears(100);
+        return inUtc(date);
+    }
+    date = c.toDateTime(text, QStringLiteral("ddd MMM d HH:mm:ss yyyy"));
+    if (date.isValid())
+        return inUtc(date);
+    return {};
+}
+
 std::optional<milliseconds> parseRetryAfter(const QByteArray& header, const QDateTime& now)
 {
     const QString text = QString::fromLatin1(header).trimmed();
@@ -146,10 +182,24 @@ std::optional<milliseconds> parseRetryAfter(const QByteArray& header, const QDat
     const qlonglong seconds = text.toLongLong(&ok);
     if (ok && seconds >= 0)
         return milliseconds(seconds * 1000);
-    const QDateTime date = QDateTime::fromString(text, Qt::RFC2822Date);
+    const QDateTime date = parseHttpDate(text);
     if (!date.isValid())
         return std::nullopt;
     return milliseconds(now.msecsTo(date));
+}
+
+// The system's error code behind a start failure, read back from the message Qt gives for it
+// ("execv: Exec format error"): Qt reports the message of the code, not the code.
+std::optional<int> systemErrorCodeOf(const QString& message)
+{
+    const qsizetype colon = message.lastIndexOf(QLatin1String(": "));
+    const QString text = colon >= 0 ? message.mid(colon + 2).trimmed() : message.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    for (int code = 1; code < 256; ++code)
+        if (text == QString::fromLocal8Bit(std::strerror(code)))
+            return code;
+    return std::nullopt;
 }
 
 bool hashEquals(const QString& a, const QString& b) { return a.toLower() == b.toLower(); }
@@ -278,6 +328,8 @@ QString classifyUpdateDownloadFailure(const std::exception& failure)
         return QStringLiteral("_IncompleteUpdateResponse");
     if (dynamic_cast<const UpdateRequestAborted*>(&failure) || dynamic_cast<const UpdateProtocolException*>(&failure))
         return QStringLiteral("http");
+    if (auto* state = dynamic_cast<const StateError*>(&failure))
+        return QStringLiteral("state:") + state->message();
     if (dynamic_cast<const std::logic_error*>(&failure))
         return QStringLiteral("state:") + QString::fromUtf8(failure.what());
     // Anything else goes by its type's name, without the namespace.
@@ -308,6 +360,19 @@ QCoro::Task<std::optional<QString>> validateUpdateArtifactIntegrity(QString chec
     co_return std::nullopt;
 }
 
+std::optional<QString> classifyInstallFailure(const std::exception& failure)
+{
+    if (auto* state = dynamic_cast<const StateError*>(&failure))
+        return state->message().isEmpty() ? QStringLiteral("state_error") : state->message();
+    if (dynamic_cast<const std::logic_error*>(&failure)) {
+        const QString message = QString::fromUtf8(failure.what());
+        return message.isEmpty() ? QStringLiteral("state_error") : message;
+    }
+    if (dynamic_cast<const FileSystemException*>(&failure))
+        return QStringLiteral("update_artifact_unavailable");
+    return std::nullopt;
+}
+
 bool installFailureDropsArtifact(const std::optional<QString>& code)
 {
     return code == QLatin1String("update_artifact_unavailable") ||
@@ -333,6 +398,15 @@ QString updateInstallLogPath(const QString& packagePath)
             base.truncate(dot);
     }
     return base + QStringLiteral(".install.log");
+}
+
+void hardKillSelf()
+{
+    // No teardown: the installer waits for this process, and nothing of it may run or write once
+    // the cleanup is done. The log and the preferences are written as they go; only the standard
+    // streams may hold something.
+    std::fflush(nullptr);
+    ::_exit(0);
 }
 
 bool isAcceptableUpdateVersion(const QString& version)
@@ -364,7 +438,7 @@ AutoUpdateNotifier::AutoUpdateNotifier(SharedHttpClient& client, AutoUpdateNotif
     if (m_config.executablePath.isEmpty())
         m_config.executablePath = QCoreApplication::applicationFilePath();
     if (!m_config.startDetached)
-        m_config.startDetached = [](const QString& program, const QStringList& arguments) {
+        m_config.startDetached = [launchError = m_launchError](const QString& program, const QStringList& arguments) {
             // The installer outlives this process and whatever started it: a session of its own
             // and no inherited terminal or pipe, whose closing would end it halfway (SIGHUP, SIGPIPE).
             QProcess installer;
@@ -374,7 +448,11 @@ AutoUpdateNotifier::AutoUpdateNotifier(SharedHttpClient& client, AutoUpdateNotif
             installer.setStandardOutputFile(QProcess::nullDevice());
             installer.setStandardErrorFile(QProcess::nullDevice());
             installer.setChildProcessModifier([] { ::setsid(); });
-            return installer.startDetached();
+            launchError->clear();
+            if (installer.startDetached())
+                return true;
+            *launchError = installer.errorString();
+            return false;
         };
     // The real watchdog goes with the real exit: a caller that ends the process its own way
     // (a test) gets none unless it gives one.
@@ -385,10 +463,8 @@ AutoUpdateNotifier::AutoUpdateNotifier(SharedHttpClient& client, AutoUpdateNotif
                 ::_exit(0);
             }).detach();
         };
-    // The watchdog already runs: the orderly exit lets the logs and the rest close, and the
-    // watchdog ends the process should that exit hang.
     if (!m_config.endProcess)
-        m_config.endProcess = [] { QCoreApplication::exit(0); };
+        m_config.endProcess = [] { hardKillSelf(); };
     if (m_config.updatesFolder.isEmpty())
         m_config.updatesFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                                  QLatin1Char('/') + m_config.brandWord + QStringLiteral("/updates");
@@ -548,93 +624,108 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
 
     std::optional<QString> code;
     QString failure;
-    QCoro::Task<std::optional<QString>> integrity = validateUpdateArtifactIntegrity(checksum, path);
-    code = co_await integrity;
-    if (alive.expired())
-        co_return;
-    if (!code) {
-        // The signature is checked again too: nothing unsigned reaches the installer.
-        QCoro::Task<std::optional<QString>> signing = signatureOffThread(
-            path, [&] {
-                QFile f(signaturePathFor(path));
-                return f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
-            }(),
-            m_config.signingPublicKey);
-        const std::optional<QString> verdict = co_await signing;
+    // Whatever throws from here on ends as a failed install: the state leaves `installing`, the
+    // lease goes back and the paused work resumes, instead of the updater staying stuck.
+    try {
+        QCoro::Task<std::optional<QString>> integrity = validateUpdateArtifactIntegrity(checksum, path);
+        code = co_await integrity;
         if (alive.expired())
             co_return;
-        if (verdict || m_config.signingPublicKey.isEmpty())
-            code = QStringLiteral("update_artifact_changed_after_verification");
-    }
-    if (!code) {
-        const QString scope = updateInstallScope(m_config.executablePath);
-        const QString installRoot = updateInstallRoot(m_config.executablePath);
-        const QString program =
-            QFileInfo(m_config.executablePath).absolutePath() + QStringLiteral("/tarvo-update-installer");
-        // Package-manager and build-folder installs are not ours to replace, and nothing is elevated.
-        if (scope != QLatin1String("user") || !QFileInfo(program).isExecutable() ||
-            !m_config.startDetached(program, buildUpdateInstallerArguments(QCoreApplication::applicationPid(), path,
-                                                                           checksum, installRoot, version))) {
-            emitLifecycleEvent(QStringLiteral("update_install_launch_failed"), source, m_state.version,
-                               {{QStringLiteral("error_code"), QStringLiteral("installer_launch_failed")},
-                                {QStringLiteral("scope"), scope}});
-            code = QStringLiteral("update_installer_launch_failed");
-        } else {
-            emitLifecycleEvent(QStringLiteral("update_install_launched"), source, m_state.version,
-                               {{QStringLiteral("scope"), scope}});
-            qCWarning(lcAutoUpdate).noquote()
-                << QStringLiteral("Update: installer launched, waits on pid %1; exiting").arg(QCoreApplication::applicationPid());
-            if (!version.isEmpty() && m_config.handoffRecorder) {
-                try {
-                    m_config.handoffRecorder(version, source);
-                } catch (...) {
-                }
-            }
-            emitLifecycleEvent(QStringLiteral("update_install_handoff_started"), source, m_state.version);
-            // First the watchdog, so that no cleanup step can keep the process alive.
-            try {
-                if (m_config.armExitWatchdog)
-                    m_config.armExitWatchdog();
-            } catch (const std::exception& e) {
-                qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed:" << e.what();
-            } catch (...) {
-                qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed: unknown error";
-            }
-            if (m_config.preExitCleanup) {
-                auto cleanup = m_config.preExitCleanup;
-                const std::function<void(QObject&, std::function<void(bool)>)> connectCleanup =
-                    [cleanup](QObject& guard, std::function<void(bool)> settle) {
-                        auto safe = [](std::function<QCoro::Task<void>()> c) -> QCoro::Task<void> {
-                            try {
-                                QCoro::Task<void> inner = c();
-                                co_await inner;
-                            } catch (...) {
-                            }
-                        };
-                        QCoro::connect(safe(cleanup), &guard, [settle] { settle(true); });
-                    };
-                QCoro::Task<bool> cleaned = awaitSettled(connectCleanup, milliseconds(3000));
-                if (!co_await cleaned)
-                    qCWarning(lcAutoUpdate) << "Pre-exit cleanup error (proceeding with exit): timed out";
-                if (alive.expired())
-                    co_return;
-            }
-            qCWarning(lcAutoUpdate) << "Update: cleanup done, terminating";
-            // The process ends holding the lease: no work may start behind the installer's back.
-            m_installLease = lease;
-            m_config.endProcess();
-            co_return;
+        if (!code) {
+            // The signature is checked again too: nothing unsigned reaches the installer.
+            QCoro::Task<std::optional<QString>> signing = signatureOffThread(
+                path, [&] {
+                    QFile f(signaturePathFor(path));
+                    return f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
+                }(),
+                m_config.signingPublicKey);
+            const std::optional<QString> verdict = co_await signing;
+            if (alive.expired())
+                co_return;
+            if (verdict || m_config.signingPublicKey.isEmpty())
+                code = QStringLiteral("update_artifact_changed_after_verification");
         }
+        if (!code) {
+            const QString scope = updateInstallScope(m_config.executablePath);
+            const QString installRoot = updateInstallRoot(m_config.executablePath);
+            const QString program =
+                QFileInfo(m_config.executablePath).absolutePath() + QStringLiteral("/tarvo-update-installer");
+            // Package-manager and build-folder installs are not ours to replace, and nothing is elevated.
+            if (scope != QLatin1String("user") || !QFileInfo(program).isExecutable() ||
+                !m_config.startDetached(program, buildUpdateInstallerArguments(QCoreApplication::applicationPid(), path,
+                                                                               checksum, installRoot, version))) {
+                QVariantMap properties{{QStringLiteral("error_code"), QStringLiteral("installer_launch_failed")},
+                                       {QStringLiteral("scope"), scope}};
+                if (const std::optional<int> osError = systemErrorCodeOf(*m_launchError))
+                    properties.insert(QStringLiteral("os_error"), *osError);
+                emitLifecycleEvent(QStringLiteral("update_install_launch_failed"), source, m_state.version, properties);
+                code = QStringLiteral("update_installer_launch_failed");
+            } else {
+                emitLifecycleEvent(QStringLiteral("update_install_launched"), source, m_state.version,
+                                   {{QStringLiteral("scope"), scope}});
+                qCWarning(lcAutoUpdate).noquote()
+                    << QStringLiteral("Update: installer launched, waits on pid %1; exiting").arg(QCoreApplication::applicationPid());
+                if (!version.isEmpty() && m_config.handoffRecorder) {
+                    try {
+                        m_config.handoffRecorder(version, source);
+                    } catch (...) {
+                    }
+                }
+                emitLifecycleEvent(QStringLiteral("update_install_handoff_started"), source, m_state.version);
+                // First the watchdog, so that no cleanup step can keep the process alive.
+                try {
+                    if (m_config.armExitWatchdog)
+                        m_config.armExitWatchdog();
+                } catch (const std::exception& e) {
+                    qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed:" << e.what();
+                } catch (...) {
+                    qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed: unknown error";
+                }
+                if (m_config.preExitCleanup) {
+                    auto cleanup = m_config.preExitCleanup;
+                    const std::function<void(QObject&, std::function<void(bool)>)> connectCleanup =
+                        [cleanup](QObject& guard, std::function<void(bool)> settle) {
+                            auto safe = [](std::function<QCoro::Task<void>()> c) -> QCoro::Task<void> {
+                                try {
+                                    QCoro::Task<void> inner = c();
+                                    co_await inner;
+                                } catch (const std::exception& e) {
+                                    qCWarning(lcAutoUpdate).noquote()
+                                        << QStringLiteral("Pre-exit cleanup error (proceeding with exit): ") + failureText(e);
+                                } catch (...) {
+                                    qCWarning(lcAutoUpdate) << "Pre-exit cleanup error (proceeding with exit): unknown failure";
+                                }
+                            };
+                            QCoro::connect(safe(cleanup), &guard, [settle] { settle(true); });
+                        };
+                    QCoro::Task<bool> cleaned = awaitSettled(connectCleanup, milliseconds(3000));
+                    if (!co_await cleaned)
+                        qCWarning(lcAutoUpdate) << "Pre-exit cleanup error (proceeding with exit): timed out";
+                    if (alive.expired())
+                        co_return;
+                }
+                qCWarning(lcAutoUpdate) << "Update: cleanup done, terminating";
+                // The process ends holding the lease: no work may start behind the installer's back.
+                m_installLease = lease;
+                m_config.endProcess();
+                co_return;
+            }
+        }
+        failure = *code;
+    } catch (const std::exception& e) {
+        code = classifyInstallFailure(e);
+        failure = failureText(e);
     }
+    if (alive.expired())
+        co_return;
 
-    failure = *code;
     {
         QCoro::Task<void> aborting = abortInstall(std::move(lease));
         co_await aborting;
         if (alive.expired())
             co_return;
     }
-    qCWarning(lcAutoUpdate).noquote() << "Update install failed" << failure;
+    qCCritical(lcAutoUpdate).noquote() << "Update install failed" << failure;
     const bool dropped = installFailureDropsArtifact(code);
     if (dropped) {
         removeIfExists(path);
@@ -651,7 +742,7 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
         setState(ready);
     }
     emitLifecycleEvent(QStringLiteral("update_install_failed"), source, version.isEmpty() ? std::nullopt : std::optional<QString>(version),
-                       {{QStringLiteral("error_code"), *code},
+                       {{QStringLiteral("error_code"), code.value_or(QStringLiteral("exception"))},
                         {QStringLiteral("artifact_dropped"), dropped},
                         {QStringLiteral("error"), failure}});
 }

@@ -60,12 +60,18 @@ QString classifyUpdateDownloadFailure(const std::exception& failure);
 // Nothing when the package still has the checksum; else "update_artifact_hash_not_configured",
 // "update_artifact_changed_after_verification" or "update_artifact_unavailable".
 QCoro::Task<std::optional<QString>> validateUpdateArtifactIntegrity(QString checksum, QString path);
+// The code a failed install is reported under: a state failure's message ("state_error" when it
+// has none), "update_artifact_unavailable" for a file-system failure, nothing for the rest.
+std::optional<QString> classifyInstallFailure(const std::exception& failure);
 bool installFailureDropsArtifact(const std::optional<QString>& code);
 // The arguments tarvo-update-installer is started with.
 QStringList buildUpdateInstallerArguments(qint64 pid, const QString& packagePath, const QString& checksum,
                                           const QString& installRoot, const QString& version);
 // "<package without its last extension>.install.log", beside the package.
 QString updateInstallLogPath(const QString& packagePath);
+
+// Ends the process at once with exit code 0, without its teardown; never returns.
+[[noreturn]] void hardKillSelf();
 
 // An offered version names a file, so only plain "<major>.<minor>.<patch>" is taken.
 bool isAcceptableUpdateVersion(const QString& version);
@@ -95,7 +101,7 @@ struct AutoUpdateNotifierConfig {
     // The running program; its folder holds the installer, its place decides the scope.
     QString executablePath;
     // Starts the installer detached; false when it could not start. Ends the process after a
-    // successful start. Both have working defaults; tests replace them.
+    // successful start (hardKillSelf by default). Both have working defaults; tests replace them.
     std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
     std::function<void()> endProcess;
     // Started first at the hand-off, before the cleanup: whatever the cleanup and the exit do,
@@ -212,6 +218,8 @@ private:
     const void* m_resumePausedWorkOwner = nullptr;
     ProcessWorkAdmissionGate::Lease m_installLease;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // What the default start of the installer last failed with (the system's message).
+    std::shared_ptr<QString> m_launchError = std::make_shared<QString>();
 };
 
 } // namespace tarvo

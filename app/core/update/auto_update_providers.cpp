@@ -6,6 +6,7 @@
 #include "core/config/brand_config.h"
 #include "core/services/error_reporter_service.h"
 #include "core/storage/preferences_providers.h"
+#include "core/storage/preferences_store.h"
 #include "core/update/update_install_ack_service.h"
 #include "core/database/app_database.h"
 #include "core/logging/app_logger.h"
@@ -18,7 +19,8 @@
 
 namespace tarvo {
 
-QCoro::Task<void> cleanUpBeforeUpdateExit(std::shared_ptr<AnalyticsService> analytics, std::shared_ptr<db::AppDatabase> database)
+QCoro::Task<void> cleanUpBeforeUpdateExit(std::shared_ptr<AnalyticsService> analytics, std::shared_ptr<db::AppDatabase> database,
+                                          std::shared_ptr<PreferencesStore> preferences)
 {
     // Each step's failure is swallowed: the hand-off goes on whatever happens here.
     try {
@@ -41,6 +43,10 @@ QCoro::Task<void> cleanUpBeforeUpdateExit(std::shared_ptr<AnalyticsService> anal
         if (database)
             database->close();
     }
+    // The process is ended without its teardown: preferences still waiting for their coalesced
+    // write (watch progress, player choices) go to disk now or never.
+    if (preferences && !preferences->flushPendingWrites())
+        appLogger().warning(QStringLiteral("Pre-exit cleanup: the preferences could not be written"));
 }
 
 QString downloadStartEventFor(const QString& source)
@@ -84,8 +90,9 @@ const Provider<AutoUpdateNotifier> autoUpdateProvider{
         // The events of this run reach the backend and the database is closed before the
         // process ends.
         ProviderContainer* container = &ref.container();
-        config.preExitCleanup = [analytics, container]() -> QCoro::Task<void> {
-            QCoro::Task<void> cleaning = cleanUpBeforeUpdateExit(analytics, container->readShared(db::databaseProvider));
+        config.preExitCleanup = [analytics, container, preferences]() -> QCoro::Task<void> {
+            QCoro::Task<void> cleaning =
+                cleanUpBeforeUpdateExit(analytics, container->readShared(db::databaseProvider), preferences);
             co_await cleaning;
         };
         auto notifier = std::make_shared<AutoUpdateNotifier>(ref.read(sharedHttpClientProvider), std::move(config));

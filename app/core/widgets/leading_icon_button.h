@@ -20,9 +20,20 @@ public:
         QString shownText;
     };
     Placement placement() const;
+    // Qt's own hint leaves 4 pixels between icon and text; this button paints them further apart.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // The icon after the text in the reading direction instead (a show-more or drop-down chevron,
+    // which then also stands for the style's own menu mark).
+    void setIconAfterText(bool after);
+    bool iconAfterText() const { return m_iconAfterText; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_iconAfterText = false;
 };
 
 } // namespace tarvo

@@ -9,6 +9,7 @@
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/leading_icon_button.h"
 #include "core/widgets/range_slider.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/settings/domain/entities/settings_enums.h"
@@ -983,12 +984,17 @@ QWidget* ConfigPreferencesPanel::chipGroup(const QString& key, const QString& ic
         ++index;
     }
     if (collapsible) {
-        const QString text = open ? l10n(QStringLiteral("configDialog.subtitleShowLess")) + QStringLiteral(" ▴")
+        const QString text = open ? l10n(QStringLiteral("configDialog.subtitleShowLess"))
                                   : l10n(QStringLiteral("configDialog.subtitleShowAll")) +
-                                        QStringLiteral(" (%1) ▾").arg(tracks.size() - shown.size());
-        auto* pill = new QPushButton(text, group);
+                                        QStringLiteral(" (%1)").arg(tracks.size() - shown.size());
+        auto* pill = new LeadingIconButton(text, group);
         pill->setObjectName(QStringLiteral("config-subtitle-more-") + key);
         pill->setFlat(true);
+        // The chevron after the text points where the list goes: up to fold it, down to open it.
+        pill->setIcon(AppIcon::icon(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                    pill->palette().color(QPalette::ButtonText), 18));
+        pill->setIconSize(QSize(18, 18));
+        pill->setIconAfterText(true);
         connect(pill, &QPushButton::clicked, this, [this, title, open] {
             if (open)
                 m_expandedSubtitleGroups.remove(title);
@@ -996,7 +1002,13 @@ QWidget* ConfigPreferencesPanel::chipGroup(const QString& key, const QString& ic
                 m_expandedSubtitleGroups.insert(title);
             rebuild();
         });
-        chips->addWidget(pill, index / 3, index % 3);
+        // The pill flows after the chips like one more of them, but takes the rest of the row
+        // (a row of its own when a single cell is left), so that its text and chevron stay whole.
+        const int column = index % 3;
+        if (column <= 1)
+            chips->addWidget(pill, index / 3, column, 1, 3 - column, Qt::AlignLeft);
+        else
+            chips->addWidget(pill, index / 3 + 1, 0, 1, 3, Qt::AlignLeft);
     }
     row->addLayout(chips, 3);
     return group;

@@ -34,6 +34,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -44,6 +45,37 @@ using widget_texts::l10n;
 using widget_texts::plainLabel;
 
 namespace {
+
+// A quality row's radio circle: a thin ring while the row is not chosen, a thick accent ring
+// while it is.
+class SheetRadioRing : public QWidget {
+public:
+    SheetRadioRing(bool selected, QColor on, QColor off, QWidget* parent)
+        : QWidget(parent), m_selected(selected), m_on(on), m_off(off)
+    {
+        setFixedSize(18, 18);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool selected() const { return m_selected; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal ring = m_selected ? 5.0 : 1.5;
+        QPen pen(m_selected ? m_on : m_off, ring);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const qreal inset = 1.0 + ring / 2.0;
+        p.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+    }
+
+private:
+    bool m_selected;
+    QColor m_on;
+    QColor m_off;
+};
 
 // Keeps a quality row's title and trailing columns within what the row's width leaves them: the
 // trailing column at most 32% of the row, the title the row less 60, less the trailing column and
@@ -172,7 +204,7 @@ void QuickDownloadSheet::buildFrame()
     header->setSpacing(12);
     auto* placeholder = new QLabel;
     placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setPixmap(AppIcon::icon(QStringLiteral("movie"), QColor::fromRgba(theme.roles.textMuted), 32).pixmap(32, 32));
+    placeholder->setPixmap(AppIcon::icon(QStringLiteral("video_collection"), QColor::fromRgba(theme.roles.textMuted), 32).pixmap(32, 32));
     placeholder->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(AppColors::css(theme.roles.surface2)));
     AppCachedImage::Options image;
     image.address = inputs.info.thumbnail.value_or(QString());
@@ -418,12 +450,25 @@ QWidget* QuickDownloadSheet::buildBasicTab()
     column->setSpacing(10);
 
     if (m_state.isBatch()) {
+        auto* box = new QWidget(page);
+        box->setObjectName(QStringLiteral("quick-download-batch-box"));
+        box->setAttribute(Qt::WA_StyledBackground);
+        box->setStyleSheet(QStringLiteral("#quick-download-batch-box { background: %1; border-radius: 8px; }")
+                               .arg(AppColors::css(theme.roles.surface2)));
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(8, 8, 8, 8);
+        line->setSpacing(8);
+        auto* mark = new QLabel(box);
+        mark->setObjectName(QStringLiteral("quick-download-batch-icon"));
+        mark->setPixmap(AppIcon::icon(QStringLiteral("playlist_add_check"), QColor::fromRgba(theme.roles.accent), 20).pixmap(20, 20));
+        line->addWidget(mark, 0, Qt::AlignVCenter);
         auto* banner = plainLabel(l10n(QStringLiteral("configDialog.applyToAll"),
                                        {{QStringLiteral("count"), QString::number(m_state.inputs().remainingCount)}}),
-                                  page);
+                                  box);
         banner->setObjectName(QStringLiteral("quick-download-batch-banner"));
-        banner->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 8px;").arg(AppColors::css(theme.roles.surface2)));
-        column->addWidget(banner);
+        banner->setWordWrap(true);
+        line->addWidget(banner, 1);
+        column->addWidget(box);
     }
     if (m_state.subtitleOnly()) {
         auto* notice = new QWidget(page);
@@ -518,8 +563,9 @@ AccessibleTapTarget* QuickDownloadSheet::optionRow(QWidget* parent, const QStrin
     row->setCheckState(selected);
     row->setInMutuallyExclusiveGroup(true);
     row->setEnabled(enabled);
-    auto* radio = plainLabel(selected ? QStringLiteral("◉") : QStringLiteral("○"), row);
-    row->contentLayout()->addWidget(radio);
+    auto* radio = new SheetRadioRing(selected, QColor::fromRgba(theme.roles.accent), QColor::fromRgba(theme.roles.textSecondary), row);
+    radio->setObjectName(QStringLiteral("row-radio"));
+    row->contentLayout()->addWidget(radio, 0, Qt::AlignVCenter);
     // The title in one line and the tag in at most two, each cut with an ellipsis where the row ends.
     auto* titleLabel = new ElidedLabel(title, 1, row);
     titleLabel->setWordWrap(false);
@@ -637,7 +683,7 @@ void QuickDownloadSheet::addFormatRow(QVBoxLayout* column, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->addWidget(plainLabel(l10n(video ? QStringLiteral("configDialog.videoFormat") : QStringLiteral("configDialog.audioFormat")), parent));
     row->addStretch(1);
-    auto* button = new QToolButton(parent);
+    auto* button = new LeadingIconButton(parent);
     button->setObjectName(QStringLiteral("quick-download-format-menu"));
     QString current;
     if (video)
@@ -645,9 +691,11 @@ void QuickDownloadSheet::addFormatRow(QVBoxLayout* column, QWidget* parent)
                                                 : toDbString(m_state.visibleVideoFormat()).toUpper();
     else
         current = m_state.audioFormat().toUpper();
-    button->setText(current + QStringLiteral("  ▾"));
+    button->setText(current);
     button->setAccessibleName(current);
-    button->setPopupMode(QToolButton::InstantPopup);
+    button->setIcon(AppIcon::icon(QStringLiteral("expand_more"), palette().color(QPalette::ButtonText), 18));
+    button->setIconSize(QSize(18, 18));
+    button->setIconAfterText(true);
     auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("quick-download-format-popup"));
     // Every item 48 high: 12 above and below a 24-high line.
