@@ -124,4 +124,30 @@ void turnFade(QVariantAnimation* change, double from, double to, int durationMs,
     change->start();
 }
 
+void easeColour(QVariantAnimation*& change, QObject* owner, QColor& colour, const QColor& target, int durationMs,
+                const std::function<void()>& apply)
+{
+    if (!colour.isValid()) {
+        colour = target;
+        return;
+    }
+    if (target == colour)
+        return;
+    if (!change) {
+        change = new QVariantAnimation(owner);
+        change->setDuration(durationMs);
+        QColor* shown = &colour;
+        QObject::connect(change, &QVariantAnimation::valueChanged, owner, [shown, apply](const QVariant& value) {
+            *shown = value.value<QColor>();
+            apply();
+        });
+    }
+    if (change->state() == QAbstractAnimation::Running && change->endValue().value<QColor>() == target)
+        return;
+    change->stop();
+    change->setStartValue(colour);
+    change->setEndValue(target);
+    change->start();
+}
+
 } // namespace tarvo

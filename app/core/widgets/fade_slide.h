@@ -26,6 +26,12 @@ QAbstractAnimation* pageRouteTransition(QWidget* page, bool reverse = false);
 // `from` is already `to`, nor when the fade already heads there.
 void turnFade(QVariantAnimation* change, double from, double to, int durationMs, double fullRange = 1.0);
 
+// Eases `colour` to `target` over `durationMs`, calling `apply` at each step; the first colour is
+// taken at once, and a change already heading to `target` goes on. `change` is made on first use,
+// owned by `owner`.
+void easeColour(QVariantAnimation*& change, QObject* owner, QColor& colour, const QColor& target, int durationMs,
+                const std::function<void()>& apply);
+
 // A hover that eases in and out instead of switching: `apply` is told how far the hover has come,
 // from 0 (the pointer away) to 1 (over the widget), at each step of a change of `durationMs`, and
 // once with 0 when the blend is made. A change of direction midway turns back from where it is.

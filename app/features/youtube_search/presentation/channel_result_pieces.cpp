@@ -8,6 +8,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/fade_slide.h"
 #include "core/widgets/turning_ring.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 
@@ -361,24 +362,7 @@ void ChannelResultCard::applyLook()
     none.setAlpha(0);
     const QColor target = m_selected ? QColor::fromRgb(scheme.primaryContainer) : m_hovered ? QColor::fromRgb(scheme.surfaceContainer) : none;
     // The tint changes over 150 ms; the first look at once.
-    if (!m_background.isValid()) {
-        m_background = target;
-    } else if (target != m_background) {
-        if (!m_tint) {
-            m_tint = new QVariantAnimation(this);
-            m_tint->setDuration(150);
-            connect(m_tint, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-                m_background = value.value<QColor>();
-                paintBackground();
-            });
-        }
-        if (!(m_tint->state() == QAbstractAnimation::Running && m_tint->endValue().value<QColor>() == target)) {
-            m_tint->stop();
-            m_tint->setStartValue(m_background);
-            m_tint->setEndValue(target);
-            m_tint->start();
-        }
-    }
+    easeColour(m_tint, this, m_background, target, 150, [this] { paintBackground(); });
     paintBackground();
 }
 

@@ -9,6 +9,7 @@
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/fade_slide.h"
 #include "core/widgets/tinted_menu.h"
 #include "core/widgets/turning_ring.h"
 #include "features/downloads/domain/entities/download_status.h"
@@ -590,24 +591,7 @@ void YouTubeSearchResultItem::applyLook()
     const AppColorScheme& scheme = resultSchemeOf(parentWidget());
     const QColor target = QColor::fromRgb(m_isHovered ? scheme.surfaceContainer : scheme.surfaceContainerLow);
     // The hover tint comes and goes over 150 ms; the first look, and a selection, at once.
-    if (!m_background.isValid()) {
-        m_background = target;
-    } else if (target != m_background) {
-        if (!m_tint) {
-            m_tint = new QVariantAnimation(this);
-            m_tint->setDuration(150);
-            connect(m_tint, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-                m_background = value.value<QColor>();
-                paintBackground();
-            });
-        }
-        if (!(m_tint->state() == QAbstractAnimation::Running && m_tint->endValue().value<QColor>() == target)) {
-            m_tint->stop();
-            m_tint->setStartValue(m_background);
-            m_tint->setEndValue(target);
-            m_tint->start();
-        }
-    }
+    easeColour(m_tint, this, m_background, target, 150, [this] { paintBackground(); });
     paintBackground();
     // In the light theme a soft shadow lifts the row under the pointer.
     const bool lifted = m_isHovered && resultBrightnessOf(parentWidget()) == Brightness::light;
