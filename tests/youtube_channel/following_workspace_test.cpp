@@ -374,15 +374,6 @@ TEST_F(FollowingWorkspaceTest, WatchSettingsRefuseWhatCannotDownloadByItself)
 namespace tarvo::test {
 namespace {
 
-// Answers the next confirmation dialog the workspace opens.
-void confirmNextDialog(QWidget* owner)
-{
-    QTimer::singleShot(0, owner, [owner] {
-        if (auto* dialog = owner->findChild<AppConfirmDialog*>())
-            dialog->confirmButton()->click();
-    });
-}
-
 TEST_F(FollowingWorkspaceTest, AMarkSeenThatCannotBeStoredGivesTheDownloadControlsBack)
 {
     follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), 2, 2);
@@ -429,6 +420,28 @@ TEST_F(FollowingWorkspaceTest, AMarkSeenThatCannotBeStoredGivesTheDownloadContro
     while (workspace->isAdmitting())
         ASSERT_TRUE(rebuilt.wait());
     EXPECT_EQ(asked.size(), 2);
+}
+
+// The count of the ticked items speaks the language chosen, as the rest of the pane does.
+TEST_F(FollowingWorkspaceTest, TheTickedCountSpeaksTheChosenLanguage)
+{
+    follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), 2, 2);
+    struct Restore {
+        ~Restore() { Localization::instance().setLanguage(QStringLiteral("en"), nullptr); }
+    } restore;
+    for (const char* language : {"en", "ar", "de"}) {
+        ASSERT_TRUE(Localization::instance().setLanguage(QString::fromLatin1(language), nullptr));
+        open();
+        workspace->tickAllVisible(true);
+        settle();
+        auto* count = workspace->findChild<QLabel*>(QStringLiteral("following-selected-count"));
+        ASSERT_TRUE(count);
+        EXPECT_EQ(count->text(), l10n(QStringLiteral("following.selectedCount"), {{QStringLiteral("count"), QStringLiteral("2")}}))
+            << language;
+        if (QLatin1String(language) != QLatin1String("en")) {
+            EXPECT_FALSE(count->text().contains(QStringLiteral("selected"))) << language;
+        }
+    }
 }
 
 // While the ticked items are admitted, their Download button turns a 14-wide ring in its icon's
@@ -502,9 +515,22 @@ TEST_F(FollowingWorkspaceTest, DownloadUnreadAdmitsTheUnreadItemsNotYetAdmittedO
     settle();
     asked.clear();
 
-    confirmNextDialog(workspace.get());
+    // Adding to Downloads loses nothing: its answer carries the download mark.
+    bool marked = false;
+    QTimer::singleShot(0, workspace.get(), [&] {
+        auto* dialog = workspace->findChild<AppConfirmDialog*>();
+        if (!dialog)
+            return;
+        QPushButton* confirm = dialog->confirmButton();
+        marked = !confirm->icon().isNull();
+        const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_channel");
+        QDir().mkpath(folder);
+        dialog->grab().save(folder + QStringLiteral("/following_download_unread.png"));
+        confirm->click();
+    });
     awaitTask(workspace->confirmDownloadUnread());
     settle();
+    EXPECT_TRUE(marked);
     EXPECT_EQ(asked.size(), 2) << "the two unread items not yet admitted";
     EXPECT_FALSE(asked.contains(first.sourceUrl));
     int admitted = 0;

@@ -951,7 +951,7 @@ void FollowingWorkspace::rebuildFeed()
     m_feedActions->setVisible(ticked.isEmpty());
     m_selectedCount->setVisible(!ticked.isEmpty());
     m_downloadTicked->setVisible(!ticked.isEmpty());
-    m_selectedCount->setText(QString::number(ticked.size()) + QStringLiteral(" selected"));
+    m_selectedCount->setText(l10n(QStringLiteral("following.selectedCount"), {{QStringLiteral("count"), QString::number(ticked.size())}}));
     m_downloadTicked->setEnabled(!m_admitting);
     showTickedAdmitting(m_admitting);
     m_feedProgress->setVisible(m_feedLoading && !visible.isEmpty());
