@@ -3,6 +3,7 @@
 // admissions, and a schedule change that cannot be stored.
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
 #include "core/database/sqlite_connection.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -277,6 +279,47 @@ TEST_F(FollowingWorkspaceTest, AChannelNamedInMarkupIsShownAsWritten)
     for (QLabel* label : workspace->findChildren<QLabel*>())
         lines += shownLabelText(label).startsWith(name.left(40)) ? 1 : 0;
     EXPECT_GE(lines, 4) << "the feed's title, the row, the item's title and its line";
+}
+
+// A source's handle is marked with its site's drawing: each site its own.
+TEST_F(FollowingWorkspaceTest, EachHandleIsMarkedWithItsSitesDrawing)
+{
+    follow(QStringLiteral("UCy"), QStringLiteral("Tube"), 0, 0);
+    awaitTask(local->subscribe({.id = FollowedSourceIdentity::tiktokStorageId(QStringLiteral("dancer")), .title = QStringLiteral("Dancer"),
+                                .uploaderId = QStringLiteral("dancer"), .webpageUrl = QStringLiteral("https://www.tiktok.com/@dancer")}));
+    awaitTask(local->subscribe({.id = FollowedSourceIdentity::instagramStorageId(QStringLiteral("cafe")), .title = QStringLiteral("Cafe"),
+                                .uploaderId = QStringLiteral("cafe"), .webpageUrl = QStringLiteral("https://www.instagram.com/cafe/")}));
+    open();
+    QList<QImage> marks;
+    for (const QString& id : {QStringLiteral("UCy"), FollowedSourceIdentity::tiktokStorageId(QStringLiteral("dancer")),
+                              FollowedSourceIdentity::instagramStorageId(QStringLiteral("cafe"))}) {
+        const qint64 rowId = awaitTask(local->getByChannelId(id))->id;
+        QWidget* row = workspace->findChild<QWidget*>(QStringLiteral("following_channel_%1").arg(rowId));
+        ASSERT_TRUE(row) << id.toStdString();
+        auto* mark = row->findChild<QLabel*>(QStringLiteral("following-source-platform"));
+        ASSERT_TRUE(mark) << id.toStdString();
+        const QImage drawn = mark->pixmap().toImage();
+        ASSERT_FALSE(drawn.isNull());
+        for (const QImage& other : std::as_const(marks))
+            EXPECT_NE(drawn, other) << id.toStdString();
+        marks << drawn;
+    }
+    // For a person to look at: the source pane in light, dark and Arabic.
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_channel");
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true})
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            ASSERT_TRUE(Localization::instance().load(language));
+            QApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            open();
+            workspace->show();
+            settle();
+            EXPECT_TRUE(workspace->grab().save(folder + QStringLiteral("/following_sources-%1-%2.png").arg(dark ? "dark" : "light", language)));
+        }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+    AppTheme::resetInstalled();
 }
 
 TEST_F(FollowingWorkspaceTest, OlderItemsLoadInStepsOfFiftyUpTo500)
