@@ -3,6 +3,7 @@
 // admissions, and a schedule change that cannot be stored.
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
 #include "core/database/sqlite_connection.h"
@@ -23,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -283,6 +285,47 @@ TEST_F(FollowingWorkspaceTest, AChannelNamedInMarkupIsShownAsWritten)
     EXPECT_GE(lines, 4) << "the feed's title, the row, the item's title and its line";
 }
 
+// A source's handle is marked with its site's drawing: each site its own.
+TEST_F(FollowingWorkspaceTest, EachHandleIsMarkedWithItsSitesDrawing)
+{
+    follow(QStringLiteral("UCy"), QStringLiteral("Tube"), 0, 0);
+    awaitTask(local->subscribe({.id = FollowedSourceIdentity::tiktokStorageId(QStringLiteral("dancer")), .title = QStringLiteral("Dancer"),
+                                .uploaderId = QStringLiteral("dancer"), .webpageUrl = QStringLiteral("https://www.tiktok.com/@dancer")}));
+    awaitTask(local->subscribe({.id = FollowedSourceIdentity::instagramStorageId(QStringLiteral("cafe")), .title = QStringLiteral("Cafe"),
+                                .uploaderId = QStringLiteral("cafe"), .webpageUrl = QStringLiteral("https://www.instagram.com/cafe/")}));
+    open();
+    QList<QImage> marks;
+    for (const QString& id : {QStringLiteral("UCy"), FollowedSourceIdentity::tiktokStorageId(QStringLiteral("dancer")),
+                              FollowedSourceIdentity::instagramStorageId(QStringLiteral("cafe"))}) {
+        const qint64 rowId = awaitTask(local->getByChannelId(id))->id;
+        QWidget* row = workspace->findChild<QWidget*>(QStringLiteral("following_channel_%1").arg(rowId));
+        ASSERT_TRUE(row) << id.toStdString();
+        auto* mark = row->findChild<QLabel*>(QStringLiteral("following-source-platform"));
+        ASSERT_TRUE(mark) << id.toStdString();
+        const QImage drawn = mark->pixmap().toImage();
+        ASSERT_FALSE(drawn.isNull());
+        for (const QImage& other : std::as_const(marks))
+            EXPECT_NE(drawn, other) << id.toStdString();
+        marks << drawn;
+    }
+    // For a person to look at: the source pane in light, dark and Arabic.
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_channel");
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true})
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            ASSERT_TRUE(Localization::instance().load(language));
+            QApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            open();
+            workspace->show();
+            settle();
+            EXPECT_TRUE(workspace->grab().save(folder + QStringLiteral("/following_sources-%1-%2.png").arg(dark ? "dark" : "light", language)));
+        }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+    AppTheme::resetInstalled();
+}
+
 TEST_F(FollowingWorkspaceTest, OlderItemsLoadInStepsOfFiftyUpTo500)
 {
     follow(QStringLiteral("UCa"), QStringLiteral("Busy"), 520, 0);
@@ -445,15 +488,6 @@ TEST_F(FollowingWorkspaceTest, WatchSettingsCardsChooseTheModeAndTheFieldsStackW
 namespace tarvo::test {
 namespace {
 
-// Answers the next confirmation dialog the workspace opens.
-void confirmNextDialog(QWidget* owner)
-{
-    QTimer::singleShot(0, owner, [owner] {
-        if (auto* dialog = owner->findChild<AppConfirmDialog*>())
-            dialog->confirmButton()->click();
-    });
-}
-
 TEST_F(FollowingWorkspaceTest, AMarkSeenThatCannotBeStoredGivesTheDownloadControlsBack)
 {
     follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), 2, 2);
@@ -500,6 +534,28 @@ TEST_F(FollowingWorkspaceTest, AMarkSeenThatCannotBeStoredGivesTheDownloadContro
     while (workspace->isAdmitting())
         ASSERT_TRUE(rebuilt.wait());
     EXPECT_EQ(asked.size(), 2);
+}
+
+// The count of the ticked items speaks the language chosen, as the rest of the pane does.
+TEST_F(FollowingWorkspaceTest, TheTickedCountSpeaksTheChosenLanguage)
+{
+    follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), 2, 2);
+    struct Restore {
+        ~Restore() { Localization::instance().setLanguage(QStringLiteral("en"), nullptr); }
+    } restore;
+    for (const char* language : {"en", "ar", "de"}) {
+        ASSERT_TRUE(Localization::instance().setLanguage(QString::fromLatin1(language), nullptr));
+        open();
+        workspace->tickAllVisible(true);
+        settle();
+        auto* count = workspace->findChild<QLabel*>(QStringLiteral("following-selected-count"));
+        ASSERT_TRUE(count);
+        EXPECT_EQ(count->text(), l10n(QStringLiteral("following.selectedCount"), {{QStringLiteral("count"), QStringLiteral("2")}}))
+            << language;
+        if (QLatin1String(language) != QLatin1String("en")) {
+            EXPECT_FALSE(count->text().contains(QStringLiteral("selected"))) << language;
+        }
+    }
 }
 
 // While the ticked items are admitted, their Download button turns a 14-wide ring in its icon's
@@ -573,9 +629,22 @@ TEST_F(FollowingWorkspaceTest, DownloadUnreadAdmitsTheUnreadItemsNotYetAdmittedO
     settle();
     asked.clear();
 
-    confirmNextDialog(workspace.get());
+    // Adding to Downloads loses nothing: its answer carries the download mark.
+    bool marked = false;
+    QTimer::singleShot(0, workspace.get(), [&] {
+        auto* dialog = workspace->findChild<AppConfirmDialog*>();
+        if (!dialog)
+            return;
+        QPushButton* confirm = dialog->confirmButton();
+        marked = !confirm->icon().isNull();
+        const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_channel");
+        QDir().mkpath(folder);
+        dialog->grab().save(folder + QStringLiteral("/following_download_unread.png"));
+        confirm->click();
+    });
     awaitTask(workspace->confirmDownloadUnread());
     settle();
+    EXPECT_TRUE(marked);
     EXPECT_EQ(asked.size(), 2) << "the two unread items not yet admitted";
     EXPECT_FALSE(asked.contains(first.sourceUrl));
     int admitted = 0;

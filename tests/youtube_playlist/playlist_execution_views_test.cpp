@@ -564,6 +564,21 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/batch-actions.png")));
+        // The delete closes the shared actions' row rather than standing apart at the far end,
+        // and it is filled in the error colours, as it takes files off the disk.
+        EXPECT_LE(remove->geometry().left() - bar->geometry().right(), 16);
+        const QImage face = remove->grab().toImage();
+        // The filled look shades its fill, so the face is measured by hue: the error colour's red
+        // leads green and blue, as no neutral or accent fill does.
+        const QColor error = QColor::fromRgb(AppTheme::installed().scheme.error);
+        ASSERT_GT(error.red(), error.green() + 60);
+        int errorPixels = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x) {
+                const QColor pixel = face.pixelColor(x, y);
+                errorPixels += pixel.red() > pixel.green() + 60 && pixel.red() > pixel.blue() + 60;
+            }
+        EXPECT_GT(errorPixels, face.width() * face.height() / 3);
     }
     bar->findChild<QPushButton*>(QStringLiteral("batch-action-deselectAll"))->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.batchSelection().isEmpty(); }, 5000));

@@ -484,6 +484,39 @@ TEST(PlaylistSheet, EachRowShowsItsVideosPicture)
     EXPECT_EQ(cache->networkFetchCount(), 0);
 }
 
+// Automation finds a row, its preset button and the current video's label by their keys; the
+// loading-more row has its own and stands for no video.
+TEST(PlaylistSheet, RowCellsCarryTheKeysOfTheirControls)
+{
+    PlaylistPageModel model;
+    PlaylistVideo first;
+    first.id = QStringLiteral("a1");
+    first.title = QStringLiteral("First");
+    PlaylistVideo current;
+    current.id = QStringLiteral("b2");
+    current.title = QStringLiteral("Current");
+    model.setPage({first, current}, 1, {}, QStringLiteral("b2"), true);
+    ASSERT_EQ(model.rowCount(), 3);
+    const struct {
+        int row;
+        int column;
+        int role;
+        QString key;
+    } cases[] = {
+        {0, PlaylistPageModel::selectionColumn, PlaylistPageModel::kKeyRole, QStringLiteral("playlist_video_a1")},
+        {0, PlaylistPageModel::presetColumn, PlaylistPageModel::kKeyRole, QStringLiteral("playlist_video_a1")},
+        {0, PlaylistPageModel::presetColumn, PlaylistPageModel::kCellKeyRole, QStringLiteral("playlist_row_preset_menu_a1")},
+        {0, PlaylistPageModel::titleColumn, PlaylistPageModel::kCellKeyRole, QString()},
+        {1, PlaylistPageModel::titleColumn, PlaylistPageModel::kCellKeyRole, QStringLiteral("playlist_current_video_b2")},
+        {1, PlaylistPageModel::presetColumn, PlaylistPageModel::kCellKeyRole, QStringLiteral("playlist_row_preset_menu_b2")},
+        {1, PlaylistPageModel::channelColumn, PlaylistPageModel::kCellKeyRole, QString()},
+        {2, PlaylistPageModel::titleColumn, PlaylistPageModel::kKeyRole, QStringLiteral("playlist_loading_more")},
+        {2, PlaylistPageModel::presetColumn, PlaylistPageModel::kCellKeyRole, QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(model.data(model.index(c.row, c.column), c.role).toString(), c.key) << c.row << " " << c.column << " " << c.role;
+}
+
 // The quick face pictures what the playlist holds: a short list its first video's picture, a
 // longer one its first three fanned like cards; a picture in the image cache's disk copy is
 // drawn, so nothing is fetched.

@@ -858,13 +858,22 @@ QWidget* FollowingWorkspace::makeSourceRow(const SubscribedChannel& source, qint
     if (source.channelHandle) {
         QString mark;
         switch (source.sourcePlatform()) {
-        case FollowedSourcePlatform::youtube: mark = QStringLiteral("▶ "); break;
-        case FollowedSourcePlatform::tiktok: mark = QStringLiteral("♪ "); break;
-        case FollowedSourcePlatform::instagram: mark = QStringLiteral("◎ "); break;
+        case FollowedSourcePlatform::youtube: mark = QStringLiteral("play_circle_outline"); break;
+        case FollowedSourcePlatform::tiktok: mark = QStringLiteral("music_note"); break;
+        case FollowedSourcePlatform::instagram: mark = QStringLiteral("photo_camera"); break;
         }
-        auto* handle = new ElidedLabel(mark + source.displayHandle(), 1, row);
+        auto* handleLine = new QHBoxLayout;
+        handleLine->setSpacing(4);
+        auto* platform = new QLabel(row);
+        platform->setObjectName(QStringLiteral("following-source-platform"));
+        platform->setPixmap(AppIcon::icon(mark, QColor::fromRgb(scheme.onSurfaceVariant), 14).pixmap(14, 14));
+        platform->setFixedSize(14, 14);
+        handleLine->addWidget(platform);
+        auto* handle = new ElidedLabel(source.displayHandle(), 1, row);
+        handle->setObjectName(QStringLiteral("following-source-handle"));
         handle->setStyleSheet(QStringLiteral("color: %1;").arg(followingColour(scheme.onSurfaceVariant)));
-        texts->addWidget(handle);
+        handleLine->addWidget(handle, 1);
+        texts->addLayout(handleLine);
     }
     auto* status = new QLabel(statusText(source, unread, m_services->clock ? m_services->clock->now() : QDateTime::currentDateTime()), row);
     status->setObjectName(QStringLiteral("following-source-status"));
@@ -951,7 +960,7 @@ void FollowingWorkspace::rebuildFeed()
     m_feedActions->setVisible(ticked.isEmpty());
     m_selectedCount->setVisible(!ticked.isEmpty());
     m_downloadTicked->setVisible(!ticked.isEmpty());
-    m_selectedCount->setText(QString::number(ticked.size()) + QStringLiteral(" selected"));
+    m_selectedCount->setText(l10n(QStringLiteral("following.selectedCount"), {{QStringLiteral("count"), QString::number(ticked.size())}}));
     m_downloadTicked->setEnabled(!m_admitting);
     showTickedAdmitting(m_admitting);
     m_feedProgress->setVisible(m_feedLoading && !visible.isEmpty());

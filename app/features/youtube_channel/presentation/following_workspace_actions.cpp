@@ -2,7 +2,9 @@
 
 #include "core/l10n/l10n.h"
 #include "core/utils/platform_detector.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
@@ -27,6 +29,16 @@ QString followingCountText(const char* key, qsizetype n)
 {
     return l10nPlural(QStringLiteral("following.") + QLatin1String(key), n,
                                {{QStringLiteral("count"), QString::number(n)}});
+}
+
+// Adding to Downloads is no loss: its answer is filled in the accent, with the download mark.
+void followingDrawAsDownload(QPushButton* answer)
+{
+    const AppThemeData theme = AppTheme::installed();
+    answer->setProperty("variant", QStringLiteral("filled"));
+    answer->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                              .arg(QColor::fromRgb(theme.roles.actionBg).name(), QColor::fromRgb(theme.roles.onActionBg).name()));
+    answer->setIcon(AppIcon::icon(QStringLiteral("download"), QColor::fromRgb(theme.roles.onActionBg), 18));
 }
 
 } // namespace
@@ -84,11 +96,17 @@ QCoro::Task<> FollowingWorkspace::confirmDownloadUnread()
     if (candidates.isEmpty())
         co_return;
     QPointer<FollowingWorkspace> self(this);
-    QCoro::Task<bool> asking = AppConfirmDialog::show(
-        this, l10n(QStringLiteral("followingWorkspace.downloadUnreadTitle")),
-        followingCountText("unreadBody", candidates.size()),
-        l10n(QStringLiteral("common.download")));
-    const bool confirmed = co_await asking;
+    QPointer<AppConfirmDialog> question = new AppConfirmDialog(l10n(QStringLiteral("followingWorkspace.downloadUnreadTitle")),
+                                                               followingCountText("unreadBody", candidates.size()),
+                                                               l10n(QStringLiteral("common.download")), window());
+    question->setObjectName(QStringLiteral("following-download-unread"));
+    followingDrawAsDownload(question->confirmButton());
+    question->open();
+    question->cancelButton()->setFocus(Qt::OtherFocusReason);
+    DialogFinished finished{QPointer<QDialog>(question.data())};
+    const bool confirmed = co_await finished == QDialog::Accepted;
+    if (question)
+        question->deleteLater();
     if (!self || !confirmed)
         co_return;
     QCoro::Task<> admitting = admitItems(candidates);
@@ -119,6 +137,7 @@ QCoro::Task<> FollowingWorkspace::showDownloadRecent()
     QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
     QPushButton* download = buttons->addButton(l10n(QStringLiteral("common.download")), QDialogButtonBox::AcceptRole);
     download->setObjectName(QStringLiteral("following-recent-download"));
+    followingDrawAsDownload(download);
     Q_UNUSED(cancel);
     column->addWidget(buttons);
     auto eligible = std::make_shared<QList<SubscriptionDiscoveredItem>>();

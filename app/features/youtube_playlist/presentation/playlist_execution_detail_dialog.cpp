@@ -14,6 +14,7 @@
 #include "core/widgets/platform_icon.h"
 #include "core/widgets/turning_ring.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/label_direction.h"
 #include "core/logging/app_logger.h"
@@ -240,10 +241,15 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     }
     if (m_batchBar)
         footerRow->addWidget(m_batchBar, 1);
-    footerRow->addStretch(1);
-    m_delete = new QPushButton(AppIcon::icon(QStringLiteral("delete_outline"), palette().color(QPalette::ButtonText), 18),
+    // Holds the width only while the shared actions are hidden, so the delete always closes their row.
+    m_footerGap = new QWidget(footer);
+    m_footerGap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    footerRow->addWidget(m_footerGap, 1);
+    const AppThemeData theme = AppTheme::installed();
+    m_delete = new QPushButton(AppIcon::icon(QStringLiteral("delete_outline"), theme.scheme.onError, 18),
                                l10n(QStringLiteral("batchOps.delete")), footer);
     m_delete->setObjectName(QStringLiteral("playlist-execution-delete-selected"));
+    drawAsDestructive(m_delete);
     connect(m_delete, &QPushButton::clicked, this,
             [this] { QCoro::connect(deleteSelectedExecutionItems(), this, [] {}); });
     footerRow->addWidget(m_delete);
@@ -594,6 +600,7 @@ void PlaylistExecutionDetailDialog::rebuild()
         // Shown only while a page item is selected and the selection holds one of its downloads.
         m_view->updateBatchBar(m_batchBar, selectedCount > 0 ? pageDownloads : QList<DownloadEntity>{}, selection);
     }
+    m_footerGap->setVisible(!m_batchBar || m_batchBar->isHidden());
     m_checkAll->setEnabled(!m_items.isEmpty());
     m_pageSelection = allSelected ? Qt::Checked : selectedCount > 0 ? Qt::PartiallyChecked : Qt::Unchecked;
     // The box drawn as an icon: ticked, part-ticked or empty as the page's selection is.

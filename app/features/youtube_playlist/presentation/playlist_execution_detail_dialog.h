@@ -167,6 +167,7 @@ private:
     QPushButton* m_delete = nullptr;
     QToolButton* m_checkAll = nullptr;
     QWidget* m_batchBar = nullptr;
+    QWidget* m_footerGap = nullptr;
     Qt::CheckState m_pageSelection = Qt::Unchecked;
 };
 

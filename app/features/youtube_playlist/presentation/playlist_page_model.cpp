@@ -68,6 +68,12 @@ QVariant PlaylistPageModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case kKeyRole: return QStringLiteral("playlist_video_") + video.id;
     case kVideoIdRole: return video.id;
+    case kCellKeyRole:
+        if (index.column() == presetColumn)
+            return QStringLiteral("playlist_row_preset_menu_") + video.id;
+        if (index.column() == titleColumn && m_currentVideoId && *m_currentVideoId == video.id)
+            return QStringLiteral("playlist_current_video_") + video.id;
+        return {};
     case Qt::CheckStateRole:
         return index.column() == selectionColumn ? QVariant(selected ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::DisplayRole:

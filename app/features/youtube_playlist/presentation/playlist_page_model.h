@@ -17,6 +17,10 @@ public:
     enum Column { selectionColumn, numberColumn, titleColumn, channelColumn, presetColumn, columnCount_ };
     static constexpr int kKeyRole = Qt::UserRole;
     static constexpr int kVideoIdRole = Qt::UserRole + 1;
+    // The key of the control a cell stands for, where it is one of its own: the preset button
+    // ("playlist_row_preset_menu_" and the id) and the current video's label
+    // ("playlist_current_video_" and the id, on that row's title); none elsewhere.
+    static constexpr int kCellKeyRole = Qt::UserRole + 2;
 
     explicit PlaylistPageModel(QObject* parent = nullptr);
 

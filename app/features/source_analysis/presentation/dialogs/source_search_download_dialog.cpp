@@ -1648,6 +1648,9 @@ QCoro::Task<> SourceSearchDownloadDialog::submitSelection(SourceExplicitSelectio
         co_return;
     QPointer<SourceSearchDownloadDialog> self(this);
     const SourceBrowseDownloadSubmission submission = submissionFor(selection);
+    // Without a probed source the caller could file the picks under no source at all.
+    if (!submission.browse.probed)
+        co_return;
     m_submitting = true;
     refresh();
     bool accepted = false;
