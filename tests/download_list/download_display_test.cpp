@@ -235,4 +235,92 @@ TEST(DownloadRowLayoutRules, ALiveRecordingGetsAStopAndSaveButtonInAWiderLane)
     }
 }
 
+// From a text scale of 1.5 up a long primary label widens the shared brands' lane to what the label
+// needs on one line (label + 58, then the gap and a square button); below that, and in the table
+// brand, the lane keeps its width and the label is cut.
+TEST(DownloadRowLayoutRules, LargeTextWidensTheLaneForALongPrimaryLabel)
+{
+    DownloadEntity failed = download(DownloadStatus::failed);
+    failed.url = QStringLiteral("https://videos.test/a");
+    ASSERT_TRUE(failed.canRetry());
+    const QRectF rect(0, 0, 1400, 73);
+    auto layoutAt = [&](Brand brand, double scale) {
+        DownloadRowState state;
+        state.brand = brand;
+        state.textScale = scale;
+        return DownloadRowPainter::layout(rect, DownloadListItem{SingleItem{failed}}, state);
+    };
+    const QString label = DownloadRowPainter::primaryActionLabel(DownloadPrimaryAction::retry, failed);
+    const struct {
+        Brand brand;
+        double scale;
+        bool widens;
+    } cases[] = {{Brand::tarvo, 1.0, false}, {Brand::tarvo, 1.49, false}, {Brand::corvanta, 6.0, true},
+                 {Brand::tarvo, 6.0, true},  {Brand::pelkin, 6.0, false}};
+    const QString longLabel = QStringLiteral("Sign in to the site and try this download again");
+    EXPECT_DOUBLE_EQ(labeledActionMaxWidth(longLabel, 1.49), 204) << "below 1.5 the button is at most 204 wide";
+    EXPECT_GT(labeledActionMaxWidth(longLabel, 1.5), 204) << "from 1.5 a long label asks for its own width";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(int(c.brand)).arg(c.scale).toStdString());
+        const DownloadRowLayout usual = layoutAt(c.brand, 1.0);
+        const DownloadRowLayout scaled = layoutAt(c.brand, c.scale);
+        const double wanted = labeledActionMaxWidth(label, c.scale);
+        if (c.scale < 1.5)
+            EXPECT_DOUBLE_EQ(wanted, 204);
+        else
+            EXPECT_GE(wanted, 204);
+        const double widening = c.brand == Brand::pelkin ? 0.0 : std::max(0.0, wanted + 8 + 38 - 250);
+        if (c.widens) {
+            ASSERT_GT(widening, 0) << "a label at this scale needs more than the usual lane";
+            EXPECT_DOUBLE_EQ(usual.title.right() - scaled.title.right(), widening);
+            EXPECT_LT(scaled.primaryAction.left(), usual.primaryAction.left());
+        } else {
+            EXPECT_DOUBLE_EQ(scaled.title.right(), usual.title.right());
+        }
+        EXPECT_DOUBLE_EQ(scaled.more.left(), usual.more.left());
+    }
+}
+
+// The picture's corner badges and whether it opens its media.
+TEST(DownloadDisplay, ThumbnailBadgesAndOpening)
+{
+    const struct {
+        const char* platform;
+        const char* filename;
+        bool badge;
+    } sites[] = {{"vimeo", "clip.mp4", true},   {" YouTube ", "clip.mp4", false}, {"unknown", "clip.mp4", false},
+                 {"", "clip.mp4", false},       {"soundcloud", "song.mp3", false}, {"Instagram", "photo.jpg", true}};
+    for (const auto& c : sites) {
+        DownloadEntity d = download(DownloadStatus::completed);
+        d.platform = QString::fromLatin1(c.platform);
+        d.filename = QString::fromLatin1(c.filename);
+        EXPECT_EQ(showsDownloadPlatformBadge(d), c.badge) << c.platform << " " << c.filename;
+    }
+
+    const struct {
+        const char* quality;
+        std::optional<QString> badge;
+    } qualities[] = {{"MP4 1080p", QStringLiteral("1080p")}, {"320k", QStringLiteral("320 kbps")},
+                     {"Browser capture", std::nullopt},    {"   ", std::nullopt}};
+    for (const auto& c : qualities) {
+        DownloadEntity d = download(DownloadStatus::completed);
+        d.qualityLabel = QString::fromLatin1(c.quality);
+        EXPECT_EQ(downloadQualityBadgeText(d), c.badge) << c.quality;
+    }
+
+    const struct {
+        DownloadStatus status;
+        const char* filename;
+        bool missing;
+        bool opens;
+    } opening[] = {{DownloadStatus::completed, "clip.mp4", false, true},  {DownloadStatus::completed, "song.mp3", false, true},
+                   {DownloadStatus::completed, "photo.jpg", false, true}, {DownloadStatus::completed, "notes.pdf", false, false},
+                   {DownloadStatus::completed, "clip.mp4", true, false},  {DownloadStatus::failed, "clip.mp4", false, false}};
+    for (const auto& c : opening) {
+        DownloadEntity d = download(c.status);
+        d.filename = QString::fromLatin1(c.filename);
+        EXPECT_EQ(downloadThumbnailOpensMedia(d, c.missing), c.opens) << c.filename << " missing " << c.missing;
+    }
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/downloads_list.h"
@@ -295,6 +297,40 @@ TEST_F(DownloadItemMenuTest, PlaylistEntriesFollowWhenTheirCallbacksAreGiven)
     std::unique_ptr<QMenu> menu(actions.buildMenu(d, false, DownloadMenuShape::flat, removeOnly, &host));
     find(menu.get(), "download_playlist_remove_4")->trigger();
     EXPECT_EQ(calls, QStringList{"remove 4"});
+}
+
+// Deleting, cancelling and taking a row out of its playlist read in the theme's error colour (the
+// label as well as the icon), in either theme; no other entry is tinted.
+TEST_F(DownloadItemMenuTest, DestructiveEntriesReadInTheThemesErrorColour)
+{
+    DownloadPlaylistRowCallbacks removeOnly;
+    removeOnly.remove = [](DownloadEntity) {};
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const QColor error = QColor::fromRgba(AppColors::colorScheme(dark ? Brightness::dark : Brightness::light, false).error);
+        const struct {
+            DownloadEntity download;
+            QStringList tinted;
+            QString plain;
+        } cases[] = {
+            {make(4, DownloadStatus::cancelled), {"download_context_action_4_delete", "download_playlist_remove_4"},
+             "download_context_action_4_retry"},
+            {make(1, DownloadStatus::queued), {"download_context_action_1_cancel"}, "download_context_action_1_startNow"},
+        };
+        for (const auto& c : cases) {
+            std::unique_ptr<QMenu> menu(actions.buildMenu(c.download, false, DownloadMenuShape::grouped, removeOnly, &host));
+            for (const QString& name : c.tinted) {
+                QAction* entry = find(menu.get(), name);
+                ASSERT_TRUE(entry) << name.toStdString();
+                EXPECT_EQ(entry->property("menuEntryTint").value<QColor>(), error) << name.toStdString();
+            }
+            QAction* plain = find(menu.get(), c.plain);
+            ASSERT_TRUE(plain) << c.plain.toStdString();
+            EXPECT_FALSE(plain->property("menuEntryTint").isValid()) << c.plain.toStdString();
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 TEST_F(DownloadItemMenuTest, ListRowsOfferMovesOnlyWhereTheNextPlaceExists)

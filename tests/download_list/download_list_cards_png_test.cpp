@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "features/home/presentation/list/download_grid_card.h"
 #include "features/home/presentation/list/download_list_style.h"
+#include "features/home/presentation/list/download_row_mirroring.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
 #include <QDir>
@@ -27,6 +28,20 @@ DownloadEntity download(qint64 id, DownloadStatus status, const QString& title, 
     d.totalBytes = 48 * 1024 * 1024;
     d.downloadedBytes = status == DownloadStatus::completed ? d.totalBytes : d.totalBytes * 2 / 5;
     return d;
+}
+
+// A colourful stand-in picture, so that greying and darkening show.
+QImage samplePicture()
+{
+    QImage picture(192, 108, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&picture);
+    QLinearGradient sky(0, 0, 192, 108);
+    sky.setColorAt(0, QColor(0xFF, 0x8A, 0x00));
+    sky.setColorAt(1, QColor(0x1E, 0x88, 0xE5));
+    p.fillRect(picture.rect(), sky);
+    p.setBrush(QColor(0x43, 0xA0, 0x47));
+    p.drawEllipse(QRectF(20, 50, 90, 70));
+    return picture;
 }
 
 QList<std::pair<QString, DownloadListItem>> samples()
@@ -59,7 +74,14 @@ QList<std::pair<QString, DownloadListItem>> samples()
     DownloadEntity live = download(6, DownloadStatus::paused, QStringLiteral("A live stream being recorded"), QStringLiteral("live.mp4"));
     live.downloadMethod = download_method::ytdlp;
     live.executionPlanJson = QStringLiteral(R"({"isLiveStream":true})");
+    DownloadEntity picture = download(7, DownloadStatus::completed, QStringLiteral("A finished video under the pointer"), QStringLiteral("seen.mp4"));
+    picture.platform = QStringLiteral("vimeo");
+    picture.qualityLabel = QStringLiteral("MP4 1080p");
+    DownloadEntity cancelled = download(8, DownloadStatus::cancelled, QStringLiteral("A cancelled download"), QStringLiteral("gone.mp4"));
+    cancelled.platform = QStringLiteral("vimeo");
     return {
+        {QStringLiteral("picture hovered"), SingleItem{picture}},
+        {QStringLiteral("cancelled"), SingleItem{cancelled}},
         {QStringLiteral("live"), SingleItem{live}},
         {QStringLiteral("downloading"), SingleItem{download(1, DownloadStatus::downloading, QStringLiteral("A video on its way"), QStringLiteral("way.mp4"))}},
         {QStringLiteral("paused"), SingleItem{download(2, DownloadStatus::paused, QStringLiteral("A paused video"), QStringLiteral("pause.mp4"))}},
@@ -80,7 +102,8 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
     QDir().mkpath(folder);
     const auto items = samples();
     for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
-        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        for (const auto& [brightness, rightToLeft] : {std::pair{Brightness::light, false}, std::pair{Brightness::dark, false},
+                                                      std::pair{Brightness::light, true}}) {
             DownloadRowState state;
             state.brand = brand;
             state.brightness = brightness;
@@ -103,8 +126,19 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
                 state.selectionMode = i >= items.size() - 2;
                 state.selected = i == items.size() - 1;
                 state.fileMissing = items[i].first == QStringLiteral("completed");
-                DownloadRowPainter::paint(p, QRectF(0, i * rowHeight, width, rowHeight), items[i].second, state);
+                // Pictures where their look changes: greyed when failed or cancelled, darkened with
+                // the play mark under the pointer.
+                const bool pictured = QStringList{"picture hovered", "cancelled", "failed", "paused"}.contains(items[i].first);
+                state.thumbnail = pictured ? samplePicture() : QImage();
+                state.hovered = state.thumbnailHovered = items[i].first == QStringLiteral("picture hovered");
+                {
+                    const QRectF rowRect(0, i * rowHeight, width, rowHeight);
+                    const MirroredRowPainting mirrored(p, rowRect, rightToLeft);
+                    DownloadRowPainter::paint(p, rowRect, items[i].second, state);
+                }
             }
+            state.thumbnail = QImage();
+            state.thumbnailHovered = false;
             const int gridTop = int(items.size()) * rowHeight + 16;
             state.focused = false;
             for (int i = 0; i < items.size(); ++i) {
@@ -124,7 +158,9 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
                     painted = canvas.pixel(x, i * rowHeight + rowHeight / 2) != QColor::fromRgba(scheme.surface).rgba();
                 EXPECT_TRUE(painted) << items[i].first.toStdString();
             }
-            const QString name = brandName(brand) + (brightness == Brightness::dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
+            const QString name = brandName(brand) + (rightToLeft                      ? QStringLiteral("_rtl")
+                                                     : brightness == Brightness::dark ? QStringLiteral("_dark")
+                                                                                      : QStringLiteral("_light"));
             EXPECT_TRUE(canvas.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
         }
     }

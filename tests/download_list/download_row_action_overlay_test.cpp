@@ -98,7 +98,7 @@ TEST_F(RowActionOverlay, EachRowKindGetsButtonsForExactlyThePaintedControlsInRea
          {tr("downloads.pause"), tr("contextMenu.stopAndSave"), tr("common.more"), tr("home.selectDownload")}},
         {"completed",
          SingleItem{download(4, DownloadStatus::completed)},
-         {tr("contextMenu.showInFolder"), tr("common.more"), tr("home.selectDownload")}},
+         {tr("downloads.playVideoTooltip"), tr("contextMenu.showInFolder"), tr("common.more"), tr("home.selectDownload")}},
         {"analysed link", ExtractionProvisionalItem{QStringLiteral("https://media.test/watch")}, {tr("common.cancel")}},
         {"group", group, {}},
     };
@@ -182,8 +182,15 @@ TEST_F(RowActionOverlay, TabWalksTheFocusedRowsButtonsAndEnterOrSpacePressesThem
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(list.model()->focusedIdentity(), QStringLiteral("download_1"));
     EXPECT_EQ(QApplication::focusWidget(), list.view());
+    // A finished video's picture comes first: it plays the video.
     QTest::keyClick(list.view(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button(DownloadRowPart::thumbnail));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(clicks.last().part, DownloadRowPart::thumbnail);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), button(DownloadRowPart::openFolder));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), button(DownloadRowPart::thumbnail));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), list.view());
     // Escape drops the row focus: the buttons go and the keyboard stays in the list.

@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,49 @@ TEST_F(DownloadsListKeys, ArrowsAndJKMoveTheFocusWithinTheRows)
     EXPECT_TRUE(list.handleKey(Qt::Key_Down)) << "the last row keeps the focus and the key is still handled";
     EXPECT_EQ(focused(), QStringLiteral("download_5"));
     EXPECT_FALSE(list.handleKey(Qt::Key_A));
+}
+
+// A press held on a row toggles its selection, which starts selection mode; the release that ends
+// it clicks nothing. Held again, the row leaves the selection; a plain click stays a click.
+// A little air above the first row and below the last; the table brand's frame meets the edges.
+TEST_F(DownloadsListKeys, TheRowsHaveAirAboveAndBelow)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QRect rows = list.view()->viewport()->geometry();
+    const bool table = DownloadListStyle::usesTableFrame();
+    EXPECT_EQ(rows.top(), table ? 0 : 4);
+    EXPECT_EQ(list.view()->height() - 1 - rows.bottom(), table ? 0 : 8);
+    const QString folder = buildDir() + QStringLiteral("/screenshots/download_list");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(list.grab().save(folder + QStringLiteral("/rows-inset.png")));
+}
+
+TEST_F(DownloadsListKeys, APressHeldOnARowTogglesItsSelection)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QWidget* viewport = list.view()->viewport();
+    int clicks = 0;
+    QObject::connect(&list, &DownloadsList::rowPartClicked, &list, [&] { ++clicks; });
+    const QRect row = list.view()->visualRect(list.model()->index(1, 0));
+    // Within the text column: neither the picture nor a button.
+    const QPoint onText(row.left() + 200, row.center().y());
+    const auto holdOn = [&] {
+        QSignalSpy changed(list.model(), &DownloadsListModel::selectionChanged);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, onText);
+        EXPECT_TRUE(changed.wait());
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onText);
+    };
+    holdOn();
+    EXPECT_EQ(list.model()->selectedIds(), (QSet<qint64>{2}));
+    EXPECT_TRUE(list.model()->selectionMode());
+    EXPECT_EQ(clicks, 0) << "the release after a held press is no click";
+    holdOn();
+    EXPECT_TRUE(list.model()->selectedIds().isEmpty());
+    EXPECT_EQ(clicks, 0);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onText);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(list.model()->selectedIds().isEmpty()) << "a click outside selection mode selects nothing";
 }
 
 TEST_F(DownloadsListKeys, SpaceSelectsEnterOpensEscapeClearsSelectionThenFocus)
@@ -290,6 +335,14 @@ TEST(DownloadsListEmptyState, ItShowsItsPictureOffersTheBrowserWhenGivenAndNarro
         list.resize(900, 480);
         ASSERT_TRUE(QTest::qWaitFor([&] { return block->width() > 440; }));
         EXPECT_LE(subtitle->heightForWidth(subtitle->width()), 3 * lineHeight + 2);
+
+        // Lower than the message: the message keeps its height and scrolls instead of being cut.
+        auto* scroll = qobject_cast<QScrollArea*>(empty);
+        ASSERT_TRUE(scroll) << "the message lies in a scroll view";
+        list.resize(900, 90);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+        EXPECT_GE(scroll->widget()->height(), block->geometry().bottom()) << "the block is whole inside what scrolls";
+        list.resize(900, 480);
     }
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     AppTheme::install(*qApp, AppTheme::lightTheme());

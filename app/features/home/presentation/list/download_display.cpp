@@ -300,6 +300,32 @@ QString formatDownloadQualityLabel(const QString& label)
     return label.left(12);
 }
 
+std::optional<QString> downloadQualityBadgeText(const DownloadEntity& download)
+{
+    const std::optional<QString> quality = effectiveDownloadQualityLabel(download);
+    if (!quality)
+        return std::nullopt;
+    const QString text = formatDownloadQualityLabel(*quality).trimmed();
+    if (text.isEmpty() || text.contains(QStringLiteral("browser"), Qt::CaseInsensitive) ||
+        quality->contains(QStringLiteral("browser"), Qt::CaseInsensitive))
+        return std::nullopt;
+    return text;
+}
+
+bool showsDownloadPlatformBadge(const DownloadEntity& download)
+{
+    const QString platform = download.platform.trimmed().toLower();
+    return !platform.isEmpty() && platform != QLatin1String("unknown") && platform != QLatin1String("youtube") &&
+           !FileUtils::isAudioFile(download.filename);
+}
+
+bool downloadThumbnailOpensMedia(const DownloadEntity& download, bool fileMissing)
+{
+    return download.status == DownloadStatus::completed && !fileMissing &&
+           (FileUtils::isVideoFile(download.filename) || FileUtils::isAudioFile(download.filename) ||
+            FileUtils::isImageFile(download.filename));
+}
+
 QStringList downloadMetadataParts(const DownloadEntity& download, bool tableBrand, bool compact)
 {
     QStringList parts;

@@ -42,6 +42,12 @@ QString downloadRowDisplayTitle(const DownloadEntity& download);
 bool isAnalysisFailurePlaceholder(const DownloadEntity& download);
 // Bitrates as "320 kbps", heights as written, audio as the audio label, else at most 12 letters.
 QString formatDownloadQualityLabel(const QString& label);
+// The thumbnail's corner badges: the table brand's quality (none for a browser capture), the other
+// brands' site mark (not for YouTube, an unknown site or a sound file).
+std::optional<QString> downloadQualityBadgeText(const DownloadEntity& download);
+bool showsDownloadPlatformBadge(const DownloadEntity& download);
+// The picture opens what it shows: a finished video, sound or image whose file is there.
+bool downloadThumbnailOpensMedia(const DownloadEntity& download, bool fileMissing);
 // Extension, quality and size (and, for the table brand, source and date), blanks dropped.
 QStringList downloadMetadataParts(const DownloadEntity& download, bool tableBrand, bool compact);
 // The status lane's text: the label, then the transfer metric or the queue position.

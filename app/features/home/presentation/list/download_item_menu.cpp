@@ -9,6 +9,7 @@
 #include "core/utils/platform_detector.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/tinted_menu.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/rules/download_context_menu_service.h"
 #include "core/theme/app_colors.h"
@@ -82,7 +83,7 @@ Brightness menuBrightness(const QWidget* menu)
 QColor iconColor(A action, Brightness b)
 {
     if (destructive(action))
-        return QColor(0xDC, 0x26, 0x26);
+        return QColor::fromRgba(AppColors::colorScheme(b, false).error);
     if (action == A::addToPlaylist)
         return QColor::fromRgba(AppColors::colorScheme(b, false).primary);
     return QColor::fromRgba(AppColors::metaText(b));
@@ -183,7 +184,9 @@ QList<DownloadContextMenuAction> DownloadListActions::offeredActions(const Downl
 QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing, DownloadMenuShape shape,
                                       const DownloadPlaylistRowCallbacks& playlist, QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
+    // Deleting, cancelling and taking out of the playlist read in the theme's error colour, their
+    // labels as well as their icons.
+    auto* menu = new TintedMenu(parent);
     menu->setObjectName(QStringLiteral("download_context_menu_") + QString::number(d.id));
     menu->setMinimumWidth(250);
     menu->setMaximumWidth(310);
@@ -192,6 +195,8 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
     auto addAction = [&](QMenu* into, A action) {
         QAction* entry = into->addAction(AppIcon::icon(actionIcon(action), iconColor(action, menuBrightness(into)), 18), actionLabel(action, d));
         entry->setObjectName(QStringLiteral("download_context_action_") + id + QLatin1Char('_') + name(action));
+        if (destructive(action))
+            TintedMenu::tint(entry, iconColor(action, menuBrightness(into)));
         QObject::connect(entry, &QAction::triggered, this, [self, action, d, fileMissing, shape] {
             if (self)
                 QCoro::connect(self->runMenuAction(action, d, fileMissing, shape), self.data(), [] {});
@@ -235,8 +240,9 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
                 addAction(menu, members.first());
                 continue;
             }
-            QMenu* sub = menu->addMenu(AppIcon::icon(groupIcon(*entry.group), QColor::fromRgba(AppColors::metaText(menuBrightness(menu))), 18),
-                                       l10n(groupLabelKey(*entry.group)));
+            QMenu* sub = new TintedMenu(l10n(groupLabelKey(*entry.group)), menu);
+            sub->setIcon(AppIcon::icon(groupIcon(*entry.group), QColor::fromRgba(AppColors::metaText(menuBrightness(menu))), 18));
+            menu->addMenu(sub);
             sub->setObjectName(QStringLiteral("download_context_group_") + id + QLatin1Char('_') + groupName(*entry.group));
             sub->menuAction()->setObjectName(sub->objectName());
             for (const A action : members)
@@ -274,18 +280,22 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
         QMenu* into = menu;
         const int count = int(bool(playlist.moveUp)) + int(bool(playlist.moveDown)) + int(bool(playlist.remove));
         if (shape == DownloadMenuShape::grouped && count > 1) {
-            into = menu->addMenu(AppIcon::icon(QStringLiteral("playlist_play"), QColor::fromRgba(AppColors::metaText(menuBrightness(menu))), 18),
-                                 l10n(QStringLiteral("common.playlist")));
+            into = new TintedMenu(l10n(QStringLiteral("common.playlist")), menu);
+            into->setIcon(AppIcon::icon(QStringLiteral("playlist_play"), QColor::fromRgba(AppColors::metaText(menuBrightness(menu))), 18));
+            menu->addMenu(into);
             into->setObjectName(QStringLiteral("download_context_playlist_") + id);
             into->menuAction()->setObjectName(into->objectName());
         }
         const QColor accent = QColor::fromRgba(AppColors::colorScheme(menuBrightness(menu), false).primary);
+        const QColor error = QColor::fromRgba(AppColors::colorScheme(menuBrightness(menu), false).error);
         auto addPlaylist = [&](const std::function<void(DownloadEntity)>& callback, const QString& key, const QString& icon,
                                const QColor& color, const QString& objectPrefix) {
             if (!callback)
                 return;
             QAction* entry = into->addAction(AppIcon::icon(icon, color, 18), l10n(key));
             entry->setObjectName(objectPrefix + id);
+            if (objectPrefix == QLatin1String("download_playlist_remove_"))
+                TintedMenu::tint(entry, error);
             QObject::connect(entry, &QAction::triggered, this, [callback, d] { callback(d); });
         };
         addPlaylist(playlist.moveUp, QStringLiteral("playlist.rowMenu.moveUp"), QStringLiteral("arrow_upward"), accent,
@@ -293,7 +303,7 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
         addPlaylist(playlist.moveDown, QStringLiteral("playlist.rowMenu.moveDown"), QStringLiteral("arrow_downward"), accent,
                     QStringLiteral("download_playlist_move_down_"));
         addPlaylist(playlist.remove, QStringLiteral("rightPanel.actionRemoveFromList"), QStringLiteral("playlist_remove"),
-                    QColor(0xDC, 0x26, 0x26), QStringLiteral("download_playlist_remove_"));
+                    error, QStringLiteral("download_playlist_remove_"));
     }
     return menu;
 }

@@ -1,5 +1,6 @@
 #include "features/home/presentation/list/download_row_action_overlay.h"
 
+#include "core/widgets/app_icon.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 
@@ -53,6 +54,17 @@ protected:
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        // A picture under the keyboard shows what Enter does, as it does under the pointer.
+        if (DownloadRowActionOverlay::partOf(this) == DownloadRowPart::thumbnail) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 61));
+            p.drawRoundedRect(QRectF(rect()), 6, 6);
+            const QRectF circle(width() / 2.0 - 19, height() / 2.0 - 19, 38, 38);
+            p.setBrush(QColor(0, 0, 0, 184));
+            p.setPen(QPen(QColor(255, 255, 255, 199), 1.5));
+            p.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
+            AppIcon::paint(p, circle.adjusted(8, 8, -8, -8), QStringLiteral("play_arrow"), Qt::white);
+        }
         p.setPen(QPen(palette().color(QPalette::Highlight), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
@@ -60,7 +72,7 @@ protected:
 };
 
 // The painted controls, in the order they stand from left to right on a row of any kind.
-constexpr DownloadRowPart kParts[] = {DownloadRowPart::selection,   DownloadRowPart::signIn, DownloadRowPart::primaryAction,
+constexpr DownloadRowPart kParts[] = {DownloadRowPart::thumbnail,   DownloadRowPart::selection,   DownloadRowPart::signIn, DownloadRowPart::primaryAction,
                                       DownloadRowPart::stopAndSave, DownloadRowPart::studio, DownloadRowPart::openFolder,
                                       DownloadRowPart::more,        DownloadRowPart::openTarget};
 
@@ -75,6 +87,7 @@ QRectF rectOf(const DownloadRowLayout& layout, DownloadRowPart part)
     case DownloadRowPart::openFolder: return layout.openFolder;
     case DownloadRowPart::more: return layout.more;
     case DownloadRowPart::openTarget: return layout.openTarget;
+    case DownloadRowPart::thumbnail: return layout.openThumbnail;
     default: return {};
     }
 }

@@ -61,7 +61,29 @@ const QFont& buttonFont()
     return font;
 }
 
+// The primary button's label grows with the program's text size.
+const QFont& primaryButtonFont(double textScale)
+{
+    static QHash<int, QFont> fonts;
+    const int size = std::max(14, static_cast<int>(std::lround(14 * textScale)));
+    auto found = fonts.constFind(size);
+    if (found == fonts.constEnd()) {
+        QFont f = buttonFont();
+        f.setPixelSize(size);
+        found = fonts.insert(size, f);
+    }
+    return *found;
+}
+
 } // namespace
+
+double labeledActionMaxWidth(const QString& label, double textScale)
+{
+    if (textScale < 1.5)
+        return 204;
+    const QFont& font = primaryButtonFont(textScale);
+    return std::max(204.0, cachedFontMetrics(font).horizontalAdvance(label) + 58);
+}
 
 QColor withAlpha(QColor c, double a)
 {
@@ -421,6 +443,9 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
     double x = l.row.left() + 16;
     l.thumbnail = QRectF(x, top, geometry.thumbnailWidth(), thumbH);
     x = l.thumbnail.right() + geometry.gapAfterThumbnail();
+    if (const auto* opened = std::get_if<SingleItem>(&item);
+        opened && !state.selectionMode && downloadThumbnailOpensMedia(opened->download(), state.fileMissing))
+        l.openThumbnail = l.thumbnail;
 
     double end = l.row.right() - 8;
     const bool showSelection = !table || state.selectionMode || state.hovered;
@@ -434,7 +459,14 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
         end -= 8;
         // A live recording's stop-and-save button takes its own room, so the primary action keeps its width.
         const bool live = single && single->canStopAndSaveLiveRecording();
-        DownloadActionLane lane(geometry, end, top, thumbH, live ? geometry.actionButtonSize() + 4 : 0);
+        double extra = live ? geometry.actionButtonSize() + 4 : 0;
+        const DownloadPrimaryAction primary = single ? primaryActionFor(*single, state.fileMissing) : DownloadPrimaryAction::none;
+        const double labelMax = single && !table && primary != DownloadPrimaryAction::none
+                                    ? labeledActionMaxWidth(primaryActionLabel(primary, *single), state.textScale)
+                                    : 0;
+        // Large text: the lane grows so that a long label keeps its button whole.
+        extra += std::max(0.0, labelMax + 8 + 38 - geometry.actionLaneWidth());
+        DownloadActionLane lane(geometry, end, top, thumbH, extra);
         const QRectF& laneBox = lane.box;
         const double button = lane.button;
         l.more = lane.placeButton(0);
@@ -447,14 +479,14 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
             l.stopAndSave = lane.placeButton(4);
         double ax = lane.next;
         if (single) {
-            l.primary = primaryActionFor(*single, state.fileMissing);
+            l.primary = primary;
             if (l.primary != DownloadPrimaryAction::none) {
                 ax -= 8;
                 double width = button;
                 if (!table) {
                     const QString label = primaryActionLabel(l.primary, *single);
-                    const QFontMetricsF& fm = cachedFontMetrics(buttonFont());
-                    width = std::min(204.0, std::ceil(17 + 6 + fm.horizontalAdvance(label) + 16 + 2));
+                    const QFontMetricsF& fm = cachedFontMetrics(primaryButtonFont(state.textScale));
+                    width = std::min(labelMax, std::ceil(17 + 6 + fm.horizontalAdvance(label) + 16 + 2));
                     width = std::min(width, ax - laneBox.left());
                 }
                 l.primaryAction = QRectF(ax - width, laneBox.center().y() - 19, width, 38);
@@ -722,11 +754,40 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     p.drawRoundedRect(l.thumbnail, 6, 6);
     if (status == DownloadStatus::failed || status == DownloadStatus::cancelled || status == DownloadStatus::paused)
         p.setOpacity(p.opacity() * (status == DownloadStatus::failed ? 0.68 : status == DownloadStatus::cancelled ? 0.42 : 0.70));
-    if (state.thumbnail.isNull())
+    if (state.thumbnail.isNull()) {
         paintIconButton(p, l.thumbnail, placeholderIconOf(item), typeColor, 32);
-    else
+    } else if (status == DownloadStatus::failed || status == DownloadStatus::cancelled) {
+        // What did not finish loses its colour as well as its strength.
+        QImage grey = state.thumbnail.convertToFormat(QImage::Format_Grayscale8);
+        grey.setDevicePixelRatio(state.thumbnail.devicePixelRatio());
+        paintThumbnailContained(p, l.thumbnail, grey, 6);
+    } else {
         paintThumbnailContained(p, l.thumbnail, state.thumbnail, 6);
+    }
     p.setOpacity(status == DownloadStatus::cancelled ? 0.85 : 1.0);
+    const double badgeRadius = DownloadListStyle::cardCornerRadius(state.brand);
+    if (single && table && !state.compact) {
+        if (const std::optional<QString> quality = downloadQualityBadgeText(*single)) {
+            static const QFont f = listPixelFont(10, QFont::Normal);
+            const QFontMetricsF& fm = cachedFontMetrics(f);
+            const QRectF badge(l.thumbnail.left() + 5, l.thumbnail.top() + 5, fm.horizontalAdvance(*quality) + 8, 14);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 217));
+            p.drawRoundedRect(badge, std::min(badgeRadius, badge.height() / 2), std::min(badgeRadius, badge.height() / 2));
+            p.setFont(f);
+            p.setPen(Qt::white);
+            drawUprightText(p, badge, Qt::AlignCenter, *quality);
+        }
+    }
+    if (single && !table && showsDownloadPlatformBadge(*single)) {
+        const QRectF badge(l.thumbnail.left() + 4, l.thumbnail.top() + 4, 20, 20);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 153));
+        p.drawRoundedRect(badge, std::min(badgeRadius, 10.0), std::min(badgeRadius, 10.0));
+        paintUpright(p, badge, [&] {
+            PlatformIcon::paint(p, badge.adjusted(2, 2, -2, -2), single->platform.trimmed(), std::nullopt, true);
+        });
+    }
     if (single && !state.compact) {
         if (const std::optional<QString> duration = single->formattedDuration()) {
             static const QFont f = [] {
@@ -743,6 +804,18 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
             p.setPen(Qt::white);
             drawUprightText(p, badge, Qt::AlignCenter, *duration);
         }
+    }
+
+    // A picture that opens its media answers the pointer: it darkens and shows its play mark.
+    if (single && !state.selectionMode && state.thumbnailHovered && downloadThumbnailOpensMedia(*single, state.fileMissing)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 61));
+        p.drawRoundedRect(l.thumbnail, 6, 6);
+        const QRectF circle(l.thumbnail.center().x() - 19, l.thumbnail.center().y() - 19, 38, 38);
+        p.setBrush(QColor(0, 0, 0, 184));
+        p.setPen(QPen(QColor(255, 255, 255, 199), 1.5));
+        p.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
+        paintCachedIcon(p, circle.adjusted(8, 8, -8, -8), QStringLiteral("play_arrow"), Qt::white);
     }
 
     // Title and metadata.
@@ -815,11 +888,12 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
                 p.drawRoundedRect(l.primaryAction.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
                 paintCachedIcon(p, QRectF(l.primaryAction.left() + 8, l.primaryAction.center().y() - 8.5, 17, 17),
                                primaryActionIcon(l.primary), color);
-                p.setFont(buttonFont());
+                const QFont& labelFont = primaryButtonFont(state.textScale);
+                p.setFont(labelFont);
                 p.setPen(color);
                 const QRectF label = l.primaryAction.adjusted(8 + 17 + 6, 0, -8, 0);
                 drawUprightText(p, label, Qt::AlignLeft | Qt::AlignVCenter,
-                           cachedFontMetrics(buttonFont()).elidedText(primaryActionLabel(l.primary, *single), Qt::ElideRight, label.width()));
+                           cachedFontMetrics(labelFont).elidedText(primaryActionLabel(l.primary, *single), Qt::ElideRight, label.width()));
             }
         }
         if (l.stopAndSave.isValid())
@@ -862,7 +936,8 @@ DownloadRowLayout mirroredRowLayout(const DownloadRowLayout& layout, const QRect
     };
     DownloadRowLayout m = layout;
     for (QRectF* box : {&m.row, &m.thumbnail, &m.title, &m.metadata, &m.statusLane, &m.progress, &m.primaryAction,
-                        &m.stopAndSave, &m.studio, &m.openFolder, &m.more, &m.selection, &m.openTarget, &m.signIn})
+                        &m.stopAndSave, &m.studio, &m.openFolder, &m.more, &m.selection, &m.openTarget, &m.signIn,
+                        &m.openThumbnail})
         mirror(*box);
     return m;
 }

@@ -31,6 +31,12 @@ struct DownloadRowState {
     bool selected = false;
     bool focused = false;
     bool hovered = false;
+    // The pointer is over the row's picture: a picture that opens its media darkens and shows
+    // its play mark.
+    bool thumbnailHovered = false;
+    // The program's text size against its basis of 14 pixels; from 1.5 up a long primary label
+    // widens the action lane.
+    double textScale = 1.0;
     bool fileMissing = false;
     // The finished file opens in the studio: the row shows the studio button.
     bool studioAction = false;
@@ -71,6 +77,8 @@ struct DownloadRowLayout {
     QRectF openTarget;
     // An execution item's sign-in button, under its failure in the detail column.
     QRectF signIn;
+    // The picture, where it opens the media it shows (a finished video, sound or image).
+    QRectF openThumbnail;
     bool wide = false;
     bool showsStatusLane = false;
     DownloadPrimaryAction primary = DownloadPrimaryAction::none;
@@ -103,6 +111,9 @@ void paintCachedIcon(QPainter& painter, const QRectF& box, const QString& name, 
 const QFontMetricsF& cachedFontMetrics(const QFont& font);
 const QFont& downloadRowTitleFont(const DownloadListRowGeometry& geometry);
 QColor withAlpha(QColor color, double alpha);
+// The widest a labelled primary button grows: 204, and from a text scale of 1.5 up as wide as its
+// label on one line needs.
+double labeledActionMaxWidth(const QString& label, double textScale);
 QFont listPixelFont(int pixelSize, QFont::Weight weight);
 
 // The thin byte-progress bar of the rows: a track, a fill at least as wide as it is high, and an

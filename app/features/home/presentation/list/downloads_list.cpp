@@ -1,6 +1,7 @@
 #include "features/home/presentation/list/downloads_list.h"
 
 #include "core/l10n/localization.h"
+#include "core/utils/file_utils.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "features/home/presentation/list/download_execution_row.h"
@@ -15,7 +16,11 @@
 #include "features/home/presentation/list/download_thumbnail_store.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
@@ -24,6 +29,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextDocument>
@@ -66,6 +72,19 @@ private:
     DownloadsList* m_list;
 };
 
+
+// The rows' view, which can keep a little air above its first row and below its last.
+class InsetListView : public QListView {
+public:
+    using QListView::QListView;
+    void setInset(int top, int bottom)
+    {
+        setViewportMargins(0, top, 0, bottom);
+        // The air takes the rows' own ground.
+        setBackgroundRole(viewport()->backgroundRole());
+        setAutoFillBackground(viewport()->autoFillBackground());
+    }
+};
 
 // What the list says when it has no rows: a picture, what to do, and the browser to find media in.
 // Below a height of 320 it is the compact form: narrower, and its message one line shorter.
@@ -193,6 +212,11 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
     state.executionActions = m_executionActions;
     state.executionRetry = m_executionRetry;
     state.spinAngle = m_spinAngle;
+    {
+        const QFont font = QApplication::font();
+        const int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+        state.textScale = size > 0 ? size / 14.0 : 1.0;
+    }
     const DownloadListItem& item = m_model->itemAt(row);
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
         state.signingIn = m_model->isExecutionSigningIn(execution->session->id);
@@ -242,7 +266,9 @@ void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 {
     if (!index.isValid() || index.row() >= m_model->rowCount())
         return;
-    const DownloadRowState state = stateFor(option, index.row());
+    DownloadRowState state = stateFor(option, index.row());
+    if (!m_gridCell && state.hovered && m_pointer)
+        state.thumbnailHovered = layoutFor(option.rect, m_model->itemAt(index.row()), state).thumbnail.contains(*m_pointer);
     const MirroredRowPainting mirrored(*painter, option.rect, state.direction == Qt::RightToLeft);
     if (m_gridCell)
         DownloadGridCardPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), state);
@@ -315,6 +341,14 @@ QString DownloadRowDelegate::partLabel(const DownloadListItem& item, const Downl
     case DownloadRowPart::openFolder: return l10n(QStringLiteral("contextMenu.showInFolder"));
     case DownloadRowPart::more: return l10n(QStringLiteral("common.more"));
     case DownloadRowPart::selection: return l10n(QStringLiteral("home.selectDownload"));
+    case DownloadRowPart::thumbnail:
+        if (single && layout.openThumbnail.isValid()) {
+            const QString& file = single->download().filename;
+            return l10n(FileUtils::isImageFile(file)   ? QStringLiteral("downloads.viewAll")
+                        : FileUtils::isAudioFile(file) ? QStringLiteral("downloads.playAudioTooltip")
+                                                       : QStringLiteral("downloads.playVideoTooltip"));
+        }
+        return DownloadRowPainter::titleOf(item);
     default: return DownloadRowPainter::titleOf(item);
     }
 }
@@ -359,7 +393,7 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     auto* body = new QWidget(this);
     m_stack = new QStackedLayout(body);
     m_model = new DownloadsListModel(this);
-    m_view = new QListView(body);
+    m_view = new InsetListView(body);
     m_view->setObjectName(QStringLiteral("list_view_scrollable"));
     m_view->setAccessibleName(l10n(QStringLiteral("downloads.title")));
     m_view->setModel(m_model);
@@ -377,12 +411,26 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     m_view->setMouseTracking(true);
     m_view->viewport()->setAttribute(Qt::WA_Hover, true);
     m_view->setFrameShape(QFrame::NoFrame);
+    // A little air above the first row and below the last; the table brand's frame meets the edges.
+    if (!DownloadListStyle::usesTableFrame())
+        static_cast<InsetListView*>(m_view)->setInset(4, 8);
     m_view->installEventFilter(new KeyFilter(this));
     m_view->viewport()->installEventFilter(new KeyFilter(this));
     m_view->viewport()->installEventFilter(this);
     m_stack->addWidget(m_view);
 
-    m_empty = new DownloadEmptyStateView(body);
+    // A list lower than its empty message scrolls the message instead of cutting it.
+    auto* emptyScroll = new QScrollArea(body);
+    emptyScroll->setObjectName(QStringLiteral("downloads-empty-scroll"));
+    emptyScroll->setFrameShape(QFrame::NoFrame);
+    emptyScroll->setWidgetResizable(true);
+    emptyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    emptyScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    emptyScroll->viewport()->setAutoFillBackground(false);
+    m_emptyMessage = new DownloadEmptyStateView(emptyScroll);
+    m_emptyMessage->setAutoFillBackground(false);
+    emptyScroll->setWidget(m_emptyMessage);
+    m_empty = emptyScroll;
     m_stack->addWidget(m_empty);
     column->addWidget(body, 1);
 
@@ -393,6 +441,16 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
         m_spinAngle = (m_spinAngle - 12 + 360) % 360;
         m_delegate->setSpinAngle(m_spinAngle);
         m_view->viewport()->update();
+    });
+    m_longPress = new QTimer(this);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(m_longPress, &QTimer::timeout, this, [this] {
+        if (m_longPressRow < 0 || m_longPressRow >= m_model->rowCount() ||
+            !std::holds_alternative<SingleItem>(m_model->itemAt(m_longPressRow)))
+            return;
+        m_longPressed = true;
+        activatePart(m_longPressRow, DownloadRowPart::selection, m_view->viewport()->mapToGlobal(m_pressPoint));
     });
     connect(m_refresh, &QPushButton::clicked, this, [this] { QCoro::connect(refreshPreservingAnchor(), this, [] {}); });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
@@ -462,7 +520,7 @@ void DownloadsList::setCallbacks(Callbacks callbacks)
 {
     m_callbacks = std::move(callbacks);
     m_delegate->setExecutionHandlers(bool(m_callbacks.executionAction), bool(m_callbacks.retryExecution));
-    static_cast<DownloadEmptyStateView*>(m_empty)->setOpenBrowser(m_callbacks.openBrowser);
+    static_cast<DownloadEmptyStateView*>(m_emptyMessage)->setOpenBrowser(m_callbacks.openBrowser);
     m_view->viewport()->update();
 }
 
@@ -547,6 +605,45 @@ bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::Resize)
         layoutGrid();
+    if (watched == m_view->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseMove: {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            if (m_longPress->isActive() && (at - m_pressPoint).manhattanLength() >= QApplication::startDragDistance())
+                m_longPress->stop();
+            // Only the row under the pointer can change what its picture shows.
+            m_delegate->setPointer(QPointF(at));
+            if (const QModelIndex under = m_view->indexAt(at); under.isValid())
+                m_view->viewport()->update(m_view->visualRect(under));
+            break;
+        }
+        case QEvent::Leave:
+            m_delegate->setPointer(std::nullopt);
+            m_view->viewport()->update();
+            break;
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            m_longPressed = false;
+            m_longPress->stop();
+            const QModelIndex pressed = m_view->indexAt(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && pressed.isValid() && !m_delegate->isGrid() &&
+                std::holds_alternative<SingleItem>(m_model->itemAt(pressed.row()))) {
+                m_longPressRow = pressed.row();
+                m_pressPoint = mouse->position().toPoint();
+                m_longPress->start();
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            m_longPress->stop();
+            if (m_longPressed && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                m_longPressed = false;
+                return true;
+            }
+            break;
+        default: break;
+        }
+    }
     // The refresh mark takes the button's text colour, also after a theme change.
     if (watched == m_refresh && event->type() == QEvent::PaletteChange)
         m_refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), m_refresh->palette().color(QPalette::ButtonText), 18));

@@ -58,6 +58,8 @@ public:
     // Grid tiles of the given cell size instead of rows; none for rows.
     void setGridCell(const std::optional<QSize>& cell) { m_gridCell = cell; }
     void setSpinAngle(int degrees) { m_spinAngle = degrees; }
+    // Where the pointer is over the view, for what answers it within a row (none once it left).
+    void setPointer(const std::optional<QPointF>& point) { m_pointer = point; }
     bool isGrid() const { return m_gridCell.has_value(); }
     DownloadThumbnailStore* thumbnails() const { return m_thumbnails; }
     DownloadRowLayout layoutFor(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state) const;
@@ -81,6 +83,7 @@ private:
     std::function<bool(const DownloadEntity&)> m_studioOffer;
     QPointer<const DownloadRecoveryAttempts> m_recovery;
     int m_spinAngle = 90;
+    std::optional<QPointF> m_pointer;
 };
 
 // The scrolling list of the download manager. It shows ready rows of a history page, or builds
@@ -201,7 +204,13 @@ private:
     QTimer* m_spin = nullptr;
     int m_spinAngle = 90;
     void followSpinningRows();
+    // A press held on a row toggles its selection; the release that ends it clicks nothing.
+    QTimer* m_longPress = nullptr;
+    int m_longPressRow = -1;
+    QPoint m_pressPoint;
+    bool m_longPressed = false;
     QWidget* m_empty = nullptr;
+    QWidget* m_emptyMessage = nullptr;
     QWidget* m_alternate = nullptr;
     bool m_showAlternate = false;
     QVBoxLayout* m_column = nullptr;
