@@ -236,6 +236,48 @@ TEST(GlassmorphismHeader, AttentionShakesOncePerRequestAndTheFlashEndsWithItsCal
     EXPECT_EQ(recorder.calls.count("flash-done"), 1);
 }
 
+// Pelkin's download button carries a hairline along its top, and its batch button is an outlined
+// box of the layers mark, a divider and an open-more arrow that a click passes through; the other
+// brands draw neither.
+TEST(GlassmorphismHeader, PelkinsDownloadHighlightAndOutlinedBatchButton)
+{
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        SCOPED_TRACE(brandName(brand).toStdString());
+        const bool pelkin = brand == Brand::pelkin;
+        auto& field = *new QLineEdit; // the header takes it as its child
+        Recorder recorder;
+        GlassmorphismHeader header(&field, brand, recorder.callbacks());
+        header.resize(1200, 260);
+        header.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+        QApplication::processEvents();
+
+        auto* download = header.findChild<QPushButton*>(QStringLiteral("home-download-primary"));
+        ASSERT_NE(download, nullptr);
+        auto* highlight = download->findChild<QWidget*>(QStringLiteral("home-download-primary-highlight"));
+        ASSERT_EQ(highlight != nullptr, pelkin);
+        if (highlight) {
+            EXPECT_EQ(highlight->geometry(), QRect(12, 0, download->width() - 24, 1));
+            EXPECT_TRUE(highlight->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+
+        QWidget* batch = header.batchButton();
+        auto* divider = batch->findChild<QWidget*>(QStringLiteral("home-batch-download-divider"));
+        ASSERT_EQ(divider != nullptr, pelkin);
+        if (!pelkin)
+            continue;
+        EXPECT_EQ(divider->size(), QSize(1, 34));
+        auto* layers = batch->findChild<QLabel*>(QStringLiteral("home-batch-download-layers"));
+        auto* more = batch->findChild<QLabel*>(QStringLiteral("home-batch-download-more"));
+        ASSERT_TRUE(layers && more);
+        // Layers, divider, arrow along the reading direction, 12 apart.
+        EXPECT_EQ(divider->x() - layers->geometry().right() - 1, 12);
+        EXPECT_EQ(more->x() - divider->geometry().right() - 1, 12);
+        QTest::mouseClick(batch, Qt::LeftButton, {}, divider->geometry().center());
+        EXPECT_EQ(recorder.calls, QStringList{"batch"});
+    }
+}
+
 TEST(GlassmorphismHeader, TheFieldShowsClearOrPasteAndTheBadgeCaps)
 {
     auto& field = *new QLineEdit; // the header takes it as its child

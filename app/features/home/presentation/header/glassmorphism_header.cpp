@@ -5,6 +5,7 @@
 #include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/batch_import_service.h"
 #include "core/utils/url_normalizer.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QEasingCurve>
+#include <QFrame>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -541,6 +543,18 @@ void GlassmorphismHeader::buildUrlField()
     m_pastePill->setAccessibleName(l10n(QStringLiteral("home.pasteTooltip")));
     m_pastePill->setAutoRaise(true);
     m_pastePill->setFocusPolicy(Qt::StrongFocus);
+    {
+        // Hover tints it and draws a soft accent edge; keyboard focus draws a full accent edge of 2.
+        const QColor accent = accentColor();
+        QColor tint = accent;
+        tint.setAlphaF(0.08);
+        QColor edge = accent;
+        edge.setAlphaF(0.7);
+        m_pastePill->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 1px solid transparent; border-radius: 8px; }"
+                                                  "QToolButton:hover { background: %1; border: 1px solid %2; }"
+                                                  "QToolButton:focus { border: 2px solid %3; }")
+                                       .arg(tint.name(QColor::HexArgb), edge.name(QColor::HexArgb), accent.name()));
+    }
     m_pastePill->installEventFilter(this);
     row->addWidget(m_pastePill);
     row->addSpacing(8);
@@ -575,6 +589,15 @@ void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
     ring->setAttribute(Qt::WA_TransparentForMouseEvents);
     ring->hide();
     m_downloadRing = ring;
+    // A brand whose colours give the button a top highlight draws it as a hairline along its top edge.
+    if (const std::optional<QRgb> highlight = BrandColors::forBrand(brand).ctaHighlight) {
+        m_downloadHighlight = new QWidget(m_download);
+        m_downloadHighlight->setObjectName(QStringLiteral("home-download-primary-highlight"));
+        m_downloadHighlight->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_downloadHighlight->setAttribute(Qt::WA_StyledBackground);
+        m_downloadHighlight->setStyleSheet(
+            QStringLiteral("background: %1; border: none;").arg(QColor::fromRgba(*highlight).name(QColor::HexArgb)));
+    }
 
     const QColor iconColor = palette().color(QPalette::Text);
     m_history = new IconColumnButton(QStringLiteral("home-clipboard-radar"),
@@ -583,15 +606,40 @@ void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
     if (metrics.outlinedBatch) {
         m_outlinedBatch = new QToolButton(m_bar);
         m_outlinedBatch->setObjectName(QStringLiteral("home-batch-download"));
-        m_outlinedBatch->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-        m_outlinedBatch->setIconSize(QSize(22, 22));
-        m_outlinedBatch->setText(QStringLiteral("▾"));
-        m_outlinedBatch->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_outlinedBatch->setCursor(Qt::PointingHandCursor);
+        const AppColorScheme& scheme = AppTheme::installed().scheme;
+        QColor hover = QColor::fromRgba(scheme.primary);
+        hover.setAlphaF(0.08);
+        m_outlinedBatch->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 1px solid %1; border-radius: 14px; }"
+                                                      "QToolButton:hover { background: %2; }"
+                                                      "QToolButton:focus { border: 2px solid %3; }")
+                                           .arg(QColor::fromRgba(scheme.outlineVariant).name(QColor::HexArgb),
+                                                hover.name(QColor::HexArgb), QColor::fromRgba(scheme.primary).name()));
+        // The layers mark, a divider and the open-more arrow, drawn by children the pointer passes through.
+        auto* inside = new QHBoxLayout(m_outlinedBatch);
+        inside->setContentsMargins(0, 0, 0, 0);
+        inside->setSpacing(12);
+        inside->addStretch(1);
+        auto* layers = new QLabel(m_outlinedBatch);
+        layers->setObjectName(QStringLiteral("home-batch-download-layers"));
+        layers->setPixmap(AppIcon::icon(QStringLiteral("layers"), iconColor, 22).pixmap(22, 22));
+        auto* rule = new QFrame(m_outlinedBatch);
+        rule->setObjectName(QStringLiteral("home-batch-download-divider"));
+        rule->setFixedSize(1, 34);
+        rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(QColor::fromRgba(scheme.outlineVariant).name(QColor::HexArgb)));
+        auto* more = new QLabel(m_outlinedBatch);
+        more->setObjectName(QStringLiteral("home-batch-download-more"));
+        more->setPixmap(AppIcon::icon(QStringLiteral("expand_more"), iconColor, 20).pixmap(20, 20));
+        for (QWidget* part : std::initializer_list<QWidget*>{layers, rule, more}) {
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+            inside->addWidget(part, 0, Qt::AlignVCenter);
+        }
+        inside->addStretch(1);
         m_outlinedBatch->setToolTip(l10n(QStringLiteral("home.batchButtonTooltip")));
         m_outlinedBatch->setAccessibleName(l10n(QStringLiteral("home.batchButtonTooltip")));
     } else {
         m_batch = new IconColumnButton(QStringLiteral("home-batch-download"),
-                                       style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                       AppIcon::icon(QStringLiteral("layers"), iconColor, 22),
                                        l10n(QStringLiteral("home.batchButton")),
                                        l10n(QStringLiteral("home.batchButtonTooltip")), m_bar);
         m_batch->setAccessibleName(l10n(QStringLiteral("home.batchButtonTooltip")));
@@ -996,8 +1044,11 @@ bool GlassmorphismHeader::eventFilter(QObject* watched, QEvent* event)
             break;
         default: break;
         }
-    } else if (watched == m_download && event->type() == QEvent::Resize && m_downloadRing && m_downloadRing->isVisible()) {
-        placeDownloadRing();
+    } else if (watched == m_download && event->type() == QEvent::Resize) {
+        if (m_downloadRing && m_downloadRing->isVisible())
+            placeDownloadRing();
+        if (m_downloadHighlight)
+            m_downloadHighlight->setGeometry(12, 0, std::max(0, m_download->width() - 24), 1);
     } else if (watched == m_download && event->type() == QEvent::Enter) {
         if (m_callbacks.onRefreshClipboard)
             m_callbacks.onRefreshClipboard();

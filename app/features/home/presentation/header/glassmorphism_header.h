@@ -203,6 +203,7 @@ private:
     QPushButton* m_download = nullptr;
     // Turns in the download button's icon slot while a start is loading.
     QWidget* m_downloadRing = nullptr;
+    QWidget* m_downloadHighlight = nullptr;
     QWidget* m_errorRow = nullptr;
     void placeDownloadRing();
     IconColumnButton* m_history = nullptr;
