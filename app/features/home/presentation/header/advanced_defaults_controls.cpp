@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/brand_switch.h"
+#include "core/widgets/elided_label.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -23,11 +24,10 @@ namespace {
 
 QColor role(QRgb AppSemanticColors::*member) { return QColor::fromRgba(AppTheme::installed().roles.*member); }
 
+// At most two lines, the second cut with an ellipsis, so a long translation cannot push the control down.
 QLabel* smallLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto* label = new ElidedLabel(text, 2, parent);
     QFont font = label->font();
     font.setWeight(QFont::DemiBold);
     font.setPointSizeF(font.pointSizeF() * 0.9);
@@ -68,6 +68,16 @@ DirectSelect::DirectSelect(const QString& key, const QString& label, const QVari
     // that the combo box is not replaced inside its own signal.
     connect(m_field, &QComboBox::activated, this, [this](int index) { choose(index); });
     column->addWidget(m_field);
+}
+
+void DirectSelect::setEntryIcons(const std::function<QString(const QVariant&)>& iconFor)
+{
+    const QColor ink = m_field->palette().color(QPalette::Text);
+    m_field->setIconSize(QSize(17, 17));
+    for (int i = 0; i < m_field->count(); ++i) {
+        const QString name = iconFor ? iconFor(m_field->itemData(i)) : QString();
+        m_field->setItemIcon(i, name.isEmpty() ? QIcon() : AppIcon::icon(name, ink, 17));
+    }
 }
 
 void DirectSelect::choose(int index)
@@ -184,9 +194,11 @@ Band::Band(const QString& key, const QString& iconName, const QString& title, co
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon::icon(iconName, role(&AppSemanticColors::accent), 18).pixmap(18, 18));
     header->addWidget(icon);
-    auto* titleLabel = new QLabel(title, this);
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setWordWrap(true);
+    auto* titleLabel = new ElidedLabel(title, 2, this);
+    titleLabel->setObjectName(key + QStringLiteral("-title"));
+    // Beside an info mark it keeps to its text's width, so the mark follows the title.
+    if (info)
+        titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QFont bold = titleLabel->font();
     bold.setBold(true);
     titleLabel->setFont(bold);
