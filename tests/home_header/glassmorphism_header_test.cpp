@@ -1,5 +1,6 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 
 #include <QApplication>
@@ -7,7 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -234,6 +237,39 @@ TEST(GlassmorphismHeader, AttentionShakesOncePerRequestAndTheFlashEndsWithItsCal
     header.setInputs(inputs);
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.calls.contains("flash-done"); }, 4000));
     EXPECT_EQ(recorder.calls.count("flash-done"), 1);
+}
+
+// With no platform in the field the leading mark is a link; while an analysis runs it leans toward
+// the accent with the glow, and it is back to its resting colour once the analysis ends.
+TEST(GlassmorphismHeader, TheLeadingMarkIsALinkAndGlowsTowardTheAccentWhileLoading)
+{
+    auto& field = *new QLineEdit; // the header takes it as its child
+    Recorder recorder;
+    GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+    header.resize(1200, 260);
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    auto* mark = header.findChild<QLabel*>(QStringLiteral("home-url-leading-icon"));
+    ASSERT_NE(mark, nullptr);
+    const QImage resting = mark->pixmap().toImage();
+    QPixmap link(mark->size() * mark->devicePixelRatioF());
+    link.setDevicePixelRatio(mark->devicePixelRatioF());
+    link.fill(Qt::transparent);
+    {
+        QPainter painter(&link);
+        painter.setRenderHint(QPainter::Antialiasing);
+        AppIcon::paint(painter, QRectF(QPointF(0, 0), QSizeF(mark->size())), QStringLiteral("link"),
+                       header.palette().color(QPalette::PlaceholderText));
+    }
+    EXPECT_EQ(resting, link.toImage());
+
+    GlassmorphismHeaderInputs inputs;
+    inputs.isLoading = true;
+    header.setInputs(inputs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mark->pixmap().toImage() != resting; }, 4000));
+    inputs.isLoading = false;
+    header.setInputs(inputs);
+    EXPECT_EQ(mark->pixmap().toImage(), resting);
 }
 
 // Pelkin's download button carries a hairline along its top, and its batch button is an outlined

@@ -664,6 +664,7 @@ void GlassmorphismHeader::buildAnimations()
     connect(m_glow, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_field->glow = value.toDouble();
         m_field->update();
+        paintLeadingIcon();
         // The glow changes the header's border only; a whole-header repaint each frame repainted
         // every control in it (and the window beneath its translucent fill) while an analysis ran.
         update(borderRegion());
@@ -764,6 +765,7 @@ void GlassmorphismHeader::setInputs(const GlassmorphismHeaderInputs& next)
         m_extractionPhase = 0;
         m_glow->stop();
         m_field->glow = 0;
+        paintLeadingIcon();
     }
     refresh();
 }
@@ -976,18 +978,7 @@ void GlassmorphismHeader::refresh()
     const QString platform = detectPlatform(text);
     if (platform != m_lastPlatform || m_leadingIcon->pixmap().isNull()) {
         m_lastPlatform = platform;
-        QPixmap pixmap(m_leadingIcon->size() * devicePixelRatioF());
-        pixmap.setDevicePixelRatio(devicePixelRatioF());
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(QPointF(0, 0), QSizeF(m_leadingIcon->size()));
-        if (platform.isEmpty())
-            AppIcon::paint(painter, box, QStringLiteral("public"), palette().color(QPalette::PlaceholderText));
-        else
-            PlatformIcon::paint(painter, box, platform, std::nullopt, isDarkTheme());
-        painter.end();
-        m_leadingIcon->setPixmap(pixmap);
+        paintLeadingIcon();
     }
     m_url->setPlaceholderText(l10n(m_dragHovering ? QStringLiteral("home.dropUrlHint") : QStringLiteral("home.urlHint")));
     m_clear->setVisible(!text.isEmpty());
@@ -1010,6 +1001,31 @@ void GlassmorphismHeader::refresh()
     m_error->setText(m_inputs.urlFieldError.value_or(QString()));
     relayoutBar();
     update();
+}
+
+// The platform's mark, or a link when no platform is known; while an analysis runs it leans toward
+// the accent with the glow, by at most 60 %.
+void GlassmorphismHeader::paintLeadingIcon()
+{
+    QPixmap pixmap(m_leadingIcon->size() * devicePixelRatioF());
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(QPointF(0, 0), QSizeF(m_leadingIcon->size()));
+    if (m_lastPlatform.isEmpty())
+        AppIcon::paint(painter, box, QStringLiteral("link"), palette().color(QPalette::PlaceholderText));
+    else
+        PlatformIcon::paint(painter, box, m_lastPlatform, std::nullopt, isDarkTheme());
+    const double lean = 0.6 * m_field->glow;
+    if (lean > 0) {
+        QColor accent = accentColor();
+        accent.setAlphaF(std::min(1.0, lean));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        painter.fillRect(box, accent);
+    }
+    painter.end();
+    m_leadingIcon->setPixmap(pixmap);
 }
 
 void GlassmorphismHeader::placeDownloadRing()

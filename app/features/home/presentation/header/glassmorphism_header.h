@@ -206,6 +206,7 @@ private:
     QWidget* m_downloadHighlight = nullptr;
     QWidget* m_errorRow = nullptr;
     void placeDownloadRing();
+    void paintLeadingIcon();
     IconColumnButton* m_history = nullptr;
     IconColumnButton* m_batch = nullptr;
     QToolButton* m_outlinedBatch = nullptr;
