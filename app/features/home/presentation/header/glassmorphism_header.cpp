@@ -10,6 +10,7 @@
 #include "core/utils/batch_import_service.h"
 #include "core/utils/url_normalizer.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/leading_icon_button.h"
 #include "core/widgets/turning_ring.h"
 #include "core/widgets/platform_icon.h"
@@ -426,7 +427,14 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     column->setSpacing(12);
 
     // Created first so that assistive technology meets the field before its title.
-    m_title = new QLabel(l10n(QStringLiteral("home.urlLabel")), this);
+    // The title and, while a copied video stands in the field, the note that it was read: beside the
+    // title on one line where the row is wide, under it on at most two where it is narrow.
+    m_titleRow = new QWidget(this);
+    m_titleRow->setObjectName(QStringLiteral("home-url-title-row"));
+    auto* titleRow = new QBoxLayout(QBoxLayout::TopToBottom, m_titleRow);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(2);
+    m_title = new QLabel(l10n(QStringLiteral("home.urlLabel")), m_titleRow);
     m_title->setObjectName(QStringLiteral("home-url-title"));
     m_title->setTextFormat(Qt::PlainText);
     QFont titleFont = m_title->font();
@@ -434,13 +442,15 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     m_title->setVisible(metrics.titleRow);
-    column->addWidget(m_title);
-    m_clipboardRead = new QLabel(l10n(QStringLiteral("home.advancedDefaults.clipboardReadVideo")), this);
-    m_clipboardRead->setObjectName(QStringLiteral("home-clipboard-read-video"));
-    m_clipboardRead->setTextFormat(Qt::PlainText);
-    m_clipboardRead->setWordWrap(true);
-    m_clipboardRead->hide();
-    column->addWidget(m_clipboardRead);
+    titleRow->addWidget(m_title);
+    auto* note = new ElidedLabel(l10n(QStringLiteral("home.advancedDefaults.clipboardReadVideo")), 2, m_titleRow);
+    note->setObjectName(QStringLiteral("home-clipboard-read-video"));
+    note->hide();
+    m_clipboardRead = note;
+    titleRow->addWidget(m_clipboardRead, 1);
+    m_titleRow->setVisible(metrics.titleRow);
+    m_titleRow->installEventFilter(this);
+    column->addWidget(m_titleRow);
 
     m_bar = new CommandBar(this, this);
     buildUrlField();
@@ -1028,6 +1038,21 @@ void GlassmorphismHeader::paintLeadingIcon()
     m_leadingIcon->setPixmap(pixmap);
 }
 
+void GlassmorphismHeader::arrangeTitleRow()
+{
+    auto* row = static_cast<QBoxLayout*>(m_titleRow->layout());
+    const bool beside = m_titleRow->width() >= kTitleNoteBesideWidth;
+    const QBoxLayout::Direction direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    auto* note = static_cast<ElidedLabel*>(m_clipboardRead);
+    row->setDirection(direction);
+    row->setSpacing(beside ? 16 : 2);
+    note->setMaxLines(beside ? 1 : 2);
+    // Beside the title it ends where the language ends its lines; under it, it starts where they start.
+    const bool towardLeft = beside == note->isRightToLeft();
+    note->setAlignment(Qt::AlignAbsolute | (towardLeft ? Qt::AlignLeft : Qt::AlignRight) |
+                       (beside ? Qt::AlignVCenter : Qt::AlignTop));
+}
+
 void GlassmorphismHeader::placeDownloadRing()
 {
     const auto* button = static_cast<LeadingIconButton*>(m_download);
@@ -1060,6 +1085,8 @@ bool GlassmorphismHeader::eventFilter(QObject* watched, QEvent* event)
             break;
         default: break;
         }
+    } else if (watched == m_titleRow && event->type() == QEvent::Resize) {
+        arrangeTitleRow();
     } else if (watched == m_download && event->type() == QEvent::Resize) {
         if (m_downloadRing && m_downloadRing->isVisible())
             placeDownloadRing();
