@@ -116,23 +116,39 @@ TEST(AdvancedDefaultsRules, StoredValuesAreShownAsTheFormCanOfferThem)
 
 // A band's info mark tells its text when clicked, not only when hovered; a band without an info
 // text has no mark.
-TEST(AdvancedDefaultsBand, TheInfoMarkShowsItsTextWhenClicked)
+TEST(AdvancedDefaultsBand, TheInfoMarkShowsItsTextAboveItWhenClickedOrHovered)
 {
     QWidget window;
     window.resize(400, 200);
     auto* plain = new Band(QStringLiteral("plain"), QStringLiteral("tune"), QStringLiteral("Plain"), std::nullopt, new QLabel, false, &window);
     auto* band = new Band(QStringLiteral("told"), QStringLiteral("tune"), QStringLiteral("Told"), QStringLiteral("What this band does"),
                           new QLabel, false, &window);
-    band->move(0, 80);
+    band->move(0, 120);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(plain->findChild<QToolButton*>("plain-info"), nullptr);
     auto* mark = band->findChild<QToolButton*>("told-info");
     ASSERT_NE(mark, nullptr);
-    QToolTip::hideText();
-    QTest::mouseClick(mark, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("What this band does"));
+    const auto shownTip = []() -> QWidget* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("QTipLabel"))
+                return top;
+        return nullptr;
+    };
+    // A click, or the pointer resting on the mark: the text stands above the mark either way.
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "click" : "hover");
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownTip() == nullptr; }, 2000));
+        QTest::mouseMove(&window, QPoint(390, 10));
+        if (click)
+            QTest::mouseClick(mark, Qt::LeftButton);
+        else
+            QTest::mouseMove(mark, mark->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownTip() != nullptr; }, 3000));
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("What this band does"));
+        EXPECT_LE(shownTip()->geometry().bottom(), mark->mapToGlobal(QPoint(0, 0)).y());
+    }
     QToolTip::hideText();
 }
 
