@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
@@ -237,6 +238,40 @@ TEST(GlassmorphismHeader, AttentionShakesOncePerRequestAndTheFlashEndsWithItsCal
     header.setInputs(inputs);
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.calls.contains("flash-done"); }, 4000));
     EXPECT_EQ(recorder.calls.count("flash-done"), 1);
+}
+
+// The clipboard and batch buttons' tooltips stand centred under them, 8 below their lower edge,
+// wherever the pointer rests on them.
+TEST(GlassmorphismHeader, TheSquareButtonsTooltipsStandCentredUnderThem)
+{
+    auto& field = *new QLineEdit; // the header takes it as its child
+    Recorder recorder;
+    GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+    header.resize(1200, 260);
+    header.move(40, 40);
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    const auto shownTip = []() -> QWidget* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("QTipLabel"))
+                return top;
+        return nullptr;
+    };
+    for (const char* name : {"home-clipboard-radar", "home-batch-download"}) {
+        SCOPED_TRACE(name);
+        auto* button = header.findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownTip() == nullptr; }, 2000));
+        QTest::mouseMove(button, QPoint(4, 4));
+        QTest::mouseMove(button, QPoint(6, 5));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownTip() != nullptr; }, 3000));
+        const QRect tip = shownTip()->frameGeometry();
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        EXPECT_NEAR(tip.top(), button->mapToGlobal(QPoint(0, button->height())).y() + 8, 1);
+        EXPECT_NEAR(tip.center().x(), centre.x(), 2);
+    }
+    QToolTip::hideText();
 }
 
 // With no platform in the field the leading mark is a link; while an analysis runs it leans toward

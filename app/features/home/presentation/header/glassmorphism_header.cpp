@@ -33,6 +33,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -128,6 +129,20 @@ public:
     }
 
 protected:
+    // Its tooltip stands centred under it, half its height plus 8 below its centre, rather than
+    // under the pointer wherever the pointer rests on it.
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || toolTip().isEmpty())
+            return QToolButton::event(event);
+        QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), toolTip(), this);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->inherits("QTipLabel"))
+                top->move(mapToGlobal(QPoint(width() / 2, height() / 2 + height() / 2 + 8)) - QPoint(top->frameGeometry().width() / 2, 0));
+        }
+        return true;
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         if (isEnabled() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
