@@ -5,7 +5,9 @@
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
 #include "features/home/presentation/providers/home_preset_composition.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/brand_switch.h"
+#include "core/theme/app_theme.h"
 #include "features/home/presentation/header/advanced_defaults_controls.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 #include "features/home/presentation/header/controller_preset_access.h"
@@ -13,7 +15,10 @@
 #include "support/temp_environment.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QVBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
@@ -111,24 +116,65 @@ TEST(AdvancedDefaultsRules, StoredValuesAreShownAsTheFormCanOfferThem)
 
 // A band's info mark tells its text when clicked, not only when hovered; a band without an info
 // text has no mark.
-TEST(AdvancedDefaultsBand, TheInfoMarkShowsItsTextWhenClicked)
+TEST(AdvancedDefaultsBand, TheInfoMarkShowsItsTextAboveItWhenClickedOrHovered)
 {
     QWidget window;
     window.resize(400, 200);
     auto* plain = new Band(QStringLiteral("plain"), QStringLiteral("tune"), QStringLiteral("Plain"), std::nullopt, new QLabel, false, &window);
     auto* band = new Band(QStringLiteral("told"), QStringLiteral("tune"), QStringLiteral("Told"), QStringLiteral("What this band does"),
                           new QLabel, false, &window);
-    band->move(0, 80);
+    band->move(0, 120);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(plain->findChild<QToolButton*>("plain-info"), nullptr);
     auto* mark = band->findChild<QToolButton*>("told-info");
     ASSERT_NE(mark, nullptr);
+    const auto shownTip = []() -> QWidget* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("QTipLabel"))
+                return top;
+        return nullptr;
+    };
+    // A click, or the pointer resting on the mark: the text stands above the mark either way.
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "click" : "hover");
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownTip() == nullptr; }, 2000));
+        QTest::mouseMove(&window, QPoint(390, 10));
+        if (click)
+            QTest::mouseClick(mark, Qt::LeftButton);
+        else
+            QTest::mouseMove(mark, mark->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownTip() != nullptr; }, 3000));
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("What this band does"));
+        EXPECT_LE(shownTip()->geometry().bottom(), mark->mapToGlobal(QPoint(0, 0)).y());
+    }
     QToolTip::hideText();
-    QTest::mouseClick(mark, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("What this band does"));
-    QToolTip::hideText();
+}
+
+// A band's title and a select's label keep to two lines in a narrow form, the second cut with an
+// ellipsis, and the select's field stays where two lines put it.
+TEST(AdvancedDefaultsBand, LongTitlesAndLabelsAreCutAfterTwoLines)
+{
+    const QString longText = QStringLiteral("Where every finished download is kept once it has been converted ").repeated(3).trimmed();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* band = new Band(QStringLiteral("long"), QStringLiteral("tune"), longText, QStringLiteral("About it"), new QLabel, false, &window);
+    auto* select = new DirectSelect(QStringLiteral("long-select"), longText, {QVariant(1)}, {QStringLiteral("One")}, QVariant(1), {},
+                                    true, &window);
+    column->addWidget(band);
+    column->addWidget(select);
+    window.resize(220, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    for (const QLabel* label : {band->findChild<QLabel*>("long-title"), select->label()}) {
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+        const QFontMetrics metrics(label->font());
+        EXPECT_LE(metrics.boundingRect(QRect(0, 0, label->contentsRect().width(), 10000), Qt::TextWordWrap, label->text()).height(),
+                  2 * metrics.lineSpacing() + 2);
+    }
 }
 
 class AdvancedDefaultsTest : public TempEnvTest {
@@ -302,6 +348,31 @@ TEST_F(AdvancedDefaultsTest, ControlsConstrainOneAnother)
             none |= label->text() == tr("home.advancedDefaults.none");
         EXPECT_TRUE(none);
         dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
+    });
+}
+
+// The playback targets among the formats read with their devices' icons; the containers have none;
+// the dialog is headed by the settings mark.
+TEST_F(AdvancedDefaultsTest, PlaybackTargetsShowTheirDeviceIcons)
+{
+    open([&](D& dialog) {
+        auto* combo = dialog.findChild<QComboBox*>("advanced-defaults-format");
+        ASSERT_NE(combo, nullptr);
+        int withIcons = 0;
+        for (int i = 0; i < combo->count(); ++i) {
+            const bool target = combo->itemData(i).toString().startsWith("platform:");
+            EXPECT_EQ(!combo->itemIcon(i).isNull(), target) << combo->itemText(i).toStdString();
+            withIcons += target ? 1 : 0;
+        }
+        EXPECT_EQ(withIcons, 4);
+        const int android = combo->findText("Android");
+        ASSERT_GE(android, 0);
+        EXPECT_EQ(combo->itemIcon(android).pixmap(17, 17).toImage(),
+                  AppIcon::icon("android", combo->palette().color(QPalette::Text), 17).pixmap(17, 17).toImage());
+        auto* header = dialog.findChild<QLabel*>("advanced-defaults-header-icon");
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->pixmap().toImage(),
+                  AppIcon::icon("settings_rounded", QColor::fromRgba(AppTheme::installed().roles.accent), 20).pixmap(20, 20).toImage());
     });
 }
 

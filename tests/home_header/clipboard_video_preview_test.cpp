@@ -6,8 +6,11 @@
 #include "features/home/presentation/header/clipboard_video_preview.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "support/test_http_server.h"
+#include "support/test_paths.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +172,52 @@ TEST(ClipboardVideoPreviewCard, AFailingThumbnailFallsToTheStandardImageAndThenT
         }
     }
     ClipboardVideoPreview::setYouTubeThumbnailOrigin({});
+}
+
+// The note that a copied video was read stands beside the title, at the line's end, on a wide title
+// row, and under it, where lines start, on a narrow one.
+TEST(ClipboardVideoPreviewCard, TheReadNoteStandsBesideTheTitleFrom520AndUnderItBelow)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header");
+    QDir().mkpath(folder);
+    for (const char* language : {"en", "ar"})
+    for (const int width : {1040, 420}) {
+        SCOPED_TRACE(std::string(language) + " " + std::to_string(width));
+        const bool arabic = QString::fromLatin1(language) == QLatin1String("ar");
+        Localization::instance().load(QString::fromLatin1(language));
+        QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* field = new QLineEdit;
+        GlassmorphismHeader header(field, Brand::tarvo, GlassmorphismHeaderCallbacks{});
+        header.resize(width, 400);
+        header.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+        GlassmorphismHeaderInputs inputs;
+        inputs.clipboardPreview = preview(VideoPlatform::youtube, QStringLiteral("abc"), std::nullopt);
+        header.setInputs(inputs);
+        field->setText(QStringLiteral("https://www.youtube.com/watch?v=abc"));
+        QApplication::processEvents();
+        auto* row = header.findChild<QWidget*>(QStringLiteral("home-url-title-row"));
+        auto* title = header.findChild<QLabel*>(QStringLiteral("home-url-title"));
+        auto* note = header.findChild<QLabel*>(QStringLiteral("home-clipboard-read-video"));
+        ASSERT_TRUE(row && title && note);
+        ASSERT_TRUE(note->isVisible());
+        const bool beside = row->width() >= GlassmorphismHeader::kTitleNoteBesideWidth;
+        EXPECT_EQ(beside, width == 1040);
+        if (beside) {
+            EXPECT_LT(note->y(), title->geometry().bottom());
+            if (arabic)
+                EXPECT_LE(note->geometry().right() + 16, title->x());
+            else
+                EXPECT_GE(note->x(), title->geometry().right() + 16);
+            EXPECT_TRUE(note->alignment() & (arabic ? Qt::AlignLeft : Qt::AlignRight));
+        } else {
+            EXPECT_GE(note->y(), title->geometry().bottom() + 2);
+            EXPECT_TRUE(note->alignment() & (arabic ? Qt::AlignRight : Qt::AlignLeft));
+        }
+        header.grab().save(folder + QStringLiteral("/read-note-%1-%2.png").arg(QString::fromLatin1(language)).arg(width));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST(ClipboardVideoPreviewCard, StandsInForTheFieldWhileTheFieldHoldsThePreviewedLink)

@@ -2,6 +2,7 @@
 // file; the option pickers are scripted.
 #include <gtest/gtest.h>
 #include "core/l10n/localization.h"
+#include "core/widgets/app_icon.h"
 #include "features/home/domain/header/preset_display.h"
 #include "features/home/presentation/header/command_bar_preset_chip.h"
 #include "features/home/presentation/header/controller_preset_access.h"
@@ -9,6 +10,7 @@
 #include "support/temp_environment.h"
 
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -118,6 +120,16 @@ TEST_F(PresetChipTest, ThePopoverShowsTheConfigurationAndItsTypeSwitchKeepsItOpe
     QDir().mkpath((tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header")));
     popover->grab().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header/preset-popover.png")));
 
+    // The format row's icon names the kind of media: a camera for video, an equalizer for audio.
+    const auto formatIcon = [&] {
+        const auto* icon = chip->popover()->findChild<QLabel*>("command-bar-preset-format-icon");
+        return icon ? icon->pixmap().toImage() : QImage();
+    };
+    const auto drawn = [](const char* name) {
+        return AppIcon::icon(QString::fromLatin1(name), QColor(0x6B, 0x72, 0x80), 20).pixmap(20, 20).toImage();
+    };
+    EXPECT_EQ(formatIcon(), drawn("videocam"));
+
     // The current segment ignores the tap; the other switches while the popover stays open.
     const FormatPresetExtended before = controller->state().config;
     popover->findChild<QPushButton*>("command-bar-preset-type-video")->click();
@@ -131,6 +143,8 @@ TEST_F(PresetChipTest, ThePopoverShowsTheConfigurationAndItsTypeSwitchKeepsItOpe
     ASSERT_NE(format, nullptr);
     EXPECT_EQ(format->accessibleDescription(),
               PresetDisplay::popoverFormat(controller->state().config, tr("home.preset.formatAuto"), PresetDisplayDefaults::fromSettings(settings)));
+    EXPECT_EQ(formatIcon(), drawn("equalizer"));
+    EXPECT_NE(formatIcon(), drawn("audiotrack"));
 
     // Escape closes it without a change.
     QTest::keyClick(chip->popover(), Qt::Key_Escape);

@@ -1,5 +1,6 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 
 #include <QApplication>
@@ -7,12 +8,15 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
@@ -234,6 +238,115 @@ TEST(GlassmorphismHeader, AttentionShakesOncePerRequestAndTheFlashEndsWithItsCal
     header.setInputs(inputs);
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.calls.contains("flash-done"); }, 4000));
     EXPECT_EQ(recorder.calls.count("flash-done"), 1);
+}
+
+// The clipboard and batch buttons' tooltips stand centred under them, 8 below their lower edge,
+// wherever the pointer rests on them.
+TEST(GlassmorphismHeader, TheSquareButtonsTooltipsStandCentredUnderThem)
+{
+    auto& field = *new QLineEdit; // the header takes it as its child
+    Recorder recorder;
+    GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+    header.resize(1200, 260);
+    header.move(40, 40);
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    const auto shownTip = []() -> QWidget* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("QTipLabel"))
+                return top;
+        return nullptr;
+    };
+    for (const char* name : {"home-clipboard-radar", "home-batch-download"}) {
+        SCOPED_TRACE(name);
+        auto* button = header.findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownTip() == nullptr; }, 2000));
+        QTest::mouseMove(button, QPoint(4, 4));
+        QTest::mouseMove(button, QPoint(6, 5));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownTip() != nullptr; }, 3000));
+        const QRect tip = shownTip()->frameGeometry();
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        EXPECT_NEAR(tip.top(), button->mapToGlobal(QPoint(0, button->height())).y() + 8, 1);
+        EXPECT_NEAR(tip.center().x(), centre.x(), 2);
+    }
+    QToolTip::hideText();
+}
+
+// With no platform in the field the leading mark is a link; while an analysis runs it leans toward
+// the accent with the glow, and it is back to its resting colour once the analysis ends.
+TEST(GlassmorphismHeader, TheLeadingMarkIsALinkAndGlowsTowardTheAccentWhileLoading)
+{
+    auto& field = *new QLineEdit; // the header takes it as its child
+    Recorder recorder;
+    GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+    header.resize(1200, 260);
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    auto* mark = header.findChild<QLabel*>(QStringLiteral("home-url-leading-icon"));
+    ASSERT_NE(mark, nullptr);
+    const QImage resting = mark->pixmap().toImage();
+    QPixmap link(mark->size() * mark->devicePixelRatioF());
+    link.setDevicePixelRatio(mark->devicePixelRatioF());
+    link.fill(Qt::transparent);
+    {
+        QPainter painter(&link);
+        painter.setRenderHint(QPainter::Antialiasing);
+        AppIcon::paint(painter, QRectF(QPointF(0, 0), QSizeF(mark->size())), QStringLiteral("link"),
+                       header.palette().color(QPalette::PlaceholderText));
+    }
+    EXPECT_EQ(resting, link.toImage());
+
+    GlassmorphismHeaderInputs inputs;
+    inputs.isLoading = true;
+    header.setInputs(inputs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mark->pixmap().toImage() != resting; }, 4000));
+    inputs.isLoading = false;
+    header.setInputs(inputs);
+    EXPECT_EQ(mark->pixmap().toImage(), resting);
+}
+
+// Pelkin's download button carries a hairline along its top, and its batch button is an outlined
+// box of the layers mark, a divider and an open-more arrow that a click passes through; the other
+// brands draw neither.
+TEST(GlassmorphismHeader, PelkinsDownloadHighlightAndOutlinedBatchButton)
+{
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        SCOPED_TRACE(brandName(brand).toStdString());
+        const bool pelkin = brand == Brand::pelkin;
+        auto& field = *new QLineEdit; // the header takes it as its child
+        Recorder recorder;
+        GlassmorphismHeader header(&field, brand, recorder.callbacks());
+        header.resize(1200, 260);
+        header.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+        QApplication::processEvents();
+
+        auto* download = header.findChild<QPushButton*>(QStringLiteral("home-download-primary"));
+        ASSERT_NE(download, nullptr);
+        auto* highlight = download->findChild<QWidget*>(QStringLiteral("home-download-primary-highlight"));
+        ASSERT_EQ(highlight != nullptr, pelkin);
+        if (highlight) {
+            EXPECT_EQ(highlight->geometry(), QRect(12, 0, download->width() - 24, 1));
+            EXPECT_TRUE(highlight->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+
+        QWidget* batch = header.batchButton();
+        auto* divider = batch->findChild<QWidget*>(QStringLiteral("home-batch-download-divider"));
+        ASSERT_EQ(divider != nullptr, pelkin);
+        if (!pelkin)
+            continue;
+        EXPECT_EQ(divider->size(), QSize(1, 34));
+        auto* layers = batch->findChild<QLabel*>(QStringLiteral("home-batch-download-layers"));
+        auto* more = batch->findChild<QLabel*>(QStringLiteral("home-batch-download-more"));
+        ASSERT_TRUE(layers && more);
+        // Layers, divider, arrow along the reading direction, 12 apart.
+        EXPECT_EQ(divider->x() - layers->geometry().right() - 1, 12);
+        EXPECT_EQ(more->x() - divider->geometry().right() - 1, 12);
+        QTest::mouseClick(batch, Qt::LeftButton, {}, divider->geometry().center());
+        EXPECT_EQ(recorder.calls, QStringList{"batch"});
+    }
 }
 
 TEST(GlassmorphismHeader, TheFieldShowsClearOrPasteAndTheBadgeCaps)

@@ -87,6 +87,28 @@ TEST(OptionPicker, ATapChoosesAndDismissingReturnsNothing)
     EXPECT_FALSE(awaitTask(showOptionPicker(&parent, "Quality", videoOptions(), QVariant(0), OptionPickerStyle::compact)));
 }
 
+// A title longer than the card is cut with an ellipsis in the header; the card keeps its width and
+// the close button stays whole inside it.
+TEST(OptionPicker, ALongTitleIsCutWithAnEllipsisInEitherList)
+{
+    const QString title = QString("Quality of every video downloaded from now on ").repeated(4).trimmed();
+    for (const OptionPickerStyle style : {OptionPickerStyle::qualityTheater, OptionPickerStyle::compact}) {
+        const int widest = style == OptionPickerStyle::qualityTheater ? 480 : 420;
+        OptionPickerDialog dialog(title, videoOptions(), QVariant(720), style);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const auto* shown = dialog.findChild<QLabel*>("option-picker-title");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->text().endsWith(QChar(0x2026))) << shown->text().toStdString();
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width());
+        EXPECT_LE(dialog.width(), widest);
+        const auto* close = dialog.findChild<QWidget*>("option-picker-close");
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(dialog.rect().contains(QRect(close->mapTo(&dialog, QPoint(0, 0)), close->size())));
+        EXPECT_GE(close->width(), close->sizeHint().width());
+    }
+}
+
 // A click beside either list gives up as Escape does, and the manual-mode row explains itself
 // only over its help mark.
 TEST(OptionPicker, AClickOutsideReturnsNothingAndTheHelpMarkAloneExplainsTheManualMode)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "core/network/youtube_suggest_service.h"
+#include "core/services/recent_searches_service.h"
+#include "core/storage/preferences_store.h"
 #include "core/utils/url_classifier_service.h"
 #include "features/home/presentation/providers/home_search_suggestions_notifier.h"
 #include "features/home/presentation/header/url_suggestions_overlay.h"
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QDir>
 #include "support/test_paths.h"
@@ -127,7 +130,9 @@ protected:
         window.resize(700, 500);
         UrlSuggestionsOverlay::Sources sources;
         sources.suggestions = notifier;
-        sources.recentSearches = [this] { return recent; };
+        recent = std::make_shared<RecentSearchesNotifier>(std::make_shared<RecentSearchesService>(
+            std::make_shared<PreferencesStore>(preferences.filePath(QStringLiteral("prefs.json")))));
+        sources.recentSearches = recent;
         sources.isSearchKeyword = [](const QString& text) {
             return UrlClassifierService::classify(text) == SmartInputType::searchKeyword;
         };
@@ -165,7 +170,16 @@ protected:
     QWidget window;
     QLineEdit* field = nullptr;
     std::unique_ptr<UrlSuggestionsOverlay> overlay;
-    QStringList recent;
+    // Replaces the recent searches with these, the first the newest.
+    void remember(const QStringList& searches)
+    {
+        recent->clearAll();
+        for (auto it = searches.rbegin(); it != searches.rend(); ++it)
+            recent->addSearch(*it);
+    }
+
+    QTemporaryDir preferences;
+    std::shared_ptr<RecentSearchesNotifier> recent;
     QStringList downloads;
     bool loading = false;
     bool failing = false;
@@ -184,7 +198,7 @@ TEST_F(UrlSuggestionsOverlayTest, OneCharacterOrALinkOpensNoPanel)
 
 TEST_F(UrlSuggestionsOverlayTest, RecentSearchesShowUntilOnlineSuggestionsReplaceThem)
 {
-    recent = {QStringLiteral("cat videos"), QStringLiteral("dogs")};
+    remember({QStringLiteral("cat videos"), QStringLiteral("dogs")});
     type(QStringLiteral("cat"));
     ASSERT_TRUE(overlay->isOpen());
     EXPECT_EQ(overlay->visibleSuggestions(), QStringList{QStringLiteral("cat videos")});
@@ -196,6 +210,26 @@ TEST_F(UrlSuggestionsOverlayTest, RecentSearchesShowUntilOnlineSuggestionsReplac
     const HttpRequest asked = server.requests().last();
     EXPECT_EQ(asked.query.queryItemValue(QStringLiteral("client")), QStringLiteral("firefox"));
     EXPECT_EQ(asked.query.queryItemValue(QStringLiteral("ds")), QStringLiteral("yt"));
+}
+
+TEST_F(UrlSuggestionsOverlayTest, AnOpenPanelFollowsTheRecentSearchesAsTheyChange)
+{
+    failing = true;
+    remember({QStringLiteral("cat videos"), QStringLiteral("dogs")});
+    type(QStringLiteral("cat"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier->state().isLoading; }));
+    ASSERT_EQ(overlay->visibleSuggestions(), QStringList{QStringLiteral("cat videos")});
+
+    // Searches made elsewhere while the panel stands open, with no key pressed in the field.
+    recent->addSearch(QStringLiteral("cat naps"));
+    EXPECT_EQ(overlay->visibleSuggestions(), (QStringList{QStringLiteral("cat naps"), QStringLiteral("cat videos")}));
+    ASSERT_NE(overlay->panel(), nullptr);
+    recent->removeSearch(QStringLiteral("cat videos"));
+    EXPECT_EQ(overlay->visibleSuggestions(), QStringList{QStringLiteral("cat naps")});
+    recent->clearAll();
+    EXPECT_TRUE(overlay->visibleSuggestions().isEmpty());
+    EXPECT_EQ(overlay->panel(), nullptr);
+    EXPECT_TRUE(overlay->isOpen());
 }
 
 TEST_F(UrlSuggestionsOverlayTest, WithoutRowsTheLoadingLineShowsAndAFailureLeavesNothingDrawn)
@@ -238,7 +272,7 @@ TEST_F(UrlSuggestionsOverlayTest, KeysWalkTakeAndCloseTheRows)
     // The list shrinking under the highlight moves it to the last row.
     QTest::keyClick(field, Qt::Key_Up);
     EXPECT_EQ(overlay->highlighted(), 2);
-    recent = {QStringLiteral("cats and dogs")};
+    remember({QStringLiteral("cats and dogs")});
     failing = true;
     QTest::keyClick(field, Qt::Key_End);
     QTest::keyClicks(field, QStringLiteral("s"));

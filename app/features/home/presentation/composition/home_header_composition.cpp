@@ -82,8 +82,7 @@ void mountSearchSuggestions(ProviderContainer& container, GlassmorphismHeader& h
     sources.isSearchKeyword = [](const QString& text) {
         return UrlClassifierService::classify(text) == SmartInputType::searchKeyword;
     };
-    std::shared_ptr<RecentSearchesNotifier> recent = container.readShared(recentSearchesProvider);
-    sources.recentSearches = [recent] { return recent->searches(); };
+    sources.recentSearches = container.readShared(recentSearchesProvider);
     header.setSuggestionSources(std::move(sources));
 }
 

@@ -4,14 +4,18 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/brand_switch.h"
+#include "core/widgets/elided_label.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -23,11 +27,10 @@ namespace {
 
 QColor role(QRgb AppSemanticColors::*member) { return QColor::fromRgba(AppTheme::installed().roles.*member); }
 
+// At most two lines, the second cut with an ellipsis, so a long translation cannot push the control down.
 QLabel* smallLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto* label = new ElidedLabel(text, 2, parent);
     QFont font = label->font();
     font.setWeight(QFont::DemiBold);
     font.setPointSizeF(font.pointSizeF() * 0.9);
@@ -35,6 +38,57 @@ QLabel* smallLabel(const QString& text, QWidget* parent)
     label->setMaximumHeight(QFontMetrics(font).lineSpacing() * 2 + 2);
     return label;
 }
+
+// The application places a tooltip under the point it is given; a band's info stands above its
+// mark instead, centred on it, where the screen leaves room.
+void standAboveBandMark(QWidget* mark)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || !top->inherits("QTipLabel"))
+            continue;
+        const QPoint markTop = mark->mapToGlobal(QPoint(mark->width() / 2, 0));
+        QPoint at(markTop.x() - top->width() / 2, markTop.y() - top->height() - 4);
+        if (const QScreen* screen = mark->screen()) {
+            const QRect room = screen->availableGeometry();
+            if (at.y() < room.top())
+                return;
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - top->width())));
+        }
+        top->move(at);
+    }
+}
+
+// Shows a band's info after a short rest of the pointer on its mark, in place of the slower
+// tooltip the application would show under the pointer.
+class BandInfoHover : public QObject {
+public:
+    static constexpr int kDelayMs = 300;
+
+    BandInfoHover(QWidget* mark, std::function<void()> show) : QObject(mark), m_show(std::move(show))
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(kDelayMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] { m_show(); });
+        mark->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter: m_timer.start(); break;
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress: m_timer.stop(); break;
+        case QEvent::ToolTip: return true;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_show;
+    QTimer m_timer;
+};
 
 } // namespace
 
@@ -68,6 +122,16 @@ DirectSelect::DirectSelect(const QString& key, const QString& label, const QVari
     // that the combo box is not replaced inside its own signal.
     connect(m_field, &QComboBox::activated, this, [this](int index) { choose(index); });
     column->addWidget(m_field);
+}
+
+void DirectSelect::setEntryIcons(const std::function<QString(const QVariant&)>& iconFor)
+{
+    const QColor ink = m_field->palette().color(QPalette::Text);
+    m_field->setIconSize(QSize(17, 17));
+    for (int i = 0; i < m_field->count(); ++i) {
+        const QString name = iconFor ? iconFor(m_field->itemData(i)) : QString();
+        m_field->setItemIcon(i, name.isEmpty() ? QIcon() : AppIcon::icon(name, ink, 17));
+    }
 }
 
 void DirectSelect::choose(int index)
@@ -184,9 +248,11 @@ Band::Band(const QString& key, const QString& iconName, const QString& title, co
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon::icon(iconName, role(&AppSemanticColors::accent), 18).pixmap(18, 18));
     header->addWidget(icon);
-    auto* titleLabel = new QLabel(title, this);
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setWordWrap(true);
+    auto* titleLabel = new ElidedLabel(title, 2, this);
+    titleLabel->setObjectName(key + QStringLiteral("-title"));
+    // Beside an info mark it keeps to its text's width, so the mark follows the title.
+    if (info)
+        titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QFont bold = titleLabel->font();
     bold.setBold(true);
     titleLabel->setFont(bold);
@@ -201,11 +267,15 @@ Band::Band(const QString& key, const QString& iconName, const QString& title, co
         mark->setToolTip(*info);
         mark->setToolTipDuration(8000);
         mark->setAccessibleName(*info);
-        // A click shows it too (a touch screen or a keyboard has no hover), above the mark.
+        // A click shows it too (a touch screen or a keyboard has no hover), above the mark; hovering
+        // shows it there sooner than other tooltips.
         const QString text = *info;
-        connect(mark, &QToolButton::clicked, mark, [mark, text] {
+        const auto showAbove = [mark, text] {
             QToolTip::showText(mark->mapToGlobal(QPoint(mark->width() / 2, 0)), text, mark, QRect(), 8000);
-        });
+            standAboveBandMark(mark);
+        };
+        connect(mark, &QToolButton::clicked, mark, showAbove);
+        new BandInfoHover(mark, showAbove);
         header->addWidget(mark);
         header->addStretch(1);
     }

@@ -27,6 +27,8 @@ public:
     QLabel* label() const { return m_label; }
     // Chooses the entry at index as a user would.
     void choose(int index);
+    // Puts the named icon before each entry of the open list whose value has one (an empty name: none).
+    void setEntryIcons(const std::function<QString(const QVariant&)>& iconFor);
 
 private:
     QLabel* m_label = nullptr;

@@ -237,7 +237,8 @@ AdvancedDownloadDefaultsDialog::AdvancedDownloadDefaultsDialog(std::shared_ptr<A
     header->setContentsMargins(24, 16, 8, 16);
     header->setSpacing(12);
     auto* icon = new QLabel(this);
-    icon->setPixmap(AppIcon::icon(QStringLiteral("info_rounded"), role(&AppSemanticColors::accent), 20).pixmap(20, 20));
+    icon->setObjectName(QStringLiteral("advanced-defaults-header-icon"));
+    icon->setPixmap(AppIcon::icon(QStringLiteral("settings_rounded"), role(&AppSemanticColors::accent), 20).pixmap(20, 20));
     header->addWidget(icon);
     auto* title = new QLabel(l10n(QStringLiteral("home.downloadOptions.advancedTitle")), this);
     title->setTextFormat(Qt::PlainText);
@@ -399,6 +400,19 @@ QWidget* AdvancedDownloadDefaultsDialog::buildOutputBand(const FormatPresetExten
                                               else
                                                   run(m_preset->setContainerFormat(choice));
                                           });
+    // The playback targets read as their devices: a window, a laptop, a phone, the robot.
+    formatSelect->setEntryIcons([](const QVariant& value) {
+        const std::optional<PlaybackPlatformTarget> target = playbackTargetFromFormatChoice(value.toString());
+        if (!target)
+            return QString();
+        switch (*target) {
+        case PlaybackPlatformTarget::windows: return QStringLiteral("desktop_windows");
+        case PlaybackPlatformTarget::macos: return QStringLiteral("laptop_mac");
+        case PlaybackPlatformTarget::ios: return QStringLiteral("phone_iphone");
+        case PlaybackPlatformTarget::android: return QStringLiteral("android");
+        }
+        return QString();
+    });
     DirectSelect* quality = nullptr;
     if (audio) {
         const AudioQualityChoice current = config.audioQualityChoice();

@@ -69,6 +69,7 @@ QPushButton* presetRow(const QString& key, const QString& icon, const QString& l
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 0, 8, 0);
     auto* glyph = new QLabel;
+    glyph->setObjectName(key + QStringLiteral("-icon"));
     glyph->setFixedWidth(24);
     glyph->setPixmap(AppIcon::icon(icon, QColor(0x6B, 0x72, 0x80), 20).pixmap(20, 20));
     layout->addWidget(glyph);
@@ -307,7 +308,7 @@ void CommandBarPresetChip::rebuildPopover()
     m_popoverColumn->addWidget(divider());
 
     const QString formatValue = PresetDisplay::popoverFormat(config, l10n(QStringLiteral("home.preset.formatAuto")), defaults);
-    QPushButton* format = presetRow(QStringLiteral("command-bar-preset-format"), config.audioOnly ? QStringLiteral("audiotrack") : QStringLiteral("videocam"),
+    QPushButton* format = presetRow(QStringLiteral("command-bar-preset-format"), config.audioOnly ? QStringLiteral("equalizer") : QStringLiteral("videocam"),
                                     l10n(QStringLiteral("home.preset.format")), formatValue);
     connect(format, &QPushButton::clicked, this, [this, config] {
         dismissThen([config](QPointer<CommandBarPresetChip> chip) { return chip->editContainerFormat(config); });

@@ -5,10 +5,12 @@
 #include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/batch_import_service.h"
 #include "core/utils/url_normalizer.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/leading_icon_button.h"
 #include "core/widgets/turning_ring.h"
 #include "core/widgets/platform_icon.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QEasingCurve>
+#include <QFrame>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -30,6 +33,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -125,6 +129,20 @@ public:
     }
 
 protected:
+    // Its tooltip stands centred under it, half its height plus 8 below its centre, rather than
+    // under the pointer wherever the pointer rests on it.
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || toolTip().isEmpty())
+            return QToolButton::event(event);
+        QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), toolTip(), this);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->inherits("QTipLabel"))
+                top->move(mapToGlobal(QPoint(width() / 2, height() / 2 + height() / 2 + 8)) - QPoint(top->frameGeometry().width() / 2, 0));
+        }
+        return true;
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         if (isEnabled() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
@@ -424,7 +442,14 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     column->setSpacing(12);
 
     // Created first so that assistive technology meets the field before its title.
-    m_title = new QLabel(l10n(QStringLiteral("home.urlLabel")), this);
+    // The title and, while a copied video stands in the field, the note that it was read: beside the
+    // title on one line where the row is wide, under it on at most two where it is narrow.
+    m_titleRow = new QWidget(this);
+    m_titleRow->setObjectName(QStringLiteral("home-url-title-row"));
+    auto* titleRow = new QBoxLayout(QBoxLayout::TopToBottom, m_titleRow);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(2);
+    m_title = new QLabel(l10n(QStringLiteral("home.urlLabel")), m_titleRow);
     m_title->setObjectName(QStringLiteral("home-url-title"));
     m_title->setTextFormat(Qt::PlainText);
     QFont titleFont = m_title->font();
@@ -432,13 +457,15 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     m_title->setVisible(metrics.titleRow);
-    column->addWidget(m_title);
-    m_clipboardRead = new QLabel(l10n(QStringLiteral("home.advancedDefaults.clipboardReadVideo")), this);
-    m_clipboardRead->setObjectName(QStringLiteral("home-clipboard-read-video"));
-    m_clipboardRead->setTextFormat(Qt::PlainText);
-    m_clipboardRead->setWordWrap(true);
-    m_clipboardRead->hide();
-    column->addWidget(m_clipboardRead);
+    titleRow->addWidget(m_title);
+    auto* note = new ElidedLabel(l10n(QStringLiteral("home.advancedDefaults.clipboardReadVideo")), 2, m_titleRow);
+    note->setObjectName(QStringLiteral("home-clipboard-read-video"));
+    note->hide();
+    m_clipboardRead = note;
+    titleRow->addWidget(m_clipboardRead, 1);
+    m_titleRow->setVisible(metrics.titleRow);
+    m_titleRow->installEventFilter(this);
+    column->addWidget(m_titleRow);
 
     m_bar = new CommandBar(this, this);
     buildUrlField();
@@ -541,6 +568,18 @@ void GlassmorphismHeader::buildUrlField()
     m_pastePill->setAccessibleName(l10n(QStringLiteral("home.pasteTooltip")));
     m_pastePill->setAutoRaise(true);
     m_pastePill->setFocusPolicy(Qt::StrongFocus);
+    {
+        // Hover tints it and draws a soft accent edge; keyboard focus draws a full accent edge of 2.
+        const QColor accent = accentColor();
+        QColor tint = accent;
+        tint.setAlphaF(0.08);
+        QColor edge = accent;
+        edge.setAlphaF(0.7);
+        m_pastePill->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 1px solid transparent; border-radius: 8px; }"
+                                                  "QToolButton:hover { background: %1; border: 1px solid %2; }"
+                                                  "QToolButton:focus { border: 2px solid %3; }")
+                                       .arg(tint.name(QColor::HexArgb), edge.name(QColor::HexArgb), accent.name()));
+    }
     m_pastePill->installEventFilter(this);
     row->addWidget(m_pastePill);
     row->addSpacing(8);
@@ -575,6 +614,15 @@ void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
     ring->setAttribute(Qt::WA_TransparentForMouseEvents);
     ring->hide();
     m_downloadRing = ring;
+    // A brand whose colours give the button a top highlight draws it as a hairline along its top edge.
+    if (const std::optional<QRgb> highlight = BrandColors::forBrand(brand).ctaHighlight) {
+        m_downloadHighlight = new QWidget(m_download);
+        m_downloadHighlight->setObjectName(QStringLiteral("home-download-primary-highlight"));
+        m_downloadHighlight->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_downloadHighlight->setAttribute(Qt::WA_StyledBackground);
+        m_downloadHighlight->setStyleSheet(
+            QStringLiteral("background: %1; border: none;").arg(QColor::fromRgba(*highlight).name(QColor::HexArgb)));
+    }
 
     const QColor iconColor = palette().color(QPalette::Text);
     m_history = new IconColumnButton(QStringLiteral("home-clipboard-radar"),
@@ -583,15 +631,40 @@ void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
     if (metrics.outlinedBatch) {
         m_outlinedBatch = new QToolButton(m_bar);
         m_outlinedBatch->setObjectName(QStringLiteral("home-batch-download"));
-        m_outlinedBatch->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-        m_outlinedBatch->setIconSize(QSize(22, 22));
-        m_outlinedBatch->setText(QStringLiteral("▾"));
-        m_outlinedBatch->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_outlinedBatch->setCursor(Qt::PointingHandCursor);
+        const AppColorScheme& scheme = AppTheme::installed().scheme;
+        QColor hover = QColor::fromRgba(scheme.primary);
+        hover.setAlphaF(0.08);
+        m_outlinedBatch->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 1px solid %1; border-radius: 14px; }"
+                                                      "QToolButton:hover { background: %2; }"
+                                                      "QToolButton:focus { border: 2px solid %3; }")
+                                           .arg(QColor::fromRgba(scheme.outlineVariant).name(QColor::HexArgb),
+                                                hover.name(QColor::HexArgb), QColor::fromRgba(scheme.primary).name()));
+        // The layers mark, a divider and the open-more arrow, drawn by children the pointer passes through.
+        auto* inside = new QHBoxLayout(m_outlinedBatch);
+        inside->setContentsMargins(0, 0, 0, 0);
+        inside->setSpacing(12);
+        inside->addStretch(1);
+        auto* layers = new QLabel(m_outlinedBatch);
+        layers->setObjectName(QStringLiteral("home-batch-download-layers"));
+        layers->setPixmap(AppIcon::icon(QStringLiteral("layers"), iconColor, 22).pixmap(22, 22));
+        auto* rule = new QFrame(m_outlinedBatch);
+        rule->setObjectName(QStringLiteral("home-batch-download-divider"));
+        rule->setFixedSize(1, 34);
+        rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(QColor::fromRgba(scheme.outlineVariant).name(QColor::HexArgb)));
+        auto* more = new QLabel(m_outlinedBatch);
+        more->setObjectName(QStringLiteral("home-batch-download-more"));
+        more->setPixmap(AppIcon::icon(QStringLiteral("expand_more"), iconColor, 20).pixmap(20, 20));
+        for (QWidget* part : std::initializer_list<QWidget*>{layers, rule, more}) {
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+            inside->addWidget(part, 0, Qt::AlignVCenter);
+        }
+        inside->addStretch(1);
         m_outlinedBatch->setToolTip(l10n(QStringLiteral("home.batchButtonTooltip")));
         m_outlinedBatch->setAccessibleName(l10n(QStringLiteral("home.batchButtonTooltip")));
     } else {
         m_batch = new IconColumnButton(QStringLiteral("home-batch-download"),
-                                       style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                       AppIcon::icon(QStringLiteral("layers"), iconColor, 22),
                                        l10n(QStringLiteral("home.batchButton")),
                                        l10n(QStringLiteral("home.batchButtonTooltip")), m_bar);
         m_batch->setAccessibleName(l10n(QStringLiteral("home.batchButtonTooltip")));
@@ -616,6 +689,7 @@ void GlassmorphismHeader::buildAnimations()
     connect(m_glow, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_field->glow = value.toDouble();
         m_field->update();
+        paintLeadingIcon();
         // The glow changes the header's border only; a whole-header repaint each frame repainted
         // every control in it (and the window beneath its translucent fill) while an analysis ran.
         update(borderRegion());
@@ -716,6 +790,7 @@ void GlassmorphismHeader::setInputs(const GlassmorphismHeaderInputs& next)
         m_extractionPhase = 0;
         m_glow->stop();
         m_field->glow = 0;
+        paintLeadingIcon();
     }
     refresh();
 }
@@ -928,18 +1003,7 @@ void GlassmorphismHeader::refresh()
     const QString platform = detectPlatform(text);
     if (platform != m_lastPlatform || m_leadingIcon->pixmap().isNull()) {
         m_lastPlatform = platform;
-        QPixmap pixmap(m_leadingIcon->size() * devicePixelRatioF());
-        pixmap.setDevicePixelRatio(devicePixelRatioF());
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(QPointF(0, 0), QSizeF(m_leadingIcon->size()));
-        if (platform.isEmpty())
-            AppIcon::paint(painter, box, QStringLiteral("public"), palette().color(QPalette::PlaceholderText));
-        else
-            PlatformIcon::paint(painter, box, platform, std::nullopt, isDarkTheme());
-        painter.end();
-        m_leadingIcon->setPixmap(pixmap);
+        paintLeadingIcon();
     }
     m_url->setPlaceholderText(l10n(m_dragHovering ? QStringLiteral("home.dropUrlHint") : QStringLiteral("home.urlHint")));
     m_clear->setVisible(!text.isEmpty());
@@ -962,6 +1026,46 @@ void GlassmorphismHeader::refresh()
     m_error->setText(m_inputs.urlFieldError.value_or(QString()));
     relayoutBar();
     update();
+}
+
+// The platform's mark, or a link when no platform is known; while an analysis runs it leans toward
+// the accent with the glow, by at most 60 %.
+void GlassmorphismHeader::paintLeadingIcon()
+{
+    QPixmap pixmap(m_leadingIcon->size() * devicePixelRatioF());
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(QPointF(0, 0), QSizeF(m_leadingIcon->size()));
+    if (m_lastPlatform.isEmpty())
+        AppIcon::paint(painter, box, QStringLiteral("link"), palette().color(QPalette::PlaceholderText));
+    else
+        PlatformIcon::paint(painter, box, m_lastPlatform, std::nullopt, isDarkTheme());
+    const double lean = 0.6 * m_field->glow;
+    if (lean > 0) {
+        QColor accent = accentColor();
+        accent.setAlphaF(std::min(1.0, lean));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        painter.fillRect(box, accent);
+    }
+    painter.end();
+    m_leadingIcon->setPixmap(pixmap);
+}
+
+void GlassmorphismHeader::arrangeTitleRow()
+{
+    auto* row = static_cast<QBoxLayout*>(m_titleRow->layout());
+    const bool beside = m_titleRow->width() >= kTitleNoteBesideWidth;
+    const QBoxLayout::Direction direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    auto* note = static_cast<ElidedLabel*>(m_clipboardRead);
+    row->setDirection(direction);
+    row->setSpacing(beside ? 16 : 2);
+    note->setMaxLines(beside ? 1 : 2);
+    // Beside the title it ends where the language ends its lines; under it, it starts where they start.
+    const bool towardLeft = beside == note->isRightToLeft();
+    note->setAlignment(Qt::AlignAbsolute | (towardLeft ? Qt::AlignLeft : Qt::AlignRight) |
+                       (beside ? Qt::AlignVCenter : Qt::AlignTop));
 }
 
 void GlassmorphismHeader::placeDownloadRing()
@@ -996,8 +1100,13 @@ bool GlassmorphismHeader::eventFilter(QObject* watched, QEvent* event)
             break;
         default: break;
         }
-    } else if (watched == m_download && event->type() == QEvent::Resize && m_downloadRing && m_downloadRing->isVisible()) {
-        placeDownloadRing();
+    } else if (watched == m_titleRow && event->type() == QEvent::Resize) {
+        arrangeTitleRow();
+    } else if (watched == m_download && event->type() == QEvent::Resize) {
+        if (m_downloadRing && m_downloadRing->isVisible())
+            placeDownloadRing();
+        if (m_downloadHighlight)
+            m_downloadHighlight->setGeometry(12, 0, std::max(0, m_download->width() - 24), 1);
     } else if (watched == m_download && event->type() == QEvent::Enter) {
         if (m_callbacks.onRefreshClipboard)
             m_callbacks.onRefreshClipboard();

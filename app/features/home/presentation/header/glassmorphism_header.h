@@ -108,6 +108,8 @@ struct CommandBarMetrics {
 class GlassmorphismHeader : public QWidget {
     Q_OBJECT
 public:
+    // From this width of the title row the copied-video note stands beside the title.
+    static constexpr int kTitleNoteBesideWidth = 520;
     GlassmorphismHeader(QLineEdit* urlField, Brand brand, GlassmorphismHeaderCallbacks callbacks,
                         QWidget* parent = nullptr);
     ~GlassmorphismHeader() override;
@@ -193,6 +195,7 @@ private:
     GlassmorphismHeaderCallbacks m_callbacks;
     GlassmorphismHeaderInputs m_inputs;
     QPointer<QLineEdit> m_url;
+    QWidget* m_titleRow = nullptr;
     QLabel* m_title = nullptr;
     CommandBar* m_bar = nullptr;
     CommandFieldFrame* m_field = nullptr;
@@ -203,8 +206,11 @@ private:
     QPushButton* m_download = nullptr;
     // Turns in the download button's icon slot while a start is loading.
     QWidget* m_downloadRing = nullptr;
+    QWidget* m_downloadHighlight = nullptr;
     QWidget* m_errorRow = nullptr;
     void placeDownloadRing();
+    void paintLeadingIcon();
+    void arrangeTitleRow();
     IconColumnButton* m_history = nullptr;
     IconColumnButton* m_batch = nullptr;
     QToolButton* m_outlinedBatch = nullptr;

@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include <QCoroSignal>
 #include <QFrame>
@@ -234,8 +235,9 @@ OptionPickerDialog::OptionPickerDialog(const QString& title, QList<PickerOption>
         emblem->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tile.name(QColor::HexArgb)));
     }
     header->addWidget(emblem);
-    auto* titleLabel = new QLabel(title, this);
-    titleLabel->setTextFormat(Qt::PlainText);
+    // A long title is cut with an ellipsis rather than widening the card or pushing out the close button.
+    auto* titleLabel = new OneLineLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("option-picker-title"));
     QFont bold = titleLabel->font();
     bold.setBold(true);
     titleLabel->setFont(bold);

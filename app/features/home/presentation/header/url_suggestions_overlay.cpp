@@ -1,6 +1,7 @@
 #include "features/home/presentation/header/url_suggestions_overlay.h"
 
 #include "core/l10n/localization.h"
+#include "core/services/recent_searches_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
@@ -168,6 +169,12 @@ UrlSuggestionsOverlay::UrlSuggestionsOverlay(QLineEdit* field, Sources sources, 
             if (m_open)
                 rebuild();
         });
+    // A search added or removed elsewhere (the search sheet, the explore screen) shows at once.
+    if (m_sources.recentSearches)
+        connect(m_sources.recentSearches.get(), &RecentSearchesNotifier::changed, this, [this] {
+            if (m_open)
+                rebuild();
+        });
 }
 
 UrlSuggestionsOverlay::~UrlSuggestionsOverlay() { delete m_panel; }
@@ -226,7 +233,7 @@ void UrlSuggestionsOverlay::rebuild()
         return;
     const HomeSearchSuggestionsState state =
         m_sources.suggestions ? m_sources.suggestions->state() : HomeSearchSuggestionsState{};
-    const QStringList recent = m_sources.recentSearches ? m_sources.recentSearches() : QStringList();
+    const QStringList recent = m_sources.recentSearches ? m_sources.recentSearches->searches() : QStringList();
     const QList<UrlSuggestionRow> rows = urlSuggestionRows(state.suggestions, recent, m_field->text());
     m_visible.clear();
     for (const UrlSuggestionRow& row : rows)

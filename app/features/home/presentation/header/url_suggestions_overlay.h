@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace tarvo {
 
 class HomeSearchSuggestionsNotifier;
+class RecentSearchesNotifier;
 
 // One row of the panel: a recent search, or an online suggestion.
 struct UrlSuggestionRow {
@@ -39,8 +40,8 @@ class UrlSuggestionsOverlay : public QObject {
 public:
     struct Sources {
         std::shared_ptr<HomeSearchSuggestionsNotifier> suggestions;
-        // The recent search texts, newest first; empty while unknown.
-        std::function<QStringList()> recentSearches;
+        // The recent searches, newest first; an open panel follows their changes.
+        std::shared_ptr<RecentSearchesNotifier> recentSearches;
         // Whether the text is search words (the input classifier's verdict).
         std::function<bool(const QString&)> isSearchKeyword;
         std::function<bool()> isLoading;
