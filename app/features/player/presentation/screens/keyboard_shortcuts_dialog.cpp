@@ -53,6 +53,7 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
     const AppThemeData theme = AppTheme::installed();
     // The brand's dialog corners, over the shell's soft shadow.
     ModalDialogShell::setCardLook(this, {int(theme.dialogRadius), 255, 0, 0, 0});
+    ModalDialogShell::setWindowMargins(this, QMargins(24, 24, 24, 24));
     QPalette surface = palette();
     surface.setColor(QPalette::Window,
                      QColor::fromRgb(theme.brightness == Brightness::dark ? AppColors::darkElevated() : theme.scheme.surface));
