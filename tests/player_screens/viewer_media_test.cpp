@@ -126,8 +126,9 @@ TEST_F(ViewerMediaTest, TheFilmstripPagesOnAClickAndTheInformationDialogTellsThe
     EXPECT_DOUBLE_EQ(opacity(0), 0.8);
     QTest::mouseClick(thumbs[2], Qt::LeftButton);
     EXPECT_EQ(viewer.currentIndex(), 2);
-    EXPECT_DOUBLE_EQ(opacity(2), 1.0);
-    EXPECT_DOUBLE_EQ(opacity(1), 0.8);
+    // The thumbnails ease to their new brightness.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opacity(2) == 1.0 && opacity(1) == 0.8; }, 5000)) << opacity(2) << " " << opacity(1);
+    EXPECT_DOUBLE_EQ(opacity(0), 0.8);
 
     auto* info = viewer.findChild<QToolButton*>(QStringLiteral("image_viewer_info"));
     ASSERT_NE(info, nullptr);

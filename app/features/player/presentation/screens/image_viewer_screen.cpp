@@ -464,8 +464,22 @@ void ImageViewerScreen::markFilmstrip()
         const bool current = i == m_index;
         m_thumbs[i]->setStyleSheet(current ? QStringLiteral("QLabel { border: 2px solid %1; border-radius: 6px; }").arg(brand)
                                            : QStringLiteral("QLabel { border: 2px solid transparent; border-radius: 6px; }"));
-        if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_thumbs[i]->graphicsEffect()))
-            fade->setOpacity(current ? 1.0 : 0.8);
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_thumbs[i]->graphicsEffect());
+        if (!fade)
+            continue;
+        const double wanted = current ? 1.0 : 0.8;
+        for (auto* running : fade->findChildren<QPropertyAnimation*>())
+            running->stop();
+        if (!m_strip->isVisible() || qFuzzyCompare(fade->opacity(), wanted)) {
+            fade->setOpacity(wanted);
+            continue;
+        }
+        // The picture brightens as it becomes the shown one, and the one left dims.
+        auto* easing = new QPropertyAnimation(fade, "opacity", fade);
+        easing->setDuration(200);
+        easing->setStartValue(fade->opacity());
+        easing->setEndValue(wanted);
+        easing->start(QAbstractAnimation::DeleteWhenStopped);
     }
     // The current thumbnail near the middle of the window.
     QScrollBar* bar = m_strip->horizontalScrollBar();
