@@ -3,7 +3,10 @@
 #include "player/player_test_media.h"
 #include "support/await.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -73,6 +76,30 @@ TEST(MpvPlayer, OpensPausedListsTracksAndChaptersSeeksPlaysAndCompletes)
     EXPECT_TRUE(completed.last().first().toBool());
     EXPECT_DOUBLE_EQ(player->volume(), 40);
     EXPECT_DOUBLE_EQ(player->rate(), 2.0);
+}
+
+TEST(MpvPlayer, AChosenSubtitleFileIsListedUnderTheTitleItWasChosenWith)
+{
+    const QString file = test::playerTracksMkv();
+    ASSERT_FALSE(file.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A name with spaces and several dots, as people name their subtitle files.
+    const QString subtitle = dir.filePath(QStringLiteral("Talk (old).ja.srt"));
+    QFile out(subtitle);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("1\n00:00:00,000 --> 00:00:03,000\nHello\n\n");
+    out.close();
+    auto player = headlessPlayer();
+    awaitTask(player->open(file));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->tracks(TrackKind::subtitle).size() == 2; }, 10000));
+    awaitTask(player->selectTrack(TrackKind::subtitle, TrackChoice{subtitle, true, QStringLiteral("Chosen title")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->tracks(TrackKind::subtitle).size() == 3; }, 10000));
+    const MediaTrack added = player->tracks(TrackKind::subtitle).at(2);
+    EXPECT_TRUE(added.external);
+    EXPECT_EQ(added.title, QStringLiteral("Chosen title"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->selectedTrack(TrackKind::subtitle).isUri; }, 5000));
+    EXPECT_EQ(player->selectedTrack(TrackKind::subtitle).id, QFileInfo(subtitle).absoluteFilePath());
 }
 
 TEST(MpvPlayer, AnAudioFileWithACoverPlaysToItsEnd)

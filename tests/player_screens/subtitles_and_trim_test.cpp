@@ -21,6 +21,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -238,6 +240,27 @@ TEST_F(VideoTracksTest, SidecarsTracksAndTheirMenuAndARestoredAudioTrack)
     const QString second = again->player()->tracks(TrackKind::audio).value(1).id;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !second.isEmpty() && again->player()->selectedTrack(TrackKind::audio).id == second; }, 5000))
         << "the saved audio track comes back";
+}
+
+// A file picked in the chooser becomes the subtitle track under its own file name, so the track
+// list shows which file is playing rather than a bare engine number.
+TEST_F(VideoTracksTest, AChosenSubtitleFileIsTheTrackUnderItsFileName)
+{
+    auto screen = openVideo(clipDownload(72));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->externalSubtitles().size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->player()->tracks(TrackKind::audio).size() == 2; }, 5000));
+    const qsizetype embedded = screen->player()->tracks(TrackKind::subtitle).size();
+    const QString chosen = screen->externalSubtitles().at(0).path;
+    screen->loadExternalSubtitleFile();
+    auto* chooser = screen->findChild<QFileDialog*>(QStringLiteral("subtitle_file_chooser"));
+    ASSERT_NE(chooser, nullptr);
+    Q_EMIT chooser->fileSelected(chosen);
+    const TrackChoice held = container.read(currentSubtitleTrackProvider).value();
+    EXPECT_EQ(held, (TrackChoice{chosen, true}));
+    EXPECT_EQ(held.title, QFileInfo(chosen).fileName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->player()->tracks(TrackKind::subtitle).size() == embedded + 1; }, 5000));
+    EXPECT_EQ(screen->player()->tracks(TrackKind::subtitle).last().title, QFileInfo(chosen).fileName());
+    chooser->reject();
 }
 
 // The delay row of the open menu carries its value in a chip, white on the primary colour; a click

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -60,6 +61,39 @@ TEST_F(ViewerMediaTest, AGifAndAPngPageAndAVectorPictureShowsTheFailureView)
     }
 }
 
+// Paging slides: at the moment of the step the old picture still fills the page and the new one
+// waits beside it, and the new one comes to rest in its place.
+TEST_F(ViewerMediaTest, PagingSlidesTheNewPictureInOverTheOldOne)
+{
+    const QString folder = env.path(QStringLiteral("slides"));
+    QDir().mkpath(folder);
+    QList<DownloadEntity> pictures;
+    const QColor colours[] = {Qt::red, Qt::blue};
+    for (int i = 0; i < 2; ++i) {
+        QImage image(200, 150, QImage::Format_RGB32);
+        image.fill(colours[i]);
+        const QString name = QStringLiteral("slide%1.png").arg(i);
+        ASSERT_TRUE(image.save(QDir(folder).filePath(name)));
+        pictures << DownloadEntity::create(40 + i, QStringLiteral("https://example.test/s/%1").arg(i), name, folder, DownloadStatus::completed,
+                                           QStringLiteral("generic"), QDateTime(), QDateTime());
+    }
+    ImageViewerScreen viewer(pictures.first(), pictures);
+    viewer.resize(640, 480);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    // The middle of the page, clear of the bars above and below it.
+    const QPoint middle(viewer.width() / 2, (52 + viewer.height() - 150) / 2);
+    const auto shown = [&] { return viewer.grab().toImage().pixelColor(middle); };
+    ASSERT_EQ(shown(), QColor(Qt::red));
+    viewer.goTo(1);
+    EXPECT_EQ(viewer.currentIndex(), 1);
+    EXPECT_EQ(shown(), QColor(Qt::red)) << "the old picture leaves from where it was";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == QColor(Qt::blue); }, 5000)) << shown().name().toStdString();
+    viewer.goTo(0);
+    EXPECT_EQ(shown(), QColor(Qt::blue));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == QColor(Qt::red); }, 5000));
+}
+
 // A carousel's filmstrip shows one square per picture (a placeholder for the one that cannot be
 // read), frames the current one and pages on a click; the information dialog tells the picture
 // shown now.
@@ -92,8 +126,9 @@ TEST_F(ViewerMediaTest, TheFilmstripPagesOnAClickAndTheInformationDialogTellsThe
     EXPECT_DOUBLE_EQ(opacity(0), 0.8);
     QTest::mouseClick(thumbs[2], Qt::LeftButton);
     EXPECT_EQ(viewer.currentIndex(), 2);
-    EXPECT_DOUBLE_EQ(opacity(2), 1.0);
-    EXPECT_DOUBLE_EQ(opacity(1), 0.8);
+    // The thumbnails ease to their new brightness.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opacity(2) == 1.0 && opacity(1) == 0.8; }, 5000)) << opacity(2) << " " << opacity(1);
+    EXPECT_DOUBLE_EQ(opacity(0), 0.8);
 
     auto* info = viewer.findChild<QToolButton*>(QStringLiteral("image_viewer_info"));
     ASSERT_NE(info, nullptr);

@@ -350,6 +350,36 @@ TEST_F(ModalDialogShellTest, ADismissibleDialogTakesTheKeyboardAndTheWindowBehin
     dialog.reject();
 }
 
+// A dialog drawn as a card is cut to its rounded corners, so the dimmed window shows there, and
+// casts its shadow downwards: the backdrop is darker below the card than above it.
+TEST_F(ModalDialogShellTest, ACardDialogIsCutToItsRoundedCornersOverAShadowCastDownwards)
+{
+    QDialog dialog(&host);
+    ModalDialogShell::setCardLook(&dialog, {16, 15, 97, 28, 16});
+    dialog.resize(300, 200);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ModalDialogShell::backdropOf(&dialog) != nullptr; }));
+    EXPECT_FALSE(dialog.mask().isEmpty());
+    EXPECT_FALSE(dialog.mask().contains(QPoint(1, 1))) << "the corner is cut";
+    EXPECT_FALSE(dialog.mask().contains(QPoint(dialog.width() - 2, dialog.height() - 2)));
+    EXPECT_TRUE(dialog.mask().contains(QPoint(16, 1))) << "the edge beside the corner stays";
+    EXPECT_TRUE(dialog.mask().contains(dialog.rect().center()));
+    const QPoint topLeft = host.mapFromGlobal(dialog.geometry().topLeft());
+    const QPoint above(topLeft.x() + dialog.width() / 2, topLeft.y() - 6);
+    const QPoint below(topLeft.x() + dialog.width() / 2, topLeft.y() + dialog.height() + 6);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPixel(&host, below).lightness() < shownPixel(&host, above).lightness(); }))
+        << "above " << shownPixel(&host, above).name().toStdString() << ", below " << shownPixel(&host, below).name().toStdString();
+    dialog.reject();
+
+    QDialog plain(&host);
+    plain.resize(300, 200);
+    plain.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    EXPECT_TRUE(plain.mask().isEmpty()) << "a dialog that asks for no card keeps its square corners";
+    plain.reject();
+}
+
 TEST_F(ModalDialogShellTest, ADialogAskingForWiderMarginsKeepsThemFromTheWindowsEdges)
 {
     QDialog dialog(&host);

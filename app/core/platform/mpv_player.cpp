@@ -317,7 +317,10 @@ QCoro::Task<> MpvPlayer::selectTrack(TrackKind kind, TrackChoice choice)
         const QString add = kind == TrackKind::audio ? QStringLiteral("audio-add")
                             : kind == TrackKind::video ? QStringLiteral("video-add")
                                                        : QStringLiteral("sub-add");
-        command({add, QFileInfo(choice.id).absoluteFilePath(), QStringLiteral("select")});
+        QStringList args{add, QFileInfo(choice.id).absoluteFilePath(), QStringLiteral("select")};
+        if (!choice.title.isEmpty())
+            args << choice.title;
+        command(args);
         co_return;
     }
     const QByteArray value = choice.id.toUtf8();

@@ -11,11 +11,13 @@ namespace tarvo {
 enum class TrackKind { audio, subtitle, video };
 
 // A chosen track: its id, or "auto" (automatic choice) or "no" (no track); isUri when the track
-// was added by URI.
+// was added by URI. A track added by URI may carry the title the engine lists it under; the title
+// names the track and does not make it another one.
 struct TrackChoice {
     QString id;
     bool isUri = false;
-    bool operator==(const TrackChoice&) const = default;
+    QString title;
+    bool operator==(const TrackChoice& other) const { return id == other.id && isUri == other.isUri; }
 };
 
 // One track of the open media as the engine lists it.

@@ -132,6 +132,18 @@ protected:
         const QRect place(mapFromGlobal(m_dialog->geometry().topLeft()), m_dialog->geometry().size());
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
+        if (const auto card = ModalDialogShell::cardLook(m_dialog); card && card->shadowBlur > 0) {
+            // Rings that grow as they fade, adding up to the asked strength under the card's edge.
+            const int rings = std::max(1, card->shadowBlur / 2);
+            const int ringAlpha = std::clamp(card->shadowAlpha / rings + 1, 1, 255);
+            for (int step = card->shadowBlur; step > 0; step -= 2) {
+                QPainterPath ring;
+                ring.addRoundedRect(QRectF(place).adjusted(-step, -step + card->shadowOffset, step, step + card->shadowOffset),
+                                    card->radius + step, card->radius + step);
+                p.fillPath(ring, QColor(0, 0, 0, ringAlpha));
+            }
+            return;
+        }
         for (int step = kShadow; step > 0; step -= 2) {
             QPainterPath ring;
             ring.addRoundedRect(QRectF(place).adjusted(-step, -step + 4, step, step + 4), step, step);
@@ -198,6 +210,7 @@ public:
         dialog->installEventFilter(this);
         // Made while the dialog shows, so not shown with it.
         show();
+        cutCorners();
     }
 
 protected:
@@ -206,13 +219,33 @@ protected:
         if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
             setGeometry(parentWidget()->rect());
             raise();
+            cutCorners();
         }
         return false;
+    }
+    void cutCorners()
+    {
+        auto* dialog = static_cast<QDialog*>(parentWidget());
+        const auto card = ModalDialogShell::cardLook(dialog);
+        if (!card || card->radius <= 0)
+            return;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(dialog->rect()), card->radius, card->radius);
+        dialog->setMask(QRegion(shape.toFillPolygon().toPolygon()));
     }
     void paintEvent(QPaintEvent*) override
     {
         const AppThemeData theme = AppTheme::installed();
         QPainter p(this);
+        if (const auto card = ModalDialogShell::cardLook(static_cast<QDialog*>(parentWidget())); card && card->radius > 0) {
+            p.setRenderHint(QPainter::Antialiasing);
+            QColor hairline = QColor::fromRgb(theme.scheme.outline);
+            hairline.setAlpha(card->outlineAlpha);
+            p.setPen(QPen(hairline, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), card->radius, card->radius);
+            return;
+        }
         p.setPen(QPen(QColor::fromRgb(theme.scheme.outline), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -266,6 +299,24 @@ QMargins ModalDialogShell::windowMargins(const QDialog* dialog)
 {
     const QVariant wanted = dialog->property("tarvoWindowMargins");
     return wanted.canConvert<QMargins>() ? wanted.value<QMargins>() : QMargins(kMargin, kMargin, kMargin, kMargin);
+}
+
+void ModalDialogShell::setCardLook(QDialog* dialog, const CardLook& look)
+{
+    dialog->setProperty("tarvoCardRadius", look.radius);
+    dialog->setProperty("tarvoCardOutlineAlpha", look.outlineAlpha);
+    dialog->setProperty("tarvoCardShadowAlpha", look.shadowAlpha);
+    dialog->setProperty("tarvoCardShadowBlur", look.shadowBlur);
+    dialog->setProperty("tarvoCardShadowOffset", look.shadowOffset);
+}
+
+std::optional<ModalDialogShell::CardLook> ModalDialogShell::cardLook(const QDialog* dialog)
+{
+    if (!dialog || !dialog->property("tarvoCardRadius").isValid())
+        return std::nullopt;
+    return CardLook{dialog->property("tarvoCardRadius").toInt(), dialog->property("tarvoCardOutlineAlpha").toInt(),
+                    dialog->property("tarvoCardShadowAlpha").toInt(), dialog->property("tarvoCardShadowBlur").toInt(),
+                    dialog->property("tarvoCardShadowOffset").toInt()};
 }
 
 QWidget* ModalDialogShell::backdropOf(const QDialog* dialog)

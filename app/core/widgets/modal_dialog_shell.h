@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QRect>
 
+#include <optional>
+
 class QApplication;
 class QWidget;
 
@@ -29,6 +31,20 @@ public:
     // The least room a dialog keeps from its window's edges, when it wants more than kMargin.
     static void setWindowMargins(QDialog* dialog, const QMargins& margins);
     static QMargins windowMargins(const QDialog* dialog);
+
+    // A dialog drawn as a card: its corners rounded to `radius` (the window is cut to them, so no
+    // square corner shows on a desktop that does not blend windows), outlined in the theme's outline
+    // colour at `outlineAlpha`, over a shadow of black at `shadowAlpha` spread `shadowBlur` around it
+    // and moved `shadowOffset` down. Without one a dialog keeps the plain square frame.
+    struct CardLook {
+        int radius = 0;
+        int outlineAlpha = 255;
+        int shadowAlpha = 0;
+        int shadowBlur = 0;
+        int shadowOffset = 0;
+    };
+    static void setCardLook(QDialog* dialog, const CardLook& look);
+    static std::optional<CardLook> cardLook(const QDialog* dialog);
 
     // The dimmed backdrop shown behind the dialog, while it shows; null otherwise.
     static QWidget* backdropOf(const QDialog* dialog);

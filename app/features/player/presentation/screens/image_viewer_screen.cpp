@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -244,9 +245,33 @@ void ImageViewerScreen::goTo(int index)
 {
     if (index < 0 || index >= count() || index == m_index)
         return;
+    // The pages slide by as on a pager: the old picture leaves on one side as the new one comes in
+    // from the other.
+    m_pageDirection = index > m_index ? 1 : -1;
+    m_leaving = m_image;
+    m_leavingRect = imageRect();
     m_index = index;
     resetZoom();
     loadCurrent();
+    if (!m_paging) {
+        m_paging = new QVariantAnimation(this);
+        m_paging->setDuration(300);
+        m_paging->setEasingCurve(QEasingCurve::InOutCubic);
+        m_paging->setStartValue(0.0);
+        m_paging->setEndValue(1.0);
+        connect(m_paging, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_pageProgress = value.toDouble();
+            update();
+        });
+        connect(m_paging, &QVariantAnimation::finished, this, [this] {
+            m_pageProgress = 1.0;
+            m_leaving = QImage();
+            update();
+        });
+    }
+    m_paging->stop();
+    m_pageProgress = 0.0;
+    m_paging->start();
     showChrome();
 }
 
@@ -321,7 +346,11 @@ void ImageViewerScreen::paintEvent(QPaintEvent*)
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(imageRect(), m_image);
+    const double slid = m_pageDirection * width() * m_pageProgress;
+    if (!m_leaving.isNull() && m_pageProgress < 1.0)
+        painter.drawImage(m_leavingRect.translated(-slid, 0), m_leaving);
+    const double coming = m_pageProgress < 1.0 ? m_pageDirection * width() - slid : 0.0;
+    painter.drawImage(imageRect().translated(coming, 0), m_image);
 }
 
 void ImageViewerScreen::mouseDoubleClickEvent(QMouseEvent* event)
@@ -435,12 +464,39 @@ void ImageViewerScreen::markFilmstrip()
         const bool current = i == m_index;
         m_thumbs[i]->setStyleSheet(current ? QStringLiteral("QLabel { border: 2px solid %1; border-radius: 6px; }").arg(brand)
                                            : QStringLiteral("QLabel { border: 2px solid transparent; border-radius: 6px; }"));
-        if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_thumbs[i]->graphicsEffect()))
-            fade->setOpacity(current ? 1.0 : 0.8);
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_thumbs[i]->graphicsEffect());
+        if (!fade)
+            continue;
+        const double wanted = current ? 1.0 : 0.8;
+        for (auto* running : fade->findChildren<QPropertyAnimation*>())
+            running->stop();
+        if (!m_strip->isVisible() || qFuzzyCompare(fade->opacity(), wanted)) {
+            fade->setOpacity(wanted);
+            continue;
+        }
+        // The picture brightens as it becomes the shown one, and the one left dims.
+        auto* easing = new QPropertyAnimation(fade, "opacity", fade);
+        easing->setDuration(200);
+        easing->setStartValue(fade->opacity());
+        easing->setEndValue(wanted);
+        easing->start(QAbstractAnimation::DeleteWhenStopped);
     }
     // The current thumbnail near the middle of the window.
     QScrollBar* bar = m_strip->horizontalScrollBar();
-    bar->setValue(std::clamp(m_index * 64 - width() / 2 + 32, 0, bar->maximum()));
+    const int target = std::clamp(m_index * 64 - width() / 2 + 32, 0, bar->maximum());
+    if (!m_strip->isVisible() || bar->value() == target) {
+        bar->setValue(target);
+        return;
+    }
+    // The strip glides to its place and comes to rest there.
+    for (auto* running : bar->findChildren<QPropertyAnimation*>())
+        running->stop();
+    auto* glide = new QPropertyAnimation(bar, "value", bar);
+    glide->setDuration(300);
+    glide->setEasingCurve(QEasingCurve::OutCubic);
+    glide->setStartValue(bar->value());
+    glide->setEndValue(target);
+    glide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 bool ImageViewerScreen::eventFilter(QObject* watched, QEvent* event)

@@ -12,6 +12,8 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 
+class QVariantAnimation;
+
 namespace tarvo {
 
 // The viewer of a downloaded picture, or of several paged through: zoom and pan, keys, chrome that
@@ -87,6 +89,12 @@ private:
     QToolButton* m_next = nullptr;
     QScrollArea* m_strip = nullptr;
     QList<QLabel*> m_thumbs;
+    // The picture paged away from, sliding out while the new one slides in.
+    QImage m_leaving;
+    QRectF m_leavingRect;
+    int m_pageDirection = 0;
+    double m_pageProgress = 1.0;
+    QVariantAnimation* m_paging = nullptr;
 };
 
 } // namespace tarvo

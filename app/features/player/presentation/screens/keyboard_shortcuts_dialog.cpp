@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/modal_dialog_shell.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -50,6 +51,14 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
     resize(680, 640);
     setMaximumSize(680, 760);
     const AppThemeData theme = AppTheme::installed();
+    // The brand's dialog corners, over the shell's soft shadow.
+    ModalDialogShell::setCardLook(this, {int(theme.dialogRadius), 255, 0, 0, 0});
+    ModalDialogShell::setWindowMargins(this, QMargins(24, 24, 24, 24));
+    QPalette surface = palette();
+    surface.setColor(QPalette::Window,
+                     QColor::fromRgb(theme.brightness == Brightness::dark ? AppColors::darkElevated() : theme.scheme.surface));
+    setPalette(surface);
+    setAutoFillBackground(true);
     const QColor accentColor = QColor::fromRgba(theme.scheme.primary);
     const QString accent = accentColor.name();
     auto* column = new QVBoxLayout(this);

@@ -572,9 +572,9 @@ QCoro::Task<> VideoPlayerScreen::scanForSubtitles()
     Q_EMIT externalSubtitlesChanged();
 }
 
-void VideoPlayerScreen::selectSubtitleFile(const QString& path)
+void VideoPlayerScreen::selectSubtitleFile(const QString& path, const QString& title)
 {
-    const TrackChoice choice{path, true};
+    const TrackChoice choice{path, true, title};
     safePlayer([choice](ShellMediaPlayer& p) { return p.selectTrack(TrackKind::subtitle, choice); });
     m_container.read(currentSubtitleTrackProvider).set(choice);
 }
@@ -589,7 +589,7 @@ void VideoPlayerScreen::loadExternalSubtitleFile()
     QPointer<VideoPlayerScreen> self(this);
     connect(chooser, &QFileDialog::fileSelected, this, [self](const QString& path) {
         if (self && !self->m_disposed && !path.isEmpty())
-            self->selectSubtitleFile(path);
+            self->selectSubtitleFile(path, QFileInfo(path).fileName());
     });
     chooser->open();
 }
@@ -604,7 +604,7 @@ SubtitleSearchSheet* VideoPlayerScreen::searchSubtitlesOnline()
                 return;
             QCoro::Task<> scanning = self->scanForSubtitles();
             Q_UNUSED(scanning);
-            self->selectSubtitleFile(path);
+            self->selectSubtitleFile(path, {});
         },
         download().savePath + QStringLiteral("/") + download().filename);
 }

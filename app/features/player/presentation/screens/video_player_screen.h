@@ -67,7 +67,7 @@ public:
     const QList<ExternalSubtitle>& externalSubtitles() const { return m_externalSubtitles; }
     // The controls' "load a subtitle file": the file chooser, then the file as the subtitle track.
     void loadExternalSubtitleFile();
-    void selectSubtitleFile(const QString& path);
+    void selectSubtitleFile(const QString& path, const QString& title);
     // The online search; a subtitle it saved is scanned for and selected.
     SubtitleSearchSheet* searchSubtitlesOnline();
 

@@ -2,8 +2,11 @@
 
 #include "core/l10n/localization.h"
 #include "core/platform/mpv_player.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "features/player/domain/services/media_info_format.h"
 
 #include <QDialogButtonBox>
@@ -11,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -88,14 +92,24 @@ MediaInfoDialog::MediaInfoDialog(std::shared_ptr<ShellMediaPlayer> player, Downl
         setMaximumHeight(int(parent->window()->height() * 0.78));
     const AppThemeData theme = AppTheme::installed();
     const QColor accent = QColor::fromRgba(theme.scheme.primary);
+    // A card on its own: rounded, hairline-outlined, over a shadow that a dark theme needs stronger
+    // to be seen at all, and kept 24 px inside the window it opens over.
+    const bool dark = theme.brightness == Brightness::dark;
+    ModalDialogShell::setCardLook(this, {int(theme.cardRadius), 15, dark ? 97 : 31, dark ? 28 : 22, 16});
+    ModalDialogShell::setWindowMargins(this, QMargins(24, 24, 24, 24));
+    QPalette surface = palette();
+    surface.setColor(QPalette::Window, QColor::fromRgb(dark ? AppColors::darkElevated() : theme.scheme.surface));
+    setPalette(surface);
+    setAutoFillBackground(true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
     auto* header = new QHBoxLayout;
-    auto* tile = new QLabel(QStringLiteral("ℹ"), this);
+    auto* tile = new QLabel(this);
+    tile->setObjectName(QStringLiteral("media_info_mark"));
+    tile->setPixmap(AppIcon::icon(QStringLiteral("info_rounded"), accent, 20).pixmap(20, 20));
     tile->setFixedSize(36, 36);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("color:%1;background:rgba(%2,%3,%4,38);border-radius:8px;font-size:18px;")
-                            .arg(accent.name())
+    tile->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,38);border-radius:8px;")
                             .arg(accent.red())
                             .arg(accent.green())
                             .arg(accent.blue()));
@@ -105,16 +119,23 @@ MediaInfoDialog::MediaInfoDialog(std::shared_ptr<ShellMediaPlayer> player, Downl
     bold.setBold(true);
     title->setFont(bold);
     header->addWidget(title, 1);
-    auto* close = new QPushButton(QStringLiteral("✕"), this);
-    close->setFlat(true);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("media_info_close"));
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(theme.scheme.onSurfaceVariant), 20));
+    close->setAutoRaise(true);
     close->setToolTip(l10n(QStringLiteral("common.close")));
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    close->setAccessibleName(close->toolTip());
+    connect(close, &QToolButton::clicked, this, &QDialog::accept);
     header->addWidget(close);
     outer->addLayout(header);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The rows lie on the card itself.
+    scroll->viewport()->setAutoFillBackground(false);
     m_body = new QWidget(scroll);
+    m_body->setObjectName(QStringLiteral("media_info_body"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea,#media_info_body{background:transparent;}"));
     m_rows = new QVBoxLayout(m_body);
     m_rows->setContentsMargins(0, 8, 0, 0);
     scroll->setWidget(m_body);
@@ -148,18 +169,26 @@ void MediaInfoDialog::rebuild()
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 16);
         column->setSpacing(4);
-        auto* heading = new QLabel(QStringLiteral("<span style=\"color:%1\">%2</span>  <b>%3</b>")
-                                       .arg(accent.name(), icon, l10n(QStringLiteral("mediaInfo.") + id).toHtmlEscaped()),
-                                   box);
-        column->addWidget(heading);
+        auto* headingRow = new QHBoxLayout;
+        headingRow->setSpacing(8);
+        auto* mark = new QLabel(box);
+        mark->setPixmap(AppIcon::icon(icon, accent, 18).pixmap(18, 18));
+        headingRow->addWidget(mark);
+        auto* heading = new QLabel(QStringLiteral("<b>%1</b>").arg(l10n(QStringLiteral("mediaInfo.") + id).toHtmlEscaped()), box);
+        headingRow->addWidget(heading, 1);
+        column->addLayout(headingRow);
         for (const auto& [key, text] : rows) {
             auto* row = new QWidget(box);
             row->setAttribute(Qt::WA_StyledBackground);
             // Rows in the second surface tone of the theme.
             row->setObjectName(QStringLiteral("media_info_row"));
-            row->setStyleSheet(QStringLiteral("#media_info_row{background:%1;border-radius:%2px;}")
+            const QColor outline = QColor::fromRgb(theme.scheme.outline);
+            row->setStyleSheet(QStringLiteral("#media_info_row{background:%1;border-radius:%2px;border:1px solid rgba(%3,%4,%5,15);}")
                                    .arg(QColor::fromRgb(theme.roles.surface2).name())
-                                   .arg(theme.cardRadius));
+                                   .arg(theme.cardRadius)
+                                   .arg(outline.red())
+                                   .arg(outline.green())
+                                   .arg(outline.blue()));
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(10, 6, 10, 6);
             auto* label = new QLabel(l10n(QStringLiteral("mediaInfo.") + key), row);
@@ -176,18 +205,18 @@ void MediaInfoDialog::rebuild()
         }
         m_rows->addWidget(box);
     };
-    section(QStringLiteral("video"), QStringLiteral("🎥"),
+    section(QStringLiteral("video"), QStringLiteral("videocam"),
             {{QStringLiteral("codec"), MediaInfoFormat::codecName(facts.videoCodec)},
              {QStringLiteral("resolution"), MediaInfoFormat::resolution(facts.width, facts.height)},
              {QStringLiteral("frameRate"), MediaInfoFormat::frameRate(facts.frameRate)},
              {QStringLiteral("bitrate"), MediaInfoFormat::bitrate(facts.videoBitrate)},
              {QStringLiteral("pixelFormat"), facts.pixelFormat.value_or(MediaInfoFormat::kNone)}});
-    section(QStringLiteral("audio"), QStringLiteral("♪"),
+    section(QStringLiteral("audio"), QStringLiteral("music_note"),
             {{QStringLiteral("codec"), MediaInfoFormat::codecName(facts.audioCodec)},
              {QStringLiteral("channels"), MediaInfoFormat::channels(facts.channelLayout, facts.channelCount)},
              {QStringLiteral("sampleRate"), MediaInfoFormat::sampleRate(facts.sampleRate)},
              {QStringLiteral("bitrate"), MediaInfoFormat::bitrate(facts.audioBitrate)}});
-    section(QStringLiteral("file"), QStringLiteral("🗎"),
+    section(QStringLiteral("file"), QStringLiteral("insert_drive_file"),
             {{QStringLiteral("fileName"), m_download.filename}, {QStringLiteral("fileSize"), MediaInfoFormat::fileSize(m_download.totalBytes)}});
     m_rows->addStretch(1);
 }
