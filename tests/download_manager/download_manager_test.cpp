@@ -711,6 +711,8 @@ TEST_F(DownloadManagerPanelTest, NoResultsOffersToClearAndOpensOnTheList)
     EXPECT_TRUE(filter->state().statusFilters.isEmpty());
     EXPECT_EQ(panel->bodyPage(), QStringLiteral("list"));
     EXPECT_EQ(rows->model()->rowCount(), 27) << "the batch and the source playlist fold into one row each";
+    // The picture shows the toolbar as the next frame lays it out, not the widths of the filtered state.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QImage shot = panel->grab().toImage();
     EXPECT_TRUE(shot.save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_standard.png"))));
 }
