@@ -875,9 +875,19 @@ TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPa
     ASSERT_EQ(tabs.size(), 3);
     EXPECT_TRUE(tabs[0]->selected());
     EXPECT_EQ(tabs[0]->accessibleName(), Localization::instance().tr(QStringLiteral("navigation.all"))) << "no count read in this layout";
+    // Too narrow for the scopes, they slide sideways whole instead of being cut; the first stays in view.
+    EXPECT_EQ(panel.tabsScroll()->widget(), tabs[0]->parentWidget());
+    panel.resize(200, 700);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.tabsScroll()->horizontalScrollBar()->maximum() > 0; }));
+    EXPECT_EQ(panel.tabsScroll()->horizontalScrollBar()->value(), 0);
+    for (DownloadManagerTabButton* tab : panel.tabButtons())
+        EXPECT_GE(tab->width(), tab->sizeHint().width()) << tab->text().toStdString();
+    panel.resize(1400, 700);
     // In playlist mode one downloads tab stands alone; it leads back to the scopes.
     filter->selectTab(FilterTab::playlist);
     ASSERT_EQ(panel.tabButtons().size(), 1);
+    EXPECT_EQ(panel.tabsScroll()->widget(), nullptr) << "at the playlist root the tab stands in the toolbar itself";
+    EXPECT_TRUE(panel.tabButtons()[0]->isVisible());
     QTest::mouseClick(panel.tabButtons()[0], Qt::LeftButton);
     EXPECT_EQ(filter->state().selectedTab, FilterTab::all);
     ASSERT_EQ(panel.tabButtons().size(), 3);

@@ -98,6 +98,11 @@ void DownloadManagerPanel::buildToolbar(QVBoxLayout* column)
 
     buildToolbarControls();
     m_controlsScroll = new DownloadManagerControlsScroll(m_controls, m_toolbarParts);
+    // The pelkin status scopes slide sideways instead of being cut when the toolbar is narrow.
+    m_tabsScroll = new DownloadManagerControlsScroll(nullptr, m_toolbarParts);
+    m_tabsScroll->setObjectName(QStringLiteral("download_manager_tabs_scroll"));
+    m_tabsScroll->setPreserveLeading(true);
+    m_tabsScroll->hide();
     parts->setParts(m_tabsRow, m_controlsScroll);
     toolbarColumn->addWidget(m_toolbarParts);
 
@@ -538,6 +543,27 @@ void DownloadManagerPanel::rebuildTabs()
         buttons[i]->disconnect(this);
         connect(buttons[i], &DownloadManagerTabButton::clicked, this, tabs[i].activate);
     }
+    placeTabsRow(m_layout == DownloadManagerLayout::pelkin && !m_region.playlistRoot());
+}
+
+void DownloadManagerPanel::placeTabsRow(bool scrolling)
+{
+    if (scrolling == (m_tabsScroll->widget() == m_tabsRow))
+        return;
+    auto* parts = static_cast<DownloadManagerToolbarLayout*>(m_toolbarParts->layout());
+    if (scrolling) {
+        m_tabsScroll->setWidget(m_tabsRow);
+        m_tabsRow->installEventFilter(m_tabsScroll);
+        parts->setParts(m_tabsScroll, m_controlsScroll);
+        m_tabsScroll->show();
+    } else {
+        m_tabsRow->removeEventFilter(m_tabsScroll);
+        m_tabsScroll->takeWidget();
+        m_tabsRow->setParent(m_toolbarParts);
+        parts->setParts(m_tabsRow, m_controlsScroll);
+        m_tabsScroll->hide();
+    }
+    m_tabsRow->show();
 }
 
 void DownloadManagerPanel::rebuildControls()

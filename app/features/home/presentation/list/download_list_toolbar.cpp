@@ -150,8 +150,10 @@ DownloadManagerControlsScroll::DownloadManagerControlsScroll(QWidget* controls, 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    setWidget(controls);
-    controls->installEventFilter(this);
+    if (controls) {
+        setWidget(controls);
+        controls->installEventFilter(this);
+    }
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
