@@ -618,6 +618,49 @@ TEST_F(DownloadManagerPanelTest, TheToolbarChipAndSortMenuInEveryLook)
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
+// A row of controls too wide for its room scrolls, but never shows a control in part at the edge it
+// is cut at: that control gives way to empty room, in either direction, keeping the end or the search.
+TEST_F(DownloadManagerPanelTest, AnOverflowingControlRowShowsNoControlInPart)
+{
+    filter->toggleStatusFilter(DownloadStatus::failed);
+    filter->updateSort(SortOption::sizeSmallest);
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        panel->setLayoutDirection(direction);
+        for (int width : {720, 860, 980}) {
+            for (bool search : {false, true}) {
+                panel->searchField()->setText(search ? QStringLiteral("clip") : QString());
+                panel->resize(width, 600);
+                DownloadManagerControlsScroll* scroll = panel->controlsScroll();
+                QWidget* row = scroll->widget();
+                const QString where = QStringLiteral("%1 wide, direction %2, search %3").arg(width).arg(int(direction)).arg(search);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return row->width() >= row->sizeHint().width() && row->width() > scroll->viewport()->width(); }))
+                    << where.toStdString() << ": the row overflows";
+                QCoreApplication::sendPostedEvents();
+                const QRect room = scroll->viewport()->rect();
+                const QRegion shown = scroll->viewport()->mask().isEmpty() ? QRegion(room) : scroll->viewport()->mask();
+                int whole = 0;
+                for (QWidget* control : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (!control->isVisibleTo(row))
+                        continue;
+                    const QRect at = control->geometry().translated(row->pos());
+                    const QRegion seen = shown.intersected(at);
+                    EXPECT_TRUE(seen.isEmpty() || seen == QRegion(at))
+                        << where.toStdString() << ": " << control->objectName().toStdString() << " shows in part";
+                    whole += seen.isEmpty() ? 0 : 1;
+                }
+                EXPECT_GE(whole, 2) << where.toStdString();
+                if (search) {
+                    const QWidget* field = panel->searchField();
+                    const QRect at = field->geometry().translated(field->parentWidget()->mapTo(scroll->viewport(), QPoint()));
+                    EXPECT_TRUE(shown.intersects(at)) << where.toStdString() << ": the search in use stays in view";
+                }
+            }
+        }
+    }
+    panel->searchField()->clear();
+    panel->setLayoutDirection(Qt::LeftToRight);
+}
+
 // The sort menu: rows 48 high; the current option's check mark at the row's end, not before its
 // name, and its icon and mark in the focus colour while the other options' icons are not.
 TEST_F(DownloadManagerPanelTest, TheSortMenuMarksTheCurrentOptionAtTheEndOfItsTallRowInTheFocusColour)

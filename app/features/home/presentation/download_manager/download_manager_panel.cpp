@@ -220,6 +220,8 @@ void DownloadManagerPanel::buildToolbarControls()
             return;
         m_list->model()->setSelectedIds(toggleVisibleSelection(m_list->model()->selectedIds(), visibleIds()));
     });
+    // Room the row does not need stays before its first control: the controls stand together at the end.
+    controlRow->addStretch(1);
     for (QWidget* w : std::initializer_list<QWidget*>{m_createPlaylist, m_search, m_sort, m_filterToggle, m_clearAll, m_pauseAll, m_resumeAll,
                                                       m_batchActions, m_viewMode, m_overflow, m_selectVisible})
         controlRow->addWidget(w);
