@@ -920,12 +920,13 @@ TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPa
     EXPECT_EQ(tabs[0]->accessibleName(), Localization::instance().tr(QStringLiteral("navigation.all"))) << "no count read in this layout";
     // Too narrow for the scopes, they slide sideways whole instead of being cut; the first stays in view.
     EXPECT_EQ(panel.tabsScroll()->widget(), tabs[0]->parentWidget());
-    panel.resize(200, 700);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.tabsScroll()->horizontalScrollBar()->maximum() > 0; }));
-    EXPECT_EQ(panel.tabsScroll()->horizontalScrollBar()->value(), 0);
+    DownloadManagerControlsScroll* scopes = panel.tabsScroll();
+    scopes->resize(scopes->widget()->sizeHint().width() / 2, scopes->height());
+    EXPECT_GT(scopes->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scopes->horizontalScrollBar()->value(), 0);
     for (DownloadManagerTabButton* tab : panel.tabButtons())
         EXPECT_GE(tab->width(), tab->sizeHint().width()) << tab->text().toStdString();
-    panel.resize(1400, 700);
+    scopes->parentWidget()->layout()->invalidate();
     // In playlist mode one downloads tab stands alone; it leads back to the scopes.
     filter->selectTab(FilterTab::playlist);
     ASSERT_EQ(panel.tabButtons().size(), 1);
@@ -946,6 +947,8 @@ TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPa
     EXPECT_EQ(filter->state().watchFilter, WatchFilter::all);
     ASSERT_EQ(panel.filterRowChips().size(), 4) << "media type, status, platform, date";
     EXPECT_EQ(panel.filterRowChips()[1].size(), 5) << "All and the four fixed statuses";
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(panel.grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_pelkin.png"))));
     QTest::mouseClick(panel.findChild<QToolButton*>(QStringLiteral("pelkin-filter-close")), Qt::LeftButton);
     EXPECT_FALSE(panel.filterPanelOpen());

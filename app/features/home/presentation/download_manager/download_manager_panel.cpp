@@ -243,8 +243,24 @@ void DownloadManagerPanel::buildFilterStrip(QVBoxLayout* column)
 
     m_filterPanel = new QWidget(this);
     m_filterPanel->setObjectName(QStringLiteral("download_filter_panel"));
-    m_filterRows = new QVBoxLayout(m_filterPanel);
-    m_filterRows->setContentsMargins(16, 4, 16, 4);
+    auto* filterMargin = new QVBoxLayout(m_filterPanel);
+    filterMargin->setContentsMargins(16, 4, 16, 4);
+    // The rows sit in a frame: outlined in the pelkin layout, borderless in the standard one.
+    const bool pelkinFrame = m_layout == DownloadManagerLayout::pelkin;
+    auto* frame = new QFrame(m_filterPanel);
+    frame->setObjectName(pelkinFrame ? QStringLiteral("pelkin-filter-panel") : QStringLiteral("download_filter_frame"));
+    const int radius = m_brand == Brand::tarvo ? 3 : 12;
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: %2; border-radius: %3px; }")
+                             .arg(frame->objectName(),
+                                  pelkinFrame ? QStringLiteral("1px solid ") + QColor::fromRgb(AppTheme::installed().scheme.outline).name()
+                                              : QStringLiteral("none"))
+                             .arg(radius));
+    filterMargin->addWidget(frame);
+    m_filterRows = new QVBoxLayout(frame);
+    if (pelkinFrame)
+        m_filterRows->setContentsMargins(20, 12, 20, 12);
+    else
+        m_filterRows->setContentsMargins(12, 8, 12, 8);
     m_filterRows->setSpacing(0);
     m_filterPanel->hide();
     column->addWidget(m_filterPanel);
