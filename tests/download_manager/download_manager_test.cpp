@@ -526,6 +526,17 @@ TEST_F(DownloadManagerPanelTest, FilterBadgePanelRowsAndSortFallback)
     ASSERT_NE(allChip, nullptr);
     QTest::keyClick(allChip, Qt::Key_Return);
     EXPECT_TRUE(filter->state().statusFilters.isEmpty());
+    // A line of chips narrower than its chips slides sideways: every chip keeps its whole label.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(panel->filterPanel()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (DownloadManagerControlsScroll* line : panel->filterPanel()->findChildren<DownloadManagerControlsScroll*>(QStringLiteral("filter_chip_line"))) {
+        line->resize(120, line->height());
+        EXPECT_GT(line->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(line->horizontalScrollBar()->value(), 0) << "the first chips stay in view";
+        for (QToolButton* chip : line->widget()->findChildren<QToolButton*>())
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+    }
 
     // A sort set elsewhere that the menu does not offer: the trigger shows newest first.
     filter->updateSort(SortOption::durationLongest);

@@ -264,9 +264,14 @@ void DownloadManagerPanel::rebuildFilterPanel()
         line->addWidget(glyph);
         line->addWidget(name);
         line->addSpacing(12);
+        // The chips slide sideways on a narrow panel instead of squeezing their labels.
+        auto* chipLine = new QWidget;
+        auto* chipRow = new QHBoxLayout(chipLine);
+        chipRow->setContentsMargins(0, 0, 0, 0);
+        chipRow->setSpacing(8);
         QStringList chipTexts;
         for (const Chip& c : chips) {
-            auto* chip = new QToolButton(row);
+            auto* chip = new QToolButton(chipLine);
             chip->setObjectName(QStringLiteral("filter_chip"));
             chip->setText(c.label);
             chip->setIcon(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon, palette().color(QPalette::WindowText), 15));
@@ -281,12 +286,12 @@ void DownloadManagerPanel::rebuildFilterPanel()
             std::function<void()> tap = c.tap;
             connect(chip, &QToolButton::clicked, this, [tap] { tap(); });
             chip->installEventFilter(new DmfEnterPresses(chip));
-            line->addWidget(chip);
+            chipRow->addWidget(chip);
             chipTexts << c.label;
         }
         QStringList moreTexts;
         if (!more.isEmpty()) {
-            auto* button = new QToolButton(row);
+            auto* button = new QToolButton(chipLine);
             button->setObjectName(QStringLiteral("filter_more"));
             button->setText(l10n(QStringLiteral("common.more")));
             button->setToolTip(l10n(QStringLiteral("common.more")));
@@ -304,9 +309,13 @@ void DownloadManagerPanel::rebuildFilterPanel()
                 moreTexts << c.label;
             }
             button->setMenu(menu);
-            line->addWidget(button);
+            chipRow->addWidget(button);
         }
-        line->addStretch(1);
+        chipRow->addStretch(1);
+        auto* chipScroll = new DownloadManagerControlsScroll(chipLine, row);
+        chipScroll->setObjectName(QStringLiteral("filter_chip_line"));
+        chipScroll->setPreserveLeading(true);
+        line->addWidget(chipScroll, 1);
         m_filterRows->addWidget(row);
         m_rowChips << chipTexts;
         m_rowMore << moreTexts;
