@@ -618,6 +618,10 @@ TEST_F(DownloadManagerPanelTest, TheToolbarChipAndSortMenuInEveryLook)
         EXPECT_EQ(badge.center().x() < chip->width() / 2.0, rtl) << look.name << ": the badge stands at the reading end";
         EXPECT_FALSE(shown.cardRect().isEmpty());
         EXPECT_TRUE(shown.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_toolbar_%1.png").arg(look.name)));
+        shown.setFilterPanelOpen(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.filterPanel()->isVisible() && shown.filterPanel()->height() > 100; })) << look.name;
+        EXPECT_TRUE(shown.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_filter_panel_%1.png").arg(look.name)));
+        shown.setFilterPanelOpen(false);
         std::unique_ptr<QMenu> menu(shown.buildSortMenu());
         menu->popup(shown.mapToGlobal(QPoint(200, 60)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
