@@ -526,6 +526,17 @@ TEST_F(DownloadManagerPanelTest, FilterBadgePanelRowsAndSortFallback)
     ASSERT_NE(allChip, nullptr);
     QTest::keyClick(allChip, Qt::Key_Return);
     EXPECT_TRUE(filter->state().statusFilters.isEmpty());
+    // A line of chips narrower than its chips slides sideways: every chip keeps its whole label.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(panel->filterPanel()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (DownloadManagerControlsScroll* line : panel->filterPanel()->findChildren<DownloadManagerControlsScroll*>(QStringLiteral("filter_chip_line"))) {
+        line->resize(120, line->height());
+        EXPECT_GT(line->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(line->horizontalScrollBar()->value(), 0) << "the first chips stay in view";
+        for (QToolButton* chip : line->widget()->findChildren<QToolButton*>())
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+    }
 
     // A sort set elsewhere that the menu does not offer: the trigger shows newest first.
     filter->updateSort(SortOption::durationLongest);
@@ -607,6 +618,10 @@ TEST_F(DownloadManagerPanelTest, TheToolbarChipAndSortMenuInEveryLook)
         EXPECT_EQ(badge.center().x() < chip->width() / 2.0, rtl) << look.name << ": the badge stands at the reading end";
         EXPECT_FALSE(shown.cardRect().isEmpty());
         EXPECT_TRUE(shown.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_toolbar_%1.png").arg(look.name)));
+        shown.setFilterPanelOpen(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.filterPanel()->isVisible() && shown.filterPanel()->height() > 100; })) << look.name;
+        EXPECT_TRUE(shown.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_filter_panel_%1.png").arg(look.name)));
+        shown.setFilterPanelOpen(false);
         std::unique_ptr<QMenu> menu(shown.buildSortMenu());
         menu->popup(shown.mapToGlobal(QPoint(200, 60)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
@@ -616,6 +631,49 @@ TEST_F(DownloadManagerPanelTest, TheToolbarChipAndSortMenuInEveryLook)
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     AppTheme::resetInstalled();
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// A row of controls too wide for its room scrolls, but never shows a control in part at the edge it
+// is cut at: that control gives way to empty room, in either direction, keeping the end or the search.
+TEST_F(DownloadManagerPanelTest, AnOverflowingControlRowShowsNoControlInPart)
+{
+    filter->toggleStatusFilter(DownloadStatus::failed);
+    filter->updateSort(SortOption::sizeSmallest);
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        panel->setLayoutDirection(direction);
+        for (int width : {720, 860, 980}) {
+            for (bool search : {false, true}) {
+                panel->searchField()->setText(search ? QStringLiteral("clip") : QString());
+                panel->resize(width, 600);
+                DownloadManagerControlsScroll* scroll = panel->controlsScroll();
+                QWidget* row = scroll->widget();
+                const QString where = QStringLiteral("%1 wide, direction %2, search %3").arg(width).arg(int(direction)).arg(search);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return row->width() >= row->sizeHint().width() && row->width() > scroll->viewport()->width(); }))
+                    << where.toStdString() << ": the row overflows";
+                QCoreApplication::sendPostedEvents();
+                const QRect room = scroll->viewport()->rect();
+                const QRegion shown = scroll->viewport()->mask().isEmpty() ? QRegion(room) : scroll->viewport()->mask();
+                int whole = 0;
+                for (QWidget* control : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (!control->isVisibleTo(row))
+                        continue;
+                    const QRect at = control->geometry().translated(row->pos());
+                    const QRegion seen = shown.intersected(at);
+                    EXPECT_TRUE(seen.isEmpty() || seen == QRegion(at))
+                        << where.toStdString() << ": " << control->objectName().toStdString() << " shows in part";
+                    whole += seen.isEmpty() ? 0 : 1;
+                }
+                EXPECT_GE(whole, 2) << where.toStdString();
+                if (search) {
+                    const QWidget* field = panel->searchField();
+                    const QRect at = field->geometry().translated(field->parentWidget()->mapTo(scroll->viewport(), QPoint()));
+                    EXPECT_TRUE(shown.intersects(at)) << where.toStdString() << ": the search in use stays in view";
+                }
+            }
+        }
+    }
+    panel->searchField()->clear();
+    panel->setLayoutDirection(Qt::LeftToRight);
 }
 
 // The sort menu: rows 48 high; the current option's check mark at the row's end, not before its
@@ -711,6 +769,8 @@ TEST_F(DownloadManagerPanelTest, NoResultsOffersToClearAndOpensOnTheList)
     EXPECT_TRUE(filter->state().statusFilters.isEmpty());
     EXPECT_EQ(panel->bodyPage(), QStringLiteral("list"));
     EXPECT_EQ(rows->model()->rowCount(), 27) << "the batch and the source playlist fold into one row each";
+    // The picture shows the toolbar as the next frame lays it out, not the widths of the filtered state.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QImage shot = panel->grab().toImage();
     EXPECT_TRUE(shot.save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_standard.png"))));
 }
@@ -873,9 +933,20 @@ TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPa
     ASSERT_EQ(tabs.size(), 3);
     EXPECT_TRUE(tabs[0]->selected());
     EXPECT_EQ(tabs[0]->accessibleName(), Localization::instance().tr(QStringLiteral("navigation.all"))) << "no count read in this layout";
+    // Too narrow for the scopes, they slide sideways whole instead of being cut; the first stays in view.
+    EXPECT_EQ(panel.tabsScroll()->widget(), tabs[0]->parentWidget());
+    DownloadManagerControlsScroll* scopes = panel.tabsScroll();
+    scopes->resize(scopes->widget()->sizeHint().width() / 2, scopes->height());
+    EXPECT_GT(scopes->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scopes->horizontalScrollBar()->value(), 0);
+    for (DownloadManagerTabButton* tab : panel.tabButtons())
+        EXPECT_GE(tab->width(), tab->sizeHint().width()) << tab->text().toStdString();
+    scopes->parentWidget()->layout()->invalidate();
     // In playlist mode one downloads tab stands alone; it leads back to the scopes.
     filter->selectTab(FilterTab::playlist);
     ASSERT_EQ(panel.tabButtons().size(), 1);
+    EXPECT_EQ(panel.tabsScroll()->widget(), nullptr) << "at the playlist root the tab stands in the toolbar itself";
+    EXPECT_TRUE(panel.tabButtons()[0]->isVisible());
     QTest::mouseClick(panel.tabButtons()[0], Qt::LeftButton);
     EXPECT_EQ(filter->state().selectedTab, FilterTab::all);
     ASSERT_EQ(panel.tabButtons().size(), 3);
@@ -891,6 +962,8 @@ TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPa
     EXPECT_EQ(filter->state().watchFilter, WatchFilter::all);
     ASSERT_EQ(panel.filterRowChips().size(), 4) << "media type, status, platform, date";
     EXPECT_EQ(panel.filterRowChips()[1].size(), 5) << "All and the four fixed statuses";
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(panel.grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_pelkin.png"))));
     QTest::mouseClick(panel.findChild<QToolButton*>(QStringLiteral("pelkin-filter-close")), Qt::LeftButton);
     EXPECT_FALSE(panel.filterPanelOpen());

@@ -2,6 +2,8 @@
 // and ffmpeg, and media served from 127.0.0.1; the analysis is held by the test where the order of
 // events matters.
 #include "core/database/sql_value.h"
+#include <QScrollArea>
+#include <QScrollBar>
 #include "core/database/app_database.h"
 #include "core/navigation/website_download_deep_link.h"
 #include "core/database/queries/download_rows.h"
@@ -696,6 +698,42 @@ TEST_F(HomeScreenRoad, TheBrowserActionOpensTheFieldsLinkOrTheBrowserAlone)
         home.header()->downloadButton()->click();
         EXPECT_EQ(opened, QStringList{c.expected}) << c.field.toStdString();
         EXPECT_EQ(home.urlAttentionRequests(), 0);
+    }
+}
+
+// A low window keeps the column at its compact height and scrolls the page; a tall one lets the
+// column fill it; a very wide one keeps the column to its widest at the start, the rest left empty.
+TEST_F(HomeScreenRoad, TheColumnKeepsItsCompactHeightAndItsWidestWidth)
+{
+    HomeScreen& home = makeScreen();
+    const struct {
+        QSize window;
+        bool scrolls;
+        int columnWidth; // 0: as wide as the page
+    } cases[] = {
+        {{900, 500}, true, 0},
+        {{900, 700}, false, 0},
+        {{1800, 700}, false, HomeScreen::kWidestColumn},
+        {{1800, 480}, true, HomeScreen::kWidestColumn},
+        {{900, 620}, false, 0},
+    };
+    for (const auto& c : cases) {
+        home.resize(c.window);
+        QWidget* column = home.column();
+        QScrollArea* page = home.pageScroll();
+        const auto laidOut = [&] {
+            const int viewport = page->viewport()->height();
+            const bool heightRight = c.scrolls ? column->height() == HomeScreen::kCompactHeight : column->height() == viewport;
+            const int width = c.columnWidth ? c.columnWidth : page->viewport()->width();
+            return heightRight && (page->verticalScrollBar()->maximum() > 0) == c.scrolls && column->width() == width;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(laidOut)) << c.window.width() << "x" << c.window.height() << ": column " << column->width() << "x"
+                                              << column->height() << " in a page of " << page->viewport()->width() << "x"
+                                              << page->viewport()->height() << ", needing " << column->minimumSizeHint().height();
+        const int expectedWidth = c.columnWidth ? c.columnWidth : page->viewport()->width();
+        EXPECT_EQ(column->width(), expectedWidth) << c.window.width() << "x" << c.window.height();
+        EXPECT_EQ(column->x(), 0) << "the column starts at the left edge";
+        EXPECT_TRUE(home.downloadList()->isVisibleTo(column));
     }
 }
 

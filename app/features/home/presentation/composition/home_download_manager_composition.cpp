@@ -365,7 +365,7 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     DownloadsList* rows = screen.downloadList();
     std::shared_ptr<ExtractionNotifier> extraction = container.readShared(extractionProvider);
 
-    auto* column = qobject_cast<QBoxLayout*>(screen.layout());
+    auto* column = screen.columnLayout();
     const int index = column ? column->indexOf(rows) : -1;
     auto* panel = new DownloadManagerPanel(layout, std::move(ports), rows, systemClock(), &screen);
     if (column)

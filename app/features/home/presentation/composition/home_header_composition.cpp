@@ -47,7 +47,7 @@ QCoro::Task<> readFfmpeg(std::shared_ptr<AsyncValue<bool>> check, std::shared_pt
 // The update and announcement banners, right under the header (above the download list).
 void mountHomeBanners(ProviderContainer& container, HomeScreen& screen)
 {
-    auto* column = qobject_cast<QVBoxLayout*>(screen.layout());
+    auto* column = qobject_cast<QVBoxLayout*>(screen.columnLayout());
     GlassmorphismHeader* header = screen.header();
     if (!column || !header)
         return;

@@ -149,6 +149,28 @@ QMenu* DownloadManagerPanel::buildHistoryOverflowMenu()
 
 QString DownloadManagerPanel::filterBadge() const { return m_filterToggle->property("badge").toString(); }
 
+namespace {
+
+// A filter chip: 6-pixel corners and 8 pixels at the sides; the chosen one in the accent and semi-bold,
+// the others on the card colour with the outline.
+QString dmfChipStyle(bool selected)
+{
+    const AppThemeData& theme = AppTheme::installed();
+    const QColor accent = QColor::fromRgb(theme.roles.accent);
+    QColor fill = accent;
+    fill.setAlphaF(theme.brightness == Brightness::dark ? 0.22f : 0.12f);
+    const QColor card = QColor::fromRgb(installedRole(&AppSemanticColors::surface1));
+    const QColor outline = QColor::fromRgb(theme.scheme.outline);
+    const QColor ink = QColor::fromRgb(theme.roles.textPrimary);
+    return QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; padding: 0 8px; background: %2; color: %3; font-weight: %4; }"
+                          "QToolButton:focus { border: 2px solid %5; }")
+        .arg(selected ? accent.name() : outline.name(), selected ? fill.name(QColor::HexArgb) : card.name(),
+             selected ? accent.name() : ink.name(), selected ? QStringLiteral("600") : QStringLiteral("normal"),
+             DownloadListStyle::focusColor(theme.brightness).name());
+}
+
+} // namespace
+
 QMenu* DownloadManagerPanel::buildSortMenu()
 {
     const QColor focus = DownloadListStyle::focusColor(AppTheme::installed().brightness);
@@ -242,9 +264,14 @@ void DownloadManagerPanel::rebuildFilterPanel()
         line->addWidget(glyph);
         line->addWidget(name);
         line->addSpacing(12);
+        // The chips slide sideways on a narrow panel instead of squeezing their labels.
+        auto* chipLine = new QWidget;
+        auto* chipRow = new QHBoxLayout(chipLine);
+        chipRow->setContentsMargins(0, 0, 0, 0);
+        chipRow->setSpacing(8);
         QStringList chipTexts;
         for (const Chip& c : chips) {
-            auto* chip = new QToolButton(row);
+            auto* chip = new QToolButton(chipLine);
             chip->setObjectName(QStringLiteral("filter_chip"));
             chip->setText(c.label);
             chip->setIcon(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon, palette().color(QPalette::WindowText), 15));
@@ -253,15 +280,18 @@ void DownloadManagerPanel::rebuildFilterPanel()
             chip->setChecked(c.selected);
             chip->setFixedHeight(38);
             chip->setAccessibleName(c.label);
+            chip->setStyleSheet(dmfChipStyle(c.selected));
+            chip->setIcon(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon,
+                                        c.selected ? QColor::fromRgb(AppTheme::installed().roles.accent) : palette().color(QPalette::WindowText), 15));
             std::function<void()> tap = c.tap;
             connect(chip, &QToolButton::clicked, this, [tap] { tap(); });
             chip->installEventFilter(new DmfEnterPresses(chip));
-            line->addWidget(chip);
+            chipRow->addWidget(chip);
             chipTexts << c.label;
         }
         QStringList moreTexts;
         if (!more.isEmpty()) {
-            auto* button = new QToolButton(row);
+            auto* button = new QToolButton(chipLine);
             button->setObjectName(QStringLiteral("filter_more"));
             button->setText(l10n(QStringLiteral("common.more")));
             button->setToolTip(l10n(QStringLiteral("common.more")));
@@ -279,9 +309,13 @@ void DownloadManagerPanel::rebuildFilterPanel()
                 moreTexts << c.label;
             }
             button->setMenu(menu);
-            line->addWidget(button);
+            chipRow->addWidget(button);
         }
-        line->addStretch(1);
+        chipRow->addStretch(1);
+        auto* chipScroll = new DownloadManagerControlsScroll(chipLine, row);
+        chipScroll->setObjectName(QStringLiteral("filter_chip_line"));
+        chipScroll->setPreserveLeading(true);
+        line->addWidget(chipScroll, 1);
         m_filterRows->addWidget(row);
         m_rowChips << chipTexts;
         m_rowMore << moreTexts;
@@ -371,8 +405,15 @@ void DownloadManagerPanel::rebuildFilterPanel()
         auto* header = new QWidget(m_filterPanel);
         auto* line = new QHBoxLayout(header);
         line->setContentsMargins(0, 0, 0, 0);
+        auto* glyph = new QLabel(header);
+        glyph->setObjectName(QStringLiteral("pelkin-filter-icon"));
+        glyph->setPixmap(AppIcon::icon(QStringLiteral("filter_list"), palette().color(QPalette::WindowText), 18).pixmap(18, 18));
+        line->addWidget(glyph);
         auto* title = new QLabel(l10n(QStringLiteral("downloadFilter.title")), header);
         title->setTextFormat(Qt::PlainText);
+        QFont titleFont = title->font();
+        titleFont.setWeight(QFont::DemiBold);
+        title->setFont(titleFont);
         line->addWidget(title, 1);
         auto* clear = new QToolButton(header);
         clear->setObjectName(QStringLiteral("pelkin-filter-clear"));

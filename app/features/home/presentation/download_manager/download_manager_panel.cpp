@@ -98,6 +98,11 @@ void DownloadManagerPanel::buildToolbar(QVBoxLayout* column)
 
     buildToolbarControls();
     m_controlsScroll = new DownloadManagerControlsScroll(m_controls, m_toolbarParts);
+    // The pelkin status scopes slide sideways instead of being cut when the toolbar is narrow.
+    m_tabsScroll = new DownloadManagerControlsScroll(nullptr, m_toolbarParts);
+    m_tabsScroll->setObjectName(QStringLiteral("download_manager_tabs_scroll"));
+    m_tabsScroll->setPreserveLeading(true);
+    m_tabsScroll->hide();
     parts->setParts(m_tabsRow, m_controlsScroll);
     toolbarColumn->addWidget(m_toolbarParts);
 
@@ -215,6 +220,8 @@ void DownloadManagerPanel::buildToolbarControls()
             return;
         m_list->model()->setSelectedIds(toggleVisibleSelection(m_list->model()->selectedIds(), visibleIds()));
     });
+    // Room the row does not need stays before its first control: the controls stand together at the end.
+    controlRow->addStretch(1);
     for (QWidget* w : std::initializer_list<QWidget*>{m_createPlaylist, m_search, m_sort, m_filterToggle, m_clearAll, m_pauseAll, m_resumeAll,
                                                       m_batchActions, m_viewMode, m_overflow, m_selectVisible})
         controlRow->addWidget(w);
@@ -236,8 +243,24 @@ void DownloadManagerPanel::buildFilterStrip(QVBoxLayout* column)
 
     m_filterPanel = new QWidget(this);
     m_filterPanel->setObjectName(QStringLiteral("download_filter_panel"));
-    m_filterRows = new QVBoxLayout(m_filterPanel);
-    m_filterRows->setContentsMargins(16, 4, 16, 4);
+    auto* filterMargin = new QVBoxLayout(m_filterPanel);
+    filterMargin->setContentsMargins(16, 4, 16, 4);
+    // The rows sit in a frame: outlined in the pelkin layout, borderless in the standard one.
+    const bool pelkinFrame = m_layout == DownloadManagerLayout::pelkin;
+    auto* frame = new QFrame(m_filterPanel);
+    frame->setObjectName(pelkinFrame ? QStringLiteral("pelkin-filter-panel") : QStringLiteral("download_filter_frame"));
+    const int radius = m_brand == Brand::tarvo ? 3 : 12;
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: %2; border-radius: %3px; }")
+                             .arg(frame->objectName(),
+                                  pelkinFrame ? QStringLiteral("1px solid ") + QColor::fromRgb(AppTheme::installed().scheme.outline).name()
+                                              : QStringLiteral("none"))
+                             .arg(radius));
+    filterMargin->addWidget(frame);
+    m_filterRows = new QVBoxLayout(frame);
+    if (pelkinFrame)
+        m_filterRows->setContentsMargins(20, 12, 20, 12);
+    else
+        m_filterRows->setContentsMargins(12, 8, 12, 8);
     m_filterRows->setSpacing(0);
     m_filterPanel->hide();
     column->addWidget(m_filterPanel);
@@ -538,6 +561,27 @@ void DownloadManagerPanel::rebuildTabs()
         buttons[i]->disconnect(this);
         connect(buttons[i], &DownloadManagerTabButton::clicked, this, tabs[i].activate);
     }
+    placeTabsRow(m_layout == DownloadManagerLayout::pelkin && !m_region.playlistRoot());
+}
+
+void DownloadManagerPanel::placeTabsRow(bool scrolling)
+{
+    if (scrolling == (m_tabsScroll->widget() == m_tabsRow))
+        return;
+    auto* parts = static_cast<DownloadManagerToolbarLayout*>(m_toolbarParts->layout());
+    if (scrolling) {
+        m_tabsScroll->setWidget(m_tabsRow);
+        m_tabsRow->installEventFilter(m_tabsScroll);
+        parts->setParts(m_tabsScroll, m_controlsScroll);
+        m_tabsScroll->show();
+    } else {
+        m_tabsRow->removeEventFilter(m_tabsScroll);
+        m_tabsScroll->takeWidget();
+        m_tabsRow->setParent(m_toolbarParts);
+        parts->setParts(m_tabsRow, m_controlsScroll);
+        m_tabsScroll->hide();
+    }
+    m_tabsRow->show();
 }
 
 void DownloadManagerPanel::rebuildControls()

@@ -170,6 +170,7 @@ public:
     QToolButton* historyOverflowButton() const { return m_overflow; }
     DownloadViewModeMenu* viewModeMenu() const { return m_viewMode; }
     DownloadManagerControlsScroll* controlsScroll() const { return m_controlsScroll; }
+    DownloadManagerControlsScroll* tabsScroll() const { return m_tabsScroll; }
     QWidget* filterPanel() const { return m_filterPanel; }
     QStackedWidget* body() const { return m_body; }
     PlaylistLibraryView* libraryView() const { return m_library; }
@@ -209,6 +210,7 @@ private:
     void connectList();
     void refresh();
     void rebuildTabs();
+    void placeTabsRow(bool scrolling);
     void rebuildControls();
     void rebuildFilterPanel();
     void rebuildBody();
@@ -251,6 +253,7 @@ private:
     QWidget* m_toolbar = nullptr;
     QWidget* m_toolbarParts = nullptr;
     QWidget* m_tabsRow = nullptr;
+    DownloadManagerControlsScroll* m_tabsScroll = nullptr;
     QWidget* m_controls = nullptr;
     DownloadManagerControlsScroll* m_controlsScroll = nullptr;
     QWidget* m_selectionRow = nullptr;

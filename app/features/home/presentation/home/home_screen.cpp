@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPromise>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -54,9 +56,24 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     m_context->setRoads({m_start.get(), m_batches.get(), m_recovery.get(), m_clipboard.get(), m_capture.get(), m_hero.get()});
     setObjectName(QStringLiteral("home-screen"));
     setAccessibleName(l10n(QStringLiteral("navigation.home")));
-    auto* column = new QVBoxLayout(this);
+    // The page scrolls only when the window is too low for the column (see resizeEvent).
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    m_pageScroll = new QScrollArea(this);
+    m_pageScroll->setObjectName(QStringLiteral("home-page-scroll"));
+    m_pageScroll->setFrameShape(QFrame::NoFrame);
+    m_pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pageScroll->setWidgetResizable(true);
+    m_pageScroll->viewport()->setAutoFillBackground(false);
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("home-column"));
+    m_column->setAutoFillBackground(false);
+    m_column->setMaximumWidth(kWidestColumn);
+    auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(12);
+    m_pageScroll->setWidget(m_column);
+    page->addWidget(m_pageScroll);
 
     m_url = new QLineEdit(this);
     m_url->setObjectName(QStringLiteral("home-url-field"));
@@ -112,6 +129,21 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
 }
 
 HomeScreen::~HomeScreen() = default;
+
+QBoxLayout* HomeScreen::columnLayout() const { return qobject_cast<QBoxLayout*>(m_column->layout()); }
+
+void HomeScreen::resizeEvent(QResizeEvent* event)
+{
+    HomeDestination::resizeEvent(event);
+    // A low window keeps the column at its compact height and lets the page scroll, instead of
+    // crushing the download list; a tall one lets the column fill it.
+    if (height() < kCompactHeight)
+        m_column->setFixedHeight(kCompactHeight);
+    else {
+        m_column->setMinimumHeight(0);
+        m_column->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
 
 bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
 {

@@ -47,9 +47,11 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace tarvo {
 
@@ -146,6 +148,12 @@ public:
     // ---- for tests and assistive technology
     QLineEdit* urlField() const override { return m_url; }
     DownloadsList* downloadList() const { return m_list; }
+    // The column of header, banners and download manager; compositions add their parts to it.
+    QBoxLayout* columnLayout() const;
+    QWidget* column() const { return m_column; }
+    QScrollArea* pageScroll() const { return m_pageScroll; }
+    static constexpr int kCompactHeight = 620;
+    static constexpr int kWidestColumn = 1440;
     DownloadsListModel* downloadListModel() const;
     GlassmorphismHeader* header() const override { return m_header; }
     bool isBusy() const;
@@ -170,6 +178,7 @@ private:
     quint64 m_followingGeneration = 0;
     void onExtractionStateChanged(const ExtractionState& state);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     GlassmorphismHeader* mountHeader();
     void openFieldLinkInBrowser();
 
@@ -177,6 +186,8 @@ private:
     QLineEdit* m_url = nullptr;
     GlassmorphismHeader* m_header = nullptr;
     QLabel* m_status = nullptr;
+    QScrollArea* m_pageScroll = nullptr;
+    QWidget* m_column = nullptr;
     DownloadsList* m_list = nullptr;
     DownloadList m_downloads;
     bool m_listFedElsewhere = false;

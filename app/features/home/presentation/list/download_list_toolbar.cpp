@@ -150,9 +150,12 @@ DownloadManagerControlsScroll::DownloadManagerControlsScroll(QWidget* controls, 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    setWidget(controls);
-    controls->installEventFilter(this);
+    if (controls) {
+        setWidget(controls);
+        controls->installEventFilter(this);
+    }
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { hidePartlyShownControls(); });
 }
 
 void DownloadManagerControlsScroll::setPreserveLeading(bool preserve)
@@ -201,6 +204,29 @@ void DownloadManagerControlsScroll::keepInView()
     controls->resize(std::max(hint.width(), viewport()->width()), viewport()->height());
     QScrollBar* bar = horizontalScrollBar();
     bar->setValue(m_preserveLeading ? bar->minimum() : bar->maximum());
+    hidePartlyShownControls();
+}
+
+void DownloadManagerControlsScroll::hidePartlyShownControls()
+{
+    QWidget* controls = widget();
+    if (!controls)
+        return;
+    // A control cut by the edge would read as a broken one: it gives way to empty room instead,
+    // until scrolling or the focus brings it whole into view.
+    const QRect room = viewport()->rect();
+    QRegion shown(room);
+    for (QWidget* control : controls->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!control->isVisibleTo(controls))
+            continue;
+        const QRect at = control->geometry().translated(controls->pos());
+        if (at.intersects(room) && !room.contains(at))
+            shown -= at;
+    }
+    if (shown == QRegion(room))
+        viewport()->clearMask();
+    else
+        viewport()->setMask(shown);
 }
 
 // ---- view mode

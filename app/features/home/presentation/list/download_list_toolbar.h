@@ -67,6 +67,7 @@ protected:
 
 private:
     void keepInView();
+    void hidePartlyShownControls();
     bool m_preserveLeading = false;
 };
 
