@@ -580,9 +580,9 @@ void StudioPanelsProgram::rowStudioButtonOpensTheStage(const QString& brand, QPr
     const QString folder = l10n.tr(QStringLiteral("contextMenu.showInFolder"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), folder, QStringLiteral("20")}), 0)
         << runAtspiDriver({QStringLiteral("dump")}, programEnvironment(brand)).output.toStdString();
-    // The row's buttons follow the list in the keyboard's order, left to right: the studio button
-    // comes first on a finished row, before the folder button.
-    pressKeys(brand, {QStringLiteral("Tab"), QStringLiteral("space")});
+    // The row's buttons follow the list in the keyboard's order, left to right: the picture that
+    // plays the clip first, then on a finished row the studio button, before the folder button.
+    pressKeys(brand, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
     ASSERT_TRUE(windowsBecome(brand, app.processId(), [&](qsizetype shown) { return shown > windows; }));
     screenshot(brand, QStringLiteral("row-studio-menu"));
     // The menu lists the clip's tools in the studio's order: Rotate & crop is the tenth.
