@@ -21,9 +21,7 @@ DestinationBar::DestinationBar(const QString& title, const QList<QWidget*>& acti
     setObjectName(QStringLiteral("destination-bar"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(52);
-    const AppThemeData theme = AppTheme::installed();
-    const QRgb line = theme.brightness == Brightness::dark ? AppColors::homeDarkBorderStrong() : theme.roles.border;
-    setStyleSheet(QStringLiteral("#destination-bar { border-bottom: 1px solid %1; }").arg(AppColors::css(line)));
+    restyle();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
@@ -39,6 +37,13 @@ DestinationBar::DestinationBar(const QString& title, const QList<QWidget*>& acti
         action->setParent(this);
         row->addWidget(action);
     }
+}
+
+void DestinationBar::restyle()
+{
+    const AppThemeData theme = AppTheme::installed();
+    const QRgb line = theme.brightness == Brightness::dark ? AppColors::homeDarkBorderStrong() : theme.roles.border;
+    setStyleSheet(QStringLiteral("#%1 { border-bottom: 1px solid %2; }").arg(objectName(), AppColors::css(line)));
 }
 
 DestinationPage::DestinationPage(const QString& title, QWidget* body, int maxWidth, const QList<QWidget*>& actions, QWidget* parent)

@@ -15,6 +15,9 @@ class DestinationBar : public QWidget {
 public:
     explicit DestinationBar(const QString& title, const QList<QWidget*>& actions = {}, QWidget* parent = nullptr);
     ElidedLabel* titleLabel() const { return m_title; }
+    // Draws the border line in the installed theme's colour, keyed by the bar's object name, so a
+    // page that names its bar otherwise calls it again, as a page rebuilt for a new theme does.
+    void restyle();
 
 private:
     ElidedLabel* m_title = nullptr;

@@ -4,6 +4,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/destination_page.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/turning_ring.h"
@@ -146,23 +148,10 @@ TarvoBrowserLauncherScreen::TarvoBrowserLauncherScreen(TarvoBrowserInstallContro
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
-    m_bar = new QWidget(this);
+    m_bar = new DestinationBar(QString(), {}, this);
     m_bar->setObjectName(QStringLiteral("tarvo_browser_destination_bar"));
-    m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setFixedHeight(52);
-    auto* barRow = new QHBoxLayout(m_bar);
-    barRow->setContentsMargins(16, 0, 16, 0);
-    m_title = new QLabel(m_bar);
+    m_title = m_bar->titleLabel();
     m_title->setObjectName(QStringLiteral("tarvo_browser_destination_title"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setMinimumWidth(0);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont titleFont = m_title->font();
-    titleFont.setPixelSize(16);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
-    m_title->installEventFilter(this);
-    barRow->addWidget(m_title, 1);
     frame->addWidget(m_bar);
     auto* page = new QVBoxLayout;
     page->setContentsMargins(16, 16, 16, 24);
@@ -270,13 +259,12 @@ void TarvoBrowserLauncherScreen::rebuild()
     const StatusPresentation look = presentationOf(state);
 
     m_titleText = Tr::appName() + QLatin1Char(' ') + Tr::navBrowser();
-    elideTitle();
+    m_title->setFullText(m_titleText);
     m_title->setToolTip(m_titleText);
+    m_bar->restyle();
     setStyleSheet(QStringLiteral("#tarvoBrowserLauncherScreen{background:%1;}"
-                                 "#tarvo_browser_destination_bar{border-bottom:1px solid %2;}"
-                                 "#tarvo_browser_destination_title{color:%3;}")
+                                 "#tarvo_browser_destination_title{color:%2;}")
                       .arg(colorName(theme.brightness == Brightness::dark ? AppColors::darkBg() : AppColors::lightBase()),
-                           colorName(theme.brightness == Brightness::dark ? AppColors::homeDarkBorderStrong() : theme.roles.border),
                            colorName(theme.roles.textPrimary)));
     m_card->setStyleSheet(QStringLiteral("#tarvo_browser_status_panel{background:%1;border:1px solid %2;border-radius:12px;}")
                               .arg(colorName(theme.roles.surface1), colorName(theme.roles.border)));
@@ -397,19 +385,6 @@ void TarvoBrowserLauncherScreen::openBrowser()
     }(self, m_controller, address);
 }
 
-void TarvoBrowserLauncherScreen::elideTitle()
-{
-    const QString shown = m_title->fontMetrics().elidedText(m_titleText, Qt::ElideRight, std::max(0, m_title->width()));
-    if (shown != m_title->text())
-        m_title->setText(shown);
-}
-
-bool TarvoBrowserLauncherScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_title && event->type() == QEvent::Resize)
-        elideTitle();
-    return QWidget::eventFilter(watched, event);
-}
 
 void TarvoBrowserLauncherScreen::resizeEvent(QResizeEvent* event)
 {

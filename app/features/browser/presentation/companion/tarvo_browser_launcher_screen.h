@@ -19,6 +19,9 @@ class QPushButton;
 
 namespace tarvo {
 
+class DestinationBar;
+class ElidedLabel;
+
 class TarvoBrowserLauncherScreen : public QWidget {
     Q_OBJECT
 public:
@@ -41,19 +44,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
-    // The title on one line, cut with an ellipsis to the bar's room.
-    void elideTitle();
     void openBrowser();
     QPushButton* addButton(const QString& text, const QString& icon, const QString& key, bool filled);
 
     QPointer<TarvoBrowserInstallController> m_controller;
     QPointer<BrowserPendingChromiumUrlHolder> m_pending;
-    QWidget* m_bar = nullptr;
-    QLabel* m_title = nullptr;
+    DestinationBar* m_bar = nullptr;
+    ElidedLabel* m_title = nullptr;
     QString m_titleText;
     QWidget* m_card = nullptr;
     QBoxLayout* m_cardLayout = nullptr;
