@@ -2203,7 +2203,9 @@ TEST_F(LibraryScreenTest, TheContentsCountTheNodeMarkMissingFilesAndCardsCarryTh
         << rowNames(*screen).join(QLatin1Char('|')).toStdString();
     auto* count = screen->findChild<QLabel*>(QStringLiteral("library_item_count"));
     ASSERT_NE(count, nullptr);
-    EXPECT_EQ(count->text(), QStringLiteral("%1 items").arg(screen->itemCount() + 1)) << "the node's files and its one folder";
+    // The count is read off the database after the rows show: "Counting…" stands until then.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == QStringLiteral("%1 items").arg(screen->itemCount() + 1); }, 10000))
+        << "the node's files and its one folder: " << count->text().toStdString();
     auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 2; }, 10000));
     EXPECT_EQ(table->model()->index(1, 1).data().toString(), QStringLiteral("JPG ") + l10n(QStringLiteral("navigation.image")));
