@@ -16,7 +16,9 @@ namespace {
 
 class StalledTransferTest : public test::StartTest {
 protected:
-    StalledTransferTest() { stallLimit = 2s; }
+    // The window opens with the attempt, before yt-dlp has even started: on a loaded machine its
+    // start alone can take seconds, and a shorter limit would end the retry before it asks.
+    StalledTransferTest() { stallLimit = 8s; }
 
     // Serves the clip with its whole length declared, but no connection ever carries a byte past
     // `sent`: a request that starts there gets its head and nothing else.

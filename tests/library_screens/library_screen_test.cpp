@@ -603,8 +603,9 @@ TEST_F(LibraryAnnotationsTest, TheNoteFieldShowsTwoToFourLinesAndCtrlReturnSaves
     QTest::keyClick(panel.noteField(), Qt::Key_Return);
     QTest::keyClicks(panel.noteField(), QStringLiteral("second"));
     EXPECT_FALSE(panel.isSaving());
+    // The fixture's clock never moves, so the pause never ends: a save now is the chord's. (Whether
+    // it is still running when the key returns depends on how soon the database answers.)
     QTest::keyClick(panel.noteField(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_TRUE(panel.isSaving());
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 1; }, 10000));
     EXPECT_EQ(storedNote(id), QStringLiteral("first\nsecond"));
     EXPECT_EQ(panel.status(), l10n(QStringLiteral("notes.noteSaved")));

@@ -275,6 +275,10 @@ TEST_F(ExecutionReconcileTest, ItemsFollowTheirDownloadsAndSessionsCloseWithThei
     queue.insert(late, I::completed);
     awaitFuture(repository.reconcileDownloadStates(queue));
     EXPECT_EQ(sessionState("long"), "completed");
+    // Announcements are posted from the database's one thread and may come after the answer: once a
+    // later job has answered, the earlier jobs' announcements are queued here and are delivered now.
+    awaitFuture(database->run<int>([](db::SqliteConnection&) { return 0; }));
+    QCoreApplication::processEvents();
 
     // Nothing changed: nothing written, no table change announced.
     QSignalSpy committed(database.get(), &db::AppDatabase::tablesChanged);

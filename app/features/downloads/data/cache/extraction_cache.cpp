@@ -281,6 +281,7 @@ QCoro::Task<bool> ExtractionCache::commit(std::function<void(Entries&)> change)
         co_return true;
     m_entries = snapshot;
     appLogger().warning(QStringLiteral("Cache persist failed: ") + failure);
+    appLogger().debug(QStringLiteral("Cache persist failure stack: "), failure);
     co_return false;
 }
 

@@ -180,6 +180,8 @@ QCoro::Task<void> YtDlpRunFollower::applyProgress(const YtDlpProgress& progress)
         appLogger().warning(QStringLiteral("[Source execution] Could not persist live-start notification for Download #%1: %2")
                                 .arg(m_options.downloadId)
                                 .arg(readableMessage(e)));
+        // The warning stays one line; where it was thrown from goes to the debug log.
+        appLogger().debug(QStringLiteral("[Source execution] Live-start notification failure stack"), readableMessage(e));
     }
 
     if (m_options.registry)
