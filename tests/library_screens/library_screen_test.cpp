@@ -358,7 +358,8 @@ TEST_F(LibraryScreenTest, TwentyWatchEventsGiveOneReconciliationAndAVanishedRoot
     QSignalSpy reconciled(screen.get(), &LibraryScreen::reconciled);
     clock->advance(std::chrono::milliseconds(1));
     EXPECT_EQ(screen->reconciliations(), before + 1);
-    ASSERT_TRUE(reconciled.wait(10000));
+    // The pass may end before a wait would begin.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reconciled.size() == 1; }, 10000));
 
     QDir(root).removeRecursively();
     screen->rootWatch()->noteChange();
