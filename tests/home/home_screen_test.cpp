@@ -702,7 +702,8 @@ TEST_F(HomeScreenRoad, TheBrowserActionOpensTheFieldsLinkOrTheBrowserAlone)
 }
 
 // A low window keeps the column at its compact height and scrolls the page; a tall one lets the
-// column fill it; a very wide one keeps the column to its widest at the start, the rest left empty.
+// column fill it; a very wide one keeps the column to its widest at the left edge, the rest at the
+// right left empty, whatever the reading direction.
 TEST_F(HomeScreenRoad, TheColumnKeepsItsCompactHeightAndItsWidestWidth)
 {
     HomeScreen& home = makeScreen();
@@ -717,7 +718,9 @@ TEST_F(HomeScreenRoad, TheColumnKeepsItsCompactHeightAndItsWidestWidth)
         {{1800, 480}, true, HomeScreen::kWidestColumn},
         {{900, 620}, false, 0},
     };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
     for (const auto& c : cases) {
+        home.setLayoutDirection(direction);
         home.resize(c.window);
         QWidget* column = home.column();
         QScrollArea* page = home.pageScroll();
@@ -732,7 +735,7 @@ TEST_F(HomeScreenRoad, TheColumnKeepsItsCompactHeightAndItsWidestWidth)
                                               << page->viewport()->height() << ", needing " << column->minimumSizeHint().height();
         const int expectedWidth = c.columnWidth ? c.columnWidth : page->viewport()->width();
         EXPECT_EQ(column->width(), expectedWidth) << c.window.width() << "x" << c.window.height();
-        EXPECT_EQ(column->x(), 0) << "the column starts at the left edge";
+        EXPECT_EQ(column->x(), 0) << "the column starts at the left edge, also right to left";
         EXPECT_TRUE(home.downloadList()->isVisibleTo(column));
     }
 }
