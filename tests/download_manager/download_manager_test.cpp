@@ -22,6 +22,7 @@
 #include "support/fake_clock.h"
 #include "support/drawn_ink.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "support/qt_printers.h"
 
 #include <QAccessible>
@@ -546,6 +547,91 @@ TEST_F(DownloadManagerPanelTest, FilterBadgePanelRowsAndSortFallback)
     EXPECT_EQ(filter->state().sortOption, SortOption::durationLongest);
     menu->actions().at(2)->trigger();
     EXPECT_EQ(filter->state().sortOption, SortOption::nameAZ);
+}
+
+// The filter panel grows from the top to its rows' height when it opens and shrinks away when it
+// closes; while the desktop asks for no animations it is there, and gone, at once.
+TEST_F(DownloadManagerPanelTest, TheFilterPanelGrowsOpenAndShrinksClosedUnlessTheDesktopAsksForNoAnimations)
+{
+    auto* reveal = qobject_cast<DownloadFilterReveal*>(panel->filterPanel());
+    ASSERT_NE(reveal, nullptr);
+    const auto fullHeight = [&] {
+        QWidget* content = reveal->content();
+        return content->hasHeightForWidth() ? content->heightForWidth(reveal->width()) : content->sizeHint().height();
+    };
+    struct Case {
+        const char* name;
+        bool animationsOff;
+    };
+    for (const Case& c : {Case{"animated", false}, Case{"no animations", true}}) {
+        SCOPED_TRACE(c.name);
+        DesktopAppearance::instance().setAnimationsDisabledOverride(c.animationsOff);
+        panel->setFilterPanelOpen(true);
+        EXPECT_TRUE(reveal->isVisible()) << "shown as soon as it opens";
+        EXPECT_EQ(reveal->isMoving(), !c.animationsOff);
+        if (!c.animationsOff) {
+            EXPECT_LT(reveal->revealed(), 1.0);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reveal->isMoving() && reveal->height() == fullHeight(); }, 5000))
+            << reveal->height() << " of " << fullHeight();
+        EXPECT_EQ(reveal->revealed(), 1.0);
+        EXPECT_GT(reveal->height(), 100);
+        EXPECT_EQ(reveal->content()->y(), 0) << "anchored at the top";
+
+        panel->setFilterPanelOpen(false);
+        EXPECT_FALSE(panel->filterPanelOpen());
+        EXPECT_EQ(reveal->isVisible(), !c.animationsOff) << "an animated panel stays until it has shrunk away";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reveal->isVisible(); }, 5000));
+        EXPECT_EQ(reveal->revealed(), 0.0);
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
+// A chip pressed from the keyboard is built anew with the filter it changed: the new chip keeps the
+// keyboard, with the focus border of 1.5 pixels, and eases into its chosen look (at once while the
+// desktop asks for no animations).
+TEST_F(DownloadManagerPanelTest, AFilterChipPressedFromTheKeyboardKeepsTheFocusAndEasesIntoItsNewLook)
+{
+    panel->setFilterPanelOpen(true);
+    const auto chipNamed = [&](const QString& prefix) -> CompactFilterChip* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (CompactFilterChip* chip : panel->filterPanel()->findChildren<CompactFilterChip*>())
+            if (chip->text().startsWith(prefix))
+                return chip;
+        return nullptr;
+    };
+    for (const bool animationsOff : {false, true}) {
+        SCOPED_TRACE(animationsOff ? "no animations" : "animated");
+        DesktopAppearance::instance().setAnimationsDisabledOverride(animationsOff);
+        CompactFilterChip* failed = chipNamed(QStringLiteral("Failed"));
+        ASSERT_NE(failed, nullptr);
+        const bool wasSelected = failed->isSelected();
+        failed->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failed->focusHighlight() && failed->focusBlend() == 1.0; }, 5000));
+        EXPECT_EQ(failed->borderWidth(), 1.5);
+        QTest::keyClick(failed, Qt::Key_Space);
+        EXPECT_EQ(filter->state().statusFilters.contains(DownloadStatus::failed), !wasSelected);
+        // Built anew within the press: it starts from the old look, unless nothing eases.
+        CompactFilterChip* made = chipNamed(QStringLiteral("Failed"));
+        ASSERT_NE(made, nullptr);
+        ASSERT_NE(made, failed);
+        EXPECT_EQ(made->isSelected(), !wasSelected);
+        const double end = made->isSelected() ? 1.0 : 0.0;
+        EXPECT_EQ(made->selectedBlend(), animationsOff ? end : 1.0 - end);
+        CompactFilterChip* rebuilt = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            rebuilt = chipNamed(QStringLiteral("Failed"));
+            return rebuilt && rebuilt != failed && rebuilt->hasFocus();
+        }, 5000)) << "the keyboard stays on the chip";
+        EXPECT_TRUE(rebuilt->focusHighlight());
+        EXPECT_EQ(rebuilt->borderWidth(), 1.5);
+        EXPECT_EQ(rebuilt, made);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rebuilt->selectedBlend() == end; }, 5000));
+        rebuilt->clearFocus();
+        EXPECT_FALSE(rebuilt->focusHighlight());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rebuilt->borderWidth() == 1.0; }, 5000));
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 // The named filter toggle: the count of active filters stands in a badge beside the unchanged
