@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/home/presentation/list/download_list_style.h"
@@ -224,9 +225,9 @@ void DownloadManagerPanel::rebuildFilterPanel()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 8, 0, 8);
         line->setSpacing(8);
-        auto* name = new QLabel(row);
-        name->setTextFormat(Qt::PlainText);
-        name->setText(label);
+        // The label column is 116 wide with its icon: a longer label ends in an ellipsis.
+        auto* name = new ElidedLabel(label, 1, row);
+        name->setObjectName(QStringLiteral("filter_row_label"));
         name->setFixedWidth(116 - 26);
         auto* glyph = new QLabel(row);
         glyph->setPixmap(AppIcon::icon(icon, palette().color(QPalette::WindowText), 18).pixmap(18, 18));
@@ -266,8 +267,8 @@ void DownloadManagerPanel::rebuildFilterPanel()
             button->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(button);
             for (const Chip& c : more) {
-                QAction* entry = menu->addAction(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon, palette().color(QPalette::WindowText), 16),
-                                                 c.label);
+                const QColor mark = c.selected ? DownloadListStyle::focusColor(AppTheme::installed().brightness) : palette().color(QPalette::WindowText);
+                QAction* entry = menu->addAction(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon, mark, 16), c.label);
                 entry->setCheckable(true);
                 entry->setChecked(c.selected);
                 std::function<void()> tap = c.tap;
@@ -371,6 +372,7 @@ void DownloadManagerPanel::rebuildFilterPanel()
     };
     if (m_layout == DownloadManagerLayout::pelkin) {
         auto* header = new QWidget(m_filterPanel);
+        header->setFixedHeight(38);
         auto* line = new QHBoxLayout(header);
         line->setContentsMargins(0, 0, 0, 0);
         auto* glyph = new QLabel(header);
