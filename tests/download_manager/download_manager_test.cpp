@@ -1161,6 +1161,11 @@ TEST_F(DownloadManagerPanelTest, AGroupedRowOpensItsPlaylistInADialogThatKeepsIt
     host.setInputs(inputs(), counts());
     host.show();
 
+    // The manager's list offers the browser from its empty state; the dialog's list does as well.
+    int browsersOpened = 0;
+    DownloadsList::Callbacks managerCallbacks = groupRows->callbacks();
+    managerCallbacks.openBrowser = [&browsersOpened] { ++browsersOpened; };
+    groupRows->setCallbacks(managerCallbacks);
     groupRows->model()->setSelectedIds({idOf(3)});
     const QString key = QStringLiteral("user:") + userPlaylist;
     host.openPlaylistByKey(QStringLiteral("nothing:like-this"));
@@ -1176,6 +1181,12 @@ TEST_F(DownloadManagerPanelTest, AGroupedRowOpensItsPlaylistInADialogThatKeepsIt
     auto* inner = dialog->findChild<DownloadsList*>(QStringLiteral("download_group_dialog_list"));
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->model()->rowCount(), 4);
+    ASSERT_TRUE(inner->callbacks().openBrowser) << "the empty state's browser action";
+    inner->callbacks().openBrowser();
+    EXPECT_EQ(browsersOpened, 1);
+    EXPECT_FALSE(inner->callbacks().removeFromPlaylist) << "nothing leaves the playlist from the dialog";
+    EXPECT_FALSE(inner->callbacks().movePlaylistItemUp);
+    EXPECT_FALSE(inner->callbacks().movePlaylistItemDown);
     auto* play = dialog->findChild<QToolButton*>(QStringLiteral("download_group_dialog_play"));
     ASSERT_NE(play, nullptr);
     QTest::mouseClick(play, Qt::LeftButton);
