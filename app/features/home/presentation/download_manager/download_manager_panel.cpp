@@ -191,6 +191,14 @@ void DownloadManagerPanel::buildToolbarControls()
                 AppSnackBar::info(self, l10n(QStringLiteral("home.resumedAll")));
         });
     });
+    // Pausing everything reads in the colour of running work, resuming in that of paused work.
+    const Brightness brightness = AppTheme::installed().brightness;
+    const auto tintQueueAction = [](QToolButton* button, const QString& icon, QColor colour) {
+        button->setIcon(AppIcon::icon(icon, colour, 17));
+        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(colour.name()));
+    };
+    tintQueueAction(m_pauseAll, QStringLiteral("pause"), QColor::fromRgba(AppColors::statusActive(brightness)));
+    tintQueueAction(m_resumeAll, QStringLiteral("play_arrow"), QColor::fromRgba(AppColors::statusPaused(brightness)));
     m_batchActions = toolButton(QStringLiteral("download_batch_actions"), QStringLiteral("delete_sweep"), QString(), 38, m_controls);
     m_batchActions->setToolTip(l10n(QStringLiteral("home.batchActions")));
     m_batchActions->setAccessibleName(l10n(QStringLiteral("home.batchActions")));
