@@ -1072,6 +1072,12 @@ TEST_F(DownloadManagerPanelTest, AnOpenPlaylistNamesItsKindPlaysWhatItShowsAndMo
     ASSERT_TRUE(panel->region().openPlaylist);
     EXPECT_EQ(panel->bodyPage(), QStringLiteral("list"));
     EXPECT_EQ(rows->model()->rowCount(), 4) << "the playlist's rows, not the library again";
+    // A link analysed meanwhile shows above the downloads, never inside an open playlist.
+    ExtractionState analysing;
+    analysing.isExtracting = true;
+    analysing.url = QStringLiteral("https://media.test/new-link");
+    rows->setExtractionState(analysing);
+    EXPECT_EQ(rows->model()->rowCount(), 4) << "no row of work in progress in the playlist";
     const auto tr = [](const char* k) { return Localization::instance().tr(QString::fromLatin1(k)); };
     EXPECT_EQ(panel->playlistKindLabel()->text(), tr("rightPanel.tabs.playlist") + QStringLiteral("  ·  4 items"));
     EXPECT_EQ(contexts.last(), key);
@@ -1143,9 +1149,13 @@ TEST_F(DownloadManagerPanelTest, AnOpenPlaylistNamesItsKindPlaysWhatItShowsAndMo
     panel->resize(1400, 800);
     EXPECT_FALSE(panel->playlistActionsWrapped());
 
-    // Leaving the playlist leaves its rows without playlist actions.
+    // Leaving the playlist leaves its rows without playlist actions; the analysed link shows again.
     panel->closePlaylist();
     EXPECT_FALSE(rows->callbacks().removeFromPlaylist);
+    EXPECT_TRUE(rows->includesProvisionalWork());
+    ASSERT_GT(rows->model()->rowCount(), 0);
+    EXPECT_TRUE(std::holds_alternative<ExtractionProvisionalItem>(rows->model()->items().first()));
+    rows->setExtractionState(std::nullopt);
 }
 
 TEST_F(DownloadManagerPanelTest, AGroupedRowOpensItsPlaylistInADialogThatKeepsItsItemWhenDeleted)

@@ -797,6 +797,9 @@ void DownloadManagerPanel::rebuildBody()
     };
     m_playlistHeader->setVisible(r.playlistMode && r.openPlaylist);
     updatePlaylistRowActions();
+    // An open playlist lists its own downloads only: no link being analysed, no batch being prepared.
+    if (m_list)
+        m_list->setIncludeProvisionalWork(!r.openPlaylist);
     if (r.playlistMode && !r.openPlaylist) {
         if (r.libraryEmpty) {
             showState(QStringLiteral("playlist_play"), l10n(QStringLiteral("navigation.playlist")), l10n(QStringLiteral("playlist.manage.emptyDescription")),

@@ -138,6 +138,7 @@ QCoro::Task<> DownloadManagerPanel::showPlaylistGroupDialog(PlaylistLibraryItem 
     // The list of an open playlist: its own downloads only, no executions, no analysis in progress,
     // no folding and no membership marks; nothing leaves or moves here. Its empty state still
     // offers the browser, as the manager's list does.
+    m_groupList->setIncludeProvisionalWork(false);
     m_groupList->setLiveGrouping(std::nullopt, false);
     m_groupList->setUserPlaylistMemberships({});
     m_groupList->setExecutionQuery(false, {QString(), SortOption::dateNewest});
