@@ -2,6 +2,7 @@
 // and ffmpeg, and media served from 127.0.0.1; the analysis is held by the test where the order of
 // events matters.
 #include "core/database/sql_value.h"
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include "core/database/app_database.h"
@@ -30,6 +31,7 @@
 #include "support/local_network.h"
 #include "support/http_connect_proxy.h"
 #include "support/fake_clock.h"
+#include "support/test_paths.h"
 #include "features/floating_capture/data/clipboard_monitor_service.h"
 #include "support/test_clipboard_source.h"
 #include "features/downloads/domain/rules/download_path_suggestion_service.h"
@@ -737,6 +739,11 @@ TEST_F(HomeScreenRoad, TheColumnKeepsItsCompactHeightAndItsWidestWidth)
         EXPECT_EQ(column->width(), expectedWidth) << c.window.width() << "x" << c.window.height();
         EXPECT_EQ(column->x(), 0) << "the column starts at the left edge, also right to left";
         EXPECT_TRUE(home.downloadList()->isVisibleTo(column));
+        if (c.window == QSize(1800, 700)) {
+            QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/home"));
+            home.grab().save(test::buildDir() + QStringLiteral("/screenshots/home/wide-column-%1.png")
+                                                    .arg(direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr")));
+        }
     }
 }
 
