@@ -1291,6 +1291,8 @@ TEST_F(DownloadManagerPanelTest, PlatformChipsFollowTheirCountsInThePanel)
     QObject::disconnect(&list, &DownloadListNotifier::changed, panel.get(), nullptr);
     QToolButton* more = panel->filterPanel()->findChild<QToolButton*>(QStringLiteral("filter_more"));
     ASSERT_NE(more, nullptr);
+    more->menu()->ensurePolished();
+    EXPECT_GE(more->menu()->actionGeometry(more->menu()->actions().first()).height(), 48) << "the more menu's entries are 48 high";
     more->menu()->actions().first()->trigger();
     EXPECT_EQ(filter->state().selectedPlatform, VideoPlatform::reddit);
     panel->setInputs(inputs(), c);

@@ -266,6 +266,8 @@ void DownloadManagerPanel::rebuildFilterPanel()
             button->setFixedHeight(38);
             button->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(button);
+            menu->setObjectName(QStringLiteral("filter_more_menu"));
+            dmfTallRows(menu);
             for (const Chip& c : more) {
                 const QColor mark = c.selected ? DownloadListStyle::focusColor(AppTheme::installed().brightness) : palette().color(QPalette::WindowText);
                 QAction* entry = menu->addAction(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon, mark, 16), c.label);
