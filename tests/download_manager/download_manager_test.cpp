@@ -1048,7 +1048,9 @@ TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPa
     EXPECT_EQ(filter->state().watchFilter, WatchFilter::all);
     ASSERT_EQ(panel.filterRowChips().size(), 4) << "media type, status, platform, date";
     EXPECT_EQ(panel.filterRowChips()[1].size(), 5) << "All and the four fixed statuses";
-    QCoreApplication::processEvents();
+    auto* reveal = qobject_cast<DownloadFilterReveal*>(panel.filterPanel());
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reveal->isMoving() && reveal->revealed() == 1.0; }, 5000)) << "the panel has grown open";
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel.grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_pelkin.png"))));
     QTest::mouseClick(panel.findChild<QToolButton*>(QStringLiteral("pelkin-filter-close")), Qt::LeftButton);
