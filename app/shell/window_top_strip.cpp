@@ -14,7 +14,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -46,6 +49,48 @@ QPixmap stripRoundedLogo(Brand brand)
     rounded.setDevicePixelRatio(ratio);
     return rounded;
 }
+
+// The brand's name in the wide slot: a name wider than the room beside the logo is drawn smaller
+// as a whole rather than cut off. "fitScale" tells how far it was shrunk (1 when it fits).
+class StripWordmark : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+    double fitScale() const
+    {
+        const int natural = fontMetrics().horizontalAdvance(text());
+        return natural > width() && natural > 0 ? double(std::max(1, width())) / natural : 1.0;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setProperty("fitScale", fitScale());
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        const double scale = fitScale();
+        if (scale >= 1.0) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        const int natural = fontMetrics().horizontalAdvance(text());
+        // Shrunk about the reading start and the middle of the line, as the slot aligns it.
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        painter.translate(rtl ? width() : 0, height() / 2.0);
+        painter.scale(scale, scale);
+        const QRectF line(rtl ? -natural : 0, -height() / 2.0 / scale, natural, height() / scale);
+        painter.drawText(line, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::TextSingleLine, text());
+    }
+};
 
 QPushButton* captionButton(QWidget* parent, const QString& key, const QString& item)
 {
@@ -94,7 +139,7 @@ WindowTopStrip::WindowTopStrip(Brand brand, bool showBrandSlot, QWidget* parent)
             m_brandLogo->setAccessibleName(BrandConfig::forBrand(brand).displayName());
             connect(m_brandLogo, &QPushButton::clicked, this, &WindowTopStrip::brandTapped);
             m_brandRow->addWidget(m_brandLogo);
-            m_brandName = new QLabel(BrandConfig::forBrand(brand).displayName(), m_brandSlot);
+            m_brandName = new StripWordmark(BrandConfig::forBrand(brand).displayName(), m_brandSlot);
             m_brandName->setObjectName(QStringLiteral("rail_brand_wordmark"));
             m_brandName->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
             m_brandName->setWordWrap(false);

@@ -22,6 +22,7 @@
 #include "support/fake_clock.h"
 #include "support/drawn_ink.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "support/qt_printers.h"
 
 #include <QAccessible>
@@ -548,6 +549,91 @@ TEST_F(DownloadManagerPanelTest, FilterBadgePanelRowsAndSortFallback)
     EXPECT_EQ(filter->state().sortOption, SortOption::nameAZ);
 }
 
+// The filter panel grows from the top to its rows' height when it opens and shrinks away when it
+// closes; while the desktop asks for no animations it is there, and gone, at once.
+TEST_F(DownloadManagerPanelTest, TheFilterPanelGrowsOpenAndShrinksClosedUnlessTheDesktopAsksForNoAnimations)
+{
+    auto* reveal = qobject_cast<DownloadFilterReveal*>(panel->filterPanel());
+    ASSERT_NE(reveal, nullptr);
+    const auto fullHeight = [&] {
+        QWidget* content = reveal->content();
+        return content->hasHeightForWidth() ? content->heightForWidth(reveal->width()) : content->sizeHint().height();
+    };
+    struct Case {
+        const char* name;
+        bool animationsOff;
+    };
+    for (const Case& c : {Case{"animated", false}, Case{"no animations", true}}) {
+        SCOPED_TRACE(c.name);
+        DesktopAppearance::instance().setAnimationsDisabledOverride(c.animationsOff);
+        panel->setFilterPanelOpen(true);
+        EXPECT_TRUE(reveal->isVisible()) << "shown as soon as it opens";
+        EXPECT_EQ(reveal->isMoving(), !c.animationsOff);
+        if (!c.animationsOff) {
+            EXPECT_LT(reveal->revealed(), 1.0);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reveal->isMoving() && reveal->height() == fullHeight(); }, 5000))
+            << reveal->height() << " of " << fullHeight();
+        EXPECT_EQ(reveal->revealed(), 1.0);
+        EXPECT_GT(reveal->height(), 100);
+        EXPECT_EQ(reveal->content()->y(), 0) << "anchored at the top";
+
+        panel->setFilterPanelOpen(false);
+        EXPECT_FALSE(panel->filterPanelOpen());
+        EXPECT_EQ(reveal->isVisible(), !c.animationsOff) << "an animated panel stays until it has shrunk away";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reveal->isVisible(); }, 5000));
+        EXPECT_EQ(reveal->revealed(), 0.0);
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
+// A chip pressed from the keyboard is built anew with the filter it changed: the new chip keeps the
+// keyboard, with the focus border of 1.5 pixels, and eases into its chosen look (at once while the
+// desktop asks for no animations).
+TEST_F(DownloadManagerPanelTest, AFilterChipPressedFromTheKeyboardKeepsTheFocusAndEasesIntoItsNewLook)
+{
+    panel->setFilterPanelOpen(true);
+    const auto chipNamed = [&](const QString& prefix) -> CompactFilterChip* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (CompactFilterChip* chip : panel->filterPanel()->findChildren<CompactFilterChip*>())
+            if (chip->text().startsWith(prefix))
+                return chip;
+        return nullptr;
+    };
+    for (const bool animationsOff : {false, true}) {
+        SCOPED_TRACE(animationsOff ? "no animations" : "animated");
+        DesktopAppearance::instance().setAnimationsDisabledOverride(animationsOff);
+        CompactFilterChip* failed = chipNamed(QStringLiteral("Failed"));
+        ASSERT_NE(failed, nullptr);
+        const bool wasSelected = failed->isSelected();
+        failed->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failed->focusHighlight() && failed->focusBlend() == 1.0; }, 5000));
+        EXPECT_EQ(failed->borderWidth(), 1.5);
+        QTest::keyClick(failed, Qt::Key_Space);
+        EXPECT_EQ(filter->state().statusFilters.contains(DownloadStatus::failed), !wasSelected);
+        // Built anew within the press: it starts from the old look, unless nothing eases.
+        CompactFilterChip* made = chipNamed(QStringLiteral("Failed"));
+        ASSERT_NE(made, nullptr);
+        ASSERT_NE(made, failed);
+        EXPECT_EQ(made->isSelected(), !wasSelected);
+        const double end = made->isSelected() ? 1.0 : 0.0;
+        EXPECT_EQ(made->selectedBlend(), animationsOff ? end : 1.0 - end);
+        CompactFilterChip* rebuilt = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            rebuilt = chipNamed(QStringLiteral("Failed"));
+            return rebuilt && rebuilt != failed && rebuilt->hasFocus();
+        }, 5000)) << "the keyboard stays on the chip";
+        EXPECT_TRUE(rebuilt->focusHighlight());
+        EXPECT_EQ(rebuilt->borderWidth(), 1.5);
+        EXPECT_EQ(rebuilt, made);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rebuilt->selectedBlend() == end; }, 5000));
+        rebuilt->clearFocus();
+        EXPECT_FALSE(rebuilt->focusHighlight());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rebuilt->borderWidth() == 1.0; }, 5000));
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
 // The named filter toggle: the count of active filters stands in a badge beside the unchanged
 // title while the panel is closed; Enter and Space toggle the panel; assistive technology reads a
 // button, selected while filters are active and expanded while the panel is open.
@@ -962,7 +1048,9 @@ TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPa
     EXPECT_EQ(filter->state().watchFilter, WatchFilter::all);
     ASSERT_EQ(panel.filterRowChips().size(), 4) << "media type, status, platform, date";
     EXPECT_EQ(panel.filterRowChips()[1].size(), 5) << "All and the four fixed statuses";
-    QCoreApplication::processEvents();
+    auto* reveal = qobject_cast<DownloadFilterReveal*>(panel.filterPanel());
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reveal->isMoving() && reveal->revealed() == 1.0; }, 5000)) << "the panel has grown open";
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel.grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_pelkin.png"))));
     QTest::mouseClick(panel.findChild<QToolButton*>(QStringLiteral("pelkin-filter-close")), Qt::LeftButton);
@@ -986,6 +1074,12 @@ TEST_F(DownloadManagerPanelTest, AnOpenPlaylistNamesItsKindPlaysWhatItShowsAndMo
     ASSERT_TRUE(panel->region().openPlaylist);
     EXPECT_EQ(panel->bodyPage(), QStringLiteral("list"));
     EXPECT_EQ(rows->model()->rowCount(), 4) << "the playlist's rows, not the library again";
+    // A link analysed meanwhile shows above the downloads, never inside an open playlist.
+    ExtractionState analysing;
+    analysing.isExtracting = true;
+    analysing.url = QStringLiteral("https://media.test/new-link");
+    rows->setExtractionState(analysing);
+    EXPECT_EQ(rows->model()->rowCount(), 4) << "no row of work in progress in the playlist";
     const auto tr = [](const char* k) { return Localization::instance().tr(QString::fromLatin1(k)); };
     EXPECT_EQ(panel->playlistKindLabel()->text(), tr("rightPanel.tabs.playlist") + QStringLiteral("  ·  4 items"));
     EXPECT_EQ(contexts.last(), key);
@@ -1057,9 +1151,13 @@ TEST_F(DownloadManagerPanelTest, AnOpenPlaylistNamesItsKindPlaysWhatItShowsAndMo
     panel->resize(1400, 800);
     EXPECT_FALSE(panel->playlistActionsWrapped());
 
-    // Leaving the playlist leaves its rows without playlist actions.
+    // Leaving the playlist leaves its rows without playlist actions; the analysed link shows again.
     panel->closePlaylist();
     EXPECT_FALSE(rows->callbacks().removeFromPlaylist);
+    EXPECT_TRUE(rows->includesProvisionalWork());
+    ASSERT_GT(rows->model()->rowCount(), 0);
+    EXPECT_TRUE(std::holds_alternative<ExtractionProvisionalItem>(rows->model()->items().first()));
+    rows->setExtractionState(std::nullopt);
 }
 
 TEST_F(DownloadManagerPanelTest, AGroupedRowOpensItsPlaylistInADialogThatKeepsItsItemWhenDeleted)
@@ -1075,6 +1173,11 @@ TEST_F(DownloadManagerPanelTest, AGroupedRowOpensItsPlaylistInADialogThatKeepsIt
     host.setInputs(inputs(), counts());
     host.show();
 
+    // The manager's list offers the browser from its empty state; the dialog's list does as well.
+    int browsersOpened = 0;
+    DownloadsList::Callbacks managerCallbacks = groupRows->callbacks();
+    managerCallbacks.openBrowser = [&browsersOpened] { ++browsersOpened; };
+    groupRows->setCallbacks(managerCallbacks);
     groupRows->model()->setSelectedIds({idOf(3)});
     const QString key = QStringLiteral("user:") + userPlaylist;
     host.openPlaylistByKey(QStringLiteral("nothing:like-this"));
@@ -1090,6 +1193,12 @@ TEST_F(DownloadManagerPanelTest, AGroupedRowOpensItsPlaylistInADialogThatKeepsIt
     auto* inner = dialog->findChild<DownloadsList*>(QStringLiteral("download_group_dialog_list"));
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->model()->rowCount(), 4);
+    ASSERT_TRUE(inner->callbacks().openBrowser) << "the empty state's browser action";
+    inner->callbacks().openBrowser();
+    EXPECT_EQ(browsersOpened, 1);
+    EXPECT_FALSE(inner->callbacks().removeFromPlaylist) << "nothing leaves the playlist from the dialog";
+    EXPECT_FALSE(inner->callbacks().movePlaylistItemUp);
+    EXPECT_FALSE(inner->callbacks().movePlaylistItemDown);
     auto* play = dialog->findChild<QToolButton*>(QStringLiteral("download_group_dialog_play"));
     ASSERT_NE(play, nullptr);
     QTest::mouseClick(play, Qt::LeftButton);
@@ -1184,6 +1293,8 @@ TEST_F(DownloadManagerPanelTest, PlatformChipsFollowTheirCountsInThePanel)
     QObject::disconnect(&list, &DownloadListNotifier::changed, panel.get(), nullptr);
     QToolButton* more = panel->filterPanel()->findChild<QToolButton*>(QStringLiteral("filter_more"));
     ASSERT_NE(more, nullptr);
+    more->menu()->ensurePolished();
+    EXPECT_GE(more->menu()->actionGeometry(more->menu()->actions().first()).height(), 48) << "the more menu's entries are 48 high";
     more->menu()->actions().first()->trigger();
     EXPECT_EQ(filter->state().selectedPlatform, VideoPlatform::reddit);
     panel->setInputs(inputs(), c);

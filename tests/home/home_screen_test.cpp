@@ -2,6 +2,7 @@
 // and ffmpeg, and media served from 127.0.0.1; the analysis is held by the test where the order of
 // events matters.
 #include "core/database/sql_value.h"
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include "core/database/app_database.h"
@@ -30,6 +31,7 @@
 #include "support/local_network.h"
 #include "support/http_connect_proxy.h"
 #include "support/fake_clock.h"
+#include "support/test_paths.h"
 #include "features/floating_capture/data/clipboard_monitor_service.h"
 #include "support/test_clipboard_source.h"
 #include "features/downloads/domain/rules/download_path_suggestion_service.h"
@@ -702,7 +704,8 @@ TEST_F(HomeScreenRoad, TheBrowserActionOpensTheFieldsLinkOrTheBrowserAlone)
 }
 
 // A low window keeps the column at its compact height and scrolls the page; a tall one lets the
-// column fill it; a very wide one keeps the column to its widest at the start, the rest left empty.
+// column fill it; a very wide one keeps the column to its widest at the left edge, the rest at the
+// right left empty, whatever the reading direction.
 TEST_F(HomeScreenRoad, TheColumnKeepsItsCompactHeightAndItsWidestWidth)
 {
     HomeScreen& home = makeScreen();
@@ -717,7 +720,9 @@ TEST_F(HomeScreenRoad, TheColumnKeepsItsCompactHeightAndItsWidestWidth)
         {{1800, 480}, true, HomeScreen::kWidestColumn},
         {{900, 620}, false, 0},
     };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
     for (const auto& c : cases) {
+        home.setLayoutDirection(direction);
         home.resize(c.window);
         QWidget* column = home.column();
         QScrollArea* page = home.pageScroll();
@@ -732,8 +737,13 @@ TEST_F(HomeScreenRoad, TheColumnKeepsItsCompactHeightAndItsWidestWidth)
                                               << page->viewport()->height() << ", needing " << column->minimumSizeHint().height();
         const int expectedWidth = c.columnWidth ? c.columnWidth : page->viewport()->width();
         EXPECT_EQ(column->width(), expectedWidth) << c.window.width() << "x" << c.window.height();
-        EXPECT_EQ(column->x(), 0) << "the column starts at the left edge";
+        EXPECT_EQ(column->x(), 0) << "the column starts at the left edge, also right to left";
         EXPECT_TRUE(home.downloadList()->isVisibleTo(column));
+        if (c.window == QSize(1800, 700)) {
+            QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/home"));
+            home.grab().save(test::buildDir() + QStringLiteral("/screenshots/home/wide-column-%1.png")
+                                                    .arg(direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr")));
+        }
     }
 }
 

@@ -109,6 +109,57 @@ TEST(WindowTopStrip, TheNarrowSlotCentresTheLogoAloneAndTheCloseGlyphTurnsWhiteU
     EXPECT_TRUE(QTest::qWaitFor([&] { return !close->underMouse() && !glyphIsWhite(); }, 5000));
 }
 
+// A name too wide for the room beside the logo is drawn smaller as a whole, inside the slot, in
+// either reading direction; the brand's own name fits at its size.
+TEST(WindowTopStrip, ANameTooWideForTheSlotIsScaledDownToFitInsteadOfCut)
+{
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/rail"));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        QApplication::setLayoutDirection(direction);
+        WindowTopStrip strip(Brand::norpeqx, true);
+        strip.setBrightness(Brightness::light);
+        strip.resize(1200, 40);
+        strip.setWindowWidth(1200);
+        strip.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+        auto* slot = strip.findChild<QWidget*>(QStringLiteral("window-strip-brand"));
+        auto* name = strip.findChild<QLabel*>(QStringLiteral("rail_brand_wordmark"));
+        ASSERT_TRUE(slot && name);
+        const auto settle = [&] {
+            QCoreApplication::processEvents();
+            slot->layout()->activate();
+        };
+        settle();
+        EXPECT_EQ(name->property("fitScale").toDouble(), 1.0) << "the brand's own name fits";
+
+        name->setText(QStringLiteral("A far longer brand name than any slot holds"));
+        settle();
+        const int natural = name->fontMetrics().horizontalAdvance(name->text());
+        ASSERT_GT(natural, slot->width());
+        EXPECT_GE(name->geometry().left(), 0);
+        EXPECT_LE(name->geometry().right(), slot->width() - 1) << "the name stays inside its slot";
+        const double scale = name->property("fitScale").toDouble();
+        EXPECT_LT(scale, 1.0);
+        EXPECT_LE(natural * scale, name->width() + 0.5) << "the whole name is drawn in the room it has";
+        // Ink reaches both ends of the label: the whole name is there, not its start alone.
+        const QImage drawn = name->grab().toImage();
+        int first = drawn.width();
+        int last = -1;
+        for (int x = 0; x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                if (qGray(drawn.pixel(x, y)) < 160 && qAlpha(drawn.pixel(x, y)) > 100) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        EXPECT_LT(first, drawn.width() / 10);
+        EXPECT_GT(last, drawn.width() * 9 / 10);
+        strip.grab().save(buildDir() + QStringLiteral("/screenshots/rail/strip-norpeqx-long-name-%1.png")
+                                           .arg(direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr")));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 // The language row ends in its expand glyph, right after the label, on the reading side; the menu
 // it opens marks only the current language. A PNG of each rail lands under screenshots/rail.
 TEST(LeftNavRail, TheLanguageRowEndsInItsExpandGlyphAndTheMenuMarksOnlyTheCurrentLanguage)

@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 
 #include <QAbstractButton>
+#include <QVariantAnimation>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -98,6 +99,86 @@ private:
     bool m_open = false;
     bool m_focusHighlight = false;
     QTimer m_tooltipWait;
+};
+
+// The filter panel's reveal: its content is anchored at the top and shown as far as the panel's
+// height has grown, which eases over 200 ms when the panel opens or closes (at once while the
+// desktop asks for no animations). It is shown as soon as it opens and hidden once it has closed.
+class DownloadFilterReveal : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDurationMs = 200;
+
+    explicit DownloadFilterReveal(QWidget* parent = nullptr);
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+    void setOpen(bool open);
+    bool isOpen() const { return m_open; }
+    // How much of the content shows, from 0 (closed) to 1 (open).
+    double revealed() const { return m_reveal; }
+    bool isMoving() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int contentHeight() const;
+    void place();
+
+    QWidget* m_content = nullptr;
+    QVariantAnimation* m_change = nullptr;
+    double m_reveal = 0.0;
+    bool m_open = false;
+};
+
+// One chip of the filter panel's rows: 38 high with 6-pixel corners, a check before the label
+// while selected (else its icon), the label semi-bold while selected and cut with an ellipsis when
+// short of room. Selected it takes the accent, else the card colour and the outline; while the
+// keyboard holds it the border is the focus colour at 1.5 pixels. A change of look eases over
+// 300 ms. Enter presses it as Space does.
+class CompactFilterChip : public QToolButton {
+    Q_OBJECT
+public:
+    static constexpr int kDurationMs = 300;
+
+    CompactFilterChip(const QString& label, const QString& iconName, bool selected, QWidget* parent = nullptr);
+    // The look the chip in this place had in the panel's last build, eased into the present one.
+    void easeFrom(bool wasSelected);
+    // Takes over the keyboard focus (and its highlight) of the chip it replaces.
+    void takeFocusOver();
+    // A platform's logo (16 pixels) before the label in place of the icon, unless selected.
+    void setLeadingPlatform(const QString& platform);
+    QString leadingPlatform() const { return m_platform; }
+    bool isSelected() const { return m_selected; }
+    bool focusHighlight() const { return m_focusHighlight; }
+    // How far the look has come toward selected and toward the focus highlight, 0 to 1.
+    double selectedBlend() const { return m_selectedBlend; }
+    double focusBlend() const { return m_focusBlend; }
+    double borderWidth() const { return 1.0 + 0.5 * m_focusBlend; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void ease(QVariantAnimation* change, double from, double to);
+    QFont labelFont() const;
+
+    QString m_iconName;
+    QString m_platform;
+    bool m_selected;
+    bool m_focusHighlight = false;
+    double m_selectedBlend;
+    double m_focusBlend = 0.0;
+    QVariantAnimation* m_selectedChange;
+    QVariantAnimation* m_focusChange;
 };
 
 // The select-all-visible check box: checked, mixed or empty; disabled when nothing is shown.

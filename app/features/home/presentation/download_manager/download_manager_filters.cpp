@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/home/presentation/list/download_list_style.h"
@@ -48,27 +49,6 @@ using download_manager_widgets::clearLayout;
 namespace {
 
 QString statusLabel(DownloadStatus s) { return l10n(displayLabelKey(s)); }
-
-// A chip runs on Enter as it does on Space: the keyboard's two ways of pressing it.
-class DmfEnterPresses : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
-                    button->click();
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-};
 
 QString platformLabel(VideoPlatform p) { return l10n(videoPlatformDisplayNameKey(p)); }
 
@@ -149,27 +129,6 @@ QMenu* DownloadManagerPanel::buildHistoryOverflowMenu()
 
 QString DownloadManagerPanel::filterBadge() const { return m_filterToggle->property("badge").toString(); }
 
-namespace {
-
-// A filter chip: 6-pixel corners and 8 pixels at the sides; the chosen one in the accent and semi-bold,
-// the others on the card colour with the outline.
-QString dmfChipStyle(bool selected)
-{
-    const AppThemeData& theme = AppTheme::installed();
-    const QColor accent = QColor::fromRgb(theme.roles.accent);
-    QColor fill = accent;
-    fill.setAlphaF(theme.brightness == Brightness::dark ? 0.22f : 0.12f);
-    const QColor card = QColor::fromRgb(installedRole(&AppSemanticColors::surface1));
-    const QColor outline = QColor::fromRgb(theme.scheme.outline);
-    const QColor ink = QColor::fromRgb(theme.roles.textPrimary);
-    return QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; padding: 0 8px; background: %2; color: %3; font-weight: %4; }"
-                          "QToolButton:focus { border: 2px solid %5; }")
-        .arg(selected ? accent.name() : outline.name(), selected ? fill.name(QColor::HexArgb) : card.name(),
-             selected ? accent.name() : ink.name(), selected ? QStringLiteral("600") : QStringLiteral("normal"),
-             DownloadListStyle::focusColor(theme.brightness).name());
-}
-
-} // namespace
 
 QMenu* DownloadManagerPanel::buildSortMenu()
 {
@@ -224,7 +183,7 @@ QMenu* DownloadManagerPanel::buildBatchActionsMenu()
 void DownloadManagerPanel::setFilterPanelOpen(bool open)
 {
     m_filterOpen = open;
-    m_filterPanel->setVisible(open);
+    static_cast<DownloadFilterReveal*>(m_filterPanel)->setOpen(open);
     if (open)
         rebuildFilterPanel();
     rebuildControls();
@@ -235,6 +194,16 @@ QList<QStringList> DownloadManagerPanel::filterRowMore() const { return m_rowMor
 
 void DownloadManagerPanel::rebuildFilterPanel()
 {
+    // Each build makes new chips: a chip in the place of one of the last build eases from that
+    // one's look, and the keyboard stays on the chip it was on.
+    QHash<QString, bool> before;
+    QString focusedPlace;
+    for (CompactFilterChip* chip : m_filterPanel->findChildren<CompactFilterChip*>()) {
+        const QString place = chip->property("place").toString();
+        before.insert(place, chip->isSelected());
+        if (chip->hasFocus())
+            focusedPlace = place;
+    }
     clearLayout(m_filterRows);
     m_rowChips.clear();
     m_rowMore.clear();
@@ -244,8 +213,9 @@ void DownloadManagerPanel::rebuildFilterPanel()
         QString icon;
         bool selected;
         std::function<void()> tap;
+        QString leadingPlatform = {};
     };
-    auto addRow = [this](const QString& label, const QString& icon, const QList<Chip>& chips, const QList<Chip>& more) {
+    auto addRow = [this, &before, &focusedPlace](const QString& label, const QString& icon, const QList<Chip>& chips, const QList<Chip>& more) {
         if (!m_rowChips.isEmpty() && m_layout == DownloadManagerLayout::standard) {
             auto* divider = new QFrame(m_filterPanel);
             divider->setFrameShape(QFrame::HLine);
@@ -255,9 +225,9 @@ void DownloadManagerPanel::rebuildFilterPanel()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 8, 0, 8);
         line->setSpacing(8);
-        auto* name = new QLabel(row);
-        name->setTextFormat(Qt::PlainText);
-        name->setText(label);
+        // The label column is 116 wide with its icon: a longer label ends in an ellipsis.
+        auto* name = new ElidedLabel(label, 1, row);
+        name->setObjectName(QStringLiteral("filter_row_label"));
         name->setFixedWidth(116 - 26);
         auto* glyph = new QLabel(row);
         glyph->setPixmap(AppIcon::icon(icon, palette().color(QPalette::WindowText), 18).pixmap(18, 18));
@@ -271,21 +241,18 @@ void DownloadManagerPanel::rebuildFilterPanel()
         chipRow->setSpacing(8);
         QStringList chipTexts;
         for (const Chip& c : chips) {
-            auto* chip = new QToolButton(chipLine);
-            chip->setObjectName(QStringLiteral("filter_chip"));
-            chip->setText(c.label);
-            chip->setIcon(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon, palette().color(QPalette::WindowText), 15));
-            chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            chip->setCheckable(true);
-            chip->setChecked(c.selected);
-            chip->setFixedHeight(38);
-            chip->setAccessibleName(c.label);
-            chip->setStyleSheet(dmfChipStyle(c.selected));
-            chip->setIcon(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon,
-                                        c.selected ? QColor::fromRgb(AppTheme::installed().roles.accent) : palette().color(QPalette::WindowText), 15));
+            auto* chip = new CompactFilterChip(c.label, c.icon, c.selected, chipLine);
+            if (!c.leadingPlatform.isEmpty())
+                chip->setLeadingPlatform(c.leadingPlatform);
+            const QString place = label + QLatin1Char('#') + QString::number(chipTexts.size());
+            chip->setProperty("place", place);
+            if (const auto was = before.constFind(place); was != before.constEnd())
+                chip->easeFrom(*was);
+            if (place == focusedPlace)
+                // After the new rows are shown, which the layouts do on the next turn.
+                QTimer::singleShot(0, chip, [chip] { chip->takeFocusOver(); });
             std::function<void()> tap = c.tap;
             connect(chip, &QToolButton::clicked, this, [tap] { tap(); });
-            chip->installEventFilter(new DmfEnterPresses(chip));
             chipRow->addWidget(chip);
             chipTexts << c.label;
         }
@@ -299,9 +266,11 @@ void DownloadManagerPanel::rebuildFilterPanel()
             button->setFixedHeight(38);
             button->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(button);
+            menu->setObjectName(QStringLiteral("filter_more_menu"));
+            dmfTallRows(menu);
             for (const Chip& c : more) {
-                QAction* entry = menu->addAction(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon, palette().color(QPalette::WindowText), 16),
-                                                 c.label);
+                const QColor mark = c.selected ? DownloadListStyle::focusColor(AppTheme::installed().brightness) : palette().color(QPalette::WindowText);
+                QAction* entry = menu->addAction(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon, mark, 16), c.label);
                 entry->setCheckable(true);
                 entry->setChecked(c.selected);
                 std::function<void()> tap = c.tap;
@@ -335,8 +304,10 @@ void DownloadManagerPanel::rebuildFilterPanel()
                                 m_ports.selectPlatform(p);
                         }};
         };
-        for (VideoPlatform p : row.chips)
-            chips << chipOf(p, videoPlatformName(p));
+        for (VideoPlatform p : row.chips) {
+            chips << chipOf(p, QString());
+            chips.last().leadingPlatform = videoPlatformName(p);
+        }
         QList<Chip> more;
         for (VideoPlatform p : row.more)
             more << chipOf(p, QStringLiteral("public"));
@@ -403,6 +374,7 @@ void DownloadManagerPanel::rebuildFilterPanel()
     };
     if (m_layout == DownloadManagerLayout::pelkin) {
         auto* header = new QWidget(m_filterPanel);
+        header->setFixedHeight(38);
         auto* line = new QHBoxLayout(header);
         line->setContentsMargins(0, 0, 0, 0);
         auto* glyph = new QLabel(header);

@@ -191,6 +191,14 @@ void DownloadManagerPanel::buildToolbarControls()
                 AppSnackBar::info(self, l10n(QStringLiteral("home.resumedAll")));
         });
     });
+    // Pausing everything reads in the colour of running work, resuming in that of paused work.
+    const Brightness brightness = AppTheme::installed().brightness;
+    const auto tintQueueAction = [](QToolButton* button, const QString& icon, QColor colour) {
+        button->setIcon(AppIcon::icon(icon, colour, 17));
+        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(colour.name()));
+    };
+    tintQueueAction(m_pauseAll, QStringLiteral("pause"), QColor::fromRgba(AppColors::statusActive(brightness)));
+    tintQueueAction(m_resumeAll, QStringLiteral("play_arrow"), QColor::fromRgba(AppColors::statusPaused(brightness)));
     m_batchActions = toolButton(QStringLiteral("download_batch_actions"), QStringLiteral("delete_sweep"), QString(), 38, m_controls);
     m_batchActions->setToolTip(l10n(QStringLiteral("home.batchActions")));
     m_batchActions->setAccessibleName(l10n(QStringLiteral("home.batchActions")));
@@ -241,13 +249,15 @@ void DownloadManagerPanel::buildFilterStrip(QVBoxLayout* column)
     m_divider->setObjectName(QStringLiteral("download_manager_divider"));
     column->addWidget(m_divider);
 
-    m_filterPanel = new QWidget(this);
+    auto* reveal = new DownloadFilterReveal(this);
+    m_filterPanel = reveal;
     m_filterPanel->setObjectName(QStringLiteral("download_filter_panel"));
-    auto* filterMargin = new QVBoxLayout(m_filterPanel);
+    auto* filterContent = new QWidget(m_filterPanel);
+    auto* filterMargin = new QVBoxLayout(filterContent);
     filterMargin->setContentsMargins(16, 4, 16, 4);
     // The rows sit in a frame: outlined in the pelkin layout, borderless in the standard one.
     const bool pelkinFrame = m_layout == DownloadManagerLayout::pelkin;
-    auto* frame = new QFrame(m_filterPanel);
+    auto* frame = new QFrame(filterContent);
     frame->setObjectName(pelkinFrame ? QStringLiteral("pelkin-filter-panel") : QStringLiteral("download_filter_frame"));
     const int radius = m_brand == Brand::tarvo ? 3 : 12;
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: %2; border-radius: %3px; }")
@@ -262,7 +272,7 @@ void DownloadManagerPanel::buildFilterStrip(QVBoxLayout* column)
     else
         m_filterRows->setContentsMargins(12, 8, 12, 8);
     m_filterRows->setSpacing(0);
-    m_filterPanel->hide();
+    reveal->setContent(filterContent);
     column->addWidget(m_filterPanel);
 
     m_announcer = new DownloadResultsAnnouncer(m_clock, this);
@@ -747,7 +757,11 @@ void DownloadManagerPanel::rebuildBody()
     // The pelkin downloads list (not the grid) runs on without a rule under the toolbar.
     m_divider->setVisible(!(m_layout == DownloadManagerLayout::pelkin && m_inputs.viewMode != QLatin1String("grid") && r.hasContent &&
                             !r.playlistMode));
-    m_filterPanel->setVisible(m_filterOpen && (r.hasContent || r.filtering));
+    // Without content there is no panel; a panel on its way closed finishes closing.
+    if (!(r.hasContent || r.filtering))
+        m_filterPanel->hide();
+    else if (m_filterOpen)
+        m_filterPanel->show();
     m_footer->hide();
     // The action is outlined with its icon, except the tonal one that fills an empty playlist.
     auto showState = [this](const QString& icon, const QString& title, const QString& message, const QString& action,
@@ -783,6 +797,9 @@ void DownloadManagerPanel::rebuildBody()
     };
     m_playlistHeader->setVisible(r.playlistMode && r.openPlaylist);
     updatePlaylistRowActions();
+    // An open playlist lists its own downloads only: no link being analysed, no batch being prepared.
+    if (m_list)
+        m_list->setIncludeProvisionalWork(!r.openPlaylist);
     if (r.playlistMode && !r.openPlaylist) {
         if (r.libraryEmpty) {
             showState(QStringLiteral("playlist_play"), l10n(QStringLiteral("navigation.playlist")), l10n(QStringLiteral("playlist.manage.emptyDescription")),

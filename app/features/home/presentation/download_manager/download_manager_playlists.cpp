@@ -135,6 +135,19 @@ QCoro::Task<> DownloadManagerPanel::showPlaylistGroupDialog(PlaylistLibraryItem 
     m_groupList->setObjectName(QStringLiteral("download_group_dialog_list"));
     if (m_ports.prepareList)
         m_ports.prepareList(*m_groupList);
+    // The list of an open playlist: its own downloads only, no executions, no analysis in progress,
+    // no folding and no membership marks; nothing leaves or moves here. Its empty state still
+    // offers the browser, as the manager's list does.
+    m_groupList->setIncludeProvisionalWork(false);
+    m_groupList->setLiveGrouping(std::nullopt, false);
+    m_groupList->setUserPlaylistMemberships({});
+    m_groupList->setExecutionQuery(false, {QString(), SortOption::dateNewest});
+    DownloadsList::Callbacks groupCallbacks = m_groupList->callbacks();
+    groupCallbacks.removeFromPlaylist = nullptr;
+    groupCallbacks.movePlaylistItemUp = nullptr;
+    groupCallbacks.movePlaylistItemDown = nullptr;
+    groupCallbacks.openBrowser = m_list ? m_list->callbacks().openBrowser : nullptr;
+    m_groupList->setCallbacks(groupCallbacks);
     column->addWidget(m_groupList, 1);
     m_groupItem = item;
     m_groupDialog = dialog;

@@ -64,6 +64,9 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     m_pageScroll->setFrameShape(QFrame::NoFrame);
     m_pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pageScroll->setWidgetResizable(true);
+    // A column narrower than a very wide window stands at the left edge in every language: the
+    // surplus is empty room at the right, not a margin that follows the reading direction.
+    m_pageScroll->setAlignment(Qt::AlignLeft | Qt::AlignTop | Qt::AlignAbsolute);
     m_pageScroll->viewport()->setAutoFillBackground(false);
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("home-column"));

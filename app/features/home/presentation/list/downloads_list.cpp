@@ -762,6 +762,14 @@ void DownloadsList::setHasPendingResults(bool pending)
     m_refresh->setVisible(pending && m_callbacks.applyPendingResults && m_model->rowCount() > 0);
 }
 
+void DownloadsList::setIncludeProvisionalWork(bool include)
+{
+    if (include == m_includeProvisionalWork)
+        return;
+    m_includeProvisionalWork = include;
+    rebuild();
+}
+
 void DownloadsList::rebuild()
 {
     QList<DownloadListItem> rows;
@@ -801,12 +809,12 @@ void DownloadsList::rebuild()
                                           m_memberships);
         }
     }
-    if (m_activeSession && m_activeSession->isActive && !m_groupSourcePlaylists &&
+    if (m_includeProvisionalWork && m_activeSession && m_activeSession->isActive && !m_groupSourcePlaylists &&
         std::none_of(shown.begin(), shown.end(),
                      [this](const DownloadEntity& d) { return d.playlistId == m_activeSession->groupId; })) {
         rows.prepend(PlaylistSessionItem{*m_activeSession, {}});
     }
-    if (m_extraction && m_extraction->isBusy() && m_extraction->url && !m_extraction->url->isEmpty() &&
+    if (m_includeProvisionalWork && m_extraction && m_extraction->isBusy() && m_extraction->url && !m_extraction->url->isEmpty() &&
         !m_extraction->hasMaterializedDownload(shown)) {
         ExtractionProvisionalItem provisional;
         provisional.url = *m_extraction->url;

@@ -144,6 +144,9 @@ public:
     // The batch being prepared shows as a row at the top until its downloads are in the list (or,
     // grouping source playlists, as the group those downloads join).
     void setActiveSession(const std::optional<PlaylistSession>& session);
+    // Whether those two rows of work not yet in the list show at all (not inside an open playlist).
+    void setIncludeProvisionalWork(bool include);
+    bool includesProvisionalWork() const { return m_includeProvisionalWork; }
     void setCallbacks(Callbacks callbacks);
     const Callbacks& callbacks() const { return m_callbacks; }
     // A bar shown above the rows (the batch operations while something is selected).
@@ -227,6 +230,7 @@ private:
     LiveListExecutions m_executions;
     QList<UserPlaylistMembership> m_memberships;
     bool m_includeExecutions = true;
+    bool m_includeProvisionalWork = true;
     LiveExecutionQuery m_executionQuery;
     bool m_hasPendingResults = false;
     int m_loadMoreCount = -1;
