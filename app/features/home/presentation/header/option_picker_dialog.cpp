@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 
@@ -16,11 +17,19 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QToolTip>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tarvo {
 
 namespace {
+
+QColor mixOptionColour(const QColor& from, const QColor& to, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
 
 bool isIntValue(const QVariant& value, int wanted)
 {
@@ -42,7 +51,24 @@ public:
         setCursor(Qt::PointingHandCursor);
         const bool hasDescription = option.description && !option.description->isEmpty();
         setMinimumHeight(style == OptionPickerStyle::qualityTheater ? (hasDescription ? 54 : 44) : 50);
+        // The card's fill and outline ease between chosen and not: 150 ms in the quality list, 120 in
+        // the compact one.
+        m_selection = selected ? 1.0 : 0.0;
+        m_ease = new QVariantAnimation(this);
+        connect(m_ease, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_selection = value.toDouble();
+            update();
+        });
+        connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+            m_ease->stop();
+            m_ease->setStartValue(m_selection);
+            m_ease->setEndValue(on ? 1.0 : 0.0);
+            const int duration = m_style == OptionPickerStyle::qualityTheater ? 150 : 120;
+            m_ease->setDuration(DesktopAppearance::instance().animationsDisabled() || !isVisible() ? 0 : duration);
+            m_ease->start();
+        });
     }
+    double selectionLook() const { return m_selection; }
 
     QSize sizeHint() const override { return QSize(360, minimumHeight()); }
 
@@ -84,16 +110,15 @@ protected:
         const QColor text = palette().color(QPalette::Text);
         const bool selected = isChecked();
         QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
-        if (selected) {
-            QColor fill = m_option.tone == OptionTone::warning ? warning : QColor::fromRgba(theme.scheme.primaryContainer);
-            if (m_option.tone == OptionTone::warning)
-                fill.setAlphaF(theme.brightness == Brightness::dark ? 0.16 : 0.08);
-            p.setBrush(fill);
-            p.setPen(QPen(tone, m_style == OptionPickerStyle::qualityTheater ? 1.4 : 1.2));
-        } else {
-            p.setBrush(underMouse() ? palette().color(QPalette::AlternateBase) : palette().color(QPalette::Base));
-            p.setPen(QPen(m_style == OptionPickerStyle::compact ? QColor::fromRgba(theme.dividerColor) : Qt::transparent, 1.2));
-        }
+        QColor chosenFill = m_option.tone == OptionTone::warning ? warning : QColor::fromRgba(theme.scheme.primaryContainer);
+        if (m_option.tone == OptionTone::warning)
+            chosenFill.setAlphaF(theme.brightness == Brightness::dark ? 0.16 : 0.08);
+        const QColor restFill = underMouse() ? palette().color(QPalette::AlternateBase) : palette().color(QPalette::Base);
+        const QColor restEdge = m_style == OptionPickerStyle::compact ? QColor::fromRgba(theme.dividerColor) : QColor(tone.red(), tone.green(), tone.blue(), 0);
+        const double chosenWidth = m_style == OptionPickerStyle::qualityTheater ? 1.4 : 1.2;
+        const double t = m_selection;
+        p.setBrush(mixOptionColour(restFill, chosenFill, t));
+        p.setPen(QPen(mixOptionColour(restEdge, tone, t), 1.2 + (chosenWidth - 1.2) * t));
         p.drawRoundedRect(card, 10, 10);
         if (hasFocus()) {
             p.setPen(QPen(accent, 2));
@@ -182,6 +207,8 @@ protected:
 private:
     PickerOption m_option;
     OptionPickerStyle m_style;
+    QVariantAnimation* m_ease = nullptr;
+    double m_selection = 0.0;
 };
 
 } // namespace
