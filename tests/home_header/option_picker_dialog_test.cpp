@@ -56,6 +56,27 @@ TEST(OptionPicker, RowsShowTheirMarksAndTheCurrentValue)
         EXPECT_FALSE(static_cast<QRadioButton*>(row)->isChecked());
 }
 
+// A compact row's description takes up to two lines and its card grows to hold them; a longer one
+// is cut on the second line, so every such card is as high as two lines.
+TEST(OptionPicker, CompactDescriptionsTakeUpToTwoLines)
+{
+    const QString longer = QStringLiteral("Plays on older players and editors, but needs a conversion after the download ").repeated(2);
+    const QString longest = longer.repeated(4);
+    OptionPickerDialog dialog("Format",
+                              {{QVariant(QString("mp4")), "MP4", QString("Plays everywhere"), {}, std::nullopt, OptionTone::neutral},
+                               {QVariant(QString("avi")), "AVI", longer, {}, std::nullopt, OptionTone::warning},
+                               {QVariant(QString("mov")), "MOV", longest, {}, std::nullopt, OptionTone::warning}},
+                              QVariant(QString("mp4")), OptionPickerStyle::compact);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QList<QWidget*> rows = dialog.rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->height(), 50);
+    EXPECT_GT(rows[1]->height(), 50);
+    EXPECT_EQ(rows[2]->height(), rows[1]->height());
+    dialog.reject();
+}
+
 TEST(OptionPicker, TheQualityCardFitsTheWindow)
 {
     const std::pair<QSize, QualityCardFrame> cases[] = {
