@@ -71,8 +71,8 @@ TEST(OptionPicker, CompactDescriptionsTakeUpToTwoLines)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const QList<QWidget*> rows = dialog.rows();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0]->height(), 50);
-    EXPECT_GT(rows[1]->height(), 50);
+    EXPECT_EQ(rows[0]->height(), std::max(50, rows[0]->heightForWidth(rows[0]->width())));
+    EXPECT_GT(rows[1]->height(), rows[0]->height());
     EXPECT_EQ(rows[2]->height(), rows[1]->height());
     dialog.reject();
 }

@@ -213,10 +213,14 @@ public:
         m_dragHover = dragHover;
         m_focused = focused;
         m_from = shown;
-        m_progress = 0;
         m_ease->stop();
-        m_ease->setDuration(DesktopAppearance::instance().animationsDisabled() || !isVisible() ? 0 : 150);
-        m_ease->start();
+        if (DesktopAppearance::instance().animationsDisabled() || !isVisible()) {
+            m_progress = 1.0;
+        } else {
+            m_progress = 0;
+            m_ease->setDuration(150);
+            m_ease->start();
+        }
         update();
     }
     bool easing() const { return m_ease->state() == QAbstractAnimation::Running; }
@@ -895,6 +899,11 @@ const CommandBarLayout& GlassmorphismHeader::currentLayout() const { return m_ba
 
 bool GlassmorphismHeader::isGlowing() const { return m_glow->state() == QAbstractAnimation::Running; }
 
+bool GlassmorphismHeader::isEasingLooks() const
+{
+    return m_field->easing() || static_cast<const CtaButton*>(m_download)->crossFading();
+}
+
 void GlassmorphismHeader::setInputs(const GlassmorphismHeaderInputs& next)
 {
     const GlassmorphismHeaderInputs previous = m_inputs;
@@ -911,7 +920,9 @@ void GlassmorphismHeader::setInputs(const GlassmorphismHeaderInputs& next)
             m_suggestions->sync();
         m_extractionPhase = 0;
         m_phaseTimer->start();
-        m_glow->start();
+        // Without animations the field keeps the loading look at rest instead of breathing.
+        if (!DesktopAppearance::instance().animationsDisabled())
+            m_glow->start();
     } else if (!next.isLoading && previous.isLoading) {
         m_phaseTimer->stop();
         m_extractionPhase = 0;
@@ -1019,11 +1030,24 @@ void GlassmorphismHeader::triggerInputAttention()
     m_url->setFocus(Qt::OtherFocusReason);
     ++m_shakes;
     m_shake->stop();
+    // Without animations the shake jumps to its end, where the field stands in its place.
+    m_shake->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 240);
     m_shake->start();
 }
 
 void GlassmorphismHeader::startAutoPasteFlash()
 {
+    if (DesktopAppearance::instance().animationsDisabled()) {
+        // No flash: the paste is over at once, told from the event loop as a finished flash is.
+        m_autoPaste->stop();
+        m_field->flash = 0;
+        m_field->update();
+        QTimer::singleShot(0, this, [this] {
+            if (!m_disposed && m_callbacks.onAutoPasteAnimationDone)
+                m_callbacks.onAutoPasteAnimationDone();
+        });
+        return;
+    }
     m_autoPaste->stop();
     m_autoPaste->setDirection(QAbstractAnimation::Forward);
     m_autoPaste->start();

@@ -115,7 +115,7 @@ public:
         if (!hasHeightForWidth())
             return minimumHeight();
         const QStringList lines = optionTwoLines(*m_option.description, descriptionFont(), textWidthFor(width));
-        const int needed = 8 + QFontMetrics(labelFont()).height() + int(lines.size()) * QFontMetrics(descriptionFont()).height() + 8;
+        const int needed = 6 + QFontMetrics(labelFont()).height() + int(lines.size()) * QFontMetrics(descriptionFont()).height() + 6;
         return std::max(minimumHeight(), needed);
     }
 
