@@ -395,7 +395,10 @@ OptionPickerDialog::OptionPickerDialog(const QString& title, QList<PickerOption>
         if (!m_rows.isEmpty()) {
             // The compact list's rules start past the ring and icon, under the text.
             auto* gap = new QHBoxLayout();
-            gap->setContentsMargins(theater ? 0 : 56, 0, 0, 0);
+            // A layout's margins do not turn with the reading direction: the indent goes on the reading side.
+            const int indent = theater ? 0 : 56;
+            const bool rightToLeft = list->layoutDirection() == Qt::RightToLeft;
+            gap->setContentsMargins(rightToLeft ? 0 : indent, 0, rightToLeft ? indent : 0, 0);
             gap->addWidget(line(list, QStringLiteral("option-picker-row-divider")));
             rows->addLayout(gap);
         }
