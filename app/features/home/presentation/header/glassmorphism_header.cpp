@@ -336,18 +336,36 @@ protected:
         LeadingIconButton::paintEvent(event);
         if (m_leaving.isEmpty() || m_progress >= 1.0)
             return;
+        // While the labels cross, the icon and both labels stand as one centred group whose label
+        // slot is as wide as the wider label, both labels centred in it; the group settles to the
+        // new label's width when the old one is gone.
         const Placement placed = placement();
+        const QRect group = placed.icon.isValid() && !icon().isNull() ? placed.icon.united(placed.text) : placed.text;
+        const int iconWidth = placed.icon.isValid() && !icon().isNull() ? placed.icon.width() : 0;
+        const int spacing = iconWidth > 0 ? std::max(0, group.width() - iconWidth - placed.text.width()) : 0;
+        const int leavingWidth = fontMetrics().horizontalAdvance(m_leaving);
+        const int slot = std::max(placed.text.width(), leavingWidth);
+        const int width = iconWidth + spacing + slot;
+        const int left = group.center().x() - width / 2;
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        const int slotLeft = rightToLeft ? left : left + iconWidth + spacing;
+        const QRect slotRect(slotLeft, placed.text.top(), slot, placed.text.height());
+
         QPainter painter(this);
-        // The new label comes in from under the button's own fill, the old one leaves above it.
-        QColor cover = isDown() ? m_pressed : (underMouse() && isEnabled() ? m_hover : m_rest);
-        cover.setAlphaF(1.0 - m_progress);
-        painter.fillRect(placed.text, cover);
-        const int width = fontMetrics().horizontalAdvance(m_leaving);
-        const QRect leaving(placed.text.center().x() - width / 2, placed.text.top(), width, placed.text.height());
-        painter.setOpacity(1.0 - m_progress);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isDown() ? m_pressed : (underMouse() && isEnabled() ? m_hover : m_rest));
+        painter.drawRoundedRect(QRectF(rect()), 14, 14);
+        if (iconWidth > 0) {
+            const QRect iconRect(rightToLeft ? left + slot + spacing : left, placed.icon.top(), iconWidth, placed.icon.height());
+            painter.drawPixmap(iconRect, icon().pixmap(iconSize(), devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled));
+        }
         painter.setPen(Qt::white);
         painter.setFont(font());
-        painter.drawText(leaving, Qt::AlignCenter | Qt::TextSingleLine, m_leaving);
+        painter.setOpacity(1.0 - m_progress);
+        painter.drawText(slotRect, Qt::AlignCenter | Qt::TextSingleLine, m_leaving);
+        painter.setOpacity(m_progress);
+        painter.drawText(slotRect, Qt::AlignCenter | Qt::TextSingleLine, placed.shownText);
     }
 
 private:
