@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QGridLayout>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -583,7 +584,12 @@ int BannerSizeHost::naturalHeight() const
 {
     if (!m_banner || m_banner->isHidden())
         return 0;
-    const int width = this->width() > 0 && isVisible() ? this->width() : m_banner->sizeHint().width();
+    // A room still hidden has no width of its own yet: it will take the column's.
+    int width = this->width() > 0 && isVisible() ? this->width() : 0;
+    if (width <= 0 && parentWidget() && parentWidget()->layout())
+        width = parentWidget()->layout()->contentsRect().width();
+    if (width <= 0)
+        width = m_banner->sizeHint().width();
     const int height = m_banner->hasHeightForWidth() ? m_banner->heightForWidth(width) : m_banner->sizeHint().height();
     // As the layout sizes it: an explicit minimum wins over the hint, the maximum caps it.
     const int least = m_banner->minimumHeight() > 0 ? m_banner->minimumHeight() : m_banner->minimumSizeHint().height();
