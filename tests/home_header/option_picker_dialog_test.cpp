@@ -165,6 +165,40 @@ TEST(OptionPicker, AClickOutsideReturnsNothingAndTheHelpMarkAloneExplainsTheManu
     }
 }
 
+// For a right-to-left reader a row lies mirrored: the chosen ring stands at the right, and the
+// manual mode's help mark, with its explanation, at the left.
+TEST(OptionPicker, RowsLieMirroredForARightToLeftReader)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        OptionPickerDialog dialog("Quality", videoOptions(), QVariant(720), OptionPickerStyle::qualityTheater);
+        dialog.setLayoutDirection(direction);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const bool rightToLeft = direction == Qt::RightToLeft;
+        QWidget* chosen = dialog.rows()[3];
+        const QImage picture = chosen->grab().toImage();
+        const int ringCentre = 14 + 9;
+        const QPoint ring(rightToLeft ? chosen->width() - ringCentre : ringCentre, chosen->height() / 2 - 6);
+        const QColor accent = QColor::fromRgba(AppTheme::installed().scheme.primary);
+        EXPECT_EQ(QColor(picture.pixel(ring)), accent);
+
+        QWidget* manual = dialog.rows()[0];
+        const int markCentre = 12 + 9;
+        const QPoint onMark(rightToLeft ? markCentre : manual->width() - markCentre, manual->height() / 2);
+        const QPoint beside(rightToLeft ? manual->width() - markCentre : markCentre, manual->height() / 2);
+        QToolTip::hideText();
+        QHelpEvent overBeside(QEvent::ToolTip, beside, manual->mapToGlobal(beside));
+        QApplication::sendEvent(manual, &overBeside);
+        EXPECT_FALSE(QToolTip::isVisible());
+        QHelpEvent overMark(QEvent::ToolTip, onMark, manual->mapToGlobal(onMark));
+        QApplication::sendEvent(manual, &overMark);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
+        QToolTip::hideText();
+        dialog.reject();
+    }
+}
+
 // Both lists are headed by their emblem in the accent colour and rule a line between rows, none
 // after the last; the compact list also rules one under its header. Pictures in three looks.
 TEST(OptionPicker, EachListShowsItsEmblemAndRulesBetweenItsRowsInEveryLook)
