@@ -8,6 +8,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/brand_switch.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "features/home/presentation/header/advanced_defaults_controls.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 #include "features/home/presentation/header/controller_preset_access.h"
@@ -150,6 +151,60 @@ TEST(AdvancedDefaultsBand, TheInfoMarkShowsItsTextAboveItWhenClickedOrHovered)
         EXPECT_LE(shownTip()->geometry().bottom(), mark->mapToGlobal(QPoint(0, 0)).y());
     }
     QToolTip::hideText();
+}
+
+// The media type control built after a change of type moves its selection fill from the segment
+// shown before to the chosen one, and takes it at once while the desktop asks for no animations.
+TEST(AdvancedDefaultsBand, TheMediaTypeFillMovesFromTheSegmentShownBefore)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> noAnimations;
+        double firstFill;
+    };
+    for (const Case& c : {Case{"animated", false, 0.0}, Case{"no animations", true, 1.0}}) {
+        SCOPED_TRACE(c.name);
+        DesktopAppearance::instance().setAnimationsDisabledOverride(c.noAnimations);
+        MediaTypeControl control(true, QStringLiteral("Video"), QStringLiteral("Audio"), {}, nullptr, false);
+        control.resize(300, 40);
+        control.show();
+        EXPECT_EQ(control.fillPosition(), c.firstFill);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return control.fillPosition() == 1.0; }, 2000));
+        EXPECT_TRUE(control.audioSegment()->isChecked());
+        EXPECT_TRUE(control.audioSegment()->font().bold());
+        EXPECT_FALSE(control.videoSegment()->font().bold());
+    }
+    // Built without a previous choice it shows its own at once.
+    DesktopAppearance::instance().setAnimationsDisabledOverride(false);
+    MediaTypeControl fresh(false, QStringLiteral("Video"), QStringLiteral("Audio"), {});
+    EXPECT_EQ(fresh.fillPosition(), 0.0);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+
+    // The control in both themes and in Arabic, under the build folder for a person to look at.
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        const char* language;
+        bool dark;
+    };
+    for (const Look& look : {Look{"light", "en", false}, Look{"dark", "en", true}, Look{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(look.language) == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QWidget surface;
+        surface.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&surface);
+        column->addWidget(new MediaTypeControl(false, tr("configDialog.video"), tr("configDialog.audio"), {}));
+        column->addWidget(new MediaTypeControl(true, tr("configDialog.video"), tr("configDialog.audio"), {}));
+        surface.resize(320, 110);
+        surface.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface));
+        surface.grab().save(folder + QStringLiteral("/media-type-%1.png").arg(QString::fromLatin1(look.name)));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 // A band's title and a select's label keep to two lines in a narrow form, the second cut with an

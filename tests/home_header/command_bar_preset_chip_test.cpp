@@ -145,6 +145,8 @@ TEST_F(PresetChipTest, ThePopoverShowsTheConfigurationAndItsTypeSwitchKeepsItOpe
               PresetDisplay::popoverFormat(controller->state().config, tr("home.preset.formatAuto"), PresetDisplayDefaults::fromSettings(settings)));
     EXPECT_EQ(formatIcon(), drawn("equalizer"));
     EXPECT_NE(formatIcon(), drawn("audiotrack"));
+    // A drawn equalizer, not the mark an unknown name falls back to.
+    EXPECT_NE(formatIcon(), drawn("no-such-mark"));
 
     // Escape closes it without a change.
     QTest::keyClick(chip->popover(), Qt::Key_Escape);

@@ -1,5 +1,6 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 
@@ -238,6 +239,61 @@ TEST(GlassmorphismHeader, AttentionShakesOncePerRequestAndTheFlashEndsWithItsCal
     header.setInputs(inputs);
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.calls.contains("flash-done"); }, 4000));
     EXPECT_EQ(recorder.calls.count("flash-done"), 1);
+}
+
+// A change of the field's state eases its border over a short while and a change of what the
+// download button is for cross-fades its label, while the label's text is the new one at once;
+// without animations both jump to their ends, the glow does not breathe and the paste flash is
+// over at once.
+TEST(GlassmorphismHeader, LooksEaseToTheirEndsOrJumpThereWithoutAnimations)
+{
+    for (const bool noAnimations : {false, true}) {
+        SCOPED_TRACE(noAnimations ? "no animations" : "animated");
+        DesktopAppearance::instance().setAnimationsDisabledOverride(noAnimations);
+        auto& field = *new QLineEdit; // the header takes it as its child
+        Recorder recorder;
+        GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+        header.resize(1200, header.sizeHint().height());
+        header.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+        header.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&header));
+        auto* frame = header.findChild<QWidget*>("home-url-input");
+        ASSERT_NE(frame, nullptr);
+        // The window's first focus lands in the field: start from a field without it.
+        header.historyButton()->setFocus();
+        ASSERT_FALSE(field.hasFocus());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !header.isEasingLooks(); }, 2000));
+        const QPoint edge(frame->width() / 2, 0);
+        const QRgb resting = frame->grab().toImage().pixel(edge);
+
+        field.setFocus();
+        ASSERT_TRUE(field.hasFocus());
+        EXPECT_EQ(header.isEasingLooks(), !noAnimations);
+        const QRgb first = frame->grab().toImage().pixel(edge);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !header.isEasingLooks(); }, 2000));
+        const QRgb focused = frame->grab().toImage().pixel(edge);
+
+        EXPECT_NE(focused, resting);
+        if (noAnimations) {
+            EXPECT_EQ(first, focused);
+        }
+
+        field.setText("lofi beats");
+        EXPECT_EQ(header.downloadButton()->text(), l10n("home.cta.search"));
+        EXPECT_EQ(header.isEasingLooks(), !noAnimations);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !header.isEasingLooks(); }, 2000));
+
+        GlassmorphismHeaderInputs inputs;
+        inputs.isLoading = true;
+        header.setInputs(inputs);
+        EXPECT_EQ(header.isGlowing(), !noAnimations);
+        inputs.isLoading = false;
+        inputs.isAutoPasting = true;
+        header.setInputs(inputs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.calls.contains("flash-done"); }, 4000));
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 // The clipboard and batch buttons' tooltips stand centred under them, 8 below their lower edge,

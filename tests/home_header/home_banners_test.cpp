@@ -9,6 +9,7 @@
 #include "core/services/backend_startup.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/elided_label.h"
 #include "features/home/presentation/header/home_banners.h"
 #include "network/network_test_support.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include "support/test_paths.h"
 
 using namespace tarvo;
@@ -408,3 +410,43 @@ TEST_F(UpdateBannerTest, ScreenshotsInBothThemes)
 }
 
 } // namespace
+
+// The room of a banner eases to the banner's height as it shows, and closes and hides once the
+// banner hides; without animations it takes the end size at once. The banner's own visibility is
+// never delayed.
+TEST(BannerSizeHost, TheRoomEasesToTheBannersHeightAndClosesWhenItHides)
+{
+    for (const bool noAnimations : {false, true}) {
+        SCOPED_TRACE(noAnimations ? "no animations" : "animated");
+        DesktopAppearance::instance().setAnimationsDisabledOverride(noAnimations);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* room = new BannerSizeHost(&window);
+        auto* banner = new QLabel(QStringLiteral("A new version is ready"), room);
+        banner->setFixedHeight(64);
+        banner->hide();
+        room->hold(banner);
+        column->addWidget(room);
+        column->addStretch(1);
+        window.resize(400, 300);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(room->isHidden());
+
+        banner->show();
+        EXPECT_FALSE(banner->isHidden());
+        EXPECT_FALSE(room->isHidden());
+        EXPECT_EQ(room->easing(), !noAnimations);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !room->easing(); }, 2000));
+        EXPECT_EQ(room->height(), 64);
+        EXPECT_EQ(room->maximumHeight(), QWIDGETSIZE_MAX);
+
+        banner->hide();
+        EXPECT_TRUE(banner->isHidden());
+        EXPECT_EQ(room->isHidden(), noAnimations);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !room->easing(); }, 2000));
+        EXPECT_TRUE(room->isHidden());
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+

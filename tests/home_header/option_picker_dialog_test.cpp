@@ -56,6 +56,27 @@ TEST(OptionPicker, RowsShowTheirMarksAndTheCurrentValue)
         EXPECT_FALSE(static_cast<QRadioButton*>(row)->isChecked());
 }
 
+// A compact row's description takes up to two lines and its card grows to hold them; a longer one
+// is cut on the second line, so every such card is as high as two lines.
+TEST(OptionPicker, CompactDescriptionsTakeUpToTwoLines)
+{
+    const QString longer = QStringLiteral("Plays on older players and editors, but needs a conversion after the download ").repeated(2);
+    const QString longest = longer.repeated(4);
+    OptionPickerDialog dialog("Format",
+                              {{QVariant(QString("mp4")), "MP4", QString("Plays everywhere"), {}, std::nullopt, OptionTone::neutral},
+                               {QVariant(QString("avi")), "AVI", longer, {}, std::nullopt, OptionTone::warning},
+                               {QVariant(QString("mov")), "MOV", longest, {}, std::nullopt, OptionTone::warning}},
+                              QVariant(QString("mp4")), OptionPickerStyle::compact);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QList<QWidget*> rows = dialog.rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->height(), std::max(50, rows[0]->heightForWidth(rows[0]->width())));
+    EXPECT_GT(rows[1]->height(), rows[0]->height());
+    EXPECT_EQ(rows[2]->height(), rows[1]->height());
+    dialog.reject();
+}
+
 TEST(OptionPicker, TheQualityCardFitsTheWindow)
 {
     const std::pair<QSize, QualityCardFrame> cases[] = {
@@ -141,6 +162,40 @@ TEST(OptionPicker, AClickOutsideReturnsNothingAndTheHelpMarkAloneExplainsTheManu
         ASSERT_TRUE(QTest::qWaitFor([&] { return asking.isReady(); })) << "a click outside left the picker open";
         EXPECT_FALSE(awaitTask(std::move(asking)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// For a right-to-left reader a row lies mirrored: the chosen ring stands at the right, and the
+// manual mode's help mark, with its explanation, at the left.
+TEST(OptionPicker, RowsLieMirroredForARightToLeftReader)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        OptionPickerDialog dialog("Quality", videoOptions(), QVariant(720), OptionPickerStyle::qualityTheater);
+        dialog.setLayoutDirection(direction);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const bool rightToLeft = direction == Qt::RightToLeft;
+        QWidget* chosen = dialog.rows()[3];
+        const QImage picture = chosen->grab().toImage();
+        const int ringCentre = 14 + 9;
+        const QPoint ring(rightToLeft ? chosen->width() - ringCentre : ringCentre, chosen->height() / 2 - 6);
+        const QColor accent = QColor::fromRgba(AppTheme::installed().scheme.primary);
+        EXPECT_EQ(QColor(picture.pixel(ring)), accent);
+
+        QWidget* manual = dialog.rows()[0];
+        const int markCentre = 12 + 9;
+        const QPoint onMark(rightToLeft ? markCentre : manual->width() - markCentre, manual->height() / 2);
+        const QPoint beside(rightToLeft ? manual->width() - markCentre : markCentre, manual->height() / 2);
+        QToolTip::hideText();
+        QHelpEvent overBeside(QEvent::ToolTip, beside, manual->mapToGlobal(beside));
+        QApplication::sendEvent(manual, &overBeside);
+        EXPECT_FALSE(QToolTip::isVisible());
+        QHelpEvent overMark(QEvent::ToolTip, onMark, manual->mapToGlobal(onMark));
+        QApplication::sendEvent(manual, &overMark);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
+        QToolTip::hideText();
+        dialog.reject();
     }
 }
 

@@ -65,13 +65,17 @@ void mountHomeBanners(ProviderContainer& container, HomeScreen& screen)
     };
     services.openExternal = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
-    // Each placed in the column itself, so that a hidden banner takes no space.
+    // Each placed in the column in a room that eases to its size, so that a hidden banner takes no space.
     const int at = column->indexOf(header) + 1;
-    column->insertWidget(at, new UpdateBanner(container.readShared(appUpdateProvider),
-                                              container.readShared(autoUpdateProvider), services, &screen));
-    column->insertWidget(at + 1, new AnnouncementBanner(container.readShared(announcementsProvider),
-                                                        container.readShared(dismissedAnnouncementIdsProvider),
-                                                        container.readShared(sharedPreferencesProvider), services, &screen));
+    auto* updateRoom = new BannerSizeHost(&screen);
+    updateRoom->hold(new UpdateBanner(container.readShared(appUpdateProvider), container.readShared(autoUpdateProvider),
+                                      services, updateRoom));
+    column->insertWidget(at, updateRoom);
+    auto* announcementRoom = new BannerSizeHost(&screen);
+    announcementRoom->hold(new AnnouncementBanner(container.readShared(announcementsProvider),
+                                                  container.readShared(dismissedAnnouncementIdsProvider),
+                                                  container.readShared(sharedPreferencesProvider), services, announcementRoom));
+    column->insertWidget(at + 1, announcementRoom);
 }
 
 // The search suggestions under the field: online completions, else the recent searches.

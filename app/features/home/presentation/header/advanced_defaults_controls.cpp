@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/elided_label.h"
@@ -12,11 +13,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 #include <QTimer>
 #include <QToolTip>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -148,8 +151,8 @@ void DirectSelect::choose(int index)
 // ---- MediaTypeControl
 
 MediaTypeControl::MediaTypeControl(bool audioOnly, const QString& videoText, const QString& audioText,
-                                   std::function<void(bool)> onChange, QWidget* parent)
-    : QFrame(parent)
+                                   std::function<void(bool)> onChange, QWidget* parent, std::optional<bool> shownBefore)
+    : QFrame(parent), m_ease(new QVariantAnimation(this)), m_fill(audioOnly ? 1.0 : 0.0)
 {
     setObjectName(QStringLiteral("advanced-defaults-media-box"));
     setFrameShape(QFrame::StyledPanel);
@@ -159,14 +162,19 @@ MediaTypeControl::MediaTypeControl(bool audioOnly, const QString& videoText, con
     row->setSpacing(0);
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
+    const QString selectedInk = AppColors::css(AppTheme::installed().roles.onSelectionBg);
     const auto segment = [&](const QString& key, const QString& text, bool value) {
         auto* button = new QPushButton(text, this);
         button->setObjectName(key);
         button->setCheckable(true);
         button->setChecked(value == audioOnly);
-        button->setFlat(value != audioOnly);
+        button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // The selection fill is painted under both segments by the box, so that it can move.
+        button->setStyleSheet(value == audioOnly
+                                  ? QStringLiteral("QPushButton { background: transparent; border: none; color: %1; }").arg(selectedInk)
+                                  : QStringLiteral("QPushButton { background: transparent; border: none; }"));
         QFont font = button->font();
         font.setBold(value == audioOnly);
         button->setFont(font);
@@ -180,6 +188,37 @@ MediaTypeControl::MediaTypeControl(bool audioOnly, const QString& videoText, con
     };
     m_video = segment(QStringLiteral("advanced-defaults-video"), videoText, false);
     m_audio = segment(QStringLiteral("advanced-defaults-audio"), audioText, true);
+    connect(m_ease, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_fill = value.toDouble();
+        update();
+    });
+    if (shownBefore && *shownBefore != audioOnly && !DesktopAppearance::instance().animationsDisabled()) {
+        m_fill = *shownBefore ? 1.0 : 0.0;
+        m_ease->setStartValue(m_fill);
+        m_ease->setEndValue(audioOnly ? 1.0 : 0.0);
+        m_ease->setDuration(150);
+        m_ease->start();
+    }
+}
+
+void MediaTypeControl::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QColor fill = QColor::fromRgba(AppTheme::installed().roles.selectionBg);
+    // Each segment's fill fades with the fill's position: out on the one left, in on the one taken.
+    const auto paintFill = [&](const QPushButton* segment, double share) {
+        if (share <= 0)
+            return;
+        QColor shade = fill;
+        shade.setAlphaF(fill.alphaF() * std::min(1.0, share));
+        painter.setBrush(shade);
+        painter.drawRoundedRect(QRectF(segment->geometry()), 6, 6);
+    };
+    paintFill(m_video, 1.0 - m_fill);
+    paintFill(m_audio, m_fill);
 }
 
 // ---- SwitchRow

@@ -12,6 +12,8 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
+class QVariantAnimation;
+
 namespace tarvo {
 
 class BrandSwitch;
@@ -42,14 +44,25 @@ private:
 class MediaTypeControl : public QFrame {
     Q_OBJECT
 public:
+    // `shownBefore` is the choice the control it replaces showed: the selection fill moves from
+    // there to the new choice over 150 ms (at once without it, or while the desktop asks for no
+    // animations).
     MediaTypeControl(bool audioOnly, const QString& videoText, const QString& audioText,
-                     std::function<void(bool)> onChange, QWidget* parent = nullptr);
+                     std::function<void(bool)> onChange, QWidget* parent = nullptr,
+                     std::optional<bool> shownBefore = std::nullopt);
     QPushButton* videoSegment() const { return m_video; }
     QPushButton* audioSegment() const { return m_audio; }
+    // How far the fill stands on the audio segment: 0 on video, 1 on audio.
+    double fillPosition() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QPushButton* m_video = nullptr;
     QPushButton* m_audio = nullptr;
+    QVariantAnimation* m_ease = nullptr;
+    double m_fill = 0.0;
 };
 
 // A label and a switch; a click anywhere on the row asks for the opposite value while enabled.

@@ -387,7 +387,9 @@ QWidget* AdvancedDownloadDefaultsDialog::buildOutputBand(const FormatPresetExten
     const QString format = normalizedFormat(config);
     auto* media = new MediaTypeControl(audio, l10n(QStringLiteral("configDialog.video")),
                                        l10n(QStringLiteral("configDialog.audio")),
-                                       [this](bool audioOnly) { run(m_preset->setMediaType(audioOnly)); });
+                                       [this](bool audioOnly) { run(m_preset->setMediaType(audioOnly)); }, nullptr,
+                                       m_shownAudioOnly);
+    m_shownAudioOnly = audio;
     const QStringList formats = audio ? audioFormats : videoFormats;
     QStringList formatLabels;
     for (const QString& choice : formats)

@@ -110,6 +110,8 @@ private:
     bool m_locationTestStarted = false;
     bool m_locationMissing = false;
     bool m_rebuildPending = false;
+    // The media type the last built form showed, so that a rebuilt control moves its fill from there.
+    std::optional<bool> m_shownAudioOnly;
     bool m_wide = true;
     bool m_sideBySide = true;
     LanguageCatalogue m_languages;

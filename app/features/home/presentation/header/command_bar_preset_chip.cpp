@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/home/domain/header/preset_display.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <coroutine>
@@ -28,6 +30,27 @@ namespace {
 
 
 constexpr int kPopoverWidth = 340;
+
+QColor chipMix(const QColor& from, const QColor& to, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
+
+// Moves `shown` toward `target` over 120 ms, or at once while the desktop asks for no animations.
+void easeChipValue(QVariantAnimation* ease, double shown, double target, bool visible)
+{
+    if (ease->state() == QAbstractAnimation::Running && ease->endValue().toDouble() == target)
+        return;
+    ease->stop();
+    if (shown == target)
+        return;
+    ease->setStartValue(shown);
+    ease->setEndValue(target);
+    ease->setDuration(DesktopAppearance::instance().animationsDisabled() || !visible ? 0 : 120);
+    ease->start();
+}
 
 // Awaits a widget's destruction; resumed from the event loop, not inside its destructor.
 struct WidgetGone {
@@ -103,6 +126,16 @@ CommandBarPresetChip::CommandBarPresetChip(PresetChipServices services, QWidget*
     setMinimumWidth(150);
     setToolTip(l10n(QStringLiteral("home.preset.popoverTitle")));
     setAccessibleName(l10n(QStringLiteral("home.downloadDefaultsLabel")));
+    m_hoverEase = new QVariantAnimation(this);
+    connect(m_hoverEase, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_hoverShown = value.toDouble();
+        update();
+    });
+    m_focusEase = new QVariantAnimation(this);
+    connect(m_focusEase, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_focusShown = value.toDouble();
+        update();
+    });
     if (!m_services.showPicker)
         m_services.showPicker = &showOptionPicker;
     connect(this, &QAbstractButton::clicked, this, [this] { QCoro::connect(open(), this, [] {}); });
@@ -152,12 +185,11 @@ void CommandBarPresetChip::paintEvent(QPaintEvent*)
     const QColor text = palette().color(QPalette::WindowText);
     const QColor muted = palette().color(QPalette::PlaceholderText);
     const QColor focus = QColor::fromRgba(theme.scheme.primary);
-    QColor background = palette().color(QPalette::Base);
-    if (m_hovered || m_focusHighlight)
-        background = palette().color(QPalette::AlternateBase);
+    const QColor background =
+        chipMix(palette().color(QPalette::Base), palette().color(QPalette::AlternateBase), m_hoverShown);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     p.setBrush(background);
-    p.setPen(QPen(m_focusHighlight ? focus : palette().color(QPalette::Mid), m_focusHighlight ? 2 : 1));
+    p.setPen(QPen(chipMix(palette().color(QPalette::Mid), focus, m_focusShown), 1 + m_focusShown));
     p.drawRoundedRect(box, 10, 10);
     AppIcon::paint(p, QRectF(12, height() / 2.0 - 8, 16, 16), QStringLiteral("tune"), muted);
     const QRectF textBox(12 + 16 + 8, 6, width() - (12 + 16 + 8) - 18 - 20, height() - 12);
@@ -186,14 +218,14 @@ void CommandBarPresetChip::enterEvent(QEnterEvent* event)
 {
     QAbstractButton::enterEvent(event);
     m_hovered = true;
-    update();
+    easeLook();
 }
 
 void CommandBarPresetChip::leaveEvent(QEvent* event)
 {
     QAbstractButton::leaveEvent(event);
     m_hovered = false;
-    update();
+    easeLook();
 }
 
 void CommandBarPresetChip::focusInEvent(QFocusEvent* event)
@@ -204,7 +236,7 @@ void CommandBarPresetChip::focusInEvent(QFocusEvent* event)
                           || event->reason() == Qt::ShortcutFocusReason;
     if (keyboard != m_focusHighlight) {
         m_focusHighlight = keyboard;
-        update();
+        easeLook();
     }
 }
 
@@ -213,8 +245,15 @@ void CommandBarPresetChip::focusOutEvent(QFocusEvent* event)
     QAbstractButton::focusOutEvent(event);
     if (m_focusHighlight) {
         m_focusHighlight = false;
-        update();
+        easeLook();
     }
+}
+
+void CommandBarPresetChip::easeLook()
+{
+    easeChipValue(m_hoverEase, m_hoverShown, m_hovered || m_focusHighlight ? 1.0 : 0.0, isVisible());
+    easeChipValue(m_focusEase, m_focusShown, m_focusHighlight ? 1.0 : 0.0, isVisible());
+    update();
 }
 
 void CommandBarPresetChip::keyPressEvent(QKeyEvent* event)

@@ -15,6 +15,8 @@
 
 class QVBoxLayout;
 
+class QVariantAnimation;
+
 namespace tarvo {
 
 // What the chip reads and opens besides the active preset holder.
@@ -82,9 +84,17 @@ private:
     QCoro::Task<std::optional<QVariant>> pick(QString title, QList<PickerOption> options, QVariant current,
                                               OptionPickerStyle style);
 
+    // Eases the shown hover fill and focus edge toward the flags.
+    void easeLook();
+
     PresetChipServices m_services;
     bool m_hovered = false;
     bool m_focusHighlight = false;
+    // How far the hover fill and the focus edge are shown, 0 to 1; they follow the flags over 120 ms.
+    double m_hoverShown = 0.0;
+    double m_focusShown = 0.0;
+    QVariantAnimation* m_hoverEase = nullptr;
+    QVariantAnimation* m_focusEase = nullptr;
     QPointer<QFrame> m_popover;
     QVBoxLayout* m_popoverColumn = nullptr;
 };

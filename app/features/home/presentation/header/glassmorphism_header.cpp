@@ -6,6 +6,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/batch_import_service.h"
 #include "core/utils/url_normalizer.h"
@@ -184,49 +185,195 @@ private:
 };
 
 // The URL field's box: it draws the resting, focus, loading-glow, flash and drag-hover looks
-// itself, so the glow repaints without a relayout.
+// itself, so the glow repaints without a relayout. A change between those looks eases over 150 ms
+// from what was shown; the glow and the flash move on their own.
 class CommandFieldFrame : public QWidget {
 public:
-    explicit CommandFieldFrame(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("home-url-input")); }
+    explicit CommandFieldFrame(QWidget* parent) : QWidget(parent), m_ease(new QVariantAnimation(this))
+    {
+        setObjectName(QStringLiteral("home-url-input"));
+        m_ease->setStartValue(0.0);
+        m_ease->setEndValue(1.0);
+        connect(m_ease, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_progress = value.toDouble();
+            update();
+        });
+    }
 
     double glow = 0;
     double flash = 0;
-    bool loading = false;
-    bool dragHover = false;
-    bool focused = false;
+
+    // The states that pick the look; a change eases from the look shown at that moment.
+    void setStates(bool loading, bool dragHover, bool focused)
+    {
+        if (loading == m_loading && dragHover == m_dragHover && focused == m_focused)
+            return;
+        const Look shown = shownLook();
+        m_loading = loading;
+        m_dragHover = dragHover;
+        m_focused = focused;
+        m_from = shown;
+        m_ease->stop();
+        if (DesktopAppearance::instance().animationsDisabled() || !isVisible()) {
+            m_progress = 1.0;
+        } else {
+            m_progress = 0;
+            m_ease->setDuration(150);
+            m_ease->start();
+        }
+        update();
+    }
+    bool easing() const { return m_ease->state() == QAbstractAnimation::Running; }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        const Look look = shownLook();
+        painter.setPen(QPen(look.border, look.width));
+        painter.setBrush(look.fill);
+        const double inset = look.width / 2;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 14, 14);
+    }
+
+private:
+    struct Look {
+        QColor fill;
+        QColor border;
+        double width = 1;
+    };
+
+    Look targetLook() const
+    {
         const AppThemeData theme = AppTheme::installed();
         const QColor accent = accentColor();
         const bool dark = theme.brightness == Brightness::dark;
         const QColor resting = QColor::fromRgba(theme.inputFill);
-        QColor fill = resting;
-        if (dragHover)
-            fill = withAlpha(accent, 0.08);
-        else if (loading)
-            fill = blend(resting, accent, (dark ? 0.12 : 0.06) * glow);
-        QColor border = dark ? QColor::fromRgba(theme.inputBorder.color) : QColor(0, 0, 0, 41);
-        double width = 1;
+        Look look;
+        look.fill = resting;
+        if (m_dragHover)
+            look.fill = withAlpha(accent, 0.08);
+        else if (m_loading)
+            look.fill = blend(resting, accent, (dark ? 0.12 : 0.06) * glow);
+        look.border = dark ? QColor::fromRgba(theme.inputBorder.color) : QColor(0, 0, 0, 41);
         if (flash > 0) {
-            border = blend(QColor(0, 0, 0, 0), accent, flash);
-            width = 1.5;
-        } else if (loading) {
-            border = blend(withAlpha(accent, 0.25), withAlpha(accent, 0.70), glow);
-            width = 1 + 0.5 * glow;
+            look.border = blend(QColor(0, 0, 0, 0), accent, flash);
+            look.width = 1.5;
+        } else if (m_loading) {
+            look.border = blend(withAlpha(accent, 0.25), withAlpha(accent, 0.70), glow);
+            look.width = 1 + 0.5 * glow;
         }
-        if (focused && !loading && flash == 0) {
-            border = withAlpha(accent, 0.70);
-            width = 1.25;
+        if (m_focused && !m_loading && flash == 0) {
+            look.border = withAlpha(accent, 0.70);
+            look.width = 1.25;
         }
-        painter.setPen(QPen(border, width));
-        painter.setBrush(fill);
-        const double inset = width / 2;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 14, 14);
+        return look;
     }
+
+    Look shownLook() const
+    {
+        const Look target = targetLook();
+        if (!m_from.fill.isValid() || m_progress >= 1.0)
+            return target;
+        return {blend(m_from.fill, target.fill, m_progress), blend(m_from.border, target.border, m_progress),
+                m_from.width + (target.width - m_from.width) * m_progress};
+    }
+
+    QVariantAnimation* m_ease;
+    Look m_from;
+    double m_progress = 1.0;
+    bool m_loading = false;
+    bool m_dragHover = false;
+    bool m_focused = false;
+};
+
+// The download button. When what it is for changes, its old label fades out over 150 ms while the
+// new one fades in; its icon and its width change at once.
+class CtaButton : public LeadingIconButton {
+public:
+    explicit CtaButton(QWidget* parent) : LeadingIconButton(parent), m_fade(new QVariantAnimation(this))
+    {
+        m_fade->setStartValue(0.0);
+        m_fade->setEndValue(1.0);
+        connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_progress = value.toDouble();
+            update();
+        });
+        connect(m_fade, &QVariantAnimation::finished, this, [this] {
+            m_leaving.clear();
+            update();
+        });
+    }
+
+    void setShades(const QColor& rest, const QColor& hover, const QColor& pressed)
+    {
+        m_rest = rest;
+        m_hover = hover;
+        m_pressed = pressed;
+    }
+
+    // The text is the new label at once (for the layout and assistive technology); only the
+    // painting crosses over.
+    void setLabel(const QString& text, const QString& switchKey)
+    {
+        const bool switched = !m_switchKey.isEmpty() && switchKey != m_switchKey;
+        m_switchKey = switchKey;
+        if (switched && isVisible() && !DesktopAppearance::instance().animationsDisabled()) {
+            m_leaving = placement().shownText;
+            m_progress = 0;
+            m_fade->stop();
+            m_fade->setDuration(150);
+            m_fade->start();
+        }
+        setText(text);
+    }
+    bool crossFading() const { return m_fade->state() == QAbstractAnimation::Running; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        LeadingIconButton::paintEvent(event);
+        if (m_leaving.isEmpty() || m_progress >= 1.0)
+            return;
+        // While the labels cross, the icon and both labels stand as one centred group whose label
+        // slot is as wide as the wider label, both labels centred in it; the group settles to the
+        // new label's width when the old one is gone.
+        const Placement placed = placement();
+        const QRect group = placed.icon.isValid() && !icon().isNull() ? placed.icon.united(placed.text) : placed.text;
+        const int iconWidth = placed.icon.isValid() && !icon().isNull() ? placed.icon.width() : 0;
+        const int spacing = iconWidth > 0 ? std::max(0, group.width() - iconWidth - placed.text.width()) : 0;
+        const int leavingWidth = fontMetrics().horizontalAdvance(m_leaving);
+        const int slot = std::max(placed.text.width(), leavingWidth);
+        const int width = iconWidth + spacing + slot;
+        const int left = group.center().x() - width / 2;
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        const int slotLeft = rightToLeft ? left : left + iconWidth + spacing;
+        const QRect slotRect(slotLeft, placed.text.top(), slot, placed.text.height());
+
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isDown() ? m_pressed : (underMouse() && isEnabled() ? m_hover : m_rest));
+        painter.drawRoundedRect(QRectF(rect()), 14, 14);
+        if (iconWidth > 0) {
+            const QRect iconRect(rightToLeft ? left + slot + spacing : left, placed.icon.top(), iconWidth, placed.icon.height());
+            painter.drawPixmap(iconRect, icon().pixmap(iconSize(), devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled));
+        }
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.setOpacity(1.0 - m_progress);
+        painter.drawText(slotRect, Qt::AlignCenter | Qt::TextSingleLine, m_leaving);
+        painter.setOpacity(m_progress);
+        painter.drawText(slotRect, Qt::AlignCenter | Qt::TextSingleLine, placed.shownText);
+    }
+
+private:
+    QVariantAnimation* m_fade;
+    QString m_switchKey;
+    QString m_leaving;
+    double m_progress = 1.0;
+    QColor m_rest, m_hover, m_pressed;
 };
 
 // Lays the command bar out by hand: the single row or the stack depends on measured widths.
@@ -589,7 +736,8 @@ void GlassmorphismHeader::buildUrlField()
 void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
 {
     const Brand brand = m_brand;
-    m_download = new LeadingIconButton(m_bar);
+    auto* cta = new CtaButton(m_bar);
+    m_download = cta;
     m_download->setObjectName(QStringLiteral("home-download-primary"));
     m_download->setCursor(Qt::PointingHandCursor);
     m_download->installEventFilter(this);
@@ -606,6 +754,7 @@ void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
                                              "QPushButton:pressed { background: %3; }"
                                              "QPushButton:disabled { background: %1; color: white; }")
                                   .arg(accent.name(), accent.darker(110).name(), accent.darker(125).name()));
+    cta->setShades(accent, accent.darker(110), accent.darker(125));
 
     auto* ring = new TurningRing(2, 2, m_download);
     ring->setObjectName(QStringLiteral("home-download-primary-spinner"));
@@ -768,6 +917,11 @@ const CommandBarLayout& GlassmorphismHeader::currentLayout() const { return m_ba
 
 bool GlassmorphismHeader::isGlowing() const { return m_glow->state() == QAbstractAnimation::Running; }
 
+bool GlassmorphismHeader::isEasingLooks() const
+{
+    return m_field->easing() || static_cast<const CtaButton*>(m_download)->crossFading();
+}
+
 void GlassmorphismHeader::setInputs(const GlassmorphismHeaderInputs& next)
 {
     const GlassmorphismHeaderInputs previous = m_inputs;
@@ -784,7 +938,9 @@ void GlassmorphismHeader::setInputs(const GlassmorphismHeaderInputs& next)
             m_suggestions->sync();
         m_extractionPhase = 0;
         m_phaseTimer->start();
-        m_glow->start();
+        // Without animations the field keeps the loading look at rest instead of breathing.
+        if (!DesktopAppearance::instance().animationsDisabled())
+            m_glow->start();
     } else if (!next.isLoading && previous.isLoading) {
         m_phaseTimer->stop();
         m_extractionPhase = 0;
@@ -892,11 +1048,24 @@ void GlassmorphismHeader::triggerInputAttention()
     m_url->setFocus(Qt::OtherFocusReason);
     ++m_shakes;
     m_shake->stop();
+    // Without animations the shake jumps to its end, where the field stands in its place.
+    m_shake->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 240);
     m_shake->start();
 }
 
 void GlassmorphismHeader::startAutoPasteFlash()
 {
+    if (DesktopAppearance::instance().animationsDisabled()) {
+        // No flash: the paste is over at once, told from the event loop as a finished flash is.
+        m_autoPaste->stop();
+        m_field->flash = 0;
+        m_field->update();
+        QTimer::singleShot(0, this, [this] {
+            if (!m_disposed && m_callbacks.onAutoPasteAnimationDone)
+                m_callbacks.onAutoPasteAnimationDone();
+        });
+        return;
+    }
     m_autoPaste->stop();
     m_autoPaste->setDirection(QAbstractAnimation::Forward);
     m_autoPaste->start();
@@ -980,7 +1149,7 @@ void GlassmorphismHeader::refresh()
         return;
     const HeaderCta cta = currentCta();
     const QString label = labelText(cta);
-    m_download->setText(label);
+    static_cast<CtaButton*>(m_download)->setLabel(label, cta.switchKey);
     m_download->setAccessibleName(label);
     m_download->setEnabled(!m_inputs.isLoading);
     if (m_inputs.isLoading) {
@@ -1018,9 +1187,7 @@ void GlassmorphismHeader::refresh()
     if (m_batch)
         m_batch->setTapEnabled(!m_inputs.isLoading);
 
-    m_field->loading = m_inputs.isLoading;
-    m_field->dragHover = m_dragHovering;
-    m_field->focused = m_url->hasFocus();
+    m_field->setStates(m_inputs.isLoading, m_dragHovering, m_url->hasFocus());
     m_field->update();
     m_errorRow->setVisible(m_inputs.urlFieldError.has_value());
     m_error->setText(m_inputs.urlFieldError.value_or(QString()));
@@ -1082,8 +1249,7 @@ bool GlassmorphismHeader::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::FocusIn:
         case QEvent::FocusOut:
-            m_field->focused = m_url->hasFocus();
-            m_field->update();
+            m_field->setStates(m_inputs.isLoading, m_dragHovering, m_url->hasFocus());
             break;
         case QEvent::DragEnter:
             if (static_cast<QDragEnterEvent*>(event)->mimeData()->hasText()) {

@@ -146,6 +146,8 @@ public:
     const CommandBarLayout& currentLayout() const;
     int shakeCount() const { return m_shakes; }
     bool isGlowing() const;
+    // The field's look is easing to a new state, or the download button's label is crossing over.
+    bool isEasingLooks() const;
     bool isDragHovering() const { return m_dragHovering; }
     QTimer* phaseTimer() const { return m_phaseTimer; }
     // Large-text mode: the application font is at least 1.5 times the theme's body size.

@@ -7,11 +7,13 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 
 #include <QDialog>
 #include <QGridLayout>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -21,6 +23,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -537,6 +540,88 @@ void AnnouncementBanner::dismiss()
     } catch (...) {
         // The dismissal still holds for this run.
     }
+}
+
+// ---- BannerSizeHost
+
+BannerSizeHost::BannerSizeHost(QWidget* parent) : QWidget(parent), m_ease(new QVariantAnimation(this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_ease->setEasingCurve(QEasingCurve::Linear);
+    connect(m_ease, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setFixedHeight(value.toInt()); });
+    connect(m_ease, &QVariantAnimation::finished, this, [this] { settle(m_ease->endValue().toInt()); });
+    hide();
+}
+
+void BannerSizeHost::hold(QWidget* banner)
+{
+    m_banner = banner;
+    setObjectName(banner->objectName() + QStringLiteral("-room"));
+    // The banner keeps its own height while the room eases; the room cuts it off at its bottom.
+    static_cast<QVBoxLayout*>(layout())->addWidget(banner, 0, Qt::AlignTop);
+    banner->installEventFilter(this);
+    setVisible(!banner->isHidden());
+}
+
+bool BannerSizeHost::easing() const { return m_ease->state() == QAbstractAnimation::Running; }
+
+bool BannerSizeHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_banner && m_banner) {
+        switch (event->type()) {
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::LayoutRequest: follow(); break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int BannerSizeHost::naturalHeight() const
+{
+    if (!m_banner || m_banner->isHidden())
+        return 0;
+    // A room still hidden has no width of its own yet: it will take the column's.
+    int width = this->width() > 0 && isVisible() ? this->width() : 0;
+    if (width <= 0 && parentWidget() && parentWidget()->layout())
+        width = parentWidget()->layout()->contentsRect().width();
+    if (width <= 0)
+        width = m_banner->sizeHint().width();
+    const int height = m_banner->hasHeightForWidth() ? m_banner->heightForWidth(width) : m_banner->sizeHint().height();
+    // As the layout sizes it: an explicit minimum wins over the hint, the maximum caps it.
+    const int least = m_banner->minimumHeight() > 0 ? m_banner->minimumHeight() : m_banner->minimumSizeHint().height();
+    return std::min(std::max(height, least), m_banner->maximumHeight());
+}
+
+void BannerSizeHost::settle(int height)
+{
+    // At rest the room follows the banner by itself (a wider window, a wrapped title).
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    setVisible(height > 0 && m_banner && !m_banner->isHidden());
+}
+
+void BannerSizeHost::follow()
+{
+    const int target = naturalHeight();
+    if (easing() && m_ease->endValue().toInt() == target)
+        return;
+    const int current = isVisible() ? height() : 0;
+    const bool shown = window() && window()->isVisible();
+    m_ease->stop();
+    if (current == target || !shown || DesktopAppearance::instance().animationsDisabled()) {
+        settle(target);
+        return;
+    }
+    setFixedHeight(current);
+    show();
+    m_ease->setStartValue(current);
+    m_ease->setEndValue(target);
+    m_ease->setDuration(200);
+    m_ease->start();
 }
 
 } // namespace tarvo

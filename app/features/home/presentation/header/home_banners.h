@@ -20,6 +20,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
+class QVariantAnimation;
 
 namespace tarvo {
 
@@ -123,6 +124,30 @@ private:
     ElidedLabel* m_content = nullptr;
     QPushButton* m_link = nullptr;
     QToolButton* m_dismiss = nullptr;
+};
+
+// Holds one banner in the home column and eases its own height to the banner's over 200 ms, so
+// that a banner appearing, changing size or going away moves what stands under it smoothly. A
+// banner leaves its content at once; only the room it takes moves. A hidden banner, once the room
+// has closed, hides its holder too and takes no space.
+class BannerSizeHost : public QWidget {
+public:
+    explicit BannerSizeHost(QWidget* parent = nullptr);
+    // Takes the banner, made as a child of this room (a banner shows itself while it is made).
+    void hold(QWidget* banner);
+    QWidget* banner() const { return m_banner; }
+    bool easing() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow();
+    int naturalHeight() const;
+    void settle(int height);
+
+    QWidget* m_banner = nullptr;
+    QVariantAnimation* m_ease;
 };
 
 } // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 
@@ -14,13 +15,53 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QToolTip>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tarvo {
 
 namespace {
+
+QColor mixOptionColour(const QColor& from, const QColor& to, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
+
+// A box laid out from the left edge of a row `width` wide, mirrored for a right-to-left reader.
+QRectF mirroredOptionRect(const QRectF& box, int width, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::RightToLeft)
+        return box;
+    return QRectF(width - box.right(), box.top(), box.width(), box.height());
+}
+
+// The text broken into at most two lines of `width`, the second cut with an ellipsis.
+QStringList optionTwoLines(const QString& text, const QFont& font, int width)
+{
+    if (text.isEmpty() || width <= 0)
+        return {};
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return {};
+    }
+    first.setLineWidth(width);
+    const int cut = first.textLength();
+    layout.endLayout();
+    const QFontMetrics metrics(font);
+    QStringList lines{metrics.elidedText(text.left(cut).trimmed(), Qt::ElideRight, width)};
+    const QString rest = text.mid(cut).trimmed();
+    if (!rest.isEmpty())
+        lines << metrics.elidedText(rest, Qt::ElideRight, width);
+    return lines;
+}
 
 bool isIntValue(const QVariant& value, int wanted)
 {
@@ -42,19 +83,98 @@ public:
         setCursor(Qt::PointingHandCursor);
         const bool hasDescription = option.description && !option.description->isEmpty();
         setMinimumHeight(style == OptionPickerStyle::qualityTheater ? (hasDescription ? 54 : 44) : 50);
+        // The compact list's description may take two lines, and the card grows to hold them.
+        if (style == OptionPickerStyle::compact && hasDescription) {
+            QSizePolicy policy = sizePolicy();
+            policy.setHeightForWidth(true);
+            setSizePolicy(policy);
+        }
+        // The card's fill and outline ease between chosen and not: 150 ms in the quality list, 120 in
+        // the compact one.
+        m_selection = selected ? 1.0 : 0.0;
+        m_ease = new QVariantAnimation(this);
+        connect(m_ease, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_selection = value.toDouble();
+            update();
+        });
+        connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+            m_ease->stop();
+            m_ease->setStartValue(m_selection);
+            m_ease->setEndValue(on ? 1.0 : 0.0);
+            const int duration = m_style == OptionPickerStyle::qualityTheater ? 150 : 120;
+            m_ease->setDuration(DesktopAppearance::instance().animationsDisabled() || !isVisible() ? 0 : duration);
+            m_ease->start();
+        });
     }
+    double selectionLook() const { return m_selection; }
 
-    QSize sizeHint() const override { return QSize(360, minimumHeight()); }
+    QSize sizeHint() const override { return QSize(360, std::max(minimumHeight(), heightForWidth(360))); }
+    bool hasHeightForWidth() const override { return sizePolicy().hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        if (!hasHeightForWidth())
+            return minimumHeight();
+        const QStringList lines = optionTwoLines(*m_option.description, descriptionFont(), textWidthFor(width));
+        const int needed = 6 + QFontMetrics(labelFont()).height() + int(lines.size()) * QFontMetrics(descriptionFont()).height() + 6;
+        return std::max(minimumHeight(), needed);
+    }
 
     // Where the manual-mode row's help mark is drawn; empty on every other row.
     QRect helpMarkRect() const
     {
         if (m_style != OptionPickerStyle::qualityTheater || OptionPickerDialog::qualityTrailingMark(m_option) != QLatin1String("help"))
             return {};
-        return QRect(width() - 12 - 18, height() / 2 - 9, 18, 18);
+        return mirroredOptionRect(QRectF(width() - 12 - 18, height() / 2 - 9, 18, 18), width(), layoutDirection()).toRect();
     }
 
 protected:
+    QFont labelFont() const
+    {
+        QFont bold = font();
+        bold.setBold(m_style == OptionPickerStyle::qualityTheater || isChecked());
+        return bold;
+    }
+    QFont descriptionFont() const
+    {
+        QFont small = font();
+        small.setPixelSize(12);
+        return small;
+    }
+    QFont badgeFont() const
+    {
+        QFont small = font();
+        small.setPixelSize(11);
+        small.setBold(true);
+        return small;
+    }
+    QString trailingMark() const
+    {
+        return m_style == OptionPickerStyle::qualityTheater ? OptionPickerDialog::qualityTrailingMark(m_option)
+                                                            : (m_option.badge ? QStringLiteral("tag") : QString());
+    }
+    QString badgeText(const QString& mark) const
+    {
+        return (mark == QLatin1String("recommended") ? QStringLiteral("\u2605 ") : QString()) + m_option.badge.value_or(QString());
+    }
+    int badgeWidth(const QString& mark) const
+    {
+        return std::max(36, QFontMetrics(badgeFont()).horizontalAdvance(badgeText(mark)) + 16);
+    }
+    // The room of the text column in a row of `width`: past the ring and icon, before the trailing mark.
+    int textWidthFor(int width) const
+    {
+        int x = 14 + 18 + 12;
+        if (m_style == OptionPickerStyle::compact && !m_option.icon.isEmpty())
+            x += 18 + 10;
+        int right = width - 12;
+        const QString mark = trailingMark();
+        if (mark == QLatin1String("help"))
+            right -= 26;
+        else if (!mark.isEmpty())
+            right -= badgeWidth(mark) + 8;
+        return std::max(0, right - x);
+    }
+
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
     // The help mark explains the manual mode; the rest of the row is only its choice.
@@ -84,16 +204,19 @@ protected:
         const QColor text = palette().color(QPalette::Text);
         const bool selected = isChecked();
         QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
-        if (selected) {
-            QColor fill = m_option.tone == OptionTone::warning ? warning : QColor::fromRgba(theme.scheme.primaryContainer);
-            if (m_option.tone == OptionTone::warning)
-                fill.setAlphaF(theme.brightness == Brightness::dark ? 0.16 : 0.08);
-            p.setBrush(fill);
-            p.setPen(QPen(tone, m_style == OptionPickerStyle::qualityTheater ? 1.4 : 1.2));
-        } else {
-            p.setBrush(underMouse() ? palette().color(QPalette::AlternateBase) : palette().color(QPalette::Base));
-            p.setPen(QPen(m_style == OptionPickerStyle::compact ? QColor::fromRgba(theme.dividerColor) : Qt::transparent, 1.2));
-        }
+        QColor chosenFill = m_option.tone == OptionTone::warning ? warning : QColor::fromRgba(theme.scheme.primaryContainer);
+        if (m_option.tone == OptionTone::warning)
+            chosenFill.setAlphaF(theme.brightness == Brightness::dark ? 0.16 : 0.08);
+        const QColor restFill = underMouse() ? palette().color(QPalette::AlternateBase) : palette().color(QPalette::Base);
+        const QColor restEdge = m_style == OptionPickerStyle::compact ? QColor::fromRgba(theme.dividerColor) : QColor(tone.red(), tone.green(), tone.blue(), 0);
+        const double chosenWidth = m_style == OptionPickerStyle::qualityTheater ? 1.4 : 1.2;
+        const double t = m_selection;
+        QColor fill = mixOptionColour(restFill, chosenFill, t);
+        // A press tints the card with the row's tone.
+        if (isDown())
+            fill = mixOptionColour(fill, QColor(tone.red(), tone.green(), tone.blue(), 255), 0.12);
+        p.setBrush(fill);
+        p.setPen(QPen(mixOptionColour(restEdge, tone, t), 1.2 + (chosenWidth - 1.2) * t));
         p.drawRoundedRect(card, 10, 10);
         if (hasFocus()) {
             p.setPen(QPen(accent, 2));
@@ -101,10 +224,12 @@ protected:
             p.drawRoundedRect(card, 10, 10);
         }
 
+        // Laid out from the left, then mirrored for a right-to-left reader.
+        const auto at = [this](const QRectF& box) { return mirroredOptionRect(box, width(), layoutDirection()); };
         double x = 14;
         const double cy = height() / 2.0;
         // The radio mark.
-        const QRectF ring(x, cy - 9, 18, 18);
+        const QRectF ring = at(QRectF(x, cy - 9, 18, 18));
         if (selected && m_style == OptionPickerStyle::qualityTheater) {
             p.setPen(Qt::NoPen);
             p.setBrush(accent);
@@ -122,31 +247,27 @@ protected:
         }
         x += 18 + 12;
         if (m_style == OptionPickerStyle::compact && !m_option.icon.isEmpty()) {
-            AppIcon::paint(p, QRectF(x, cy - 9, 18, 18), m_option.icon, selected ? tone : muted);
+            AppIcon::paint(p, at(QRectF(x, cy - 9, 18, 18)), m_option.icon, selected ? tone : muted);
             x += 18 + 10;
         }
 
         // The trailing mark takes its room first.
         double right = width() - 12;
-        const QString mark = m_style == OptionPickerStyle::qualityTheater ? OptionPickerDialog::qualityTrailingMark(m_option)
-                                                                          : (m_option.badge ? QStringLiteral("tag") : QString());
-        QFont small = font();
-        small.setPixelSize(11);
-        small.setBold(true);
+        const QString mark = trailingMark();
+        const QFont small = badgeFont();
         if (mark == QLatin1String("help")) {
             p.setPen(QPen(muted, 1.4));
             p.setBrush(Qt::NoBrush);
-            const QRectF help(right - 18, cy - 9, 18, 18);
+            const QRectF help = at(QRectF(right - 18, cy - 9, 18, 18));
             p.drawEllipse(help);
             p.setFont(small);
             p.drawText(help, Qt::AlignCenter, QStringLiteral("?"));
             right -= 26;
         } else if (!mark.isEmpty()) {
-            const QString badge = (mark == QLatin1String("recommended") ? QStringLiteral("\u2605 ") : QString()) +
-                                  m_option.badge.value_or(QString());
-            const int w = std::max(36, QFontMetrics(small).horizontalAdvance(badge) + 16);
+            const QString badge = badgeText(mark);
+            const int w = badgeWidth(mark);
             const double h = mark == QLatin1String("recommended") ? 30 : 28;
-            const QRectF pill(right - w, cy - h / 2, w, h);
+            const QRectF pill = at(QRectF(right - w, cy - h / 2, w, h));
             p.setPen(QPen(selected ? accent : QColor::fromRgba(theme.dividerColor), 1));
             p.setBrush(selected ? QColor::fromRgba(theme.scheme.primaryContainer) : palette().color(QPalette::Window));
             p.drawRoundedRect(pill, h / 2, h / 2);
@@ -156,32 +277,36 @@ protected:
             right -= w + 8;
         }
 
-        QFont labelFont = font();
-        labelFont.setBold(m_style == OptionPickerStyle::qualityTheater || selected);
+        const QFont label = labelFont();
         const bool hasDescription = m_option.description && !m_option.description->isEmpty();
-        const QRectF textBox(x, 0, std::max(0.0, right - x), height());
-        p.setFont(labelFont);
+        const QRectF textBox = at(QRectF(x, 0, std::max(0.0, right - x), height()));
+        p.setFont(label);
         p.setPen(text);
-        const QFontMetrics lm(labelFont);
+        const QFontMetrics lm(label);
         if (!hasDescription) {
             p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, lm.elidedText(m_option.label, Qt::ElideRight, int(textBox.width())));
             return;
         }
-        QFont descriptionFont = font();
-        descriptionFont.setPixelSize(12);
-        const QFontMetrics dm(descriptionFont);
-        const double top = cy - (lm.height() + dm.height()) / 2.0;
-        p.drawText(QRectF(x, top, textBox.width(), lm.height()), Qt::AlignLeft,
+        const QFont description = descriptionFont();
+        const QFontMetrics dm(description);
+        // The quality list keeps its description to one line; the compact list allows two.
+        const QStringList lines = m_style == OptionPickerStyle::compact
+                                      ? optionTwoLines(*m_option.description, description, int(textBox.width()))
+                                      : QStringList{dm.elidedText(*m_option.description, Qt::ElideRight, int(textBox.width()))};
+        const double top = cy - (lm.height() + dm.height() * lines.size()) / 2.0;
+        p.drawText(at(QRectF(x, top, textBox.width(), lm.height())), Qt::AlignLeft,
                    lm.elidedText(m_option.label, Qt::ElideRight, int(textBox.width())));
-        p.setFont(descriptionFont);
+        p.setFont(description);
         p.setPen(m_option.tone == OptionTone::warning ? warning : muted);
-        p.drawText(QRectF(x, top + lm.height(), textBox.width(), dm.height()), Qt::AlignLeft,
-                   dm.elidedText(*m_option.description, Qt::ElideRight, int(textBox.width())));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            p.drawText(at(QRectF(x, top + lm.height() + dm.height() * i, textBox.width(), dm.height())), Qt::AlignLeft, lines[i]);
     }
 
 private:
     PickerOption m_option;
     OptionPickerStyle m_style;
+    QVariantAnimation* m_ease = nullptr;
+    double m_selection = 0.0;
 };
 
 } // namespace
@@ -270,7 +395,10 @@ OptionPickerDialog::OptionPickerDialog(const QString& title, QList<PickerOption>
         if (!m_rows.isEmpty()) {
             // The compact list's rules start past the ring and icon, under the text.
             auto* gap = new QHBoxLayout();
-            gap->setContentsMargins(theater ? 0 : 56, 0, 0, 0);
+            // A layout's margins do not turn with the reading direction: the indent goes on the reading side.
+            const int indent = theater ? 0 : 56;
+            const bool rightToLeft = list->layoutDirection() == Qt::RightToLeft;
+            gap->setContentsMargins(rightToLeft ? 0 : indent, 0, rightToLeft ? indent : 0, 0);
             gap->addWidget(line(list, QStringLiteral("option-picker-row-divider")));
             rows->addLayout(gap);
         }

@@ -4,6 +4,7 @@
 #include "core/services/recent_searches_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "features/home/presentation/providers/home_search_suggestions_notifier.h"
 
@@ -14,9 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QTimer>
 #include <QScrollArea>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -41,7 +44,11 @@ public:
     {
         setObjectName(QStringLiteral("home-search-suggestion-%1").arg(index));
         setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_StyledBackground);
+        m_ease = new QVariantAnimation(this);
+        connect(m_ease, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_decoration = value.toDouble();
+            update();
+        });
         // A row keeps the height its text needs (at least 40); the list scrolls instead.
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto* line = new QHBoxLayout(this);
@@ -75,12 +82,18 @@ public:
         font.setWeight(on ? QFont::DemiBold : QFont::Normal);
         m_text->setFont(font);
         m_text->setText(m_text->fontMetrics().elidedText(m_row.text, Qt::ElideRight, qMax(40, m_text->width())));
-        setStyleSheet(on ? QStringLiteral("QFrame#%1 { background: %2; border-left: 2px solid %3; }")
-                               .arg(objectName(), AppColors::css(installedRole(&AppSemanticColors::selectionBg)), AppColors::css(accent))
-                         : QStringLiteral("QFrame#%1 { background: transparent; border-left: 2px solid transparent; }")
-                               .arg(objectName()));
+        // The fill and the accent bar ease in and out; a row not yet shown takes its look at once.
+        const double target = on ? 1.0 : 0.0;
+        if (target != m_decoration && !(m_ease->state() == QAbstractAnimation::Running && m_ease->endValue().toDouble() == target)) {
+            m_ease->stop();
+            m_ease->setStartValue(m_decoration);
+            m_ease->setEndValue(target);
+            m_ease->setDuration(DesktopAppearance::instance().animationsDisabled() || !isVisible() ? 0 : 110);
+            m_ease->start();
+        }
         m_on = on;
     }
+    double decoration() const { return m_decoration; }
     const UrlSuggestionRow& row() const { return m_row; }
     QSize sizeHint() const override
     {
@@ -91,6 +104,17 @@ public:
     QSize minimumSizeHint() const override { return QSize(QFrame::minimumSizeHint().width(), sizeHint().height()); }
 
 protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (m_decoration > 0) {
+            QPainter painter(this);
+            painter.fillRect(rect(), QColor::fromRgba(AppColors::withOpacity(installedRole(&AppSemanticColors::selectionBg),
+                                                                             qAlpha(installedRole(&AppSemanticColors::selectionBg)) / 255.0 * m_decoration)));
+            painter.fillRect(QRect(0, 0, 2, height()),
+                             QColor::fromRgba(AppColors::withOpacity(installedRole(&AppSemanticColors::accent), m_decoration)));
+        }
+        QFrame::paintEvent(event);
+    }
     void enterEvent(QEnterEvent* event) override
     {
         QFrame::enterEvent(event);
@@ -118,6 +142,8 @@ private:
     QLabel* m_icon = nullptr;
     QLabel* m_text = nullptr;
     QLabel* m_arrow = nullptr;
+    QVariantAnimation* m_ease = nullptr;
+    double m_decoration = 0.0;
     bool m_on = false;
 };
 
