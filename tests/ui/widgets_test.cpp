@@ -2,6 +2,7 @@
 #include "core/l10n/localization.h"
 #include "support/await.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_global_banner.h"
 #include "core/widgets/app_snack_bar.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <QCoro/QCoroTask>
 
@@ -362,4 +364,36 @@ TEST(HoverBlendTest, EnteringEasesToTheHoveredLookAndLeavingBackToThePlainOne)
     EXPECT_EQ(HoverBlend::mix(from, to, 0.0), from);
     EXPECT_EQ(HoverBlend::mix(from, to, 1.0), to);
     EXPECT_EQ(HoverBlend::mix(from, to, 0.5), QColor(100, 50, 25, 128));
+}
+
+// While the desktop asks for no animations, each shared easing lands on its end at once and tells
+// its listeners so, instead of running.
+TEST(HoverBlendTest, WithoutAnimationsEveryEasingLandsOnItsEndAtOnce)
+{
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    struct Restore {
+        ~Restore() { DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt); }
+    } restore;
+    QWidget widget;
+    QList<double> told;
+    auto* blend = new HoverBlend(&widget, 120, [&told](double t) { told << t; });
+    QHoverEvent enter(QEvent::HoverEnter, QPointF(10, 10), QPointF(10, 10), QPointF(-1, -1));
+    QCoreApplication::sendEvent(&widget, &enter);
+    EXPECT_EQ(blend->progress(), 1.0);
+    EXPECT_EQ(told.last(), 1.0);
+
+    QVariantAnimation fade;
+    double shown = 0.0;
+    QObject::connect(&fade, &QVariantAnimation::valueChanged, [&shown](const QVariant& v) { shown = v.toDouble(); });
+    turnFade(&fade, 0.0, 1.0, 200);
+    EXPECT_EQ(shown, 1.0);
+    EXPECT_EQ(fade.state(), QAbstractAnimation::Stopped);
+
+    QObject owner;
+    QVariantAnimation* change = nullptr;
+    QColor colour(Qt::black);
+    int applied = 0;
+    easeColour(change, &owner, colour, QColor(Qt::white), 150, [&applied] { ++applied; });
+    EXPECT_EQ(colour, QColor(Qt::white));
+    EXPECT_EQ(applied, 1);
 }

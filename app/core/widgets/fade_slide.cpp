@@ -187,6 +187,11 @@ void HoverBlend::setHovered(bool hovered)
     m_hovered = hovered;
     const double target = hovered ? 1.0 : 0.0;
     m_change->stop();
+    if (DesktopAppearance::instance().animationsDisabled()) {
+        m_progress = target;
+        reapply();
+        return;
+    }
     // Turned back midway, the way back is as long as the way come.
     m_change->setStartValue(m_progress);
     m_change->setEndValue(target);
@@ -230,6 +235,9 @@ void turnFade(QVariantAnimation* change, double from, double to, int durationMs,
     change->setEndValue(to);
     change->setDuration(std::max(1, int(std::round(durationMs * std::abs(to - from) / fullRange))));
     change->start();
+    // Without animations the change lands on its end at once, through the same listeners.
+    if (DesktopAppearance::instance().animationsDisabled())
+        change->setCurrentTime(change->duration());
 }
 
 void easeColour(QVariantAnimation*& change, QObject* owner, QColor& colour, const QColor& target, int durationMs,
@@ -241,6 +249,13 @@ void easeColour(QVariantAnimation*& change, QObject* owner, QColor& colour, cons
     }
     if (target == colour)
         return;
+    if (DesktopAppearance::instance().animationsDisabled()) {
+        if (change)
+            change->stop();
+        colour = target;
+        apply();
+        return;
+    }
     if (!change) {
         change = new QVariantAnimation(owner);
         change->setDuration(durationMs);
