@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QImage>
+#include <QtMath>
 #include <QHoverEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -327,6 +329,58 @@ TEST(BreakToLines, EachLineFitsAndALongerTextEndsInAnEllipsis)
             EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text) << c.name;
         }
     }
+}
+
+// Where a painting's ink ends, from the left: the last column with any dark pixel.
+int lastInkColumnOf(const QImage& image)
+{
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                return x;
+    return -1;
+}
+
+// Figures of equal width: numbers of the same count of digits measure the same and their digits
+// stand in the same columns, whatever the font gives each digit; other letters keep their width.
+TEST(TabularFigures, DigitsTakeOneWidthAndStandInColumns)
+{
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(20);
+    const QFontMetricsF metrics(font);
+    // Inter's own figures differ in width, which is what the label evens out.
+    ASSERT_LT(metrics.horizontalAdvance(QStringLiteral("1111")), metrics.horizontalAdvance(QStringLiteral("8888")));
+    const struct {
+        QString narrow, wide;
+    } pairs[] = {
+        {QStringLiteral("1111"), QStringLiteral("8888")},
+        {QStringLiteral("1:11 / 11:11"), QStringLiteral("4:08 / 58:00")},
+        {QStringLiteral("1111 \u00d7 1111"), QStringLiteral("1920 \u00d7 1080")},
+    };
+    for (const auto& pair : pairs)
+        EXPECT_NEAR(tabularFiguresWidth(pair.narrow, font), tabularFiguresWidth(pair.wide, font), 0.01)
+            << pair.narrow.toStdString();
+    EXPECT_NEAR(tabularFiguresWidth(QStringLiteral("Start"), font), metrics.horizontalAdvance(QStringLiteral("Start")), 0.5);
+    EXPECT_GE(tabularFiguresWidth(QStringLiteral("11"), font), metrics.horizontalAdvance(QStringLiteral("88")) - 0.01);
+
+    // The last digit's column is the same after a narrow and after a wide one.
+    int lastInk[2] = {};
+    const QString texts[2] = {QStringLiteral("10"), QStringLiteral("80")};
+    for (int i = 0; i < 2; ++i) {
+        TabularLabel label(texts[i]);
+        label.setFont(font);
+        label.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::Window, Qt::white);
+        label.setPalette(palette);
+        label.setAutoFillBackground(true);
+        label.resize(120, 40);
+        EXPECT_NEAR(label.sizeHint().width(), qCeil(tabularFiguresWidth(texts[i], font)), 1);
+        lastInk[i] = lastInkColumnOf(label.grab().toImage());
+        EXPECT_GT(lastInk[i], 0) << texts[i].toStdString();
+    }
+    EXPECT_EQ(lastInk[0], lastInk[1]);
 }
 
 } // namespace

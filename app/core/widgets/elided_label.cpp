@@ -322,4 +322,105 @@ void SpacedLabel::paintEvent(QPaintEvent*)
     }
 }
 
+namespace {
+
+bool isTabularDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// Each digit gets the spacing that makes its advance the widest digit's; a format of its own per
+// digit, so the text's shaping and bidi order stay the layout's.
+void layOutTabularFigures(QTextLayout& layout, const QString& text, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(digit)));
+    QList<QTextLayout::FormatRange> ranges;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isTabularDigit(text.at(i)))
+            continue;
+        QTextLayout::FormatRange range;
+        range.start = int(i);
+        range.length = 1;
+        range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        range.format.setFontLetterSpacing(font.letterSpacing() + widest - metrics.horizontalAdvance(text.at(i)));
+        ranges << range;
+    }
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    // The text's own direction, as a label's: "30 s" reads so in a right-to-left screen too.
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.setFormats(ranges);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
+
+} // namespace
+
+qreal tabularFiguresWidth(const QString& text, const QFont& font)
+{
+    QTextLayout layout;
+    layOutTabularFigures(layout, text, font);
+    return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+}
+
+void drawTabularFigures(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QString& text,
+                        const QFont& font, Qt::LayoutDirection direction)
+{
+    QTextLayout layout;
+    layOutTabularFigures(layout, text, font);
+    if (layout.lineCount() == 0)
+        return;
+    QTextLine line = layout.lineAt(0);
+    const qreal width = line.naturalTextWidth();
+    const Qt::Alignment horizontal = QStyle::visualAlignment(direction, alignment & Qt::AlignHorizontal_Mask);
+    qreal x = area.left();
+    if (horizontal & Qt::AlignRight)
+        x = area.right() - width;
+    else if (horizontal & Qt::AlignHCenter)
+        x = area.left() + (area.width() - width) / 2;
+    qreal y = area.top();
+    if (alignment & Qt::AlignBottom)
+        y = area.bottom() - line.height();
+    else if (!(alignment & Qt::AlignTop))
+        y = area.top() + (area.height() - line.height()) / 2;
+    // The line's own start, so a right-to-left line is placed by its visual left edge.
+    line.setPosition(QPointF(-line.naturalTextRect().left(), 0));
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    layout.draw(&painter, QPointF(x, y));
+    painter.restore();
+}
+
+TabularLabel::TabularLabel(const QString& text, QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setText(text);
+}
+
+QSize TabularLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    return {qCeil(tabularFiguresWidth(text(), font())) + margins.left() + margins.right() + 2 * margin(),
+            QLabel::sizeHint().height()};
+}
+
+QSize TabularLabel::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TabularLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    drawFrame(&painter);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    drawTabularFigures(painter, area, alignment(), text(), font(), layoutDirection());
+}
+
 } // namespace tarvo
