@@ -12,6 +12,9 @@
 #include <QCalendarWidget>
 #include <QTableView>
 #include <QTimeEdit>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QFrame>
 #include <QDir>
 #include <QFontInfo>
 #include <QPushButton>
@@ -520,6 +523,44 @@ TEST_F(ThemeTest, TheTimePickersFieldsSitOnTheTimeSelectorsFill)
                 << enabled << " " << fill.name().toStdString();
         }
     }
+}
+
+// A themed card is raised by a shadow only where the brand's cards are (corvanta), never in high
+// contrast, and not inside another effect, where a second one would not draw.
+TEST_F(ThemeTest, OnlyTheBrandWhoseCardsAreRaisedGivesThemedCardsAShadow)
+{
+    const struct {
+        const char* name;
+        Brand brand;
+        bool highContrast;
+        bool insideEffect;
+        bool shadow;
+    } cases[] = {{"corvanta", Brand::corvanta, false, false, true},
+                 {"corvanta high contrast", Brand::corvanta, true, false, false},
+                 {"corvanta inside an effect", Brand::corvanta, false, true, false},
+                 {"tarvo", Brand::tarvo, false, false, false},
+                 {"pelkin", Brand::pelkin, false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        use(c.brand);
+        AppTheme::install(*qApp, c.highContrast ? AppTheme::highContrastLightTheme() : AppTheme::lightTheme());
+        QWidget page;
+        if (c.insideEffect)
+            page.setGraphicsEffect(new QGraphicsOpacityEffect(&page));
+        auto* card = new QFrame(&page);
+        card->setProperty("card", true);
+        card->ensurePolished();
+        EXPECT_EQ(qobject_cast<QGraphicsDropShadowEffect*>(card->graphicsEffect()) != nullptr, c.shadow);
+        // The shadow goes when the theme no longer raises cards.
+        if (c.shadow) {
+            AppTheme::install(*qApp, AppTheme::highContrastLightTheme());
+            card->style()->unpolish(card);
+            card->style()->polish(card);
+            EXPECT_EQ(card->graphicsEffect(), nullptr);
+        }
+    }
+    use(Brand::tarvo);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 // The accent track runs from the slider's minimum to its handle: at the left in a left-to-right
