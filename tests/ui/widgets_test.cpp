@@ -1,6 +1,7 @@
 // State views, banners, the confirmation dialog, the brand switch and shimmer colours.
 #include "core/l10n/localization.h"
 #include "support/await.h"
+#include "support/test_paths.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_global_banner.h"
@@ -11,12 +12,16 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/fade_slide.h"
 #include "core/widgets/shimmer.h"
+#include "core/widgets/settings_row.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/brand_colors.h"
 
 #include <QLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QImage>
 #include <QtMath>
 #include <QHoverEvent>
@@ -297,6 +302,42 @@ TEST_F(WidgetsTest, ErrorViewCopiesItsDetails)
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->look().message, QStringLiteral("Error details copied"));
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("error-title"))->text(), QStringLiteral("Something went wrong"));
+}
+
+// What a settings card's rows draw stays inside its rounded shape: the corners show what lies
+// behind the card, with and without the light theme's shadow.
+TEST_F(WidgetsTest, ASettingsCardKeepsWhatItsRowsDrawInsideItsRoundedCorners)
+{
+    setThemeBrandOverride(Brand::corvanta);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette behind = page.palette();
+        behind.setColor(QPalette::Window, AppColors::qcolor(AppTheme::installed().scaffoldBackground));
+        page.setPalette(behind);
+        auto* row = new QWidget;
+        row->setAutoFillBackground(true);
+        QPalette red = row->palette();
+        red.setColor(QPalette::Window, Qt::red);
+        row->setPalette(red);
+        row->setMinimumHeight(80);
+        QFrame* card = settingsCard({row}, {}, &page);
+        card->setGeometry(20, 20, 200, 80);
+        page.resize(240, 120);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        const QImage shot = page.grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const auto at = [&](int x, int y) { return shot.pixelColor(int(x * ratio), int(y * ratio)); };
+        const auto isRed = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+        EXPECT_TRUE(isRed(at(120, 60))) << "the row shows inside the card";
+        for (const QPoint corner : {QPoint(21, 21), QPoint(218, 21), QPoint(21, 98), QPoint(218, 98)})
+            EXPECT_FALSE(isRed(at(corner.x(), corner.y()))) << corner.x() << "," << corner.y() << " " << at(corner.x(), corner.y()).name().toStdString();
+        shot.save(QStringLiteral("%1/screenshots/settings-card-corners-%2.png").arg(tarvo::test::buildDir(), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+    setThemeBrandOverride(std::nullopt);
 }
 
 // A text broken into written-out lines: each within the width, at most the lines asked for, and
