@@ -520,6 +520,22 @@ TEST_F(SubtitlePanelTest, TheTrackListAndItsDialogsShowTheirWholeTextsInEveryLoo
             }
         }
         panel.grab().save(folder + QStringLiteral("/subtitle-tracks-") + QLatin1String(look) + QStringLiteral(".png"));
+        {
+            // The line editor of a track, its times in figures of equal width.
+            StudioSubtitlePanel editing({});
+            editing.resize(640, 900);
+            StudioSubtitlePanel::Values open = v;
+            open.openTrack = 0;
+            for (int i = 0; i < 6; ++i)
+                open.openLines << SubtitleLine{i * 11111, i * 11111 + 1800, QStringLiteral("line %1").arg(i + 1)};
+            open.selectedLine = 1;
+            open.lineText = open.openLines[1].text;
+            editing.setValues(open);
+            editing.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&editing));
+            QCoreApplication::processEvents();
+            editing.grab().save(folder + QStringLiteral("/subtitle-editor-") + QLatin1String(look) + QStringLiteral(".png"));
+        }
         StudioAddTrackDialog* dialog = panel.openAddTrackDialog();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         QCoreApplication::processEvents();

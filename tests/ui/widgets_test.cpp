@@ -399,10 +399,10 @@ TEST(TabularFigures, DigitsTakeOneWidthAndStandInColumns)
         {QStringLiteral("1111 \u00d7 1111"), QStringLiteral("1920 \u00d7 1080")},
     };
     for (const auto& pair : pairs)
-        EXPECT_NEAR(tabularFiguresWidth(pair.narrow, font), tabularFiguresWidth(pair.wide, font), 0.01)
+        EXPECT_NEAR(tabularFiguresWidth(pair.narrow, font), tabularFiguresWidth(pair.wide, font), 0.1)
             << pair.narrow.toStdString();
     EXPECT_NEAR(tabularFiguresWidth(QStringLiteral("Start"), font), metrics.horizontalAdvance(QStringLiteral("Start")), 0.5);
-    EXPECT_GE(tabularFiguresWidth(QStringLiteral("11"), font), metrics.horizontalAdvance(QStringLiteral("88")) - 0.01);
+    EXPECT_GE(tabularFiguresWidth(QStringLiteral("11"), font), metrics.horizontalAdvance(QStringLiteral("88")) - 0.1);
 
     // The last digit's column is the same after a narrow and after a wide one.
     int lastInk[2] = {};

@@ -326,23 +326,44 @@ namespace {
 
 bool isTabularDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
+// A character that stands in the same left-to-right run as a digit after it: another digit or a
+// separator inside a number.
+bool joinsTabularRun(QChar c)
+{
+    return isTabularDigit(c) || c == QLatin1Char(':') || c == QLatin1Char('.') || c == QLatin1Char(',');
+}
+
 // Each digit gets the spacing that makes its advance the widest digit's; a format of its own per
-// digit, so the text's shaping and bidi order stay the layout's.
+// character, so the text's shaping and bidi order stay the layout's. Spacing falls after a glyph,
+// so half of a digit's is given to the character before it where that one stands at its left in
+// the same run, which centres the digit in its cell.
 void layOutTabularFigures(QTextLayout& layout, const QString& text, const QFont& font)
 {
     const QFontMetricsF metrics(font);
     qreal widest = 0;
     for (char digit = '0'; digit <= '9'; ++digit)
         widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(digit)));
-    QList<QTextLayout::FormatRange> ranges;
+    QList<qreal> extra(text.size(), 0);
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!isTabularDigit(text.at(i)))
+            continue;
+        const qreal pad = widest - metrics.horizontalAdvance(text.at(i));
+        if (i > 0 && joinsTabularRun(text.at(i - 1))) {
+            extra[i - 1] += pad / 2;
+            extra[i] += pad / 2;
+        } else {
+            extra[i] += pad;
+        }
+    }
+    QList<QTextLayout::FormatRange> ranges;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (extra[i] <= 0)
             continue;
         QTextLayout::FormatRange range;
         range.start = int(i);
         range.length = 1;
         range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        range.format.setFontLetterSpacing(font.letterSpacing() + widest - metrics.horizontalAdvance(text.at(i)));
+        range.format.setFontLetterSpacing(font.letterSpacing() + extra[i]);
         ranges << range;
     }
     layout.setText(text);

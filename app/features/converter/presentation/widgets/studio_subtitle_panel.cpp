@@ -255,7 +255,10 @@ StudioSubTimingRow::StudioSubTimingRow(const QString& label, std::function<void(
     QLabel* caption = subPanelLabel(label, this, roles.textSecondary);
     caption->setMinimumWidth(40);
     row->addWidget(caption);
-    m_time = subPanelLabel(QString(), this, roles.textPrimary, true);
+    // Figures of equal width: the time keeps its width as the nudges change it.
+    m_time = new TabularLabel(QString(), this);
+    m_time->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppColors::css(roles.textPrimary)));
+    studioAlignLeading(m_time);
     row->addWidget(m_time);
     row->addStretch(1);
     for (const auto& [text, ms] : {std::pair{"\u2212100", -100}, std::pair{"\u221210", -10}, std::pair{"+10", 10}, std::pair{"+100", 100}}) {
