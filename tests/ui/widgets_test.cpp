@@ -422,6 +422,23 @@ TEST(TabularFigures, DigitsTakeOneWidthAndStandInColumns)
         EXPECT_GT(lastInk[i], 0) << texts[i].toStdString();
     }
     EXPECT_EQ(lastInk[0], lastInk[1]);
+
+    // A right-to-left screen places the text at its start, the right, but "30 s" still reads
+    // from the left: it draws as a left-to-right screen draws it at the right.
+    const auto drawn = [&](Qt::LayoutDirection direction, Qt::Alignment side) {
+        TabularLabel label(QStringLiteral("30 s"));
+        label.setFont(font);
+        label.setLayoutDirection(direction);
+        label.setAlignment(side | Qt::AlignVCenter);
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::Window, Qt::white);
+        label.setPalette(palette);
+        label.setAutoFillBackground(true);
+        label.resize(160, 40);
+        return label.grab().toImage();
+    };
+    EXPECT_EQ(drawn(Qt::RightToLeft, Qt::AlignLeft), drawn(Qt::LeftToRight, Qt::AlignRight));
 }
 
 } // namespace
