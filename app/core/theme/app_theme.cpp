@@ -326,6 +326,15 @@ QString AppThemeData::styleSheet() const
                      css(AppTheme::timeSelectorBackground(r, WidgetState::selected)),
                      css(AppTheme::selectionForeground(r, WidgetState::selected))));
         add(QStringLiteral("QTimeEdit:focus { border: %1; }").arg(side(inputFocusedBorder)));
+        // Its steppers: bare chevrons at the end, clear of the text.
+        add(QStringLiteral("QTimeEdit { padding-right: 28px; } "
+                           "QTimeEdit::up-button, QTimeEdit::down-button { subcontrol-origin: border; width: 24px; "
+                           "border: none; background: transparent; } "
+                           "QTimeEdit::up-button { subcontrol-position: top right; } "
+                           "QTimeEdit::down-button { subcontrol-position: bottom right; } "
+                           "QTimeEdit::up-arrow { image: url(:/assets/icons/ui/chevron_up_%1.svg); width: 10px; height: 10px; } "
+                           "QTimeEdit::down-arrow { image: url(:/assets/icons/ui/chevron_down_%1.svg); width: 10px; height: 10px; }")
+                .arg(brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light")));
         add(QStringLiteral("QTimeEdit:disabled { background: %1; color: %2; }")
                 .arg(css(AppTheme::timeSelectorBackground(r, WidgetState::disabled)),
                      css(AppTheme::selectionForeground(r, WidgetState::disabled))));
