@@ -50,6 +50,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QRadioButton>
 #include <QSlider>
 #include <QToolButton>
@@ -645,7 +649,12 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("studio-log-empty")) != nullptr, c.empty);
         EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("studio-log-copy")) != nullptr, !c.empty);
         if (c.tile == 0) {
-            EXPECT_EQ(dialog->findChild<QPlainTextEdit*>(QStringLiteral("studio-log-text"))->toPlainText(), QStringLiteral("frame=1\nframe=2"));
+            auto* text = dialog->findChild<QTextEdit*>(QStringLiteral("studio-log-text"));
+            EXPECT_EQ(text->toPlainText(), QStringLiteral("frame=1\nframe=2"));
+            // The log's 14-pixel lines stand 1.45 times their size apart.
+            const QTextBlock first = text->document()->firstBlock();
+            QAbstractTextDocumentLayout* lines = text->document()->documentLayout();
+            EXPECT_EQ(lines->blockBoundingRect(first.next()).top() - lines->blockBoundingRect(first).top(), std::ceil(14 * 1.45));
         }
         heights << dialog->height();
         // A long log fills the bound and scrolls; a short one shrinks to its lines.

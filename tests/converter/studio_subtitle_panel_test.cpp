@@ -470,6 +470,27 @@ TEST_F(SubtitlePanelTest, TheStageDrawsThePlayingLineAtItsSizeInEitherDirection)
             for (int y = drawn.top(); y <= drawn.bottom(); ++y)
                 white += qGray(shot.pixel(x, y)) > 200;
         EXPECT_GT(white, 10);
+        // Two rows stand 1.15 times the 18-pixel size apart, the second ending inside the box.
+        layer.setLines(QList<SubtitleLine>{{0, 1000, QStringLiteral("HH\nHH")}});
+        layer.setPosition(500);
+        const QImage rows = layer.grab().toImage();
+        const QRect rowBox = layer.shownBox().toAlignedRect().adjusted(1, 1, -1, -1) & rows.rect();
+        QList<int> inkTops;
+        int lastInk = -1;
+        bool inInk = false;
+        for (int y = rowBox.top(); y <= rowBox.bottom(); ++y) {
+            bool ink = false;
+            for (int x = rowBox.left(); x <= rowBox.right() && !ink; ++x)
+                ink = qGray(rows.pixel(x, y)) > 200;
+            if (ink && !inInk)
+                inkTops << y;
+            if (ink)
+                lastInk = y;
+            inInk = ink;
+        }
+        ASSERT_EQ(inkTops.size(), 2);
+        EXPECT_LT(lastInk, rowBox.bottom() - 1) << "the last row ends inside the box";
+        EXPECT_NEAR(inkTops[1] - inkTops[0], 18 * 1.15, 0.75);
         layer.setLines(std::nullopt);
         EXPECT_TRUE(layer.shownText().isEmpty());
     }
@@ -499,6 +520,22 @@ TEST_F(SubtitlePanelTest, TheTrackListAndItsDialogsShowTheirWholeTextsInEveryLoo
             }
         }
         panel.grab().save(folder + QStringLiteral("/subtitle-tracks-") + QLatin1String(look) + QStringLiteral(".png"));
+        {
+            // The line editor of a track, its times in figures of equal width.
+            StudioSubtitlePanel editing({});
+            editing.resize(640, 900);
+            StudioSubtitlePanel::Values open = v;
+            open.openTrack = 0;
+            for (int i = 0; i < 6; ++i)
+                open.openLines << SubtitleLine{i * 11111, i * 11111 + 1800, QStringLiteral("line %1").arg(i + 1)};
+            open.selectedLine = 1;
+            open.lineText = open.openLines[1].text;
+            editing.setValues(open);
+            editing.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&editing));
+            QCoreApplication::processEvents();
+            editing.grab().save(folder + QStringLiteral("/subtitle-editor-") + QLatin1String(look) + QStringLiteral(".png"));
+        }
         StudioAddTrackDialog* dialog = panel.openAddTrackDialog();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         QCoreApplication::processEvents();

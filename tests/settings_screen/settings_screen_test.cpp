@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QFontInfo>
 #include <QFuture>
 #include <QGraphicsEffect>
@@ -267,6 +268,28 @@ TEST_F(SettingsScreenWidgets, SavedBadgeStaysUntilFourteenHundredMillisecondsAft
     screen.reset();
     clock->advance(2000ms);
     EXPECT_EQ(clock->pendingCalls(), 0);
+}
+
+// Where the desktop asks for no animations the saved badge is wholly there at the save and wholly
+// gone when its time is up, with no fade between.
+TEST_F(SettingsScreenWidgets, WithoutAnimationsTheSavedBadgeComesAndGoesAtOnce)
+{
+    struct Reset {
+        ~Reset() { DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt); }
+    } reset;
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    auto screen = makeScreen();
+    SettingsSavedIndicator* badge = screen->savedIndicator();
+    auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(badge->graphicsEffect());
+    ASSERT_TRUE(opacity);
+    EXPECT_EQ(opacity->opacity(), 0.0);
+    awaitTask(notifier->updateMaxRetries(5));
+    ASSERT_TRUE(badge->isBadgeVisible());
+    EXPECT_EQ(opacity->opacity(), 1.0);
+    using namespace std::chrono_literals;
+    clock->advance(1400ms);
+    ASSERT_FALSE(badge->isBadgeVisible());
+    EXPECT_EQ(opacity->opacity(), 0.0);
 }
 
 TEST_F(SettingsScreenWidgets, BandwidthSliderMapsTheLimitAndWritesOnceOnRelease)

@@ -3,6 +3,7 @@
 #include "core/widgets/modal_dialog_shell.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -372,12 +373,26 @@ TEST_F(ModalDialogShellTest, ACardDialogIsCutToItsRoundedCornersOverAShadowCastD
         << "above " << shownPixel(&host, above).name().toStdString() << ", below " << shownPixel(&host, below).name().toStdString();
     dialog.reject();
 
-    QDialog plain(&host);
-    plain.resize(300, 200);
-    plain.open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
-    EXPECT_TRUE(plain.mask().isEmpty()) << "a dialog that asks for no card keeps its square corners";
-    plain.reject();
+    // A dialog that asks for no card has the theme's dialog corners (12 for corvanta); high
+    // contrast keeps its square frame.
+    const AppThemeData before = AppTheme::installed();
+    setThemeBrandOverride(Brand::corvanta);
+    for (const bool highContrast : {false, true}) {
+        SCOPED_TRACE(highContrast);
+        AppTheme::install(*qApp, highContrast ? AppTheme::highContrastLightTheme() : AppTheme::lightTheme());
+        QDialog plain(&host);
+        plain.resize(300, 200);
+        plain.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+        EXPECT_EQ(plain.mask().isEmpty(), highContrast);
+        if (!highContrast) {
+            EXPECT_FALSE(plain.mask().contains(QPoint(2, 2))) << "the corner is cut";
+            EXPECT_TRUE(plain.mask().contains(QPoint(20, 1))) << "the edge beside the corner stays";
+        }
+        plain.reject();
+    }
+    setThemeBrandOverride(std::nullopt);
+    AppTheme::install(*qApp, before);
 }
 
 TEST_F(ModalDialogShellTest, ADialogAskingForWiderMarginsKeepsThemFromTheWindowsEdges)

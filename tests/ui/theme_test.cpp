@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QCalendarWidget>
 #include <QTableView>
+#include <QTimeEdit>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QFrame>
 #include <QDir>
 #include <QFontInfo>
 #include <QPushButton>
@@ -485,6 +489,78 @@ TEST_F(ThemeTest, TheDatePickerHeadsItsMonthInTheAccentAndMarksToday)
         EXPECT_FALSE(calendar.ringsDay(today));
     }
     Localization::instance().load(QStringLiteral("en"));
+}
+
+// The time picker's fields sit on the time selector's fill, a disabled one on its disabled fill;
+// the high-contrast themes keep the toolkit's own field.
+TEST_F(ThemeTest, TheTimePickersFieldsSitOnTheTimeSelectorsFill)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/theme");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    use(Brand::norpeqx);
+    const struct {
+        const char* name;
+        AppThemeData theme;
+    } cases[] = {{"light", AppTheme::lightTheme()}, {"dark", AppTheme::darkTheme()},
+                 {"high-contrast-dark", AppTheme::highContrastDarkTheme()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTheme::install(*qApp, c.theme);
+        for (const bool enabled : {true, false}) {
+            QTimeEdit edit(QTime(7, 30));
+            edit.setDisplayFormat(QStringLiteral("HH:mm"));
+            edit.setEnabled(enabled);
+            edit.resize(160, 44);
+            edit.ensurePolished();
+            const QImage picture = edit.grab().toImage();
+            if (enabled)
+                picture.save(QStringLiteral("%1/time-picker-%2.png").arg(folder, QLatin1String(c.name)));
+            const qreal ratio = picture.devicePixelRatio();
+            // Inside the border, in the padding, clear of the text.
+            const QColor fill = picture.pixelColor(int(4 * ratio), int(22 * ratio));
+            const WidgetStates states = enabled ? WidgetStates() : WidgetStates(WidgetState::disabled);
+            EXPECT_EQ(fill == QColor::fromRgba(AppTheme::timeSelectorBackground(c.theme.roles, states)), !c.theme.highContrast)
+                << enabled << " " << fill.name().toStdString();
+        }
+    }
+}
+
+// A themed card is raised by a shadow only where the brand's cards are (corvanta), never in high
+// contrast, and not inside another effect, where a second one would not draw.
+TEST_F(ThemeTest, OnlyTheBrandWhoseCardsAreRaisedGivesThemedCardsAShadow)
+{
+    const struct {
+        const char* name;
+        Brand brand;
+        bool highContrast;
+        bool insideEffect;
+        bool shadow;
+    } cases[] = {{"corvanta", Brand::corvanta, false, false, true},
+                 {"corvanta high contrast", Brand::corvanta, true, false, false},
+                 {"corvanta inside an effect", Brand::corvanta, false, true, false},
+                 {"tarvo", Brand::tarvo, false, false, false},
+                 {"pelkin", Brand::pelkin, false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        use(c.brand);
+        AppTheme::install(*qApp, c.highContrast ? AppTheme::highContrastLightTheme() : AppTheme::lightTheme());
+        QWidget page;
+        if (c.insideEffect)
+            page.setGraphicsEffect(new QGraphicsOpacityEffect(&page));
+        auto* card = new QFrame(&page);
+        card->setProperty("card", true);
+        card->ensurePolished();
+        EXPECT_EQ(qobject_cast<QGraphicsDropShadowEffect*>(card->graphicsEffect()) != nullptr, c.shadow);
+        // The shadow goes when the theme no longer raises cards.
+        if (c.shadow) {
+            AppTheme::install(*qApp, AppTheme::highContrastLightTheme());
+            card->style()->unpolish(card);
+            card->style()->polish(card);
+            EXPECT_EQ(card->graphicsEffect(), nullptr);
+        }
+    }
+    use(Brand::tarvo);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 // The accent track runs from the slider's minimum to its handle: at the left in a left-to-right

@@ -1,6 +1,7 @@
 // State views, banners, the confirmation dialog, the brand switch and shimmer colours.
 #include "core/l10n/localization.h"
 #include "support/await.h"
+#include "support/test_paths.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_confirm_dialog.h"
@@ -12,12 +13,18 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/fade_slide.h"
 #include "core/widgets/shimmer.h"
+#include "core/widgets/settings_row.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/brand_colors.h"
 
 #include <QLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QFrame>
+#include <QImage>
+#include <QtMath>
 #include <QHoverEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -299,6 +306,42 @@ TEST_F(WidgetsTest, ErrorViewCopiesItsDetails)
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("error-title"))->text(), QStringLiteral("Something went wrong"));
 }
 
+// What a settings card's rows draw stays inside its rounded shape: the corners show what lies
+// behind the card, with and without the light theme's shadow.
+TEST_F(WidgetsTest, ASettingsCardKeepsWhatItsRowsDrawInsideItsRoundedCorners)
+{
+    setThemeBrandOverride(Brand::corvanta);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette behind = page.palette();
+        behind.setColor(QPalette::Window, AppColors::qcolor(AppTheme::installed().scaffoldBackground));
+        page.setPalette(behind);
+        auto* row = new QWidget;
+        row->setAutoFillBackground(true);
+        QPalette red = row->palette();
+        red.setColor(QPalette::Window, Qt::red);
+        row->setPalette(red);
+        row->setMinimumHeight(80);
+        QFrame* card = settingsCard({row}, {}, &page);
+        card->setGeometry(20, 20, 200, 80);
+        page.resize(240, 120);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        const QImage shot = page.grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const auto at = [&](int x, int y) { return shot.pixelColor(int(x * ratio), int(y * ratio)); };
+        const auto isRed = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+        EXPECT_TRUE(isRed(at(120, 60))) << "the row shows inside the card";
+        for (const QPoint corner : {QPoint(21, 21), QPoint(218, 21), QPoint(21, 98), QPoint(218, 98)})
+            EXPECT_FALSE(isRed(at(corner.x(), corner.y()))) << corner.x() << "," << corner.y() << " " << at(corner.x(), corner.y()).name().toStdString();
+        shot.save(QStringLiteral("%1/screenshots/settings-card-corners-%2.png").arg(tarvo::test::buildDir(), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+    setThemeBrandOverride(std::nullopt);
+}
+
 // A text broken into written-out lines: each within the width, at most the lines asked for, and
 // the last of a longer text ending in an ellipsis; a short text comes back as it is.
 TEST(BreakToLines, EachLineFitsAndALongerTextEndsInAnEllipsis)
@@ -329,6 +372,75 @@ TEST(BreakToLines, EachLineFitsAndALongerTextEndsInAnEllipsis)
             EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text) << c.name;
         }
     }
+}
+
+// Where a painting's ink ends, from the left: the last column with any dark pixel.
+int lastInkColumnOf(const QImage& image)
+{
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                return x;
+    return -1;
+}
+
+// Figures of equal width: numbers of the same count of digits measure the same and their digits
+// stand in the same columns, whatever the font gives each digit; other letters keep their width.
+TEST(TabularFigures, DigitsTakeOneWidthAndStandInColumns)
+{
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(20);
+    const QFontMetricsF metrics(font);
+    // Inter's own figures differ in width, which is what the label evens out.
+    ASSERT_LT(metrics.horizontalAdvance(QStringLiteral("1111")), metrics.horizontalAdvance(QStringLiteral("8888")));
+    const struct {
+        QString narrow, wide;
+    } pairs[] = {
+        {QStringLiteral("1111"), QStringLiteral("8888")},
+        {QStringLiteral("1:11 / 11:11"), QStringLiteral("4:08 / 58:00")},
+        {QStringLiteral("1111 \u00d7 1111"), QStringLiteral("1920 \u00d7 1080")},
+    };
+    for (const auto& pair : pairs)
+        EXPECT_NEAR(tabularFiguresWidth(pair.narrow, font), tabularFiguresWidth(pair.wide, font), 0.1)
+            << pair.narrow.toStdString();
+    EXPECT_NEAR(tabularFiguresWidth(QStringLiteral("Start"), font), metrics.horizontalAdvance(QStringLiteral("Start")), 0.5);
+    EXPECT_GE(tabularFiguresWidth(QStringLiteral("11"), font), metrics.horizontalAdvance(QStringLiteral("88")) - 0.1);
+
+    // The last digit's column is the same after a narrow and after a wide one.
+    int lastInk[2] = {};
+    const QString texts[2] = {QStringLiteral("10"), QStringLiteral("80")};
+    for (int i = 0; i < 2; ++i) {
+        TabularLabel label(texts[i]);
+        label.setFont(font);
+        label.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::Window, Qt::white);
+        label.setPalette(palette);
+        label.setAutoFillBackground(true);
+        label.resize(120, 40);
+        EXPECT_NEAR(label.sizeHint().width(), qCeil(tabularFiguresWidth(texts[i], font)), 1);
+        lastInk[i] = lastInkColumnOf(label.grab().toImage());
+        EXPECT_GT(lastInk[i], 0) << texts[i].toStdString();
+    }
+    EXPECT_EQ(lastInk[0], lastInk[1]);
+
+    // A right-to-left screen places the text at its start, the right, but "30 s" still reads
+    // from the left: it draws as a left-to-right screen draws it at the right.
+    const auto drawn = [&](Qt::LayoutDirection direction, Qt::Alignment side) {
+        TabularLabel label(QStringLiteral("30 s"));
+        label.setFont(font);
+        label.setLayoutDirection(direction);
+        label.setAlignment(side | Qt::AlignVCenter);
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::Window, Qt::white);
+        label.setPalette(palette);
+        label.setAutoFillBackground(true);
+        label.resize(160, 40);
+        return label.grab().toImage();
+    };
+    EXPECT_EQ(drawn(Qt::RightToLeft, Qt::AlignLeft), drawn(Qt::LeftToRight, Qt::AlignRight));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPixmap>
 #include <QSlider>
@@ -174,6 +176,38 @@ QIcon AppStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* op
     return QIcon(picture);
 }
 
+namespace {
+
+// A themed card of a brand whose cards are raised casts a soft shadow in place of a border. The
+// shadow is the card's own effect, so a card that has an effect of its own keeps it, and a card
+// inside another effect gets none (one effect cannot draw inside another).
+void raiseThemedCard(QFrame* card)
+{
+    static const QString kShadowName = QStringLiteral("card-elevation");
+    const double elevation = AppTheme::installed().cardElevation;
+    auto* ours = qobject_cast<QGraphicsDropShadowEffect*>(card->graphicsEffect());
+    if (ours && ours->objectName() != kShadowName)
+        return;
+    if (elevation <= 0) {
+        if (ours)
+            card->setGraphicsEffect(nullptr);
+        return;
+    }
+    for (QWidget* up = card->parentWidget(); up; up = up->parentWidget())
+        if (up->graphicsEffect())
+            return;
+    if (!ours) {
+        ours = new QGraphicsDropShadowEffect(card);
+        ours->setObjectName(kShadowName);
+        card->setGraphicsEffect(ours);
+    }
+    ours->setColor(QColor(0, 0, 0, 51));
+    ours->setOffset(0, elevation / 2);
+    ours->setBlurRadius(elevation * 3);
+}
+
+} // namespace
+
 void AppStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
@@ -193,6 +227,8 @@ void AppStyle::polish(QWidget* widget)
         }
         calendar->setDateTextFormat(QDate::currentDate(), today);
     }
+    if (auto* card = qobject_cast<QFrame*>(widget); card && card->property("card").toBool())
+        raiseThemedCard(card);
     if (auto* slider = qobject_cast<QSlider*>(widget)) {
         slider->setProperty("fillsFromRight", sliderFillsFromRight(slider));
         slider->installEventFilter(sliderFillSideWatch());

@@ -322,4 +322,126 @@ void SpacedLabel::paintEvent(QPaintEvent*)
     }
 }
 
+namespace {
+
+bool isTabularDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// A character that stands in the same left-to-right run as a digit after it: another digit or a
+// separator inside a number.
+bool joinsTabularRun(QChar c)
+{
+    return isTabularDigit(c) || c == QLatin1Char(':') || c == QLatin1Char('.') || c == QLatin1Char(',');
+}
+
+// Each digit gets the spacing that makes its advance the widest digit's; a format of its own per
+// character, so the text's shaping and bidi order stay the layout's. Spacing falls after a glyph,
+// so half of a digit's is given to the character before it where that one stands at its left in
+// the same run, which centres the digit in its cell.
+void layOutTabularFigures(QTextLayout& layout, const QString& text, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(digit)));
+    QList<qreal> extra(text.size(), 0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isTabularDigit(text.at(i)))
+            continue;
+        const qreal pad = widest - metrics.horizontalAdvance(text.at(i));
+        if (i > 0 && joinsTabularRun(text.at(i - 1))) {
+            extra[i - 1] += pad / 2;
+            extra[i] += pad / 2;
+        } else {
+            extra[i] += pad;
+        }
+    }
+    QList<QTextLayout::FormatRange> ranges;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (extra[i] <= 0)
+            continue;
+        QTextLayout::FormatRange range;
+        range.start = int(i);
+        range.length = 1;
+        range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        range.format.setFontLetterSpacing(font.letterSpacing() + extra[i]);
+        ranges << range;
+    }
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    // The text's own direction, as a label's: "30 s" reads so in a right-to-left screen too.
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.setFormats(ranges);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
+
+} // namespace
+
+qreal tabularFiguresWidth(const QString& text, const QFont& font)
+{
+    QTextLayout layout;
+    layOutTabularFigures(layout, text, font);
+    return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+}
+
+void drawTabularFigures(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QString& text,
+                        const QFont& font, Qt::LayoutDirection direction)
+{
+    QTextLayout layout;
+    layOutTabularFigures(layout, text, font);
+    if (layout.lineCount() == 0)
+        return;
+    QTextLine line = layout.lineAt(0);
+    const qreal width = line.naturalTextWidth();
+    const Qt::Alignment horizontal = QStyle::visualAlignment(direction, alignment & Qt::AlignHorizontal_Mask);
+    qreal x = area.left();
+    if (horizontal & Qt::AlignRight)
+        x = area.right() - width;
+    else if (horizontal & Qt::AlignHCenter)
+        x = area.left() + (area.width() - width) / 2;
+    qreal y = area.top();
+    if (alignment & Qt::AlignBottom)
+        y = area.bottom() - line.height();
+    else if (!(alignment & Qt::AlignTop))
+        y = area.top() + (area.height() - line.height()) / 2;
+    // The line's own start, so a right-to-left line is placed by its visual left edge.
+    line.setPosition(QPointF(-line.naturalTextRect().left(), 0));
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    layout.draw(&painter, QPointF(x, y));
+    painter.restore();
+}
+
+TabularLabel::TabularLabel(const QString& text, QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setText(text);
+}
+
+QSize TabularLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    return {qCeil(tabularFiguresWidth(text(), font())) + margins.left() + margins.right() + 2 * margin(),
+            QLabel::sizeHint().height()};
+}
+
+QSize TabularLabel::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TabularLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    drawFrame(&painter);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    drawTabularFigures(painter, area, alignment(), text(), font(), layoutDirection());
+}
+
 } // namespace tarvo

@@ -2,7 +2,10 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QRectF>
 #include <QString>
+
+class QPainter;
 
 namespace tarvo {
 
@@ -79,6 +82,26 @@ protected:
 private:
     double m_lineHeight;
     Measure m_measure;
+};
+
+// Figures of equal width: every digit 0-9 of the text takes the advance of the font's widest
+// digit, so the digits of a clock or a size stand in columns and a changing number keeps its
+// width. The rest of the text is shaped and ordered as usual (a translated unit beside the digits
+// reads in its own direction). The direction given is the screen's, which places the text.
+qreal tabularFiguresWidth(const QString& text, const QFont& font);
+void drawTabularFigures(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QString& text,
+                        const QFont& font, Qt::LayoutDirection direction);
+
+// A one-line plain-text label that draws its figures of equal width; a text wider than the
+// label is cut at its end.
+class TabularLabel : public QLabel {
+public:
+    explicit TabularLabel(const QString& text = {}, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace tarvo

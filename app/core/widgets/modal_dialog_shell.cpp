@@ -199,6 +199,18 @@ private:
     bool m_pressedElsewhere = false;
 };
 
+// The look a dialog is drawn with: the card it asks for, else the theme's dialog corners with the
+// plain outline. High contrast keeps its square frame in the strong border colour.
+std::optional<ModalDialogShell::CardLook> shownCardLook(const QDialog* dialog)
+{
+    if (auto own = ModalDialogShell::cardLook(dialog))
+        return own;
+    const AppThemeData theme = AppTheme::installed();
+    if (theme.highContrast || theme.dialogRadius <= 0)
+        return std::nullopt;
+    return ModalDialogShell::CardLook{int(std::lround(theme.dialogRadius))};
+}
+
 // The dialog's own border, drawn over its edge: the one thing that outlines it where no window
 // manager frames it.
 class DialogFrame : public ShellPart {
@@ -226,18 +238,25 @@ protected:
     void cutCorners()
     {
         auto* dialog = static_cast<QDialog*>(parentWidget());
-        const auto card = ModalDialogShell::cardLook(dialog);
-        if (!card || card->radius <= 0)
+        const auto card = shownCardLook(dialog);
+        if (!card || card->radius <= 0) {
+            // Only a cut of its own is taken back (a theme without rounded dialogs came in).
+            if (m_cut)
+                dialog->clearMask();
+            m_cut = false;
             return;
+        }
         QPainterPath shape;
         shape.addRoundedRect(QRectF(dialog->rect()), card->radius, card->radius);
         dialog->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        m_cut = true;
     }
+    bool m_cut = false;
     void paintEvent(QPaintEvent*) override
     {
         const AppThemeData theme = AppTheme::installed();
         QPainter p(this);
-        if (const auto card = ModalDialogShell::cardLook(static_cast<QDialog*>(parentWidget())); card && card->radius > 0) {
+        if (const auto card = shownCardLook(static_cast<QDialog*>(parentWidget())); card && card->radius > 0) {
             p.setRenderHint(QPainter::Antialiasing);
             QColor hairline = QColor::fromRgb(theme.scheme.outline);
             hairline.setAlpha(card->outlineAlpha);

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -35,6 +37,56 @@ public:
                 ElidedLabel::sizeHint().height()};
     }
     QSize minimumSizeHint() const override { return {0, ElidedLabel::minimumSizeHint().height()}; }
+};
+
+// Keeps what a card's rows draw inside its rounded shape: after they have painted it paints over
+// the card's corners with what lies behind the card and draws the card's border again. A widget
+// mask would cut the corners jagged, and a clipping effect would take the place of the card's
+// shadow (which, faint as it is, then falls from the corners' few pixels too).
+class SettingsCardCorners : public QWidget {
+public:
+    SettingsCardCorners(QFrame* card, QRgb border, double radius)
+        : QWidget(card), m_card(card), m_border(border), m_radius(radius)
+    {
+        setObjectName(QStringLiteral("settings_card_corners"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(card->rect());
+        card->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_card && event->type() == QEvent::Resize)
+            setGeometry(m_card->rect());
+        // A row added later would stand over the corners.
+        if (watched == m_card && event->type() == QEvent::ChildAdded)
+            raise();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath corners;
+        corners.addRect(QRectF(rect()));
+        QPainterPath shape;
+        shape.addRoundedRect(edge, m_radius, m_radius);
+        corners = corners.subtracted(shape);
+        painter.fillPath(corners, AppColors::qcolor(AppTheme::installed().scaffoldBackground));
+        painter.setPen(QPen(AppColors::qcolor(m_border), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(edge, m_radius, m_radius);
+    }
+
+private:
+    QFrame* m_card;
+    QRgb m_border;
+    double m_radius;
 };
 
 } // namespace
@@ -70,6 +122,7 @@ QFrame* settingsCard(const QList<QWidget*>& children, const QString& title, QWid
     }
     for (QWidget* child : children)
         column->addWidget(child);
+    new SettingsCardCorners(card, border, t.cardRadius);
     return card;
 }
 

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/slider_value_indicator.h"
 #include "core/widgets/app_icon.h"
 #include "features/settings/presentation/providers/settings_notifier.h"
@@ -348,13 +349,15 @@ void SettingsSavedIndicator::setBadgeVisible(bool visible)
     m_animation->stop();
     auto* fade = static_cast<QPropertyAnimation*>(m_animation->animationAt(0));
     auto* slide = static_cast<QPropertyAnimation*>(m_animation->animationAt(1));
+    // A desktop that asks for no animations sees the badge come and go at once.
+    const bool still = DesktopAppearance::instance().animationsDisabled();
     fade->setStartValue(m_opacity->opacity());
     fade->setEndValue(visible ? 1.0 : 0.0);
-    fade->setDuration(visible ? 120 : 320);
+    fade->setDuration(still ? 0 : visible ? 120 : 320);
     fade->setEasingCurve(QEasingCurve::OutCubic);
     slide->setStartValue(badge->pos());
     slide->setEndValue(QPoint(0, visible ? 0 : -lift));
-    slide->setDuration(visible ? 160 : 320);
+    slide->setDuration(still ? 0 : visible ? 160 : 320);
     slide->setEasingCurve(QEasingCurve::OutCubic);
     m_animation->start();
 }

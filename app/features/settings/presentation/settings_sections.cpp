@@ -14,6 +14,7 @@
 #include "core/theme/app_typography.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/slider_value_indicator.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
@@ -135,7 +136,8 @@ SettingsRow* sliderRow(const QString& key, const QString& icon, const QString& t
     slider->setRange(minimum / step, maximum / step);
     slider->setPageStep(1);
     slider->setValue(std::clamp(value, minimum, maximum) / step);
-    auto* shown = new QLabel(label(value));
+    // Figures of equal width: the value does not jitter as the drag runs.
+    auto* shown = new TabularLabel(label(value));
     shown->setObjectName(key + QStringLiteral("_value"));
     shown->setFont(AppTypography::textTheme().bodyMedium.font(shown->font()));
     shown->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().roles.textPrimary)));

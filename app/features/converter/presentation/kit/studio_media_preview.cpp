@@ -4,6 +4,7 @@
 #include "core/platform/mpv_player.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 #include "core/widgets/video_output_controller.h"
 #include "features/converter/domain/services/studio_formatting.h"
@@ -109,10 +110,9 @@ StudioPlaybackView::StudioPlaybackView(QString filePath, std::function<void(qint
     m_slider->setObjectName(QStringLiteral("studio-preview-slider"));
     m_slider->setRange(0, kStudioSliderSteps);
     row->addWidget(m_slider, 1);
-    m_time = new QLabel(m_controls);
+    // Its figures are of one width, so the label does not jitter as the time runs.
+    m_time = new TabularLabel(QString(), m_controls);
     m_time->setObjectName(QStringLiteral("studio-preview-time"));
-    m_time->setTextFormat(Qt::PlainText);
-    // The body fonts' digits are of one width, so the label does not jitter as the time runs.
     row->addWidget(m_time);
     connect(m_play, &QToolButton::clicked, this, &StudioPlaybackView::togglePlay);
     connect(m_slider, &QSlider::sliderPressed, this, [this] { m_sliding = true; });

@@ -54,6 +54,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
@@ -1492,14 +1496,23 @@ void StudioScreen::showLog(const ConversionJob& job)
         none->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(QColor::fromRgba(theme.roles.textMuted).name()));
         column->addWidget(none, 1);
     } else {
-        auto* text = new QPlainTextEdit(dialog);
+        // A rich text box only for its line heights, which a plain one does not lay out; the log
+        // itself goes in as plain text.
+        auto* text = new QTextEdit(dialog);
         text->setObjectName(QStringLiteral("studio-log-text"));
+        text->setAcceptRichText(false);
         text->setReadOnly(true);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(14);
         text->setFont(mono);
         text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         text->setPlainText(*log);
+        // Lines 1.45 times the size apart, which a dense log needs to be read line by line.
+        QTextCursor whole(text->document());
+        whole.select(QTextCursor::Document);
+        QTextBlockFormat spaced;
+        spaced.setLineHeight(std::ceil(14 * 1.45), QTextBlockFormat::FixedHeight);
+        whole.mergeBlockFormat(spaced);
         column->addWidget(text, 1);
     }
     auto* buttons = new QDialogButtonBox(dialog);
@@ -1519,10 +1532,10 @@ void StudioScreen::showLog(const ConversionJob& job)
     const int width = frame ? std::min(720, frame->width() - 48) : 720;
     dialog->setMaximumSize(std::max(320, width), std::max(240, height));
     int wanted = dialog->sizeHint().height();
-    if (auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("studio-log-text"))) {
+    if (auto* text = dialog->findChild<QTextEdit*>(QStringLiteral("studio-log-text"))) {
         // A short log takes only its lines' height; a long one fills the bound and scrolls.
         const int lines = text->document()->blockCount();
-        const int textHeight = lines * text->fontMetrics().lineSpacing() + 2 * int(text->document()->documentMargin()) + 2 * text->frameWidth();
+        const int textHeight = lines * int(std::ceil(14 * 1.45)) + 2 * int(text->document()->documentMargin()) + 2 * text->frameWidth();
         wanted = wanted - text->sizeHint().height() + textHeight;
     }
     dialog->resize(std::max(320, width), std::clamp(wanted, 240, std::max(240, height)));

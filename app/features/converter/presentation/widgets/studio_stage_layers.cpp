@@ -480,10 +480,17 @@ void StudioSubtitleLineLayer::paintEvent(QPaintEvent*)
     option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     option.setWrapMode(QTextOption::NoWrap);
     const QRectF inner = box.adjusted(8, 3, -8, -3);
-    painter.setPen(QColor(0, 0, 0, 160));
-    painter.drawText(inner.translated(0, 1), text, option);
-    painter.setPen(Qt::white);
-    painter.drawText(inner, text, option);
+    // The rows stand 1.15 times the size apart, each in the middle of its own step, as the box
+    // is measured; the font's own spacing is wider and would run the last row out of the box.
+    const double pitch = lineFont().pixelSize() * 1.15;
+    const QStringList rows = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QRectF row(inner.left(), inner.top() + double(i) * pitch, inner.width(), pitch);
+        painter.setPen(QColor(0, 0, 0, 160));
+        painter.drawText(row.translated(0, 1), rows[i], option);
+        painter.setPen(Qt::white);
+        painter.drawText(row, rows[i], option);
+    }
 }
 
 } // namespace tarvo

@@ -2,12 +2,17 @@
 
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "features/converter/domain/entities/subtitle_languages.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 #include "features/converter/presentation/widgets/studio_subtitle_line_model.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QtMath>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -58,6 +63,34 @@ QPushButton* subPanelTextButton(const QString& icon, const QString& text, QRgb c
                               .arg(AppColors::css(colour), bold ? QStringLiteral(" font-weight: 600;") : QString()));
     return button;
 }
+
+// The timing and duration cells: the item's own look, its text with figures of equal width, so
+// the times of the lines stand in columns.
+class SubtitleTimingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        painter->save();
+        painter->setPen(item.palette.color(QPalette::Text));
+        drawTabularFigures(*painter, QRectF(item.rect).adjusted(4, 0, -4, 0), item.displayAlignment, text, item.font, item.direction);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        return {qCeil(tabularFiguresWidth(item.text, item.font)) + 8, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+};
 
 } // namespace
 
@@ -222,7 +255,10 @@ StudioSubTimingRow::StudioSubTimingRow(const QString& label, std::function<void(
     QLabel* caption = subPanelLabel(label, this, roles.textSecondary);
     caption->setMinimumWidth(40);
     row->addWidget(caption);
-    m_time = subPanelLabel(QString(), this, roles.textPrimary, true);
+    // Figures of equal width: the time keeps its width as the nudges change it.
+    m_time = new TabularLabel(QString(), this);
+    m_time->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppColors::css(roles.textPrimary)));
+    studioAlignLeading(m_time);
     row->addWidget(m_time);
     row->addStretch(1);
     for (const auto& [text, ms] : {std::pair{"\u2212100", -100}, std::pair{"\u221210", -10}, std::pair{"+10", 10}, std::pair{"+100", 100}}) {
@@ -361,10 +397,13 @@ StudioSubtitlePanel::StudioSubtitlePanel(Callbacks callbacks, QWidget* parent) :
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     // The columns keep their widths, widened where the font needs more for a whole timing.
-    const QFontMetrics metrics(m_lines->font());
+    const QFont cellFont = m_lines->font();
     const int widths[] = {StudioSubtitleLineModel::kColumnWidths[0],
-                          std::max(StudioSubtitleLineModel::kColumnWidths[1], metrics.horizontalAdvance(QStringLiteral("00:00.000 > 00:00.000")) + 14),
-                          std::max(StudioSubtitleLineModel::kColumnWidths[2], metrics.horizontalAdvance(QStringLiteral("-00.0s")) + 14)};
+                          std::max(StudioSubtitleLineModel::kColumnWidths[1], qCeil(tabularFiguresWidth(QStringLiteral("00:00.000 > 00:00.000"), cellFont)) + 14),
+                          std::max(StudioSubtitleLineModel::kColumnWidths[2], qCeil(tabularFiguresWidth(QStringLiteral("-00.0s"), cellFont)) + 14)};
+    auto* timingCells = new SubtitleTimingDelegate(m_lines);
+    m_lines->setItemDelegateForColumn(StudioSubtitleLineModel::timing, timingCells);
+    m_lines->setItemDelegateForColumn(StudioSubtitleLineModel::duration, timingCells);
     for (int c = 0; c < 3; ++c) {
         header->setSectionResizeMode(c, QHeaderView::Fixed);
         header->resizeSection(c, widths[c]);

@@ -1,6 +1,7 @@
 #include "features/converter/presentation/widgets/studio_transform_panels.h"
 
 #include "core/theme/app_colors.h"
+#include "core/widgets/elided_label.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 
@@ -116,7 +117,8 @@ StudioResizePanel::StudioResizePanel(Callbacks callbacks, StudioResizePreview::S
     }, {{StudioSocialTarget::vertical, QStringLiteral("9:16")}, {StudioSocialTarget::square, QStringLiteral("1:1")},
         {StudioSocialTarget::portrait, QStringLiteral("4:5")}, {StudioSocialTarget::wide, QStringLiteral("16:9")}});
     m_target->setObjectName(QStringLiteral("resize-target"));
-    m_size = new CaptionText(QString(), this);
+    m_size = new TabularLabel(QString(), this);
+    m_size->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
     m_size->setObjectName(QStringLiteral("resize-size"));
     m_size->setAlignment(Qt::AlignCenter);
     column->addWidget(m_size);

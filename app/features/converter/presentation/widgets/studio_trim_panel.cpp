@@ -1,6 +1,7 @@
 #include "features/converter/presentation/widgets/studio_trim_panel.h"
 
 #include "core/widgets/edit_panel_parts.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/range_slider.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
@@ -79,7 +80,7 @@ StudioTrimPanel::StudioTrimPanel(Callbacks callbacks, QWidget* parent) : QWidget
         auto* box = new QVBoxLayout();
         QLabel* small = new StudioPanelKit::CaptionText(label, m_body);
         small->setAlignment(align);
-        *value = editPlainLabel(QString(), m_body);
+        *value = new TabularLabel(QString(), m_body);
         (*value)->setAlignment(align);
         QFont f = (*value)->font();
         f.setPointSizeF(f.pointSizeF() * 1.3);
@@ -182,7 +183,7 @@ void StudioTrimPanel::setValues(const Values& values)
                                     .arg(editCssColor(editDanger(), 26), editCssColor(editDanger(), 77)));
             auto* chipRow = new QHBoxLayout(chip);
             chipRow->setContentsMargins(8, 2, 4, 2);
-            QLabel* label = editPlainLabel(QStringLiteral("✂ %1–%2").arg(studioClock(c.first), studioClock(c.second)), chip);
+            QLabel* label = new TabularLabel(QStringLiteral("✂ %1–%2").arg(studioClock(c.first), studioClock(c.second)), chip);
             label->setObjectName(QStringLiteral("trim-cut-label"));
             label->setStyleSheet(QStringLiteral("color: %1;").arg(editCssColor(editDanger())));
             chipRow->addWidget(label);
