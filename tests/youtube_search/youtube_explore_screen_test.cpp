@@ -20,6 +20,7 @@
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QPromise>
@@ -636,6 +637,12 @@ TEST_F(YouTubeExploreScreenTest, TheSheetsSearchBarAndItsSuggestionList)
     auto* loading = suggestions->findChild<QWidget*>(QStringLiteral("youtube-autocomplete-loading"));
     auto* surface = suggestions->findChild<QWidget*>(QStringLiteral("youtube-autocomplete-surface"));
     EXPECT_TRUE(loading->isVisibleTo(suggestions)) << "asked, not yet answered";
+    // The box reads as one status node named "Loading", its ring and words not read apart.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(loading);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->role(), QAccessible::StatusBar);
+    EXPECT_EQ(box->childCount(), 0);
+    EXPECT_EQ(box->text(QAccessible::Name), l10n(QStringLiteral("common.loading")));
     clock->advance(std::chrono::milliseconds(300));
     ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->entries().size() == 8; }, 5000));
     EXPECT_EQ(suggestions->entries().first(), QStringLiteral("harb1"));
