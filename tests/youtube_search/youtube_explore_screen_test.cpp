@@ -217,6 +217,8 @@ TEST_F(YouTubeExploreScreenTest, ANewPageKeepsTheRowsShownAndTheirDownloadGuard)
     settle();
     ASSERT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 19);
     QPointer<YouTubeSearchResultItem> row = screen->findChildren<YouTubeSearchResultItem*>().first();
+    for (YouTubeSearchResultItem* listed : screen->findChildren<YouTubeSearchResultItem*>())
+        EXPECT_EQ(listed->objectName(), QStringLiteral("yt_search_") + listed->property("resultUrl").toString()) << "keyed by its address";
     const auto preparing = [&] {
         for (QWidget* chip : row->findChildren<QWidget*>(QStringLiteral("youtube-result-preparing")))
             if (chip->isVisibleTo(row))

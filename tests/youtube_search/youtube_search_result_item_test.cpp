@@ -377,6 +377,36 @@ TEST_F(YouTubeSearchResultRowTest, ATappableRowIsAButtonAndAPickingVideoRowOneEl
 
 // While a row's picture is on its way, the plain box with the mark of what a tap does (a channel:
 // its person mark) stands in it, not a shimmer; once the picture arrives it goes.
+// A list names each row by its key; the row's look does not hang on its name: a selected row,
+// renamed, still shows its brand-coloured left edge where an unselected one shows none.
+TEST_F(YouTubeSearchResultRowTest, ARowNamedByItsListKeepsItsLook)
+{
+    QWidget page;
+    page.resize(820, 300);
+    auto* column = new QVBoxLayout(&page);
+    QList<YouTubeSearchResultItem*> rows;
+    for (const bool selected : {false, true}) {
+        YouTubeResultItemInputs inputs;
+        inputs.result = rowVideo(selected ? QStringLiteral("selectedrow") : QStringLiteral("plainrowabc"));
+        inputs.onTap = [] {};
+        inputs.downloads = downloads;
+        inputs.clock = clock;
+        auto* row = new YouTubeSearchResultItem(std::move(inputs), &page);
+        row->setObjectName(QStringLiteral("yt_search_") + row->property("resultKey").toString());
+        row->setSelected(selected);
+        column->addWidget(row);
+        rows << row;
+    }
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QImage plain = rows.at(0)->grab().toImage();
+    const QImage chosen = rows.at(1)->grab().toImage();
+    const int middle = plain.height() / 2;
+    EXPECT_NE(plain.pixelColor(1, middle), chosen.pixelColor(1, middle)) << "the selected row's edge is drawn";
+    EXPECT_NE(plain.pixelColor(1, middle), page.grab().toImage().pixelColor(page.width() - 1, 1))
+        << "the row's own background is drawn";
+}
+
 TEST_F(YouTubeSearchResultRowTest, WhileItsPictureLoadsARowShowsTheMarkOfItsKind)
 {
     TempEnvironment env;

@@ -376,6 +376,7 @@ void YouTubeResultsView::rebuild()
         }
         if (!row) {
             row = makeRow(result);
+            row->setObjectName(QStringLiteral("yt_search_") + result.url);
             if (!m_rowsByUrl.contains(result.url))
                 row->setProperty("resultUrl", result.url);
         }
@@ -392,7 +393,9 @@ void YouTubeResultsView::rebuild()
     dropUnused();
     markSelectedRows();
     if (state.isLoadingMore) {
-        m_rows->addWidget(new YouTubeSearchSkeleton(3, true, m_list));
+        auto* loadingMore = new YouTubeSearchSkeleton(3, true, m_list);
+        loadingMore->setObjectName(QStringLiteral("youtube_search_loading_more"));
+        m_rows->addWidget(loadingMore);
     } else if (state.error) {
         // A further page failed: the results stay and the last row offers the page again.
         auto* retry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18),

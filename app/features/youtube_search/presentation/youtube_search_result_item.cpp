@@ -426,7 +426,10 @@ void YouTubeSearchResultItem::build()
 {
     const YouTubeSearchResult& result = m_inputs.result;
     const AppColorScheme& scheme = resultSchemeOf(parentWidget());
+    // The name is the holder's key for the row ("yt_search_" and its address, ...); the look
+    // is tied to this mark instead, so that a holder can name the row freely.
     setObjectName(QStringLiteral("youtube-result"));
+    setProperty("resultRow", true);
     setProperty("resultKey", QStringLiteral("youtube-result-") + result.id);
     setAttribute(Qt::WA_Hover);
     setMinimumHeight(result.isChannel() ? 72 : 92);
@@ -611,7 +614,7 @@ void YouTubeSearchResultItem::applyLook()
 void YouTubeSearchResultItem::paintBackground()
 {
     const AppColorScheme& scheme = resultSchemeOf(parentWidget());
-    setStyleSheet(QStringLiteral("#youtube-result { background: %1; border-radius: 8px; border-left: 3px solid %2; }")
+    setStyleSheet(QStringLiteral("*[resultRow=\"true\"] { background: %1; border-radius: 8px; border-left: 3px solid %2; }")
                       .arg(m_background.name(), m_selected ? QColor::fromRgb(scheme.primary).name() : QStringLiteral("transparent")));
 }
 
