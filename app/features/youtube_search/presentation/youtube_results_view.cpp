@@ -1,6 +1,7 @@
 #include "features/youtube_search/presentation/youtube_results_view.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
 #include "core/widgets/app_icon.h"
 
 #include "core/l10n/localization.h"
@@ -18,6 +19,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -38,6 +40,9 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     setObjectName(QStringLiteral("youtube-results"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    // The explore results' cards stand apart, room for their shadows between them.
+    if (m_explore)
+        column->setSpacing(12);
     if (m_explore) {
         std::shared_ptr<YouTubeSearchNotifier> searching = m_search;
         m_filters = new SearchFiltersBar([searching](YouTubeSearchFilters filters) { searching->updateFilters(filters); }, this);
@@ -149,11 +154,59 @@ bool YouTubeResultsView::selectedBeingAnalysed() const
 
 bool YouTubeResultsView::showsDetailPane() const { return m_explore && width() >= kDetailPaneMinWidth; }
 
+namespace {
+
+// A card behind a part of the explore results: the view's own background inside a thin border,
+// lifted by a soft shadow. It is painted behind the part, a pixel outside it, so that the part's
+// place in the layout stays as it is; no graphics effect is used, since the rows carry their own.
+void yrvPaintSurface(QPainter& painter, const QRect& part, bool dark, const QColor& background)
+{
+    // Three pixels out, so that the rounded corners clear the part's own square ones.
+    const QRectF card = QRectF(part).adjusted(-3, -3, 3, 3);
+    const qreal radius = 8;
+    painter.setPen(Qt::NoPen);
+    for (int step = 1; step <= 4; ++step) {
+        QColor shade(0, 0, 0, (dark ? 26 : 14) / step);
+        painter.setBrush(shade);
+        painter.drawRoundedRect(card.adjusted(-step, -step + 2, step, step + 2), radius + step, radius + step);
+    }
+    const AppColorScheme& scheme = AppTheme::installed().scheme;
+    painter.setBrush(background);
+    painter.setPen(QPen(QColor::fromRgb(scheme.outlineVariant), 1));
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+} // namespace
+
+void YouTubeResultsView::paintEvent(QPaintEvent*)
+{
+    // The explore results stand on cards; the search sheet's list keeps the sheet's own surface.
+    if (!m_explore)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor background = palette().color(QPalette::Window);
+    const bool dark = background.lightness() < 128;
+    QRect header;
+    if (m_filters && m_filters->isVisible())
+        header = m_filters->geometry();
+    if (m_count->isVisible() || m_count->sizePolicy().retainSizeWhenHidden())
+        header = header.united(m_count->geometry());
+    if (!header.isEmpty())
+        yrvPaintSurface(painter, header, dark, background);
+    yrvPaintSurface(painter, m_stack->geometry(), dark, background);
+    if (m_detailHolder->isVisible())
+        yrvPaintSurface(painter, m_detailHolder->geometry(), dark, background);
+}
+
 void YouTubeResultsView::resizeEvent(QResizeEvent* event)
 {
+    update();
     QWidget::resizeEvent(event);
-    const int side = std::max(0, (width() - kMaxContentWidth) / 2);
-    layout()->setContentsMargins(side, 0, side, 0);
+    // The explore results keep room around their cards for the border and the shadow.
+    const int inset = m_explore ? 8 : 0;
+    const int side = std::max(inset, (width() - kMaxContentWidth) / 2);
+    layout()->setContentsMargins(side, m_explore ? 4 : 0, side, inset);
     if (m_detailHolder->isVisible() != showsDetailPane())
         rebuildDetail();
 }
@@ -172,6 +225,7 @@ void YouTubeResultsView::rebuildDetail()
     const bool shown = showsDetailPane();
     m_selectedBeingAnalysed = selectedBeingAnalysed();
     m_detailHolder->setVisible(shown);
+    update();
     if (m_detail) {
         m_detail->hide();
         m_detail->deleteLater();
