@@ -707,6 +707,17 @@ TEST_F(YouTubeExploreScreenTest, TheSheetLookingForChannelsListsEachChannelOnce)
     const QList<YouTubeSearchResultItem*> rows = view.findChildren<YouTubeSearchResultItem*>();
     ASSERT_EQ(rows.size(), 1) << "the channel once, and none of the videos";
     EXPECT_TRUE(rows.first()->result().isChannel());
+
+    // Where the explore results look for channels alone, their strip counts the channels listed.
+    YouTubeResultActions channelActions;
+    channelActions.channelsOnly = true;
+    YouTubeResultsView counted(explore->sharedSearch(), channelActions, nullptr, explore);
+    counted.resize(800, 600);
+    counted.show();
+    auto* strip = counted.findChild<QLabel*>(QStringLiteral("youtube-results-count"));
+    ASSERT_TRUE(strip);
+    explore->sharedSearch()->search(QStringLiteral("harbour"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip->text() == QStringLiteral("1 channel"); }, 5000)) << strip->text().toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 
 #include "core/l10n/localization.h"
@@ -388,16 +389,20 @@ void YouTubeResultsView::rebuild()
                 row.widget->deleteLater();
         previous.clear();
     };
-    fadeCount(m_explore && !state.isLoading && !state.results.isEmpty());
-    m_count->setText(l10n(QStringLiteral("youtubeSearch.resultsCount"), {{QStringLiteral("count"), QString::number(state.results.size())}}));
+    // Looking for channels to follow: each channel once, whatever rows named it.
+    const QList<YouTubeSearchResult> listed = m_actions.channelsOnly ? channelSearchResults(state.results) : state.results;
+    fadeCount(m_explore && !state.isLoading && !listed.isEmpty());
+    // Channel mode counts in plain words, as the list of channels to follow always has.
+    m_count->setText(m_actions.channelsOnly
+                         ? QString::number(listed.size()) + (listed.size() == 1 ? QStringLiteral(" channel") : QStringLiteral(" channels"))
+                         : l10n(QStringLiteral("youtubeSearch.resultsCount"), {{QStringLiteral("count"), QString::number(listed.size())}}));
+    topUpChannels(listed.size());
     if (state.isLoading) {
         dropUnused();
         m_stack->setCurrentIndex(2);
         Q_EMIT rebuilt();
         return;
     }
-    // Looking for channels to follow: each channel once, whatever rows named it.
-    const QList<YouTubeSearchResult> listed = m_actions.channelsOnly ? channelSearchResults(state.results) : state.results;
     if (listed.isEmpty() && (state.error || !state.query.isEmpty())) {
         m_message->setText(state.isLoading ? l10n(QStringLiteral("common.loading"))
                            : state.error && state.results.isEmpty() ? l10n(QStringLiteral("youtubeSearch.searchFailed"))
@@ -543,6 +548,25 @@ QCoro::Task<> YouTubeResultsView::refreshFollowed(QList<YouTubeSearchResult> cha
         Q_EMIT followingChanged();
 }
 
+void YouTubeResultsView::topUpChannels(qsizetype listedCount)
+{
+    const YouTubeSearchState& state = m_search->state();
+    if (!m_actions.channelsOnly || listedCount >= kChannelTopUp || state.query.isEmpty() || state.isLoading ||
+        state.isLoadingMore || !state.hasMore)
+        return;
+    // After the frame, and only while the same search still wants more: several rebuilds in one
+    // frame ask for one page, since the first marks the search as loading more.
+    const QString query = state.query;
+    QPointer<YouTubeResultsView> self(this);
+    QTimer::singleShot(0, this, [self, query] {
+        if (!self || !self->isVisible())
+            return;
+        const YouTubeSearchState& now = self->m_search->state();
+        if (now.query == query && !now.isLoading && !now.isLoadingMore && now.hasMore)
+            self->m_search->loadMore();
+    });
+}
+
 void YouTubeResultsView::fadeCount(bool shown)
 {
     if (shown == m_countShown)
@@ -551,7 +575,7 @@ void YouTubeResultsView::fadeCount(bool shown)
     if (shown)
         m_count->show();
     auto* fade = new QPropertyAnimation(m_countFade, "opacity", m_count);
-    fade->setDuration(120);
+    fade->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 120);
     fade->setEndValue(shown ? 1.0 : 0.0);
     connect(fade, &QPropertyAnimation::finished, m_count, [this] {
         if (!m_countShown)
