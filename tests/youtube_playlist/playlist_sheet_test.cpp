@@ -3,6 +3,7 @@
 // working copies, the pagination, the actions menu's entries and the cancel confirmation's texts.
 
 #include "core/l10n/localization.h"
+#include "core/theme/desktop_appearance.h"
 #include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
 #include "core/widgets/tinted_menu.h"
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
@@ -178,8 +179,12 @@ TEST(PlaylistSheet, ASearchedPlaylistShowsOutlinedRowsWhileItLoads)
     EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("playlist-url-loading"))->isVisible()) << "a ring in place of search";
     EXPECT_FALSE(sheet->findChild<QToolButton*>(QStringLiteral("playlist-url-search"))->isVisible());
     EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("playlist-empty-mark"))->isVisible());
+    // Without animations the new face stands at once, with no fade over it.
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
     release.finish();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->mode() == PlaylistSheetMode::playlist; }, 10000));
+    EXPECT_TRUE(sheet->findChildren<QGraphicsOpacityEffect*>().isEmpty());
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 // The first loading shows the playlist face's outline, part for part, and reads as loading to

@@ -3,6 +3,7 @@
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
@@ -1146,7 +1147,7 @@ void YouTubePlaylistSheet::setMode(PlaylistSheetMode mode)
     page->setFocus();
     if (mode == PlaylistSheetMode::initialLoading && isVisible())
         ypsAnnounce(page);
-    if (!animate)
+    if (!animate || DesktopAppearance::instance().animationsDisabled())
         return;
     // A change of mode fades the new face in over 180 ms.
     auto* effect = new QGraphicsOpacityEffect(page);
