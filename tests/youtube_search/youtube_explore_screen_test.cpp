@@ -580,6 +580,12 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChanne
         if (chip->isVisibleTo(sheet) && chip->text() == QLatin1String("harbour"))
             chip->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<YouTubeSearchResultItem*>().isEmpty(); }, 5000));
+    // The sheet names its rows and its list as its own, not as the explore results do.
+    for (YouTubeSearchResultItem* row : sheet->findChildren<YouTubeSearchResultItem*>())
+        EXPECT_EQ(row->objectName(), QStringLiteral("yt_sheet_") + row->result().url);
+    auto* list = sheet->findChild<QWidget*>(QStringLiteral("youtube-search-results-list"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isVisibleTo(sheet));
     YouTubeSearchResultItem* video = sheet->findChildren<YouTubeSearchResultItem*>().first();
     const QString videoUrl = video->result().url;
     QTest::mouseClick(video, Qt::LeftButton, {}, QPoint(200, 40));

@@ -153,6 +153,7 @@ TikTokAuthorSearchView::TikTokAuthorSearchView(std::shared_ptr<TikTokAuthorSearc
     m_failure->setObjectName(QStringLiteral("tiktok-author-search-error"));
     column->addWidget(m_failure);
     m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("tiktok-author-search-results"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_list = new QWidget(m_scroll);

@@ -80,6 +80,7 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_detailGuard = new DownloadActionGuard(m_actions.clock, DownloadActionGuard::kCooldown, this);
 
     auto* messagePage = new QWidget(m_stack);
+    m_messagePage = messagePage;
     auto* messageColumn = new QVBoxLayout(messagePage);
     messageColumn->addStretch();
     m_messageMark = new QLabel(messagePage);
@@ -109,7 +110,8 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_messageTip->setFont(small);
     messageColumn->addWidget(m_messageTip, 0, Qt::AlignHCenter);
     m_retry = new QPushButton(l10n(QStringLiteral("youtubeSearch.retry")), messagePage);
-    m_retry->setObjectName(QStringLiteral("youtube-results-retry"));
+    // The search sheet names its parts as its own; the explore results keep theirs.
+    m_retry->setObjectName(m_explore ? QStringLiteral("youtube-results-retry") : QStringLiteral("youtube-search-results-retry"));
     connect(m_retry, &QPushButton::clicked, this, [this] {
         m_search->search(m_search->state().query, m_search->state().channelsOnly);
     });
@@ -118,6 +120,8 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_stack->addWidget(messagePage);
 
     m_scroll = new QScrollArea(m_stack);
+    if (!m_explore)
+        m_scroll->setObjectName(QStringLiteral("youtube-search-results-list"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_list = new QWidget(m_scroll);
@@ -127,6 +131,8 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_scroll->setWidget(m_list);
     m_stack->addWidget(m_scroll);
     auto* skeleton = new YouTubeSearchSkeleton(8, false, m_stack);
+    if (!m_explore)
+        skeleton->setObjectName(QStringLiteral("youtube-search-results-loading"));
     m_stack->addWidget(skeleton);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadMoreWhenAtEnd(false); });
 
@@ -411,6 +417,10 @@ void YouTubeResultsView::rebuild()
         m_retry->setVisible(!state.isLoading && state.error.has_value());
         // A failure in the error colour, nothing found in the muted one, each on a square of its tint.
         const bool failed = state.error && state.results.isEmpty();
+        if (!m_explore)
+            m_messagePage->setObjectName(failed                   ? QStringLiteral("youtube-search-results-error")
+                                         : m_actions.channelsOnly ? QStringLiteral("youtube-following-no-results")
+                                                                  : QStringLiteral("youtube-search-results-empty"));
         const QColor ink = failed ? QColor::fromRgba(AppTheme::installed().scheme.error) : palette().color(QPalette::PlaceholderText);
         QColor tint = ink;
         tint.setAlphaF(0.12);
@@ -435,7 +445,7 @@ void YouTubeResultsView::rebuild()
         }
         if (!row) {
             row = makeRow(result);
-            row->setObjectName(QStringLiteral("yt_search_") + result.url);
+            row->setObjectName((m_explore ? QStringLiteral("yt_search_") : QStringLiteral("yt_sheet_")) + result.url);
             if (!m_rowsByUrl.contains(result.url))
                 row->setProperty("resultUrl", result.url);
         }
@@ -453,7 +463,7 @@ void YouTubeResultsView::rebuild()
     markSelectedRows();
     if (state.isLoadingMore) {
         auto* loadingMore = new YouTubeSearchSkeleton(3, true, m_list);
-        loadingMore->setObjectName(QStringLiteral("youtube_search_loading_more"));
+        loadingMore->setObjectName(m_explore ? QStringLiteral("youtube_search_loading_more") : QStringLiteral("youtube_sheet_loading_more"));
         m_rows->addWidget(loadingMore);
     } else if (state.error) {
         // A further page failed: the results stay and the last row offers the page again.

@@ -116,6 +116,7 @@ private:
     QLabel* m_messageMark = nullptr;
     QLabel* m_messageTip = nullptr;
     QPushButton* m_retry = nullptr;
+    QWidget* m_messagePage = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
