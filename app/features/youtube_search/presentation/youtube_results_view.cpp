@@ -131,8 +131,11 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_scroll->setWidget(m_list);
     m_stack->addWidget(m_scroll);
     auto* skeleton = new YouTubeSearchSkeleton(8, false, m_stack);
-    if (!m_explore)
+    if (!m_explore) {
         skeleton->setObjectName(QStringLiteral("youtube-search-results-loading"));
+        // Read as one node saying what it stands for, not as its empty shapes.
+        skeleton->setAccessibleName(l10n(QStringLiteral("common.loading")));
+    }
     m_stack->addWidget(skeleton);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadMoreWhenAtEnd(false); });
 
@@ -421,6 +424,7 @@ void YouTubeResultsView::rebuild()
             m_messagePage->setObjectName(failed                   ? QStringLiteral("youtube-search-results-error")
                                          : m_actions.channelsOnly ? QStringLiteral("youtube-following-no-results")
                                                                   : QStringLiteral("youtube-search-results-empty"));
+        m_messagePage->setAccessibleName(m_message->text());
         const QColor ink = failed ? QColor::fromRgba(AppTheme::installed().scheme.error) : palette().color(QPalette::PlaceholderText);
         QColor tint = ink;
         tint.setAlphaF(0.12);
