@@ -127,7 +127,8 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_list = new QWidget(m_scroll);
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 8, 0);
-    m_rows->setSpacing(6);
+    // The explore results' rows stand 10 apart.
+    m_rows->setSpacing(m_explore ? 10 : 6);
     m_scroll->setWidget(m_list);
     m_stack->addWidget(m_scroll);
     auto* skeleton = new YouTubeSearchSkeleton(8, false, m_stack);
@@ -450,6 +451,11 @@ void YouTubeResultsView::rebuild()
         if (!row) {
             row = makeRow(result);
             row->setObjectName((m_explore ? QStringLiteral("yt_search_") : QStringLiteral("yt_sheet_")) + result.url);
+            if (m_explore)
+                if (auto* item = qobject_cast<YouTubeSearchResultItem*>(row)) {
+                    item->setProperty("dividerBelow", true);
+                    item->setSelected(item->property("selected").toBool());
+                }
             if (!m_rowsByUrl.contains(result.url))
                 row->setProperty("resultUrl", result.url);
         }

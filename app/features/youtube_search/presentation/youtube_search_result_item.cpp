@@ -623,8 +623,13 @@ void YouTubeSearchResultItem::applyLook()
 void YouTubeSearchResultItem::paintBackground()
 {
     const AppColorScheme& scheme = resultSchemeOf(parentWidget());
-    setStyleSheet(QStringLiteral("*[resultRow=\"true\"] { background: %1; border-radius: 8px; border-left: 3px solid %2; }")
-                      .arg(m_background.name(), m_selected ? QColor::fromRgb(scheme.primary).name() : QStringLiteral("transparent")));
+    // A list that asks for it (the explore results) draws a thin divider along each row's bottom.
+    const QString divider = property("dividerBelow").toBool()
+                                ? QStringLiteral(" border-bottom: 1px solid %1;").arg(QColor::fromRgb(scheme.outlineVariant).name())
+                                : QString();
+    setStyleSheet(QStringLiteral("*[resultRow=\"true\"] { background: %1; border-radius: 8px; border-left: 3px solid %2;%3 }")
+                      .arg(m_background.name(), m_selected ? QColor::fromRgb(scheme.primary).name() : QStringLiteral("transparent"),
+                           divider));
 }
 
 void YouTubeSearchResultItem::setSelected(bool selected)
