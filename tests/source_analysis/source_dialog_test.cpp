@@ -37,6 +37,8 @@ struct DialogFixture {
     std::shared_ptr<test::ScriptedListingAdapter> adapter = std::make_shared<test::ScriptedListingAdapter>();
     QList<SourceBrowseDownloadSubmission> submissions;
     bool accept = true;
+    // The caller fails instead of answering.
+    bool failSubmit = false;
     bool library = true;
     SourcePickerMode mode = SourcePickerMode::download;
     // The language shown, which also sets the direction the dialog reads.
@@ -63,6 +65,8 @@ struct DialogFixture {
         config.initialSubmission = initialSubmission;
         config.onSubmit = [this](SourceBrowseDownloadSubmission submission) -> QCoro::Task<bool> {
             submissions << submission;
+            if (failSubmit)
+                throw std::runtime_error("the caller could not take it");
             co_return accept;
         };
         SourcePickerServices services;
@@ -300,6 +304,34 @@ TEST(SourceDialog, ARowIsDownloadedAloneOnlyWhileNothingIsPicked)
         for (QWidget* row : f.rows())
             EXPECT_FALSE(downloadOf(row));
     }
+}
+
+// A caller that fails instead of answering leaves the dialog open and usable with its picks, and
+// its failure reaches whoever awaits the submission; a press on the primary action survives it.
+TEST(SourceDialog, ACallersFailureLeavesTheDialogUsableAndIsHandedOn)
+{
+    DialogFixture f;
+    f.failSubmit = true;
+    f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    f.check(0);
+    bool handedOn = false;
+    try {
+        test::awaitTask(f.dialog->submit());
+    } catch (const std::runtime_error&) {
+        handedOn = true;
+    }
+    EXPECT_TRUE(handedOn);
+    ASSERT_EQ(f.submissions.size(), 1);
+    EXPECT_FALSE(f.dialog->isBusy());
+    EXPECT_TRUE(f.dialog->isVisible());
+    EXPECT_EQ(f.dialog->combinedSelection().entries().size(), 1) << "the picks stay";
+    EXPECT_TRUE(f.find<QAbstractButton>(QStringLiteral("source-download-selected"))->isEnabled());
+
+    f.click(QStringLiteral("source-download-selected"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 2; }));
+    f.waitIdle();
+    EXPECT_TRUE(f.dialog->isVisible());
+    EXPECT_EQ(f.dialog->combinedSelection().entries().size(), 1);
 }
 
 // The table's side column says when a channel's media were published, what a stream's state is on

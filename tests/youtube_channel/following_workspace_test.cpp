@@ -19,6 +19,7 @@
 #include "support/test_paths.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/theme/app_theme.h"
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
 
@@ -29,6 +30,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
@@ -61,6 +63,8 @@ protected:
             services->clock = clock;
             services->signIn = [this](QWidget*, QString platform, QString loginUrl) -> QCoro::Task<bool> {
                 signIns << QStringList{platform, loginUrl};
+                if (signInGate)
+                    co_await *signInGate;
                 co_return signInAnswer;
             };
             services->dropCookieFile = [this](QString url) { droppedCookieFiles << url; };
@@ -126,6 +130,8 @@ protected:
     std::shared_ptr<QuietSubscriptionRepository> repository = std::make_shared<QuietSubscriptionRepository>();
     QList<QStringList> signIns;
     bool signInAnswer = true;
+    // A sign-in that stays open until the test lets it end.
+    std::optional<QFuture<void>> signInGate;
     QStringList droppedCookieFiles;
     ProviderContainer container;
     std::shared_ptr<ChannelSubscriptionLocalDataSource> local;
@@ -685,6 +691,77 @@ TEST_F(FollowingWorkspaceTest, ReconnectingAnInstagramProfileSignsInDropsItsCook
     healthy.lastCheckErrorCode.reset();
     awaitTask(workspace->reconnectSource(healthy));
     EXPECT_EQ(signIns.size(), 2);
+}
+
+// While a reconnect runs, its menu entry is disabled and a ring turns in its icon's place; without
+// animations the ring stands still.
+TEST_F(FollowingWorkspaceTest, AReconnectUnderWayTurnsARingInItsMenuEntry)
+{
+    const QString id = FollowedSourceIdentity::instagramStorageId(QStringLiteral("harbour.cafe"));
+    awaitTask(local->subscribe({.id = id, .title = QStringLiteral("Harbour Cafe"),
+                                .webpageUrl = QStringLiteral("https://www.instagram.com/harbour.cafe/")}));
+    awaitTask(local->recordCheckFailure(clock->now(), id, subscriptionCheckCode::authenticationRequired, std::nullopt));
+    open();
+    workspace->show();
+    const SubscribedChannel source = *awaitTask(local->getByChannelId(id));
+    QPromise<void> release;
+    release.start();
+    signInGate = release.future();
+    QCoro::Task<> reconnecting = workspace->reconnectSource(source);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signIns.size() == 1; }));
+    const auto openMenu = [&]() -> QMenu* {
+        auto* actions = workspace->findChild<QToolButton*>(QStringLiteral("following-source-actions"));
+        if (!actions)
+            return nullptr;
+        actions->click();
+        QMenu* found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QStringLiteral("following-source-menu") && top->isVisible())
+                    found = qobject_cast<QMenu*>(top);
+            return found != nullptr;
+        });
+        return found;
+    };
+    for (const bool still : {false, true}) {
+        SCOPED_TRACE(still);
+        DesktopAppearance::instance().setAnimationsDisabledOverride(still);
+        // The second look is dark and reads right to left.
+        if (still) {
+            AppTheme::install(*qApp, AppTheme::darkTheme());
+            QApplication::setLayoutDirection(Qt::RightToLeft);
+        }
+        QMenu* menu = openMenu();
+        ASSERT_TRUE(menu);
+        QAction* entry = menu->findChild<QAction*>(QStringLiteral("following-source-reconnect"));
+        ASSERT_TRUE(entry);
+        EXPECT_FALSE(entry->isEnabled());
+        QDir().mkpath(buildDir() + QStringLiteral("/screenshots/youtube_channel"));
+        menu->grab().save(buildDir() + QStringLiteral("/screenshots/youtube_channel/reconnecting-menu-%1.png")
+                                           .arg(still ? QStringLiteral("dark-rtl") : QStringLiteral("light")));
+        auto* ring = entry->findChild<QVariantAnimation*>(QStringLiteral("following-action-ring"));
+        EXPECT_EQ(ring != nullptr, !still);
+        if (ring) {
+            EXPECT_EQ(ring->state(), QAbstractAnimation::Running);
+            const qint64 before = entry->icon().cacheKey();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return entry->icon().cacheKey() != before; })) << "the ring turns";
+        }
+        QPointer<QMenu> closing(menu);
+        menu->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !closing || !closing->isVisible(); }));
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    release.finish();
+    awaitTask(std::move(reconnecting));
+    QMenu* menu = openMenu();
+    ASSERT_TRUE(menu);
+    QAction* entry = menu->findChild<QAction*>(QStringLiteral("following-source-reconnect"));
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isEnabled()) << "its mark is back once the reconnect is over";
+    EXPECT_FALSE(entry->findChild<QVariantAnimation*>());
+    menu->close();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // working copies, the pagination, the actions menu's entries and the cancel confirmation's texts.
 
 #include "core/l10n/localization.h"
+#include "core/theme/desktop_appearance.h"
 #include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
 #include "core/widgets/tinted_menu.h"
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
@@ -178,8 +179,12 @@ TEST(PlaylistSheet, ASearchedPlaylistShowsOutlinedRowsWhileItLoads)
     EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("playlist-url-loading"))->isVisible()) << "a ring in place of search";
     EXPECT_FALSE(sheet->findChild<QToolButton*>(QStringLiteral("playlist-url-search"))->isVisible());
     EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("playlist-empty-mark"))->isVisible());
+    // Without animations the new face stands at once, with no fade over it.
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
     release.finish();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->mode() == PlaylistSheetMode::playlist; }, 10000));
+    EXPECT_TRUE(sheet->findChildren<QGraphicsOpacityEffect*>().isEmpty());
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 // The first loading shows the playlist face's outline, part for part, and reads as loading to
@@ -247,6 +252,13 @@ TEST(PlaylistSheet, AShortSheetShowsTheCompactPlaylistHeader)
         QCoreApplication::processEvents();
         EXPECT_EQ(sheet->isCompact(), c.compact);
         EXPECT_EQ(cover->size(), c.cover);
+        // The main card sits 10 lower at full width, the plain cards behind it 10 and 20 narrower.
+        QWidget* main = cover->findChild<QWidget*>(QStringLiteral("playlist-thumbnail-layer-main"));
+        QWidget* far = cover->findChild<QWidget*>(QStringLiteral("playlist-thumbnail-layer-far"));
+        ASSERT_TRUE(main && far);
+        EXPECT_EQ(main->geometry(), QRect(0, 10, c.cover.width(), c.cover.height() - 10));
+        EXPECT_EQ(far->geometry().topLeft(), QPoint(10, 0));
+        EXPECT_EQ(far->width(), c.cover.width() - 20);
         const int lines = qRound(double(description->heightForWidth(description->width())) /
                                  description->fontMetrics().lineSpacing());
         EXPECT_EQ(lines, c.lines);
@@ -355,6 +367,12 @@ TEST(PlaylistSheet, APressOnThePinnedRowTicksTheCurrentVideo)
     ASSERT_TRUE(row && row->isVisible() && row->isEnabled());
     QLabel* title = row->findChild<QLabel*>(QStringLiteral("playlist-pinned-title"));
     ASSERT_TRUE(title);
+    QLabel* current = row->findChild<QLabel*>(QStringLiteral("playlist_current_video_v50"));
+    ASSERT_TRUE(current) << "the current-video label is its own, keyed by the video";
+    EXPECT_TRUE(current->isVisible());
+    EXPECT_EQ(current->text(), l10n(QStringLiteral("youtubePlaylist.currentVideo")));
+    EXPECT_FALSE(title->text().contains(current->text()));
+    EXPECT_GE(current->geometry().left(), title->geometry().right()) << "behind the title";
     ASSERT_TRUE(harness.notifier->state().isSelected(QStringLiteral("v50"))) << "the current video comes ticked";
     QLabel* picture = row->findChild<QLabel*>(QStringLiteral("playlist-pinned-picture"));
     ASSERT_TRUE(picture);
@@ -554,6 +572,18 @@ TEST(PlaylistSheet, TheQuickFacePicturesTheFirstVideosFannedOnceTheListIsLong)
         QWidget* stack = sheet->findChild<QWidget*>(QStringLiteral("playlist-thumbnail-stack"));
         ASSERT_TRUE(stack);
         EXPECT_EQ(stack->size(), QSize(280, 158));
+        // Each painted card's place carries its layer's name; one picture is the main layer alone.
+        QWidget* far = stack->findChild<QWidget*>(QStringLiteral("playlist-thumbnail-layer-far"));
+        QWidget* near = stack->findChild<QWidget*>(QStringLiteral("playlist-thumbnail-layer-near"));
+        QWidget* main = stack->findChild<QWidget*>(QStringLiteral("playlist-thumbnail-layer-main"));
+        ASSERT_TRUE(far && near && main);
+        EXPECT_EQ(far->isVisible(), c.fanned);
+        EXPECT_EQ(near->isVisible(), c.fanned);
+        EXPECT_EQ(main->geometry(), c.fanned ? QRect(0, 6, 280, 152) : QRect(0, 0, 280, 158));
+        if (c.fanned) {
+            EXPECT_EQ(near->geometry(), QRect(3, 3, 277, 155));
+            EXPECT_EQ(far->geometry(), QRect(6, 0, 274, 158));
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return stack->grab().toImage().pixelColor(140, 79) == QColor(Qt::darkGreen);
         }, 5000)) << "the front picture is drawn";

@@ -194,6 +194,8 @@ TEST_F(YouTubeExploreFeedsTest, TheDiscoveryPageShowsTheChartUntilTheMixedFeedAr
     explore->mixedFeed().invalidate();
     ASSERT_TRUE(waitSettled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChildren<YouTubeSearchResultItem*>().size() == 2; }, 5000));
+    for (YouTubeSearchResultItem* listed : view.findChildren<YouTubeSearchResultItem*>())
+        EXPECT_EQ(listed->objectName(), QStringLiteral("yt_discovery_") + listed->property("url").toString()) << "keyed by its address";
 
     // Two presses of a Download within the guard's two seconds start one download; later, another.
     YouTubeSearchResultItem* row = view.findChildren<YouTubeSearchResultItem*>().first();

@@ -20,6 +20,7 @@
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QPromise>
@@ -216,6 +217,8 @@ TEST_F(YouTubeExploreScreenTest, ANewPageKeepsTheRowsShownAndTheirDownloadGuard)
     settle();
     ASSERT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 19);
     QPointer<YouTubeSearchResultItem> row = screen->findChildren<YouTubeSearchResultItem*>().first();
+    for (YouTubeSearchResultItem* listed : screen->findChildren<YouTubeSearchResultItem*>())
+        EXPECT_EQ(listed->objectName(), QStringLiteral("yt_search_") + listed->property("resultUrl").toString()) << "keyed by its address";
     const auto preparing = [&] {
         for (QWidget* chip : row->findChildren<QWidget*>(QStringLiteral("youtube-result-preparing")))
             if (chip->isVisibleTo(row))
@@ -577,6 +580,12 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChanne
         if (chip->isVisibleTo(sheet) && chip->text() == QLatin1String("harbour"))
             chip->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<YouTubeSearchResultItem*>().isEmpty(); }, 5000));
+    // The sheet names its rows and its list as its own, not as the explore results do.
+    for (YouTubeSearchResultItem* row : sheet->findChildren<YouTubeSearchResultItem*>())
+        EXPECT_EQ(row->objectName(), QStringLiteral("yt_sheet_") + row->result().url);
+    auto* list = sheet->findChild<QWidget*>(QStringLiteral("youtube-search-results-list"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isVisibleTo(sheet));
     YouTubeSearchResultItem* video = sheet->findChildren<YouTubeSearchResultItem*>().first();
     const QString videoUrl = video->result().url;
     QTest::mouseClick(video, Qt::LeftButton, {}, QPoint(200, 40));
@@ -636,6 +645,12 @@ TEST_F(YouTubeExploreScreenTest, TheSheetsSearchBarAndItsSuggestionList)
     auto* loading = suggestions->findChild<QWidget*>(QStringLiteral("youtube-autocomplete-loading"));
     auto* surface = suggestions->findChild<QWidget*>(QStringLiteral("youtube-autocomplete-surface"));
     EXPECT_TRUE(loading->isVisibleTo(suggestions)) << "asked, not yet answered";
+    // The box reads as one status node named "Loading", its ring and words not read apart.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(loading);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->role(), QAccessible::StatusBar);
+    EXPECT_EQ(box->childCount(), 0);
+    EXPECT_EQ(box->text(QAccessible::Name), l10n(QStringLiteral("common.loading")));
     clock->advance(std::chrono::milliseconds(300));
     ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->entries().size() == 8; }, 5000));
     EXPECT_EQ(suggestions->entries().first(), QStringLiteral("harb1"));
@@ -698,6 +713,17 @@ TEST_F(YouTubeExploreScreenTest, TheSheetLookingForChannelsListsEachChannelOnce)
     const QList<YouTubeSearchResultItem*> rows = view.findChildren<YouTubeSearchResultItem*>();
     ASSERT_EQ(rows.size(), 1) << "the channel once, and none of the videos";
     EXPECT_TRUE(rows.first()->result().isChannel());
+
+    // Where the explore results look for channels alone, their strip counts the channels listed.
+    YouTubeResultActions channelActions;
+    channelActions.channelsOnly = true;
+    YouTubeResultsView counted(explore->sharedSearch(), channelActions, nullptr, explore);
+    counted.resize(800, 600);
+    counted.show();
+    auto* strip = counted.findChild<QLabel*>(QStringLiteral("youtube-results-count"));
+    ASSERT_TRUE(strip);
+    explore->sharedSearch()->search(QStringLiteral("harbour"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip->text() == QStringLiteral("1 channel"); }, 5000)) << strip->text().toStdString();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/image_cache.h"
 #include "core/widgets/shimmer.h"
+#include "core/theme/desktop_appearance.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -377,6 +379,70 @@ TEST_F(YouTubeSearchResultRowTest, ATappableRowIsAButtonAndAPickingVideoRowOneEl
 
 // While a row's picture is on its way, the plain box with the mark of what a tap does (a channel:
 // its person mark) stands in it, not a shimmer; once the picture arrives it goes.
+// A list names each row by its key; the row's look does not hang on its name: a selected row,
+// renamed, still shows its brand-coloured left edge where an unselected one shows none.
+TEST_F(YouTubeSearchResultRowTest, ARowNamedByItsListKeepsItsLook)
+{
+    QWidget page;
+    page.resize(820, 300);
+    auto* column = new QVBoxLayout(&page);
+    QList<YouTubeSearchResultItem*> rows;
+    for (const bool selected : {false, true}) {
+        YouTubeResultItemInputs inputs;
+        inputs.result = rowVideo(selected ? QStringLiteral("selectedrow") : QStringLiteral("plainrowabc"));
+        inputs.onTap = [] {};
+        inputs.downloads = downloads;
+        inputs.clock = clock;
+        auto* row = new YouTubeSearchResultItem(std::move(inputs), &page);
+        row->setObjectName(QStringLiteral("yt_search_") + row->property("resultKey").toString());
+        row->setSelected(selected);
+        column->addWidget(row);
+        rows << row;
+    }
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QImage plain = rows.at(0)->grab().toImage();
+    const QImage chosen = rows.at(1)->grab().toImage();
+    const int middle = plain.height() / 2;
+    EXPECT_NE(plain.pixelColor(1, middle), chosen.pixelColor(1, middle)) << "the selected row's edge is drawn";
+    EXPECT_NE(plain.pixelColor(1, middle), page.grab().toImage().pixelColor(page.width() - 1, 1))
+        << "the row's own background is drawn";
+}
+
+// A press on a tappable row spreads a ripple that runs from its start to its end and stops there;
+// without animations no ripple runs, and a row without a tap has none.
+TEST_F(YouTubeSearchResultRowTest, APressRipplesATappableRowToItsEnd)
+{
+    for (const bool still : {false, true}) {
+        for (const bool tappable : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "still " << still << ", tappable " << tappable);
+            DesktopAppearance::instance().setAnimationsDisabledOverride(still);
+            YouTubeResultItemInputs inputs;
+            inputs.result = rowVideo();
+            if (tappable)
+                inputs.onTap = [] {};
+            inputs.downloads = downloads;
+            inputs.clock = clock;
+            YouTubeSearchResultItem row(std::move(inputs));
+            row.resize(800, 120);
+            row.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+            QTest::mousePress(&row, Qt::LeftButton, {}, QPoint(400, 60));
+            auto* ripple = row.findChild<QVariantAnimation*>(QStringLiteral("youtube-result-ripple"));
+            EXPECT_EQ(ripple != nullptr, tappable && !still);
+            if (ripple) {
+                EXPECT_EQ(ripple->state(), QAbstractAnimation::Running);
+                QDir().mkpath(buildDir() + QStringLiteral("/screenshots/youtube_search"));
+                row.grab().save(buildDir() + QStringLiteral("/screenshots/youtube_search/result_row_ripple.png"));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return ripple->state() == QAbstractAnimation::Stopped; }, 5000));
+                EXPECT_EQ(ripple->currentValue().toDouble(), 1.0);
+            }
+            QTest::mouseRelease(&row, Qt::LeftButton, {}, QPoint(400, 60));
+        }
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
 TEST_F(YouTubeSearchResultRowTest, WhileItsPictureLoadsARowShowsTheMarkOfItsKind)
 {
     TempEnvironment env;

@@ -63,8 +63,11 @@ InstagramAuthorSearchView::InstagramAuthorSearchView(std::shared_ptr<InstagramAu
                                  QStringLiteral("instagram-author-search-retry"), [this] { m_search->search(m_search->state().query); }, this);
     m_failure->setObjectName(QStringLiteral("instagram-author-search-error"));
     column->addWidget(m_failure);
-    m_rows = new QVBoxLayout;
-    column->addLayout(m_rows);
+    auto* results = new QWidget(this);
+    results->setObjectName(QStringLiteral("instagram-author-search-results"));
+    m_rows = new QVBoxLayout(results);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(results);
     column->addStretch(1);
     connect(m_search.get(), &InstagramAuthorSearchNotifier::stateChanged, this, &InstagramAuthorSearchView::render);
     render(m_search->state());

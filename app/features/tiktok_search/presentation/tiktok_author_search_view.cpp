@@ -139,7 +139,7 @@ TikTokAuthorSearchView::TikTokAuthorSearchView(std::shared_ptr<TikTokAuthorSearc
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_message = new QLabel(this);
-    m_message->setObjectName(QStringLiteral("tiktok-author-search-message"));
+    m_message->setObjectName(QStringLiteral("tiktok-author-search-empty"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
@@ -153,6 +153,7 @@ TikTokAuthorSearchView::TikTokAuthorSearchView(std::shared_ptr<TikTokAuthorSearc
     m_failure->setObjectName(QStringLiteral("tiktok-author-search-error"));
     column->addWidget(m_failure);
     m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("tiktok-author-search-results"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_list = new QWidget(m_scroll);

@@ -3,6 +3,7 @@
 #include "core/widgets/app_icon.h"
 
 #include "core/config/brand_config.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
@@ -31,6 +32,9 @@
 #include <QLabel>
 #include <QAction>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QVariantAnimation>
 #include <QScrollArea>
 #include <QMenu>
 #include <QProgressBar>
@@ -129,6 +133,45 @@ TurningRing* followingButtonRing(QAbstractButton* button, int side, const QStrin
     holder->addWidget(ring, 0, Qt::AlignCenter);
     ring->hide();
     return ring;
+}
+
+// One frame of a small progress ring, three quarters of a circle turned by `angle` degrees.
+QIcon followingRingFrame(const QColor& ink, int angle)
+{
+    const qreal ratio = 2;
+    QPixmap frame(QSize(18, 18) * ratio);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(ink, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.drawArc(QRectF(3, 3, 12, 12), -angle * 16, 270 * 16);
+    painter.end();
+    QIcon icon;
+    // A running entry is disabled; the ring keeps its colour there instead of fading to grey.
+    icon.addPixmap(frame, QIcon::Normal);
+    icon.addPixmap(frame, QIcon::Disabled);
+    return icon;
+}
+
+// A menu entry whose work runs shows a turning ring in its icon's place; without animations the
+// ring stands still.
+void followingTurnActionRing(QAction* action, const QColor& ink)
+{
+    action->setIcon(followingRingFrame(ink, 0));
+    if (DesktopAppearance::instance().animationsDisabled())
+        return;
+    auto* turn = new QVariantAnimation(action);
+    turn->setObjectName(QStringLiteral("following-action-ring"));
+    turn->setStartValue(0);
+    turn->setEndValue(360);
+    turn->setDuration(1000);
+    turn->setLoopCount(-1);
+    QObject::connect(turn, &QVariantAnimation::valueChanged, action,
+                     [action, ink](const QVariant& angle) { action->setIcon(followingRingFrame(ink, angle.toInt())); });
+    turn->start();
 }
 
 // A centred text (or, while loading, a turning ring) with a flat button under it.
@@ -914,18 +957,23 @@ void FollowingWorkspace::showSourceMenu(const SubscribedChannel& source, QWidget
     if (needsInstagramSignIn(source)) {
         const QColor ink = palette().color(QPalette::WindowText);
         const bool running = m_reconnectingIds.contains(source.channelId);
-        // While it runs the entry says so with an hourglass in place of its mark.
-        QAction* reconnect = menu->addAction(AppIcon::icon(running ? QStringLiteral("hourglass_empty") : QStringLiteral("lock_open"), ink, 18),
+        QAction* reconnect = menu->addAction(AppIcon::icon(QStringLiteral("lock_open"), ink, 18),
                                              l10n(QStringLiteral("following.reconnectInstagram")), this,
                                              [this, source] { reconnectSource(source); });
+        reconnect->setObjectName(QStringLiteral("following-source-reconnect"));
         reconnect->setEnabled(!running);
+        if (running)
+            followingTurnActionRing(reconnect, ink);
     } else if (source.consecutiveFailureCount > 0) {
         const QColor ink = palette().color(QPalette::WindowText);
         const bool running = m_retryingIds.contains(source.channelId);
-        QAction* retry = menu->addAction(AppIcon::icon(running ? QStringLiteral("hourglass_empty") : QStringLiteral("refresh"), ink, 18),
+        QAction* retry = menu->addAction(AppIcon::icon(QStringLiteral("refresh"), ink, 18),
                                          l10n(QStringLiteral("followingWorkspace.retryCheck")), this,
                                          [this, source] { retrySource(source); });
+        retry->setObjectName(QStringLiteral("following-source-retry"));
         retry->setEnabled(!running);
+        if (running)
+            followingTurnActionRing(retry, ink);
     }
     menu->addAction(source.isPaused ? l10n(QStringLiteral("following.resume")) : l10n(QStringLiteral("following.pause")), this,
                     [notifier = m_notifier, source] { notifier->setPaused(source.channelId, !source.isPaused); });

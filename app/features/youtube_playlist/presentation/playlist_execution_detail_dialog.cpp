@@ -99,11 +99,11 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     followLayoutDirection(m_subtitle);
     titles->addWidget(m_subtitle);
     headerRow->addLayout(titles, 1);
-    m_retry = playlistIconButton(QStringLiteral("playlist-execution-retry-failed"), QStringLiteral("refresh"),
-                            l10n(QStringLiteral("common.retry")), header);
-    m_retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_retry->setText(l10n(QStringLiteral("common.retry")));
-    connect(m_retry, &QToolButton::clicked, this, [this] {
+    m_retry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18),
+                              l10n(QStringLiteral("common.retry")), header);
+    m_retry->setObjectName(QStringLiteral("playlist-execution-retry-failed"));
+    m_retry->setProperty("variant", QStringLiteral("outlined"));
+    connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_services.onRetry)
             m_services.onRetry();
     });
@@ -126,6 +126,10 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     banner->setObjectName(QStringLiteral("playlist-execution-organization-recovery"));
     banner->setFrameShape(QFrame::StyledPanel);
     auto* bannerRow = new QHBoxLayout(banner);
+    auto* bannerMark = new QLabel(banner);
+    bannerMark->setObjectName(QStringLiteral("playlist-execution-organization-icon"));
+    bannerMark->setPixmap(AppIcon::icon(QStringLiteral("folder_off"), palette().color(QPalette::WindowText), 24).pixmap(24, 24));
+    bannerRow->addWidget(bannerMark, 0, Qt::AlignTop);
     auto* bannerText = new QVBoxLayout;
     auto* unavailable = new QLabel(l10n(QStringLiteral("playlistExecution.destinationUnavailable")), banner);
     unavailable->setFont(bold);
@@ -135,15 +139,20 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     m_bannerPath->setTextFormat(Qt::PlainText);
     bannerText->addWidget(m_bannerPath);
     bannerRow->addLayout(bannerText, 1);
-    auto* bannerRetry = new QPushButton(l10n(QStringLiteral("common.retry")), banner);
+    auto* bannerRetry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18),
+                                        l10n(QStringLiteral("common.retry")), banner);
     bannerRetry->setObjectName(QStringLiteral("playlist-execution-organization-retry"));
+    bannerRetry->setProperty("variant", QStringLiteral("outlined"));
     connect(bannerRetry, &QPushButton::clicked, this, [this] {
         if (m_services.onRetry)
             m_services.onRetry();
     });
     bannerRow->addWidget(bannerRetry);
-    auto* change = new QPushButton(l10n(QStringLiteral("playlistExecution.changeLocation")), banner);
+    auto* change = new QPushButton(AppIcon::icon(QStringLiteral("folder"),
+                                                 QColor::fromRgb(AppTheme::installed().scheme.onPrimary), 18),
+                                   l10n(QStringLiteral("playlistExecution.changeLocation")), banner);
     change->setObjectName(QStringLiteral("playlist-execution-change-destination"));
+    change->setProperty("variant", QStringLiteral("filled"));
     change->setVisible(bool(m_services.onChangeDestination));
     connect(change, &QPushButton::clicked, this, [this] {
         if (m_services.onChangeDestination)

@@ -150,7 +150,7 @@ private:
     QPointer<PlatformIcon> m_platformIcon;
     QHBoxLayout* m_headerRow = nullptr;
     QLabel* m_subtitle = nullptr;
-    QToolButton* m_retry = nullptr;
+    QPushButton* m_retry = nullptr;
     PlaylistExecutionActionsMenu* m_menu = nullptr;
     QWidget* m_banner = nullptr;
     QLabel* m_bannerPath = nullptr;

@@ -3,6 +3,7 @@
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
@@ -210,7 +211,19 @@ public:
     {
         setObjectName(QStringLiteral("playlist-thumbnail-stack"));
         setFixedSize(kSize);
+        // The cards are painted; these empty children carry each card's place under its name, so
+        // that automation and assistive tools can find the layers.
+        const QString names[] = {QStringLiteral("playlist-thumbnail-layer-far"), QStringLiteral("playlist-thumbnail-layer-near"),
+                                 QStringLiteral("playlist-thumbnail-layer-main")};
+        for (int i = 0; i < 3; ++i) {
+            m_layers[i] = new QWidget(this);
+            m_layers[i]->setObjectName(names[i]);
+            m_layers[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_layers[i]->hide();
+        }
     }
+
+    QWidget* layer(int index) const { return m_layers[index]; }
 
     // The videos shown, front first; `fanned` when the list holds four or more.
     void setVideos(const QList<PlaylistVideo>& videos, bool fanned)
@@ -240,6 +253,7 @@ public:
                 self->update();
             });
         }
+        placeLayers();
         update();
     }
     // The playlist header's cover: the playlist's picture on a card with two plain cards peeking
@@ -269,12 +283,15 @@ public:
             widgetImageCache().load(address, bound, this, keep(QStringLiteral("\x1fcover")));
         if (first && !first->thumbnail.value_or(QString()).trimmed().isEmpty())
             widgetImageCache().load(first->thumbnail->trimmed(), bound, this, keep(first->id));
+        placeLayers();
         update();
     }
     bool isFanned() const { return m_fanned; }
     int shownCount() const { return int(m_videos.size()); }
 
 protected:
+    void resizeEvent(QResizeEvent*) override { placeLayers(); }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -301,6 +318,29 @@ protected:
     }
 
 private:
+    // Each layer child takes the place its card is painted in; a face with one picture has only
+    // the main layer.
+    void placeLayers()
+    {
+        QRect places[3];
+        if (m_cover) {
+            const int w = width();
+            const int h = height() - 10;
+            places[0] = QRect(10, 0, w - 20, (w - 20) * h / std::max(w, 1));
+            places[1] = QRect(5, 5, w - 10, (w - 10) * h / std::max(w, 1));
+            places[2] = QRect(0, 10, w, h);
+        } else if (m_fanned && m_videos.size() >= 3) {
+            for (int k = 0; k < 3; ++k)
+                places[2 - k] = QRect(3 * k, 3 * (2 - k), kSize.width() - 3 * k, kSize.height() - 3 * (2 - k));
+        } else {
+            places[2] = rect();
+        }
+        for (int i = 0; i < 3; ++i) {
+            m_layers[i]->setGeometry(places[i]);
+            m_layers[i]->setVisible(!places[i].isEmpty());
+        }
+    }
+
     void paintCoverStack(QPainter& painter)
     {
         const qreal w = width();
@@ -395,6 +435,7 @@ private:
     bool m_fanned = false;
     QHash<QString, QImage> m_pictures;
     bool m_cover = false;
+    QWidget* m_layers[3] = {};
 };
 
 // A bordered box of the outline; the shimmer turns its edge into bone like the shapes in it.
@@ -832,9 +873,38 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     pinned->addWidget(m_pinnedPicture);
     auto* pinnedTexts = new QVBoxLayout;
     pinnedTexts->setSpacing(0);
-    m_pinnedTitle = ypsLabel(QStringLiteral("playlist-pinned-title"), m_pinnedRow);
-    m_pinnedTitle->setWordWrap(true);
-    pinnedTexts->addWidget(m_pinnedTitle);
+    // The title keeps to one line and gives way to the current-video label behind it, which
+    // stays whole.
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(8);
+    auto* pinnedTitle = new OneLineLabel(QString(), m_pinnedRow);
+    pinnedTitle->setObjectName(QStringLiteral("playlist-pinned-title"));
+    m_pinnedTitle = pinnedTitle;
+    {
+        QFont font = m_pinnedTitle->font();
+        font.setWeight(QFont::DemiBold);
+        m_pinnedTitle->setFont(font);
+    }
+    titleLine->addWidget(m_pinnedTitle, 0);
+    m_pinnedCurrent = ypsLabel(QStringLiteral("playlist_current_video_"), m_pinnedRow);
+    {
+        QPalette accent = m_pinnedCurrent->palette();
+        accent.setColor(QPalette::WindowText, QColor::fromRgb(AppTheme::installed().scheme.primary));
+        m_pinnedCurrent->setPalette(accent);
+        QFont font = m_pinnedCurrent->font();
+        font.setWeight(QFont::DemiBold);
+        m_pinnedCurrent->setFont(font);
+    }
+    keepTranslated([label = m_pinnedCurrent] { label->setText(l10n(QStringLiteral("youtubePlaylist.currentVideo"))); });
+    titleLine->addWidget(m_pinnedCurrent, 0);
+    titleLine->addStretch(1);
+    pinnedTexts->addLayout(titleLine);
+    m_pinnedPosition = ypsLabel(QStringLiteral("playlist-pinned-position"), m_pinnedRow);
+    ypsSetMuted(m_pinnedPosition);
+    keepTranslated([label = m_pinnedPosition] {
+        label->setText(l10n(QStringLiteral("youtubePlaylist.playlistPositionUnavailable")));
+    });
+    pinnedTexts->addWidget(m_pinnedPosition);
     m_pinnedChannel = ypsLabel(QStringLiteral("playlist-pinned-channel"), m_pinnedRow);
     ypsSetMuted(m_pinnedChannel);
     pinnedTexts->addWidget(m_pinnedChannel);
@@ -1077,7 +1147,7 @@ void YouTubePlaylistSheet::setMode(PlaylistSheetMode mode)
     page->setFocus();
     if (mode == PlaylistSheetMode::initialLoading && isVisible())
         ypsAnnounce(page);
-    if (!animate)
+    if (!animate || DesktopAppearance::instance().animationsDisabled())
         return;
     // A change of mode fades the new face in over 180 ms.
     auto* effect = new QGraphicsOpacityEffect(page);
@@ -1209,8 +1279,8 @@ void YouTubePlaylistSheet::refreshPlaylist()
         const QString pinnedTitle = pinned.title.trimmed().isEmpty()
                                         ? l10n(QStringLiteral("youtubePlaylist.currentVideoUnavailable"))
                                         : pinned.title.trimmed();
-        m_pinnedTitle->setText(pinnedTitle + QStringLiteral("  \u00b7 ") + l10n(QStringLiteral("youtubePlaylist.currentVideo")) +
-                               QLatin1Char('\n') + l10n(QStringLiteral("youtubePlaylist.playlistPositionUnavailable")));
+        static_cast<OneLineLabel*>(m_pinnedTitle)->setFullText(pinnedTitle);
+        m_pinnedCurrent->setObjectName(QStringLiteral("playlist_current_video_") + pinned.id);
         m_pinnedCheck->setChecked(s.isSelected(pinned.id));
         m_pinnedRow->setEnabled(selectable);
         const QString channel = pinned.channel.value_or(QString()).trimmed();

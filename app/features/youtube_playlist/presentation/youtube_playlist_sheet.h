@@ -160,6 +160,8 @@ private:
     QWidget* m_pinnedRow = nullptr;
     QCheckBox* m_pinnedCheck = nullptr;
     QLabel* m_pinnedTitle = nullptr;
+    QLabel* m_pinnedCurrent = nullptr;
+    QLabel* m_pinnedPosition = nullptr;
     QLabel* m_pinnedPicture = nullptr;
     QWidget* m_thumbnailStack = nullptr;
     QWidget* m_coverStack = nullptr;

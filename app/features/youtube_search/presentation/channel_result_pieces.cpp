@@ -291,6 +291,8 @@ ChannelResultCard::ChannelResultCard(YouTubeSearchResult result, ChannelFollowin
       m_info(channelInfoFromSearchResult(m_result))
 {
     setObjectName(QStringLiteral("youtube-channel-card"));
+    // Its look is tied to this mark, not to its name, which the list holding it may replace by its key.
+    setProperty("channelCard", true);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(m_result.title);
@@ -368,7 +370,7 @@ void ChannelResultCard::applyLook()
 
 void ChannelResultCard::paintBackground()
 {
-    setStyleSheet(QStringLiteral("#youtube-channel-card { background: %1; border-radius: 8px; }").arg(m_background.name(QColor::HexArgb)));
+    setStyleSheet(QStringLiteral("*[channelCard=\"true\"] { background: %1; border-radius: 8px; }").arg(m_background.name(QColor::HexArgb)));
 }
 
 void ChannelResultCard::mouseReleaseEvent(QMouseEvent* event)

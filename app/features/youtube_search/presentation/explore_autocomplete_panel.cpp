@@ -7,6 +7,8 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -115,10 +117,34 @@ private:
     bool m_hovered = false;
 };
 
+// The loading box reads as one status node named "Loading": the ring and the words inside it are
+// not read one by one. Qt widgets have no live-region property; the box's status role, and the
+// alert it raises each time it appears, are what a screen reader hears instead.
+class AutocompleteLoadingAccessible : public QAccessibleWidget {
+public:
+    explicit AutocompleteLoadingAccessible(QWidget* box) : QAccessibleWidget(box, QAccessible::StatusBar) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+};
+
+QAccessibleInterface* autocompleteLoadingAccessibleFactory(const QString&, QObject* object)
+{
+    if (object && object->isWidgetType() && object->objectName() == QLatin1String("youtube-autocomplete-loading"))
+        return new AutocompleteLoadingAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 AutocompleteSuggestions::AutocompleteSuggestions(QWidget* parent) : QWidget(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&autocompleteLoadingAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
     // While asked for: a small box in the middle, a ring beside "Loading".
@@ -164,7 +190,12 @@ AutocompleteSuggestions::AutocompleteSuggestions(QWidget* parent) : QWidget(pare
 void AutocompleteSuggestions::showState(const QStringList& suggestions, bool loading, bool failed)
 {
     const QStringList shown = loading || failed ? QStringList() : suggestions.mid(0, kMaxRows);
+    const bool appearing = loading && m_loading->isHidden();
     m_loading->setVisible(loading);
+    if (appearing) {
+        QAccessibleEvent announced(m_loading, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announced);
+    }
     m_surface->setVisible(!shown.isEmpty());
     if (shown == m_entries)
         return;

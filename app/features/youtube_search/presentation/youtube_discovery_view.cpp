@@ -299,6 +299,7 @@ void YouTubeDiscoveryView::addVideos(QVBoxLayout* column, const QString& title, 
                 VideoPreviewDialog::open(self, {.video = video, .onDownload = download ? std::function<void()>([download, url] { download(url); }) : nullptr, .webViews = webViews});
         };
         auto* row = new YouTubeSearchResultItem(std::move(row_), m_body);
+        row->setObjectName(QStringLiteral("yt_discovery_") + video.url);
         row->setProperty("url", video.url);
         column->addWidget(row);
     }

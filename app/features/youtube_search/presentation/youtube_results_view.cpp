@@ -1,6 +1,8 @@
 #include "features/youtube_search/presentation/youtube_results_view.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 
 #include "core/l10n/localization.h"
@@ -18,6 +20,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -38,6 +41,9 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     setObjectName(QStringLiteral("youtube-results"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    // The explore results' cards stand apart, room for their shadows between them.
+    if (m_explore)
+        column->setSpacing(12);
     if (m_explore) {
         std::shared_ptr<YouTubeSearchNotifier> searching = m_search;
         m_filters = new SearchFiltersBar([searching](YouTubeSearchFilters filters) { searching->updateFilters(filters); }, this);
@@ -74,6 +80,7 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_detailGuard = new DownloadActionGuard(m_actions.clock, DownloadActionGuard::kCooldown, this);
 
     auto* messagePage = new QWidget(m_stack);
+    m_messagePage = messagePage;
     auto* messageColumn = new QVBoxLayout(messagePage);
     messageColumn->addStretch();
     m_messageMark = new QLabel(messagePage);
@@ -103,7 +110,8 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_messageTip->setFont(small);
     messageColumn->addWidget(m_messageTip, 0, Qt::AlignHCenter);
     m_retry = new QPushButton(l10n(QStringLiteral("youtubeSearch.retry")), messagePage);
-    m_retry->setObjectName(QStringLiteral("youtube-results-retry"));
+    // The search sheet names its parts as its own; the explore results keep theirs.
+    m_retry->setObjectName(m_explore ? QStringLiteral("youtube-results-retry") : QStringLiteral("youtube-search-results-retry"));
     connect(m_retry, &QPushButton::clicked, this, [this] {
         m_search->search(m_search->state().query, m_search->state().channelsOnly);
     });
@@ -112,15 +120,23 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_stack->addWidget(messagePage);
 
     m_scroll = new QScrollArea(m_stack);
+    if (!m_explore)
+        m_scroll->setObjectName(QStringLiteral("youtube-search-results-list"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_list = new QWidget(m_scroll);
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 8, 0);
-    m_rows->setSpacing(6);
+    // The explore results' rows stand 10 apart.
+    m_rows->setSpacing(m_explore ? 10 : 6);
     m_scroll->setWidget(m_list);
     m_stack->addWidget(m_scroll);
     auto* skeleton = new YouTubeSearchSkeleton(8, false, m_stack);
+    if (!m_explore) {
+        skeleton->setObjectName(QStringLiteral("youtube-search-results-loading"));
+        // Read as one node saying what it stands for, not as its empty shapes.
+        skeleton->setAccessibleName(l10n(QStringLiteral("common.loading")));
+    }
     m_stack->addWidget(skeleton);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadMoreWhenAtEnd(false); });
 
@@ -149,11 +165,59 @@ bool YouTubeResultsView::selectedBeingAnalysed() const
 
 bool YouTubeResultsView::showsDetailPane() const { return m_explore && width() >= kDetailPaneMinWidth; }
 
+namespace {
+
+// A card behind a part of the explore results: the view's own background inside a thin border,
+// lifted by a soft shadow. It is painted behind the part, a pixel outside it, so that the part's
+// place in the layout stays as it is; no graphics effect is used, since the rows carry their own.
+void yrvPaintSurface(QPainter& painter, const QRect& part, bool dark, const QColor& background)
+{
+    // Three pixels out, so that the rounded corners clear the part's own square ones.
+    const QRectF card = QRectF(part).adjusted(-3, -3, 3, 3);
+    const qreal radius = 8;
+    painter.setPen(Qt::NoPen);
+    for (int step = 1; step <= 4; ++step) {
+        QColor shade(0, 0, 0, (dark ? 26 : 14) / step);
+        painter.setBrush(shade);
+        painter.drawRoundedRect(card.adjusted(-step, -step + 2, step, step + 2), radius + step, radius + step);
+    }
+    const AppColorScheme& scheme = AppTheme::installed().scheme;
+    painter.setBrush(background);
+    painter.setPen(QPen(QColor::fromRgb(scheme.outlineVariant), 1));
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+} // namespace
+
+void YouTubeResultsView::paintEvent(QPaintEvent*)
+{
+    // The explore results stand on cards; the search sheet's list keeps the sheet's own surface.
+    if (!m_explore)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor background = palette().color(QPalette::Window);
+    const bool dark = background.lightness() < 128;
+    QRect header;
+    if (m_filters && m_filters->isVisible())
+        header = m_filters->geometry();
+    if (m_count->isVisible() || m_count->sizePolicy().retainSizeWhenHidden())
+        header = header.united(m_count->geometry());
+    if (!header.isEmpty())
+        yrvPaintSurface(painter, header, dark, background);
+    yrvPaintSurface(painter, m_stack->geometry(), dark, background);
+    if (m_detailHolder->isVisible())
+        yrvPaintSurface(painter, m_detailHolder->geometry(), dark, background);
+}
+
 void YouTubeResultsView::resizeEvent(QResizeEvent* event)
 {
+    update();
     QWidget::resizeEvent(event);
-    const int side = std::max(0, (width() - kMaxContentWidth) / 2);
-    layout()->setContentsMargins(side, 0, side, 0);
+    // The explore results keep room around their cards for the border and the shadow.
+    const int inset = m_explore ? 8 : 0;
+    const int side = std::max(inset, (width() - kMaxContentWidth) / 2);
+    layout()->setContentsMargins(side, m_explore ? 4 : 0, side, inset);
     if (m_detailHolder->isVisible() != showsDetailPane())
         rebuildDetail();
 }
@@ -172,6 +236,7 @@ void YouTubeResultsView::rebuildDetail()
     const bool shown = showsDetailPane();
     m_selectedBeingAnalysed = selectedBeingAnalysed();
     m_detailHolder->setVisible(shown);
+    update();
     if (m_detail) {
         m_detail->hide();
         m_detail->deleteLater();
@@ -334,16 +399,20 @@ void YouTubeResultsView::rebuild()
                 row.widget->deleteLater();
         previous.clear();
     };
-    fadeCount(m_explore && !state.isLoading && !state.results.isEmpty());
-    m_count->setText(l10n(QStringLiteral("youtubeSearch.resultsCount"), {{QStringLiteral("count"), QString::number(state.results.size())}}));
+    // Looking for channels to follow: each channel once, whatever rows named it.
+    const QList<YouTubeSearchResult> listed = m_actions.channelsOnly ? channelSearchResults(state.results) : state.results;
+    fadeCount(m_explore && !state.isLoading && !listed.isEmpty());
+    // Channel mode counts in plain words, as the list of channels to follow always has.
+    m_count->setText(m_actions.channelsOnly
+                         ? QString::number(listed.size()) + (listed.size() == 1 ? QStringLiteral(" channel") : QStringLiteral(" channels"))
+                         : l10n(QStringLiteral("youtubeSearch.resultsCount"), {{QStringLiteral("count"), QString::number(listed.size())}}));
+    topUpChannels(listed.size());
     if (state.isLoading) {
         dropUnused();
         m_stack->setCurrentIndex(2);
         Q_EMIT rebuilt();
         return;
     }
-    // Looking for channels to follow: each channel once, whatever rows named it.
-    const QList<YouTubeSearchResult> listed = m_actions.channelsOnly ? channelSearchResults(state.results) : state.results;
     if (listed.isEmpty() && (state.error || !state.query.isEmpty())) {
         m_message->setText(state.isLoading ? l10n(QStringLiteral("common.loading"))
                            : state.error && state.results.isEmpty() ? l10n(QStringLiteral("youtubeSearch.searchFailed"))
@@ -352,6 +421,11 @@ void YouTubeResultsView::rebuild()
         m_retry->setVisible(!state.isLoading && state.error.has_value());
         // A failure in the error colour, nothing found in the muted one, each on a square of its tint.
         const bool failed = state.error && state.results.isEmpty();
+        if (!m_explore)
+            m_messagePage->setObjectName(failed                   ? QStringLiteral("youtube-search-results-error")
+                                         : m_actions.channelsOnly ? QStringLiteral("youtube-following-no-results")
+                                                                  : QStringLiteral("youtube-search-results-empty"));
+        m_messagePage->setAccessibleName(m_message->text());
         const QColor ink = failed ? QColor::fromRgba(AppTheme::installed().scheme.error) : palette().color(QPalette::PlaceholderText);
         QColor tint = ink;
         tint.setAlphaF(0.12);
@@ -376,6 +450,12 @@ void YouTubeResultsView::rebuild()
         }
         if (!row) {
             row = makeRow(result);
+            row->setObjectName((m_explore ? QStringLiteral("yt_search_") : QStringLiteral("yt_sheet_")) + result.url);
+            if (m_explore)
+                if (auto* item = qobject_cast<YouTubeSearchResultItem*>(row)) {
+                    item->setProperty("dividerBelow", true);
+                    item->setSelected(item->property("selected").toBool());
+                }
             if (!m_rowsByUrl.contains(result.url))
                 row->setProperty("resultUrl", result.url);
         }
@@ -392,7 +472,9 @@ void YouTubeResultsView::rebuild()
     dropUnused();
     markSelectedRows();
     if (state.isLoadingMore) {
-        m_rows->addWidget(new YouTubeSearchSkeleton(3, true, m_list));
+        auto* loadingMore = new YouTubeSearchSkeleton(3, true, m_list);
+        loadingMore->setObjectName(m_explore ? QStringLiteral("youtube_search_loading_more") : QStringLiteral("youtube_sheet_loading_more"));
+        m_rows->addWidget(loadingMore);
     } else if (state.error) {
         // A further page failed: the results stay and the last row offers the page again.
         auto* retry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18),
@@ -486,6 +568,25 @@ QCoro::Task<> YouTubeResultsView::refreshFollowed(QList<YouTubeSearchResult> cha
         Q_EMIT followingChanged();
 }
 
+void YouTubeResultsView::topUpChannels(qsizetype listedCount)
+{
+    const YouTubeSearchState& state = m_search->state();
+    if (!m_actions.channelsOnly || listedCount >= kChannelTopUp || state.query.isEmpty() || state.isLoading ||
+        state.isLoadingMore || !state.hasMore)
+        return;
+    // After the frame, and only while the same search still wants more: several rebuilds in one
+    // frame ask for one page, since the first marks the search as loading more.
+    const QString query = state.query;
+    QPointer<YouTubeResultsView> self(this);
+    QTimer::singleShot(0, this, [self, query] {
+        if (!self || !self->isVisible())
+            return;
+        const YouTubeSearchState& now = self->m_search->state();
+        if (now.query == query && !now.isLoading && !now.isLoadingMore && now.hasMore)
+            self->m_search->loadMore();
+    });
+}
+
 void YouTubeResultsView::fadeCount(bool shown)
 {
     if (shown == m_countShown)
@@ -494,7 +595,7 @@ void YouTubeResultsView::fadeCount(bool shown)
     if (shown)
         m_count->show();
     auto* fade = new QPropertyAnimation(m_countFade, "opacity", m_count);
-    fade->setDuration(120);
+    fade->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 120);
     fade->setEndValue(shown ? 1.0 : 0.0);
     connect(fade, &QPropertyAnimation::finished, m_count, [this] {
         if (!m_countShown)

@@ -68,6 +68,8 @@ public:
     static constexpr int kDetailPaneMinWidth = 1080;
     // A wider view centres its content at this width.
     static constexpr int kMaxContentWidth = 1320;
+    // Channel mode asks for further pages until this many channels are listed.
+    static constexpr int kChannelTopUp = 12;
 
     // With the explore state, a wide view shows the selected result's details beside the list.
     YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
@@ -86,6 +88,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuild();
@@ -113,6 +116,7 @@ private:
     QLabel* m_messageMark = nullptr;
     QLabel* m_messageTip = nullptr;
     QPushButton* m_retry = nullptr;
+    QWidget* m_messagePage = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
@@ -121,6 +125,7 @@ private:
     QGraphicsOpacityEffect* m_countFade = nullptr;
     bool m_countShown = false;
     void fadeCount(bool shown);
+    void topUpChannels(qsizetype listedCount);
     std::shared_ptr<YouTubeExploreNotifier> m_explore;
     SearchFiltersBar* m_filters = nullptr;
     QWidget* m_detailHolder = nullptr;

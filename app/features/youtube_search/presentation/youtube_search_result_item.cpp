@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/color_scheme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/url_normalizer.h"
 #include "core/widgets/app_cached_image.h"
@@ -105,6 +106,7 @@ public:
         m_fade->stop();
         m_fade->setStartValue(m_level);
         m_fade->setEndValue(target);
+        m_fade->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 140);
         m_fade->start();
     }
 
@@ -426,7 +428,10 @@ void YouTubeSearchResultItem::build()
 {
     const YouTubeSearchResult& result = m_inputs.result;
     const AppColorScheme& scheme = resultSchemeOf(parentWidget());
+    // The name is the holder's key for the row ("yt_search_" and its address, ...); the look
+    // is tied to this mark instead, so that a holder can name the row freely.
     setObjectName(QStringLiteral("youtube-result"));
+    setProperty("resultRow", true);
     setProperty("resultKey", QStringLiteral("youtube-result-") + result.id);
     setAttribute(Qt::WA_Hover);
     setMinimumHeight(result.isChannel() ? 72 : 92);
@@ -590,8 +595,15 @@ void YouTubeSearchResultItem::applyLook()
 {
     const AppColorScheme& scheme = resultSchemeOf(parentWidget());
     const QColor target = QColor::fromRgb(m_isHovered ? scheme.surfaceContainer : scheme.surfaceContainerLow);
-    // The hover tint comes and goes over 150 ms; the first look, and a selection, at once.
-    easeColour(m_tint, this, m_background, target, 150, [this] { paintBackground(); });
+    // The hover tint comes and goes over 150 ms; the first look, and a selection, at once; without
+    // animations, every change at once.
+    if (DesktopAppearance::instance().animationsDisabled()) {
+        if (m_tint)
+            m_tint->stop();
+        m_background = target;
+    } else {
+        easeColour(m_tint, this, m_background, target, 150, [this] { paintBackground(); });
+    }
     paintBackground();
     // In the light theme a soft shadow lifts the row under the pointer.
     const bool lifted = m_isHovered && resultBrightnessOf(parentWidget()) == Brightness::light;
@@ -611,8 +623,13 @@ void YouTubeSearchResultItem::applyLook()
 void YouTubeSearchResultItem::paintBackground()
 {
     const AppColorScheme& scheme = resultSchemeOf(parentWidget());
-    setStyleSheet(QStringLiteral("#youtube-result { background: %1; border-radius: 8px; border-left: 3px solid %2; }")
-                      .arg(m_background.name(), m_selected ? QColor::fromRgb(scheme.primary).name() : QStringLiteral("transparent")));
+    // A list that asks for it (the explore results) draws a thin divider along each row's bottom.
+    const QString divider = property("dividerBelow").toBool()
+                                ? QStringLiteral(" border-bottom: 1px solid %1;").arg(QColor::fromRgb(scheme.outlineVariant).name())
+                                : QString();
+    setStyleSheet(QStringLiteral("*[resultRow=\"true\"] { background: %1; border-radius: 8px; border-left: 3px solid %2;%3 }")
+                      .arg(m_background.name(), m_selected ? QColor::fromRgb(scheme.primary).name() : QStringLiteral("transparent"),
+                           divider));
 }
 
 void YouTubeSearchResultItem::setSelected(bool selected)
@@ -829,6 +846,50 @@ void YouTubeSearchResultItem::activate()
     // The tap may close what holds the row: it runs on a copy.
     if (const std::function<void()> onTap = m_inputs.onTap)
         onTap();
+}
+
+void YouTubeSearchResultItem::mousePressEvent(QMouseEvent* event)
+{
+    QFrame::mousePressEvent(event);
+    // A tappable row answers a press with a ripple spreading from the pointer and fading as it
+    // goes; without animations there is none, the row's end look being the same.
+    if (event->button() != Qt::LeftButton || !isTappable() || DesktopAppearance::instance().animationsDisabled())
+        return;
+    m_rippleCentre = event->position();
+    if (!m_ripple) {
+        m_ripple = new QVariantAnimation(this);
+        m_ripple->setObjectName(QStringLiteral("youtube-result-ripple"));
+        m_ripple->setStartValue(0.0);
+        m_ripple->setEndValue(1.0);
+        m_ripple->setDuration(kRippleMs);
+        m_ripple->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_ripple, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        connect(m_ripple, &QVariantAnimation::finished, this, [this] { update(); });
+    }
+    m_ripple->stop();
+    m_ripple->start();
+}
+
+void YouTubeSearchResultItem::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (!m_ripple || m_ripple->state() != QAbstractAnimation::Running)
+        return;
+    const double progress = m_ripple->currentValue().toDouble();
+    const QRectF area = rect();
+    const qreal reach = std::hypot(std::max(m_rippleCentre.x(), area.width() - m_rippleCentre.x()),
+                                   std::max(m_rippleCentre.y(), area.height() - m_rippleCentre.y()));
+    QPainterPath card;
+    card.addRoundedRect(area, 8, 8);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(card);
+    QColor ink = QColor::fromRgb(resultSchemeOf(parentWidget()).onSurface);
+    ink.setAlphaF(0.12 * (1.0 - progress));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    const qreal radius = reach * (0.2 + 0.8 * progress);
+    painter.drawEllipse(m_rippleCentre, radius, radius);
 }
 
 void YouTubeSearchResultItem::mouseReleaseEvent(QMouseEvent* event)

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QPointF>
 #include <QPointer>
 #include <QPushButton>
 
@@ -50,6 +51,8 @@ class YouTubeSearchResultItem : public QFrame {
 public:
     static constexpr int kCompactBelow = 520;
     static constexpr int kNarrowBelow = 680;
+    // How long a press's ripple spreads and fades.
+    static constexpr int kRippleMs = 350;
 
     enum class ActionState { none, preparing, download, progress, retry, completed };
 
@@ -87,7 +90,9 @@ Q_SIGNALS:
     void tapped();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -131,6 +136,9 @@ private:
     QPointer<QPushButton> m_download;
     QColor m_background;
     QVariantAnimation* m_tint = nullptr;
+    // The press's ripple and where it started.
+    QVariantAnimation* m_ripple = nullptr;
+    QPointF m_rippleCentre;
 };
 
 } // namespace tarvo

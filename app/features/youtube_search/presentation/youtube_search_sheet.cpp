@@ -130,7 +130,10 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     column->addLayout(header);
 
     if (!m_inputs.platforms.isEmpty()) {
-        auto* switches = new QHBoxLayout;
+        auto* tabs = new QWidget(this);
+        tabs->setObjectName(QStringLiteral("search-platform-tabs"));
+        auto* switches = new QHBoxLayout(tabs);
+        switches->setContentsMargins(0, 0, 0, 0);
         m_switches = new QButtonGroup(this);
         m_switches->setExclusive(true);
         QStringList labels{l10n(QStringLiteral("platforms.youtube"))};
@@ -142,7 +145,7 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
             icons << (pane.objectName.endsWith(QLatin1String("tiktok")) ? QStringLiteral("music_note") : QStringLiteral("photo_camera"));
         }
         for (int i = 0; i < labels.size(); ++i) {
-            auto* button = new QPushButton(AppIcon::icon(icons.at(i), ink, 18), labels.at(i), this);
+            auto* button = new QPushButton(AppIcon::icon(icons.at(i), ink, 18), labels.at(i), tabs);
             button->setObjectName(names.at(i));
             button->setCheckable(true);
             button->setChecked(i == 0);
@@ -150,7 +153,7 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
             m_switches->addButton(button, i);
             switches->addWidget(button, 1);
         }
-        column->addLayout(switches);
+        column->addWidget(tabs);
         connect(m_switches, &QButtonGroup::idClicked, this, [this](int index) { setPlatform(index); });
     }
 
@@ -252,7 +255,7 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     emptyScroll->setWidgetResizable(true);
     emptyScroll->setFrameShape(QFrame::NoFrame);
     m_empty = new QWidget(emptyScroll);
-    m_empty->setObjectName(QStringLiteral("youtube-search-results-empty"));
+    m_empty->setObjectName(QStringLiteral("youtube-search-empty-state"));
     m_emptyColumn = new QVBoxLayout(m_empty);
     m_emptyColumn->setContentsMargins(24, 24, 24, 24);
     m_emptyColumn->setSpacing(10);
@@ -487,7 +490,7 @@ void YouTubeSearchSheet::rebuildEmptyState()
     icon->setAlignment(Qt::AlignHCenter);
     m_emptyColumn->addWidget(icon);
     auto* title = new QLabel(l10n(following ? QStringLiteral("subscriptions.findChannels") : QStringLiteral("youtubeSearch.searchTitle")), m_empty);
-    title->setObjectName(QStringLiteral("youtube-search-empty-title"));
+    title->setObjectName(following ? QStringLiteral("youtube-following-empty-title") : QStringLiteral("youtube-search-empty-title"));
     title->setAlignment(Qt::AlignHCenter);
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
     m_emptyColumn->addWidget(title);

@@ -8,6 +8,8 @@
 #include "core/widgets/tappable_row.h"
 #include "core/widgets/turning_ring.h"
 #include "core/errors/app_exception.h"
+#include "core/errors/caught_error_text.h"
+#include "core/logging/app_logger.h"
 #include "core/errors/general_errors.h"
 #include "core/utils/formatters.h"
 #include "core/config/brand_config.h"
@@ -1202,9 +1204,23 @@ QCoro::Task<> SourceSearchDownloadDialog::showDialog(QWidget* context, SourcePic
         dialog->deleteLater();
 }
 
+namespace {
+
+// A step started by a press has nobody awaiting it: what it hands on ends here, in the log.
+QCoro::Task<> ssdLoggingFailures(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        appLogger().warning(QStringLiteral("[SourceDialog] A step failed"), caughtErrorText(std::current_exception()));
+    }
+}
+
+} // namespace
+
 void SourceSearchDownloadDialog::startTask(QCoro::Task<> task)
 {
-    QCoro::connect(std::move(task), this, [] {});
+    QCoro::connect(ssdLoggingFailures(std::move(task)), this, [] {});
 }
 
 SourceBrowseSessionController* SourceSearchDownloadDialog::controller() const
@@ -1658,11 +1674,13 @@ QCoro::Task<> SourceSearchDownloadDialog::submitSelection(SourceExplicitSelectio
         QCoro::Task<bool> submitting = m_config.onSubmit(submission);
         accepted = co_await std::move(submitting);
     } catch (...) {
+        // The caller's failure is its own to report: the dialog only becomes usable again, with
+        // its picks and options as they were, and hands the failure on to whoever awaits it.
         if (self && !m_closing) {
             m_submitting = false;
             refresh();
         }
-        co_return;
+        throw;
     }
     if (!self || m_closing)
         co_return;
