@@ -861,8 +861,9 @@ QCoro::Task<> MiniPlayersHost::expandVideo()
     m_core->unregisterPlayer(videoOverlayRegistryId(record->playerId), false);
     m_core->claimSurface(PlaybackSurfaceKind::expanded, record->playerId);
     m_core->setVideoOverlay(std::nullopt);
-    QCoro::Task<std::optional<PlayerHandoffResult>> opening =
-        m_screens->openVideoPlayerScreen(PlayerScreenLaunch{record->download, record->player, record->videoController, position, playing});
+    PlayerScreenLaunch launch{record->download, record->player, record->videoController, position, playing};
+    launch.growFromCorner = true;
+    QCoro::Task<std::optional<PlayerHandoffResult>> opening = m_screens->openVideoPlayerScreen(std::move(launch));
     co_await opening;
 }
 
