@@ -11,9 +11,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,6 +52,33 @@ TEST(SeekPreviewLoaderTest, ASweepAsksOnceAndALeaveDropsTheAnswer)
     EXPECT_FALSE(noVideo.enabled());
 }
 
+TEST(SeekTipPictureTest, TheFrameFillsItsBoxCroppedWithRoundedCorners)
+{
+    // A frame taller or wider than 16:9, with a red band on the side that the crop must cut away.
+    struct Case {
+        QSize frame;
+        QRect band;
+        QPoint inside;
+    };
+    for (const Case& c : {Case{QSize(160, 120), QRect(0, 0, 160, 15), QPoint(80, 1)},
+                          Case{QSize(320, 90), QRect(0, 0, 80, 90), QPoint(2, 45)},
+                          Case{QSize(80, 45), QRect(), QPoint(80, 45)}}) {
+        QImage frame(c.frame, QImage::Format_RGB32);
+        frame.fill(Qt::green);
+        if (!c.band.isNull()) {
+            QPainter painter(&frame);
+            painter.fillRect(c.band, Qt::red);
+        }
+        const QImage picture = hoverTipPicture(frame, 1.0);
+        ASSERT_EQ(picture.size(), QSize(160, 90)) << c.frame.width() << "x" << c.frame.height();
+        const QColor inside = picture.pixelColor(c.inside);
+        EXPECT_GT(inside.green(), 200) << "the picture fills the box edge to edge";
+        EXPECT_LT(inside.red(), 60) << "what overflows the box is cut away";
+        EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0) << "the corners are rounded";
+        EXPECT_EQ(picture.pixelColor(159, 89).alpha(), 0);
+    }
+}
+
 class SeekPreviewControlsTest : public PlayerScreenFixture {};
 
 TEST_F(SeekPreviewControlsTest, RestingOverTheBarShowsTheFrameAboveIt)
@@ -62,7 +91,11 @@ TEST_F(SeekPreviewControlsTest, RestingOverTheBarShowsTheFrameAboveIt)
     QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(bar, &move);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controls()->hoverPreview() && screen->controls()->hoverPreview()->isVisible(); }, 20000));
-    EXPECT_FALSE(screen->controls()->hoverPreview()->pixmap().isNull());
+    const QPixmap card = screen->controls()->hoverPreview()->pixmap();
+    EXPECT_FALSE(card.isNull());
+    // The 160 by 90 picture, 2 px and the time's line: no chapter, so no room for one.
+    EXPECT_EQ(card.deviceIndependentSize().toSize(),
+              QSize(160, 90 + 2 + QFontMetrics(screen->controls()->hoverPreview()->font()).height()));
     EXPECT_LT(screen->controls()->hoverPreview()->geometry().bottom(), bar->mapTo(screen->controls(), QPoint(0, 0)).y());
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(bar, &leave);

@@ -3,6 +3,7 @@
 // queue watched in fullscreen.
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/widgets/adaptive_video_output.h"
 #include "core/providers/provider_container.h"
@@ -217,6 +218,70 @@ TEST_F(VideoControlsTest, AQueueWatchedInFullscreenStaysFullscreenAtTheNextItem)
     EXPECT_EQ(opened.last()->pos(), QPoint(0, 0)) << "and ends in its place";
     EXPECT_TRUE(window.isFullScreen()) << "the window stays fullscreen across the queue step";
     EXPECT_TRUE(container.read(isFullscreenProvider).value());
+}
+
+TEST_F(VideoControlsTest, TheScreenExpandedFromTheMiniPlayerGrowsFromTheCornerAndGoesBackThere)
+{
+    QWidget window;
+    window.resize(640, 360);
+    window.setStyleSheet(QStringLiteral("background: #2a6"));
+    window.setAutoFillBackground(true);
+    FullPageNavigator& pages = container.read(fullPageNavigatorProvider);
+    QObject::connect(&pages, &FullPageNavigator::pushRequested, &window, [&window](QWidget* page) {
+        page->setParent(&window);
+        page->setAutoFillBackground(true);
+        page->setGeometry(window.rect());
+        page->show();
+    });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    PlayerScreensImpl screens(container);
+    QList<QPointer<VideoPlayerScreen>> opened;
+    QObject::connect(&screens, &PlayerScreensImpl::pageOpened, &window,
+                     [&opened](QWidget* page) { opened << qobject_cast<VideoPlayerScreen*>(page); });
+    const auto curtain = [&] { return window.findChild<CornerGrowthCurtain*>(QString(), Qt::FindDirectChildrenOnly); };
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(false);
+    PlayerScreenLaunch launch;
+    launch.download = videoDownload(81);
+    launch.growFromCorner = true;
+    QCoro::Task<std::optional<PlayerHandoffResult>> watching = screens.openVideoPlayerScreen(launch);
+    Q_UNUSED(watching);
+    ASSERT_EQ(opened.size(), 1);
+    // The live page is in its place at once; its picture does the growing over it, from the start.
+    EXPECT_EQ(opened.first()->geometry(), window.rect());
+    ASSERT_NE(curtain(), nullptr);
+    EXPECT_FALSE(curtain()->isLeaving());
+    EXPECT_DOUBLE_EQ(curtain()->progress(), 0.0);
+    EXPECT_TRUE(curtain()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    if (QTest::qWaitFor([&] { return !curtain() || curtain()->progress() > 0.3; }, 5000) && curtain()) {
+        const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+        QDir().mkpath(shots);
+        window.grab().save(shots + QStringLiteral("/expand-growing.png"));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return curtain() == nullptr; }, 5000)) << "the curtain goes once it has run";
+    EXPECT_EQ(opened.first()->geometry(), window.rect());
+
+    // Closing sends the page back to the corner, shrinking as it fades.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.first() && opened.first()->isLoaded(); }, 20000));
+    QCoro::Task<> closing = opened.first()->closeScreen();
+    Q_UNUSED(closing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return curtain() != nullptr; }, 20000));
+    EXPECT_TRUE(curtain()->isLeaving());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return curtain() == nullptr; }, 5000));
+
+    // Without animations the screen is simply there, and simply gone.
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    QCoro::Task<std::optional<PlayerHandoffResult>> again = screens.openVideoPlayerScreen(launch);
+    Q_UNUSED(again);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(curtain(), nullptr);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.last() && opened.last()->isLoaded(); }, 20000));
+    QCoro::Task<> closed = opened.last()->closeScreen();
+    Q_UNUSED(closed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.last() || !opened.last()->isVisible(); }, 20000));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -94,6 +95,84 @@ TEST_F(ViewerMediaTest, PagingSlidesTheNewPictureInOverTheOldOne)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == QColor(Qt::red); }, 5000));
 }
 
+// An unzoomed carousel page follows a horizontal drag: far enough or flung, it pages on; short and
+// slow, or with no page that way, it settles back; a zoomed page pans instead.
+TEST_F(ViewerMediaTest, ADragPagesTheCarouselWhenFarOrFastEnough)
+{
+    const QString folder = env.path(QStringLiteral("swipes"));
+    QDir().mkpath(folder);
+    QList<DownloadEntity> pictures;
+    for (int i = 0; i < 3; ++i) {
+        QImage image(200, 150, QImage::Format_RGB32);
+        image.fill(i == 1 ? Qt::blue : Qt::red);
+        const QString name = QStringLiteral("swipe%1.png").arg(i);
+        ASSERT_TRUE(image.save(QDir(folder).filePath(name)));
+        pictures << DownloadEntity::create(60 + i, QStringLiteral("https://example.test/w/%1").arg(i), name, folder, DownloadStatus::completed,
+                                           QStringLiteral("generic"), QDateTime(), QDateTime());
+    }
+    ImageViewerScreen viewer(pictures[1], pictures);
+    viewer.resize(640, 480);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    const QPointF start(320, 200);
+    // A drag of `dx` in `steps` moves over `ms` milliseconds, by the events' own clock.
+    ulong clock = 1000;
+    const auto drag = [&](double dx, int steps, ulong ms) {
+        QMouseEvent press(QEvent::MouseButtonPress, start, viewer.mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        press.setTimestamp(clock);
+        QCoreApplication::sendEvent(&viewer, &press);
+        QPointF at = start;
+        for (int i = 1; i <= steps; ++i) {
+            at = start + QPointF(dx * i / steps, 0);
+            QMouseEvent move(QEvent::MouseMove, at, viewer.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            move.setTimestamp(clock + ms * i / steps);
+            QCoreApplication::sendEvent(&viewer, &move);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewer.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        release.setTimestamp(clock + ms);
+        QCoreApplication::sendEvent(&viewer, &release);
+        clock += ms + 1000;
+    };
+    const auto settled = [&] { return QTest::qWaitFor([&] { return !viewer.swipeOffset(); }, 5000); };
+
+    struct Case {
+        const char* what;
+        double dx;
+        ulong ms;
+        int index;
+    };
+    for (const Case& c : {Case{"short and slow settles back", -100, 1000, 1}, Case{"past half pages on", -400, 1000, 2},
+                          Case{"no page after the last", -400, 1000, 2}, Case{"a flick pages back", 100, 50, 1},
+                          Case{"past half the other way", 400, 1000, 0}, Case{"no page before the first", 400, 1000, 0}}) {
+        drag(c.dx, 10, c.ms);
+        EXPECT_EQ(viewer.currentIndex(), c.index) << c.what;
+        EXPECT_TRUE(settled()) << c.what;
+        EXPECT_DOUBLE_EQ(viewer.scale(), 1.0) << c.what;
+        EXPECT_TRUE(viewer.offset().isNull()) << c.what << ": a swipe does not pan";
+    }
+    // Midway the pointer holds the pages: the neighbour shows beside the picture.
+    QMouseEvent press(QEvent::MouseButtonPress, start, viewer.mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&viewer, &press);
+    const QPointF half = start + QPointF(-320, 0);
+    QMouseEvent move(QEvent::MouseMove, half, viewer.mapToGlobal(half), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&viewer, &move);
+    ASSERT_TRUE(viewer.swipeOffset());
+    EXPECT_DOUBLE_EQ(*viewer.swipeOffset(), -320.0);
+    const QImage midway = viewer.grab().toImage();
+    EXPECT_EQ(midway.pixelColor(100, 200), QColor(Qt::red)) << "the first picture moves to the left";
+    EXPECT_EQ(midway.pixelColor(500, 200), QColor(Qt::blue)) << "the second comes in from the right";
+    QMouseEvent release(QEvent::MouseButtonRelease, half, viewer.mapToGlobal(half), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&viewer, &release);
+    EXPECT_TRUE(settled());
+
+    // Zoomed in, the same drag pans the picture and leaves the page.
+    const int before = viewer.currentIndex();
+    viewer.zoomIn();
+    drag(-400, 10, 1000);
+    EXPECT_EQ(viewer.currentIndex(), before);
+    EXPECT_FALSE(viewer.offset().isNull());
+}
+
 // A carousel's filmstrip shows one square per picture (a placeholder for the one that cannot be
 // read), frames the current one and pages on a click; the information dialog tells the picture
 // shown now.
@@ -118,16 +197,23 @@ TEST_F(ViewerMediaTest, TheFilmstripPagesOnAClickAndTheInformationDialogTellsThe
     }
     EXPECT_EQ(thumbs[0]->x(), 24);
     EXPECT_EQ(thumbs[1]->x(), thumbs[0]->geometry().right() + 1 + 8);
-    const auto opacity = [&](int i) {
-        return static_cast<QGraphicsOpacityEffect*>(thumbs[i]->graphicsEffect())->opacity();
-    };
+    const auto opacity = [&](int i) { return static_cast<ImageViewerThumb*>(thumbs[i])->shownOpacity(); };
+    const auto frame = [&](int i) { return static_cast<ImageViewerThumb*>(thumbs[i])->frameStrength(); };
     EXPECT_EQ(viewer.currentIndex(), 1);
     EXPECT_DOUBLE_EQ(opacity(1), 1.0);
     EXPECT_DOUBLE_EQ(opacity(0), 0.8);
+    EXPECT_DOUBLE_EQ(frame(1), 1.0);
+    EXPECT_DOUBLE_EQ(frame(0), 0.0);
+    // Painted by the squares themselves: the strip lies inside the controls' fading effect already.
+    for (QLabel* thumb : thumbs)
+        EXPECT_EQ(thumb->graphicsEffect(), nullptr);
     QTest::mouseClick(thumbs[2], Qt::LeftButton);
     EXPECT_EQ(viewer.currentIndex(), 2);
-    // The thumbnails ease to their new brightness.
+    EXPECT_LT(frame(2), 1.0) << "the frame eases over rather than jumping";
+    // The thumbnails ease to their new brightness and frame.
     EXPECT_TRUE(QTest::qWaitFor([&] { return opacity(2) == 1.0 && opacity(1) == 0.8; }, 5000)) << opacity(2) << " " << opacity(1);
+    EXPECT_DOUBLE_EQ(frame(2), 1.0);
+    EXPECT_DOUBLE_EQ(frame(1), 0.0);
     EXPECT_DOUBLE_EQ(opacity(0), 0.8);
 
     auto* info = viewer.findChild<QToolButton*>(QStringLiteral("image_viewer_info"));

@@ -1,6 +1,7 @@
 // The mini players: their sizes and placement as tables, the shared remembered position and the
 // video card's size in a real preferences file, and the host showing the card of the overlay that
 // owns playback, fed by the right panel's hand-off of a real player.
+#include "core/theme/desktop_appearance.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "features/home/presentation/right_panel/player_embed_body.h"
 #include "features/player/presentation/surfaces/mini_players.h"
@@ -289,6 +290,17 @@ TEST_F(MiniPlayers, TheVideoCardGrowsInFromItsCornerFadesItsPartsOnHoverAndEases
     EXPECT_LT(card->width(), 640);
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->width() == 640; }, 3000));
     EXPECT_EQ(card->geometry(), QRect(1280 - 20 - 640, 800 - 20 - 360, 640, 360));
+
+    // Asked for no animations, a new size is there at once, and so is a card shown anew.
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    card->resizeBy(-400);
+    EXPECT_EQ(card->geometry(), QRect(1280 - 20 - 240, 800 - 20 - 135, 240, 135));
+    MiniPlayersHost again(container.readShared(playbackCoreProvider), container.readShared(miniPlayerPositionServiceProvider), &window,
+                          actions, nullptr);
+    ASSERT_TRUE(again.videoCard());
+    EXPECT_FALSE(again.videoCard()->entering());
+    EXPECT_EQ(again.videoCard()->graphicsEffect(), nullptr);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 // The audio card's background: the thumbnail cropped to the card's own size, or the gradient with

@@ -5,6 +5,7 @@
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "player_surfaces/surface_fixture.h"
 #include "support/test_paths.h"
 
@@ -165,6 +166,52 @@ TEST_F(RightPanelQueue, ALongTitleAndItsMetaKeepToOneLineEachCutWithAnEllipsis)
     AppTheme::install(*qApp, AppTheme::lightTheme());
     Localization::instance().load(QStringLiteral("en"));
     qApp->setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST_F(RightPanelQueue, AnotherCurrentRowEasesIntoItsLookOnTheSamePageAndNoAnimationsJumpsThere)
+{
+    PlaybackCore& core = container.read(playbackCoreProvider);
+    const DownloadEntity first = queued(1, QStringLiteral("First.m4a"));
+    const DownloadEntity second = queued(2, QStringLiteral("Second.m4a"));
+    const DownloadEntity third = queued(3, QStringLiteral("Third.m4a"));
+    container.read(playbackQueueProvider).setQueue({first, second, third}, 0);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(false);
+    RightPanelTabs tabs(second, 3, 900);
+    tabs.setQueueSource(&core);
+    tabs.resize(360, 600);
+    tabs.show();
+    RightPanelQueuePage* shown = page(tabs);
+    ASSERT_TRUE(shown);
+    EXPECT_DOUBLE_EQ(shown->rowLook(1), 1.0) << "a page comes with its looks in place";
+    EXPECT_DOUBLE_EQ(shown->rowLook(2), 0.0);
+    const auto ringOn = [&](int i) {
+        return shown->rows()->itemWidget(shown->rows()->item(i))->findChild<QWidget*>(QStringLiteral("right_panel_queue_thumbnail_ring")) != nullptr;
+    };
+
+    // The panel moves on to the third item: the same page and rows, the looks easing over.
+    tabs.setInputs(third, 3, 900);
+    ASSERT_EQ(page(tabs), shown);
+    EXPECT_TRUE(shown->rows()->item(2)->data(Qt::UserRole + 1).toBool());
+    EXPECT_FALSE(shown->rows()->item(1)->data(Qt::UserRole + 1).toBool());
+    EXPECT_LT(shown->rowLook(2), 1.0) << "the new current row eases in rather than jumping";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->rowLook(2) == 1.0 && shown->rowLook(1) == 0.0; }, 5000));
+    EXPECT_TRUE(ringOn(2));
+    EXPECT_FALSE(ringOn(1)) << "the ring leaves with the look";
+    shown->shuffleButton()->click();
+    ASSERT_EQ(page(tabs), shown);
+    EXPECT_TRUE(shown->shuffleButton()->isChecked());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->toggleLook(false) == 1.0; }, 5000));
+
+    // Without animations every change is there at once.
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    tabs.setInputs(first, 3, 900);
+    EXPECT_DOUBLE_EQ(shown->rowLook(0), 1.0);
+    EXPECT_DOUBLE_EQ(shown->rowLook(2), 0.0);
+    EXPECT_TRUE(ringOn(0));
+    EXPECT_FALSE(ringOn(2));
+    shown->repeatButton()->click();
+    EXPECT_DOUBLE_EQ(shown->toggleLook(true), 1.0);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 } // namespace

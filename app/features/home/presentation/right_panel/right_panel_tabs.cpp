@@ -375,8 +375,17 @@ void RightPanelTabs::refreshQueuePage()
     const int count = m_queue ? int(m_queue->queueIds().size()) : 0;
     if (m_pages->count() < 3)
         return;
-    // The page goes once the queue's signal has returned: its own click may have sent it.
     QWidget* old = m_pages->widget(playlist);
+    // The same queue in a new state is taken in place, so that its rows ease into their new looks.
+    auto* shown = qobject_cast<RightPanelQueuePage*>(old);
+    if (shown && m_queue && shown->follow(m_queue->queueSnapshot(), m_download.id)) {
+        if (count != m_queueCount) {
+            m_queueCount = count;
+            applyHeight();
+        }
+        return;
+    }
+    // The page goes once the queue's signal has returned: its own click may have sent it.
     m_pages->insertWidget(playlist, buildQueuePage());
     m_pages->removeWidget(old);
     old->hide();

@@ -34,6 +34,9 @@ struct PlayerScreenLaunch {
     std::shared_ptr<VideoOutputController> videoController;
     std::optional<qint64> initialPositionMs;
     bool autoPlay = true;
+    // The screen comes in growing from the window's bottom-right corner, where the mini player it
+    // expands from stood, and goes back there when it closes.
+    bool growFromCorner = false;
 };
 
 // The player's full screens, as the download lists, the right panel, the mini players, the

@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
 #include "core/widgets/app_icon.h"
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,7 +69,82 @@ QPixmap imageViewerThumbnail(const DownloadEntity& entry)
     return out;
 }
 
+// The image fitted inside the page, keeping its proportions, centred.
+QRectF imageViewerFitted(const QImage& image, const QRectF& page)
+{
+    if (image.isNull())
+        return page;
+    const QSizeF size = QSizeF(image.size()).scaled(page.size(), Qt::KeepAspectRatio);
+    return QRectF(page.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+QImage imageViewerDecode(const DownloadEntity& item)
+{
+    const QString path = item.savePath + QStringLiteral("/") + item.filename;
+    if (!QFileInfo::exists(path))
+        return {};
+    QImageReader reader(path);
+    // Vector pictures are not shown: raster formats only.
+    if (reader.format() == "svg" || reader.format() == "svgz")
+        return {};
+    return reader.read();
+}
+
+// A drag that ends faster than this (pixels a millisecond) flings the pages on.
+constexpr double kSwipeFlingSpeed = 0.5;
+
 } // namespace
+
+ImageViewerThumb::ImageViewerThumb(QColor frame, QWidget* parent) : QLabel(parent), m_frame(frame), m_change(new QVariantAnimation(this))
+{
+    // The square draws all of itself: no theme background or frame under it.
+    setStyleSheet(QStringLiteral("QLabel { background: transparent; border: none; }"));
+    connect(m_change, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_shown = value.toDouble();
+        update();
+    });
+}
+
+void ImageViewerThumb::setCurrent(bool current, bool animate)
+{
+    const double target = current ? 1.0 : 0.0;
+    m_current = current;
+    m_change->stop();
+    const int duration = animate && !DesktopAppearance::instance().animationsDisabled() ? kChangeMs : 0;
+    if (duration == 0 || m_shown == target) {
+        m_shown = target;
+        update();
+        return;
+    }
+    m_change->setDuration(duration);
+    m_change->setStartValue(m_shown);
+    m_change->setEndValue(target);
+    m_change->start();
+}
+
+void ImageViewerThumb::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath corners;
+    corners.addRoundedRect(box, 6, 6);
+    painter.save();
+    painter.setClipPath(corners);
+    painter.setOpacity(shownOpacity());
+    painter.drawPixmap(rect(), pixmap());
+    painter.restore();
+    if (m_shown > 0.0) {
+        QColor frame = m_frame;
+        frame.setAlphaF(float(m_shown));
+        painter.setPen(QPen(frame, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box, 6, 6);
+    }
+}
+
+int ImageViewerScreen::animationMs(int ms) { return DesktopAppearance::instance().animationsDisabled() ? 0 : ms; }
 
 ImageViewerScreen::ImageViewerScreen(DownloadEntity download, QList<DownloadEntity> carousel, QWidget* parent) : QWidget(parent)
 {
@@ -165,14 +242,7 @@ void ImageViewerScreen::build()
 void ImageViewerScreen::loadCurrent()
 {
     const DownloadEntity& item = currentDownload();
-    const QString path = item.savePath + QStringLiteral("/") + item.filename;
-    m_image = QImage();
-    if (QFileInfo::exists(path)) {
-        QImageReader reader(path);
-        // Vector pictures are not shown: raster formats only.
-        if (reader.format() != "svg" && reader.format() != "svgz")
-            m_image = reader.read();
-    }
+    m_image = imageViewerDecode(item);
     static_cast<ElidedLabel*>(m_name)->setFullText(item.filename);
     markFilmstrip();
     if (m_counter)
@@ -199,6 +269,11 @@ void ImageViewerScreen::refreshChrome()
         const double target = m_chromeVisible ? 1.0 : 0.0;
         if (m_chromeVisible)
             bar->show();
+        if (animationMs(300) == 0) {
+            fade->setOpacity(target);
+            bar->setVisible(m_chromeVisible);
+            continue;
+        }
         auto* animation = new QPropertyAnimation(fade, "opacity", fade);
         animation->setDuration(300);
         animation->setStartValue(fade->opacity());
@@ -241,10 +316,15 @@ void ImageViewerScreen::resetZoom()
     update();
 }
 
-void ImageViewerScreen::goTo(int index)
+void ImageViewerScreen::goTo(int index) { pageTo(index, 0.0); }
+
+void ImageViewerScreen::pageTo(int index, double startProgress)
 {
     if (index < 0 || index >= count() || index == m_index)
         return;
+    if (m_swipeBack)
+        m_swipeBack->stop();
+    m_swipe.reset();
     // The pages slide by as on a pager: the old picture leaves on one side as the new one comes in
     // from the other.
     m_pageDirection = index > m_index ? 1 : -1;
@@ -255,7 +335,6 @@ void ImageViewerScreen::goTo(int index)
     loadCurrent();
     if (!m_paging) {
         m_paging = new QVariantAnimation(this);
-        m_paging->setDuration(300);
         m_paging->setEasingCurve(QEasingCurve::InOutCubic);
         m_paging->setStartValue(0.0);
         m_paging->setEndValue(1.0);
@@ -270,8 +349,19 @@ void ImageViewerScreen::goTo(int index)
         });
     }
     m_paging->stop();
-    m_pageProgress = 0.0;
-    m_paging->start();
+    // A swipe hands the pages over where the pointer left them, for the rest of the way.
+    const double from = std::clamp(startProgress, 0.0, 1.0);
+    const int duration = int(std::lround(animationMs(300) * (1.0 - from)));
+    if (duration <= 0) {
+        m_pageProgress = 1.0;
+        m_leaving = QImage();
+        update();
+    } else {
+        m_paging->setStartValue(from);
+        m_paging->setDuration(duration);
+        m_pageProgress = from;
+        m_paging->start();
+    }
     showChrome();
 }
 
@@ -328,8 +418,7 @@ QRectF ImageViewerScreen::imageRect() const
     const QRectF page = pageRect();
     if (m_image.isNull())
         return page;
-    QSizeF size = QSizeF(m_image.size()).scaled(page.size(), Qt::KeepAspectRatio);
-    const QRectF fitted(page.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    const QRectF fitted = imageViewerFitted(m_image, page);
     // The zoom is anchored at the page's top-left corner and then moved by the pan.
     return QRectF(page.topLeft() + (fitted.topLeft() - page.topLeft()) * m_scale + m_offset, fitted.size() * m_scale);
 }
@@ -346,6 +435,15 @@ void ImageViewerScreen::paintEvent(QPaintEvent*)
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_swipe) {
+        // The pages follow the pointer: the neighbour comes in beside the shown picture.
+        painter.drawImage(imageRect().translated(*m_swipe, 0), m_image);
+        if (!m_neighbour.isNull()) {
+            const double side = m_neighbourIndex > m_index ? width() : -width();
+            painter.drawImage(imageViewerFitted(m_neighbour, pageRect()).translated(*m_swipe + side, 0), m_neighbour);
+        }
+        return;
+    }
     const double slid = m_pageDirection * width() * m_pageProgress;
     if (!m_leaving.isNull() && m_pageProgress < 1.0)
         painter.drawImage(m_leavingRect.translated(-slid, 0), m_leaving);
@@ -371,11 +469,89 @@ void ImageViewerScreen::mousePressEvent(QMouseEvent* event)
 {
     m_dragFrom = event->position();
     m_dragged = false;
+    m_swipeDrag = 0.0;
+    m_swipeTrail.clear();
+}
+
+bool ImageViewerScreen::swipes() const
+{
+    // An unzoomed carousel page pages on a drag; a zoomed one pans.
+    return isCarousel() && m_scale == 1.0 && m_offset.isNull() && !m_image.isNull();
+}
+
+void ImageViewerScreen::swipeTo(double dx)
+{
+    if (m_swipeBack)
+        m_swipeBack->stop();
+    const int neighbour = dx < 0 ? m_index + 1 : m_index - 1;
+    if (neighbour < 0 || neighbour >= count()) {
+        // No page that way: the picture gives a little and comes back.
+        dx /= 3.0;
+    } else if (neighbour != m_neighbourIndex) {
+        m_neighbourIndex = neighbour;
+        m_neighbour = imageViewerDecode(m_images[neighbour]);
+    }
+    m_swipe = dx;
+    update();
+}
+
+void ImageViewerScreen::endSwipe()
+{
+    const double dx = *m_swipe;
+    double speed = 0.0;
+    if (m_swipeTrail.size() >= 2) {
+        // Over the last tenth of a second of the drag.
+        const QPair<qint64, double> last = m_swipeTrail.last();
+        QPair<qint64, double> first = last;
+        for (auto at = m_swipeTrail.crbegin(); at != m_swipeTrail.crend() && last.first - at->first <= 100; ++at)
+            first = *at;
+        if (last.first > first.first)
+            speed = (last.second - first.second) / double(last.first - first.first);
+    }
+    const int target = dx < 0 ? m_index + 1 : m_index - 1;
+    const bool far = std::abs(dx) > width() / 2.0;
+    const bool flung = (dx < 0 && speed < -kSwipeFlingSpeed) || (dx > 0 && speed > kSwipeFlingSpeed);
+    if (dx != 0 && target >= 0 && target < count() && (far || flung)) {
+        pageTo(target, std::abs(dx) / std::max(1, width()));
+        return;
+    }
+    // Not far or fast enough: the picture settles back in its place.
+    if (animationMs(300) == 0) {
+        m_swipe.reset();
+        update();
+        return;
+    }
+    if (!m_swipeBack) {
+        m_swipeBack = new QVariantAnimation(this);
+        m_swipeBack->setEasingCurve(QEasingCurve::OutCubic);
+        m_swipeBack->setEndValue(0.0);
+        connect(m_swipeBack, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            if (m_swipeBack->state() == QAbstractAnimation::Running) {
+                m_swipe = value.toDouble();
+                update();
+            }
+        });
+        connect(m_swipeBack, &QVariantAnimation::finished, this, [this] {
+            m_swipe.reset();
+            update();
+        });
+    }
+    m_swipeBack->setDuration(animationMs(300));
+    m_swipeBack->setStartValue(dx);
+    m_swipeBack->start();
 }
 
 void ImageViewerScreen::mouseMoveEvent(QMouseEvent* event)
 {
     showChrome();
+    if (m_dragFrom && (event->buttons() & Qt::LeftButton) && (m_swipe || swipes())) {
+        m_swipeDrag += event->position().x() - m_dragFrom->x();
+        swipeTo(m_swipeDrag);
+        m_swipeTrail << qMakePair(qint64(event->timestamp()), event->position().x());
+        m_dragFrom = event->position();
+        m_dragged = true;
+        return;
+    }
     if (m_dragFrom && (event->buttons() & Qt::LeftButton)) {
         m_offset += event->position() - *m_dragFrom;
         m_dragFrom = event->position();
@@ -386,6 +562,11 @@ void ImageViewerScreen::mouseMoveEvent(QMouseEvent* event)
 
 void ImageViewerScreen::mouseReleaseEvent(QMouseEvent*)
 {
+    if (m_swipe && m_dragged && !(m_swipeBack && m_swipeBack->state() == QAbstractAnimation::Running)) {
+        endSwipe();
+        m_dragFrom.reset();
+        return;
+    }
     if (!m_dragged) {
         if (m_chromeVisible) {
             m_hideTimer.stop();
@@ -439,14 +620,13 @@ void ImageViewerScreen::buildFilmstrip(QWidget* parent)
     row->setContentsMargins(24, 0, 24, 0);
     row->setSpacing(8);
     for (int i = 0; i < m_images.size(); ++i) {
-        auto* thumb = new QLabel(content);
+        auto* thumb = new ImageViewerThumb(QColor::fromRgb(AppColors::brand()), content);
         thumb->setObjectName(QStringLiteral("image_viewer_thumb_%1").arg(i));
         thumb->setFixedSize(56, 56);
         thumb->setPixmap(imageViewerThumbnail(m_images[i]));
         thumb->setCursor(Qt::PointingHandCursor);
         thumb->setToolTip(m_images[i].filename);
         thumb->installEventFilter(this);
-        thumb->setGraphicsEffect(new QGraphicsOpacityEffect(thumb));
         row->addWidget(thumb);
         m_thumbs << thumb;
     }
@@ -459,32 +639,13 @@ void ImageViewerScreen::markFilmstrip()
 {
     if (!m_strip)
         return;
-    const QString brand = QColor::fromRgb(AppColors::brand()).name();
-    for (int i = 0; i < m_thumbs.size(); ++i) {
-        const bool current = i == m_index;
-        m_thumbs[i]->setStyleSheet(current ? QStringLiteral("QLabel { border: 2px solid %1; border-radius: 6px; }").arg(brand)
-                                           : QStringLiteral("QLabel { border: 2px solid transparent; border-radius: 6px; }"));
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_thumbs[i]->graphicsEffect());
-        if (!fade)
-            continue;
-        const double wanted = current ? 1.0 : 0.8;
-        for (auto* running : fade->findChildren<QPropertyAnimation*>())
-            running->stop();
-        if (!m_strip->isVisible() || qFuzzyCompare(fade->opacity(), wanted)) {
-            fade->setOpacity(wanted);
-            continue;
-        }
-        // The picture brightens as it becomes the shown one, and the one left dims.
-        auto* easing = new QPropertyAnimation(fade, "opacity", fade);
-        easing->setDuration(200);
-        easing->setStartValue(fade->opacity());
-        easing->setEndValue(wanted);
-        easing->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    // The picture brightens and takes the frame as it becomes the shown one, and the one left dims.
+    for (int i = 0; i < m_thumbs.size(); ++i)
+        m_thumbs[i]->setCurrent(i == m_index, m_strip->isVisible());
     // The current thumbnail near the middle of the window.
     QScrollBar* bar = m_strip->horizontalScrollBar();
     const int target = std::clamp(m_index * 64 - width() / 2 + 32, 0, bar->maximum());
-    if (!m_strip->isVisible() || bar->value() == target) {
+    if (!m_strip->isVisible() || bar->value() == target || animationMs(300) == 0) {
         bar->setValue(target);
         return;
     }
@@ -502,7 +663,8 @@ void ImageViewerScreen::markFilmstrip()
 bool ImageViewerScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
-        const qsizetype index = m_thumbs.indexOf(static_cast<QLabel*>(watched));
+        const auto found = std::find(m_thumbs.cbegin(), m_thumbs.cend(), watched);
+        const qsizetype index = found == m_thumbs.cend() ? -1 : found - m_thumbs.cbegin();
         if (index >= 0) {
             goTo(int(index));
             return true;

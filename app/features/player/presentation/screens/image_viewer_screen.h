@@ -3,6 +3,7 @@
 #include "features/downloads/domain/entities/download_entity.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPointF>
 #include <QTimer>
 #include <QWidget>
@@ -15,6 +16,30 @@ class QToolButton;
 class QVariantAnimation;
 
 namespace tarvo {
+
+// A filmstrip square: the picture at 80 % opacity, or the current one at full opacity inside a 2 px
+// frame in the brand colour, easing between the two over 200 ms. Painted by itself rather than
+// through an opacity effect, since the strip already lies in the fading controls' one.
+class ImageViewerThumb : public QLabel {
+public:
+    static constexpr int kChangeMs = 200;
+
+    ImageViewerThumb(QColor frame, QWidget* parent);
+    void setCurrent(bool current, bool animate);
+    // 0.8 for the others and 1.0 for the current one, once eased.
+    double shownOpacity() const { return 0.8 + 0.2 * m_shown; }
+    // How strongly the frame shows: 0 none, 1 the whole brand colour.
+    double frameStrength() const { return m_shown; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_frame;
+    QVariantAnimation* m_change;
+    double m_shown = 0.0;
+    bool m_current = false;
+};
 
 // The viewer of a downloaded picture, or of several paged through: zoom and pan, keys, chrome that
 // hides 3 s after the last activity. Pictures are decoded by QImageReader within its allocation
@@ -41,6 +66,8 @@ public:
     void zoomOut();
     void resetZoom();
     void goTo(int index);
+    // How far a drag has moved the pages (none when no swipe is under way).
+    std::optional<double> swipeOffset() const { return m_swipe; }
     // The information dialog of the image shown now; it closes by its button or a click outside.
     QDialog* showInformation();
     // The strip of thumbnails of a carousel (none for one image).
@@ -71,6 +98,11 @@ private:
     void buildFilmstrip(QWidget* parent);
     void markFilmstrip();
     void placeBottom();
+    bool swipes() const;
+    void swipeTo(double dx);
+    void endSwipe();
+    void pageTo(int index, double startProgress);
+    static int animationMs(int ms);
 
     QList<DownloadEntity> m_images;
     int m_index = 0;
@@ -88,7 +120,15 @@ private:
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;
     QScrollArea* m_strip = nullptr;
-    QList<QLabel*> m_thumbs;
+    QList<ImageViewerThumb*> m_thumbs;
+    // A horizontal drag of an unzoomed carousel page: how far it has moved the pages, and the
+    // neighbour it brings into view.
+    std::optional<double> m_swipe;
+    double m_swipeDrag = 0.0;
+    QImage m_neighbour;
+    int m_neighbourIndex = -1;
+    QList<QPair<qint64, double>> m_swipeTrail;
+    QVariantAnimation* m_swipeBack = nullptr;
     // The picture paged away from, sliding out while the new one slides in.
     QImage m_leaving;
     QRectF m_leavingRect;

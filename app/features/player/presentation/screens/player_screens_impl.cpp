@@ -2,6 +2,7 @@
 
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/process/process_helper.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/fade_slide.h"
@@ -21,6 +22,9 @@
 #include <QApplication>
 #include <QCoroSignal>
 #include <QFileInfo>
+#include <QLayout>
+#include <QPainter>
+#include <QVariantAnimation>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,6 +55,74 @@ bool playableMedia(const DownloadEntity& download)
 }
 
 } // namespace
+
+CornerGrowthCurtain::CornerGrowthCurtain(QWidget* host, QPixmap page, QPixmap backdrop, QPoint backdropOffset, bool leaving)
+    : QWidget(host), m_page(std::move(page)), m_backdrop(std::move(backdrop)), m_backdropOffset(backdropOffset), m_leaving(leaving),
+      m_run(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("player_screen_corner_growth"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(host->rect());
+    m_run->setDuration(leaving ? kLeaveMs : kEnterMs);
+    m_run->setEasingCurve(leaving ? QEasingCurve::InCubic : QEasingCurve::OutCubic);
+    m_run->setStartValue(leaving ? 1.0 : 0.0);
+    m_run->setEndValue(leaving ? 0.0 : 1.0);
+    m_shown = m_run->startValue().toDouble();
+    connect(m_run, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_shown = value.toDouble();
+        update();
+    });
+    // Gone once it has run: the live page (or the shell under a closed one) is what stays.
+    connect(m_run, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    show();
+    raise();
+    m_run->start();
+}
+
+void CornerGrowthCurtain::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Coming in, the shell as it was stands in for what the live page already covers.
+    if (!m_leaving && !m_backdrop.isNull()) {
+        const qreal ratio = m_backdrop.devicePixelRatio();
+        painter.drawPixmap(QRectF(rect()), m_backdrop, QRectF(QPointF(m_backdropOffset) * ratio, QSizeF(size()) * ratio));
+    }
+    const double scale = kFromScale + (1.0 - kFromScale) * m_shown;
+    const QSizeF grown = QSizeF(size()) * scale;
+    painter.setOpacity(std::clamp(m_shown, 0.0, 1.0));
+    painter.drawPixmap(QRectF(QPointF(width() - grown.width(), height() - grown.height()), grown), m_page, QRectF(m_page.rect()));
+}
+
+void CornerGrowthCurtain::enter(QWidget* page, const QPixmap& windowBefore)
+{
+    QWidget* host = page ? page->parentWidget() : nullptr;
+    if (!host || DesktopAppearance::instance().animationsDisabled())
+        return;
+    // A picture of another window (the page went elsewhere) would show the wrong backdrop.
+    if (windowBefore.isNull() || windowBefore.deviceIndependentSize().toSize() != host->window()->size())
+        return;
+    if (page->layout())
+        page->layout()->activate();
+    const QPoint offset = host->mapTo(host->window(), QPoint(0, 0));
+    new CornerGrowthCurtain(host, page->grab(), windowBefore, offset, false);
+}
+
+void CornerGrowthCurtain::leave(QWidget* page)
+{
+    QWidget* host = page ? page->parentWidget() : nullptr;
+    // A page that has faded itself out (handing its player over) has nothing left to show.
+    if (!host || !page->isVisible() || page->graphicsEffect() || DesktopAppearance::instance().animationsDisabled())
+        return;
+    // A page that another has already covered (the next item of a queue) leaves under it, unseen.
+    for (QObject* sibling : host->children()) {
+        auto* other = qobject_cast<FullPlayerScreen*>(sibling);
+        if (other && other != page && other->isVisible())
+            return;
+    }
+    new CornerGrowthCurtain(host, page->grab(), QPixmap(), QPoint(), true);
+}
 
 PlayerScreensImpl::PlayerScreensImpl(ProviderContainer& container, QObject* parent) : QObject(parent), m_container(container) {}
 
@@ -150,6 +222,9 @@ QCoro::Task<std::optional<PlayerHandoffResult>> PlayerScreensImpl::openScreen(Pl
                 }
             });
     };
+    const bool grows = launch.growFromCorner && !DesktopAppearance::instance().animationsDisabled();
+    // The window as it is before the page covers it, for the page to grow over.
+    const QPixmap before = grows && noticeWindow() ? noticeWindow()->grab() : QPixmap();
     FullPlayerScreen* page = nullptr;
     if (video)
         page = new VideoPlayerScreen(m_container, std::move(launch), std::move(hooks));
@@ -160,8 +235,13 @@ QCoro::Task<std::optional<PlayerHandoffResult>> PlayerScreensImpl::openScreen(Pl
     // The next item of the queue replaces this screen with the page transition.
     if (queueStep)
         pageRouteTransition(page);
+    if (grows)
+        CornerGrowthCurtain::enter(page, before);
     Q_EMIT pageOpened(page);
     page->setFocus(Qt::OtherFocusReason);
+    // Told while the page is still up: it goes back to the corner it came from.
+    if (grows)
+        connect(page, &FullPlayerScreen::finished, page, [page] { CornerGrowthCurtain::leave(page); });
     const std::optional<PlayerHandoffResult> result = co_await qCoro(page, &FullPlayerScreen::finished);
     co_return result;
 }

@@ -7,7 +7,10 @@
 
 #include <functional>
 
-class QWidget;
+#include <QPixmap>
+#include <QWidget>
+
+class QVariantAnimation;
 
 namespace tarvo {
 
@@ -42,6 +45,41 @@ private:
     struct PlayerScreenHooks hooksFor();
 
     ProviderContainer& m_container;
+};
+
+// The expand route's transition, drawn over the shell: coming in (300 ms, ease-out cubic) a picture
+// of the page fades in while it grows from 85 % to full size about the window's bottom-right
+// corner; leaving (250 ms, ease-in cubic) the same backwards. The live page takes its place at once
+// underneath, so nothing that reads the page waits for it, and the video's OpenGL surface needs no
+// effect. None runs while the desktop asks for no animations.
+class CornerGrowthCurtain : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kEnterMs = 300;
+    static constexpr int kLeaveMs = 250;
+    static constexpr double kFromScale = 0.85;
+
+    // Over a page just pushed, with a picture of the window taken before it came.
+    static void enter(QWidget* page, const QPixmap& windowBefore);
+    // For a page about to close, unless another page already covers it.
+    static void leave(QWidget* page);
+
+    // How far the page has come: 0 at 85 % and transparent, 1 at full size and opaque.
+    double progress() const { return m_shown; }
+    bool isLeaving() const { return m_leaving; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CornerGrowthCurtain(QWidget* host, QPixmap page, QPixmap backdrop, QPoint backdropOffset, bool leaving);
+
+    QPixmap m_page;
+    QPixmap m_backdrop;
+    QPoint m_backdropOffset;
+    bool m_leaving;
+    QVariantAnimation* m_run;
+    double m_shown = 0.0;
 };
 
 } // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/theme/desktop_appearance.h"
 #include "features/player/presentation/providers/player_screens.h"
 #include "core/services/player_manager.h"
 #include "core/theme/app_colors.h"
@@ -129,6 +130,11 @@ void MiniPlayerCard::relayout()
     if (!m_sizeTarget) {
         m_animatedSize = target;
         m_sizeTarget = target;
+    } else if (target != *m_sizeTarget && DesktopAppearance::instance().animationsDisabled()) {
+        if (m_sizeChange)
+            m_sizeChange->stop();
+        m_animatedSize = target;
+        m_sizeTarget = target;
     } else if (target != *m_sizeTarget) {
         if (!m_sizeChange) {
             m_sizeChange = new QVariantAnimation(this);
@@ -165,6 +171,11 @@ void MiniPlayerCard::place()
 
 void MiniPlayerCard::beginEntrance(const Entrance& entrance)
 {
+    // Asked for no animations, the card is simply there.
+    if (DesktopAppearance::instance().animationsDisabled()) {
+        place();
+        return;
+    }
     if (entrance.fade) {
         m_entranceFade = new QGraphicsOpacityEffect(this);
         m_entranceFade->setOpacity(0);
@@ -861,8 +872,9 @@ QCoro::Task<> MiniPlayersHost::expandVideo()
     m_core->unregisterPlayer(videoOverlayRegistryId(record->playerId), false);
     m_core->claimSurface(PlaybackSurfaceKind::expanded, record->playerId);
     m_core->setVideoOverlay(std::nullopt);
-    QCoro::Task<std::optional<PlayerHandoffResult>> opening =
-        m_screens->openVideoPlayerScreen(PlayerScreenLaunch{record->download, record->player, record->videoController, position, playing});
+    PlayerScreenLaunch launch{record->download, record->player, record->videoController, position, playing};
+    launch.growFromCorner = true;
+    QCoro::Task<std::optional<PlayerHandoffResult>> opening = m_screens->openVideoPlayerScreen(std::move(launch));
     co_await opening;
 }
 

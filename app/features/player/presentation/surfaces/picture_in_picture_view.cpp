@@ -8,6 +8,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/adaptive_video_output.h"
 #include "core/widgets/app_icon.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/fade_slide.h"
 #include "core/widgets/label_direction.h"
 #include "core/widgets/video_output_controller.h"
@@ -317,7 +318,9 @@ SystemPipView::SystemPipView(std::shared_ptr<ShellMediaPlayer> player, VideoOutp
     m_entrance->setStartValue(0.0);
     m_entrance->setEndValue(1.0);
     m_entrance->setEasingCurve(QEasingCurve::OutCubic);
-    if (!videoController || !videoController->configuration().hardwareAcceleration) {
+    // Asked for no animations, the view is simply there.
+    m_entrance->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 300);
+    if (m_entrance->duration() > 0 && (!videoController || !videoController->configuration().hardwareAcceleration)) {
         m_entranceFade = new QGraphicsOpacityEffect(this);
         m_entranceFade->setOpacity(0);
         setGraphicsEffect(m_entranceFade);
@@ -351,7 +354,8 @@ SystemPipView::SystemPipView(std::shared_ptr<ShellMediaPlayer> player, VideoOutp
     relayout();
     for (const auto& [name, value] : systemPipSubtitleLook())
         safeCall([name = name, value = value](ShellMediaPlayer& p) { return p.setEngineProperty(name, value); });
-    m_entrance->start();
+    if (m_entrance->duration() > 0)
+        m_entrance->start();
 }
 
 bool SystemPipView::entering() const { return m_entrance && m_entrance->state() == QAbstractAnimation::Running; }

@@ -34,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSlider>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1105,6 +1106,27 @@ void VideoControls::refreshTrimToolbar()
     m_trimExport->setVisible(m_container.read(canExportTrimProvider).value());
 }
 
+QImage hoverTipPicture(const QImage& frame, qreal ratio)
+{
+    const QSize box(VideoControls::kHoverPictureWidth, VideoControls::kHoverPictureHeight);
+    QImage out(box * ratio, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::transparent);
+    if (frame.isNull())
+        return out;
+    // Cover: the frame scaled to fill the box, the overflow cut off evenly on both sides.
+    const QSizeF filled = QSizeF(frame.size()).scaled(QSizeF(box), Qt::KeepAspectRatioByExpanding);
+    const QRectF target((box.width() - filled.width()) / 2.0, (box.height() - filled.height()) / 2.0, filled.width(), filled.height());
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(box)), VideoControls::kHoverPictureRadius, VideoControls::kHoverPictureRadius);
+    painter.setClipPath(corners);
+    painter.drawImage(target, frame);
+    return out;
+}
+
 void VideoControls::updateHoverTip()
 {
     if (!m_hoverTip) {
@@ -1125,26 +1147,42 @@ void VideoControls::updateHoverTip()
         m_hoverTip->hide();
         return;
     }
-    QPixmap shown;
-    if (picture)
-        shown = QPixmap::fromImage(m_hoverImage.scaledToWidth(kHoverPictureWidth, Qt::SmoothTransformation));
     const std::optional<ChapterInfo> chapter = PlayerChapterService::getCurrentChapter(chapters, *m_hoverMs / 1000.0);
     // A long chapter title keeps to one line, so the tip stays within its 200 px over the bar.
+    const QFontMetrics metrics(m_hoverTip->font());
     const int titleRoom = picture ? kHoverPictureWidth : kHoverTipMaxWidth - 8;
-    const QString title = chapter ? QFontMetrics(m_hoverTip->font()).elidedText(chapter->title, Qt::ElideRight, titleRoom) : QString();
-    const QString text = (chapter ? title + QStringLiteral("\n") : QString()) + Formatters::formatDuration(std::chrono::milliseconds(*m_hoverMs));
+    const QString title = chapter ? metrics.elidedText(chapter->title, Qt::ElideRight, titleRoom) : QString();
+    const QString time = Formatters::formatDuration(std::chrono::milliseconds(*m_hoverMs));
     if (picture) {
-        // The picture with its caption under it.
-        QPixmap card(168, shown.height() + 40);
+        // The frame fills a 16:9 box, cropped rather than letterboxed, with small rounded corners;
+        // under it the chapter (4 px below the picture) and the time (2 px below the chapter).
+        const QImage frame = hoverTipPicture(m_hoverImage, devicePixelRatioF());
+        const int pictureHeight = kHoverPictureHeight;
+        const int lineHeight = metrics.height();
+        const int height = pictureHeight + (chapter ? kHoverPictureChapterGap + lineHeight + kHoverChapterTimeGap : kHoverChapterTimeGap) +
+                           lineHeight;
+        const qreal ratio = devicePixelRatioF();
+        QPixmap card(QSize(kHoverPictureWidth, height) * ratio);
+        card.setDevicePixelRatio(ratio);
         card.fill(Qt::transparent);
         QPainter painter(&card);
-        painter.drawPixmap(4, 4, shown);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, kHoverPictureWidth, pictureHeight), frame);
         painter.setPen(Qt::white);
-        painter.drawText(QRect(0, shown.height() + 4, 168, 36), Qt::AlignCenter, text);
+        painter.setFont(m_hoverTip->font());
+        int y = pictureHeight;
+        if (chapter) {
+            y += kHoverPictureChapterGap;
+            painter.drawText(QRect(0, y, kHoverPictureWidth, lineHeight), Qt::AlignCenter, title);
+            y += lineHeight;
+        }
+        y += kHoverChapterTimeGap;
+        painter.drawText(QRect(0, y, kHoverPictureWidth, lineHeight), Qt::AlignCenter, time);
         painter.end();
         m_hoverTip->setPixmap(card);
     } else {
-        m_hoverTip->setText(text);
+        m_hoverTip->setText((chapter ? title + QStringLiteral("\n") : QString()) + time);
     }
     m_hoverTip->adjustSize();
     const QPoint barTop = m_seekBar->mapTo(this, QPoint(0, 0));

@@ -66,6 +66,10 @@ public:
     static constexpr double kBoostRate = 2.0;
     static constexpr int kHoverTipMaxWidth = 200;
     static constexpr int kHoverPictureWidth = 160;
+    static constexpr int kHoverPictureHeight = 90;
+    static constexpr int kHoverPictureRadius = 4;
+    static constexpr int kHoverPictureChapterGap = 4;
+    static constexpr int kHoverChapterTimeGap = 2;
 
     VideoControls(ProviderContainer& container, std::shared_ptr<ShellMediaPlayer> player, DownloadEntity download,
                   VideoControlsCallbacks callbacks, QWidget* parent = nullptr);
@@ -203,5 +207,9 @@ private:
     QTimer m_clickTimer;
     std::optional<qint64> m_lastPublished;
 };
+
+// The seek tip's frame picture: the grabbed frame filling a 160 by 90 box (cropped, not
+// letterboxed) with small rounded corners, drawn for the given device pixel ratio.
+QImage hoverTipPicture(const QImage& frame, qreal ratio);
 
 } // namespace tarvo
