@@ -282,6 +282,16 @@ std::optional<std::pair<QString, bool>> downloadGroupGridStatusLabel(const Downl
     return std::pair{l10n(view->statusLabel()), view->isFailure()};
 }
 
+std::optional<QString> downloadGroupGridSiteIcon(const DownloadListItem& item)
+{
+    auto unknown = [](const QString& platform) { return platform.trimmed().toLower() == QLatin1String("unknown"); };
+    if (const std::optional<SourceExecutionItemView> view = singleVideoViewOf(item))
+        return unknown(view->platform()) ? sourceFaviconUri(view->sourceUrl()) : std::nullopt;
+    if (!std::holds_alternative<PlaylistExecutionListItem>(item) && !groupOfListItem(item))
+        return std::nullopt;
+    return unknown(sourcePlatformOf(item)) ? sourceFaviconUri(sourceUrlOf(item)) : std::nullopt;
+}
+
 QStringList downloadGroupGridMenuValues(const GroupedItem& group)
 {
     QStringList values{QStringLiteral("open")};
@@ -478,8 +488,11 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         drawUprightText(p, l.metadata, Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(provisionalGridMetadata(*provisional), Qt::ElideRight, l.metadata.width()));
     } else if (const std::optional<SourceExecutionItemView> view = singleVideoViewOf(item)) {
-        paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7.5, 15, 15), PlatformStyleHelper::getIconForPlatform(view->platform()),
-                        muted);
+        const QRectF mark(x, l.metadata.center().y() - 7.5, 15, 15);
+        if (state.sourceIcon.isNull())
+            paintCachedIcon(p, mark, PlatformStyleHelper::getIconForPlatform(view->platform()), muted);
+        else
+            paintSiteIcon(p, mark, state.sourceIcon);
         x += 15 + 4;
         // The status keeps its room; the source and kind give way first.
         const std::optional<std::pair<QString, bool>> status = downloadGroupGridStatusLabel(item);
@@ -497,7 +510,11 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
                             fm.elidedText(status->first, Qt::ElideRight, w));
         }
     } else {
-        paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7.5, 15, 15), tileKindIcon(item), QColor::fromRgba(scheme.primary));
+        const QRectF mark(x, l.metadata.center().y() - 7.5, 15, 15);
+        if (state.sourceIcon.isNull())
+            paintCachedIcon(p, mark, tileKindIcon(item), QColor::fromRgba(scheme.primary));
+        else
+            paintSiteIcon(p, mark, state.sourceIcon);
         x += 15 + 4;
         p.setPen(muted);
         const QRectF box(x, l.metadata.top(), std::max(0.0, right - x), l.metadata.height());

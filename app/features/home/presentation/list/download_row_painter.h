@@ -55,6 +55,9 @@ struct DownloadRowState {
     int spinAngle = 90;
     // The pictures behind it, nearest first (a null one shows its placeholder).
     QList<QImage> backThumbnails;
+    // The mark of the source's site, once it is there, where the row shows one; the platform's
+    // (or the kind's) icon stands in while it loads, when it fails and where there is none.
+    QImage sourceIcon;
 };
 
 // Where each part of a row lies. Painting and hit-testing share it, so a click lands on what the

@@ -240,6 +240,8 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
         const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
         state.thumbnail = m_thumbnails->image(*address, box, dpr);
     }
+    if (const std::optional<QString> icon = downloadListItemSiteIcon(item, isGrid()))
+        state.sourceIcon = m_thumbnails->siteIcon(*icon, option.widget ? option.widget->devicePixelRatioF() : 1.0);
     if (!m_gridCell) {
         const DownloadListRowGeometry geometry{state.compact, state.brand};
         const QSize box(geometry.thumbnailWidth() - 8, geometry.thumbnailHeight() - 5);
