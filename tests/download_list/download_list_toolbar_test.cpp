@@ -1,7 +1,10 @@
 #include "core/l10n/localization.h"
+#include "core/theme/desktop_appearance.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
 
 #include <QApplication>
+#include <QGraphicsEffect>
+#include <QVariantAnimation>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -172,6 +175,29 @@ TEST_F(SearchTest, AnAlwaysExpandedBoxOnlyGivesUpTheFocus)
     EXPECT_FALSE(search.isExpanded());
 }
 
+// The forms cross-fade while the box widens or narrows, and both settle: the coming form whole, no
+// picture of the leaving one left over it. Without animations the box takes its width and form at once.
+TEST_F(SearchTest, TheFormsCrossFadeAndSettleOrJumpWithoutAnimations)
+{
+    search.open();
+    EXPECT_TRUE(search.leavingForm()->isVisible()) << "the button's picture fades over the field";
+    EXPECT_NE(search.field()->parentWidget()->graphicsEffect(), nullptr);
+    EXPECT_EQ(search.formFade()->duration(), 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.formFade()->state() == QAbstractAnimation::Stopped && search.width() == 320; }, 5000));
+    EXPECT_FALSE(search.leavingForm()->isVisible());
+    EXPECT_EQ(search.field()->parentWidget()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(search.field()->isVisible());
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    focusElsewhere();
+    EXPECT_FALSE(search.isExpanded());
+    EXPECT_EQ(search.width(), 38) << "no animations: the collapsed width at once";
+    EXPECT_FALSE(search.leavingForm()->isVisible());
+    EXPECT_EQ(search.toggle()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(search.toggle()->isVisible());
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
 TEST(DownloadListToolbar, PlatformChipsCountAndSelect)
 {
     PlatformFilterChips chips;
@@ -201,6 +227,39 @@ TEST(DownloadListToolbar, PlatformChipsCountAndSelect)
     EXPECT_TRUE(chips.chips()[1]->isChecked()) << "the selected chip stays selected";
     chips.chips()[0]->click();
     EXPECT_EQ(picked, (QList<std::optional<VideoPlatform>>{VideoPlatform::youtube, VideoPlatform::youtube, std::nullopt}));
+}
+
+// A chip whose selection changes eases into its new look and ends exactly as a chip built in that
+// state; without animations it is there at once.
+TEST(DownloadListToolbar, APlatformChipEasesIntoItsNewLookAndEndsAsBuilt)
+{
+    const QList<VideoPlatform> platforms{VideoPlatform::youtube, VideoPlatform::tiktok};
+    PlatformFilterChips built;
+    built.setPlatforms(platforms, {}, VideoPlatform::tiktok);
+    const QString selectedLook = built.chips()[2]->styleSheet();
+    const QString restingLook = built.chips()[0]->styleSheet();
+
+    PlatformFilterChips chips;
+    chips.setPlatforms(platforms, {}, std::nullopt);
+    EXPECT_EQ(chips.chips()[0]->findChild<QVariantAnimation*>(), nullptr) << "a first build draws at once";
+    chips.setPlatforms(platforms, {}, VideoPlatform::tiktok);
+    auto* coming = chips.chips()[2]->findChild<QVariantAnimation*>("platform-chip-change");
+    ASSERT_NE(coming, nullptr);
+    EXPECT_EQ(coming->duration(), 300);
+    EXPECT_NE(chips.chips()[0]->findChild<QVariantAnimation*>("platform-chip-change"), nullptr) << "the chip left eases back";
+    EXPECT_EQ(chips.chips()[1]->findChild<QVariantAnimation*>("platform-chip-change"), nullptr) << "an unchanged chip holds still";
+    EXPECT_LT(chips.chips()[2]->property("selectedLook").toDouble(), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chips.chips()[2]->findChild<QVariantAnimation*>("platform-chip-change"); }, 5000));
+    EXPECT_EQ(chips.chips()[2]->property("selectedLook").toDouble(), 1.0);
+    EXPECT_EQ(chips.chips()[2]->styleSheet(), selectedLook);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chips.chips()[0]->findChild<QVariantAnimation*>("platform-chip-change"); }, 5000));
+    EXPECT_EQ(chips.chips()[0]->styleSheet(), restingLook);
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    chips.setPlatforms(platforms, {}, VideoPlatform::youtube);
+    EXPECT_EQ(chips.chips()[1]->findChild<QVariantAnimation*>("platform-chip-change"), nullptr);
+    EXPECT_EQ(chips.chips()[1]->property("selectedLook").toDouble(), 1.0);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 } // namespace
