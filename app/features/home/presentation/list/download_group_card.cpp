@@ -657,7 +657,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
 
     if (l.progress.isValid()) {
         if (const std::optional<double> progress = groupProgress(group))
-            paintDownloadProgressBar(p, l.progress, *progress,
+            paintDownloadProgressBar(p, l.progress, state.shownProgress.value_or(*progress),
                                      QColor::fromRgba(status == DownloadStatus::paused ? AppColors::statusPaused(b)
                                                                                       : AppColors::statusActive(b)),
                                      DownloadListStyle::progressTrack(b), DownloadListStyle::interactiveOutline(b));

@@ -58,6 +58,8 @@ struct DownloadRowState {
     // The mark of the source's site, once it is there, where the row shows one; the platform's
     // (or the kind's) icon stands in while it loads, when it fails and where there is none.
     QImage sourceIcon;
+    // Where the progress bar stands while it moves to the row's new value; none draws the value.
+    std::optional<double> shownProgress;
 };
 
 // Where each part of a row lies. Painting and hit-testing share it, so a click lands on what the

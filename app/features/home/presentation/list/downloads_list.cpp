@@ -4,6 +4,7 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_execution_row.h"
 #include "features/home/presentation/list/download_grid_card.h"
 #include "features/home/presentation/list/download_group_card.h"
@@ -17,6 +18,7 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 
 #include <QApplication>
+#include <QEasingCurve>
 #include <QEvent>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -36,8 +38,10 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvo {
 
@@ -194,10 +198,60 @@ private:
 
 // ---- delegate
 
+double DownloadProgressMotion::drawn(const QString& key, double target)
+{
+    target = std::isfinite(target) ? std::clamp(target, 0.0, 1.0) : 0.0;
+    const auto found = m_rows.find(key);
+    if (found == m_rows.end()) {
+        if (m_rows.size() >= 4000)
+            m_rows.clear();
+        m_rows.insert(key, Motion{target, target, {}});
+        return target;
+    }
+    Motion& motion = *found;
+    if (motion.target == target)
+        return motion.value;
+    motion.target = target;
+    const int ms = DownloadListStyle::animationMs(kDurationMs);
+    if (motion.animation)
+        motion.animation->stop();
+    if (ms <= 0) {
+        motion.value = target;
+        return target;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(ms);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(motion.value);
+    animation->setEndValue(target);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, key, animation](const QVariant& v) {
+        const auto row = m_rows.find(key);
+        if (row == m_rows.end() || row->animation != animation)
+            return;
+        row->value = v.toDouble();
+        Q_EMIT frame();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, key, animation] {
+        if (const auto row = m_rows.find(key); row != m_rows.end() && row->animation == animation)
+            row->value = row->target;
+        Q_EMIT frame();
+    });
+    motion.animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return motion.value;
+}
+
+bool DownloadProgressMotion::moving() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const Motion& m) { return m.animation; });
+}
+
 DownloadRowDelegate::DownloadRowDelegate(DownloadsListModel* model, QObject* parent)
-    : QStyledItemDelegate(parent), m_model(model), m_thumbnails(new DownloadThumbnailStore(this))
+    : QStyledItemDelegate(parent), m_model(model), m_thumbnails(new DownloadThumbnailStore(this)),
+      m_progress(new DownloadProgressMotion(this))
 {
     connect(m_thumbnails, &DownloadThumbnailStore::ready, this, &DownloadRowDelegate::thumbnailReady);
+    connect(m_progress, &DownloadProgressMotion::frame, this, &DownloadRowDelegate::thumbnailReady);
 }
 
 DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& option, int row) const
@@ -269,6 +323,16 @@ void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (!index.isValid() || index.row() >= m_model->rowCount())
         return;
     DownloadRowState state = stateFor(option, index.row());
+    if (!m_gridCell) {
+        const DownloadListItem& shown = m_model->liveItem(index.row());
+        std::optional<double> target;
+        if (const auto* single = std::get_if<SingleItem>(&shown))
+            target = determinateDownloadProgress(single->download());
+        else if (const std::optional<GroupedItem> group = groupOfListItem(shown); group && !(group->session && group->session->isActive))
+            target = aggregateDeterminateDownloadProgress(group->downloads);
+        if (target)
+            state.shownProgress = m_progress->drawn(downloadListItemIdentity(shown), *target);
+    }
     if (!m_gridCell && state.hovered && m_pointer)
         state.thumbnailHovered = layoutFor(option.rect, m_model->itemAt(index.row()), state).thumbnail.contains(*m_pointer);
     const MirroredRowPainting mirrored(*painter, option.rect, state.direction == Qt::RightToLeft);

@@ -8,6 +8,7 @@
 #include "features/home/presentation/list/download_list_executions.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
+#include <QHash>
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -23,6 +24,7 @@ class QPushButton;
 class QStackedLayout;
 class QTimer;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace tarvo {
 
@@ -30,6 +32,31 @@ class DownloadsListModel;
 class DownloadProgressSource;
 class DownloadRowActionOverlay;
 class DownloadThumbnailStore;
+
+// Where the rows' progress bars stand, by row: a bar whose value changes moves from where it is to
+// the new value in 200 ms (ease-out); a bar seen for the first time stands at its value at once,
+// and so does every change while the desktop asks for no animations.
+class DownloadProgressMotion : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDurationMs = 200;
+    using QObject::QObject;
+    // The value to draw now for the row of the key, whose own value is target.
+    double drawn(const QString& key, double target);
+    bool moving() const;
+
+Q_SIGNALS:
+    // A bar moved: the rows repaint.
+    void frame();
+
+private:
+    struct Motion {
+        double value = 0;
+        double target = 0;
+        QPointer<QVariantAnimation> animation;
+    };
+    QHash<QString, Motion> m_rows;
+};
 
 // Paints every row from the row layout; no widget per row.
 class DownloadRowDelegate : public QStyledItemDelegate {
@@ -62,6 +89,7 @@ public:
     void setPointer(const std::optional<QPointF>& point) { m_pointer = point; }
     bool isGrid() const { return m_gridCell.has_value(); }
     DownloadThumbnailStore* thumbnails() const { return m_thumbnails; }
+    DownloadProgressMotion* progressMotion() const { return m_progress; }
     DownloadRowLayout layoutFor(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state) const;
     // What a painted control says: its tooltip and the name assistive technology reads.
     QString partLabel(const DownloadListItem& item, const DownloadRowLayout& layout, DownloadRowPart part) const;
@@ -76,6 +104,7 @@ Q_SIGNALS:
 private:
     DownloadsListModel* m_model;
     DownloadThumbnailStore* m_thumbnails = nullptr;
+    DownloadProgressMotion* m_progress = nullptr;
     bool m_compact = false;
     std::optional<QSize> m_gridCell;
     bool m_executionActions = false;
