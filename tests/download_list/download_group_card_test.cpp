@@ -533,11 +533,11 @@ TEST_F(DownloadGroupActionsTest, ARowTapOpensItsPlaylistElseShowsTheFirstMember)
 
 // A bar moves from where it stands to its row's new value and ends exactly there; a first sight,
 // an unchanged value and every change without animations draw the value at once.
-TEST(DownloadProgressMotionTest, ABarMovesToItsNewValueAndEndsOnIt)
+TEST(DownloadRowMotionTest, ABarMovesToItsNewValueAndEndsOnIt)
 {
-    DownloadProgressMotion motion;
+    DownloadRowMotion motion;
     int frames = 0;
-    QObject::connect(&motion, &DownloadProgressMotion::frame, [&] { ++frames; });
+    QObject::connect(&motion, &DownloadRowMotion::frame, [&] { ++frames; });
     EXPECT_EQ(motion.drawn("a", 0.4), 0.4) << "the first build draws at once";
     EXPECT_FALSE(motion.moving());
     EXPECT_EQ(motion.drawn("a", 0.6), 0.4) << "a change starts from where the bar stands";

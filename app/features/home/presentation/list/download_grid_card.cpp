@@ -100,6 +100,17 @@ TileCounts countsOf(const DownloadListItem& item)
     return c;
 }
 
+QColor mixedTileColor(const QColor& from, const QColor& to, double t)
+{
+    if (t <= 0)
+        return from;
+    if (t >= 1)
+        return to;
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t), float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
 QString sourcePlatformOf(const DownloadListItem& item)
 {
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item); execution && !execution->session->sourcePlatform.isEmpty())
@@ -360,11 +371,16 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     if (state.selected) {
         border = QColor::fromRgba(scheme.primary);
         borderWidth = 1.5;
+    } else if (!provisional) {
+        // The border moves between resting, hovered and focused over 300 ms.
+        const double hover = std::clamp(state.hoverLevel.value_or(state.hovered ? 1.0 : 0.0), 0.0, 1.0);
+        const double focus = std::clamp(state.focusLevel.value_or(state.focused ? 1.0 : 0.0), 0.0, 1.0);
+        border = mixedTileColor(border, QColor::fromRgba(dark ? AppColors::homeDarkBorderStrong() : scheme.outline), hover);
+        border = mixedTileColor(border, DownloadListStyle::focusColor(b), focus);
+        borderWidth = 1 + 0.5 * focus;
     } else if (state.focused) {
         border = DownloadListStyle::focusColor(b);
         borderWidth = 1.5;
-    } else if (state.hovered && !provisional) {
-        border = QColor::fromRgba(dark ? AppColors::homeDarkBorderStrong() : scheme.outline);
     }
     const QRectF surface = l.row.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
     p.setPen(Qt::NoPen);
@@ -440,11 +456,17 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
 
     if (l.selection.isValid())
         paintSelectionCheckbox(p, l.selection, state.selected, false, true, b);
-    if (l.more.isValid()) {
+    // The more button fades in 150 ms as the pointer comes and goes; it answers only while hovered.
+    const double moreShown = provisional ? 0.0 : std::clamp(state.moreLevel.value_or(l.more.isValid() ? 1.0 : 0.0), 0.0, 1.0);
+    if (moreShown > 0) {
+        const QRectF more(l.thumbnail.right() - 8 - 32, l.thumbnail.top() + 8, 32, 32);
+        const double before = p.opacity();
+        p.setOpacity(before * moreShown);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 128));
-        p.drawRoundedRect(l.more, radius, radius);
-        paintCachedIcon(p, QRectF(l.more.center().x() - 10, l.more.center().y() - 10, 20, 20), QStringLiteral("more_vert"), Qt::white);
+        p.drawRoundedRect(more, radius, radius);
+        paintCachedIcon(p, QRectF(more.center().x() - 10, more.center().y() - 10, 20, 20), QStringLiteral("more_vert"), Qt::white);
+        p.setOpacity(before);
     }
 
     // Title box and metadata line.

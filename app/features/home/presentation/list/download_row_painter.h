@@ -60,6 +60,11 @@ struct DownloadRowState {
     QImage sourceIcon;
     // Where the progress bar stands while it moves to the row's new value; none draws the value.
     std::optional<double> shownProgress;
+    // How far the focus ring (or a tile's focus border), the hover look and a tile's more button
+    // have come in, 0 to 1, while they move; none stands for focused and hovered as they are.
+    std::optional<double> focusLevel;
+    std::optional<double> hoverLevel;
+    std::optional<double> moreLevel;
 };
 
 // Where each part of a row lies. Painting and hit-testing share it, so a click lands on what the

@@ -198,7 +198,7 @@ private:
 
 // ---- delegate
 
-double DownloadProgressMotion::drawn(const QString& key, double target)
+double DownloadRowMotion::drawn(const QString& key, double target, int durationMs)
 {
     target = std::isfinite(target) ? std::clamp(target, 0.0, 1.0) : 0.0;
     const auto found = m_rows.find(key);
@@ -212,7 +212,7 @@ double DownloadProgressMotion::drawn(const QString& key, double target)
     if (motion.target == target)
         return motion.value;
     motion.target = target;
-    const int ms = DownloadListStyle::animationMs(kDurationMs);
+    const int ms = DownloadListStyle::animationMs(durationMs);
     if (motion.animation)
         motion.animation->stop();
     if (ms <= 0) {
@@ -241,17 +241,17 @@ double DownloadProgressMotion::drawn(const QString& key, double target)
     return motion.value;
 }
 
-bool DownloadProgressMotion::moving() const
+bool DownloadRowMotion::moving() const
 {
     return std::any_of(m_rows.begin(), m_rows.end(), [](const Motion& m) { return m.animation; });
 }
 
 DownloadRowDelegate::DownloadRowDelegate(DownloadsListModel* model, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model), m_thumbnails(new DownloadThumbnailStore(this)),
-      m_progress(new DownloadProgressMotion(this))
+      m_motion(new DownloadRowMotion(this))
 {
     connect(m_thumbnails, &DownloadThumbnailStore::ready, this, &DownloadRowDelegate::thumbnailReady);
-    connect(m_progress, &DownloadProgressMotion::frame, this, &DownloadRowDelegate::thumbnailReady);
+    connect(m_motion, &DownloadRowMotion::frame, this, &DownloadRowDelegate::thumbnailReady);
 }
 
 DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& option, int row) const
@@ -323,15 +323,24 @@ void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (!index.isValid() || index.row() >= m_model->rowCount())
         return;
     DownloadRowState state = stateFor(option, index.row());
-    if (!m_gridCell) {
+    {
         const DownloadListItem& shown = m_model->liveItem(index.row());
-        std::optional<double> target;
-        if (const auto* single = std::get_if<SingleItem>(&shown))
-            target = determinateDownloadProgress(single->download());
-        else if (const std::optional<GroupedItem> group = groupOfListItem(shown); group && !(group->session && group->session->isActive))
-            target = aggregateDeterminateDownloadProgress(group->downloads);
-        if (target)
-            state.shownProgress = m_progress->drawn(downloadListItemIdentity(shown), *target);
+        const QString identity = downloadListItemIdentity(shown);
+        if (m_gridCell) {
+            // A tile's border follows the pointer and the keyboard in 300 ms, its more button in 150.
+            state.hoverLevel = m_motion->drawn(QStringLiteral("hover:") + identity, state.hovered ? 1 : 0, 300);
+            state.focusLevel = m_motion->drawn(QStringLiteral("focus:") + identity, state.focused ? 1 : 0, 300);
+            state.moreLevel = m_motion->drawn(QStringLiteral("more:") + identity, state.hovered ? 1 : 0, 150);
+        } else {
+            state.focusLevel = m_motion->drawn(QStringLiteral("focus:") + identity, state.focused ? 1 : 0, 200);
+            std::optional<double> target;
+            if (const auto* single = std::get_if<SingleItem>(&shown))
+                target = determinateDownloadProgress(single->download());
+            else if (const std::optional<GroupedItem> group = groupOfListItem(shown); group && !(group->session && group->session->isActive))
+                target = aggregateDeterminateDownloadProgress(group->downloads);
+            if (target)
+                state.shownProgress = m_motion->drawn(identity, *target);
+        }
     }
     if (!m_gridCell && state.hovered && m_pointer)
         state.thumbnailHovered = layoutFor(option.rect, m_model->itemAt(index.row()), state).thumbnail.contains(*m_pointer);

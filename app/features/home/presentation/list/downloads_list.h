@@ -33,16 +33,17 @@ class DownloadProgressSource;
 class DownloadRowActionOverlay;
 class DownloadThumbnailStore;
 
-// Where the rows' progress bars stand, by row: a bar whose value changes moves from where it is to
-// the new value in 200 ms (ease-out); a bar seen for the first time stands at its value at once,
-// and so does every change while the desktop asks for no animations.
-class DownloadProgressMotion : public QObject {
+// What moves on the painted rows, by key: a progress bar going to its new value (200 ms), a focus
+// ring or a tile's border and more button coming and going. A value seen for the first time stands
+// at once, and so does every change while the desktop asks for no animations; a change moves from
+// where the value stands to the new one with an ease-out curve.
+class DownloadRowMotion : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDurationMs = 200;
     using QObject::QObject;
-    // The value to draw now for the row of the key, whose own value is target.
-    double drawn(const QString& key, double target);
+    // The value to draw now for the key, whose own value is target (clamped to 0..1).
+    double drawn(const QString& key, double target, int durationMs = kDurationMs);
     bool moving() const;
 
 Q_SIGNALS:
@@ -89,7 +90,7 @@ public:
     void setPointer(const std::optional<QPointF>& point) { m_pointer = point; }
     bool isGrid() const { return m_gridCell.has_value(); }
     DownloadThumbnailStore* thumbnails() const { return m_thumbnails; }
-    DownloadProgressMotion* progressMotion() const { return m_progress; }
+    DownloadRowMotion* rowMotion() const { return m_motion; }
     DownloadRowLayout layoutFor(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state) const;
     // What a painted control says: its tooltip and the name assistive technology reads.
     QString partLabel(const DownloadListItem& item, const DownloadRowLayout& layout, DownloadRowPart part) const;
@@ -104,7 +105,7 @@ Q_SIGNALS:
 private:
     DownloadsListModel* m_model;
     DownloadThumbnailStore* m_thumbnails = nullptr;
-    DownloadProgressMotion* m_progress = nullptr;
+    DownloadRowMotion* m_motion = nullptr;
     bool m_compact = false;
     std::optional<QSize> m_gridCell;
     bool m_executionActions = false;
