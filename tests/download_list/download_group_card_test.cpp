@@ -555,4 +555,23 @@ TEST(DownloadRowMotionTest, ABarMovesToItsNewValueAndEndsOnIt)
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
+// A row's progress bar is read out as its value, the percentage done; a row without a bar has none.
+TEST(DownloadRowMotionTest, ARowsBarReadsAsItsPercentage)
+{
+    DownloadEntity running;
+    running.id = 1;
+    running.filename = QStringLiteral("a.mp4");
+    running.status = DownloadStatus::downloading;
+    running.downloadedBytes = 333;
+    running.totalBytes = 1000;
+    DownloadEntity done = running;
+    done.id = 2;
+    done.status = DownloadStatus::completed;
+    DownloadsList list;
+    list.setDownloads({running, done});
+    ASSERT_EQ(list.model()->rowCount(), 2);
+    EXPECT_EQ(list.model()->data(list.model()->index(0), Qt::AccessibleDescriptionRole).toString(), QStringLiteral("33%"));
+    EXPECT_FALSE(list.model()->data(list.model()->index(1), Qt::AccessibleDescriptionRole).isValid());
+}
+
 } // namespace
