@@ -1,8 +1,12 @@
 #include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGraphicsEffect>
 #include <QVariantAnimation>
 #include <QLineEdit>
@@ -129,6 +133,13 @@ protected:
 
 TEST_F(SearchTest, BlanksCountAsEmptyAndClearingKeepsTheFocus)
 {
+    // The field's hint is in the muted control text colour, its text in the control text colour.
+    search.open();
+    QApplication::processEvents();
+    EXPECT_EQ(search.field()->palette().color(QPalette::PlaceholderText), QColor::fromRgba(AppColors::metaText(Brightness::light)));
+    EXPECT_EQ(search.field()->palette().color(QPalette::Text), QColor::fromRgba(AppColors::colorScheme(Brightness::light, false).onSurface));
+    focusElsewhere();
+
     EXPECT_FALSE(search.isExpanded());
     search.open();
     EXPECT_TRUE(search.isExpanded());
@@ -259,6 +270,52 @@ TEST(DownloadListToolbar, APlatformChipEasesIntoItsNewLookAndEndsAsBuilt)
     chips.setPlatforms(platforms, {}, VideoPlatform::youtube);
     EXPECT_EQ(chips.chips()[1]->findChild<QVariantAnimation*>("platform-chip-change"), nullptr);
     EXPECT_EQ(chips.chips()[1]->property("selectedLook").toDouble(), 1.0);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
+// The search, expanded with its hint and collapsed, and the chips with one selected, once their
+// motions have ended, in the build folder (screenshots/download_list), light, dark and in Arabic.
+TEST(DownloadListToolbar, SearchAndChipsScreenshots)
+{
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/download_list");
+    QDir().mkpath(folder);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    const struct {
+        const char* name;
+        bool dark;
+        const char* language;
+    } looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(look.language)));
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto* search = new CollapsibleDownloadSearch(320, 38, &window);
+        search->setHintText(CollapsibleDownloadSearch::hintForBrand(false));
+        search->move(12, 12);
+        auto* collapsed = new CollapsibleDownloadSearch(320, 38, &window);
+        collapsed->move(352, 12);
+        auto* chips = new PlatformFilterChips(&window);
+        chips->setGeometry(12, 62, 500, 44);
+        const QList<VideoPlatform> platforms{VideoPlatform::youtube, VideoPlatform::tiktok};
+        chips->setPlatforms(platforms, {{VideoPlatform::youtube, 3}}, std::nullopt);
+        chips->setPlatforms(platforms, {{VideoPlatform::youtube, 3}}, VideoPlatform::youtube);
+        window.resize(520, 118);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        search->open();
+        EXPECT_EQ(search->width(), 320);
+        // The clear-or-close button stands at the field's end, away from its search mark.
+        const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+        EXPECT_EQ(search->clearOrClose()->geometry().center().x() < 160, rtl);
+        QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/toolbar-search-chips-%1.png").arg(look.name)));
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 

@@ -425,10 +425,21 @@ CollapsibleDownloadSearch::CollapsibleDownloadSearch(int expandedWidth, int heig
     m_field->setFixedHeight(height);
     m_field->addAction(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18),
                        QLineEdit::LeadingPosition);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:6px;padding-right:%4px;}"
+    // The control's own text colours: its text, and its hint muted.
+    const AppColorScheme& scheme = AppColors::colorScheme(b, false);
+    const QColor text = QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkControlText() : scheme.onSurface);
+    const QColor hint = QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkControlTextMuted() : AppColors::metaText(b));
+    // Both through the palette: a style sheet colour would also stand for the hint, half faded.
+    // The clear-or-close button stands at the field's end: on the left in a right-to-left language.
+    m_field->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:6px;padding-%5:%4px;}"
                                           "QLineEdit:focus{border:1.5px solid %3;}")
                                .arg(css(background), outline, focus)
-                               .arg(38));
+                               .arg(38)
+                               .arg(layoutDirection() == Qt::RightToLeft ? QStringLiteral("left") : QStringLiteral("right")));
+    QPalette hinted = m_field->palette();
+    hinted.setColor(QPalette::Text, text);
+    hinted.setColor(QPalette::PlaceholderText, hint);
+    m_field->setPalette(hinted);
     m_field->installEventFilter(this);
     box->addWidget(m_field);
     m_clearOrClose = new QToolButton(m_field);
@@ -582,7 +593,7 @@ void CollapsibleDownloadSearch::refreshButton()
     m_clearOrClose->setToolTip(l10n(query ? QStringLiteral("common.clear") : QStringLiteral("common.close")));
     m_clearOrClose->setAccessibleName(m_clearOrClose->toolTip());
     const int side = m_clearOrClose->width();
-    m_clearOrClose->move(std::max(0, m_expandedWidth - side), std::max(0, (m_height - side) / 2));
+    m_clearOrClose->move(layoutDirection() == Qt::RightToLeft ? 0 : std::max(0, m_expandedWidth - side), std::max(0, (m_height - side) / 2));
 }
 
 bool CollapsibleDownloadSearch::eventFilter(QObject* watched, QEvent* event)
