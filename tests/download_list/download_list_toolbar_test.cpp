@@ -166,6 +166,21 @@ TEST_F(SearchTest, BlanksCountAsEmptyAndClearingKeepsTheFocus)
     EXPECT_FALSE(search.field()->hasFocus());
 }
 
+// A press outside the field takes the focus away from it, even on something that takes no focus.
+TEST_F(SearchTest, APressOutsideTheFieldTakesItsFocusAway)
+{
+    auto* plain = new QWidget(&window);
+    plain->setGeometry(0, 150, 200, 40);
+    plain->show();
+    search.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.field()->hasFocus(); }, 2000));
+    QTest::mouseClick(search.field(), Qt::LeftButton, {}, QPoint(60, 10));
+    EXPECT_TRUE(search.field()->hasFocus()) << "a press inside keeps it";
+    QTest::mouseClick(plain, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(search.field()->hasFocus());
+    EXPECT_FALSE(search.isExpanded()) << "empty and without the focus, it collapses";
+}
+
 TEST_F(SearchTest, AnAlwaysExpandedBoxOnlyGivesUpTheFocus)
 {
     search.setAlwaysExpanded(true);

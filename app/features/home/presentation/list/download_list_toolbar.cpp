@@ -8,6 +8,7 @@
 #include "core/widgets/app_icon.h"
 #include "features/home/presentation/list/download_list_style.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -598,12 +599,22 @@ void CollapsibleDownloadSearch::refreshButton()
 
 bool CollapsibleDownloadSearch::eventFilter(QObject* watched, QEvent* event)
 {
+    // While the field has the focus, a press anywhere outside it takes the focus away, also where
+    // what was pressed takes no focus itself.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && m_field->hasFocus()) {
+        auto* target = static_cast<QWidget*>(watched);
+        if (target != m_field && !m_field->isAncestorOf(target) && target->window() == m_field->window())
+            m_field->clearFocus();
+        return false;
+    }
     if (watched == m_field) {
         switch (event->type()) {
         case QEvent::FocusIn:
             setExpanded(true);
+            qApp->installEventFilter(this);
             break;
         case QEvent::FocusOut:
+            qApp->removeEventFilter(this);
             if (m_expanded && !hasQuery() && !m_alwaysExpanded)
                 setExpanded(false);
             break;
