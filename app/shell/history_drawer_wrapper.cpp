@@ -1,8 +1,10 @@
 #include "shell/history_drawer_wrapper.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/desktop_appearance.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -76,7 +78,7 @@ void HistoryDrawerWrapper::setOpen(bool open)
     m_animation->stop();
     m_animation->setStartValue(m_progress);
     m_animation->setEndValue(open ? 1.0 : 0.0);
-    m_animation->setDuration(open ? 280 : 220);
+    m_animation->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : open ? 280 : 220);
     m_animation->setEasingCurve(open ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
     for (QWidget* w : {static_cast<QWidget*>(this), m_backdrop, m_panel})
         w->setAttribute(Qt::WA_TransparentForMouseEvents, !open);
@@ -126,6 +128,17 @@ void HistoryDrawerWrapper::place()
     const int w = std::min(kDrawerWidth, width());
     const int x = width() - w + int((1.0 - m_progress) * 1.04 * w);
     m_panel->setGeometry(x, 0, w, height());
+    // The drawer fades from 96 % while it slides; at rest it carries no effect to paint through.
+    if (m_progress > 0 && m_progress < 1) {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_panel->graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(m_panel);
+            m_panel->setGraphicsEffect(fade);
+        }
+        fade->setOpacity(0.96 + 0.04 * m_progress);
+    } else if (m_panel->graphicsEffect()) {
+        m_panel->setGraphicsEffect(nullptr);
+    }
 }
 
 } // namespace tarvo

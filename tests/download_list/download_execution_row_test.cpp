@@ -1,6 +1,18 @@
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/download_error_code.h"
+#include "core/widgets/image_cache.h"
 #include "features/home/presentation/list/download_execution_row.h"
+#include "features/home/presentation/list/download_grid_card.h"
+#include "features/home/presentation/list/download_thumbnail_store.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "support/temp_environment.h"
+
+#include <QBuffer>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QListView>
+#include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +136,102 @@ TEST(DownloadExecutionRow, SingleItemDetailsAndIcons)
     EXPECT_EQ(sourceExecutionDetailTooltip(item, PlaylistExecutionHistorySummary{.itemCount = 1, .recoveringCount = 1}),
               tr("playlistExecution.beginningMayBeIncomplete"));
     EXPECT_TRUE(sourceExecutionDetailTooltip(item, PlaylistExecutionHistorySummary{.itemCount = 1}).isEmpty());
+}
+
+PlaylistExecutionListItem sourcedItem(const QString& platform, const QString& url, const QString& projection = "group")
+{
+    PlaylistExecutionSession s = session(PlaylistExecutionState::active, 3);
+    s.sourcePlatform = platform;
+    s.sourceUrl = url;
+    s.historyProjection = projection;
+    return PlaylistExecutionListItem{s, {}, std::nullopt};
+}
+
+TEST(DownloadExecutionRow, TheSitesMarkStandsForASourceWhereTheRowShowsOne)
+{
+    const std::optional<QString> mark = QStringLiteral("https://feeds.test:8443/favicon.ico");
+    struct Case {
+        const char* name;
+        PlaylistExecutionListItem item;
+        std::optional<QString> row, tile;
+    };
+    const QList<Case> cases{
+        {"a playlist on no known platform", sourcedItem("Unknown ", "https://feeds.test:8443/list?id=1"), mark, mark},
+        {"a playlist on a known platform", sourcedItem("youtube", "https://feeds.test:8443/list"), std::nullopt, std::nullopt},
+        // A single item's row shows its site whatever the platform; its tile only on no known one.
+        {"a single item on a known platform", sourcedItem("youtube", "https://feeds.test:8443/v", "item"), mark, std::nullopt},
+        {"a single item on no known platform", sourcedItem("unknown", "https://feeds.test:8443/v", "item"), mark, mark},
+        {"a source that is no web address", sourcedItem("unknown", "ftp://feeds.test/list"), std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(playlistExecutionSiteIcon(c.item), c.row) << c.name;
+        EXPECT_EQ(downloadListItemSiteIcon(c.item, false), c.row) << c.name;
+        EXPECT_EQ(downloadGroupGridSiteIcon(c.item), c.tile) << c.name;
+    }
+}
+
+class ExecutionRowSiteMarkTest : public test::TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        QImage mark(16, 16, QImage::Format_ARGB32);
+        mark.fill(QColor(220, 20, 20));
+        QBuffer buffer(&icon);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(mark.save(&buffer, "ICO"));
+        server.route(QStringLiteral("/favicon.ico"), [this] {
+            ++hits;
+            return QHttpServerResponse(QByteArrayLiteral("image/x-icon"), icon);
+        });
+        port = server.listen(QHostAddress::LocalHost, 0);
+        ASSERT_NE(port, 0);
+    }
+    void TearDown() override { setWidgetImageCache(nullptr); }
+
+    QByteArray icon;
+    QHttpServer server;
+    quint16 port = 0;
+    int hits = 0;
+};
+
+// The row fetches its source's mark only through the program's image cache: a list built without
+// the program asks nobody and shows the platform's icon; with it the mark comes once and is painted
+// where that icon stood.
+TEST_F(ExecutionRowSiteMarkTest, ARowShowsTheMarkOfItsSourcesSiteOnceTheProgramLoadsIt)
+{
+    const PlaylistExecutionListItem item = sourcedItem("unknown", QStringLiteral("http://127.0.0.1:%1/feed").arg(port));
+    DownloadsList list;
+    list.resize(900, 300);
+    list.setItems(QList<DownloadListItem>{item});
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 860, DownloadRowPainter::rowHeight({}));
+    option.widget = list.view();
+    option.palette = list.view()->palette();
+
+    EXPECT_TRUE(list.delegate()->stateFor(option, 0).sourceIcon.isNull());
+    QTest::qWait(0);
+    EXPECT_EQ(hits, 0) << "no program cache, no fetch";
+
+    setWidgetImageCache(std::make_shared<ImageCache>());
+    DownloadRowState state;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        state = list.delegate()->stateFor(option, 0);
+        return !state.sourceIcon.isNull();
+    }, 10000));
+    EXPECT_EQ(hits, 1);
+    list.delegate()->stateFor(option, 0);
+    EXPECT_EQ(hits, 1) << "a shown mark is not fetched again";
+
+    QImage row(option.rect.size(), QImage::Format_ARGB32);
+    row.fill(Qt::white);
+    {
+        QPainter painter(&row);
+        DownloadExecutionRowPainter::paint(painter, option.rect, item, state);
+    }
+    const DownloadRowLayout layout = DownloadExecutionRowPainter::layout(option.rect, item, state);
+    const QColor shown = row.pixelColor(QPointF(layout.metadata.left() + 8, layout.metadata.center().y()).toPoint());
+    EXPECT_GT(shown.red(), 180) << shown.name().toStdString();
+    EXPECT_LT(shown.green(), 80) << shown.name().toStdString();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -186,6 +187,45 @@ TEST(DownloadGridCard, OverlaysShowOnHoverSelectionOrFocusAndHitWhatTheyShow)
     EXPECT_EQ(l.title.height(), DownloadListStyle::gridTitleExtent());
     EXPECT_EQ(l.metadata.top(), l.title.bottom() + 4);
     EXPECT_LE(l.metadata.bottom() + 8, cell.bottom() + 1) << "the body fits the fixed cell";
+}
+
+// Whatever moved on the way, a tile or a grouped row at the end of its motions paints exactly as
+// one drawn straight in that state: the motions never change where things end.
+TEST(DownloadGridCard, TilesAndGroupRowsEndTheirMotionsAsDrawnStraight)
+{
+    const DownloadListItem group = GroupedItem{{download(1, DownloadStatus::downloading, "a.mp4"), download(2, DownloadStatus::completed, "b.mp4")},
+                                               std::nullopt, QStringLiteral("batch_x"), GroupedItemKind::batch, std::nullopt, std::nullopt, nullptr};
+    auto paint = [&](bool grid, const DownloadRowState& state) {
+        const QSize size = grid ? QSize(240, 206) : QSize(900, DownloadRowPainter::rowHeight(state));
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        if (grid)
+            DownloadGridCardPainter::paint(painter, QRectF(QPointF(0, 0), size), group, state);
+        else
+            DownloadRowPainter::paint(painter, QRectF(QPointF(0, 0), size), group, state);
+        return image;
+    };
+    for (const bool grid : {true, false})
+        for (const bool hovered : {false, true})
+            for (const bool focused : {false, true}) {
+                DownloadRowState straight;
+                straight.hovered = hovered;
+                straight.focused = focused;
+                DownloadRowState ended = straight;
+                ended.hoverLevel = hovered ? 1.0 : 0.0;
+                ended.focusLevel = focused ? 1.0 : 0.0;
+                ended.moreLevel = hovered ? 1.0 : 0.0;
+                EXPECT_EQ(paint(grid, ended), paint(grid, straight)) << grid << hovered << focused;
+            }
+    // Halfway in, the tile's more button is fainter than at its end.
+    DownloadRowState half;
+    half.hovered = true;
+    half.moreLevel = 0.5;
+    DownloadRowState full = half;
+    full.moreLevel = 1.0;
+    const QPoint dot(240 - 8 - 16, 8 + 4);
+    EXPECT_GT(paint(true, half).pixelColor(dot).lightness(), paint(true, full).pixelColor(dot).lightness());
 }
 
 TEST(DownloadGridCard, TheListLaysTilesInColumnsAndBackInRows)

@@ -3,6 +3,7 @@
 #include "core/database/table_writes.h"
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/utils/formatters.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/data/history/download_history_repository_impl.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 using namespace tarvo;
@@ -527,6 +529,49 @@ TEST_F(DownloadGroupActionsTest, ARowTapOpensItsPlaylistElseShowsTheFirstMember)
     openGroupRow(list, a, groupOf({member(5), member(6)}, GroupedItemKind::tiktokPost));
     EXPECT_EQ(playlists.size(), 1);
     EXPECT_EQ(shown, (QList<qint64>{1, 3, 5}));
+}
+
+// A bar moves from where it stands to its row's new value and ends exactly there; a first sight,
+// an unchanged value and every change without animations draw the value at once.
+TEST(DownloadRowMotionTest, ABarMovesToItsNewValueAndEndsOnIt)
+{
+    DownloadRowMotion motion;
+    int frames = 0;
+    QObject::connect(&motion, &DownloadRowMotion::frame, [&] { ++frames; });
+    EXPECT_EQ(motion.drawn("a", 0.4), 0.4) << "the first build draws at once";
+    EXPECT_FALSE(motion.moving());
+    EXPECT_EQ(motion.drawn("a", 0.6), 0.4) << "a change starts from where the bar stands";
+    EXPECT_TRUE(motion.moving());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !motion.moving(); }, 5000));
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(motion.drawn("a", 0.6), 0.6);
+    EXPECT_FALSE(motion.moving()) << "the same value does not move";
+    EXPECT_EQ(motion.drawn("b", 1.7), 1.0);
+    EXPECT_EQ(motion.drawn("c", std::nan("")), 0.0);
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    EXPECT_EQ(motion.drawn("a", 0.9), 0.9);
+    EXPECT_FALSE(motion.moving());
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
+// A row's progress bar is read out as its value, the percentage done; a row without a bar has none.
+TEST(DownloadRowMotionTest, ARowsBarReadsAsItsPercentage)
+{
+    DownloadEntity running;
+    running.id = 1;
+    running.filename = QStringLiteral("a.mp4");
+    running.status = DownloadStatus::downloading;
+    running.downloadedBytes = 333;
+    running.totalBytes = 1000;
+    DownloadEntity done = running;
+    done.id = 2;
+    done.status = DownloadStatus::completed;
+    DownloadsList list;
+    list.setDownloads({running, done});
+    ASSERT_EQ(list.model()->rowCount(), 2);
+    EXPECT_EQ(list.model()->data(list.model()->index(0), Qt::AccessibleDescriptionRole).toString(), QStringLiteral("33%"));
+    EXPECT_FALSE(list.model()->data(list.model()->index(1), Qt::AccessibleDescriptionRole).isValid());
 }
 
 } // namespace

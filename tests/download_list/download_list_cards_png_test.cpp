@@ -44,6 +44,19 @@ QImage samplePicture()
     return picture;
 }
 
+// A site's own mark: an orange square with a white dot, as a favicon might be.
+QImage siteMark()
+{
+    QImage mark(32, 32, QImage::Format_ARGB32_Premultiplied);
+    mark.fill(QColor(0xF5, 0x7C, 0x00));
+    QPainter p(&mark);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(9, 9, 14, 14));
+    return mark;
+}
+
 QList<std::pair<QString, DownloadListItem>> samples()
 {
     DownloadEntity failed = download(4, DownloadStatus::failed, QStringLiteral("A failed download"), QStringLiteral("fail.mp4"));
@@ -71,6 +84,11 @@ QList<std::pair<QString, DownloadListItem>> samples()
     item.historyProjection = QStringLiteral("item");
     item.state = PlaylistExecutionState::failed;
     item.errorSummary = QStringLiteral("Sign in to confirm you're not a bot");
+    PlaylistExecutionSession feed = execution;
+    feed.id = QStringLiteral("e3");
+    feed.title = QStringLiteral("A feed on a site of its own");
+    feed.sourcePlatform = QStringLiteral("unknown");
+    feed.sourceUrl = QStringLiteral("https://feeds.example.org/latest");
     DownloadEntity live = download(6, DownloadStatus::paused, QStringLiteral("A live stream being recorded"), QStringLiteral("live.mp4"));
     live.downloadMethod = download_method::ytdlp;
     live.executionPlanJson = QStringLiteral(R"({"isLiveStream":true})");
@@ -93,6 +111,7 @@ QList<std::pair<QString, DownloadListItem>> samples()
         {QStringLiteral("session"), PlaylistSessionItem{session, {}}},
         {QStringLiteral("execution"), PlaylistExecutionListItem{execution, {}, std::nullopt}},
         {QStringLiteral("execution item"), PlaylistExecutionListItem{item, {}, std::nullopt}},
+        {QStringLiteral("execution site"), PlaylistExecutionListItem{feed, {}, std::nullopt}},
     };
 }
 
@@ -130,6 +149,7 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
                 // the play mark under the pointer.
                 const bool pictured = QStringList{"picture hovered", "cancelled", "failed", "paused"}.contains(items[i].first);
                 state.thumbnail = pictured ? samplePicture() : QImage();
+                state.sourceIcon = items[i].first == QStringLiteral("execution site") ? siteMark() : QImage();
                 state.hovered = state.thumbnailHovered = items[i].first == QStringLiteral("picture hovered");
                 {
                     const QRectF rowRect(0, i * rowHeight, width, rowHeight);
@@ -148,6 +168,7 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
                 state.selectionMode = i < 2;
                 state.selected = i == 0;
                 state.fileMissing = items[i].first == QStringLiteral("completed");
+                state.sourceIcon = items[i].first == QStringLiteral("execution site") ? siteMark() : QImage();
                 DownloadGridCardPainter::paint(p, tile, items[i].second, state);
             }
             p.end();

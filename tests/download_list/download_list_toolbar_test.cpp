@@ -1,7 +1,14 @@
 #include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QGraphicsEffect>
+#include <QVariantAnimation>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -126,6 +133,13 @@ protected:
 
 TEST_F(SearchTest, BlanksCountAsEmptyAndClearingKeepsTheFocus)
 {
+    // The field's hint is in the muted control text colour, its text in the control text colour.
+    search.open();
+    QApplication::processEvents();
+    EXPECT_EQ(search.field()->palette().color(QPalette::PlaceholderText), QColor::fromRgba(AppColors::metaText(Brightness::light)));
+    EXPECT_EQ(search.field()->palette().color(QPalette::Text), QColor::fromRgba(AppColors::colorScheme(Brightness::light, false).onSurface));
+    focusElsewhere();
+
     EXPECT_FALSE(search.isExpanded());
     search.open();
     EXPECT_TRUE(search.isExpanded());
@@ -152,6 +166,21 @@ TEST_F(SearchTest, BlanksCountAsEmptyAndClearingKeepsTheFocus)
     EXPECT_FALSE(search.field()->hasFocus());
 }
 
+// A press outside the field takes the focus away from it, even on something that takes no focus.
+TEST_F(SearchTest, APressOutsideTheFieldTakesItsFocusAway)
+{
+    auto* plain = new QWidget(&window);
+    plain->setGeometry(0, 150, 200, 40);
+    plain->show();
+    search.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.field()->hasFocus(); }, 2000));
+    QTest::mouseClick(search.field(), Qt::LeftButton, {}, QPoint(60, 10));
+    EXPECT_TRUE(search.field()->hasFocus()) << "a press inside keeps it";
+    QTest::mouseClick(plain, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(search.field()->hasFocus());
+    EXPECT_FALSE(search.isExpanded()) << "empty and without the focus, it collapses";
+}
+
 TEST_F(SearchTest, AnAlwaysExpandedBoxOnlyGivesUpTheFocus)
 {
     search.setAlwaysExpanded(true);
@@ -170,6 +199,29 @@ TEST_F(SearchTest, AnAlwaysExpandedBoxOnlyGivesUpTheFocus)
     EXPECT_TRUE(search.isExpanded());
     focusElsewhere();
     EXPECT_FALSE(search.isExpanded());
+}
+
+// The forms cross-fade while the box widens or narrows, and both settle: the coming form whole, no
+// picture of the leaving one left over it. Without animations the box takes its width and form at once.
+TEST_F(SearchTest, TheFormsCrossFadeAndSettleOrJumpWithoutAnimations)
+{
+    search.open();
+    EXPECT_TRUE(search.leavingForm()->isVisible()) << "the button's picture fades over the field";
+    EXPECT_NE(search.field()->parentWidget()->graphicsEffect(), nullptr);
+    EXPECT_EQ(search.formFade()->duration(), 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.formFade()->state() == QAbstractAnimation::Stopped && search.width() == 320; }, 5000));
+    EXPECT_FALSE(search.leavingForm()->isVisible());
+    EXPECT_EQ(search.field()->parentWidget()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(search.field()->isVisible());
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    focusElsewhere();
+    EXPECT_FALSE(search.isExpanded());
+    EXPECT_EQ(search.width(), 38) << "no animations: the collapsed width at once";
+    EXPECT_FALSE(search.leavingForm()->isVisible());
+    EXPECT_EQ(search.toggle()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(search.toggle()->isVisible());
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 TEST(DownloadListToolbar, PlatformChipsCountAndSelect)
@@ -201,6 +253,85 @@ TEST(DownloadListToolbar, PlatformChipsCountAndSelect)
     EXPECT_TRUE(chips.chips()[1]->isChecked()) << "the selected chip stays selected";
     chips.chips()[0]->click();
     EXPECT_EQ(picked, (QList<std::optional<VideoPlatform>>{VideoPlatform::youtube, VideoPlatform::youtube, std::nullopt}));
+}
+
+// A chip whose selection changes eases into its new look and ends exactly as a chip built in that
+// state; without animations it is there at once.
+TEST(DownloadListToolbar, APlatformChipEasesIntoItsNewLookAndEndsAsBuilt)
+{
+    const QList<VideoPlatform> platforms{VideoPlatform::youtube, VideoPlatform::tiktok};
+    PlatformFilterChips built;
+    built.setPlatforms(platforms, {}, VideoPlatform::tiktok);
+    const QString selectedLook = built.chips()[2]->styleSheet();
+    const QString restingLook = built.chips()[0]->styleSheet();
+
+    PlatformFilterChips chips;
+    chips.setPlatforms(platforms, {}, std::nullopt);
+    EXPECT_EQ(chips.chips()[0]->findChild<QVariantAnimation*>(), nullptr) << "a first build draws at once";
+    chips.setPlatforms(platforms, {}, VideoPlatform::tiktok);
+    auto* coming = chips.chips()[2]->findChild<QVariantAnimation*>("platform-chip-change");
+    ASSERT_NE(coming, nullptr);
+    EXPECT_EQ(coming->duration(), 300);
+    EXPECT_NE(chips.chips()[0]->findChild<QVariantAnimation*>("platform-chip-change"), nullptr) << "the chip left eases back";
+    EXPECT_EQ(chips.chips()[1]->findChild<QVariantAnimation*>("platform-chip-change"), nullptr) << "an unchanged chip holds still";
+    EXPECT_LT(chips.chips()[2]->property("selectedLook").toDouble(), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chips.chips()[2]->findChild<QVariantAnimation*>("platform-chip-change"); }, 5000));
+    EXPECT_EQ(chips.chips()[2]->property("selectedLook").toDouble(), 1.0);
+    EXPECT_EQ(chips.chips()[2]->styleSheet(), selectedLook);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chips.chips()[0]->findChild<QVariantAnimation*>("platform-chip-change"); }, 5000));
+    EXPECT_EQ(chips.chips()[0]->styleSheet(), restingLook);
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    chips.setPlatforms(platforms, {}, VideoPlatform::youtube);
+    EXPECT_EQ(chips.chips()[1]->findChild<QVariantAnimation*>("platform-chip-change"), nullptr);
+    EXPECT_EQ(chips.chips()[1]->property("selectedLook").toDouble(), 1.0);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
+// The search, expanded with its hint and collapsed, and the chips with one selected, once their
+// motions have ended, in the build folder (screenshots/download_list), light, dark and in Arabic.
+TEST(DownloadListToolbar, SearchAndChipsScreenshots)
+{
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/download_list");
+    QDir().mkpath(folder);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    const struct {
+        const char* name;
+        bool dark;
+        const char* language;
+    } looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(look.language)));
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto* search = new CollapsibleDownloadSearch(320, 38, &window);
+        search->setHintText(CollapsibleDownloadSearch::hintForBrand(false));
+        search->move(12, 12);
+        auto* collapsed = new CollapsibleDownloadSearch(320, 38, &window);
+        collapsed->move(352, 12);
+        auto* chips = new PlatformFilterChips(&window);
+        chips->setGeometry(12, 62, 500, 44);
+        const QList<VideoPlatform> platforms{VideoPlatform::youtube, VideoPlatform::tiktok};
+        chips->setPlatforms(platforms, {{VideoPlatform::youtube, 3}}, std::nullopt);
+        chips->setPlatforms(platforms, {{VideoPlatform::youtube, 3}}, VideoPlatform::youtube);
+        window.resize(520, 118);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        search->open();
+        EXPECT_EQ(search->width(), 320);
+        // The clear-or-close button stands at the field's end, away from its search mark.
+        const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+        EXPECT_EQ(search->clearOrClose()->geometry().center().x() < 160, rtl);
+        QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/toolbar-search-chips-%1.png").arg(look.name)));
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 } // namespace

@@ -100,6 +100,16 @@ TEST(PlaylistLibrary, ListBelow760ThenTwoAndThreeColumnsAndEnterOpens)
     EXPECT_EQ(opened, (QList<QString>{items[1].key(), items[2].key()}));
     EXPECT_EQ(played, QList<QString>{items[0].key()});
 
+    // The grid's cells grow with the text size, up to 1.6 times.
+    EXPECT_EQ(view.cards()[0]->height(), 124);
+    QFont doubled = view.font();
+    doubled.setPixelSize(28);
+    view.setFont(doubled);
+    EXPECT_EQ(view.cards()[0]->height(), qRound(124 * 1.6));
+    doubled.setPixelSize(11);
+    view.setFont(doubled);
+    EXPECT_EQ(view.cards()[0]->height(), 124);
+
     view.resize(700, 600);
     QApplication::processEvents();
     EXPECT_GT(view.cards()[1]->y(), view.cards()[0]->y()) << "a list below 760";

@@ -5,6 +5,7 @@
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/brand_switch.h"
 #include "download_start/start_fixture.h"
@@ -20,6 +21,7 @@
 #include "support/temp_environment.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -471,7 +473,15 @@ TEST_F(ExtractionHistoryDrawerTest, TheHostClosesByEscapeAndBackdropAndGivesTheF
     QApplication::setActiveWindow(&window);
 
     host->setOpen(true);
+    // It fades in from 96 % as it slides, and rests without the fade.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->progress() > 0.0; }));
+    if (host->progress() < 1.0) {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(host->panel()->graphicsEffect());
+        ASSERT_NE(fade, nullptr);
+        EXPECT_GE(fade->opacity(), 0.96);
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->progress() == 1.0; }));
+    EXPECT_EQ(host->panel()->graphicsEffect(), nullptr);
     EXPECT_EQ(host->panel()->geometry(), QRect(1000 - HistoryDrawerWrapper::kDrawerWidth, 0, HistoryDrawerWrapper::kDrawerWidth, 660));
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->isAncestorOf(QApplication::focusWidget()); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -498,6 +508,16 @@ TEST_F(ExtractionHistoryDrawerTest, TheHostClosesByEscapeAndBackdropAndGivesTheF
     EXPECT_LE(host->progress(), reached);
     EXPECT_GT(reached, 0.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host->isVisible(); }));
+
+    // Without animations it is open, and closed, at once.
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    host->setOpen(true);
+    EXPECT_EQ(host->progress(), 1.0);
+    EXPECT_EQ(host->panel()->graphicsEffect(), nullptr);
+    host->setOpen(false);
+    EXPECT_EQ(host->progress(), 0.0);
+    EXPECT_FALSE(host->isVisible());
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 TEST_F(ExtractionHistoryDrawerTest, Screenshots)

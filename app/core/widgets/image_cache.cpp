@@ -103,6 +103,8 @@ ImageCache& widgetImageCache()
 
 void setWidgetImageCache(std::shared_ptr<ImageCache> cache) { handedWidgetCache() = std::move(cache); }
 
+ImageCache* handedWidgetImageCache() { return handedWidgetCache().get(); }
+
 ImageCache::ImageCache(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
 {
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -73,5 +73,9 @@ private:
 // and again once it is handed back with null, they use the process's own.
 ImageCache& widgetImageCache();
 void setWidgetImageCache(std::shared_ptr<ImageCache> cache);
+// The cache start-up handed in, or none. What only the program fetches (the marks of the sites a
+// source is on, named by addresses no test of one screen serves) loads through it alone, so such a
+// widget built without the program shows its stand-in and asks nobody.
+ImageCache* handedWidgetImageCache();
 
 } // namespace tarvo

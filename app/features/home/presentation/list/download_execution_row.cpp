@@ -215,6 +215,16 @@ QString sourceExecutionDetailTooltip(const PlaylistExecutionSession& session,
     return view.isFailure() ? l10n(DownloadErrorCodeX::hintKey(view.errorCode())) : detail;
 }
 
+std::optional<QString> playlistExecutionSiteIcon(const PlaylistExecutionListItem& item)
+{
+    const SourceExecutionItemView view{item.session, item.summary};
+    if (item.session->projectsAsHistoryItem())
+        return sourceFaviconUri(view.sourceUrl());
+    if (item.session->sourcePlatform.trimmed().toLower() != QLatin1String("unknown"))
+        return std::nullopt;
+    return sourceFaviconUri(view.sourceUrl());
+}
+
 PlaylistExecutionRowFacts playlistExecutionRowFacts(const PlaylistExecutionListItem& item, bool hasRetryHandler)
 {
     PlaylistExecutionRowFacts facts;
@@ -420,7 +430,11 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
     p.setFont(metaFont);
     double x = l.metadata.left();
     const QString platform = single ? view.platform() : item.session->sourcePlatform;
-    paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 8, 16, 16), PlatformStyleHelper::getIconForPlatform(platform), muted);
+    const QRectF sourceMark(x, l.metadata.center().y() - 8, 16, 16);
+    if (state.sourceIcon.isNull())
+        paintCachedIcon(p, sourceMark, PlatformStyleHelper::getIconForPlatform(platform), muted);
+    else
+        paintSiteIcon(p, sourceMark, state.sourceIcon);
     x += 16 + 4;
     QString line;
     double right = l.metadata.right();

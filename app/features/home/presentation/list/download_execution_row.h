@@ -34,6 +34,10 @@ QString sourceExecutionDetailText(const PlaylistExecutionSession& session,
 QString sourceExecutionDetailTooltip(const PlaylistExecutionSession& session,
                                      const std::optional<PlaylistExecutionHistorySummary>& summary);
 
+// The mark of the site an execution row's source is on: a single item's always, a playlist's when
+// its platform is unknown; none where the platform's icon stands alone.
+std::optional<QString> playlistExecutionSiteIcon(const PlaylistExecutionListItem& item);
+
 // What an execution row can offer, from its counts and downloads.
 struct PlaylistExecutionRowFacts {
     bool canRetry = false;

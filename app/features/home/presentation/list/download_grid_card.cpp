@@ -100,6 +100,17 @@ TileCounts countsOf(const DownloadListItem& item)
     return c;
 }
 
+QColor mixedTileColor(const QColor& from, const QColor& to, double t)
+{
+    if (t <= 0)
+        return from;
+    if (t >= 1)
+        return to;
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t), float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
 QString sourcePlatformOf(const DownloadListItem& item)
 {
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item); execution && !execution->session->sourcePlatform.isEmpty())
@@ -282,6 +293,16 @@ std::optional<std::pair<QString, bool>> downloadGroupGridStatusLabel(const Downl
     return std::pair{l10n(view->statusLabel()), view->isFailure()};
 }
 
+std::optional<QString> downloadGroupGridSiteIcon(const DownloadListItem& item)
+{
+    auto unknown = [](const QString& platform) { return platform.trimmed().toLower() == QLatin1String("unknown"); };
+    if (const std::optional<SourceExecutionItemView> view = singleVideoViewOf(item))
+        return unknown(view->platform()) ? sourceFaviconUri(view->sourceUrl()) : std::nullopt;
+    if (!std::holds_alternative<PlaylistExecutionListItem>(item) && !groupOfListItem(item))
+        return std::nullopt;
+    return unknown(sourcePlatformOf(item)) ? sourceFaviconUri(sourceUrlOf(item)) : std::nullopt;
+}
+
 QStringList downloadGroupGridMenuValues(const GroupedItem& group)
 {
     QStringList values{QStringLiteral("open")};
@@ -350,11 +371,16 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     if (state.selected) {
         border = QColor::fromRgba(scheme.primary);
         borderWidth = 1.5;
+    } else if (!provisional) {
+        // The border moves between resting, hovered and focused over 300 ms.
+        const double hover = std::clamp(state.hoverLevel.value_or(state.hovered ? 1.0 : 0.0), 0.0, 1.0);
+        const double focus = std::clamp(state.focusLevel.value_or(state.focused ? 1.0 : 0.0), 0.0, 1.0);
+        border = mixedTileColor(border, QColor::fromRgba(dark ? AppColors::homeDarkBorderStrong() : scheme.outline), hover);
+        border = mixedTileColor(border, DownloadListStyle::focusColor(b), focus);
+        borderWidth = 1 + 0.5 * focus;
     } else if (state.focused) {
         border = DownloadListStyle::focusColor(b);
         borderWidth = 1.5;
-    } else if (state.hovered && !provisional) {
-        border = QColor::fromRgba(dark ? AppColors::homeDarkBorderStrong() : scheme.outline);
     }
     const QRectF surface = l.row.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
     p.setPen(Qt::NoPen);
@@ -430,11 +456,17 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
 
     if (l.selection.isValid())
         paintSelectionCheckbox(p, l.selection, state.selected, false, true, b);
-    if (l.more.isValid()) {
+    // The more button fades in 150 ms as the pointer comes and goes; it answers only while hovered.
+    const double moreShown = provisional ? 0.0 : std::clamp(state.moreLevel.value_or(l.more.isValid() ? 1.0 : 0.0), 0.0, 1.0);
+    if (moreShown > 0) {
+        const QRectF more(l.thumbnail.right() - 8 - 32, l.thumbnail.top() + 8, 32, 32);
+        const double before = p.opacity();
+        p.setOpacity(before * moreShown);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 128));
-        p.drawRoundedRect(l.more, radius, radius);
-        paintCachedIcon(p, QRectF(l.more.center().x() - 10, l.more.center().y() - 10, 20, 20), QStringLiteral("more_vert"), Qt::white);
+        p.drawRoundedRect(more, radius, radius);
+        paintCachedIcon(p, QRectF(more.center().x() - 10, more.center().y() - 10, 20, 20), QStringLiteral("more_vert"), Qt::white);
+        p.setOpacity(before);
     }
 
     // Title box and metadata line.
@@ -478,8 +510,11 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         drawUprightText(p, l.metadata, Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(provisionalGridMetadata(*provisional), Qt::ElideRight, l.metadata.width()));
     } else if (const std::optional<SourceExecutionItemView> view = singleVideoViewOf(item)) {
-        paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7.5, 15, 15), PlatformStyleHelper::getIconForPlatform(view->platform()),
-                        muted);
+        const QRectF mark(x, l.metadata.center().y() - 7.5, 15, 15);
+        if (state.sourceIcon.isNull())
+            paintCachedIcon(p, mark, PlatformStyleHelper::getIconForPlatform(view->platform()), muted);
+        else
+            paintSiteIcon(p, mark, state.sourceIcon);
         x += 15 + 4;
         // The status keeps its room; the source and kind give way first.
         const std::optional<std::pair<QString, bool>> status = downloadGroupGridStatusLabel(item);
@@ -497,7 +532,11 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
                             fm.elidedText(status->first, Qt::ElideRight, w));
         }
     } else {
-        paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7.5, 15, 15), tileKindIcon(item), QColor::fromRgba(scheme.primary));
+        const QRectF mark(x, l.metadata.center().y() - 7.5, 15, 15);
+        if (state.sourceIcon.isNull())
+            paintCachedIcon(p, mark, tileKindIcon(item), QColor::fromRgba(scheme.primary));
+        else
+            paintSiteIcon(p, mark, state.sourceIcon);
         x += 15 + 4;
         p.setPen(muted);
         const QRectF box(x, l.metadata.top(), std::max(0.0, right - x), l.metadata.height());

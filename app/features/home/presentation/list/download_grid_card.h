@@ -30,6 +30,9 @@ QString downloadGroupGridMetadataText(const DownloadListItem& item);
 QString downloadGroupGridCountLabel(const DownloadListItem& item, int count);
 // An execution of one video: its status text and whether it reads as a failure; none for other tiles.
 std::optional<std::pair<QString, bool>> downloadGroupGridStatusLabel(const DownloadListItem& item);
+// The mark of the site a group or execution tile's source is on, when that source is on no known
+// platform (for a one-video execution, when the video's platform is unknown); none otherwise.
+std::optional<QString> downloadGroupGridSiteIcon(const DownloadListItem& item);
 // The values of a group tile's menu: "open", "retryFailed", "cancel", "deleteAll".
 QStringList downloadGroupGridMenuValues(const GroupedItem& group);
 

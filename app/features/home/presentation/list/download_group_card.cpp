@@ -657,7 +657,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
 
     if (l.progress.isValid()) {
         if (const std::optional<double> progress = groupProgress(group))
-            paintDownloadProgressBar(p, l.progress, *progress,
+            paintDownloadProgressBar(p, l.progress, state.shownProgress.value_or(*progress),
                                      QColor::fromRgba(status == DownloadStatus::paused ? AppColors::statusPaused(b)
                                                                                       : AppColors::statusActive(b)),
                                      DownloadListStyle::progressTrack(b), DownloadListStyle::interactiveOutline(b));
@@ -695,7 +695,10 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
 
     p.setClipping(false);
     if (state.focused) {
-        p.setPen(QPen(DownloadListStyle::focusColor(b), 2));
+        // The ring comes in over 200 ms.
+        QColor ring = DownloadListStyle::focusColor(b);
+        ring.setAlphaF(ring.alphaF() * float(std::clamp(state.focusLevel.value_or(1.0), 0.0, 1.0)));
+        p.setPen(QPen(ring, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(l.row.adjusted(1, 1, -1, -1), radius, radius);
     }

@@ -3,6 +3,7 @@
 #include "core/config/brand_look.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/domain/rules/download_error_classifier.h"
@@ -88,6 +89,8 @@ void paintSelectionCheckbox(QPainter& p, const QRectF& box, bool selected, bool 
     }
     p.restore();
 }
+
+int DownloadListStyle::animationMs(int ms) { return DesktopAppearance::instance().animationsDisabled() ? 0 : ms; }
 
 int DownloadListStyle::gridTitleExtent(double s) { return static_cast<int>(std::ceil(14 * s * 1.25 * 2)); }
 

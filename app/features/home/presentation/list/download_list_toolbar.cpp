@@ -8,7 +8,9 @@
 #include "core/widgets/app_icon.h"
 #include "features/home/presentation/list/download_list_style.h"
 
+#include <QApplication>
 #include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,6 +35,100 @@ Brightness brightnessOf(const QWidget* w)
 }
 
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// How a platform chip looks resting and selected.
+struct PlatformChipLook {
+    QColor fill, border, text, hover, pressed;
+};
+struct PlatformChipLooks {
+    PlatformChipLook resting, selected;
+    QColor accent;
+    int radius = 12;
+};
+constexpr double kPlatformChipLookMs = 150;
+constexpr int kPlatformChipCheckMs = 300;
+
+QColor platformChipMix(const QColor& from, const QColor& to, double t)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t), float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
+// Draws a chip at a point between its resting (0) and selected (1) look, its check mark at the
+// given opacity. The label takes the colour of where the chip is going at once.
+void applyPlatformChipLook(QToolButton* chip, const PlatformChipLooks& looks, const QString& icon, bool selected, double lookT,
+                           double checkT)
+{
+    const PlatformChipLook& a = looks.resting;
+    const PlatformChipLook& z = looks.selected;
+    const QColor text = selected ? z.text : a.text;
+    chip->setProperty("selectedLook", lookT);
+    chip->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:0.8px solid %2;border-radius:%3px;color:%4;"
+                                       "font-weight:600;font-size:14px;padding:0 4px;}"
+                                       "QToolButton:hover{background:%5;}QToolButton:pressed{background:%6;}")
+                            .arg(css(platformChipMix(a.fill, z.fill, lookT)), css(platformChipMix(a.border, z.border, lookT)))
+                            .arg(looks.radius)
+                            .arg(css(text), css(platformChipMix(a.hover, z.hover, lookT)), css(platformChipMix(a.pressed, z.pressed, lookT))));
+    // The check mark keeps its 14-unit place when it is not shown, so the label never moves;
+    // the platform's mark follows it.
+    const int markWidth = 14 + (icon.isEmpty() ? 0 : 2 + 15);
+    const qreal dpr = chip->devicePixelRatioF();
+    QPixmap marks(QSize(markWidth, 15) * dpr);
+    marks.setDevicePixelRatio(dpr);
+    marks.fill(Qt::transparent);
+    {
+        QPainter painter(&marks);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The check stands at the chip's start, on the right when the language reads right to left.
+        const bool rtl = chip->layoutDirection() == Qt::RightToLeft;
+        if (checkT > 0) {
+            painter.setOpacity(std::clamp(checkT, 0.0, 1.0));
+            AppIcon::paint(painter, QRectF(rtl ? markWidth - 14 : 0, 0.5, 14, 14), QStringLiteral("check"), looks.accent);
+            painter.setOpacity(1.0);
+        }
+        if (!icon.isEmpty())
+            AppIcon::paint(painter, QRectF(rtl ? 0 : 16, 0, 15, 15), icon, text);
+    }
+    chip->setIcon(QIcon(marks));
+    chip->setIconSize(QSize(markWidth, 15));
+}
+
+// A picture of the search form that is leaving, drawn over the one that comes as it fades out.
+class SearchLeavingForm : public QWidget {
+public:
+    explicit SearchLeavingForm(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("download_search_leaving"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void start(const QPixmap& picture)
+    {
+        m_picture = picture;
+        m_opacity = 1.0;
+        setGeometry(0, 0, int(picture.deviceIndependentSize().width()), int(picture.deviceIndependentSize().height()));
+        show();
+        raise();
+    }
+    void setOpacity(double opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setOpacity(m_opacity);
+        p.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    double m_opacity = 1.0;
+};
 
 } // namespace
 
@@ -330,10 +426,21 @@ CollapsibleDownloadSearch::CollapsibleDownloadSearch(int expandedWidth, int heig
     m_field->setFixedHeight(height);
     m_field->addAction(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18),
                        QLineEdit::LeadingPosition);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:6px;padding-right:%4px;}"
+    // The control's own text colours: its text, and its hint muted.
+    const AppColorScheme& scheme = AppColors::colorScheme(b, false);
+    const QColor text = QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkControlText() : scheme.onSurface);
+    const QColor hint = QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkControlTextMuted() : AppColors::metaText(b));
+    // Both through the palette: a style sheet colour would also stand for the hint, half faded.
+    // The clear-or-close button stands at the field's end: on the left in a right-to-left language.
+    m_field->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:6px;padding-%5:%4px;}"
                                           "QLineEdit:focus{border:1.5px solid %3;}")
                                .arg(css(background), outline, focus)
-                               .arg(38));
+                               .arg(38)
+                               .arg(layoutDirection() == Qt::RightToLeft ? QStringLiteral("left") : QStringLiteral("right")));
+    QPalette hinted = m_field->palette();
+    hinted.setColor(QPalette::Text, text);
+    hinted.setColor(QPalette::PlaceholderText, hint);
+    m_field->setPalette(hinted);
     m_field->installEventFilter(this);
     box->addWidget(m_field);
     m_clearOrClose = new QToolButton(m_field);
@@ -346,9 +453,26 @@ CollapsibleDownloadSearch::CollapsibleDownloadSearch(int expandedWidth, int heig
     connect(m_field, &QLineEdit::textChanged, this, &CollapsibleDownloadSearch::onTextChanged);
 
     m_width = new QVariantAnimation(this);
-    m_width->setDuration(300);
     m_width->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_width, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setFixedWidth(v.toInt()); });
+    auto* leaving = new SearchLeavingForm(this);
+    m_leaving = leaving;
+    m_fade = new QVariantAnimation(this);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this, leaving](const QVariant& v) {
+        const double t = v.toDouble();
+        // The coming form eases in (out-cubic), the leaving one eases out (in-cubic).
+        leaving->setOpacity(1.0 - QEasingCurve(QEasingCurve::InCubic).valueForProgress(t));
+        QWidget* coming = m_expanded ? m_expandedBox : static_cast<QWidget*>(m_toggle);
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(coming->graphicsEffect()))
+            effect->setOpacity(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, [this, leaving] {
+        leaving->hide();
+        m_toggle->setGraphicsEffect(nullptr);
+        m_expandedBox->setGraphicsEffect(nullptr);
+    });
     setFixedHeight(height);
     setHintText(hintForBrand(false));
     m_expanded = true;
@@ -399,12 +523,32 @@ void CollapsibleDownloadSearch::setExpanded(bool expanded)
     if (m_expanded == expanded)
         return;
     m_expanded = expanded;
+    QWidget* leavingForm = expanded ? static_cast<QWidget*>(m_toggle) : m_expandedBox;
+    QWidget* comingForm = expanded ? m_expandedBox : static_cast<QWidget*>(m_toggle);
+    const int fadeMs = DownloadListStyle::animationMs(150);
+    m_fade->stop();
+    m_toggle->setGraphicsEffect(nullptr);
+    m_expandedBox->setGraphicsEffect(nullptr);
+    auto* leaving = static_cast<SearchLeavingForm*>(m_leaving);
+    leaving->hide();
+    // Only a shown box fades; one that is not on screen yet takes its form at once.
+    const bool fades = fadeMs > 0 && isVisible() && leavingForm->isVisible();
+    if (fades)
+        leaving->start(leavingForm->grab());
     m_toggle->setVisible(!expanded);
     m_expandedBox->setVisible(expanded);
     m_width->stop();
+    m_width->setDuration(DownloadListStyle::animationMs(300));
     m_width->setStartValue(width());
     m_width->setEndValue(expanded ? m_expandedWidth : m_height);
     m_width->start();
+    if (fades) {
+        auto* effect = new QGraphicsOpacityEffect(comingForm);
+        effect->setOpacity(0.0);
+        comingForm->setGraphicsEffect(effect);
+        m_fade->setDuration(fadeMs);
+        m_fade->start();
+    }
     refreshButton();
 }
 
@@ -450,17 +594,27 @@ void CollapsibleDownloadSearch::refreshButton()
     m_clearOrClose->setToolTip(l10n(query ? QStringLiteral("common.clear") : QStringLiteral("common.close")));
     m_clearOrClose->setAccessibleName(m_clearOrClose->toolTip());
     const int side = m_clearOrClose->width();
-    m_clearOrClose->move(std::max(0, m_expandedWidth - side), std::max(0, (m_height - side) / 2));
+    m_clearOrClose->move(layoutDirection() == Qt::RightToLeft ? 0 : std::max(0, m_expandedWidth - side), std::max(0, (m_height - side) / 2));
 }
 
 bool CollapsibleDownloadSearch::eventFilter(QObject* watched, QEvent* event)
 {
+    // While the field has the focus, a press anywhere outside it takes the focus away, also where
+    // what was pressed takes no focus itself.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && m_field->hasFocus()) {
+        auto* target = static_cast<QWidget*>(watched);
+        if (target != m_field && !m_field->isAncestorOf(target) && target->window() == m_field->window())
+            m_field->clearFocus();
+        return false;
+    }
     if (watched == m_field) {
         switch (event->type()) {
         case QEvent::FocusIn:
             setExpanded(true);
+            qApp->installEventFilter(this);
             break;
         case QEvent::FocusOut:
+            qApp->removeEventFilter(this);
             if (m_expanded && !hasQuery() && !m_alwaysExpanded)
                 setExpanded(false);
             break;
@@ -515,13 +669,40 @@ void PlatformFilterChips::setPlatforms(const QList<VideoPlatform>& platforms, co
     qDeleteAll(m_chips);
     m_chips.clear();
     setVisible(!platforms.isEmpty());
-    if (platforms.isEmpty())
+    if (platforms.isEmpty()) {
+        m_platforms.clear();
+        m_shownSelection.reset();
         return;
+    }
     auto* row = static_cast<QHBoxLayout*>(m_row->layout());
     const Brightness b = brightnessOf(this);
     const AppColorScheme& scheme = AppColors::colorScheme(b, false);
     const bool dark = b == Brightness::dark;
     const int radius = currentBrandLook().home.platformChipRadius;
+    const QColor accent = QColor::fromRgba(AppColors::rolesFor(b, AppTheme::installed().highContrast).accent);
+    // Hover tints an unselected chip; a press takes the accent, over the chip's own fill.
+    const auto over = [](const QColor& base, const QColor& tint, double alpha) {
+        return QColor::fromRgbF(float(base.redF() * (1 - alpha) + tint.redF() * alpha),
+                                float(base.greenF() * (1 - alpha) + tint.greenF() * alpha),
+                                float(base.blueF() * (1 - alpha) + tint.blueF() * alpha));
+    };
+    auto lookOf = [&](bool isSelected) {
+        PlatformChipLook look;
+        look.border = isSelected ? accent : (dark ? QColor::fromRgba(AppColors::homeDarkBorderSubtle()) : QColor::fromRgba(scheme.onSurface));
+        look.border.setAlphaF(isSelected ? (dark ? 0.70f : 0.25f) : (dark ? 1.0f : 0.08f));
+        look.fill = isSelected ? QColor::fromRgba(scheme.secondaryContainer)
+                               : (dark ? QColor::fromRgba(AppColors::homeDarkCardBg()) : QColor(Qt::white));
+        look.text = isSelected ? QColor::fromRgba(scheme.onSecondaryContainer)
+                               : QColor::fromRgba(dark ? AppColors::metaText(b) : scheme.onSurfaceVariant);
+        look.hover = isSelected ? look.fill : over(look.fill, dark ? QColor(Qt::white) : QColor(Qt::black), 0.08);
+        look.pressed = over(look.fill, accent, 0.08);
+        return look;
+    };
+    const PlatformChipLooks looks{lookOf(false), lookOf(true), accent, radius};
+    // A chip whose selection changed since the last build eases into its new look.
+    const std::optional<std::optional<VideoPlatform>> before = m_platforms == platforms ? m_shownSelection : std::nullopt;
+    m_platforms = platforms;
+    m_shownSelection = selected;
     auto add = [&](const QString& label, bool isSelected, const QString& icon, std::optional<VideoPlatform> value) {
         auto* chip = new QToolButton(m_row);
         chip->setObjectName(value ? QStringLiteral("platform-chip-") + videoPlatformName(*value)
@@ -532,45 +713,26 @@ void PlatformFilterChips::setPlatforms(const QList<VideoPlatform>& platforms, co
         chip->setFixedHeight(32);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        const QColor accent = QColor::fromRgba(AppColors::rolesFor(b, AppTheme::installed().highContrast).accent);
-        QColor border = isSelected ? accent : (dark ? QColor::fromRgba(AppColors::homeDarkBorderSubtle()) : QColor::fromRgba(scheme.onSurface));
-        border.setAlphaF(isSelected ? (dark ? 0.70f : 0.25f) : (dark ? 1.0f : 0.08f));
-        const QColor fill = isSelected ? QColor::fromRgba(scheme.secondaryContainer)
-                                       : (dark ? QColor::fromRgba(AppColors::homeDarkCardBg()) : QColor(Qt::white));
-        const QColor text = isSelected ? QColor::fromRgba(scheme.onSecondaryContainer)
-                                       : QColor::fromRgba(dark ? AppColors::metaText(b) : scheme.onSurfaceVariant);
-        // Hover tints an unselected chip; a press takes the accent, over the chip's own fill.
-        const auto over = [](const QColor& base, const QColor& tint, double alpha) {
-            return QColor::fromRgbF(float(base.redF() * (1 - alpha) + tint.redF() * alpha),
-                                    float(base.greenF() * (1 - alpha) + tint.greenF() * alpha),
-                                    float(base.blueF() * (1 - alpha) + tint.blueF() * alpha));
-        };
-        const QColor hover = isSelected ? fill : over(fill, dark ? QColor(Qt::white) : QColor(Qt::black), 0.08);
-        chip->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:0.8px solid %2;border-radius:%3px;color:%4;"
-                                           "font-weight:600;font-size:14px;padding:0 4px;}"
-                                           "QToolButton:hover{background:%5;}QToolButton:pressed{background:%6;}")
-                                .arg(css(fill), css(border))
-                                .arg(radius)
-                                .arg(css(text), css(hover), css(over(fill, accent, 0.08))));
-        // The check mark keeps its 14-unit place when it is not shown, so the label never moves;
-        // the platform's mark follows it.
-        const int markWidth = 14 + (icon.isEmpty() ? 0 : 2 + 15);
-        const qreal dpr = chip->devicePixelRatioF();
-        QPixmap marks(QSize(markWidth, 15) * dpr);
-        marks.setDevicePixelRatio(dpr);
-        marks.fill(Qt::transparent);
-        {
-            QPainter painter(&marks);
-            painter.setRenderHint(QPainter::Antialiasing);
-            // The check stands at the chip's start, on the right when the language reads right to left.
-            const bool rtl = chip->layoutDirection() == Qt::RightToLeft;
-            if (isSelected)
-                AppIcon::paint(painter, QRectF(rtl ? markWidth - 14 : 0, 0.5, 14, 14), QStringLiteral("check"), accent);
-            if (!icon.isEmpty())
-                AppIcon::paint(painter, QRectF(rtl ? 0 : 16, 0, 15, 15), icon, text);
+        const bool wasSelected = before && *before == value;
+        const int changeMs = DownloadListStyle::animationMs(kPlatformChipCheckMs);
+        if (before && wasSelected != isSelected && changeMs > 0) {
+            applyPlatformChipLook(chip, looks, icon, isSelected, wasSelected ? 1.0 : 0.0, wasSelected ? 1.0 : 0.0);
+            auto* change = new QVariantAnimation(chip);
+            change->setObjectName(QStringLiteral("platform-chip-change"));
+            change->setDuration(changeMs);
+            change->setStartValue(0.0);
+            change->setEndValue(double(kPlatformChipCheckMs));
+            connect(change, &QVariantAnimation::valueChanged, chip, [chip, looks, icon, isSelected](const QVariant& v) {
+                // The box takes its new look in 150 ms (ease-out), the check mark fades in 300.
+                const double ms = v.toDouble();
+                const double lookT = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(std::min(1.0, ms / kPlatformChipLookMs));
+                const double checkT = ms / kPlatformChipCheckMs;
+                applyPlatformChipLook(chip, looks, icon, isSelected, isSelected ? lookT : 1 - lookT, isSelected ? checkT : 1 - checkT);
+            });
+            change->start(QAbstractAnimation::DeleteWhenStopped);
+        } else {
+            applyPlatformChipLook(chip, looks, icon, isSelected, isSelected ? 1.0 : 0.0, isSelected ? 1.0 : 0.0);
         }
-        chip->setIcon(QIcon(marks));
-        chip->setIconSize(QSize(markWidth, 15));
         connect(chip, &QToolButton::clicked, this, [this, chip, value] {
             // A chip never unselects itself: the all chip is the way back.
             chip->setChecked(true);

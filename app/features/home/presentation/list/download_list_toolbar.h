@@ -103,6 +103,9 @@ public:
     void setHintText(const QString& hint);
     void setAlwaysExpanded(bool always);
     bool isExpanded() const { return m_expanded; }
+    // The cross-fade between the forms (150 ms; none while the desktop asks for no animations).
+    QVariantAnimation* formFade() const { return m_fade; }
+    QWidget* leavingForm() const { return m_leaving; }
     bool hasQuery() const;
     // Expands and puts the focus in the field.
     void open();
@@ -127,6 +130,9 @@ private:
     QLineEdit* m_field = nullptr;
     QToolButton* m_clearOrClose = nullptr;
     QVariantAnimation* m_width = nullptr;
+    // The two forms cross-fade: the form that leaves is drawn over the one that comes while it fades.
+    QVariantAnimation* m_fade = nullptr;
+    QWidget* m_leaving = nullptr;
     int m_expandedWidth;
     int m_height;
     bool m_alwaysExpanded = false;
@@ -154,6 +160,9 @@ Q_SIGNALS:
 private:
     QWidget* m_row = nullptr;
     QList<QToolButton*> m_chips;
+    // What the chips showed last: a chip whose selection changes over the same platforms animates.
+    QList<VideoPlatform> m_platforms;
+    std::optional<std::optional<VideoPlatform>> m_shownSelection;
 };
 
 } // namespace tarvo

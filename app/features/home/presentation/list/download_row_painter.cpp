@@ -869,7 +869,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
 
     // Progress.
     if (l.progress.isValid() && single) {
-        paintDownloadProgressBar(p, l.progress, determinateDownloadProgress(*single).value_or(0),
+        paintDownloadProgressBar(p, l.progress, state.shownProgress.value_or(determinateDownloadProgress(*single).value_or(0)),
                                  QColor::fromRgba(single->status == DownloadStatus::paused ? AppColors::statusPaused(b)
                                                                                             : AppColors::statusActive(b)),
                                  DownloadListStyle::progressTrack(b), DownloadListStyle::interactiveOutline(b));

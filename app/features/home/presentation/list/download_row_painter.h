@@ -55,6 +55,16 @@ struct DownloadRowState {
     int spinAngle = 90;
     // The pictures behind it, nearest first (a null one shows its placeholder).
     QList<QImage> backThumbnails;
+    // The mark of the source's site, once it is there, where the row shows one; the platform's
+    // (or the kind's) icon stands in while it loads, when it fails and where there is none.
+    QImage sourceIcon;
+    // Where the progress bar stands while it moves to the row's new value; none draws the value.
+    std::optional<double> shownProgress;
+    // How far the focus ring (or a tile's focus border), the hover look and a tile's more button
+    // have come in, 0 to 1, while they move; none stands for focused and hovered as they are.
+    std::optional<double> focusLevel;
+    std::optional<double> hoverLevel;
+    std::optional<double> moreLevel;
 };
 
 // Where each part of a row lies. Painting and hit-testing share it, so a click lands on what the

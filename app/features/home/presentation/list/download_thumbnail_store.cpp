@@ -6,6 +6,7 @@
 #include "features/home/domain/history/source_execution_item_view.h"
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_execution_row.h"
+#include "features/home/presentation/list/download_grid_card.h"
 #include "features/home/presentation/list/download_group_card.h"
 #include "features/home/presentation/list/download_list_grouping.h"
 
@@ -64,9 +65,31 @@ QList<std::pair<QString, QString>> downloadListItemBackThumbnails(const Download
     return back;
 }
 
+std::optional<QString> downloadListItemSiteIcon(const DownloadListItem& item, bool grid)
+{
+    if (grid)
+        return downloadGroupGridSiteIcon(item);
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
+        return playlistExecutionSiteIcon(*execution);
+    return std::nullopt;
+}
+
 DownloadThumbnailStore::DownloadThumbnailStore(QObject* parent) : QObject(parent) {}
 
 QImage DownloadThumbnailStore::image(const QString& address, const QSize& box, qreal dpr)
+{
+    return load(widgetImageCache(), address, box, dpr);
+}
+
+QImage DownloadThumbnailStore::siteIcon(const QString& address, qreal dpr)
+{
+    ImageCache* cache = handedWidgetImageCache();
+    if (!cache)
+        return {};
+    return load(*cache, address, QSize(kSiteIconSize, kSiteIconSize), dpr);
+}
+
+QImage DownloadThumbnailStore::load(ImageCache& cache, const QString& address, const QSize& box, qreal dpr)
 {
     const QString key = address + QLatin1Char('|') + QString::number(box.height());
     if (const auto found = m_images.constFind(key); found != m_images.constEnd())
@@ -91,7 +114,7 @@ QImage DownloadThumbnailStore::image(const QString& address, const QSize& box, q
         ImageCache::decodeFile(AppCachedImage::localFilePath(address), AppCachedImage::localBound(box.width(), box.height(), dpr),
                                this, done);
     else
-        widgetImageCache().load(address, AppCachedImage::networkBound(box.width(), box.height(), dpr), this, done);
+        cache.load(address, AppCachedImage::networkBound(box.width(), box.height(), dpr), this, done);
     return {};
 }
 
@@ -104,6 +127,21 @@ void paintThumbnailContained(QPainter& p, const QRectF& box, const QImage& image
     clip.addRoundedRect(box, radius, radius);
     p.setClipPath(clip, Qt::IntersectClip);
     p.fillRect(box, Qt::black);
+    const QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(), size.height());
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    paintUpright(p, target, [&] { p.drawImage(target, image); });
+    p.restore();
+}
+
+void paintSiteIcon(QPainter& p, const QRectF& box, const QImage& image)
+{
+    if (image.isNull() || box.isEmpty())
+        return;
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(box, 3, 3);
+    p.setClipPath(clip, Qt::IntersectClip);
     const QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
     const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(), size.height());
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);

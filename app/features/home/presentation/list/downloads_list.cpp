@@ -4,6 +4,7 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_execution_row.h"
 #include "features/home/presentation/list/download_grid_card.h"
 #include "features/home/presentation/list/download_group_card.h"
@@ -17,6 +18,7 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 
 #include <QApplication>
+#include <QEasingCurve>
 #include <QEvent>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -36,8 +38,10 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvo {
 
@@ -194,10 +198,60 @@ private:
 
 // ---- delegate
 
+double DownloadRowMotion::drawn(const QString& key, double target, int durationMs)
+{
+    target = std::isfinite(target) ? std::clamp(target, 0.0, 1.0) : 0.0;
+    const auto found = m_rows.find(key);
+    if (found == m_rows.end()) {
+        if (m_rows.size() >= 4000)
+            m_rows.clear();
+        m_rows.insert(key, Motion{target, target, {}});
+        return target;
+    }
+    Motion& motion = *found;
+    if (motion.target == target)
+        return motion.value;
+    motion.target = target;
+    const int ms = DownloadListStyle::animationMs(durationMs);
+    if (motion.animation)
+        motion.animation->stop();
+    if (ms <= 0) {
+        motion.value = target;
+        return target;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(ms);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(motion.value);
+    animation->setEndValue(target);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, key, animation](const QVariant& v) {
+        const auto row = m_rows.find(key);
+        if (row == m_rows.end() || row->animation != animation)
+            return;
+        row->value = v.toDouble();
+        Q_EMIT frame();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, key, animation] {
+        if (const auto row = m_rows.find(key); row != m_rows.end() && row->animation == animation)
+            row->value = row->target;
+        Q_EMIT frame();
+    });
+    motion.animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return motion.value;
+}
+
+bool DownloadRowMotion::moving() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const Motion& m) { return m.animation; });
+}
+
 DownloadRowDelegate::DownloadRowDelegate(DownloadsListModel* model, QObject* parent)
-    : QStyledItemDelegate(parent), m_model(model), m_thumbnails(new DownloadThumbnailStore(this))
+    : QStyledItemDelegate(parent), m_model(model), m_thumbnails(new DownloadThumbnailStore(this)),
+      m_motion(new DownloadRowMotion(this))
 {
     connect(m_thumbnails, &DownloadThumbnailStore::ready, this, &DownloadRowDelegate::thumbnailReady);
+    connect(m_motion, &DownloadRowMotion::frame, this, &DownloadRowDelegate::thumbnailReady);
 }
 
 DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& option, int row) const
@@ -240,6 +294,8 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
         const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
         state.thumbnail = m_thumbnails->image(*address, box, dpr);
     }
+    if (const std::optional<QString> icon = downloadListItemSiteIcon(item, isGrid()))
+        state.sourceIcon = m_thumbnails->siteIcon(*icon, option.widget ? option.widget->devicePixelRatioF() : 1.0);
     if (!m_gridCell) {
         const DownloadListRowGeometry geometry{state.compact, state.brand};
         const QSize box(geometry.thumbnailWidth() - 8, geometry.thumbnailHeight() - 5);
@@ -267,6 +323,25 @@ void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (!index.isValid() || index.row() >= m_model->rowCount())
         return;
     DownloadRowState state = stateFor(option, index.row());
+    {
+        const DownloadListItem& shown = m_model->liveItem(index.row());
+        const QString identity = downloadListItemIdentity(shown);
+        if (m_gridCell) {
+            // A tile's border follows the pointer and the keyboard in 300 ms, its more button in 150.
+            state.hoverLevel = m_motion->drawn(QStringLiteral("hover:") + identity, state.hovered ? 1 : 0, 300);
+            state.focusLevel = m_motion->drawn(QStringLiteral("focus:") + identity, state.focused ? 1 : 0, 300);
+            state.moreLevel = m_motion->drawn(QStringLiteral("more:") + identity, state.hovered ? 1 : 0, 150);
+        } else {
+            state.focusLevel = m_motion->drawn(QStringLiteral("focus:") + identity, state.focused ? 1 : 0, 200);
+            std::optional<double> target;
+            if (const auto* single = std::get_if<SingleItem>(&shown))
+                target = determinateDownloadProgress(single->download());
+            else if (const std::optional<GroupedItem> group = groupOfListItem(shown); group && !(group->session && group->session->isActive))
+                target = aggregateDeterminateDownloadProgress(group->downloads);
+            if (target)
+                state.shownProgress = m_motion->drawn(identity, *target);
+        }
+    }
     if (!m_gridCell && state.hovered && m_pointer)
         state.thumbnailHovered = layoutFor(option.rect, m_model->itemAt(index.row()), state).thumbnail.contains(*m_pointer);
     const MirroredRowPainting mirrored(*painter, option.rect, state.direction == Qt::RightToLeft);

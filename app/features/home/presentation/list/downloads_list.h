@@ -8,6 +8,7 @@
 #include "features/home/presentation/list/download_list_executions.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
+#include <QHash>
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -23,6 +24,7 @@ class QPushButton;
 class QStackedLayout;
 class QTimer;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace tarvo {
 
@@ -30,6 +32,32 @@ class DownloadsListModel;
 class DownloadProgressSource;
 class DownloadRowActionOverlay;
 class DownloadThumbnailStore;
+
+// What moves on the painted rows, by key: a progress bar going to its new value (200 ms), a focus
+// ring or a tile's border and more button coming and going. A value seen for the first time stands
+// at once, and so does every change while the desktop asks for no animations; a change moves from
+// where the value stands to the new one with an ease-out curve.
+class DownloadRowMotion : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDurationMs = 200;
+    using QObject::QObject;
+    // The value to draw now for the key, whose own value is target (clamped to 0..1).
+    double drawn(const QString& key, double target, int durationMs = kDurationMs);
+    bool moving() const;
+
+Q_SIGNALS:
+    // A bar moved: the rows repaint.
+    void frame();
+
+private:
+    struct Motion {
+        double value = 0;
+        double target = 0;
+        QPointer<QVariantAnimation> animation;
+    };
+    QHash<QString, Motion> m_rows;
+};
 
 // Paints every row from the row layout; no widget per row.
 class DownloadRowDelegate : public QStyledItemDelegate {
@@ -62,6 +90,7 @@ public:
     void setPointer(const std::optional<QPointF>& point) { m_pointer = point; }
     bool isGrid() const { return m_gridCell.has_value(); }
     DownloadThumbnailStore* thumbnails() const { return m_thumbnails; }
+    DownloadRowMotion* rowMotion() const { return m_motion; }
     DownloadRowLayout layoutFor(const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state) const;
     // What a painted control says: its tooltip and the name assistive technology reads.
     QString partLabel(const DownloadListItem& item, const DownloadRowLayout& layout, DownloadRowPart part) const;
@@ -76,6 +105,7 @@ Q_SIGNALS:
 private:
     DownloadsListModel* m_model;
     DownloadThumbnailStore* m_thumbnails = nullptr;
+    DownloadRowMotion* m_motion = nullptr;
     bool m_compact = false;
     std::optional<QSize> m_gridCell;
     bool m_executionActions = false;

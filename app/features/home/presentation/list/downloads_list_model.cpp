@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/repositories/download_progress_source.h"
 #include "features/home/presentation/list/download_display.h"
+#include "features/home/presentation/list/download_list_grouping.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
 #include <algorithm>
@@ -25,6 +26,18 @@ QVariant DownloadsListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return DownloadRowPainter::semanticsLabel(liveItem(row));
+    case Qt::AccessibleDescriptionRole: {
+        // A row's progress bar reads as its value: the percentage done, where the row shows one.
+        const DownloadListItem item = liveItem(row);
+        std::optional<double> value;
+        if (const auto* single = std::get_if<SingleItem>(&item))
+            value = determinateDownloadProgress(single->download());
+        else if (const std::optional<GroupedItem> group = groupOfListItem(item); group && !(group->session && group->session->isActive))
+            value = aggregateDeterminateDownloadProgress(group->downloads);
+        if (!value)
+            return {};
+        return QString::number(downloadProgressPercent(*value)) + QLatin1Char('%');
+    }
     case Qt::ToolTipRole:
         // Remote titles are plain text: Qt would render markup in a tooltip.
         return DownloadRowPainter::titleOf(liveItem(row)).toHtmlEscaped();

@@ -10,6 +10,7 @@
 #include "features/home/presentation/list/download_row_painter.h"
 #include "features/home/presentation/list/download_thumbnail_store.h"
 
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -316,12 +317,22 @@ void PlaylistLibraryView::resizeEvent(QResizeEvent* event)
     arrange();
 }
 
+void PlaylistLibraryView::changeEvent(QEvent* event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        arrange();
+}
+
 void PlaylistLibraryView::arrange()
 {
     const int width = viewport()->width();
     const int columns = columnsForWidth(width);
     const int gap = columns == 1 ? 8 : 16;
-    const int cellH = cellHeight(1.0);
+    // The cells grow with the program's text size (its basis is 14 pixels), as their texts do.
+    const QFont shown = font();
+    const int pixels = shown.pixelSize() > 0 ? shown.pixelSize() : QFontInfo(shown).pixelSize();
+    const int cellH = cellHeight(pixels > 0 ? pixels / 14.0 : 1.0);
     const int cellW = std::max(1, (width - 16 - 16 - (columns - 1) * gap) / columns);
     int y = 16;
     for (int i = 0; i < m_cards.size(); ++i) {

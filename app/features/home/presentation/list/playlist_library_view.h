@@ -80,6 +80,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A new text size re-lays the cells, whose height follows it.
+    void changeEvent(QEvent* event) override;
 
 private:
     void arrange();
