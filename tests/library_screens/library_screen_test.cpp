@@ -2382,6 +2382,31 @@ TEST_F(LibraryScreenTest, ADropWhoseIdsAreNotAllOnThePageMovesNothing)
               1);
 }
 
+// Dropped files go in the page's order whatever order the drag carried them in: the first of two
+// files of one name keeps it in the folder, the second takes the next free one.
+TEST_F(LibraryScreenTest, DroppedFilesOfOneNameMoveInThePagesOrder)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("Media/clip.mp4")), QByteArrayLiteral("from media"));
+    writeFile(QDir(root).filePath(QStringLiteral("Media/Photos 2024/clip.mp4")), QByteArrayLiteral("from photos"));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    state->setScope(LibrarySearchScope::allFolders);
+    state->setSearch(QStringLiteral("clip"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    QStringList ids;
+    for (const LibraryMediaItem& item : screen->items())
+        ids.prepend(item.id);
+    QFile first(QDir(screen->items().front().path).filePath(screen->items().front().filename));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray firstContent = first.readAll();
+    const QString music = collectionId(QStringLiteral("Music"));
+    awaitTask(screen->moveItems(ids, music));
+    QFile kept(QDir(root).filePath(QStringLiteral("Music/clip.mp4")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), firstContent);
+    EXPECT_EQ(QDir(QDir(root).filePath(QStringLiteral("Music"))).entryList({QStringLiteral("clip*")}, QDir::Files).size(), 2);
+}
+
 // A folder becomes a playlist of its own playable files that are on disk: through the downloads when
 // every file came from one, else by media item into an empty playlist; images and missing files count
 // as skipped, a folder of images alone is refused, and the notice opens the playlists.

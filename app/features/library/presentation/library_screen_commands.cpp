@@ -13,6 +13,7 @@
 
 #include <limits>
 
+#include <QSet>
 #include <QClipboard>
 #include <QCoroFuture>
 #include <QDir>
@@ -354,10 +355,12 @@ QCoro::Task<> LibraryScreen::importMedia(bool folder, std::optional<QString> col
 QCoro::Task<> LibraryScreen::moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId)
 {
     QPointer<LibraryScreen> self(this);
+    // In the page's order, not the drag's: where two files share a name, the one listed first keeps it.
     QList<LibraryMediaItem> moving;
-    for (const QString& id : mediaIds) {
-        if (const std::optional<LibraryMediaItem> item = itemById(id))
-            moving << *item;
+    const QSet<QString> wanted(mediaIds.begin(), mediaIds.end());
+    for (const LibraryMediaItem& item : m_items) {
+        if (wanted.contains(item.id))
+            moving << item;
     }
     // All or nothing: ids dragged from a page that has since changed would otherwise move a part of what the
     // user picked up.
