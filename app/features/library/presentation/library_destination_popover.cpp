@@ -1,6 +1,7 @@
 #include "features/library/presentation/library_destination_popover.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
@@ -15,6 +16,7 @@
 
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,7 +25,9 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -70,6 +74,63 @@ std::optional<QString> askCollectionNameInDialog(QWidget* parent, QString title)
         return std::nullopt;
     return name;
 }
+
+constexpr int kDestinationFolderIconSize = 19;
+
+// A folder row's icon: the closed folder, and the open one (the icon's "on" state) while the row
+// shows its children.
+QIcon destinationFolderIcon(const QColor& colour)
+{
+    QIcon icon;
+    const QSize size(kDestinationFolderIconSize, kDestinationFolderIconSize);
+    icon.addPixmap(AppIcon::icon(QStringLiteral("folder"), colour, kDestinationFolderIconSize).pixmap(size), QIcon::Normal,
+                   QIcon::Off);
+    icon.addPixmap(AppIcon::icon(QStringLiteral("folder_open"), colour, kDestinationFolderIconSize).pixmap(size),
+                   QIcon::Normal, QIcon::On);
+    return icon;
+}
+
+// Draws each row's folder open or closed as the row is, and names what the row's arrow does.
+class DestinationRowDelegate : public QStyledItemDelegate {
+public:
+    explicit DestinationRowDelegate(QTreeView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        const QModelIndex first = index.siblingAtColumn(0);
+        if (event->type() == QEvent::ToolTip && index.column() == 0 && first.model()->hasChildren(first)) {
+            const QRect row = m_view->visualRect(first);
+            const bool rtl = m_view->layoutDirection() == Qt::RightToLeft;
+            const int x = event->pos().x();
+            const bool onArrow = rtl ? x > row.right() && x <= row.right() + m_view->indentation()
+                                     : x < row.left() && x >= row.left() - m_view->indentation();
+            if (onArrow) {
+                QToolTip::showText(event->globalPos(),
+                                   l10n(m_view->isExpanded(first) ? QStringLiteral("common.collapse")
+                                                                  : QStringLiteral("common.expand")),
+                                   view);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != 0 || option->icon.isNull())
+            return;
+        const bool open = m_view->isExpanded(index) && index.model()->hasChildren(index);
+        const QSize size(kDestinationFolderIconSize, kDestinationFolderIconSize);
+        option->icon = QIcon(option->icon.pixmap(size, QIcon::Normal, open ? QIcon::On : QIcon::Off));
+        option->decorationSize = size;
+    }
+
+private:
+    QTreeView* m_view;
+};
 
 QFrame* destinationDivider(QWidget* parent)
 {
@@ -198,6 +259,8 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     m_treeView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_treeView->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_treeView->setIndentation(20);
+    m_treeView->setIconSize(QSize(kDestinationFolderIconSize, kDestinationFolderIconSize));
+    m_treeView->setItemDelegate(new DestinationRowDelegate(m_treeView));
     m_treeView->setUniformRowHeights(true);
     m_treeView->setFrameShape(QFrame::NoFrame);
     m_treeView->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(kDestinationRowHeight));
@@ -323,7 +386,7 @@ void LibraryDestinationPopover::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     placeInWindow();
     auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
-    fade->setDuration(140);
+    fade->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 140);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     fade->setEasingCurve(QEasingCurve::OutCubic);
@@ -384,13 +447,18 @@ void LibraryDestinationPopover::refreshTree()
         m_treeArea->setCurrentIndex(0);
         return;
     }
-    const QColor accent = palette().color(QPalette::Highlight);
+    // The current choice is marked in the theme's primary colour, not the selection colour.
+    const QColor accent = QColor::fromRgba(AppTheme::installed().scheme.primary);
     QColor shade = accent;
     shade.setAlphaF(0.1);
     // The current destination carries a check in its second column, both on a tint of the accent.
+    const QIcon folder = destinationFolderIcon(QColor::fromRgb(installedRole(&AppSemanticColors::textMuted)));
+    const QIcon currentFolder = destinationFolderIcon(accent);
     const auto row = [&](const QString& id, const QString& name, const QString& tip, bool bold, bool current) {
         KeyedTreeNode node;
         node.key = id;
+        node.icon = current ? currentFolder : folder;
+        node.iconKey = current ? 2 : 1;
         node.cells = {KeyedTreeCell{name, tip, {}, current ? shade : QColor(), bold},
                       current ? KeyedTreeCell{QStringLiteral("✓"), {}, accent, shade, false} : KeyedTreeCell{}};
         return node;
