@@ -513,7 +513,16 @@ TEST_F(LibraryTest, DestinationPopoverTurnsARingWhileLoadingAndCutsALongBreadcru
         auto* button = popover.findChild<QPushButton*>(QLatin1String(row));
         ASSERT_NE(button, nullptr) << row;
         EXPECT_FALSE(button->icon().isNull()) << row;
+        EXPECT_EQ(button->iconSize(), QSize(20, 20)) << row;
     }
+    // The computer's folder is not the current destination here: no check at its end.
+    EXPECT_FALSE(popover.findChild<QWidget*>(QStringLiteral("library_destination_computer_folder_check")));
+    LibraryDestinationPopover onComputer(services, root, std::nullopt, std::nullopt, true, true, &window);
+    auto* check = onComputer.findChild<QWidget*>(QStringLiteral("library_destination_computer_folder_check"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(onComputer.findChild<QPushButton*>(QStringLiteral("library_destination_computer_folder"))
+                     ->text()
+                     .contains(QChar(0x2713)));
 }
 
 #include <QHelpEvent>

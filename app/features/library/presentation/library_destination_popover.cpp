@@ -132,6 +132,35 @@ private:
     QTreeView* m_view;
 };
 
+// A footer row: a 20 px icon, 12 before the label, the label from the row's start and, when the
+// row is the current choice, a check at its end.
+QPushButton* destinationFooterRow(QWidget* parent, const QString& objectName, const QString& icon, const QString& label,
+                                  bool checked)
+{
+    auto* row = new QPushButton(label, parent);
+    row->setObjectName(objectName);
+    row->setFlat(true);
+    row->setFixedHeight(40);
+    row->setIconSize(QSize(20, 20));
+    row->setIcon(AppIcon::icon(icon, QColor::fromRgba(AppTheme::installed().scheme.primary), 20));
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 8px; padding-right: 34px; }"));
+    // The style puts a few pixels between icon and text; spaces make up the rest of the 12.
+    row->setText(QStringLiteral("  ") + label);
+    row->setAccessibleName(label);
+    if (checked) {
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 8, 0);
+        line->addStretch(1);
+        auto* check = new QLabel(row);
+        check->setObjectName(objectName + QStringLiteral("_check"));
+        check->setPixmap(AppIcon::icon(QStringLiteral("check"), QColor::fromRgba(AppTheme::installed().scheme.primary), 18)
+                             .pixmap(18, 18));
+        check->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(check);
+    }
+    return row;
+}
+
 QFrame* destinationDivider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -299,11 +328,8 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     column->addWidget(m_breadcrumb);
     column->addWidget(destinationDivider(frame));
 
-    m_newFolder = new QPushButton(destinationText(QStringLiteral("newFolder")), frame);
-    m_newFolder->setObjectName(QStringLiteral("library_destination_new_folder"));
-    m_newFolder->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-    m_newFolder->setFlat(true);
-    m_newFolder->setFixedHeight(40);
+    m_newFolder = destinationFooterRow(frame, QStringLiteral("library_destination_new_folder"),
+                                       QStringLiteral("create_new_folder"), destinationText(QStringLiteral("newFolder")), false);
     m_newFolder->setEnabled(false);
     connect(m_newFolder, &QPushButton::clicked, this, [this] {
         QCoro::Task<> creating = createFolder();
@@ -311,14 +337,10 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     });
     column->addWidget(m_newFolder);
     if (m_allowComputerFolder) {
-        QString label = destinationText(QStringLiteral("chooseFolderOnComputer"));
-        if (m_usesComputerFolder)
-            label += QStringLiteral("  ✓");
-        auto* computer = new QPushButton(label, frame);
-        computer->setObjectName(QStringLiteral("library_destination_computer_folder"));
-        computer->setIcon(AppIcon::icon(QStringLiteral("folder_open"), palette().color(QPalette::ButtonText), 18));
-        computer->setFlat(true);
-        computer->setFixedHeight(40);
+        QPushButton* computer = destinationFooterRow(frame, QStringLiteral("library_destination_computer_folder"),
+                                                     QStringLiteral("folder_open"),
+                                                     destinationText(QStringLiteral("chooseFolderOnComputer")),
+                                                     m_usesComputerFolder);
         connect(computer, &QPushButton::clicked, this,
                 [this] { choose(LibraryDestinationChoice{LibraryDestinationChoiceType::computerFolder, std::nullopt}); });
         column->addWidget(computer);
