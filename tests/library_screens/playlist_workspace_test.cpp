@@ -474,6 +474,77 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
     Localization::instance().load(QStringLiteral("en"));
 }
 
+#include "core/theme/desktop_appearance.h"
+
+#include <QAnimationDriver>
+
+namespace {
+// Animation time that moves only when the test moves it.
+class SteppedAnimationDriver : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return m_now; }
+    void step(qint64 ms)
+    {
+        // Animations started meanwhile join the timer on the next pass of the event loop, and
+        // count their time from the first tick that finds them there.
+        QCoreApplication::processEvents();
+        advance();
+        m_now += ms;
+        advance();
+    }
+
+private:
+    qint64 m_now = 0;
+};
+} // namespace
+
+// Ticking a row fades its tint in over 200 ms and unticking fades it out; where the desktop asks for
+// no animations the tint is there at once.
+TEST_F(PlaylistWorkspaceTest, ATickedRowsTintFadesInAndOutOrIsThereAtOnceWithoutAnimations)
+{
+    playlistOf(QStringLiteral("user_pics"), QStringLiteral("Pictures"), 2);
+    auto w = makeWorkspace();
+    w->openPlaylistItem(w->overview()->state().items.first());
+    idle(*w->detail());
+    auto* list = w->findChild<QListWidget*>(QStringLiteral("playlist_detail_list"));
+    ASSERT_EQ(list->count(), 2);
+    const auto firstRow = [&] { return list->itemWidget(list->item(0)); };
+    const auto tint = [&] { return firstRow()->property("tint").toReal(); };
+    const auto toggleFirst = [&] {
+        QPointer<QWidget> before = firstRow();
+        w->toggleDetailSelection(w->detail()->state().items.first());
+        // The rows are drawn anew once the tick is through.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !before; }, 5000));
+    };
+    EXPECT_EQ(tint(), 0.0);
+
+    SteppedAnimationDriver driver;
+    driver.install();
+    toggleFirst();
+    driver.step(0);
+    EXPECT_EQ(tint(), 0.0);
+    driver.step(100);
+    EXPECT_GT(tint(), 0.0);
+    EXPECT_LT(tint(), 1.0);
+    driver.step(150);
+    EXPECT_EQ(tint(), 1.0);
+    toggleFirst();
+    driver.step(0);
+    EXPECT_EQ(tint(), 1.0);
+    driver.step(250);
+    EXPECT_EQ(tint(), 0.0);
+    driver.uninstall();
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    toggleFirst();
+    EXPECT_EQ(tint(), 1.0);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+    // A row drawn again without a change keeps its tint.
+    awaitTask(w->detail()->reload());
+    idle(*w->detail());
+    EXPECT_EQ(tint(), 1.0);
+}
+
 TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefreshes)
 {
     const QList<qint64> ids = playlistOf(QStringLiteral("user_trip"), QStringLiteral("Trip"), 3);

@@ -5,6 +5,7 @@
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
@@ -29,6 +30,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -36,6 +38,7 @@
 #include <QTimer>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -127,6 +130,52 @@ bool isDetailHandle(const QWidget* widget)
 }
 
 // The detail list reorders only by a row's handle: a drag that starts anywhere else is no drag.
+// A detail row, under the selection's tint in a share from 0 (none) to 1 (the whole 8 % of the
+// accent). A row that is ticked or unticked fades its tint over 200 ms, unless the desktop asks for
+// no animations; the share it ends at is readable as the "tint" property.
+class PlaylistDetailRowSurface : public QWidget {
+public:
+    static constexpr int kTintFadeMs = 200;
+
+    PlaylistDetailRowSurface(QColor accent, QWidget* parent) : QWidget(parent), m_accent(accent) {}
+
+    void fadeTint(qreal from, qreal to)
+    {
+        setTint(to);
+        if (from == to || DesktopAppearance::instance().animationsDisabled())
+            return;
+        setTint(from);
+        auto* fade = new QVariantAnimation(this);
+        fade->setDuration(kTintFadeMs);
+        fade->setStartValue(from);
+        fade->setEndValue(to);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setTint(value.toReal()); });
+        connect(fade, &QVariantAnimation::finished, this, [this, to] { setTint(to); });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_tint <= 0)
+            return;
+        QColor shade = m_accent;
+        shade.setAlphaF(0.08 * m_tint);
+        QPainter(this).fillRect(rect(), shade);
+    }
+
+private:
+    void setTint(qreal tint)
+    {
+        m_tint = tint;
+        setProperty("tint", tint);
+        update();
+    }
+
+    QColor m_accent;
+    qreal m_tint = 0;
+};
+
 class PlaylistDetailList : public QListWidget {
 public:
     using QListWidget::QListWidget;
@@ -845,22 +894,21 @@ void PlaylistLibraryWorkspace::renderDetail()
         m_detailMessageButton->setVisible(!searching);
         m_detailBody->setCurrentIndex(1);
     } else {
+        // The rows are made anew; each one's tint goes on from where the row it replaces had it.
+        QHash<QString, qreal> shownTints;
+        for (int i = 0; i < m_detailList->count(); ++i)
+            if (const QWidget* shown = m_detailList->itemWidget(m_detailList->item(i)))
+                shownTints.insert(shown->objectName(), shown->property("tint").toReal());
         m_detailList->clear();
         m_detailList->setDragEnabled(reorder);
         m_detailList->setDragDropMode(reorder ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
-        const QColor accent = palette().color(QPalette::Highlight);
+        const QColor accent = QColor::fromRgba(installedRole(&AppSemanticColors::accent));
         for (const PlaylistDetailItem& item : s.items) {
-            auto* row = new QWidget(m_detailList);
+            auto* row = new PlaylistDetailRowSurface(accent, m_detailList);
             row->setObjectName(QStringLiteral("playlist_detail_item_") + item.mediaItemId);
             const bool selected = item.downloadId && m_selection.contains(*item.downloadId);
-            if (selected) {
-                row->setAutoFillBackground(true);
-                QPalette tinted = row->palette();
-                QColor shade = accent;
-                shade.setAlphaF(0.08);
-                tinted.setColor(QPalette::Window, shade);
-                row->setPalette(tinted);
-            }
+            const qreal tint = selected ? 1.0 : 0.0;
+            row->fadeTint(shownTints.value(row->objectName(), tint), tint);
             auto* cells = new QHBoxLayout(row);
             cells->setContentsMargins(4, 0, 4, 0);
             auto* handle = plainLabel(QStringLiteral("⠿"), row);
