@@ -653,6 +653,62 @@ TEST_F(LibraryScreenTest, RowsShowTheirThumbnailsOrAMovieIconInTheirBox)
     EXPECT_TRUE(screen->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens/rows-thumbnails.png")));
 }
 
+#include "support/test_http_server.h"
+
+#include <QBuffer>
+
+// A row whose picture is on the network shows it once fetched, a picture gone from the disk gives
+// way to the download's thumbnail address, and an address that fails leaves the movie icon without
+// being asked for again at every rebuild of the rows.
+TEST_F(LibraryScreenTest, RowsFetchTheirNetworkPicturesAndFallBackToTheThumbnailAddress)
+{
+    tarvo::test::TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    QImage blue(160, 90, QImage::Format_RGB32);
+    blue.fill(QColor(20, 20, 220));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(blue.save(&buffer, "PNG"));
+    server.routeBytes(QStringLiteral("/far.png"), png, "image/png");
+    server.routeBytes(QStringLiteral("/moved.png"), png, "image/png");
+    db::DownloadsCompanion far;
+    far.thumbnail = server.url(QStringLiteral("/far.png")).toString();
+    completedDownload(root, QStringLiteral("far.mp4"), std::nullopt, far);
+    db::DownloadsCompanion moved;
+    moved.localThumbnailPath = env.path(QStringLiteral("pictures/gone.png"));
+    moved.thumbnail = server.url(QStringLiteral("/moved.png")).toString();
+    completedDownload(root, QStringLiteral("moved.mp4"), std::nullopt, moved);
+    db::DownloadsCompanion broken;
+    broken.thumbnail = server.url(QStringLiteral("/broken.png")).toString();
+    completedDownload(root, QStringLiteral("broken.mp4"), std::nullopt, broken);
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() >= 4; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    ASSERT_NE(table, nullptr);
+    const auto middleOf = [&](const QString& name) {
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QModelIndex index = table->model()->index(row, 0);
+            if (index.data().toString() == name) {
+                const QImage shown = qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).pixmap(QSize(76, 46)).toImage();
+                return shown.pixelColor(shown.width() / 2, shown.height() / 2);
+            }
+        }
+        return QColor();
+    };
+    const auto isBlue = [](const QColor& c) { return c.blue() > 200 && c.red() < 60; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isBlue(middleOf(QStringLiteral("far"))); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isBlue(middleOf(QStringLiteral("moved"))); }, 10000));
+    ASSERT_TRUE(server.waitForRequests(3));
+    EXPECT_FALSE(isBlue(middleOf(QStringLiteral("broken"))));
+    screen->rootWatch()->noteChange();
+    clock->advance(std::chrono::milliseconds(900));
+    waitReconciled(*screen, 2);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/broken.png")), 1);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/far.png")), 1);
+}
+
 TEST_F(LibraryScreenTest, TheTagDialogGivesTheTextAsTypedOnAddAndIgnoresReturn)
 {
     const QString longTag(300, QLatin1Char('x'));
@@ -781,6 +837,15 @@ TEST_F(LibraryScreenTest, AChoiceAwayFromItsUsualValueShowsItsMenuInTheAccentCol
             auto* button = screen->findChild<QToolButton*>(name);
             EXPECT_EQ(libraryIconHasColour(button, accent), c.highlighted.contains(name))
                 << name.toStdString() << " with " << c.highlighted.join(QLatin1Char(',')).toStdString();
+            // The menu marks its current value alone with the 18 px check.
+            for (QAction* value : button->menu()->actions()) {
+                const QImage mark = value->icon().pixmap(QSize(18, 18)).toImage();
+                bool inked = false;
+                for (int y = 0; y < mark.height() && !inked; ++y)
+                    for (int x = 0; x < mark.width() && !inked; ++x)
+                        inked = qAlpha(mark.pixel(x, y)) > 0;
+                EXPECT_EQ(inked, value->isChecked()) << name.toStdString() << " " << value->text().toStdString();
+            }
         }
     }
 }
