@@ -179,6 +179,7 @@ protected:
     QList<QStringList> playlistRequests;
     QList<std::optional<LibraryFolderDeleteMode>> deleteModes;
     QList<QList<std::pair<QString, QString>>> moveChoices;
+    QStringList moveTitles;
     std::optional<QString> moveTarget;
     QStringList opened;
     QStringList revealed;
@@ -236,7 +237,8 @@ protected:
             ++confirmations;
             return deleteModes.isEmpty() ? std::optional(LibraryFolderDeleteMode::deleteContents) : deleteModes.takeFirst();
         };
-        s.prompts.chooseTarget = [this](QWidget*, QString, QList<std::pair<QString, QString>> choices) {
+        s.prompts.chooseTarget = [this](QWidget*, QString title, QList<std::pair<QString, QString>> choices) {
+            moveTitles << title;
             moveChoices << choices;
             return moveTarget;
         };
@@ -2426,6 +2428,23 @@ TEST_F(LibraryScreenTest, TheNameDialogHoldsAHundredTwentyCharactersAndABlankNam
         EXPECT_EQ(action, QStringLiteral("Rename"));
         EXPECT_EQ(counter, c.counter);
     }
+}
+
+// Moving files asks for a folder under "Move to folder": no folder (unsorted) first, then every
+// folder; a dismissed choice moves nothing.
+TEST_F(LibraryScreenTest, MovingFilesOffersUnsortedFirstThenEveryFolder)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    screen->selectItems({screen->items().front().id});
+    moveTarget = std::nullopt;
+    awaitTask(screen->moveSelectedItems());
+    ASSERT_EQ(moveChoices.size(), 1);
+    EXPECT_EQ(moveTitles.front(), l10n(QStringLiteral("library.moveToCollection")));
+    EXPECT_EQ(moveChoices.front().front(), std::pair(QString(), l10n(QStringLiteral("library.unsorted"))));
+    EXPECT_EQ(moveChoices.front().size(), screen->collections().size() + 1);
+    EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("top.mp4"))));
 }
 
 TEST_F(LibraryScreenTest, ADropWhoseIdsAreNotAllOnThePageMovesNothing)

@@ -381,7 +381,8 @@ QCoro::Task<> LibraryScreen::moveSelectedItems()
     const QStringList ids = selectedItemIds();
     if (ids.isEmpty())
         co_return;
-    QList<std::pair<QString, QString>> choices{{QString(), libraryRootLabel(root())}};
+    // No folder first (the files become unsorted), then every folder, the one they are in too.
+    QList<std::pair<QString, QString>> choices{{QString(), lx(QStringLiteral("unsorted"))}};
     for (const LibraryCollection& c : m_collections) {
         const QList<LibraryBreadcrumbSegment> chain = libraryBreadcrumbSegments(
             m_collections, LibraryCollectionSelection{c.id}, QString(), QString(), systemNodeLabel);
@@ -390,7 +391,7 @@ QCoro::Task<> LibraryScreen::moveSelectedItems()
             names << chain[i].label;
         choices.push_back({c.id, names.join(QStringLiteral(" / "))});
     }
-    const std::optional<QString> target = m_services.prompts.chooseTarget(this, lx(QStringLiteral("moveSelected")), choices);
+    const std::optional<QString> target = m_services.prompts.chooseTarget(this, lx(QStringLiteral("moveToCollection")), choices);
     if (!self || !target)
         co_return;
     QCoro::Task<> moving = moveItems(ids, target->isEmpty() ? std::nullopt : std::optional<QString>(*target));
