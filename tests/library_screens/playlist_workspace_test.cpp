@@ -570,6 +570,20 @@ TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefr
     w->openPlaylistItem(trip);
     idle(*w->detail());
     ASSERT_EQ(w->detail()->state().items.size(), 3);
+    // Its row's status: the warning glyph before "Missing file"; the others a dash alone.
+    auto* rows = w->findChild<QListWidget*>(QStringLiteral("playlist_detail_list"));
+    ASSERT_EQ(rows->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QWidget* row = rows->itemWidget(rows->item(i));
+        auto* text = row->findChild<QLabel*>(QStringLiteral("playlist_detail_status_text"));
+        ASSERT_NE(text, nullptr) << i;
+        auto* glyph = row->findChild<QLabel*>(QStringLiteral("playlist_detail_status_icon"));
+        EXPECT_EQ(text->text(), i == 1 ? l10n(QStringLiteral("playlistWorkspace.missingFile")) : QStringLiteral("–")) << i;
+        EXPECT_EQ(glyph != nullptr, i == 1) << i;
+        if (glyph) {
+            EXPECT_EQ(glyph->pixmap().deviceIndependentSize().toSize(), QSize(17, 17));
+        }
+    }
     awaitTask(w->playItem(w->detail()->state().items[2]));
     EXPECT_EQ(queueStart, 1);
     EXPECT_EQ(opened.last(), ids[2]);

@@ -903,6 +903,8 @@ void PlaylistLibraryWorkspace::renderDetail()
         m_detailList->setDragEnabled(reorder);
         m_detailList->setDragDropMode(reorder ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
         const QColor accent = QColor::fromRgba(installedRole(&AppSemanticColors::accent));
+        const QColor handleInk = QColor::fromRgba(installedRole(&AppSemanticColors::textSecondary));
+        const QColor warningInk = QColor::fromRgba(installedRole(&AppSemanticColors::warning));
         for (const PlaylistDetailItem& item : s.items) {
             auto* row = new PlaylistDetailRowSurface(accent, m_detailList);
             row->setObjectName(QStringLiteral("playlist_detail_item_") + item.mediaItemId);
@@ -911,11 +913,15 @@ void PlaylistLibraryWorkspace::renderDetail()
             row->fadeTint(shownTints.value(row->objectName(), tint), tint);
             auto* cells = new QHBoxLayout(row);
             cells->setContentsMargins(4, 0, 4, 0);
-            auto* handle = plainLabel(QStringLiteral("⠿"), row);
+            // The drag glyph, in the disabled colour where the order cannot change now.
+            auto* handle = plainLabel(QString(), row);
             handle->setObjectName(kDetailHandleName);
             handle->setFixedWidth(36);
             handle->setAlignment(Qt::AlignCenter);
             handle->setEnabled(reorder);
+            handle->setPixmap(AppIcon::icon(QStringLiteral("drag_indicator"),
+                                            reorder ? handleInk : handle->palette().color(QPalette::Disabled, QPalette::WindowText), 18)
+                                  .pixmap(18, 18));
             if (reorder)
                 handle->setCursor(Qt::OpenHandCursor);
             cells->addWidget(handle);
@@ -941,13 +947,27 @@ void PlaylistLibraryWorkspace::renderDetail()
             auto* duration = plainLabel(playlistDurationText(item.durationSeconds.value_or(0)), row);
             duration->setFixedWidth(86);
             cells->addWidget(duration);
-            const QString status = item.availability == QLatin1String("available")
-                                       ? QStringLiteral("–")
-                                       : QStringLiteral("⚠ ") + wx(item.availability == QLatin1String("missing")
-                                                                       ? QStringLiteral("missingFile")
-                                                                       : QStringLiteral("offlineStorage"));
-            auto* statusCell = plainLabel(status, row);
+            // Present: a dash; else a 17 px warning glyph before what is wrong.
+            auto* statusCell = new QWidget(row);
+            statusCell->setObjectName(QStringLiteral("playlist_detail_status"));
             statusCell->setFixedWidth(130);
+            auto* statusLine = new QHBoxLayout(statusCell);
+            statusLine->setContentsMargins(0, 0, 0, 0);
+            statusLine->setSpacing(4);
+            if (item.availability != QLatin1String("available")) {
+                auto* warning = new QLabel(statusCell);
+                warning->setObjectName(QStringLiteral("playlist_detail_status_icon"));
+                warning->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), warningInk, 17).pixmap(17, 17));
+                statusLine->addWidget(warning);
+            }
+            auto* statusText = plainLabel(item.availability == QLatin1String("available")
+                                              ? QStringLiteral("–")
+                                              : wx(item.availability == QLatin1String("missing")
+                                                       ? QStringLiteral("missingFile")
+                                                       : QStringLiteral("offlineStorage")),
+                                          statusCell);
+            statusText->setObjectName(QStringLiteral("playlist_detail_status_text"));
+            statusLine->addWidget(statusText, 1);
             cells->addWidget(statusCell);
             auto* play = new QToolButton(row);
             play->setText(QStringLiteral("▶"));
