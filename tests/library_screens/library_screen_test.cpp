@@ -2369,6 +2369,17 @@ TEST_F(LibraryScreenTest, AMissingFolderIsRecreatedFromItsBannerAndTheUserIsTold
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
     auto* banner = screen->findChild<QWidget*>(QStringLiteral("library_collection_unavailable"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 10000));
+    EXPECT_TRUE(screen->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens/collection-unavailable.png")));
+    // The banner's 18 px glyph is drawn in its error tone.
+    const QImage glyph = banner->findChild<QLabel*>(QStringLiteral("library_collection_unavailable_icon"))->pixmap().toImage();
+    const QColor error = QColor::fromRgba(AppTheme::installed().scheme.error);
+    bool inTone = false;
+    for (int y = 0; y < glyph.height() && !inTone; ++y)
+        for (int x = 0; x < glyph.width() && !inTone; ++x)
+            inTone = qAlpha(glyph.pixel(x, y)) > 200 && QColor(glyph.pixel(x, y)).rgb() == error.rgb();
+    EXPECT_TRUE(inTone);
+    EXPECT_EQ(glyph.deviceIndependentSize().toSize(), QSize(18, 18));
+    EXPECT_FALSE(banner->findChild<QPushButton*>(QStringLiteral("library_recreate_collection_directory"))->icon().isNull());
 
     banner->findChild<QPushButton*>(QStringLiteral("library_recreate_collection_directory"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 10000));

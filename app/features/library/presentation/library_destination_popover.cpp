@@ -234,8 +234,11 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     headerRow->addWidget(title, 1);
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("library_destination_close"));
-    close->setText(QStringLiteral("✕"));
+    close->setAutoRaise(true);
+    close->setIconSize(QSize(20, 20));
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgb(installedRole(&AppSemanticColors::textSecondary)), 20));
     close->setToolTip(l10n("common.close"));
+    close->setAccessibleName(l10n("common.close"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     headerRow->addWidget(close);
     column->addWidget(header);
