@@ -547,6 +547,7 @@ bool destinationRowsHoldColour(const QImage& rows, const QRect& part, const QCol
 TEST_F(LibraryTest, DestinationRowsDrawTheirFoldersAndTheirArrowsSayWhatTheyDo)
 {
     Localization::instance().load(QStringLiteral("en"));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
     QDir().mkpath(root);
     const LibraryCollection media = create(QStringLiteral("Media"));
     create(QStringLiteral("Photos"), media.id);
@@ -562,6 +563,10 @@ TEST_F(LibraryTest, DestinationRowsDrawTheirFoldersAndTheirArrowsSayWhatTheyDo)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
     QTreeView* tree = popover.treeView();
     EXPECT_EQ(tree->iconSize(), QSize(19, 19));
+    // The title stands larger than the rows, whether the theme sizes its text in points or pixels.
+    auto* title = popover.findChild<QLabel*>(QStringLiteral("library_destination_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(QFontInfo(title->font()).pixelSize(), QFontInfo(tree->font()).pixelSize());
     const QModelIndex rootRow = tree->model()->index(0, 0);
     const QModelIndex mediaRow = tree->model()->index(0, 0, rootRow);
     ASSERT_TRUE(mediaRow.isValid());

@@ -393,6 +393,7 @@ TEST_F(PlaylistWorkspaceTest, RowsMoveOnlyByTheirHandlesAndCoversStackTwoThumbna
 // the first thumbnail.
 TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
 {
+    AppTheme::install(*qApp, AppTheme::lightTheme());
     const QList<qint64> ids = playlistOf(QStringLiteral("user_pics"), QStringLiteral("Pictures"), 3);
     const QString picture = QDir(root).filePath(QStringLiteral("thumb.png"));
     QImage image(160, 90, QImage::Format_RGB32);
@@ -442,6 +443,12 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return title->text().endsWith(QChar(0x2026)); }, 5000)) << title->text().toStdString();
     EXPECT_LE(title->heightForWidth(title->width()), 2 * title->fontMetrics().lineSpacing() + 2);
+    // Large beside the numbers under it, whether the theme sizes its text in points or pixels.
+    auto* metadata = w->findChild<QLabel*>(QStringLiteral("playlist_detail_metadata"));
+    if (metadata) {
+        EXPECT_GT(QFontInfo(title->font()).pixelSize(), QFontInfo(metadata->font()).pixelSize());
+    }
+    EXPECT_GT(QFontInfo(title->font()).pixelSize(), QFontInfo(w->font()).pixelSize());
     // The header's cover shows the first thumbnail over its whole front layer.
     auto* cover = w->findChild<QWidget*>(QStringLiteral("library_playlist_detail_user_pics"))
                       ->findChild<PlaylistStackedCover*>(QStringLiteral("playlist_stacked_cover"));

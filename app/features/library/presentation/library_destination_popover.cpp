@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvo {
 
@@ -76,6 +77,16 @@ std::optional<QString> askCollectionNameInDialog(QWidget* parent, QString title)
 }
 
 constexpr int kDestinationFolderIconSize = 19;
+
+// A font made larger or smaller, whether its size is held in points or in pixels (the theme sets
+// pixels, which leaves the point size unknown).
+void scaleDestinationFont(QFont& font, double factor)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(int(std::lround(font.pixelSize() * factor)));
+}
 
 // A folder row's icon: the closed folder, and the open one (the icon's "on" state) while the row
 // shows its children.
@@ -227,9 +238,10 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(8, 0, 0, 0);
     auto* title = new QLabel(l10n("home.preset.saveLocation"), header);
+    title->setObjectName(QStringLiteral("library_destination_title"));
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::DemiBold);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.1);
+    scaleDestinationFont(titleFont, 1.1);
     title->setFont(titleFont);
     headerRow->addWidget(title, 1);
     auto* close = new QToolButton(header);
@@ -247,7 +259,7 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     auto* foldersLabel = new QLabel(l10n("navigation.folders").toUpper(), frame);
     QFont small = foldersLabel->font();
     small.setBold(true);
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    scaleDestinationFont(small, 0.85);
     foldersLabel->setFont(small);
     foldersLabel->setContentsMargins(8, 8, 8, 4);
     column->addWidget(foldersLabel);

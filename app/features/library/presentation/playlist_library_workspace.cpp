@@ -17,6 +17,7 @@
 #include "core/widgets/turning_ring.h"
 
 #include <QAbstractItemModel>
+#include <cmath>
 #include <QCheckBox>
 #include <QCoroFuture>
 #include <QDialog>
@@ -80,6 +81,16 @@ QWidget* playlistDetailThumbnail(const QString& address, QWidget* parent)
 constexpr int kOverviewList = 2;
 constexpr int kOverviewGrid = 3;
 constexpr int kPlaylistQueuePage = 500;
+
+// A font made larger or smaller, whether its size is held in points or in pixels (the theme sets
+// pixels, which leaves the point size unknown).
+void scalePlaylistFont(QFont& font, double factor)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(int(std::lround(font.pixelSize() * factor)));
+}
 
 QString wx(const QString& key, const TrNamedArgs& named = {})
 {
@@ -347,7 +358,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     auto* title = plainLabel(QString(), headerBar);
     keepTranslated([title] { title->setText(wx(QStringLiteral("playlists"))); });
     QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() * 1.4);
+    scalePlaylistFont(big, 1.4);
     big.setWeight(QFont::DemiBold);
     title->setFont(big);
     // As high as the search field, so that the parts of one line stand on one middle.
@@ -511,7 +522,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     title->setObjectName(QStringLiteral("playlist_detail_title"));
     m_detailTitle = title;
     QFont big = m_detailTitle->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
+    scalePlaylistFont(big, 1.6);
     big.setWeight(QFont::DemiBold);
     m_detailTitle->setFont(big);
     headText->addWidget(m_detailTitle);
