@@ -2380,6 +2380,14 @@ TEST_F(LibraryScreenTest, AMissingFolderIsRecreatedFromItsBannerAndTheUserIsTold
     EXPECT_TRUE(inTone);
     EXPECT_EQ(glyph.deviceIndependentSize().toSize(), QSize(18, 18));
     EXPECT_FALSE(banner->findChild<QPushButton*>(QStringLiteral("library_recreate_collection_directory"))->icon().isNull());
+    // One line: in a narrow window its text ends in an ellipsis rather than wrapping.
+    auto* said = banner->findChild<QLabel*>(QStringLiteral("library_collection_unavailable_text"));
+    ASSERT_NE(said, nullptr);
+    const int oneLine = said->height();
+    screen->resize(360, 760);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return said->text().endsWith(QChar(0x2026)); }, 5000)) << said->text().toStdString();
+    EXPECT_EQ(said->height(), oneLine);
+    screen->resize(1400, 800);
 
     banner->findChild<QPushButton*>(QStringLiteral("library_recreate_collection_directory"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 10000));

@@ -4,6 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_compact_inspector.h"
@@ -40,6 +41,15 @@ namespace tarvo {
 using namespace library_screen;
 
 namespace {
+
+// A one-line banner's text is kept whole and cut to the room it has; the others wrap.
+void setLibraryBannerText(QLabel* label, const QString& text)
+{
+    if (auto* oneLine = dynamic_cast<OneLineLabel*>(label))
+        oneLine->setFullText(text);
+    else
+        label->setText(text);
+}
 
 // The grip between two panes: a drag hands its distance along the reading direction, its end
 // stores the widths.
@@ -152,8 +162,9 @@ void LibraryScreen::buildExplorer()
     // The tone behind the text (10 %) and on the border (45 %), a missing folder's error a little
     // lighter (8 % and 40 %); the glyph in the tone itself (an eight-digit name would put the alpha
     // first and read as another colour).
+    // A one-line banner cuts its text with an ellipsis; the others wrap.
     auto banner = [this, outer](const QString& name, const QString& icon, QLabel*& text, const QString& colour,
-                                double fill = 0.10, double edge = 0.45) {
+                                bool oneLine, double fill = 0.10, double edge = 0.45) {
         auto* box = new QWidget(this);
         box->setObjectName(name);
         box->setAttribute(Qt::WA_StyledBackground);
@@ -169,8 +180,12 @@ void LibraryScreen::buildExplorer()
         glyph->setObjectName(name + QStringLiteral("_icon"));
         glyph->setPixmap(AppIcon::icon(icon, tone, 18).pixmap(18, 18));
         row->addWidget(glyph);
-        text = new QLabel(box);
-        text->setWordWrap(true);
+        if (oneLine) {
+            text = new OneLineLabel(QString(), box);
+        } else {
+            text = new QLabel(box);
+            text->setWordWrap(true);
+        }
         row->addWidget(text, 1);
         outer->addSpacing(8);
         outer->addWidget(box);
@@ -178,8 +193,7 @@ void LibraryScreen::buildExplorer()
         return box;
     };
     m_recoveryBanner = banner(QStringLiteral("library_recovery_banner"), QStringLiteral("warning_rounded"), m_recoveryText,
-                              QColor::fromRgba(AppTheme::installed().scheme.tertiary).name());
-    m_recoveryText->setWordWrap(false);
+                              QColor::fromRgba(AppTheme::installed().scheme.tertiary).name(), true);
     m_recoveryText->setObjectName(QStringLiteral("library_recovery_text"));
     m_recoveryRetry = new QPushButton(m_recoveryBanner);
     m_recoveryRetry->setObjectName(QStringLiteral("library_recovery_retry"));
@@ -192,9 +206,10 @@ void LibraryScreen::buildExplorer()
         QCoro::connect(std::move(recovering), this, [] {});
     });
     m_offlineBanner = banner(QStringLiteral("library_storage_offline"), QStringLiteral("cloud_off"), m_offlineText,
-                             QColor::fromRgba(installedRole(&AppSemanticColors::warning)).name());
+                             QColor::fromRgba(installedRole(&AppSemanticColors::warning)).name(), false);
     m_unavailableBanner = banner(QStringLiteral("library_collection_unavailable"), QStringLiteral("folder_off"),
-                                 m_unavailableText, QColor::fromRgba(AppTheme::installed().scheme.error).name(), 0.08, 0.40);
+                                 m_unavailableText, QColor::fromRgba(AppTheme::installed().scheme.error).name(), true, 0.08, 0.40);
+    m_unavailableText->setObjectName(QStringLiteral("library_collection_unavailable_text"));
     m_recreateButton = new QPushButton(m_unavailableBanner);
     m_recreateButton->setObjectName(QStringLiteral("library_recreate_collection_directory"));
     m_recreateButton->setFlat(true);
@@ -261,9 +276,9 @@ void LibraryScreen::buildExplorer()
 void LibraryScreen::retranslate()
 {
     m_offlineText->setText(lx(QStringLiteral("storageOfflineBody")));
-    m_recoveryText->setText(lxp(QStringLiteral("fileOperationsNeedAttention"), m_unresolved));
+    setLibraryBannerText(m_recoveryText, lxp(QStringLiteral("fileOperationsNeedAttention"), m_unresolved));
     m_recoveryRetry->setText(l10n(QStringLiteral("common.retry")));
-    m_unavailableText->setText(lx(QStringLiteral("collectionFolderUnavailable")));
+    setLibraryBannerText(m_unavailableText, lx(QStringLiteral("collectionFolderUnavailable")));
     m_recreateButton->setText(lx(QStringLiteral("recreateFolder")));
     m_folderFilter->setPlaceholderText(lx(QStringLiteral("filterFolders")));
     retranslateToolbar();
@@ -462,7 +477,7 @@ void LibraryScreen::applyLayout()
     m_progress->setVisible(m_operationRunning);
     m_recoveryBanner->setVisible(m_unresolved > 0);
     if (m_unresolved > 0)
-        m_recoveryText->setText(lxp(QStringLiteral("fileOperationsNeedAttention"), m_unresolved));
+        setLibraryBannerText(m_recoveryText, lxp(QStringLiteral("fileOperationsNeedAttention"), m_unresolved));
     m_offlineBanner->setVisible(m_state->storageOffline());
     m_unavailableBanner->setVisible(std::holds_alternative<LibraryCollectionSelection>(m_state->selection()) &&
                                     m_selectedFolderAvailable == false);
