@@ -131,6 +131,15 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        // The current choice's mark is drawn as the 18 px check in the primary colour.
+        if (index.column() == 1 && option->text == QStringLiteral("✓")) {
+            option->text.clear();
+            option->icon = AppIcon::icon(QStringLiteral("check"), QColor::fromRgba(AppTheme::installed().scheme.primary), 18);
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->decorationSize = QSize(18, 18);
+            option->decorationAlignment = Qt::AlignCenter;
+            return;
+        }
         if (index.column() != 0 || option->icon.isNull())
             return;
         const bool open = m_view->isExpanded(index) && index.model()->hasChildren(index);
