@@ -5,7 +5,12 @@
 #include "features/library/data/services/library_root_service.h"
 #include "library/library_test_support.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <grp.h>
+#include <unistd.h>
 
 using namespace tarvo;
 using tarvo::test::LibraryTest;
@@ -29,6 +34,38 @@ protected:
     }
     bool confirmed(const QString& path) { return tarvo::test::awaitTask(roots.isConfirmed(path)); }
 };
+
+// Runs the current test again in a child process under an unprivileged user, for a behaviour that
+// root's permission to read every folder would hide. Skips where the child cannot drop to it.
+void rerunCurrentTestUnprivileged()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--gtest_filter=%1.%2")
+                            .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+    environment.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(QStringLiteral("/tmp"));
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    constexpr int kCannotDrop = 77;
+    child.setChildProcessModifier([] {
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(kCannotDrop);
+    });
+    child.start();
+    ASSERT_TRUE(child.waitForFinished(300000)) << child.readAll().toStdString();
+    const QByteArray output = child.readAll();
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == kCannotDrop)
+        GTEST_SKIP() << "cannot run as an unprivileged user";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
 
 } // namespace
 
@@ -111,6 +148,26 @@ TEST_F(LibraryRootServiceTest, ALinkBelowTheOldRootRefusesBeforeCopyingAndAStale
             {kRootOperationSetting, QStringLiteral(R"({"oldRoot":"%1","newRoot":"%2","phase":"copied"})").arg(root, target)});
     EXPECT_TRUE(confirmed(target));
     EXPECT_EQ(setting(kRootOperationSetting), QString());
+}
+
+// A folder the move may not read would pass as an empty one, and the files in it would be left
+// behind by a move that looks verified; the move refuses instead and changes nothing.
+TEST_F(LibraryRootServiceTest, AFolderTheMoveCannotReadRefusesTheMoveAndKeepsTheRoot)
+{
+    if (::geteuid() == 0) {
+        rerunCurrentTestUnprivileged();
+        return;
+    }
+    ok(roots.confirm(root));
+    const QString locked = root + QStringLiteral("/Music/Locked");
+    writeFile(locked + QStringLiteral("/song.mp3"));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    const QString message = failure(roots.changeRoot(true, target));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(message, QStringLiteral("Cannot read folder"));
+    EXPECT_EQ(setting(kRootOperationSetting), QString());
+    EXPECT_TRUE(confirmed(root));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/Music")));
 }
 
 namespace {

@@ -513,7 +513,88 @@ TEST_F(LibraryTest, DestinationPopoverTurnsARingWhileLoadingAndCutsALongBreadcru
         auto* button = popover.findChild<QPushButton*>(QLatin1String(row));
         ASSERT_NE(button, nullptr) << row;
         EXPECT_FALSE(button->icon().isNull()) << row;
+        EXPECT_EQ(button->iconSize(), QSize(20, 20)) << row;
     }
+    // The computer's folder is not the current destination here: no check at its end.
+    EXPECT_FALSE(popover.findChild<QWidget*>(QStringLiteral("library_destination_computer_folder_check")));
+    LibraryDestinationPopover onComputer(services, root, std::nullopt, std::nullopt, true, true, &window);
+    auto* check = onComputer.findChild<QWidget*>(QStringLiteral("library_destination_computer_folder_check"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(onComputer.findChild<QPushButton*>(QStringLiteral("library_destination_computer_folder"))
+                     ->text()
+                     .contains(QChar(0x2713)));
+}
+
+#include <QHelpEvent>
+#include <QToolTip>
+
+namespace {
+// Whether a part of the drawn rows holds this colour (antialiased edges allowed for).
+bool destinationRowsHoldColour(const QImage& rows, const QRect& part, const QColor& colour)
+{
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x) {
+            const QColor c = rows.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 30)
+                return true;
+        }
+    return false;
+}
+} // namespace
+
+// Each row draws a folder, open while its children show and in the accent colour on the current
+// choice; pointing at a row's arrow says whether it opens or closes the folder.
+TEST_F(LibraryTest, DestinationRowsDrawTheirFoldersAndTheirArrowsSayWhatTheyDo)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QDir().mkpath(root);
+    const LibraryCollection media = create(QStringLiteral("Media"));
+    create(QStringLiteral("Photos"), media.id);
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    QWidget window;
+    window.resize(1100, 760);
+    window.show();
+    LibraryDestinationPopover popover(services, root, std::nullopt, media.id, false, true, &window);
+    awaitTask(popover.loadCollections());
+    popover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+    QTreeView* tree = popover.treeView();
+    EXPECT_EQ(tree->iconSize(), QSize(19, 19));
+    // The title stands larger than the rows, whether the theme sizes its text in points or pixels.
+    auto* title = popover.findChild<QLabel*>(QStringLiteral("library_destination_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(QFontInfo(title->font()).pixelSize(), QFontInfo(tree->font()).pixelSize());
+    const QModelIndex rootRow = tree->model()->index(0, 0);
+    const QModelIndex mediaRow = tree->model()->index(0, 0, rootRow);
+    ASSERT_TRUE(mediaRow.isValid());
+    ASSERT_TRUE(tree->isExpanded(mediaRow));
+    const auto iconPart = [&](const QModelIndex& row) {
+        const QRect r = tree->visualRect(row);
+        return QRect(r.left(), r.top(), 19 + 8, r.height()).intersected(tree->viewport()->rect());
+    };
+    const QColor accent = QColor::fromRgba(AppTheme::installed().scheme.primary);
+    const QImage open = tree->viewport()->grab().toImage();
+    EXPECT_TRUE(destinationRowsHoldColour(open, iconPart(mediaRow), accent));
+    EXPECT_FALSE(destinationRowsHoldColour(open, iconPart(rootRow), accent));
+
+    const auto tipOnArrow = [&](const QModelIndex& row) {
+        QToolTip::hideText();
+        const QRect r = tree->visualRect(row);
+        const QPoint at(r.left() - tree->indentation() / 2, r.center().y());
+        QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(tree->viewport(), &help);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(tipOnArrow(mediaRow), l10n(QStringLiteral("common.collapse")));
+    tree->collapse(mediaRow);
+    EXPECT_EQ(tipOnArrow(mediaRow), l10n(QStringLiteral("common.expand")));
+    // Closed, the folder is drawn otherwise than open.
+    const QImage closed = tree->viewport()->grab().toImage();
+    EXPECT_NE(open.copy(iconPart(mediaRow)), closed.copy(iconPart(mediaRow)));
+    QToolTip::hideText();
 }
 
 TEST_F(LibraryTest, DestinationPopoverScreenshots)

@@ -179,6 +179,7 @@ protected:
     QList<QStringList> playlistRequests;
     QList<std::optional<LibraryFolderDeleteMode>> deleteModes;
     QList<QList<std::pair<QString, QString>>> moveChoices;
+    QStringList moveTitles;
     std::optional<QString> moveTarget;
     QStringList opened;
     QStringList revealed;
@@ -236,7 +237,8 @@ protected:
             ++confirmations;
             return deleteModes.isEmpty() ? std::optional(LibraryFolderDeleteMode::deleteContents) : deleteModes.takeFirst();
         };
-        s.prompts.chooseTarget = [this](QWidget*, QString, QList<std::pair<QString, QString>> choices) {
+        s.prompts.chooseTarget = [this](QWidget*, QString title, QList<std::pair<QString, QString>> choices) {
+            moveTitles << title;
             moveChoices << choices;
             return moveTarget;
         };
@@ -655,6 +657,62 @@ TEST_F(LibraryScreenTest, RowsShowTheirThumbnailsOrAMovieIconInTheirBox)
     EXPECT_TRUE(screen->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens/rows-thumbnails.png")));
 }
 
+#include "support/test_http_server.h"
+
+#include <QBuffer>
+
+// A row whose picture is on the network shows it once fetched, a picture gone from the disk gives
+// way to the download's thumbnail address, and an address that fails leaves the movie icon without
+// being asked for again at every rebuild of the rows.
+TEST_F(LibraryScreenTest, RowsFetchTheirNetworkPicturesAndFallBackToTheThumbnailAddress)
+{
+    tarvo::test::TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    QImage blue(160, 90, QImage::Format_RGB32);
+    blue.fill(QColor(20, 20, 220));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(blue.save(&buffer, "PNG"));
+    server.routeBytes(QStringLiteral("/far.png"), png, "image/png");
+    server.routeBytes(QStringLiteral("/moved.png"), png, "image/png");
+    db::DownloadsCompanion far;
+    far.thumbnail = server.url(QStringLiteral("/far.png")).toString();
+    completedDownload(root, QStringLiteral("far.mp4"), std::nullopt, far);
+    db::DownloadsCompanion moved;
+    moved.localThumbnailPath = env.path(QStringLiteral("pictures/gone.png"));
+    moved.thumbnail = server.url(QStringLiteral("/moved.png")).toString();
+    completedDownload(root, QStringLiteral("moved.mp4"), std::nullopt, moved);
+    db::DownloadsCompanion broken;
+    broken.thumbnail = server.url(QStringLiteral("/broken.png")).toString();
+    completedDownload(root, QStringLiteral("broken.mp4"), std::nullopt, broken);
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() >= 4; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    ASSERT_NE(table, nullptr);
+    const auto middleOf = [&](const QString& name) {
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QModelIndex index = table->model()->index(row, 0);
+            if (index.data().toString() == name) {
+                const QImage shown = qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).pixmap(QSize(76, 46)).toImage();
+                return shown.pixelColor(shown.width() / 2, shown.height() / 2);
+            }
+        }
+        return QColor();
+    };
+    const auto isBlue = [](const QColor& c) { return c.blue() > 200 && c.red() < 60; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isBlue(middleOf(QStringLiteral("far"))); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isBlue(middleOf(QStringLiteral("moved"))); }, 10000));
+    ASSERT_TRUE(server.waitForRequests(3));
+    EXPECT_FALSE(isBlue(middleOf(QStringLiteral("broken"))));
+    screen->rootWatch()->noteChange();
+    clock->advance(std::chrono::milliseconds(900));
+    waitReconciled(*screen, 2);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/broken.png")), 1);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/far.png")), 1);
+}
+
 TEST_F(LibraryScreenTest, TheTagDialogGivesTheTextAsTypedOnAddAndIgnoresReturn)
 {
     const QString longTag(300, QLatin1Char('x'));
@@ -783,6 +841,15 @@ TEST_F(LibraryScreenTest, AChoiceAwayFromItsUsualValueShowsItsMenuInTheAccentCol
             auto* button = screen->findChild<QToolButton*>(name);
             EXPECT_EQ(libraryIconHasColour(button, accent), c.highlighted.contains(name))
                 << name.toStdString() << " with " << c.highlighted.join(QLatin1Char(',')).toStdString();
+            // The menu marks its current value alone with the 18 px check.
+            for (QAction* value : button->menu()->actions()) {
+                const QImage mark = value->icon().pixmap(QSize(18, 18)).toImage();
+                bool inked = false;
+                for (int y = 0; y < mark.height() && !inked; ++y)
+                    for (int x = 0; x < mark.width() && !inked; ++x)
+                        inked = qAlpha(mark.pixel(x, y)) > 0;
+                EXPECT_EQ(inked, value->isChecked()) << name.toStdString() << " " << value->text().toStdString();
+            }
         }
     }
 }
@@ -2304,6 +2371,25 @@ TEST_F(LibraryScreenTest, AMissingFolderIsRecreatedFromItsBannerAndTheUserIsTold
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
     auto* banner = screen->findChild<QWidget*>(QStringLiteral("library_collection_unavailable"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 10000));
+    EXPECT_TRUE(screen->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens/collection-unavailable.png")));
+    // The banner's 18 px glyph is drawn in its error tone.
+    const QImage glyph = banner->findChild<QLabel*>(QStringLiteral("library_collection_unavailable_icon"))->pixmap().toImage();
+    const QColor error = QColor::fromRgba(AppTheme::installed().scheme.error);
+    bool inTone = false;
+    for (int y = 0; y < glyph.height() && !inTone; ++y)
+        for (int x = 0; x < glyph.width() && !inTone; ++x)
+            inTone = qAlpha(glyph.pixel(x, y)) > 200 && QColor(glyph.pixel(x, y)).rgb() == error.rgb();
+    EXPECT_TRUE(inTone);
+    EXPECT_EQ(glyph.deviceIndependentSize().toSize(), QSize(18, 18));
+    EXPECT_FALSE(banner->findChild<QPushButton*>(QStringLiteral("library_recreate_collection_directory"))->icon().isNull());
+    // One line: in a narrow window its text ends in an ellipsis rather than wrapping.
+    auto* said = banner->findChild<QLabel*>(QStringLiteral("library_collection_unavailable_text"));
+    ASSERT_NE(said, nullptr);
+    const int oneLine = said->height();
+    screen->resize(360, 760);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return said->text().endsWith(QChar(0x2026)); }, 5000)) << said->text().toStdString();
+    EXPECT_EQ(said->height(), oneLine);
+    screen->resize(1400, 800);
 
     banner->findChild<QPushButton*>(QStringLiteral("library_recreate_collection_directory"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 10000));
@@ -2365,6 +2451,23 @@ TEST_F(LibraryScreenTest, TheNameDialogHoldsAHundredTwentyCharactersAndABlankNam
     }
 }
 
+// Moving files asks for a folder under "Move to folder": no folder (unsorted) first, then every
+// folder; a dismissed choice moves nothing.
+TEST_F(LibraryScreenTest, MovingFilesOffersUnsortedFirstThenEveryFolder)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    screen->selectItems({screen->items().front().id});
+    moveTarget = std::nullopt;
+    awaitTask(screen->moveSelectedItems());
+    ASSERT_EQ(moveChoices.size(), 1);
+    EXPECT_EQ(moveTitles.front(), l10n(QStringLiteral("library.moveToCollection")));
+    EXPECT_EQ(moveChoices.front().front(), std::pair(QString(), l10n(QStringLiteral("library.unsorted"))));
+    EXPECT_EQ(moveChoices.front().size(), screen->collections().size() + 1);
+    EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("top.mp4"))));
+}
+
 TEST_F(LibraryScreenTest, ADropWhoseIdsAreNotAllOnThePageMovesNothing)
 {
     writeFile(QDir(root).filePath(QStringLiteral("two.mp4")));
@@ -2382,6 +2485,31 @@ TEST_F(LibraryScreenTest, ADropWhoseIdsAreNotAllOnThePageMovesNothing)
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE collection_id = ?"), {music}),
               1);
+}
+
+// Dropped files go in the page's order whatever order the drag carried them in: the first of two
+// files of one name keeps it in the folder, the second takes the next free one.
+TEST_F(LibraryScreenTest, DroppedFilesOfOneNameMoveInThePagesOrder)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("Media/clip.mp4")), QByteArrayLiteral("from media"));
+    writeFile(QDir(root).filePath(QStringLiteral("Media/Photos 2024/clip.mp4")), QByteArrayLiteral("from photos"));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    state->setScope(LibrarySearchScope::allFolders);
+    state->setSearch(QStringLiteral("clip"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    QStringList ids;
+    for (const LibraryMediaItem& item : screen->items())
+        ids.prepend(item.id);
+    QFile first(QDir(screen->items().front().path).filePath(screen->items().front().filename));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray firstContent = first.readAll();
+    const QString music = collectionId(QStringLiteral("Music"));
+    awaitTask(screen->moveItems(ids, music));
+    QFile kept(QDir(root).filePath(QStringLiteral("Music/clip.mp4")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), firstContent);
+    EXPECT_EQ(QDir(QDir(root).filePath(QStringLiteral("Music"))).entryList({QStringLiteral("clip*")}, QDir::Files).size(), 2);
 }
 
 // A folder becomes a playlist of its own playable files that are on disk: through the downloads when

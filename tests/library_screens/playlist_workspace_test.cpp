@@ -393,6 +393,7 @@ TEST_F(PlaylistWorkspaceTest, RowsMoveOnlyByTheirHandlesAndCoversStackTwoThumbna
 // the first thumbnail.
 TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
 {
+    AppTheme::install(*qApp, AppTheme::lightTheme());
     const QList<qint64> ids = playlistOf(QStringLiteral("user_pics"), QStringLiteral("Pictures"), 3);
     const QString picture = QDir(root).filePath(QStringLiteral("thumb.png"));
     QImage image(160, 90, QImage::Format_RGB32);
@@ -442,6 +443,12 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return title->text().endsWith(QChar(0x2026)); }, 5000)) << title->text().toStdString();
     EXPECT_LE(title->heightForWidth(title->width()), 2 * title->fontMetrics().lineSpacing() + 2);
+    // Large beside the numbers under it, whether the theme sizes its text in points or pixels.
+    auto* metadata = w->findChild<QLabel*>(QStringLiteral("playlist_detail_metadata"));
+    if (metadata) {
+        EXPECT_GT(QFontInfo(title->font()).pixelSize(), QFontInfo(metadata->font()).pixelSize());
+    }
+    EXPECT_GT(QFontInfo(title->font()).pixelSize(), QFontInfo(w->font()).pixelSize());
     // The header's cover shows the first thumbnail over its whole front layer.
     auto* cover = w->findChild<QWidget*>(QStringLiteral("library_playlist_detail_user_pics"))
                       ->findChild<PlaylistStackedCover*>(QStringLiteral("playlist_stacked_cover"));
@@ -474,6 +481,77 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
     Localization::instance().load(QStringLiteral("en"));
 }
 
+#include "core/theme/desktop_appearance.h"
+
+#include <QAnimationDriver>
+
+namespace {
+// Animation time that moves only when the test moves it.
+class SteppedAnimationDriver : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return m_now; }
+    void step(qint64 ms)
+    {
+        // Animations started meanwhile join the timer on the next pass of the event loop, and
+        // count their time from the first tick that finds them there.
+        QCoreApplication::processEvents();
+        advance();
+        m_now += ms;
+        advance();
+    }
+
+private:
+    qint64 m_now = 0;
+};
+} // namespace
+
+// Ticking a row fades its tint in over 200 ms and unticking fades it out; where the desktop asks for
+// no animations the tint is there at once.
+TEST_F(PlaylistWorkspaceTest, ATickedRowsTintFadesInAndOutOrIsThereAtOnceWithoutAnimations)
+{
+    playlistOf(QStringLiteral("user_pics"), QStringLiteral("Pictures"), 2);
+    auto w = makeWorkspace();
+    w->openPlaylistItem(w->overview()->state().items.first());
+    idle(*w->detail());
+    auto* list = w->findChild<QListWidget*>(QStringLiteral("playlist_detail_list"));
+    ASSERT_EQ(list->count(), 2);
+    const auto firstRow = [&] { return list->itemWidget(list->item(0)); };
+    const auto tint = [&] { return firstRow()->property("tint").toReal(); };
+    const auto toggleFirst = [&] {
+        QPointer<QWidget> before = firstRow();
+        w->toggleDetailSelection(w->detail()->state().items.first());
+        // The rows are drawn anew once the tick is through.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !before; }, 5000));
+    };
+    EXPECT_EQ(tint(), 0.0);
+
+    SteppedAnimationDriver driver;
+    driver.install();
+    toggleFirst();
+    driver.step(0);
+    EXPECT_EQ(tint(), 0.0);
+    driver.step(100);
+    EXPECT_GT(tint(), 0.0);
+    EXPECT_LT(tint(), 1.0);
+    driver.step(150);
+    EXPECT_EQ(tint(), 1.0);
+    toggleFirst();
+    driver.step(0);
+    EXPECT_EQ(tint(), 1.0);
+    driver.step(250);
+    EXPECT_EQ(tint(), 0.0);
+    driver.uninstall();
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    toggleFirst();
+    EXPECT_EQ(tint(), 1.0);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+    // A row drawn again without a change keeps its tint.
+    awaitTask(w->detail()->reload());
+    idle(*w->detail());
+    EXPECT_EQ(tint(), 1.0);
+}
+
 TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefreshes)
 {
     const QList<qint64> ids = playlistOf(QStringLiteral("user_trip"), QStringLiteral("Trip"), 3);
@@ -499,6 +577,20 @@ TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefr
     w->openPlaylistItem(trip);
     idle(*w->detail());
     ASSERT_EQ(w->detail()->state().items.size(), 3);
+    // Its row's status: the warning glyph before "Missing file"; the others a dash alone.
+    auto* rows = w->findChild<QListWidget*>(QStringLiteral("playlist_detail_list"));
+    ASSERT_EQ(rows->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QWidget* row = rows->itemWidget(rows->item(i));
+        auto* text = row->findChild<QLabel*>(QStringLiteral("playlist_detail_status_text"));
+        ASSERT_NE(text, nullptr) << i;
+        auto* glyph = row->findChild<QLabel*>(QStringLiteral("playlist_detail_status_icon"));
+        EXPECT_EQ(text->text(), i == 1 ? l10n(QStringLiteral("playlistWorkspace.missingFile")) : QStringLiteral("–")) << i;
+        EXPECT_EQ(glyph != nullptr, i == 1) << i;
+        if (glyph) {
+            EXPECT_EQ(glyph->pixmap().deviceIndependentSize().toSize(), QSize(17, 17));
+        }
+    }
     awaitTask(w->playItem(w->detail()->state().items[2]));
     EXPECT_EQ(queueStart, 1);
     EXPECT_EQ(opened.last(), ids[2]);

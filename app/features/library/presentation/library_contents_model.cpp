@@ -86,6 +86,17 @@ QVariant LibraryContentsModel::headerData(int section, Qt::Orientation orientati
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
         return m_headers.at(section);
+    // The type, size, date and location columns are at least this wide; a longer text widens its
+    // column rather than being cut.
+    if (orientation == Qt::Horizontal && role == Qt::SizeHintRole) {
+        switch (section) {
+        case 1: return QSize(130, 42);
+        case 2: return QSize(110, 42);
+        case 3: return QSize(166, 42);
+        case kLocationColumn: return QSize(150, 42);
+        default: break;
+        }
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -280,7 +291,7 @@ void LibraryContentsDelegate::paintCard(QPainter* painter, const QStyleOptionVie
     if (folder) {
         const QIcon icon = option.widget ? option.widget->style()->standardIcon(QStyle::SP_DirIcon)
                                          : QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-        const int side = std::min(64, upper.height());
+        const int side = std::min(48, upper.height());
         icon.paint(painter, QRect(upper.center() - QPoint(side / 2, side / 2), QSize(side, side)));
     } else {
         QPainterPath box;

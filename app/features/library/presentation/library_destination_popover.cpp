@@ -1,6 +1,7 @@
 #include "features/library/presentation/library_destination_popover.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
@@ -15,6 +16,7 @@
 
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,11 +25,14 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvo {
 
@@ -69,6 +74,111 @@ std::optional<QString> askCollectionNameInDialog(QWidget* parent, QString title)
     if (name.isEmpty())
         return std::nullopt;
     return name;
+}
+
+constexpr int kDestinationFolderIconSize = 19;
+
+// A font made larger or smaller, whether its size is held in points or in pixels (the theme sets
+// pixels, which leaves the point size unknown).
+void scaleDestinationFont(QFont& font, double factor)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(int(std::lround(font.pixelSize() * factor)));
+}
+
+// A folder row's icon: the closed folder, and the open one (the icon's "on" state) while the row
+// shows its children.
+QIcon destinationFolderIcon(const QColor& colour)
+{
+    QIcon icon;
+    const QSize size(kDestinationFolderIconSize, kDestinationFolderIconSize);
+    icon.addPixmap(AppIcon::icon(QStringLiteral("folder"), colour, kDestinationFolderIconSize).pixmap(size), QIcon::Normal,
+                   QIcon::Off);
+    icon.addPixmap(AppIcon::icon(QStringLiteral("folder_open"), colour, kDestinationFolderIconSize).pixmap(size),
+                   QIcon::Normal, QIcon::On);
+    return icon;
+}
+
+// Draws each row's folder open or closed as the row is, and names what the row's arrow does.
+class DestinationRowDelegate : public QStyledItemDelegate {
+public:
+    explicit DestinationRowDelegate(QTreeView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        const QModelIndex first = index.siblingAtColumn(0);
+        if (event->type() == QEvent::ToolTip && index.column() == 0 && first.model()->hasChildren(first)) {
+            const QRect row = m_view->visualRect(first);
+            const bool rtl = m_view->layoutDirection() == Qt::RightToLeft;
+            const int x = event->pos().x();
+            const bool onArrow = rtl ? x > row.right() && x <= row.right() + m_view->indentation()
+                                     : x < row.left() && x >= row.left() - m_view->indentation();
+            if (onArrow) {
+                QToolTip::showText(event->globalPos(),
+                                   l10n(m_view->isExpanded(first) ? QStringLiteral("common.collapse")
+                                                                  : QStringLiteral("common.expand")),
+                                   view);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // The current choice's mark is drawn as the 18 px check in the primary colour.
+        if (index.column() == 1 && option->text == QStringLiteral("✓")) {
+            option->text.clear();
+            option->icon = AppIcon::icon(QStringLiteral("check"), QColor::fromRgba(AppTheme::installed().scheme.primary), 18);
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->decorationSize = QSize(18, 18);
+            option->decorationAlignment = Qt::AlignCenter;
+            return;
+        }
+        if (index.column() != 0 || option->icon.isNull())
+            return;
+        const bool open = m_view->isExpanded(index) && index.model()->hasChildren(index);
+        const QSize size(kDestinationFolderIconSize, kDestinationFolderIconSize);
+        option->icon = QIcon(option->icon.pixmap(size, QIcon::Normal, open ? QIcon::On : QIcon::Off));
+        option->decorationSize = size;
+    }
+
+private:
+    QTreeView* m_view;
+};
+
+// A footer row: a 20 px icon, 12 before the label, the label from the row's start and, when the
+// row is the current choice, a check at its end.
+QPushButton* destinationFooterRow(QWidget* parent, const QString& objectName, const QString& icon, const QString& label,
+                                  bool checked)
+{
+    auto* row = new QPushButton(label, parent);
+    row->setObjectName(objectName);
+    row->setFlat(true);
+    row->setFixedHeight(40);
+    row->setIconSize(QSize(20, 20));
+    row->setIcon(AppIcon::icon(icon, QColor::fromRgba(AppTheme::installed().scheme.primary), 20));
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 8px; padding-right: 34px; }"));
+    // The style puts a few pixels between icon and text; spaces make up the rest of the 12.
+    row->setText(QStringLiteral("  ") + label);
+    row->setAccessibleName(label);
+    if (checked) {
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 8, 0);
+        line->addStretch(1);
+        auto* check = new QLabel(row);
+        check->setObjectName(objectName + QStringLiteral("_check"));
+        check->setPixmap(AppIcon::icon(QStringLiteral("check"), QColor::fromRgba(AppTheme::installed().scheme.primary), 18)
+                             .pixmap(18, 18));
+        check->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(check);
+    }
+    return row;
 }
 
 QFrame* destinationDivider(QWidget* parent)
@@ -137,15 +247,19 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(8, 0, 0, 0);
     auto* title = new QLabel(l10n("home.preset.saveLocation"), header);
+    title->setObjectName(QStringLiteral("library_destination_title"));
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::DemiBold);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.1);
+    scaleDestinationFont(titleFont, 1.1);
     title->setFont(titleFont);
     headerRow->addWidget(title, 1);
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("library_destination_close"));
-    close->setText(QStringLiteral("✕"));
+    close->setAutoRaise(true);
+    close->setIconSize(QSize(20, 20));
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgb(installedRole(&AppSemanticColors::textSecondary)), 20));
     close->setToolTip(l10n("common.close"));
+    close->setAccessibleName(l10n("common.close"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     headerRow->addWidget(close);
     column->addWidget(header);
@@ -154,7 +268,7 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     auto* foldersLabel = new QLabel(l10n("navigation.folders").toUpper(), frame);
     QFont small = foldersLabel->font();
     small.setBold(true);
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    scaleDestinationFont(small, 0.85);
     foldersLabel->setFont(small);
     foldersLabel->setContentsMargins(8, 8, 8, 4);
     column->addWidget(foldersLabel);
@@ -198,6 +312,8 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     m_treeView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_treeView->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_treeView->setIndentation(20);
+    m_treeView->setIconSize(QSize(kDestinationFolderIconSize, kDestinationFolderIconSize));
+    m_treeView->setItemDelegate(new DestinationRowDelegate(m_treeView));
     m_treeView->setUniformRowHeights(true);
     m_treeView->setFrameShape(QFrame::NoFrame);
     m_treeView->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(kDestinationRowHeight));
@@ -236,11 +352,8 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     column->addWidget(m_breadcrumb);
     column->addWidget(destinationDivider(frame));
 
-    m_newFolder = new QPushButton(destinationText(QStringLiteral("newFolder")), frame);
-    m_newFolder->setObjectName(QStringLiteral("library_destination_new_folder"));
-    m_newFolder->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-    m_newFolder->setFlat(true);
-    m_newFolder->setFixedHeight(40);
+    m_newFolder = destinationFooterRow(frame, QStringLiteral("library_destination_new_folder"),
+                                       QStringLiteral("create_new_folder"), destinationText(QStringLiteral("newFolder")), false);
     m_newFolder->setEnabled(false);
     connect(m_newFolder, &QPushButton::clicked, this, [this] {
         QCoro::Task<> creating = createFolder();
@@ -248,14 +361,10 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     });
     column->addWidget(m_newFolder);
     if (m_allowComputerFolder) {
-        QString label = destinationText(QStringLiteral("chooseFolderOnComputer"));
-        if (m_usesComputerFolder)
-            label += QStringLiteral("  ✓");
-        auto* computer = new QPushButton(label, frame);
-        computer->setObjectName(QStringLiteral("library_destination_computer_folder"));
-        computer->setIcon(AppIcon::icon(QStringLiteral("folder_open"), palette().color(QPalette::ButtonText), 18));
-        computer->setFlat(true);
-        computer->setFixedHeight(40);
+        QPushButton* computer = destinationFooterRow(frame, QStringLiteral("library_destination_computer_folder"),
+                                                     QStringLiteral("folder_open"),
+                                                     destinationText(QStringLiteral("chooseFolderOnComputer")),
+                                                     m_usesComputerFolder);
         connect(computer, &QPushButton::clicked, this,
                 [this] { choose(LibraryDestinationChoice{LibraryDestinationChoiceType::computerFolder, std::nullopt}); });
         column->addWidget(computer);
@@ -323,7 +432,7 @@ void LibraryDestinationPopover::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     placeInWindow();
     auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
-    fade->setDuration(140);
+    fade->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 140);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     fade->setEasingCurve(QEasingCurve::OutCubic);
@@ -384,13 +493,18 @@ void LibraryDestinationPopover::refreshTree()
         m_treeArea->setCurrentIndex(0);
         return;
     }
-    const QColor accent = palette().color(QPalette::Highlight);
+    // The current choice is marked in the theme's primary colour, not the selection colour.
+    const QColor accent = QColor::fromRgba(AppTheme::installed().scheme.primary);
     QColor shade = accent;
     shade.setAlphaF(0.1);
     // The current destination carries a check in its second column, both on a tint of the accent.
+    const QIcon folder = destinationFolderIcon(QColor::fromRgb(installedRole(&AppSemanticColors::textMuted)));
+    const QIcon currentFolder = destinationFolderIcon(accent);
     const auto row = [&](const QString& id, const QString& name, const QString& tip, bool bold, bool current) {
         KeyedTreeNode node;
         node.key = id;
+        node.icon = current ? currentFolder : folder;
+        node.iconKey = current ? 2 : 1;
         node.cells = {KeyedTreeCell{name, tip, {}, current ? shade : QColor(), bold},
                       current ? KeyedTreeCell{QStringLiteral("✓"), {}, accent, shade, false} : KeyedTreeCell{}};
         return node;

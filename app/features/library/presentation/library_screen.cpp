@@ -3,6 +3,8 @@
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_compact_inspector.h"
@@ -39,6 +41,15 @@ namespace tarvo {
 using namespace library_screen;
 
 namespace {
+
+// A one-line banner's text is kept whole and cut to the room it has; the others wrap.
+void setLibraryBannerText(QLabel* label, const QString& text)
+{
+    if (auto* oneLine = dynamic_cast<OneLineLabel*>(label))
+        oneLine->setFullText(text);
+    else
+        label->setText(text);
+}
 
 // The grip between two panes: a drag hands its distance along the reading direction, its end
 // stores the widths.
@@ -148,9 +159,12 @@ void LibraryScreen::buildExplorer()
     m_progress->hide();
     outer->addWidget(m_progress);
 
-    // The tone at 10 % behind the text and 45 % on the border (an eight-digit name would put the
-    // alpha first and read as another colour).
-    auto banner = [this, outer](const QString& name, QStyle::StandardPixmap icon, QLabel*& text, const QString& colour) {
+    // The tone behind the text (10 %) and on the border (45 %), a missing folder's error a little
+    // lighter (8 % and 40 %); the glyph in the tone itself (an eight-digit name would put the alpha
+    // first and read as another colour).
+    // A one-line banner cuts its text with an ellipsis; the others wrap.
+    auto banner = [this, outer](const QString& name, const QString& icon, QLabel*& text, const QString& colour,
+                                bool oneLine, double fill = 0.10, double edge = 0.45) {
         auto* box = new QWidget(this);
         box->setObjectName(name);
         box->setAttribute(Qt::WA_StyledBackground);
@@ -158,42 +172,50 @@ void LibraryScreen::buildExplorer()
         auto rgba = [&tone](double alpha) {
             return QStringLiteral("rgba(%1, %2, %3, %4)").arg(tone.red()).arg(tone.green()).arg(tone.blue()).arg(int(std::lround(alpha * 255)));
         };
-        box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }").arg(name, rgba(0.10), rgba(0.45)));
+        box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }").arg(name, rgba(fill), rgba(edge)));
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(8);
         auto* glyph = new QLabel(box);
-        glyph->setPixmap(style()->standardIcon(icon).pixmap(18, 18));
+        glyph->setObjectName(name + QStringLiteral("_icon"));
+        glyph->setPixmap(AppIcon::icon(icon, tone, 18).pixmap(18, 18));
         row->addWidget(glyph);
-        text = new QLabel(box);
-        text->setWordWrap(true);
+        if (oneLine) {
+            text = new OneLineLabel(QString(), box);
+        } else {
+            text = new QLabel(box);
+            text->setWordWrap(true);
+        }
         row->addWidget(text, 1);
         outer->addSpacing(8);
         outer->addWidget(box);
         box->hide();
         return box;
     };
-    m_recoveryBanner = banner(QStringLiteral("library_recovery_banner"), QStyle::SP_MessageBoxWarning, m_recoveryText,
-                              QColor::fromRgba(AppTheme::installed().scheme.tertiary).name());
-    m_recoveryText->setWordWrap(false);
+    m_recoveryBanner = banner(QStringLiteral("library_recovery_banner"), QStringLiteral("warning_rounded"), m_recoveryText,
+                              QColor::fromRgba(AppTheme::installed().scheme.tertiary).name(), true);
     m_recoveryText->setObjectName(QStringLiteral("library_recovery_text"));
     m_recoveryRetry = new QPushButton(m_recoveryBanner);
     m_recoveryRetry->setObjectName(QStringLiteral("library_recovery_retry"));
     m_recoveryRetry->setFlat(true);
-    m_recoveryRetry->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    m_recoveryRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), QColor::fromRgba(AppTheme::installed().scheme.primary), 17));
     m_recoveryRetry->setIconSize(QSize(17, 17));
     static_cast<QHBoxLayout*>(m_recoveryBanner->layout())->addWidget(m_recoveryRetry);
     connect(m_recoveryRetry, &QPushButton::clicked, this, [this] {
         QCoro::Task<> recovering = readRecovery(true);
         QCoro::connect(std::move(recovering), this, [] {});
     });
-    m_offlineBanner = banner(QStringLiteral("library_storage_offline"), QStyle::SP_DriveNetIcon, m_offlineText,
-                             QStringLiteral("#b45309"));
-    m_unavailableBanner = banner(QStringLiteral("library_collection_unavailable"), QStyle::SP_DirClosedIcon,
-                                 m_unavailableText, QStringLiteral("#dc2626"));
+    m_offlineBanner = banner(QStringLiteral("library_storage_offline"), QStringLiteral("cloud_off"), m_offlineText,
+                             QColor::fromRgba(installedRole(&AppSemanticColors::warning)).name(), false);
+    m_unavailableBanner = banner(QStringLiteral("library_collection_unavailable"), QStringLiteral("folder_off"),
+                                 m_unavailableText, QColor::fromRgba(AppTheme::installed().scheme.error).name(), true, 0.08, 0.40);
+    m_unavailableText->setObjectName(QStringLiteral("library_collection_unavailable_text"));
     m_recreateButton = new QPushButton(m_unavailableBanner);
     m_recreateButton->setObjectName(QStringLiteral("library_recreate_collection_directory"));
     m_recreateButton->setFlat(true);
+    m_recreateButton->setIconSize(QSize(17, 17));
+    m_recreateButton->setIcon(
+        AppIcon::icon(QStringLiteral("create_new_folder"), QColor::fromRgba(AppTheme::installed().scheme.primary), 17));
     static_cast<QHBoxLayout*>(m_unavailableBanner->layout())->addWidget(m_recreateButton);
     connect(m_recreateButton, &QPushButton::clicked, this, [this] {
         const auto* c = std::get_if<LibraryCollectionSelection>(&m_state->selection());
@@ -254,9 +276,9 @@ void LibraryScreen::buildExplorer()
 void LibraryScreen::retranslate()
 {
     m_offlineText->setText(lx(QStringLiteral("storageOfflineBody")));
-    m_recoveryText->setText(lxp(QStringLiteral("fileOperationsNeedAttention"), m_unresolved));
+    setLibraryBannerText(m_recoveryText, lxp(QStringLiteral("fileOperationsNeedAttention"), m_unresolved));
     m_recoveryRetry->setText(l10n(QStringLiteral("common.retry")));
-    m_unavailableText->setText(lx(QStringLiteral("collectionFolderUnavailable")));
+    setLibraryBannerText(m_unavailableText, lx(QStringLiteral("collectionFolderUnavailable")));
     m_recreateButton->setText(lx(QStringLiteral("recreateFolder")));
     m_folderFilter->setPlaceholderText(lx(QStringLiteral("filterFolders")));
     retranslateToolbar();
@@ -455,7 +477,7 @@ void LibraryScreen::applyLayout()
     m_progress->setVisible(m_operationRunning);
     m_recoveryBanner->setVisible(m_unresolved > 0);
     if (m_unresolved > 0)
-        m_recoveryText->setText(lxp(QStringLiteral("fileOperationsNeedAttention"), m_unresolved));
+        setLibraryBannerText(m_recoveryText, lxp(QStringLiteral("fileOperationsNeedAttention"), m_unresolved));
     m_offlineBanner->setVisible(m_state->storageOffline());
     m_unavailableBanner->setVisible(std::holds_alternative<LibraryCollectionSelection>(m_state->selection()) &&
                                     m_selectedFolderAvailable == false);

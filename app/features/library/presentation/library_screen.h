@@ -282,6 +282,8 @@ private:
     void toggleSearch();
     // The drawn glyphs take the colours of the theme in force.
     void retintToolbar();
+    void showViewToggle();
+    void fetchRowThumbnail(const QString& address);
     void showSearchControls();
     void refreshToolbar();
     // The toolbar in a column that wide: the new-folder command at the width of its widest text in
@@ -349,6 +351,10 @@ private:
     // The total of the node is counted apart from its page: until it is known the footer says so.
     bool m_countLoaded = false;
     std::optional<QString> m_itemsError;
+    // Network pictures of the rows: those being fetched and those that could not be had.
+    QSet<QString> m_thumbnailsFetching;
+    QSet<QString> m_thumbnailsFailed;
+    bool m_thumbnailRebuildPending = false;
     std::unique_ptr<LibraryWatch> m_collectionsWatch;
     std::unique_ptr<LibraryWatch> m_countsWatch;
     std::unique_ptr<LibraryWatch> m_itemsWatch;

@@ -13,6 +13,7 @@
 
 #include <limits>
 
+#include <QSet>
 #include <QClipboard>
 #include <QCoroFuture>
 #include <QDir>
@@ -354,10 +355,12 @@ QCoro::Task<> LibraryScreen::importMedia(bool folder, std::optional<QString> col
 QCoro::Task<> LibraryScreen::moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId)
 {
     QPointer<LibraryScreen> self(this);
+    // In the page's order, not the drag's: where two files share a name, the one listed first keeps it.
     QList<LibraryMediaItem> moving;
-    for (const QString& id : mediaIds) {
-        if (const std::optional<LibraryMediaItem> item = itemById(id))
-            moving << *item;
+    const QSet<QString> wanted(mediaIds.begin(), mediaIds.end());
+    for (const LibraryMediaItem& item : m_items) {
+        if (wanted.contains(item.id))
+            moving << item;
     }
     // All or nothing: ids dragged from a page that has since changed would otherwise move a part of what the
     // user picked up.
@@ -378,7 +381,8 @@ QCoro::Task<> LibraryScreen::moveSelectedItems()
     const QStringList ids = selectedItemIds();
     if (ids.isEmpty())
         co_return;
-    QList<std::pair<QString, QString>> choices{{QString(), libraryRootLabel(root())}};
+    // No folder first (the files become unsorted), then every folder, the one they are in too.
+    QList<std::pair<QString, QString>> choices{{QString(), lx(QStringLiteral("unsorted"))}};
     for (const LibraryCollection& c : m_collections) {
         const QList<LibraryBreadcrumbSegment> chain = libraryBreadcrumbSegments(
             m_collections, LibraryCollectionSelection{c.id}, QString(), QString(), systemNodeLabel);
@@ -387,7 +391,7 @@ QCoro::Task<> LibraryScreen::moveSelectedItems()
             names << chain[i].label;
         choices.push_back({c.id, names.join(QStringLiteral(" / "))});
     }
-    const std::optional<QString> target = m_services.prompts.chooseTarget(this, lx(QStringLiteral("moveSelected")), choices);
+    const std::optional<QString> target = m_services.prompts.chooseTarget(this, lx(QStringLiteral("moveToCollection")), choices);
     if (!self || !target)
         co_return;
     QCoro::Task<> moving = moveItems(ids, target->isEmpty() ? std::nullopt : std::optional<QString>(*target));

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -41,28 +42,52 @@ using namespace library_screen;
 namespace {
 
 constexpr QSize kRowThumbnailSize(76, 46);
+constexpr int kMediaRowHeight = 64;
+constexpr int kFolderRowHeight = 58;
 
-// A row's picture: the download's thumbnail when it lies on this disk, cut to cover the box, else
-// a movie icon, both on the theme's highest surface tone with rounded corners. Pictures are kept
-// by file, size, change time and theme, so a rebuild of the rows decodes nothing again.
-// Addresses on the network are not fetched for a row: they show the movie icon.
-// The download's preferred thumbnail when it is a picture on this disk; empty otherwise.
-QString libraryLocalThumbnail(const LibraryMediaItem& item)
+// A row's picture: the download's preferred thumbnail, else its thumbnail address, cut to cover
+// the box; a movie icon where neither can be drawn; both on the theme's highest surface tone with
+// rounded corners. Pictures are kept by file, size, change time and theme, so a rebuild of the rows
+// decodes nothing again. A picture on the network is drawn from the image cache's copy on disk
+// once the screen has fetched it.
+bool libraryIsNetworkThumbnail(const QString& address)
 {
-    if (item.download) {
-        if (const std::optional<QString> preferred = item.download->preferredThumbnail()) {
-            const QString local = AppCachedImage::isLocalPath(*preferred) ? AppCachedImage::localFilePath(*preferred) : QString();
+    const QString scheme = QUrl(address).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// The file to draw a row's picture from, or empty. `wanted` is the network address still to fetch
+// before a picture can be drawn, when there is one; addresses in `failed` are passed over.
+QString libraryLocalThumbnail(const LibraryMediaItem& item, const QSet<QString>& failed = {}, QString* wanted = nullptr)
+{
+    if (!item.download)
+        return {};
+    QStringList sources;
+    if (const std::optional<QString> preferred = item.download->preferredThumbnail())
+        sources << *preferred;
+    const QString remote = item.download->thumbnail.value_or(QString()).trimmed();
+    if (!remote.isEmpty() && !sources.contains(remote))
+        sources << remote;
+    for (const QString& source : sources) {
+        if (AppCachedImage::isLocalPath(source)) {
+            const QString local = AppCachedImage::localFilePath(source);
             if (!local.isEmpty() && QFileInfo(local).isFile())
                 return local;
+        } else if (libraryIsNetworkThumbnail(source) && !failed.contains(source)) {
+            const QString copy = widgetImageCache().cacheFileFor(source);
+            if (QFileInfo(copy).isFile())
+                return copy;
+            if (wanted)
+                *wanted = source;
+            return {};
         }
     }
     return {};
 }
 
-QPixmap libraryRowThumbnail(const LibraryMediaItem& item, int& key)
+QPixmap libraryRowThumbnail(const QString& file, int& key)
 {
     const AppThemeData theme = AppTheme::installed();
-    const QString file = libraryLocalThumbnail(item);
     const QFileInfo info(file);
     const QString cacheKey = QStringLiteral("library-row-thumbnail|%1|%2|%3|%4")
                                  .arg(file)
@@ -291,10 +316,10 @@ QWidget* LibraryScreen::buildContents()
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
-    // Rows hold their 76 by 46 pictures whole.
+    // Rows hold their 76 by 46 pictures whole: a file's row is 64 high, a folder's 58.
     m_table->setIconSize(kRowThumbnailSize);
-    m_table->verticalHeader()->setMinimumSectionSize(kRowThumbnailSize.height() + 8);
-    m_table->verticalHeader()->setDefaultSectionSize(kRowThumbnailSize.height() + 8);
+    m_table->verticalHeader()->setMinimumSectionSize(kFolderRowHeight);
+    m_table->verticalHeader()->setDefaultSectionSize(kMediaRowHeight);
     m_table->horizontalHeader()->setObjectName(QStringLiteral("library_table_header"));
     m_table->horizontalHeader()->setFixedHeight(42);
     m_rowDelegate = new LibraryContentsDelegate(LibraryContentsDelegate::Shape::row, m_table);
@@ -595,11 +620,15 @@ void LibraryScreen::rebuildContents()
         LibraryContentsRow& row = rows.emplace_back();
         row.kind = kItemRow;
         row.id = item.id;
+        QString wanted;
+        row.pictureFile = libraryLocalThumbnail(item, m_thumbnailsFailed, &wanted);
+        if (!wanted.isEmpty())
+            fetchRowThumbnail(wanted);
         if (missing) {
             row.icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
             row.iconKey = QStyle::SP_MessageBoxWarning;
         } else {
-            row.icon = QIcon(libraryRowThumbnail(item, row.iconKey));
+            row.icon = QIcon(libraryRowThumbnail(row.pictureFile, row.iconKey));
         }
         setRunColumn(row, 0, item.displayTitle());
         row.tip = leftToRightRun(item.fullPath()) + (missing ? QStringLiteral("\n") + lx(QStringLiteral("missing")) : QString());
@@ -620,13 +649,14 @@ void LibraryScreen::rebuildContents()
             row.secondLine = parts.join(QStringLiteral("  ·  "));
         }
         row.caption = gone ? lx(QStringLiteral("missing")) : leftToRightRun(FileUtils::formatBytes(item.sizeBytes));
-        row.pictureFile = libraryLocalThumbnail(item);
         row.shown[3] = libraryDateText(item.updatedAt);
         if (m_state->searchActive())
             setRunColumn(row, LibraryContentsModel::kLocationColumn, libraryRootLabel(item.path));
     }
     // The rows that stay keep their selection in both views; those gone leave it.
     m_contents->setRows(rows);
+    for (int r = 0; r < int(rows.size()); ++r)
+        m_table->verticalHeader()->resizeSection(r, rows[r].kind == kFolderRow ? kFolderRowHeight : kMediaRowHeight);
     // The kind, size and date columns take the width of their widest text at once: a row changed
     // in place does not make the header measure them.
     static_cast<ContentsHeader*>(m_table->horizontalHeader())->measureAgain();
@@ -643,10 +673,39 @@ void LibraryScreen::rebuildContents()
     m_contentsStack->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty)
                                             : m_gridView ? static_cast<QWidget*>(m_grid) : m_table);
     refreshFooter();
-    m_viewToggle->setIcon(style()->standardIcon(m_gridView ? QStyle::SP_FileDialogDetailedView
-                                                           : QStyle::SP_FileDialogListView));
-    m_viewToggle->setToolTip(m_gridView ? lx(QStringLiteral("listView")) : lx(QStringLiteral("gridView")));
+    showViewToggle();
     m_rebuilding = false;
+}
+
+void LibraryScreen::fetchRowThumbnail(const QString& address)
+{
+    if (m_thumbnailsFetching.contains(address))
+        return;
+    m_thumbnailsFetching.insert(address);
+    const DecodeBound bound = AppCachedImage::networkBound(kRowThumbnailSize.width(), kRowThumbnailSize.height(),
+                                                           devicePixelRatioF());
+    widgetImageCache().load(address, bound, this, [this, address](const QImage& image, const QString&) {
+        m_thumbnailsFetching.remove(address);
+        // A picture that cannot be had gives way to the next source, or to the movie icon.
+        if (image.isNull())
+            m_thumbnailsFailed.insert(address);
+        if (m_thumbnailRebuildPending)
+            return;
+        m_thumbnailRebuildPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_thumbnailRebuildPending = false;
+            rebuildContents();
+        });
+    });
+}
+
+void LibraryScreen::showViewToggle()
+{
+    // The toggle shows the view it leads to.
+    m_viewToggle->setIconSize(QSize(20, 20));
+    m_viewToggle->setIcon(AppIcon::icon(m_gridView ? QStringLiteral("view_list") : QStringLiteral("grid_view"),
+                                        QColor::fromRgb(installedRole(&AppSemanticColors::textPrimary)), 20));
+    m_viewToggle->setToolTip(m_gridView ? lx(QStringLiteral("listView")) : lx(QStringLiteral("gridView")));
 }
 
 void LibraryScreen::refreshFooter()

@@ -72,6 +72,7 @@ void fillLibraryChoices(QToolButton* button, const QString& name, const QStringL
     button->setAccessibleName(name);
     QMenu* menu = button->menu();
     menu->clear();
+    button->setProperty("checkDrawn", QVariant());
     qDeleteAll(menu->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly));
     auto* group = new QActionGroup(menu);
     for (int i = 0; i < values.size(); ++i) {
@@ -82,11 +83,24 @@ void fillLibraryChoices(QToolButton* button, const QString& name, const QStringL
     }
 }
 
+// The current value is checked and carries the 18 px check mark, in the icon slot that every value
+// keeps (an empty one on the others), so that the labels line up.
 void checkLibraryChoice(QToolButton* button, int index)
 {
     const QList<QAction*> values = button->menu()->actions();
     if (index >= 0 && index < values.size())
         values[index]->setChecked(true);
+    const QRgb colour = installedRole(&AppSemanticColors::textPrimary);
+    const QString drawn = QStringLiteral("%1|%2").arg(index).arg(colour);
+    if (button->property("checkDrawn").toString() == drawn)
+        return;
+    button->setProperty("checkDrawn", drawn);
+    QPixmap blank(QSize(18, 18) * button->devicePixelRatioF());
+    blank.setDevicePixelRatio(button->devicePixelRatioF());
+    blank.fill(Qt::transparent);
+    const QIcon check = AppIcon::icon(QStringLiteral("check"), QColor::fromRgb(colour), 18);
+    for (int i = 0; i < values.size(); ++i)
+        values[i]->setIcon(i == index ? check : QIcon(blank));
 }
 
 } // namespace
@@ -154,8 +168,6 @@ QWidget* LibraryScreen::buildToolbar()
     m_commandRow = second;
     m_addSelectionToPlaylist =
         libraryIconButton(bar, QStringLiteral("library_add_selection_to_playlist"), QStyle::SP_FileDialogNewFolder);
-    m_addSelectionToPlaylist->setText(QStringLiteral("+"));
-    m_addSelectionToPlaylist->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(m_addSelectionToPlaylist, &QToolButton::clicked, this, [this] {
         QCoro::connect(addItemsToPlaylist(selectedItemIds()), this, [] {});
     });
@@ -206,7 +218,8 @@ QWidget* LibraryScreen::buildToolbar()
     second->addWidget(m_viewToggle);
     m_newFolder = new QPushButton(bar);
     m_newFolder->setObjectName(QStringLiteral("library_new_folder"));
-    m_newFolder->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    m_newFolder->setProperty("variant", QStringLiteral("outlined"));
+    m_newFolder->setIconSize(QSize(20, 20));
     m_newFolder->setFixedHeight(40);
     connect(m_newFolder, &QPushButton::clicked, this, [this] {
         QCoro::Task<> creating = createCollection(std::nullopt);
@@ -355,10 +368,24 @@ void LibraryScreen::retintToolbar()
     const QString box = QStringLiteral("QToolButton { border: 1px solid rgba(%1, %2, %3, %4); border-radius: 7px; padding: 0; }"
                                        "QToolButton::menu-indicator { image: none; width: 0; }")
                             .arg(border.red()).arg(border.green()).arg(border.blue()).arg(border.alphaF(), 0, 'f', 2);
+    // The second row's icon buttons are outlined alike, their glyphs drawn in the text colour.
+    const QColor ink = QColor::fromRgb(installedRole(&AppSemanticColors::textPrimary));
+    for (const auto& [button, glyph] : {std::pair{m_addSelectionToPlaylist, QStringLiteral("playlist_add")},
+                                        std::pair{m_moveSelection, QStringLiteral("drive_file_move")},
+                                        std::pair{m_refresh, QStringLiteral("refresh")},
+                                        std::pair{m_add, QStringLiteral("add")}}) {
+        button->setIconSize(QSize(20, 20));
+        button->setIcon(AppIcon::icon(glyph, ink, 20));
+    }
+    for (QToolButton* button : {m_addSelectionToPlaylist, m_moveSelection, m_searchToggle, m_refresh, m_viewToggle, m_add})
+        button->setStyleSheet(box);
+    m_newFolder->setIcon(AppIcon::icon(QStringLiteral("create_new_folder"), ink, 20));
+    showViewToggle();
     for (QToolButton* choice : {m_scope, m_filter, m_sort}) {
         choice->setStyleSheet(box);
         choice->menu()->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px 0 4px; }"
-                                                     "QMenu::indicator { width: 18px; height: 18px; padding: 0 3px; }"));
+                                                     "QMenu::indicator { width: 0; height: 0; }"
+                                                     "QMenu::icon { width: 18px; height: 18px; padding: 0 3px; }"));
     }
     m_add->menu()->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     const QColor muted = QColor::fromRgb(installedRole(&AppSemanticColors::textMuted));

@@ -5,6 +5,7 @@
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
@@ -16,6 +17,7 @@
 #include "core/widgets/turning_ring.h"
 
 #include <QAbstractItemModel>
+#include <cmath>
 #include <QCheckBox>
 #include <QCoroFuture>
 #include <QDialog>
@@ -29,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -36,6 +39,7 @@
 #include <QTimer>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -77,6 +81,16 @@ QWidget* playlistDetailThumbnail(const QString& address, QWidget* parent)
 constexpr int kOverviewList = 2;
 constexpr int kOverviewGrid = 3;
 constexpr int kPlaylistQueuePage = 500;
+
+// A font made larger or smaller, whether its size is held in points or in pixels (the theme sets
+// pixels, which leaves the point size unknown).
+void scalePlaylistFont(QFont& font, double factor)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(int(std::lround(font.pixelSize() * factor)));
+}
 
 QString wx(const QString& key, const TrNamedArgs& named = {})
 {
@@ -127,6 +141,52 @@ bool isDetailHandle(const QWidget* widget)
 }
 
 // The detail list reorders only by a row's handle: a drag that starts anywhere else is no drag.
+// A detail row, under the selection's tint in a share from 0 (none) to 1 (the whole 8 % of the
+// accent). A row that is ticked or unticked fades its tint over 200 ms, unless the desktop asks for
+// no animations; the share it ends at is readable as the "tint" property.
+class PlaylistDetailRowSurface : public QWidget {
+public:
+    static constexpr int kTintFadeMs = 200;
+
+    PlaylistDetailRowSurface(QColor accent, QWidget* parent) : QWidget(parent), m_accent(accent) {}
+
+    void fadeTint(qreal from, qreal to)
+    {
+        setTint(to);
+        if (from == to || DesktopAppearance::instance().animationsDisabled())
+            return;
+        setTint(from);
+        auto* fade = new QVariantAnimation(this);
+        fade->setDuration(kTintFadeMs);
+        fade->setStartValue(from);
+        fade->setEndValue(to);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setTint(value.toReal()); });
+        connect(fade, &QVariantAnimation::finished, this, [this, to] { setTint(to); });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_tint <= 0)
+            return;
+        QColor shade = m_accent;
+        shade.setAlphaF(0.08 * m_tint);
+        QPainter(this).fillRect(rect(), shade);
+    }
+
+private:
+    void setTint(qreal tint)
+    {
+        m_tint = tint;
+        setProperty("tint", tint);
+        update();
+    }
+
+    QColor m_accent;
+    qreal m_tint = 0;
+};
+
 class PlaylistDetailList : public QListWidget {
 public:
     using QListWidget::QListWidget;
@@ -298,7 +358,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     auto* title = plainLabel(QString(), headerBar);
     keepTranslated([title] { title->setText(wx(QStringLiteral("playlists"))); });
     QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() * 1.4);
+    scalePlaylistFont(big, 1.4);
     big.setWeight(QFont::DemiBold);
     title->setFont(big);
     // As high as the search field, so that the parts of one line stand on one middle.
@@ -462,7 +522,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     title->setObjectName(QStringLiteral("playlist_detail_title"));
     m_detailTitle = title;
     QFont big = m_detailTitle->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
+    scalePlaylistFont(big, 1.6);
     big.setWeight(QFont::DemiBold);
     m_detailTitle->setFont(big);
     headText->addWidget(m_detailTitle);
@@ -845,29 +905,34 @@ void PlaylistLibraryWorkspace::renderDetail()
         m_detailMessageButton->setVisible(!searching);
         m_detailBody->setCurrentIndex(1);
     } else {
+        // The rows are made anew; each one's tint goes on from where the row it replaces had it.
+        QHash<QString, qreal> shownTints;
+        for (int i = 0; i < m_detailList->count(); ++i)
+            if (const QWidget* shown = m_detailList->itemWidget(m_detailList->item(i)))
+                shownTints.insert(shown->objectName(), shown->property("tint").toReal());
         m_detailList->clear();
         m_detailList->setDragEnabled(reorder);
         m_detailList->setDragDropMode(reorder ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
-        const QColor accent = palette().color(QPalette::Highlight);
+        const QColor accent = QColor::fromRgba(installedRole(&AppSemanticColors::accent));
+        const QColor handleInk = QColor::fromRgba(installedRole(&AppSemanticColors::textSecondary));
+        const QColor warningInk = QColor::fromRgba(installedRole(&AppSemanticColors::warning));
         for (const PlaylistDetailItem& item : s.items) {
-            auto* row = new QWidget(m_detailList);
+            auto* row = new PlaylistDetailRowSurface(accent, m_detailList);
             row->setObjectName(QStringLiteral("playlist_detail_item_") + item.mediaItemId);
             const bool selected = item.downloadId && m_selection.contains(*item.downloadId);
-            if (selected) {
-                row->setAutoFillBackground(true);
-                QPalette tinted = row->palette();
-                QColor shade = accent;
-                shade.setAlphaF(0.08);
-                tinted.setColor(QPalette::Window, shade);
-                row->setPalette(tinted);
-            }
+            const qreal tint = selected ? 1.0 : 0.0;
+            row->fadeTint(shownTints.value(row->objectName(), tint), tint);
             auto* cells = new QHBoxLayout(row);
             cells->setContentsMargins(4, 0, 4, 0);
-            auto* handle = plainLabel(QStringLiteral("⠿"), row);
+            // The drag glyph, in the disabled colour where the order cannot change now.
+            auto* handle = plainLabel(QString(), row);
             handle->setObjectName(kDetailHandleName);
             handle->setFixedWidth(36);
             handle->setAlignment(Qt::AlignCenter);
             handle->setEnabled(reorder);
+            handle->setPixmap(AppIcon::icon(QStringLiteral("drag_indicator"),
+                                            reorder ? handleInk : handle->palette().color(QPalette::Disabled, QPalette::WindowText), 18)
+                                  .pixmap(18, 18));
             if (reorder)
                 handle->setCursor(Qt::OpenHandCursor);
             cells->addWidget(handle);
@@ -893,23 +958,46 @@ void PlaylistLibraryWorkspace::renderDetail()
             auto* duration = plainLabel(playlistDurationText(item.durationSeconds.value_or(0)), row);
             duration->setFixedWidth(86);
             cells->addWidget(duration);
-            const QString status = item.availability == QLatin1String("available")
-                                       ? QStringLiteral("–")
-                                       : QStringLiteral("⚠ ") + wx(item.availability == QLatin1String("missing")
-                                                                       ? QStringLiteral("missingFile")
-                                                                       : QStringLiteral("offlineStorage"));
-            auto* statusCell = plainLabel(status, row);
+            // Present: a dash; else a 17 px warning glyph before what is wrong.
+            auto* statusCell = new QWidget(row);
+            statusCell->setObjectName(QStringLiteral("playlist_detail_status"));
             statusCell->setFixedWidth(130);
+            auto* statusLine = new QHBoxLayout(statusCell);
+            statusLine->setContentsMargins(0, 0, 0, 0);
+            statusLine->setSpacing(4);
+            if (item.availability != QLatin1String("available")) {
+                auto* warning = new QLabel(statusCell);
+                warning->setObjectName(QStringLiteral("playlist_detail_status_icon"));
+                warning->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), warningInk, 17).pixmap(17, 17));
+                statusLine->addWidget(warning);
+            }
+            auto* statusText = plainLabel(item.availability == QLatin1String("available")
+                                              ? QStringLiteral("–")
+                                              : wx(item.availability == QLatin1String("missing")
+                                                       ? QStringLiteral("missingFile")
+                                                       : QStringLiteral("offlineStorage")),
+                                          statusCell);
+            statusText->setObjectName(QStringLiteral("playlist_detail_status_text"));
+            statusLine->addWidget(statusText, 1);
             cells->addWidget(statusCell);
             auto* play = new QToolButton(row);
-            play->setText(QStringLiteral("▶"));
+            play->setObjectName(QStringLiteral("playlist_detail_play"));
+            play->setAutoRaise(true);
+            play->setIconSize(QSize(20, 20));
+            play->setIcon(AppIcon::icon(QStringLiteral("play_arrow"), accent, 20));
             play->setToolTip(wx(QStringLiteral("play")));
+            play->setAccessibleName(wx(QStringLiteral("play")));
             play->setEnabled(item.playable());
             connect(play, &QToolButton::clicked, this, [this, item] { run(playItem(item)); });
             cells->addWidget(play);
             auto* more = new QToolButton(row);
-            more->setText(QStringLiteral("⋯"));
+            more->setObjectName(QStringLiteral("playlist_detail_actions"));
+            more->setAutoRaise(true);
+            more->setIconSize(QSize(20, 20));
+            more->setIcon(AppIcon::icon(QStringLiteral("more_vert"), handleInk, 20));
+            more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
             more->setToolTip(wx(QStringLiteral("mediaActions")));
+            more->setAccessibleName(wx(QStringLiteral("mediaActions")));
             more->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(more);
             menu->addAction(wx(QStringLiteral("removeFromPlaylist")), this, [this, item] { run(removeItems({item})); });

@@ -20,6 +20,10 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+
 namespace tarvo {
 
 LibraryRootService::LibraryRootService(std::shared_ptr<LibraryLocalDatasource> datasource, InstallLease lease,
@@ -107,14 +111,31 @@ struct TreeSnapshot {
     }
 };
 
+// The directory iterator passes over a folder it may not open as if it were empty, which would let
+// a move verify a copy that lacks that folder's files; such a folder ends the listing instead.
+void requireListableRootFolder(const QString& folder)
+{
+    DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+    if (!listing) {
+        const int code = errno;
+        throw FileSystemException(QStringLiteral("Cannot read folder"), folder, QString::fromLocal8Bit(std::strerror(code)),
+                                  code);
+    }
+    ::closedir(listing);
+}
+
 QList<QFileInfo> listBelow(const QString& folder)
 {
     QList<QFileInfo> out;
+    requireListableRootFolder(folder);
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        out << it.fileInfo();
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir() && !info.isSymLink())
+            requireListableRootFolder(info.filePath());
+        out << info;
     }
     return out;
 }
