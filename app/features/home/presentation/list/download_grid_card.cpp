@@ -429,7 +429,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     p.restore();
 
     if (l.selection.isValid())
-        paintSelectionCheckbox(p, l.selection, state.selected, false, true, b);
+        paintSelectionCheckboxAt(p, l.selection, state.selectionMarked.value_or(state.selected ? 1.0 : 0.0), false, true, b);
     if (l.more.isValid()) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 128));

@@ -29,6 +29,9 @@ struct DownloadRowState {
     Qt::LayoutDirection direction = Qt::LeftToRight;
     bool selectionMode = false;
     bool selected = false;
+    // A selection mark on its way from one look to the other (0 the outline, 1 the filled mark);
+    // none stands at the look `selected` gives.
+    std::optional<double> selectionMarked;
     bool focused = false;
     bool hovered = false;
     // The pointer is over the row's picture: a picture that opens its media darkens and shows
@@ -53,6 +56,9 @@ struct DownloadRowState {
     QImage thumbnail;
     // Where an indeterminate ring's arc starts, in degrees: the list turns it while such rings show.
     int spinAngle = 90;
+    // How far the highlight has swept over a shimmering placeholder (0 to 1); none leaves the
+    // placeholder still, as the desktop's "no animations" asks.
+    std::optional<double> shimmerPhase;
     // The pictures behind it, nearest first (a null one shows its placeholder).
     QList<QImage> backThumbnails;
 };

@@ -1,9 +1,11 @@
 #include "features/home/presentation/list/downloads_list.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_execution_row.h"
 #include "features/home/presentation/list/download_grid_card.h"
 #include "features/home/presentation/list/download_group_card.h"
@@ -35,6 +37,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -212,6 +215,7 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
     state.executionActions = m_executionActions;
     state.executionRetry = m_executionRetry;
     state.spinAngle = m_spinAngle;
+    state.shimmerPhase = m_shimmerPhase;
     {
         const QFont font = QApplication::font();
         const int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
@@ -222,6 +226,9 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
         state.signingIn = m_model->isExecutionSigningIn(execution->session->id);
     if (const auto* single = std::get_if<SingleItem>(&item)) {
         state.selected = m_model->selectedIds().contains(single->download().id);
+        if (m_selectionTurning)
+            if (const auto turning = m_selectionTurning->constFind(single->download().id); turning != m_selectionTurning->constEnd())
+                state.selectionMarked = *turning ? m_selectionTurn : 1.0 - m_selectionTurn;
         if (m_recovery)
             if (const auto attempt = m_recovery->value().constFind(single->download().id); attempt != m_recovery->value().constEnd())
                 state.recoveryAttempt = *attempt;
@@ -434,14 +441,50 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     m_stack->addWidget(m_empty);
     column->addWidget(body, 1);
 
-    // A ring without a known end turns: one step a frame, only while such a row is in the list.
+    // A ring without a known end turns and a picture still to come shimmers: one step a frame,
+    // only while such a row is shown.
     m_spin = new QTimer(this);
     m_spin->setInterval(33);
+    m_motionClock.start();
+    m_delegate->setShimmerPhase(DesktopAppearance::instance().animationsDisabled() ? std::nullopt
+                                                                                   : std::optional<double>(0.0));
     connect(m_spin, &QTimer::timeout, this, [this] {
         m_spinAngle = (m_spinAngle - 12 + 360) % 360;
         m_delegate->setSpinAngle(m_spinAngle);
+        // The shimmer widgets' period.
+        constexpr qint64 shimmerPeriodMs = 1500;
+        m_delegate->setShimmerPhase(double(m_motionClock.elapsed() % shimmerPeriodMs) / shimmerPeriodMs);
         m_view->viewport()->update();
     });
+    connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, this, [this] {
+        if (DesktopAppearance::instance().animationsDisabled())
+            m_delegate->setShimmerPhase(std::nullopt);
+        followSpinningRows();
+        m_view->viewport()->update();
+    });
+    m_scrollEase = new QVariantAnimation(this);
+    m_scrollEase->setDuration(200);
+    m_scrollEase->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scrollEase, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        QScrollBar* bar = m_view->verticalScrollBar();
+        bar->setValue(std::clamp(value.toInt(), bar->minimum(), bar->maximum()));
+    });
+    connect(m_view->verticalScrollBar(), &QScrollBar::sliderPressed, m_scrollEase, &QVariantAnimation::stop);
+    m_selectionEase = new QVariantAnimation(this);
+    m_selectionEase->setDuration(kSelectionCheckboxChangeMs);
+    m_selectionEase->setStartValue(0.0);
+    m_selectionEase->setEndValue(1.0);
+    connect(m_selectionEase, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_delegate->setSelectionTurn(&m_selectionTurning, value.toDouble());
+        for (auto id = m_selectionTurning.keyBegin(); id != m_selectionTurning.keyEnd(); ++id)
+            if (const int row = m_model->rowOfKey(DownloadListRowKey{*id, QString()}); row >= 0)
+                m_view->viewport()->update(m_view->visualRect(m_model->index(row)));
+    });
+    connect(m_selectionEase, &QAbstractAnimation::finished, this, [this] {
+        m_selectionTurning.clear();
+        m_delegate->setSelectionTurn(nullptr, 1.0);
+    });
+    connect(m_model, &DownloadsListModel::selectionChanged, this, &DownloadsList::turnSelectionMarks);
     m_longPress = new QTimer(this);
     m_longPress->setSingleShot(true);
     m_longPress->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
@@ -453,7 +496,10 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
         activatePart(m_longPressRow, DownloadRowPart::selection, m_view->viewport()->mapToGlobal(m_pressPoint));
     });
     connect(m_refresh, &QPushButton::clicked, this, [this] { QCoro::connect(refreshPreservingAnchor(), this, [] {}); });
-    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        checkPaging();
+        followSpinningRows();
+    });
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
     connect(m_delegate, &DownloadRowDelegate::partClicked, this, &DownloadsList::activatePart);
 
@@ -603,8 +649,10 @@ void DownloadsList::layoutGrid()
 
 bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         layoutGrid();
+        followSpinningRows();
+    }
     if (watched == m_view->viewport()) {
         switch (event->type()) {
         case QEvent::MouseMove: {
@@ -617,6 +665,10 @@ bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
                 m_view->viewport()->update(m_view->visualRect(under));
             break;
         }
+        case QEvent::Wheel:
+            // The user's own scrolling wins over an ease still under way.
+            m_scrollEase->stop();
+            break;
         case QEvent::Leave:
             m_delegate->setPointer(std::nullopt);
             m_view->viewport()->update();
@@ -833,15 +885,43 @@ void DownloadsList::rebuild()
     }
 }
 
+std::pair<int, int> DownloadsList::shownRowRange() const
+{
+    const int count = m_model->rowCount();
+    if (count == 0)
+        return {0, -1};
+    const QRect area = m_view->viewport()->rect();
+    const QModelIndex top = m_view->indexAt(area.topLeft() + QPoint(1, 1));
+    const int first = top.isValid() ? top.row() : 0;
+    // A grid's last line may end short of the corner; a viewport not laid out yet shows a screenful.
+    const QModelIndex bottom = m_view->indexAt(m_delegate->isGrid() ? area.bottomRight() - QPoint(1, 1)
+                                                                     : area.bottomLeft() + QPoint(1, -1));
+    const int last = bottom.isValid() ? bottom.row() : std::min(count - 1, first + 64);
+    return {first, std::max(first, last)};
+}
+
 void DownloadsList::followSpinningRows()
 {
-    // Work still being analysed or prepared stands at the front of the list.
+    // What moves: work still being analysed or prepared, a ring without a known end, a picture
+    // still to come. Rows scrolled away and a desktop that asks for no animations keep it still.
     bool spinning = false;
-    for (int row = 0; row < m_model->rowCount() && !spinning; ++row) {
-        const DownloadListItem& item = m_model->itemAt(row);
-        if (!provisionalRowContentOf(item))
-            break;
-        spinning = true;
+    if (!DesktopAppearance::instance().animationsDisabled()) {
+        const auto [first, last] = shownRowRange();
+        for (int row = first; row <= last && row < m_model->rowCount() && !spinning; ++row) {
+            const DownloadListItem& item = m_model->itemAt(row);
+            if (provisionalRowContentOf(item)) {
+                spinning = true;
+            } else if (const auto* single = std::get_if<SingleItem>(&item)) {
+                if (downloadThumbnailShimmers(single->download()))
+                    spinning = true;
+                else if (single->download().status == DownloadStatus::downloading) {
+                    // Bytes may be ahead of the record: the live copy knows the total.
+                    const DownloadListItem live = m_model->liveItem(row);
+                    if (const auto* current = std::get_if<SingleItem>(&live))
+                        spinning = downloadRingSpins(current->download());
+                }
+            }
+        }
     }
     if (spinning && !m_spin->isActive())
         m_spin->start();
@@ -884,7 +964,47 @@ void DownloadsList::focusRow(int row)
         return;
     m_model->setFocusedIdentity(m_model->identityAt(row));
     // Every row has a place in the view, so there is nothing to reveal first: scroll to it.
-    m_view->scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
+    scrollRowIntoView(row);
+}
+
+void DownloadsList::turnSelectionMarks(const QSet<qint64>& selection)
+{
+    const QSet<qint64> changed = (selection - m_shownSelection) + (m_shownSelection - selection);
+    m_shownSelection = selection;
+    // A change still under way ends where it was headed; the new one starts from the old look.
+    m_selectionEase->stop();
+    m_selectionTurning.clear();
+    m_delegate->setSelectionTurn(nullptr, 1.0);
+    if (changed.isEmpty() || DesktopAppearance::instance().animationsDisabled())
+        return;
+    for (qint64 id : changed)
+        m_selectionTurning.insert(id, selection.contains(id));
+    m_delegate->setSelectionTurn(&m_selectionTurning, 0.0);
+    m_selectionEase->start();
+}
+
+void DownloadsList::scrollRowIntoView(int row)
+{
+    QScrollBar* bar = m_view->verticalScrollBar();
+    const QRect rect = m_view->visualRect(m_model->index(row));
+    const int height = m_view->viewport()->height();
+    const int from = bar->value();
+    int target = from;
+    if (rect.top() < 0)
+        target = from + rect.top();
+    else if (rect.bottom() + 1 > height)
+        target = from + std::min(rect.bottom() + 1 - height, rect.top());
+    target = std::clamp(target, bar->minimum(), bar->maximum());
+    m_scrollEase->stop();
+    if (target == from)
+        return;
+    if (DesktopAppearance::instance().animationsDisabled()) {
+        bar->setValue(target);
+        return;
+    }
+    m_scrollEase->setStartValue(from);
+    m_scrollEase->setEndValue(target);
+    m_scrollEase->start();
 }
 
 void DownloadsList::clearNavigation()
@@ -979,6 +1099,8 @@ QCoro::Task<> DownloadsList::refreshPreservingAnchor()
 {
     if (!m_callbacks.applyPendingResults)
         co_return;
+    // The rows hold still while the anchor is measured.
+    m_scrollEase->stop();
     // The anchor: the first row at or below the viewport's top.
     std::optional<QString> anchor;
     int anchorY = 0;

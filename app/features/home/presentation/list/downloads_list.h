@@ -8,6 +8,8 @@
 #include "features/home/presentation/list/download_list_executions.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -22,6 +24,7 @@ class QLabel;
 class QPushButton;
 class QStackedLayout;
 class QTimer;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace tarvo {
@@ -58,6 +61,15 @@ public:
     // Grid tiles of the given cell size instead of rows; none for rows.
     void setGridCell(const std::optional<QSize>& cell) { m_gridCell = cell; }
     void setSpinAngle(int degrees) { m_spinAngle = degrees; }
+    // Where the shimmer of pictures still to come stands; none keeps it still.
+    void setShimmerPhase(std::optional<double> phase) { m_shimmerPhase = phase; }
+    // The selection marks on their way to their new look (id: whether it is now selected) and how
+    // far they have come; none at rest.
+    void setSelectionTurn(const QHash<qint64, bool>* turning, double progress)
+    {
+        m_selectionTurning = turning;
+        m_selectionTurn = progress;
+    }
     // Where the pointer is over the view, for what answers it within a row (none once it left).
     void setPointer(const std::optional<QPointF>& point) { m_pointer = point; }
     bool isGrid() const { return m_gridCell.has_value(); }
@@ -83,6 +95,9 @@ private:
     std::function<bool(const DownloadEntity&)> m_studioOffer;
     QPointer<const DownloadRecoveryAttempts> m_recovery;
     int m_spinAngle = 90;
+    std::optional<double> m_shimmerPhase;
+    const QHash<qint64, bool>* m_selectionTurning = nullptr;
+    double m_selectionTurn = 1.0;
     std::optional<QPointF> m_pointer;
 };
 
@@ -171,12 +186,19 @@ public:
     QWidget* emptyState() const { return m_empty; }
     // The real buttons over the keyboard-focused row.
     DownloadRowActionOverlay* rowActions() const { return m_rowActions; }
-    // Turns the rings of work without a known end while such a row is in the list.
+    // Turns the rings of work without a known end and sweeps the shimmer of pictures still to
+    // come, while such a row is shown and the desktop allows animations.
     QTimer* spinTimer() const { return m_spin; }
 
     // The keys of the list (arrows, J, K, Enter, Space, Escape); whether one was handled.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void focusRow(int row);
+    // The ease that brings a focused row into view (200 ms; at once when the desktop asks for no
+    // animations).
+    QVariantAnimation* scrollEase() const { return m_scrollEase; }
+    // The 150 ms change of the rows' selection marks; it does not run while the desktop asks for
+    // no animations.
+    QVariantAnimation* selectionEase() const { return m_selectionEase; }
     // Applies the waiting results keeping the row at the viewport's top where it was.
     QCoro::Task<> refreshPreservingAnchor();
     void clearNavigation();
@@ -190,6 +212,8 @@ Q_SIGNALS:
 private:
     void rebuild();
     void reconcileFocus(const QList<DownloadListRowKey>& previousKeys);
+    // The least scrolling that shows the whole row, its end at the viewport's end when it lies below.
+    void scrollRowIntoView(int row);
     void checkPaging();
     void showRows(bool any);
     void layoutGrid();
@@ -202,8 +226,16 @@ private:
     DownloadRowActionOverlay* m_rowActions = nullptr;
     QPushButton* m_refresh = nullptr;
     QTimer* m_spin = nullptr;
+    QVariantAnimation* m_scrollEase = nullptr;
+    QVariantAnimation* m_selectionEase = nullptr;
+    QHash<qint64, bool> m_selectionTurning;
+    QSet<qint64> m_shownSelection;
+    void turnSelectionMarks(const QSet<qint64>& selection);
     int m_spinAngle = 90;
+    QElapsedTimer m_motionClock;
     void followSpinningRows();
+    // The first and last rows the viewport shows (or would, once laid out).
+    std::pair<int, int> shownRowRange() const;
     // A press held on a row toggles its selection; the release that ends it clicks nothing.
     QTimer* m_longPress = nullptr;
     int m_longPressRow = -1;
