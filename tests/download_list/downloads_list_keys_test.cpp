@@ -263,6 +263,53 @@ TEST_F(DownloadsListKeys, ASelectionMarkEasesToItsNewLookOrTakesItAtOnceWithoutA
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
+// A finished video's picture under the pointer fades its darkening and play mark in over 150 ms
+// and out again once the pointer leaves it; a newly focused row's ring fades in over 200 ms. Both
+// rest at their end look, and take it at once while the desktop asks for no animations.
+TEST_F(DownloadsListKeys, APicturesPlayMarkAndAFocusRingFadeInAndRestAtTheirEndLook)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QWidget* viewport = list.view()->viewport();
+    QStyleOptionViewItem option;
+    option.rect = list.view()->visualRect(list.model()->index(0));
+    option.palette = list.view()->palette();
+    option.direction = list.view()->layoutDirection();
+    const DownloadRowLayout layout =
+        list.delegate()->layoutFor(option.rect, list.model()->itemAt(0), list.delegate()->stateFor(option, 0));
+    ASSERT_TRUE(layout.openThumbnail.isValid());
+    const QPoint onPicture = layout.openThumbnail.center().toPoint();
+    const QPoint onText(layout.title.center().toPoint());
+    const auto playMark = [&] { return list.delegate()->stateFor(option, 0).playMark.value_or(-1); };
+    const auto rested = [&](QVariantAnimation* fade) {
+        return QTest::qWaitFor([&] { return fade->state() == QAbstractAnimation::Stopped; });
+    };
+
+    QTest::mouseMove(viewport, onPicture);
+    ASSERT_EQ(list.playMarkFade()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(list.playMarkFade()->duration(), 150);
+    EXPECT_TRUE(rested(list.playMarkFade()));
+    EXPECT_EQ(playMark(), 1.0);
+    QTest::mouseMove(viewport, onText);
+    EXPECT_EQ(list.playMarkFade()->state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(rested(list.playMarkFade()));
+    EXPECT_EQ(playMark(), 0.0);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    QTest::mouseMove(viewport, onPicture);
+    EXPECT_NE(list.playMarkFade()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(playMark(), 1.0);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+
+    list.focusRow(0);
+    ASSERT_EQ(list.focusRingFade()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(list.focusRingFade()->duration(), 200);
+    EXPECT_TRUE(rested(list.focusRingFade()));
+    EXPECT_EQ(list.delegate()->stateFor(option, 0).focusRing, std::nullopt) << "a rested ring is drawn whole";
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    list.focusRow(1);
+    EXPECT_NE(list.focusRingFade()->state(), QAbstractAnimation::Running);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
 // A pending download without a picture shimmers in its place and a download without a known total
 // turns its ring: the list's one frame timer runs while such a row is in view and rests once none
 // is, once it is scrolled away, and while the desktop asks for no animations.

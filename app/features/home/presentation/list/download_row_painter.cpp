@@ -844,7 +844,10 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     }
 
     // A picture that opens its media answers the pointer: it darkens and shows its play mark.
-    if (single && !state.selectionMode && state.thumbnailHovered && downloadThumbnailOpensMedia(*single, state.fileMissing)) {
+    if (const double mark = state.playMark.value_or(state.thumbnailHovered ? 1.0 : 0.0);
+        single && !state.selectionMode && mark > 0 && downloadThumbnailOpensMedia(*single, state.fileMissing)) {
+        const double before = p.opacity();
+        p.setOpacity(before * mark);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 61));
         p.drawRoundedRect(l.thumbnail, 6, 6);
@@ -853,6 +856,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         p.setPen(QPen(QColor(255, 255, 255, 199), 1.5));
         p.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
         paintCachedIcon(p, circle.adjusted(8, 8, -8, -8), QStringLiteral("play_arrow"), Qt::white);
+        p.setOpacity(before);
     }
 
     // Title and metadata.
@@ -946,11 +950,12 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         paintSelectionCheckboxAt(p, l.selection, state.selectionMarked.value_or(state.selected ? 1.0 : 0.0), false, false, b);
 
     // Focus ring, then the divider between rows.
-    p.setOpacity(1.0);
+    p.setOpacity(state.focused ? state.focusRing.value_or(1.0) : 1.0);
     if (state.focused) {
         p.setPen(QPen(DownloadListStyle::focusColor(b), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(l.row.adjusted(1, 1, -1, -1), radius, radius);
+        p.setOpacity(1.0);
     }
     // The table brand's lines are the list's frame, drawn around every kind of row.
     if (!table && !state.lastRow) {

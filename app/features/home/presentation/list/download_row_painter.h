@@ -37,6 +37,11 @@ struct DownloadRowState {
     // The pointer is over the row's picture: a picture that opens its media darkens and shows
     // its play mark.
     bool thumbnailHovered = false;
+    // How far that darkening and play mark have faded in (0 to 1); none shows them whole while
+    // the picture is hovered.
+    std::optional<double> playMark;
+    // How far the keyboard focus ring has faded in; none draws it whole on a focused row.
+    std::optional<double> focusRing;
     // The program's text size against its basis of 14 pixels; from 1.5 up a long primary label
     // widens the action lane.
     double textScale = 1.0;

@@ -5,6 +5,7 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/fade_slide.h"
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_execution_row.h"
 #include "features/home/presentation/list/download_grid_card.h"
@@ -240,6 +241,12 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
                                         [this](const DownloadEntity& d) { return m_model->isFileMissing(d.id); });
     }
     state.focused = m_model->isFocusedRow(row);
+    if (state.focused && m_focusRing < 1.0)
+        state.focusRing = m_focusRing;
+    if (!m_gridCell && m_playRow && m_playShown > 0 && m_model->keyAt(row) == *m_playRow)
+        state.playMark = m_playShown;
+    else if (!m_gridCell && m_playRow)
+        state.playMark = 0.0;
     if (const std::optional<QString> address = downloadListItemThumbnail(item)) {
         const DownloadListRowGeometry geometry{state.compact, state.brand};
         const QSize box = m_gridCell ? QSize(option.rect.width(), option.rect.width() * 9 / 16)
@@ -485,6 +492,27 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
         m_delegate->setSelectionTurn(nullptr, 1.0);
     });
     connect(m_model, &DownloadsListModel::selectionChanged, this, &DownloadsList::turnSelectionMarks);
+    m_playFade = new QVariantAnimation(this);
+    connect(m_playFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_playShown = value.toDouble();
+        m_delegate->setPlayMark(m_playRow, m_playShown);
+        repaintRowOfKey(m_playRow);
+    });
+    m_focusFade = new QVariantAnimation(this);
+    m_focusFade->setDuration(200);
+    m_focusFade->setStartValue(0.0);
+    m_focusFade->setEndValue(1.0);
+    connect(m_focusFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_delegate->setFocusRing(value.toDouble());
+        if (const std::optional<QString>& focused = m_model->focusedIdentity())
+            repaintRowOfKey(DownloadListRowKey::fromIdentity(*focused));
+    });
+    connect(m_model, &DownloadsListModel::focusedIdentityChanged, this, [this](const std::optional<QString>& identity) {
+        m_focusFade->stop();
+        m_delegate->setFocusRing(1.0);
+        if (identity && !DesktopAppearance::instance().animationsDisabled())
+            m_focusFade->start();
+    });
     m_longPress = new QTimer(this);
     m_longPress->setSingleShot(true);
     m_longPress->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
@@ -661,6 +689,7 @@ bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
                 m_longPress->stop();
             // Only the row under the pointer can change what its picture shows.
             m_delegate->setPointer(QPointF(at));
+            followPlayMark(at);
             if (const QModelIndex under = m_view->indexAt(at); under.isValid())
                 m_view->viewport()->update(m_view->visualRect(under));
             break;
@@ -671,6 +700,7 @@ bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
             break;
         case QEvent::Leave:
             m_delegate->setPointer(std::nullopt);
+            followPlayMark(QPoint(-1, -1));
             m_view->viewport()->update();
             break;
         case QEvent::MouseButtonPress: {
@@ -965,6 +995,53 @@ void DownloadsList::focusRow(int row)
     m_model->setFocusedIdentity(m_model->identityAt(row));
     // Every row has a place in the view, so there is nothing to reveal first: scroll to it.
     scrollRowIntoView(row);
+}
+
+void DownloadsList::repaintRowOfKey(const std::optional<DownloadListRowKey>& key)
+{
+    if (!key)
+        return;
+    if (const int row = m_model->rowOfKey(*key); row >= 0 && row < m_model->rowCount())
+        m_view->viewport()->update(m_view->visualRect(m_model->index(row)));
+}
+
+void DownloadsList::followPlayMark(const QPoint& at)
+{
+    // Only a picture that opens its media answers the pointer, and none in selection mode.
+    std::optional<DownloadListRowKey> over;
+    if (const QModelIndex under = m_view->indexAt(at);
+        under.isValid() && !m_delegate->isGrid() && !m_model->selectionMode() && under.row() < m_model->rowCount()) {
+        QStyleOptionViewItem option;
+        option.rect = m_view->visualRect(under);
+        option.palette = m_view->palette();
+        option.direction = m_view->layoutDirection();
+        option.widget = m_view;
+        option.state |= QStyle::State_MouseOver;
+        const DownloadRowLayout layout =
+            m_delegate->layoutFor(option.rect, m_model->itemAt(under.row()), m_delegate->stateFor(option, under.row()));
+        if (layout.openThumbnail.isValid() && layout.openThumbnail.contains(at))
+            over = m_model->keyAt(under.row());
+    }
+    if (over && over != m_playRow) {
+        // Another picture: the one left goes at once, the new one fades in from nothing.
+        repaintRowOfKey(m_playRow);
+        m_playFade->stop();
+        m_playRow = over;
+        m_playShown = 0.0;
+    }
+    const double target = over ? 1.0 : 0.0;
+    if (DesktopAppearance::instance().animationsDisabled()) {
+        m_playFade->stop();
+        if (m_playShown != target) {
+            m_playShown = target;
+            m_delegate->setPlayMark(m_playRow, m_playShown);
+            repaintRowOfKey(m_playRow);
+        }
+        return;
+    }
+    m_delegate->setPlayMark(m_playRow, m_playShown);
+    constexpr int playMarkFadeMs = 150;
+    turnFade(m_playFade, m_playShown, target, playMarkFadeMs);
 }
 
 void DownloadsList::turnSelectionMarks(const QSet<qint64>& selection)

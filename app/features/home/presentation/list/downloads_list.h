@@ -65,6 +65,14 @@ public:
     void setShimmerPhase(std::optional<double> phase) { m_shimmerPhase = phase; }
     // The selection marks on their way to their new look (id: whether it is now selected) and how
     // far they have come; none at rest.
+    // The picture whose darkening and play mark are fading in or out, and how far they show.
+    void setPlayMark(const std::optional<DownloadListRowKey>& row, double shown)
+    {
+        m_playRow = row;
+        m_playShown = shown;
+    }
+    // How far the focused row's ring has faded in.
+    void setFocusRing(double shown) { m_focusRing = shown; }
     void setSelectionTurn(const QHash<qint64, bool>* turning, double progress)
     {
         m_selectionTurning = turning;
@@ -96,6 +104,9 @@ private:
     QPointer<const DownloadRecoveryAttempts> m_recovery;
     int m_spinAngle = 90;
     std::optional<double> m_shimmerPhase;
+    std::optional<DownloadListRowKey> m_playRow;
+    double m_playShown = 0.0;
+    double m_focusRing = 1.0;
     const QHash<qint64, bool>* m_selectionTurning = nullptr;
     double m_selectionTurn = 1.0;
     std::optional<QPointF> m_pointer;
@@ -199,6 +210,10 @@ public:
     // The 150 ms change of the rows' selection marks; it does not run while the desktop asks for
     // no animations.
     QVariantAnimation* selectionEase() const { return m_selectionEase; }
+    // The 150 ms fade of a playable picture's darkening and play mark under the pointer, and the
+    // 200 ms fade of the focused row's ring.
+    QVariantAnimation* playMarkFade() const { return m_playFade; }
+    QVariantAnimation* focusRingFade() const { return m_focusFade; }
     // Applies the waiting results keeping the row at the viewport's top where it was.
     QCoro::Task<> refreshPreservingAnchor();
     void clearNavigation();
@@ -228,6 +243,13 @@ private:
     QTimer* m_spin = nullptr;
     QVariantAnimation* m_scrollEase = nullptr;
     QVariantAnimation* m_selectionEase = nullptr;
+    QVariantAnimation* m_playFade = nullptr;
+    QVariantAnimation* m_focusFade = nullptr;
+    std::optional<DownloadListRowKey> m_playRow;
+    double m_playShown = 0.0;
+    // Fades the play mark in over the picture under the pointer, or out when none is.
+    void followPlayMark(const QPoint& at);
+    void repaintRowOfKey(const std::optional<DownloadListRowKey>& key);
     QHash<qint64, bool> m_selectionTurning;
     QSet<qint64> m_shownSelection;
     void turnSelectionMarks(const QSet<qint64>& selection);
