@@ -3,6 +3,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/list/downloads_list.h"
 #include "support/await.h"
 #include "support/scripted_download_queue.h"
 #include "support/test_paths.h"
@@ -67,6 +68,39 @@ TEST(BatchFileActions, TheActionsAreIconOnlyWhenTheirOwnRoomIsUnder980)
             EXPECT_EQ(bar.button("retry")->accessibleName(), Localization::instance().tr("batchOps.retry"));
         }
     }
+}
+
+// The home bar is handed the queue's records of what the list shows: a selected download that the
+// filter hides, as its own row or inside a group, is neither counted nor acted on.
+TEST(BatchFileActions, TheBarOverTheListCountsAndActsOnlyOnTheSelectedRowsItShows)
+{
+    DownloadsList list;
+    DownloadList queueRecords;
+    for (qint64 id = 1; id <= 4; ++id)
+        queueRecords.append(download(id, DownloadStatus::failed));
+    list.setDownloads({download(1, DownloadStatus::failed), download(2, DownloadStatus::failed)});
+    DownloadListQueue queue;
+    QWidget host;
+    BatchOperationsBar bar(nullptr, &queue, &host);
+    const auto ids = [](const DownloadList& records) {
+        QList<qint64> out;
+        for (const DownloadEntity& d : records)
+            out.append(d.id);
+        return out;
+    };
+    EXPECT_EQ(ids(list.shownAmong(queueRecords)), (QList<qint64>{1, 2}));
+    bar.setState(list.shownAmong(queueRecords), {1, 3}, {});
+    EXPECT_EQ(bar.findChild<QLabel*>()->text(), Localization::instance().tr("batchOps.selected", {}, {{"count", "1"}}));
+    EXPECT_EQ(BatchOperationsBar::listsFor({download(1, DownloadStatus::failed)}, {}).retryable, QList<qint64>{1});
+    // A group's members are shown too.
+    GroupedItem group{{download(3, DownloadStatus::failed), download(4, DownloadStatus::failed)}, QStringLiteral("Trip"),
+                      QStringLiteral("batch_trip"), GroupedItemKind::batch, {}, {}, {}};
+    list.setItems(QList<DownloadListItem>{group});
+    EXPECT_EQ(ids(list.shownAmong(queueRecords)), (QList<qint64>{3, 4}));
+    bar.setState(list.shownAmong(queueRecords), {1, 3}, {});
+    EXPECT_EQ(bar.findChild<QLabel*>()->text(), Localization::instance().tr("batchOps.selected", {}, {{"count", "1"}}));
+    bar.setState(list.shownAmong(queueRecords), {1, 2}, {});
+    EXPECT_TRUE(bar.isHidden()) << "nothing selected is shown: the bar takes no space";
 }
 
 // The bar in its own row lies on the accent container's wash; retry carries the accent, delete the

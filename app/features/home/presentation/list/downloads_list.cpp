@@ -623,6 +623,15 @@ void DownloadsList::setTopBar(QWidget* bar)
     m_column->insertWidget(0, bar);
 }
 
+DownloadList DownloadsList::shownAmong(const DownloadList& records) const
+{
+    DownloadList shown;
+    for (auto at = records.begin(); at != records.end(); ++at)
+        if (m_model->showsDownload(at->id))
+            shown.append(at.record());
+    return shown;
+}
+
 void DownloadsList::setProgressRegistry(DownloadProgressSource* registry) { m_model->setProgressRegistry(registry); }
 
 void DownloadsList::setFileMissingIds(const QSet<qint64>& ids) { m_model->setFileMissingIds(ids); }

@@ -190,6 +190,9 @@ public:
 
     // The downloads given in live mode, in their order.
     const DownloadList& downloads() const { return m_downloads; }
+    // The records among these that the rows show now (the ones a filter leaves), in their order:
+    // what the batch actions may touch.
+    DownloadList shownAmong(const DownloadList& records) const;
     DownloadsListModel* model() const { return m_model; }
     QListView* view() const { return m_view; }
     DownloadRowDelegate* delegate() const { return m_delegate; }
