@@ -310,6 +310,36 @@ TEST_F(DownloadsListKeys, APicturesPlayMarkAndAFocusRingFadeInAndRestAtTheirEndL
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
+// A row's state rail eases from its old status's colour to its new one over 200 ms and rests at
+// the new one; a rail seen for the first time, or with no animations, takes its colour at once.
+TEST_F(DownloadsListKeys, AStateRailEasesToItsNewStatusColour)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const Brightness b = list.view()->palette().color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
+    QStyleOptionViewItem option;
+    option.rect = list.view()->visualRect(list.model()->index(0));
+    QList<DownloadEntity> rows = downloads(1, 5);
+    rows[0].status = DownloadStatus::downloading;
+    list.setDownloads(rows);
+    EXPECT_NE(list.railEase()->state(), QAbstractAnimation::Running) << "a rail seen first has its colour";
+    const std::optional<QColor> active = downloadStateRailColour(rows[0], b, false);
+    rows[0].status = DownloadStatus::paused;
+    list.setDownloads(rows);
+    ASSERT_EQ(list.railEase()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(list.railEase()->duration(), 200);
+    ASSERT_TRUE(active && list.delegate()->stateFor(option, 0).railColour);
+    EXPECT_EQ(list.delegate()->stateFor(option, 0).railColour->rgba(), active->rgba()) << "it starts from the old colour";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.railEase()->state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(list.delegate()->stateFor(option, 0).railColour, std::nullopt) << "at rest the status's own colour";
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    rows[0].status = DownloadStatus::downloading;
+    list.setDownloads(rows);
+    EXPECT_NE(list.railEase()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(list.delegate()->stateFor(option, 0).railColour, std::nullopt);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
 // A pending download without a picture shimmers in its place and a download without a known total
 // turns its ring: the list's one frame timer runs while such a row is in view and rests once none
 // is, once it is scrolled away, and while the desktop asks for no animations.

@@ -416,6 +416,17 @@ QColor primaryActionColor(DownloadPrimaryAction action, Brightness b)
 }
 } // namespace
 
+std::optional<QColor> downloadStateRailColour(const DownloadEntity& d, Brightness b, bool selectionMode)
+{
+    if (selectionMode || d.status == DownloadStatus::failed ||
+        !(isActiveStatus(d.status) || d.status == DownloadStatus::paused || d.status == DownloadStatus::cancelled))
+        return std::nullopt;
+    const std::optional<QColor> colour = getDownloadStatusColor(b, d);
+    if (!colour)
+        return std::nullopt;
+    return withAlpha(*colour, 0.85);
+}
+
 // ---- geometry
 
 int DownloadRowPainter::rowHeight(const DownloadRowState& state)
@@ -773,7 +784,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     if (!state.selectionMode && status && *status != DownloadStatus::failed &&
         (active || *status == DownloadStatus::paused || *status == DownloadStatus::cancelled)) {
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(statusColor, 0.85));
+        p.setBrush(state.railColour.value_or(withAlpha(statusColor, 0.85)));
         p.drawRect(QRectF(l.row.left(), l.row.top(), 3, l.row.height()));
     }
 

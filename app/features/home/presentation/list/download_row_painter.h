@@ -42,6 +42,8 @@ struct DownloadRowState {
     std::optional<double> playMark;
     // How far the keyboard focus ring has faded in; none draws it whole on a focused row.
     std::optional<double> focusRing;
+    // The state rail's colour on its way to a new status's; none paints the status's own.
+    std::optional<QColor> railColour;
     // The program's text size against its basis of 14 pixels; from 1.5 up a long primary label
     // widens the action lane.
     double textScale = 1.0;
@@ -116,6 +118,10 @@ public:
     // The status a row stands for (a group's aggregate status; none for a provisional row).
     static std::optional<DownloadStatus> statusOf(const DownloadListItem& item);
 };
+
+// The colour of a download row's state rail at the row's start, or none where the row has no rail
+// (in selection mode, when failed, or when neither at work, paused nor cancelled).
+std::optional<QColor> downloadStateRailColour(const DownloadEntity& download, Brightness brightness, bool selectionMode);
 
 // Icons and font metrics are made once and then only reused: a scrolled frame paints dozens.
 void paintCachedIcon(QPainter& painter, const QRectF& box, const QString& name, const QColor& color);

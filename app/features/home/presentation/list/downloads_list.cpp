@@ -241,6 +241,9 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
                                         [this](const DownloadEntity& d) { return m_model->isFileMissing(d.id); });
     }
     state.focused = m_model->isFocusedRow(row);
+    if (const auto* single = std::get_if<SingleItem>(&item); single && m_railTurning)
+        if (const auto turning = m_railTurning->constFind(single->download().id); turning != m_railTurning->constEnd())
+            state.railColour = HoverBlend::mix(turning->first, turning->second, m_railTurn);
     if (state.focused && m_focusRing < 1.0)
         state.focusRing = m_focusRing;
     if (!m_gridCell && m_playRow && m_playShown > 0 && m_model->keyAt(row) == *m_playRow)
@@ -497,6 +500,19 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
         m_playShown = value.toDouble();
         m_delegate->setPlayMark(m_playRow, m_playShown);
         repaintRowOfKey(m_playRow);
+    });
+    m_railEase = new QVariantAnimation(this);
+    m_railEase->setDuration(200);
+    m_railEase->setStartValue(0.0);
+    m_railEase->setEndValue(1.0);
+    connect(m_railEase, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_delegate->setRailTurn(&m_railTurning, value.toDouble());
+        for (auto id = m_railTurning.keyBegin(); id != m_railTurning.keyEnd(); ++id)
+            repaintRowOfKey(DownloadListRowKey{*id, QString()});
+    });
+    connect(m_railEase, &QAbstractAnimation::finished, this, [this] {
+        m_railTurning.clear();
+        m_delegate->setRailTurn(nullptr, 1.0);
     });
     m_focusFade = new QVariantAnimation(this);
     m_focusFade->setDuration(200);
@@ -915,6 +931,7 @@ void DownloadsList::rebuild()
     m_model->setItems(rows);
     showRows(!rows.isEmpty());
     followSpinningRows();
+    followRails();
     reconcileFocus(previous);
     setHasPendingResults(m_hasPendingResults);
     if (rows.size() != previousCount) {
@@ -1004,6 +1021,65 @@ void DownloadsList::focusRow(int row)
     m_model->setFocusedIdentity(m_model->identityAt(row));
     // Every row has a place in the view, so there is nothing to reveal first: scroll to it.
     scrollRowIntoView(row);
+}
+
+void DownloadsList::followRails()
+{
+    if (m_delegate->isGrid() || m_model->rowCount() == 0) {
+        m_railShown.clear();
+        return;
+    }
+    const Brightness b = brightnessOf(m_view->palette());
+    const bool selecting = m_model->selectionMode();
+    const double progress = m_railEase->state() == QAbstractAnimation::Running ? m_railEase->currentValue().toDouble() : 1.0;
+    QHash<qint64, QColor> shown;
+    QHash<qint64, std::pair<QColor, QColor>> turning;
+    const auto [first, last] = shownRowRange();
+    for (int row = first; row <= last && row < m_model->rowCount(); ++row) {
+        const auto* single = std::get_if<SingleItem>(&m_model->itemAt(row));
+        if (!single)
+            continue;
+        const qint64 id = single->download().id;
+        const std::optional<QColor> rail = downloadStateRailColour(single->download(), b, selecting);
+        if (!rail)
+            continue;
+        shown.insert(id, *rail);
+        // A rail already on its way goes on from where it is.
+        QColor from = m_railShown.value(id);
+        if (const auto going = m_railTurning.constFind(id); going != m_railTurning.constEnd()) {
+            if (going->second == *rail) {
+                turning.insert(id, *going);
+                continue;
+            }
+            from = HoverBlend::mix(going->first, going->second, progress);
+        }
+        if (from.isValid() && from != *rail)
+            turning.insert(id, {from, *rail});
+    }
+    m_railShown = shown;
+    // Only a new change starts the ease again; the ones under way are taken up where they are.
+    bool fresh = false;
+    for (auto at = turning.constBegin(); at != turning.constEnd() && !fresh; ++at) {
+        const auto going = m_railTurning.constFind(at.key());
+        fresh = going == m_railTurning.constEnd() || *going != *at;
+    }
+    if (!fresh) {
+        if (turning.size() != m_railTurning.size())
+            m_railTurning = turning;
+        return;
+    }
+    for (auto at = turning.begin(); at != turning.end(); ++at)
+        if (const auto going = m_railTurning.constFind(at.key()); going != m_railTurning.constEnd() && *going == *at)
+            at->first = HoverBlend::mix(going->first, going->second, progress);
+    m_railEase->stop();
+    m_railTurning = turning;
+    if (m_railTurning.isEmpty() || DesktopAppearance::instance().animationsDisabled()) {
+        m_railTurning.clear();
+        m_delegate->setRailTurn(nullptr, 1.0);
+        return;
+    }
+    m_delegate->setRailTurn(&m_railTurning, 0.0);
+    m_railEase->start();
 }
 
 void DownloadsList::repaintRowOfKey(const std::optional<DownloadListRowKey>& key)

@@ -9,6 +9,7 @@
 #include "features/home/presentation/list/download_row_painter.h"
 
 #include <QElapsedTimer>
+#include <QColor>
 #include <QHash>
 #include <QListView>
 #include <QPointer>
@@ -73,6 +74,12 @@ public:
     }
     // How far the focused row's ring has faded in.
     void setFocusRing(double shown) { m_focusRing = shown; }
+    // The state rails on their way from one status's colour to another's, and how far they are.
+    void setRailTurn(const QHash<qint64, std::pair<QColor, QColor>>* turning, double progress)
+    {
+        m_railTurning = turning;
+        m_railTurn = progress;
+    }
     void setSelectionTurn(const QHash<qint64, bool>* turning, double progress)
     {
         m_selectionTurning = turning;
@@ -107,6 +114,8 @@ private:
     std::optional<DownloadListRowKey> m_playRow;
     double m_playShown = 0.0;
     double m_focusRing = 1.0;
+    const QHash<qint64, std::pair<QColor, QColor>>* m_railTurning = nullptr;
+    double m_railTurn = 1.0;
     const QHash<qint64, bool>* m_selectionTurning = nullptr;
     double m_selectionTurn = 1.0;
     std::optional<QPointF> m_pointer;
@@ -217,6 +226,8 @@ public:
     // 200 ms fade of the focused row's ring.
     QVariantAnimation* playMarkFade() const { return m_playFade; }
     QVariantAnimation* focusRingFade() const { return m_focusFade; }
+    // The 200 ms change of a state rail's colour when its download's status changes.
+    QVariantAnimation* railEase() const { return m_railEase; }
     // Applies the waiting results keeping the row at the viewport's top where it was.
     QCoro::Task<> refreshPreservingAnchor();
     void clearNavigation();
@@ -248,6 +259,11 @@ private:
     QVariantAnimation* m_selectionEase = nullptr;
     QVariantAnimation* m_playFade = nullptr;
     QVariantAnimation* m_focusFade = nullptr;
+    QVariantAnimation* m_railEase = nullptr;
+    // The rail colours of the shown rows as last painted, and those on their way to a new one.
+    QHash<qint64, QColor> m_railShown;
+    QHash<qint64, std::pair<QColor, QColor>> m_railTurning;
+    void followRails();
     std::optional<DownloadListRowKey> m_playRow;
     double m_playShown = 0.0;
     // Fades the play mark in over the picture under the pointer, or out when none is.
