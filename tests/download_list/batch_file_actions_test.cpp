@@ -103,6 +103,30 @@ TEST(BatchFileActions, TheBarOverTheListCountsAndActsOnlyOnTheSelectedRowsItShow
     EXPECT_TRUE(bar.isHidden()) << "nothing selected is shown: the bar takes no space";
 }
 
+// Escape inside the bar clears the selection as deselect-all does: through the host's own dismiss
+// where it gave one, leaving the shared selection to it, else by emptying it.
+TEST(BatchFileActions, EscapeDeselectsThroughTheHostsDismissWhereItGaveOne)
+{
+    DownloadListQueue queue;
+    for (const bool hosted : {true, false}) {
+        QWidget host;
+        BatchOperationsBar bar(nullptr, &queue, &host);
+        int dismissed = 0;
+        if (hosted)
+            bar.setEmbedded([&] { ++dismissed; });
+        QList<QSet<qint64>> left;
+        QObject::connect(&bar, &BatchOperationsBar::selectionChanged, [&](const QSet<qint64>& s) { left.append(s); });
+        bar.setState({download(1, DownloadStatus::failed), download(2, DownloadStatus::paused)}, {1, 2}, {});
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QTest::keyClick(bar.button("retry"), Qt::Key_Escape);
+        EXPECT_EQ(dismissed, hosted ? 1 : 0);
+        EXPECT_EQ(left, hosted ? QList<QSet<qint64>>{} : QList<QSet<qint64>>{QSet<qint64>{}});
+        QTest::keyClick(bar.button("retry"), Qt::Key_A);
+        EXPECT_EQ(dismissed, hosted ? 1 : 0) << "other keys pass on";
+    }
+}
+
 // The bar in its own row lies on the accent container's wash; retry carries the accent, delete the
 // error colour. PNGs under the build folder (screenshots/download_list), light, dark and in Arabic.
 TEST(BatchFileActions, TheBarsLooksInLightDarkAndArabic)

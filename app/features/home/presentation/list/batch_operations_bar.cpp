@@ -360,8 +360,12 @@ void BatchOperationsBar::resizeEvent(QResizeEvent* event)
 
 void BatchOperationsBar::keyPressEvent(QKeyEvent* event)
 {
+    // Escape does what deselect-all does: the host's own dismiss where it gave one.
     if (event->key() == Qt::Key_Escape) {
-        drop(m_selection);
+        if (m_embedded && m_dismiss)
+            m_dismiss();
+        else
+            drop(m_selection);
         event->accept();
         return;
     }
