@@ -106,6 +106,7 @@ QList<std::pair<QString, DownloadListItem>> samples()
         {QStringLiteral("completed"), SingleItem{download(3, DownloadStatus::completed, QStringLiteral("A finished song"), QStringLiteral("song.mp3"))}},
         {QStringLiteral("failed"), SingleItem{failed}},
         {QStringLiteral("queued"), SingleItem{download(5, DownloadStatus::queued, QStringLiteral("Waiting its turn"), QStringLiteral("wait.mp4"))}},
+        {QStringLiteral("pending"), SingleItem{download(9, DownloadStatus::pending, QStringLiteral("A picture still to come"), QStringLiteral("soon.mp4"))}},
         {QStringLiteral("group"), group},
         {QStringLiteral("provisional"), provisional},
         {QStringLiteral("session"), PlaylistSessionItem{session, {}}},
@@ -128,6 +129,8 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
             state.brightness = brightness;
             state.executionActions = true;
             state.executionRetry = true;
+            // The shimmer of a picture still to come, caught midway.
+            state.shimmerPhase = 0.45;
             const int rowHeight = DownloadRowPainter::rowHeight(state);
             const int width = 1100;
             const int tileWidth = 240;

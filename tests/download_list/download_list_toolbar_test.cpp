@@ -1,7 +1,9 @@
+#include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
+#include "features/home/presentation/download_manager/download_manager_controls.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "support/test_paths.h"
 
@@ -12,6 +14,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QVariantAnimation>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +83,30 @@ TEST(DownloadListToolbar, InARightToLeftLanguageTheTabsLeadFromTheRightAndTheCon
         EXPECT_EQ(tabs->geometry().right(), 999);
         EXPECT_EQ(controls->geometry().left(), 0);
     }
+}
+
+// The select-all toggle's mark eases over 150 ms between its outline and its filled look, each
+// way, and takes the new look at once while the desktop asks for no animations.
+TEST(DownloadListToolbar, TheSelectAllMarkEasesBetweenItsLooksUnlessAnimationsAreOff)
+{
+    ToolbarSelectButton toggle(BrandConfig::current().brand());
+    toggle.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&toggle));
+    toggle.setSelectionState(false, false, false);
+    for (const auto& [all, partly, end] : {std::tuple{true, false, 1.0}, std::tuple{false, false, 0.0}, std::tuple{false, true, 1.0}}) {
+        toggle.setSelectionState(all, partly, false);
+        QVariantAnimation* ease = toggle.markEase();
+        ASSERT_EQ(ease->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(ease->duration(), 150);
+        EXPECT_EQ(ease->startValue().toDouble(), 1.0 - end);
+        EXPECT_EQ(ease->endValue().toDouble(), end);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ease->state() == QAbstractAnimation::Stopped; }));
+        EXPECT_EQ(ease->currentValue().toDouble(), end);
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    toggle.setSelectionState(false, false, false);
+    EXPECT_NE(toggle.markEase()->state(), QAbstractAnimation::Running);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 TEST(DownloadListToolbar, ViewModeMenuReadsUnknownModesAsListAndReportsTheChoice)

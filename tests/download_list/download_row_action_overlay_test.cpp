@@ -270,7 +270,8 @@ TEST_F(RowActionOverlay, TheButtonsFollowTheirRowAndLeaveWhenItScrollsAwayOrGoes
     // The grid: the focused tile gets its buttons too.
     list.setViewMode(QStringLiteral("grid"));
     list.focusRow(0);
-    ASSERT_FALSE(overlay()->isHidden());
+    // The first tile eases back into view from the end of the list.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay()->isHidden(); }));
     EXPECT_TRUE(shownNames().contains(tr("common.more")));
 }
 

@@ -1,5 +1,6 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/elided_label.h"
 #include "core/config/brand_config.h"
 #include "features/home/presentation/list/download_list_style.h"
@@ -17,6 +18,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,196 @@ TEST_F(DownloadsListKeys, AppliedResultsKeepTheTopRowInPlace)
     awaitTask(list.refreshPreservingAnchor());
     EXPECT_EQ(bar->value(), before + 2 * row);
     EXPECT_EQ(list.view()->indexAt(QPoint(1, 1)).data(DownloadsListModel::IdentityRole).toString(), QStringLiteral("download_11"));
+}
+
+// Focus brings its row into view with the least scrolling: an ease from where the list stands to
+// the row's end at the viewport's end (or its start at the viewport's start), or a jump when the
+// desktop asks for no animations.
+TEST_F(DownloadsListKeys, AFocusedRowEasesIntoViewOrJumpsThereWithoutAnimations)
+{
+    struct Case {
+        bool animations;
+        int row;
+        bool below;
+    };
+    list.setDownloads(downloads(1, 200));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QScrollBar* bar = list.view()->verticalScrollBar();
+    const int height = list.view()->viewport()->height();
+    const auto inPlace = [&](const Case& c) {
+        const QRect rect = list.view()->visualRect(list.model()->index(c.row));
+        return c.below ? rect.bottom() + 1 == height : rect.top() == 0;
+    };
+    for (const Case& c : {Case{false, 60, true}, Case{false, 20, false}, Case{true, 120, true}, Case{true, 90, false}}) {
+        DesktopAppearance::instance().setAnimationsDisabledOverride(!c.animations);
+        const int before = bar->value();
+        list.focusRow(c.row);
+        if (!c.animations) {
+            EXPECT_TRUE(inPlace(c)) << c.row;
+            EXPECT_NE(list.scrollEase()->state(), QAbstractAnimation::Running);
+            continue;
+        }
+        ASSERT_EQ(list.scrollEase()->state(), QAbstractAnimation::Running) << c.row;
+        EXPECT_EQ(list.scrollEase()->duration(), 200);
+        EXPECT_EQ(list.scrollEase()->startValue().toInt(), before);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list.scrollEase()->state() == QAbstractAnimation::Stopped; }));
+        EXPECT_TRUE(inPlace(c)) << c.row;
+    }
+    // A row already in view moves nothing.
+    const int before = bar->value();
+    list.focusRow(list.view()->indexAt(QPoint(1, height / 2)).row());
+    EXPECT_EQ(bar->value(), before);
+    EXPECT_NE(list.scrollEase()->state(), QAbstractAnimation::Running);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
+// A row's selection mark changes over 150 ms from the look it had to the one it gets, and rests
+// at that look; without animations it takes it at once. Rows whose selection did not change never move.
+TEST_F(DownloadsListKeys, ASelectionMarkEasesToItsNewLookOrTakesItAtOnceWithoutAnimations)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QStyleOptionViewItem option;
+    option.rect = list.view()->visualRect(list.model()->index(1));
+    const auto marked = [&](int row) { return list.delegate()->stateFor(option, row).selectionMarked; };
+    for (const bool selecting : {true, false}) {
+        list.model()->setSelectedIds(selecting ? QSet<qint64>{2} : QSet<qint64>{});
+        ASSERT_EQ(list.selectionEase()->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(list.selectionEase()->duration(), 150);
+        EXPECT_EQ(marked(1), std::optional<double>(selecting ? 0.0 : 1.0)) << "it starts from the look it had";
+        EXPECT_EQ(marked(0), std::nullopt);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list.selectionEase()->state() == QAbstractAnimation::Stopped; }));
+        EXPECT_EQ(marked(1), std::nullopt);
+        EXPECT_EQ(list.delegate()->stateFor(option, 1).selected, selecting);
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    list.model()->setSelectedIds({2, 3});
+    EXPECT_NE(list.selectionEase()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(marked(1), std::nullopt);
+    EXPECT_TRUE(list.delegate()->stateFor(option, 1).selected);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
+// A finished video's picture under the pointer fades its darkening and play mark in over 150 ms
+// and out again once the pointer leaves it; a newly focused row's ring fades in over 200 ms. Both
+// rest at their end look, and take it at once while the desktop asks for no animations.
+TEST_F(DownloadsListKeys, APicturesPlayMarkAndAFocusRingFadeInAndRestAtTheirEndLook)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QWidget* viewport = list.view()->viewport();
+    QStyleOptionViewItem option;
+    option.rect = list.view()->visualRect(list.model()->index(0));
+    option.palette = list.view()->palette();
+    option.direction = list.view()->layoutDirection();
+    const DownloadRowLayout layout =
+        list.delegate()->layoutFor(option.rect, list.model()->itemAt(0), list.delegate()->stateFor(option, 0));
+    ASSERT_TRUE(layout.openThumbnail.isValid());
+    const QPoint onPicture = layout.openThumbnail.center().toPoint();
+    const QPoint onText(layout.title.center().toPoint());
+    const auto playMark = [&] { return list.delegate()->stateFor(option, 0).playMark.value_or(-1); };
+    const auto rested = [&](QVariantAnimation* fade) {
+        return QTest::qWaitFor([&] { return fade->state() == QAbstractAnimation::Stopped; });
+    };
+
+    QTest::mouseMove(viewport, onPicture);
+    ASSERT_EQ(list.playMarkFade()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(list.playMarkFade()->duration(), 150);
+    EXPECT_TRUE(rested(list.playMarkFade()));
+    EXPECT_EQ(playMark(), 1.0);
+    QTest::mouseMove(viewport, onText);
+    EXPECT_EQ(list.playMarkFade()->state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(rested(list.playMarkFade()));
+    EXPECT_EQ(playMark(), 0.0);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    QTest::mouseMove(viewport, onPicture);
+    EXPECT_NE(list.playMarkFade()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(playMark(), 1.0);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+
+    list.focusRow(0);
+    ASSERT_EQ(list.focusRingFade()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(list.focusRingFade()->duration(), 200);
+    EXPECT_TRUE(rested(list.focusRingFade()));
+    EXPECT_EQ(list.delegate()->stateFor(option, 0).focusRing, std::nullopt) << "a rested ring is drawn whole";
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    list.focusRow(1);
+    EXPECT_NE(list.focusRingFade()->state(), QAbstractAnimation::Running);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
+// A row's state rail eases from its old status's colour to its new one over 200 ms and rests at
+// the new one; a rail seen for the first time, or with no animations, takes its colour at once.
+TEST_F(DownloadsListKeys, AStateRailEasesToItsNewStatusColour)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const Brightness b = list.view()->palette().color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
+    QStyleOptionViewItem option;
+    option.rect = list.view()->visualRect(list.model()->index(0));
+    QList<DownloadEntity> rows = downloads(1, 5);
+    rows[0].status = DownloadStatus::downloading;
+    list.setDownloads(rows);
+    EXPECT_NE(list.railEase()->state(), QAbstractAnimation::Running) << "a rail seen first has its colour";
+    const std::optional<QColor> active = downloadStateRailColour(rows[0], b, false);
+    rows[0].status = DownloadStatus::paused;
+    list.setDownloads(rows);
+    ASSERT_EQ(list.railEase()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(list.railEase()->duration(), 200);
+    ASSERT_TRUE(active && list.delegate()->stateFor(option, 0).railColour);
+    EXPECT_EQ(list.delegate()->stateFor(option, 0).railColour->rgba(), active->rgba()) << "it starts from the old colour";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.railEase()->state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(list.delegate()->stateFor(option, 0).railColour, std::nullopt) << "at rest the status's own colour";
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    rows[0].status = DownloadStatus::downloading;
+    list.setDownloads(rows);
+    EXPECT_NE(list.railEase()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(list.delegate()->stateFor(option, 0).railColour, std::nullopt);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
+// A pending download without a picture shimmers in its place and a download without a known total
+// turns its ring: the list's one frame timer runs while such a row is in view and rests once none
+// is, once it is scrolled away, and while the desktop asks for no animations.
+TEST_F(DownloadsListKeys, PicturesToComeShimmerAndEndlessRingsTurnOnlyWhileShown)
+{
+    struct Case {
+        DownloadStatus status;
+        qint64 total;
+        std::optional<QString> thumbnail;
+        bool moves;
+    };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    for (const Case& c : {Case{DownloadStatus::pending, 0, {}, true}, Case{DownloadStatus::pending, 0, QStringLiteral("/x/t.jpg"), false},
+                          Case{DownloadStatus::downloading, 0, {}, true}, Case{DownloadStatus::downloading, 1000, {}, false},
+                          Case{DownloadStatus::queued, 0, {}, false}, Case{DownloadStatus::completed, 0, {}, false}}) {
+        QList<DownloadEntity> rows = downloads(1, 100);
+        rows[0].status = c.status;
+        rows[0].totalBytes = c.total;
+        rows[0].downloadedBytes = 10;
+        rows[0].localThumbnailPath = c.thumbnail;
+        list.setDownloads(rows);
+        EXPECT_EQ(list.spinTimer()->isActive(), c.moves) << int(c.status) << " " << c.total;
+    }
+    QList<DownloadEntity> rows = downloads(1, 100);
+    rows[0].status = DownloadStatus::pending;
+    list.setDownloads(rows);
+    ASSERT_TRUE(list.spinTimer()->isActive());
+    QSignalSpy ticks(list.spinTimer(), &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(2000));
+    QStyleOptionViewItem option;
+    option.rect = list.view()->visualRect(list.model()->index(0));
+    EXPECT_TRUE(list.delegate()->stateFor(option, 0).shimmerPhase.has_value());
+
+    QScrollBar* bar = list.view()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(list.spinTimer()->isActive()) << "the row is out of sight";
+    bar->setValue(0);
+    EXPECT_TRUE(list.spinTimer()->isActive());
+
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    EXPECT_FALSE(list.spinTimer()->isActive());
+    EXPECT_FALSE(list.delegate()->stateFor(option, 0).shimmerPhase.has_value()) << "the placeholder stands still";
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+    EXPECT_TRUE(list.spinTimer()->isActive());
 }
 
 TEST_F(DownloadsListKeys, AProgressTickRepaintsOnlyItsRowAndSameRowsKeepTheModel)

@@ -243,17 +243,26 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen, c
     list->setTopBar(bar);
     QObject::connect(bar, &BatchOperationsBar::selectionChanged, list,
                      [list](const QSet<qint64>& ids) { list->model()->setSelectedIds(ids); });
-    auto showQueue = [list, bar](const DownloadsState& state) {
+    // The bar acts on what the list shows: a selected download that a filter hides is left alone.
+    auto barOver = [list, bar](const DownloadsState& state) {
+        const QSet<qint64>& selection = list->model()->selectedIds();
+        bar->setState(selection.isEmpty() ? DownloadList() : list->shownAmong(state.downloads), selection, state.fileMissingIds);
+    };
+    auto showQueue = [list, barOver](const DownloadsState& state) {
         list->setFileMissingIds(state.fileMissingIds);
         list->setActiveSession(state.activePlaylist);
-        bar->setState(state.downloads, list->model()->selectedIds(), state.fileMissingIds);
+        barOver(state);
     };
     QObject::connect(downloads.get(), &DownloadsNotifier::stateChanged, list, showQueue);
     std::weak_ptr<DownloadsNotifier> weak = downloads;
-    QObject::connect(list->model(), &DownloadsListModel::selectionChanged, bar, [bar, weak](const QSet<qint64>& ids) {
+    auto followRows = [barOver, weak] {
         if (const auto holder = weak.lock())
-            bar->setState(holder->state().downloads, ids, holder->state().fileMissingIds);
-    });
+            barOver(holder->state());
+    };
+    QObject::connect(list->model(), &DownloadsListModel::selectionChanged, bar, followRows);
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, bar, followRows);
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, bar, followRows);
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, bar, followRows);
     showQueue(downloads->state());
     bindDownloadListSelection(container, *list->model());
 

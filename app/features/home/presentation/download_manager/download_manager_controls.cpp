@@ -23,6 +23,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -749,6 +750,12 @@ ToolbarSelectButton::ToolbarSelectButton(Brand brand, QWidget* parent) : QAbstra
     const QString label = l10n(QStringLiteral("batchOps.selectAll"));
     setToolTip(label);
     setAccessibleName(label);
+    m_markEase = new QVariantAnimation(this);
+    m_markEase->setDuration(kSelectionCheckboxChangeMs);
+    connect(m_markEase, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_marked = value.toDouble();
+        QWidget::update();
+    });
     setSelectionState(false, false, true);
 }
 
@@ -762,7 +769,26 @@ void ToolbarSelectButton::setSelectionState(bool allSelected, bool partlySelecte
     setEnabled(!disabled);
     setFocusPolicy(disabled ? Qt::NoFocus : Qt::StrongFocus);
     setCursor(disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    update();
+    const bool marked = shownChecked() || shownMixed();
+    // Fading out, the mark keeps the shape it had.
+    if (marked)
+        m_markPartial = shownMixed() && !shownChecked();
+    const double target = marked ? 1.0 : 0.0;
+    if (m_markEase->state() == QAbstractAnimation::Running && m_markEase->endValue().toDouble() == target) {
+        QWidget::update();
+        return;
+    }
+    m_markEase->stop();
+    if (m_marked != target) {
+        if (DesktopAppearance::instance().animationsDisabled() || !isVisible()) {
+            m_marked = target;
+        } else {
+            m_markEase->setStartValue(m_marked);
+            m_markEase->setEndValue(target);
+            m_markEase->start();
+        }
+    }
+    QWidget::update();
 }
 
 QSize ToolbarSelectButton::sizeHint() const
@@ -779,7 +805,7 @@ void ToolbarSelectButton::paintEvent(QPaintEvent*)
         p.setOpacity(0.38);
     const Brightness b = brightnessOf(this);
     const QColor accent = DownloadListStyle::focusColor(b);
-    paintSelectionCheckbox(p, QRectF(rect()), shownChecked(), shownMixed() && !shownChecked(), false, b);
+    paintSelectionCheckboxAt(p, QRectF(rect()), m_marked, m_markPartial, false, b);
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(accent, 1.5));

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+class QVariantAnimation;
+
 namespace tarvo {
 
 // The height of the manager's toolbar controls by brand.
@@ -190,6 +192,9 @@ public:
     bool shownChecked() const { return m_all && !m_disabled; }
     bool shownMixed() const { return m_partly && !m_disabled; }
     QSize sizeHint() const override;
+    // The mark's 150 ms change between its outline and its filled look; it does not run while the
+    // desktop asks for no animations.
+    QVariantAnimation* markEase() const { return m_markEase; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -199,6 +204,10 @@ private:
     bool m_all = false;
     bool m_partly = false;
     bool m_disabled = true;
+    // How far the mark shows (0 the outline, 1 filled), and whether it is the minus.
+    double m_marked = 0.0;
+    bool m_markPartial = false;
+    QVariantAnimation* m_markEase = nullptr;
 };
 
 // The live region that tells screen readers how many results a search or filter left, once the

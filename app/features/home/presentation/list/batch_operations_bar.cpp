@@ -1,8 +1,13 @@
 #include "features/home/presentation/list/batch_operations_bar.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/fade_slide.h"
+#include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_list_actions.h"
 
 #include <QHBoxLayout>
@@ -13,6 +18,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
@@ -55,6 +62,119 @@ QCoro::Task<std::optional<QString>> askPattern(QPointer<QWidget> context)
         co_return std::nullopt;
     co_return text;
 }
+
+// The bar's own button: 38 high, icon-only 38 wide. A tinted one (an accent colour, or emphasized)
+// lays its tint under the icon and around it; a plain one stands on the card surface. Hover and
+// the keyboard's focus ease in and out over 120 ms; icon and label keep the normal foreground.
+class BatchActionButton : public QPushButton {
+public:
+    BatchActionButton(QString icon, std::optional<QColor> tint, bool emphasized, QWidget* parent)
+        : QPushButton(parent), m_icon(std::move(icon)), m_tint(std::move(tint)), m_emphasized(emphasized)
+    {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        for (const auto& [change, shown] : {std::pair{&m_hoverChange, &m_hover}, std::pair{&m_focusChange, &m_focus}}) {
+            *change = new QVariantAnimation(this);
+            double* value = shown;
+            connect(*change, &QVariantAnimation::valueChanged, this, [this, value](const QVariant& v) {
+                *value = v.toDouble();
+                update();
+            });
+        }
+    }
+
+    QSize sizeHint() const override
+    {
+        if (text().isEmpty())
+            return QSize(38, 38);
+        // A pixel of slack: the advance is rounded, the eliding is not.
+        return QSize(12 + 18 + 8 + fontMetrics().horizontalAdvance(text()) + 2 + 12, 38);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::HoverEnter: ease(m_hoverChange, m_hover, 1.0); break;
+        case QEvent::HoverLeave:
+        case QEvent::Hide: ease(m_hoverChange, m_hover, 0.0); break;
+        case QEvent::FocusIn: ease(m_focusChange, m_focus, 1.0); break;
+        case QEvent::FocusOut: ease(m_focusChange, m_focus, 0.0); break;
+        // The style's font arrives with polishing: the width follows the label as drawn.
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish: updateGeometry(); break;
+        default: break;
+        }
+        return QPushButton::event(e);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Brightness b = palette().color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
+        const bool dark = b == Brightness::dark;
+        const AppSemanticColors roles = AppColors::rolesFor(b, AppTheme::installed().highContrast);
+        const QColor foreground = palette().color(QPalette::ButtonText);
+        QColor fill, edge;
+        if (m_tint || m_emphasized) {
+            const QColor tint = m_tint.value_or(foreground);
+            QColor rest = tint, over = tint, line = tint;
+            rest.setAlphaF(dark ? 0.16f : 0.10f);
+            over.setAlphaF(0.20f);
+            line.setAlphaF(0.36f);
+            fill = HoverBlend::mix(rest, over, m_hover);
+            edge = line;
+        } else {
+            fill = HoverBlend::mix(QColor::fromRgba(roles.surface1), QColor::fromRgba(roles.surface2), m_hover);
+            edge = QColor::fromRgba(roles.border);
+        }
+        edge = HoverBlend::mix(edge, DownloadListStyle::focusColor(b), m_focus);
+        const double stroke = 1.0 + 0.5 * m_focus;
+        p.setPen(QPen(edge, stroke));
+        p.setBrush(fill);
+        const double radius = 6;
+        p.drawRoundedRect(QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2), radius, radius);
+        const bool iconOnly = text().isEmpty();
+        const QRectF mark = iconOnly ? QRectF(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18)
+                                     : QRectF(12, height() / 2.0 - 9, 18, 18);
+        QRectF box = mark;
+        if (layoutDirection() == Qt::RightToLeft && !iconOnly)
+            box.moveRight(width() - 12);
+        AppIcon::paint(p, box, m_icon, foreground);
+        if (!iconOnly) {
+            p.setPen(foreground);
+            QRectF label(12 + 18 + 8, 0, width() - (12 + 18 + 8) - 12 + 1, height());
+            if (layoutDirection() == Qt::RightToLeft)
+                label.moveLeft(12);
+            p.drawText(label, Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+                       fontMetrics().elidedText(text(), Qt::ElideRight, int(label.width())));
+        }
+    }
+
+private:
+    void ease(QVariantAnimation* change, double& shown, double target)
+    {
+        if (DesktopAppearance::instance().animationsDisabled()) {
+            change->stop();
+            shown = target;
+            update();
+            return;
+        }
+        constexpr int changeMs = 120;
+        turnFade(change, shown, target, changeMs);
+    }
+
+    QString m_icon;
+    std::optional<QColor> m_tint;
+    bool m_emphasized = false;
+    QVariantAnimation* m_hoverChange = nullptr;
+    QVariantAnimation* m_focusChange = nullptr;
+    double m_hover = 0.0;
+    double m_focus = 0.0;
+};
 
 } // namespace
 
@@ -99,9 +219,17 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
                  drop(m_selection);
          }},
     };
+    const Brightness brightness = palette().color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
+    const AppColorScheme& scheme = AppColors::colorScheme(brightness, false);
     for (const BulkAction& action : bulkActions) {
-        auto* b = new QPushButton(l10n(QString::fromLatin1(action.label)), this);
-        b->setObjectName(QStringLiteral("batch-action-") + QString::fromLatin1(action.name));
+        const QString name = QString::fromLatin1(action.name);
+        // Retry carries the accent, delete the error colour and more weight.
+        const std::optional<QColor> tint = name == QLatin1String("retry")    ? std::optional<QColor>(QColor::fromRgba(scheme.primary))
+                                           : name == QLatin1String("delete") ? std::optional<QColor>(QColor::fromRgba(scheme.error))
+                                                                             : std::nullopt;
+        auto* b = new BatchActionButton(QString::fromLatin1(action.icon), tint, name == QLatin1String("delete"), this);
+        b->setText(l10n(QString::fromLatin1(action.label)));
+        b->setObjectName(QStringLiteral("batch-action-") + name);
         b->setAccessibleName(b->text());
         b->setIcon(AppIcon::icon(QString::fromLatin1(action.icon), palette().color(QPalette::ButtonText), 18));
         b->setMinimumHeight(38);
@@ -194,7 +322,10 @@ void BatchOperationsBar::refresh()
     button(QStringLiteral("sendToDevice"))->setVisible(!sendableIds().isEmpty());
     button(QStringLiteral("addToPlaylist"))->setVisible(m_actions && bool(m_actions->menuServices().addToPlaylist));
     button(QStringLiteral("delete"))->setVisible(!m_embedded && !m_lists.deletable.isEmpty());
-    const bool compact = width() < kCompactBelow;
+    // The actions' own room decides: the bar less its spacing and the count beside them.
+    const QMargins margins = m_row->contentsMargins();
+    const int countRoom = m_count->isVisibleTo(this) ? std::min(140, m_count->sizeHint().width()) + m_row->spacing() : 0;
+    const bool compact = width() - margins.left() - margins.right() - countRoom < kCompactBelow;
     const bool files = !m_lists.fileReady.isEmpty() && offersFileOperations();
     button(QStringLiteral("rename"))->setVisible(files && !compact);
     button(QStringLiteral("move"))->setVisible(files && !compact);
@@ -203,7 +334,22 @@ void BatchOperationsBar::refresh()
         // Icon-only when narrow: the label stays as tooltip and accessible name.
         b->setText(compact ? QString() : b->accessibleName());
         b->setToolTip(compact ? b->accessibleName().toHtmlEscaped() : QString());
+        // Its own size, whatever the style's button rules ask.
+        b->setFixedSize(b->sizeHint());
     }
+}
+
+void BatchOperationsBar::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // Standing in its own row, the bar lies on a wash of the accent container.
+    if (m_embedded)
+        return;
+    const Brightness b = palette().color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
+    QColor wash = QColor::fromRgba(AppColors::colorScheme(b, false).primaryContainer);
+    wash.setAlphaF(b == Brightness::dark ? 0.40f : 0.50f);
+    QPainter p(this);
+    p.fillRect(rect(), wash);
 }
 
 void BatchOperationsBar::resizeEvent(QResizeEvent* event)
@@ -214,8 +360,12 @@ void BatchOperationsBar::resizeEvent(QResizeEvent* event)
 
 void BatchOperationsBar::keyPressEvent(QKeyEvent* event)
 {
+    // Escape does what deselect-all does: the host's own dismiss where it gave one.
     if (event->key() == Qt::Key_Escape) {
-        drop(m_selection);
+        if (m_embedded && m_dismiss)
+            m_dismiss();
+        else
+            drop(m_selection);
         event->accept();
         return;
     }

@@ -326,6 +326,16 @@ bool downloadThumbnailOpensMedia(const DownloadEntity& download, bool fileMissin
             FileUtils::isImageFile(download.filename));
 }
 
+bool downloadThumbnailShimmers(const DownloadEntity& download)
+{
+    return download.status == DownloadStatus::pending && !effectiveDownloadThumbnail(download);
+}
+
+bool downloadRingSpins(const DownloadEntity& download)
+{
+    return download.status == DownloadStatus::downloading && !determinateDownloadProgress(download);
+}
+
 QStringList downloadMetadataParts(const DownloadEntity& download, bool tableBrand, bool compact)
 {
     QStringList parts;

@@ -48,6 +48,10 @@ std::optional<QString> downloadQualityBadgeText(const DownloadEntity& download);
 bool showsDownloadPlatformBadge(const DownloadEntity& download);
 // The picture opens what it shows: a finished video, sound or image whose file is there.
 bool downloadThumbnailOpensMedia(const DownloadEntity& download, bool fileMissing);
+// A pending download with no picture to show yet shimmers in the picture's place.
+bool downloadThumbnailShimmers(const DownloadEntity& download);
+// A downloading one without a known total size turns its ring instead of filling it.
+bool downloadRingSpins(const DownloadEntity& download);
 // Extension, quality and size (and, for the table brand, source and date), blanks dropped.
 QStringList downloadMetadataParts(const DownloadEntity& download, bool tableBrand, bool compact);
 // The status lane's text: the label, then the transfer metric or the queue position.

@@ -455,7 +455,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     p.restore();
 
     if (l.selection.isValid())
-        paintSelectionCheckbox(p, l.selection, state.selected, false, true, b);
+        paintSelectionCheckboxAt(p, l.selection, state.selectionMarked.value_or(state.selected ? 1.0 : 0.0), false, true, b);
     // The more button fades in 150 ms as the pointer comes and goes; it answers only while hovered.
     const double moreShown = provisional ? 0.0 : std::clamp(state.moreLevel.value_or(l.more.isValid() ? 1.0 : 0.0), 0.0, 1.0);
     if (moreShown > 0) {

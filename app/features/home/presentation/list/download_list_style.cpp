@@ -62,14 +62,35 @@ QColor DownloadListStyle::tableFrameBorder(Brightness b)
 
 void paintSelectionCheckbox(QPainter& p, const QRectF& box, bool selected, bool partial, bool overImage, Brightness b)
 {
+    paintSelectionCheckboxAt(p, box, selected || partial ? 1.0 : 0.0, partial, overImage, b);
+}
+
+namespace {
+QColor selectionCheckboxMix(const QColor& from, const QColor& to, double t)
+{
+    auto channel = [t](int a, int z) { return qRound(a + (z - a) * t); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
+                  channel(from.alpha(), to.alpha()));
+}
+} // namespace
+
+void paintSelectionCheckboxAt(QPainter& p, const QRectF& box, double marked, bool partial, bool overImage, Brightness b)
+{
+    const double t = std::clamp(marked, 0.0, 1.0);
     p.save();
     const QRectF square(box.center().x() - 10, box.center().y() - 10, 20, 20);
-    if (selected || partial) {
-        const AppSemanticColors roles = AppColors::rolesFor(b, AppTheme::installed().highContrast);
-        const QColor accent = QColor::fromRgba(roles.accent);
-        p.setPen(QPen(accent, 1.5));
-        p.setBrush(accent);
-        p.drawRoundedRect(square.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    const AppSemanticColors roles = AppColors::rolesFor(b, AppTheme::installed().highContrast);
+    const QColor accent = QColor::fromRgba(roles.accent);
+    QColor accentClear = accent;
+    accentClear.setAlpha(0);
+    // The unmarked look: an outline, dark-filled over a picture so that it stays visible there.
+    const QColor plainEdge = overImage ? QColor(255, 255, 255, 82) : DownloadListStyle::interactiveOutline(b);
+    const QColor plainFill = overImage ? QColor(0, 0, 0, 128) : accentClear;
+    p.setPen(QPen(selectionCheckboxMix(plainEdge, accent, t), 1.5));
+    p.setBrush(selectionCheckboxMix(plainFill, accent, t));
+    p.drawRoundedRect(square.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    if (t > 0) {
+        p.setOpacity(p.opacity() * t);
         const QColor mark = QColor::fromRgba(roles.onAccent);
         if (partial) {
             p.setPen(QPen(mark, 2, Qt::SolidLine, Qt::RoundCap));
@@ -78,14 +99,6 @@ void paintSelectionCheckbox(QPainter& p, const QRectF& box, bool selected, bool 
         } else {
             AppIcon::paint(p, QRectF(square.center().x() - 6, square.center().y() - 6, 12, 12), QStringLiteral("check"), mark);
         }
-    } else if (overImage) {
-        p.setPen(QPen(QColor(255, 255, 255, 82), 1.5));
-        p.setBrush(QColor(0, 0, 0, 128));
-        p.drawRoundedRect(square.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
-    } else {
-        p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(square.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
     }
     p.restore();
 }

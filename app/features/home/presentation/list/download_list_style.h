@@ -39,6 +39,10 @@ public:
 // box: filled with the selection accent when selected or partly selected (a minus then), else an
 // outline, dark-filled over a picture so that it stays visible there.
 void paintSelectionCheckbox(QPainter& p, const QRectF& box, bool selected, bool partial, bool overImage, Brightness b);
+// The same mark on its way between the two looks: `marked` 0 is the outline, 1 the filled mark;
+// a change eases over kSelectionCheckboxChangeMs.
+void paintSelectionCheckboxAt(QPainter& p, const QRectF& box, double marked, bool partial, bool overImage, Brightness b);
+inline constexpr int kSelectionCheckboxChangeMs = 150;
 
 // The metrics of list rows by brand and density, so that every kind of row lines up.
 struct DownloadListRowGeometry {

@@ -1,6 +1,9 @@
 #include "features/home/presentation/list/download_row_action_overlay.h"
 
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/fade_slide.h"
+#include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 
@@ -12,6 +15,7 @@
 #include <QRegion>
 #include <QStyleOptionViewItem>
 #include <QTextDocument>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -34,10 +38,40 @@ public:
         setAutoDefault(true);
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
+        // The picture's play mark and the selection box's frame fade in and out with the focus.
+        m_focusFade = new QVariantAnimation(this);
+        connect(m_focusFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_focusShown = value.toDouble();
+            update();
+        });
         hide();
     }
 
 protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QPushButton::focusInEvent(event);
+        followFocus();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QPushButton::focusOutEvent(event);
+        followFocus();
+    }
+    // The focused row's picture lies under this button: the pointer over it shows the play mark
+    // as over any other row's picture.
+    void enterEvent(QEnterEvent* event) override
+    {
+        QPushButton::enterEvent(event);
+        m_pointerOver = true;
+        followFocus();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QPushButton::leaveEvent(event);
+        m_pointerOver = false;
+        followFocus();
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         // Up and Down move between rows, as in the list (a button would take them to move
@@ -50,12 +84,30 @@ protected:
     }
     void paintEvent(QPaintEvent*) override
     {
-        if (!hasFocus())
+        const DownloadRowPart part = DownloadRowActionOverlay::partOf(this);
+        const bool fades = part == DownloadRowPart::thumbnail || part == DownloadRowPart::selection;
+        if (fades ? m_focusShown <= 0 : !hasFocus())
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const Brightness b = palette().color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
+        const QColor focus = DownloadListStyle::focusColor(b);
+        if (part == DownloadRowPart::selection) {
+            // A 38 by 38 frame around the box.
+            p.setOpacity(m_focusShown);
+            p.setPen(QPen(focus, 1.5));
+            p.setBrush(Qt::NoBrush);
+            const QRectF frame(width() / 2.0 - 19, height() / 2.0 - 19, 38, 38);
+            p.drawRoundedRect(frame.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+            return;
+        }
         // A picture under the keyboard shows what Enter does, as it does under the pointer.
-        if (DownloadRowActionOverlay::partOf(this) == DownloadRowPart::thumbnail) {
+        if (part == DownloadRowPart::thumbnail) {
+            p.setPen(QPen(focus, 2));
+            p.setBrush(Qt::NoBrush);
+            if (hasFocus())
+                p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+            p.setOpacity(m_focusShown);
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0, 0, 0, 61));
             p.drawRoundedRect(QRectF(rect()), 6, 6);
@@ -64,11 +116,31 @@ protected:
             p.setPen(QPen(QColor(255, 255, 255, 199), 1.5));
             p.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
             AppIcon::paint(p, circle.adjusted(8, 8, -8, -8), QStringLiteral("play_arrow"), Qt::white);
+            return;
         }
         p.setPen(QPen(palette().color(QPalette::Highlight), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
+
+private:
+    void followFocus()
+    {
+        const bool hoverShows = DownloadRowActionOverlay::partOf(this) == DownloadRowPart::thumbnail && m_pointerOver;
+        const double target = hasFocus() || hoverShows ? 1.0 : 0.0;
+        if (DesktopAppearance::instance().animationsDisabled()) {
+            m_focusFade->stop();
+            m_focusShown = target;
+            update();
+            return;
+        }
+        constexpr int focusFadeMs = 150;
+        turnFade(m_focusFade, m_focusShown, target, focusFadeMs);
+    }
+
+    QVariantAnimation* m_focusFade = nullptr;
+    double m_focusShown = 0.0;
+    bool m_pointerOver = false;
 };
 
 // The painted controls, in the order they stand from left to right on a row of any kind.

@@ -17,6 +17,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QHash>
+#include <QLinearGradient>
 #include <QPainterPath>
 #include <QPixmap>
 
@@ -415,6 +416,17 @@ QColor primaryActionColor(DownloadPrimaryAction action, Brightness b)
 }
 } // namespace
 
+std::optional<QColor> downloadStateRailColour(const DownloadEntity& d, Brightness b, bool selectionMode)
+{
+    if (selectionMode || d.status == DownloadStatus::failed ||
+        !(isActiveStatus(d.status) || d.status == DownloadStatus::paused || d.status == DownloadStatus::cancelled))
+        return std::nullopt;
+    const std::optional<QColor> colour = getDownloadStatusColor(b, d);
+    if (!colour)
+        return std::nullopt;
+    return withAlpha(*colour, 0.85);
+}
+
 // ---- geometry
 
 int DownloadRowPainter::rowHeight(const DownloadRowState& state)
@@ -669,7 +681,10 @@ void paintTableMetadataLine(QPainter& p, const QRectF& line, const DownloadEntit
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(mark.adjusted(1, 1, -1, -1));
         p.setPen(QPen(statusColor, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(mark.adjusted(1, 1, -1, -1), 90 * 16, -static_cast<int>(360 * 16 * determinateDownloadProgress(d).value_or(0.25)));
+        // Without a known total the ring turns.
+        const std::optional<double> fraction = determinateDownloadProgress(d);
+        p.drawArc(mark.adjusted(1, 1, -1, -1), (fraction ? 90 : state.spinAngle) * 16,
+                  -static_cast<int>(360 * 16 * fraction.value_or(0.25)));
     } else {
         paintCachedIcon(p, mark, getDownloadStatusIcon(d), statusColor);
     }
@@ -679,6 +694,34 @@ void paintTableMetadataLine(QPainter& p, const QRectF& line, const DownloadEntit
         const QRectF box(mark.right() + 4, line.top(), std::max(0.0, line.right() - mark.right() - 4), line.height());
         drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(strong).elidedText(words, Qt::ElideRight, box.width()));
     }
+}
+
+// The placeholder of a picture still to come: the skeleton's bone, with the shimmer's highlight
+// band at `phase` of its sweep (none: the bone alone).
+void paintShimmeringBox(QPainter& p, const QRectF& box, double radius, std::optional<double> phase, Brightness b)
+{
+    // The skeleton colours of the shimmer widgets, for the row's own theme.
+    const AppColorScheme& scheme = AppColors::colorScheme(b, false);
+    const bool dark = b == Brightness::dark;
+    const QColor bone = QColor::fromRgba(AppColors::blend(AppColors::withOpacity(scheme.onSurface, dark ? 0.08 : 0.12), scheme.surface));
+    const QColor light = QColor::fromRgba(AppColors::blend(AppColors::withOpacity(scheme.onSurface, dark ? 0.15 : 0.06), scheme.surface));
+    p.save();
+    p.setPen(Qt::NoPen);
+    if (phase) {
+        // The band sweeps a length half again the box's, as the shimmer widgets' does.
+        const double t = *phase;
+        QLinearGradient sweep(QPointF(box.left(), 0), QPointF(box.left() + box.width() * 1.5, 0));
+        sweep.setColorAt(0.0, bone);
+        sweep.setColorAt(std::max(0.0, t - 0.15), bone);
+        sweep.setColorAt(t, light);
+        sweep.setColorAt(std::min(1.0, t + 0.15), bone);
+        sweep.setColorAt(1.0, bone);
+        p.setBrush(sweep);
+    } else {
+        p.setBrush(bone);
+    }
+    p.drawRoundedRect(box, radius, radius);
+    p.restore();
 }
 
 void paintIconButton(QPainter& p, const QRectF& box, const QString& icon, const QColor& color, int iconSize)
@@ -741,20 +784,25 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     if (!state.selectionMode && status && *status != DownloadStatus::failed &&
         (active || *status == DownloadStatus::paused || *status == DownloadStatus::cancelled)) {
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(statusColor, 0.85));
+        p.setBrush(state.railColour.value_or(withAlpha(statusColor, 0.85)));
         p.drawRect(QRectF(l.row.left(), l.row.top(), 3, l.row.height()));
     }
 
     // Thumbnail: the file-type placeholder (the picture itself is a later layer).
     const QColor typeColor = single ? getFileTypeColor(b, *single).value_or(statusColor) : QColor::fromRgba(scheme.primary);
+    const bool shimmers = single && downloadThumbnailShimmers(*single);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(scheme.surfaceContainerHighest));
     p.drawRoundedRect(l.thumbnail, 6, 6);
-    p.setBrush(withAlpha(typeColor, 0.14));
-    p.drawRoundedRect(l.thumbnail, 6, 6);
+    if (!shimmers) {
+        p.setBrush(withAlpha(typeColor, 0.14));
+        p.drawRoundedRect(l.thumbnail, 6, 6);
+    }
     if (status == DownloadStatus::failed || status == DownloadStatus::cancelled || status == DownloadStatus::paused)
         p.setOpacity(p.opacity() * (status == DownloadStatus::failed ? 0.68 : status == DownloadStatus::cancelled ? 0.42 : 0.70));
-    if (state.thumbnail.isNull()) {
+    if (shimmers) {
+        paintShimmeringBox(p, l.thumbnail, 6, state.shimmerPhase, b);
+    } else if (state.thumbnail.isNull()) {
         paintIconButton(p, l.thumbnail, placeholderIconOf(item), typeColor, 32);
     } else if (status == DownloadStatus::failed || status == DownloadStatus::cancelled) {
         // What did not finish loses its colour as well as its strength.
@@ -807,7 +855,10 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     }
 
     // A picture that opens its media answers the pointer: it darkens and shows its play mark.
-    if (single && !state.selectionMode && state.thumbnailHovered && downloadThumbnailOpensMedia(*single, state.fileMissing)) {
+    if (const double mark = state.playMark.value_or(state.thumbnailHovered ? 1.0 : 0.0);
+        single && !state.selectionMode && mark > 0 && downloadThumbnailOpensMedia(*single, state.fileMissing)) {
+        const double before = p.opacity();
+        p.setOpacity(before * mark);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 61));
         p.drawRoundedRect(l.thumbnail, 6, 6);
@@ -816,6 +867,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         p.setPen(QPen(QColor(255, 255, 255, 199), 1.5));
         p.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
         paintCachedIcon(p, circle.adjusted(8, 8, -8, -8), QStringLiteral("play_arrow"), Qt::white);
+        p.setOpacity(before);
     }
 
     // Title and metadata.
@@ -906,14 +958,15 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
             paintIconButton(p, l.more, QStringLiteral("more_vert"), secondary, geometry.actionIconSize());
     }
     if (l.selection.isValid() && single)
-        paintSelectionCheckbox(p, l.selection, state.selected, false, false, b);
+        paintSelectionCheckboxAt(p, l.selection, state.selectionMarked.value_or(state.selected ? 1.0 : 0.0), false, false, b);
 
     // Focus ring, then the divider between rows.
-    p.setOpacity(1.0);
+    p.setOpacity(state.focused ? state.focusRing.value_or(1.0) : 1.0);
     if (state.focused) {
         p.setPen(QPen(DownloadListStyle::focusColor(b), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(l.row.adjusted(1, 1, -1, -1), radius, radius);
+        p.setOpacity(1.0);
     }
     // The table brand's lines are the list's frame, drawn around every kind of row.
     if (!table && !state.lastRow) {

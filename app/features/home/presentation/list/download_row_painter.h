@@ -29,11 +29,21 @@ struct DownloadRowState {
     Qt::LayoutDirection direction = Qt::LeftToRight;
     bool selectionMode = false;
     bool selected = false;
+    // A selection mark on its way from one look to the other (0 the outline, 1 the filled mark);
+    // none stands at the look `selected` gives.
+    std::optional<double> selectionMarked;
     bool focused = false;
     bool hovered = false;
     // The pointer is over the row's picture: a picture that opens its media darkens and shows
     // its play mark.
     bool thumbnailHovered = false;
+    // How far that darkening and play mark have faded in (0 to 1); none shows them whole while
+    // the picture is hovered.
+    std::optional<double> playMark;
+    // How far the keyboard focus ring has faded in; none draws it whole on a focused row.
+    std::optional<double> focusRing;
+    // The state rail's colour on its way to a new status's; none paints the status's own.
+    std::optional<QColor> railColour;
     // The program's text size against its basis of 14 pixels; from 1.5 up a long primary label
     // widens the action lane.
     double textScale = 1.0;
@@ -53,6 +63,9 @@ struct DownloadRowState {
     QImage thumbnail;
     // Where an indeterminate ring's arc starts, in degrees: the list turns it while such rings show.
     int spinAngle = 90;
+    // How far the highlight has swept over a shimmering placeholder (0 to 1); none leaves the
+    // placeholder still, as the desktop's "no animations" asks.
+    std::optional<double> shimmerPhase;
     // The pictures behind it, nearest first (a null one shows its placeholder).
     QList<QImage> backThumbnails;
     // The mark of the source's site, once it is there, where the row shows one; the platform's
@@ -115,6 +128,10 @@ public:
     // The status a row stands for (a group's aggregate status; none for a provisional row).
     static std::optional<DownloadStatus> statusOf(const DownloadListItem& item);
 };
+
+// The colour of a download row's state rail at the row's start, or none where the row has no rail
+// (in selection mode, when failed, or when neither at work, paused nor cancelled).
+std::optional<QColor> downloadStateRailColour(const DownloadEntity& download, Brightness brightness, bool selectionMode);
 
 // Icons and font metrics are made once and then only reused: a scrolled frame paints dozens.
 void paintCachedIcon(QPainter& painter, const QRectF& box, const QString& name, const QColor& color);

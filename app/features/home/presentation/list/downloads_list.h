@@ -8,6 +8,8 @@
 #include "features/home/presentation/list/download_list_executions.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
+#include <QElapsedTimer>
+#include <QColor>
 #include <QHash>
 #include <QListView>
 #include <QPointer>
@@ -23,6 +25,7 @@ class QLabel;
 class QPushButton;
 class QStackedLayout;
 class QTimer;
+class QVariantAnimation;
 class QVBoxLayout;
 class QVariantAnimation;
 
@@ -86,6 +89,29 @@ public:
     // Grid tiles of the given cell size instead of rows; none for rows.
     void setGridCell(const std::optional<QSize>& cell) { m_gridCell = cell; }
     void setSpinAngle(int degrees) { m_spinAngle = degrees; }
+    // Where the shimmer of pictures still to come stands; none keeps it still.
+    void setShimmerPhase(std::optional<double> phase) { m_shimmerPhase = phase; }
+    // The selection marks on their way to their new look (id: whether it is now selected) and how
+    // far they have come; none at rest.
+    // The picture whose darkening and play mark are fading in or out, and how far they show.
+    void setPlayMark(const std::optional<DownloadListRowKey>& row, double shown)
+    {
+        m_playRow = row;
+        m_playShown = shown;
+    }
+    // How far the focused row's ring has faded in.
+    void setFocusRing(double shown) { m_focusRing = shown; }
+    // The state rails on their way from one status's colour to another's, and how far they are.
+    void setRailTurn(const QHash<qint64, std::pair<QColor, QColor>>* turning, double progress)
+    {
+        m_railTurning = turning;
+        m_railTurn = progress;
+    }
+    void setSelectionTurn(const QHash<qint64, bool>* turning, double progress)
+    {
+        m_selectionTurning = turning;
+        m_selectionTurn = progress;
+    }
     // Where the pointer is over the view, for what answers it within a row (none once it left).
     void setPointer(const std::optional<QPointF>& point) { m_pointer = point; }
     bool isGrid() const { return m_gridCell.has_value(); }
@@ -113,6 +139,14 @@ private:
     std::function<bool(const DownloadEntity&)> m_studioOffer;
     QPointer<const DownloadRecoveryAttempts> m_recovery;
     int m_spinAngle = 90;
+    std::optional<double> m_shimmerPhase;
+    std::optional<DownloadListRowKey> m_playRow;
+    double m_playShown = 0.0;
+    double m_focusRing = 1.0;
+    const QHash<qint64, std::pair<QColor, QColor>>* m_railTurning = nullptr;
+    double m_railTurn = 1.0;
+    const QHash<qint64, bool>* m_selectionTurning = nullptr;
+    double m_selectionTurn = 1.0;
     std::optional<QPointF> m_pointer;
 };
 
@@ -197,6 +231,9 @@ public:
 
     // The downloads given in live mode, in their order.
     const DownloadList& downloads() const { return m_downloads; }
+    // The records among these that the rows show now (the ones a filter leaves), in their order:
+    // what the batch actions may touch.
+    DownloadList shownAmong(const DownloadList& records) const;
     DownloadsListModel* model() const { return m_model; }
     QListView* view() const { return m_view; }
     DownloadRowDelegate* delegate() const { return m_delegate; }
@@ -204,12 +241,25 @@ public:
     QWidget* emptyState() const { return m_empty; }
     // The real buttons over the keyboard-focused row.
     DownloadRowActionOverlay* rowActions() const { return m_rowActions; }
-    // Turns the rings of work without a known end while such a row is in the list.
+    // Turns the rings of work without a known end and sweeps the shimmer of pictures still to
+    // come, while such a row is shown and the desktop allows animations.
     QTimer* spinTimer() const { return m_spin; }
 
     // The keys of the list (arrows, J, K, Enter, Space, Escape); whether one was handled.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void focusRow(int row);
+    // The ease that brings a focused row into view (200 ms; at once when the desktop asks for no
+    // animations).
+    QVariantAnimation* scrollEase() const { return m_scrollEase; }
+    // The 150 ms change of the rows' selection marks; it does not run while the desktop asks for
+    // no animations.
+    QVariantAnimation* selectionEase() const { return m_selectionEase; }
+    // The 150 ms fade of a playable picture's darkening and play mark under the pointer, and the
+    // 200 ms fade of the focused row's ring.
+    QVariantAnimation* playMarkFade() const { return m_playFade; }
+    QVariantAnimation* focusRingFade() const { return m_focusFade; }
+    // The 200 ms change of a state rail's colour when its download's status changes.
+    QVariantAnimation* railEase() const { return m_railEase; }
     // Applies the waiting results keeping the row at the viewport's top where it was.
     QCoro::Task<> refreshPreservingAnchor();
     void clearNavigation();
@@ -223,6 +273,8 @@ Q_SIGNALS:
 private:
     void rebuild();
     void reconcileFocus(const QList<DownloadListRowKey>& previousKeys);
+    // The least scrolling that shows the whole row, its end at the viewport's end when it lies below.
+    void scrollRowIntoView(int row);
     void checkPaging();
     void showRows(bool any);
     void layoutGrid();
@@ -235,8 +287,28 @@ private:
     DownloadRowActionOverlay* m_rowActions = nullptr;
     QPushButton* m_refresh = nullptr;
     QTimer* m_spin = nullptr;
+    QVariantAnimation* m_scrollEase = nullptr;
+    QVariantAnimation* m_selectionEase = nullptr;
+    QVariantAnimation* m_playFade = nullptr;
+    QVariantAnimation* m_focusFade = nullptr;
+    QVariantAnimation* m_railEase = nullptr;
+    // The rail colours of the shown rows as last painted, and those on their way to a new one.
+    QHash<qint64, QColor> m_railShown;
+    QHash<qint64, std::pair<QColor, QColor>> m_railTurning;
+    void followRails();
+    std::optional<DownloadListRowKey> m_playRow;
+    double m_playShown = 0.0;
+    // Fades the play mark in over the picture under the pointer, or out when none is.
+    void followPlayMark(const QPoint& at);
+    void repaintRowOfKey(const std::optional<DownloadListRowKey>& key);
+    QHash<qint64, bool> m_selectionTurning;
+    QSet<qint64> m_shownSelection;
+    void turnSelectionMarks(const QSet<qint64>& selection);
     int m_spinAngle = 90;
+    QElapsedTimer m_motionClock;
     void followSpinningRows();
+    // The first and last rows the viewport shows (or would, once laid out).
+    std::pair<int, int> shownRowRange() const;
     // A press held on a row toggles its selection; the release that ends it clicks nothing.
     QTimer* m_longPress = nullptr;
     int m_longPressRow = -1;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -77,6 +78,14 @@ public:
 
     // Repaints the rows that hold this download.
     void repaintDownload(qint64 downloadId);
+    // Whether a row shows this download, as its own row or as one member of a group.
+    bool showsDownload(qint64 downloadId) const
+    {
+        if (m_inTransit)
+            return std::any_of(m_keys.begin(), m_keys.end(), [downloadId](const DownloadListRowKey& k) { return k.downloadId == downloadId; })
+                   || m_memberRows.contains(downloadId);
+        return m_rowOfDownload.contains(downloadId) || m_memberRows.contains(downloadId);
+    }
 
 Q_SIGNALS:
     void selectionChanged(const QSet<qint64>& ids);
