@@ -7,10 +7,30 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHostAddress>
 #include <QLoggingCategory>
+#include <QNetworkProxyFactory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// No test reaches outside this machine: a request that names another host and sets no proxy of its
+// own goes to a port of this machine where nothing listens, so it fails at once without the name
+// ever being looked up (a screen that shows a remote picture would otherwise ask the resolver).
+class ThisMachineOnly : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        const QString host = query.peerHostName();
+        if (host.isEmpty() || host == QLatin1String("localhost") || QHostAddress(host).isLoopback())
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9)};
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -33,6 +53,10 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("tarvo-tests"));
         QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
+        // The web engine takes Qt's proxy over its own flag: a test that routes the engine through a
+        // proxy of its own keeps it.
+        if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--proxy-server"))
+            QNetworkProxyFactory::setApplicationProxyFactory(new ThisMachineOnly);
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
