@@ -98,7 +98,9 @@ TEST_F(LibraryRecoveryOrderProgram, AFolderOpenedAtOnceAfterAKilledMoveListsEach
     const QString folders = l10n.tr(QStringLiteral("navigation.folders"));
     ASSERT_EQ(drive({QStringLiteral("wait"), folders, QStringLiteral("60")}), 0) << pelkin.readAll().toStdString();
     ASSERT_EQ(drive({QStringLiteral("click"), folders}), 0);
-    EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("m01"), QStringLiteral("30")}), 0);
+    // The newest file heads the list in every state of the replay; the oldest may lie below the
+    // window's last row.
+    EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("m08"), QStringLiteral("30")}), 0);
 
     // The replay, then the discovery of the folder's own file.
     const auto count = [&](const QString& sql) { return value(sql).toInt(); };

@@ -84,6 +84,13 @@ void ThrottledRangeServer::serve(QTcpSocket* socket)
         *answered = true;
         const QByteArray head = request->left(headEnd);
         const QByteArray method = head.left(head.indexOf(' '));
+        // A media host with no site icon: the program's rows ask for one, and the media is not it.
+        const QByteArray path = head.mid(method.size() + 1, head.indexOf(' ', method.size() + 1) - method.size() - 1);
+        if (path.startsWith("/favicon.ico")) {
+            socket->write("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         qint64 first = 0;
         qint64 last = m_body.size() - 1;
         static const QRegularExpression range(QStringLiteral("\r\nRange: *bytes=(\\d+)-(\\d*)"),
