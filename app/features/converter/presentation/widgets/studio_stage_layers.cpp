@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cmath>
 
 namespace tarvo {
 
@@ -486,8 +487,15 @@ void StudioSubtitleLineLayer::paintEvent(QPaintEvent*)
     const QStringList rows = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QRectF row(inner.left(), inner.top() + double(i) * pitch, inner.width(), pitch);
-        painter.setPen(QColor(0, 0, 0, 160));
-        painter.drawText(row.translated(0, 1), rows[i], option);
+        // A black shadow blurred over two pixels round the letters: rings of faint copies, the
+        // nearer ring darker, as a blur of radius 2 falls off.
+        for (const auto& [reach, alpha] : {std::pair{1.0, 70}, std::pair{2.0, 30}}) {
+            painter.setPen(QColor(0, 0, 0, alpha));
+            for (int step = 0; step < 8; ++step) {
+                const double angle = step * M_PI / 4;
+                painter.drawText(row.translated(reach * std::cos(angle), reach * std::sin(angle)), rows[i], option);
+            }
+        }
         painter.setPen(Qt::white);
         painter.drawText(row, rows[i], option);
     }

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include <QCoroSignal>
 #include <QAbstractTextDocumentLayout>
@@ -127,7 +128,8 @@ protected:
             if (row.top() > height())
                 break;
             const QRect place(0, row.top(), kBatchGutterWidth - kBatchGutterRightPadding, lineHeight);
-            painter.drawText(place, Qt::AlignRight | Qt::AlignVCenter, QString::number(number));
+            // Figures of one width, so the numbers stand in a column whatever their digits.
+            drawTabularFigures(painter, place, Qt::AlignRight | Qt::AlignVCenter, QString::number(number), font, Qt::LeftToRight);
         }
     }
 
@@ -307,7 +309,7 @@ public:
                                         {6, "homeBatchConcurrency.risk", colours.risk, 0.625, -0.5},
                                         {9, "homeBatchConcurrency.highRisk", colours.highRisk, 1.0, -0.7}};
         for (const Milestone& m : milestones) {
-            Placed placed{m, new QLabel(QString::number(m.value), this), new QLabel(l10n(QString::fromLatin1(m.key)), this)};
+            Placed placed{m, new TabularLabel(QString::number(m.value), this), new QLabel(l10n(QString::fromLatin1(m.key)), this)};
             placed.number->setObjectName(QStringLiteral("batch-concurrency-milestone-value-") + QString::number(m.value));
             placed.caption->setObjectName(QStringLiteral("batch-concurrency-milestone-label-") + QString::number(m.value));
             const QString colour = AppColors::css(m.colour);

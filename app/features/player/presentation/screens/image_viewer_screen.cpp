@@ -210,7 +210,8 @@ void ImageViewerScreen::build()
     connect(out, &QToolButton::clicked, this, &ImageViewerScreen::zoomOut);
     row->addWidget(out);
     if (isCarousel()) {
-        m_counter = new QLabel(m_bottom);
+        // Figures of one width, so the counter keeps its width as it counts.
+        m_counter = new TabularLabel(QString(), m_bottom);
         m_counter->setObjectName(QStringLiteral("image_viewer_counter"));
         m_counter->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
         row->addWidget(m_counter);
