@@ -402,6 +402,36 @@ TEST_F(ThemeTest, OnlyHighContrastDrawsTheTabBarsDividerInTheStrongBorderColour)
     }
 }
 
+// The selected tab's indicator lies under its label only: the tab's bottom edge is in the accent
+// below the label and clear beside it, in every theme; a bar that opts out shows none.
+TEST_F(ThemeTest, TheSelectedTabsIndicatorIsAsWideAsItsLabel)
+{
+    use(Brand::tarvo);
+    for (const AppThemeData& theme : {AppTheme::lightTheme(), AppTheme::darkTheme(), AppTheme::highContrastLightTheme(),
+                                      AppTheme::highContrastDarkTheme()}) {
+        AppTheme::install(*qApp, theme);
+        for (const bool optedOut : {false, true}) {
+            QTabBar bar;
+            if (optedOut)
+                bar.setProperty("tabIndicator", QStringLiteral("none"));
+            bar.addTab(QStringLiteral("Vi&deo"));
+            bar.addTab(QStringLiteral("Audio"));
+            bar.resize(bar.sizeHint());
+            bar.show();
+            QCoreApplication::processEvents();
+            const QImage picture = bar.grab().toImage();
+            const QRect tab = bar.tabRect(0);
+            const QColor accent = QColor::fromRgba(theme.roles.accent);
+            const auto accentAt = [&](int x) { return picture.pixelColor(x, tab.bottom() - 1) == accent; };
+            EXPECT_EQ(accentAt(tab.center().x()), !optedOut) << theme.highContrast << " " << int(theme.brightness);
+            EXPECT_FALSE(accentAt(tab.left() + 4)) << theme.highContrast << " " << int(theme.brightness);
+            EXPECT_FALSE(accentAt(tab.right() - 4)) << theme.highContrast << " " << int(theme.brightness);
+            // The other tab is not selected and shows none.
+            EXPECT_FALSE(accentAt(bar.tabRect(1).center().x()));
+        }
+    }
+}
+
 // High contrast frames a dialog with the strong border colour; the other themes draw no frame.
 TEST_F(ThemeTest, OnlyHighContrastFramesDialogsInTheStrongBorderColour)
 {

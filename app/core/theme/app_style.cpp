@@ -12,6 +12,8 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QSlider>
 #include <QStyleOption>
@@ -149,6 +151,92 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     painter->restore();
 }
 
+namespace {
+
+// The label as the tab shows it: an ampersand alone marks the mnemonic and is not drawn, a doubled
+// one is drawn once.
+QString tabLabelAsShown(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown.append(text.at(i));
+    }
+    return shown;
+}
+
+constexpr int kTabIndicatorThickness = 3;
+
+// Where the indicator of a bar's selected tab lies: under its label (text and icon, in the
+// semi-bold face the theme gives a selected tab), centred in the tab, on the tab's edge towards
+// the pages. Empty where none shows.
+QRect tabIndicatorRect(const QTabBar& bar)
+{
+    const int index = bar.currentIndex();
+    if (index < 0 || bar.property("tabIndicator").toString() == QLatin1String("none"))
+        return {};
+    const QTabBar::Shape shape = bar.shape();
+    const bool north = shape == QTabBar::RoundedNorth || shape == QTabBar::TriangularNorth;
+    const bool south = shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularSouth;
+    const QRect tab = bar.tabRect(index);
+    if ((!north && !south) || !tab.isValid())
+        return {};
+    QFont font = bar.font();
+    font.setWeight(QFont::DemiBold);
+    const QString text = tabLabelAsShown(bar.tabText(index));
+    int label = QFontMetrics(font).horizontalAdvance(text);
+    if (!bar.tabIcon(index).isNull())
+        label += bar.iconSize().width() + (text.isEmpty() ? 0 : 4);
+    const int width = std::min(label, tab.width());
+    if (width <= 0)
+        return {};
+    const int left = tab.center().x() - width / 2 + 1;
+    return north ? QRect(left, tab.bottom() - kTabIndicatorThickness + 1, width, kTabIndicatorThickness)
+                 : QRect(left, tab.top(), width, kTabIndicatorThickness);
+}
+
+// Paints the indicator over a bar once the bar has painted itself: the style sheet draws the tabs
+// and never hands their drawing to the style below it.
+class TabIndicatorPainter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return QObject::eventFilter(watched, event);
+        auto* bar = static_cast<QTabBar*>(watched);
+        const QRect indicator = tabIndicatorRect(*bar);
+        if (indicator.isEmpty())
+            return QObject::eventFilter(watched, event);
+        static_cast<QObject*>(bar)->event(event); // the bar paints first, then the indicator over it
+        // Rounded on the side towards the label, square on the tab's edge.
+        const bool north = bar->shape() == QTabBar::RoundedNorth || bar->shape() == QTabBar::TriangularNorth;
+        QPainterPath pill;
+        pill.addRoundedRect(QRectF(indicator).adjusted(0, north ? 0 : -kTabIndicatorThickness, 0,
+                                                       north ? kTabIndicatorThickness : 0),
+                            kTabIndicatorThickness, kTabIndicatorThickness);
+        QPainter painter(bar);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(indicator.intersected(static_cast<QPaintEvent*>(event)->rect()));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(AppTheme::installed().roles.accent));
+        painter.drawPath(pill);
+        return true;
+    }
+};
+
+TabIndicatorPainter* tabIndicatorPainter()
+{
+    static auto* painter = new TabIndicatorPainter(qApp);
+    return painter;
+}
+
+} // namespace
+
 QIcon AppStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
 {
     // The date picker's month arrows stand on the accent header; the picker itself already picks
@@ -216,6 +304,10 @@ void AppStyle::polish(QWidget* widget)
                            && !qobject_cast<QScrollBar*>(widget);
     if (clickable && !widget->testAttribute(Qt::WA_SetCursor))
         widget->setCursor(Qt::PointingHandCursor);
+    if (auto* bar = qobject_cast<QTabBar*>(widget)) {
+        bar->removeEventFilter(tabIndicatorPainter());
+        bar->installEventFilter(tabIndicatorPainter());
+    }
     if (auto* calendar = qobject_cast<QCalendarWidget*>(widget)) {
         // Today stands out in the accent until it is selected; the high-contrast themes leave the
         // picker to the toolkit.

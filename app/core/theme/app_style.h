@@ -7,7 +7,10 @@ namespace tarvo {
 // The application style on top of Fusion: values that a style sheet cannot carry come from the
 // installed theme (tooltip delay, scroll-bar thickness) and interactive controls get the pointing
 // hand. Check boxes and radio buttons are painted here from the theme's roles: a filled accent box
-// with a check mark, an accent ring with a dot; nothing when disabled but the muted outline.
+// with a check mark, an accent ring with a dot; nothing when disabled but the muted outline. A tab
+// bar's selected tab gets its accent indicator here, as wide as its label rather than the tab (a
+// style sheet can only underline the whole tab); a bar that draws its own look opts out with the
+// property tabIndicator set to "none".
 class AppStyle : public QProxyStyle {
     Q_OBJECT
 public:

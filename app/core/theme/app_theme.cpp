@@ -409,7 +409,9 @@ QString AppThemeData::styleSheet() const
     add(QStringLiteral("QTabBar::tab { color: %1; background: transparent; padding: 8px 16px; border: none; "
                        "border-bottom: 2px solid transparent; font-weight: 500; }")
             .arg(css(r.textSecondary)));
-    add(QStringLiteral("QTabBar::tab:selected { color: %1; border-bottom: 2px solid %1; font-weight: 600; }").arg(css(r.accent)));
+    // The selected tab's indicator, as wide as its label, is the application style's to draw; the
+    // transparent border keeps the tab's height where the indicator stands.
+    add(QStringLiteral("QTabBar::tab:selected { color: %1; font-weight: 600; }").arg(css(r.accent)));
     add(QStringLiteral("QTabBar::tab:hover { background: %1; }").arg(css(at(r.accent, 0.08))));
     // Date picker (high contrast keeps the toolkit's own): the month header in the accent, the
     // days on the dialog surface with the selection colours.

@@ -277,6 +277,8 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_tabBar->setDocumentMode(true);
     m_tabBar->setUsesScrollButtons(true);
     m_tabBar->setDrawBase(false);
+    // Its tabs are raised chips; the selected one stands out by its surface, with no underline.
+    m_tabBar->setProperty("tabIndicator", QStringLiteral("none"));
     // The chip under the pointer shows its close control.
     m_tabBar->setMouseTracking(true);
     m_tabBar->installEventFilter(this);

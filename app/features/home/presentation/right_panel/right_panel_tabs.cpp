@@ -254,6 +254,7 @@ RightPanelTabs::RightPanelTabs(const DownloadEntity& download, int queueCount, i
     column->setSpacing(4);
     m_bar = new RightPanelTabStrip(this);
     m_bar->setObjectName(QStringLiteral("right_panel_tab_bar"));
+    m_bar->setProperty("tabIndicator", QStringLiteral("none")); // it paints its own
     m_bar->setExpanding(true);
     // A tab shows its whole label: it is never cut short; where the three do not fit the strip on
     // one line each, the widest go onto two (fitTabLabels), and the scroll arrows stay a last resort.
