@@ -7,6 +7,7 @@
 #include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/elided_label.h"
 #include "features/converter/domain/services/studio_formatting.h"
@@ -817,6 +818,53 @@ TEST_F(StudioScreenTest, AToolRowShowsItsIconOnItsColourAndItsDescriptionWhenThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QToolTip::isVisible(); }, 5000));
 }
 
+// The invitation and the chosen file share the zone's outline: whichever comes in fades in and is
+// then drawn plain. With the desktop's "no animations" the fade and the highlight are at their end at once.
+TEST_F(StudioScreenTest, TheFileZoneFadesInWhatItNowShowsUnlessTheDesktopAsksForNoAnimations)
+{
+    const QString clip = env.path(QStringLiteral("Fade clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), clip));
+    QWidget* zone = screen->findChild<QWidget*>(QStringLiteral("studio-file-zone"));
+    ASSERT_TRUE(zone);
+    QWidget* filled = screen->findChild<QWidget*>(QStringLiteral("studio-file-name"))->parentWidget();
+    QWidget* empty = screen->findChild<QWidget*>(QStringLiteral("studio-drop-heading"))->parentWidget();
+    const auto reveal = [&] { return zone->property("reveal").toDouble(); };
+    for (const bool still : {false, true}) {
+        SCOPED_TRACE(still ? "no animations" : "animations");
+        DesktopAppearance::instance().setAnimationsDisabledOverride(still);
+        for (const bool choose : {true, false}) {
+            QWidget* incoming = choose ? filled : empty;
+            std::optional<QCoro::Task<>> reading;
+            if (choose)
+                reading.emplace(screen->workspace().setFile(clip));
+            else
+                screen->workspace().clearFile();
+            EXPECT_TRUE(incoming->isVisibleTo(zone));
+            EXPECT_FALSE((choose ? empty : filled)->isVisibleTo(zone));
+            if (still) {
+                EXPECT_EQ(reveal(), 1.0);
+                EXPECT_FALSE(incoming->graphicsEffect());
+            } else {
+                EXPECT_LT(reveal(), 1.0);
+                EXPECT_TRUE(incoming->graphicsEffect());
+                EXPECT_TRUE(QTest::qWaitFor([&] { return reveal() == 1.0; }, 5000));
+                EXPECT_FALSE(incoming->graphicsEffect());
+            }
+            if (choose) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->workspace().state().reading; }, 30000));
+            }
+        }
+        screen->workspace().setDragOver(true);
+        if (still) {
+            EXPECT_EQ(zone->property("highlight").toDouble(), 1.0);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return zone->property("highlight").toDouble() == 1.0; }, 5000));
+        screen->workspace().setDragOver(false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return zone->property("highlight").toDouble() == 0.0; }, 5000));
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
 // The file zone invites a drop and then names the file with its facts and its replace and remove
 // buttons; batch mode puts the numbered list in its place, each row with its own remove button.
 TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWithARemoveEach)
@@ -870,6 +918,8 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
 
         // A file read: its name, its facts in one line, and the replace and remove buttons.
         ASSERT_TRUE(dropAndRead(clip));
+        // The file's row has faded in fully before it is photographed.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return zone->property("reveal").toDouble() == 1.0; }, 5000));
         settleLayouts(screen.get());
         EXPECT_FALSE(shown("studio-drop-heading"));
         EXPECT_FALSE(shown("studio-file-reading"));
@@ -1191,6 +1241,9 @@ TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEac
     const QString clip = env.path(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(QFile::copy(TestMedia::mp4(2), clip));
     ASSERT_TRUE(dropAndRead(clip));
+    // The step built for the read file is shown by its layout on the next turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outputRow->isVisible(); }, 5000));
+    settleLayouts(screen.get());
     auto* folderName = outputRow->findChild<QLabel*>(QStringLiteral("studio-output-folder"));
     ASSERT_TRUE(folderName);
     EXPECT_TRUE(folderName->text().endsWith(QLatin1String("out"))) << folderName->text().toStdString();

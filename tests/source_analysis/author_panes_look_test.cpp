@@ -171,6 +171,10 @@ TEST_F(AuthorPanesLook, AuthorPanesAndTheSignInRecoveryInEveryBrandLightAndDarkI
             auto* hint = sheet->findChild<QLabel*>(QStringLiteral("instagram-author-search-message"));
             ASSERT_TRUE(hint);
             EXPECT_EQ(hint->text(), noAuthorsHint);
+            // The hint stands inside the pane's empty state, which carries its own key.
+            auto* empty = sheet->findChild<QWidget*>(QStringLiteral("instagram-author-search-empty"));
+            ASSERT_TRUE(empty);
+            EXPECT_TRUE(empty->isAncestorOf(hint));
             EXPECT_TRUE(save(*sheet, look + QStringLiteral("-instagram-hint")));
             sheet->searchField()->setText(QStringLiteral("@harbour.walks"));
             QTest::keyClick(sheet->searchField(), Qt::Key_Return);

@@ -453,6 +453,7 @@ TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAC
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->isVisible());
     EXPECT_FALSE(again->findChild<QLabel*>(QStringLiteral("instagram-author-search-message"))->isVisible());
+    EXPECT_FALSE(again->findChild<QWidget*>(QStringLiteral("instagram-author-search-empty"))->isVisible());
     QStringList shown;
     for (QLabel* label : failure->findChildren<QLabel*>())
         shown << label->text();

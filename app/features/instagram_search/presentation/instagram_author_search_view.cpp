@@ -49,12 +49,18 @@ InstagramAuthorSearchView::InstagramAuthorSearchView(std::shared_ptr<InstagramAu
     setObjectName(QStringLiteral("instagram-author-search"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_message = new QLabel(this);
+    // The empty state is keyed as a whole; the text inside it keeps its own name.
+    m_empty = new QWidget(this);
+    m_empty->setObjectName(QStringLiteral("instagram-author-search-empty"));
+    auto* emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    m_message = new QLabel(m_empty);
     m_message->setObjectName(QStringLiteral("instagram-author-search-message"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_message);
+    emptyColumn->addWidget(m_message);
+    column->addWidget(m_empty);
     m_loading = centredTurningRing(28, 3, this);
     m_loading->setObjectName(QStringLiteral("instagram-author-search-loading"));
     column->addWidget(m_loading);
@@ -84,7 +90,7 @@ void InstagramAuthorSearchView::render(const InstagramAuthorSearchState& state)
     m_message->setText(l10n(QStringLiteral("youtubeSearch.searchInstagramPlaceholder")));
     m_loading->setVisible(state.isLoading);
     m_failure->setVisible(failed);
-    m_message->setVisible(!state.isLoading && !failed && state.authors.isEmpty());
+    m_empty->setVisible(!state.isLoading && !failed && state.authors.isEmpty());
     QPointer<InstagramAuthorSearchView> self(this);
     for (const InstagramAuthorSearchResult& author : state.authors) {
         const QString profile = author.profileUrl;

@@ -51,6 +51,7 @@ private:
     std::function<void(QString)> m_onChosen;
     Trailing m_trailing;
     QLabel* m_message = nullptr;
+    QWidget* m_empty = nullptr;
     QWidget* m_loading = nullptr;
     QWidget* m_failure = nullptr;
     QVBoxLayout* m_rows = nullptr;

@@ -11,6 +11,7 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/every_language_width.h"
 #include "features/converter/domain/services/conversion_playback_adapter.h"
@@ -46,6 +47,7 @@
 #include <QToolTip>
 #include <QPainter>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -614,20 +616,29 @@ private:
 };
 
 // The file zone's ground: a dashed, rounded outline that, while files are dragged over it, turns
-// to a thicker line in the accent on a light accent tint, easing over 160 ms either way.
+// to a thicker line in the accent on a light accent tint, easing over 160 ms either way. The
+// invitation and the chosen file share that outline and ground; whichever comes in fades in over
+// the same 160 ms, so the zone's height and what it holds are final at once.
 class StudioFileZoneFrame : public QFrame {
 public:
-    explicit StudioFileZoneFrame(QWidget* parent) : QFrame(parent), m_animation(new QVariantAnimation(this))
+    explicit StudioFileZoneFrame(QWidget* parent)
+        : QFrame(parent), m_animation(new QVariantAnimation(this)), m_reveal(new QVariantAnimation(this))
     {
         setObjectName(QStringLiteral("studio-file-zone"));
         setProperty("highlight", 0.0);
-        m_animation->setDuration(160);
+        setProperty("reveal", 1.0);
         m_animation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_highlight = value.toDouble();
-            setProperty("highlight", m_highlight);
-            update();
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setHighlightValue(value.toDouble()); });
+        m_reveal->setEasingCurve(QEasingCurve::OutCubic);
+        m_reveal->setStartValue(0.0);
+        m_reveal->setEndValue(1.0);
+        connect(m_reveal, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            setProperty("reveal", value.toDouble());
+            if (m_incoming)
+                if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_incoming->graphicsEffect()))
+                    fade->setOpacity(value.toDouble());
         });
+        connect(m_reveal, &QVariantAnimation::finished, this, [this] { endReveal(); });
     }
     // How far the highlight is drawn: 0 plain, 1 fully lit.
     double highlight() const { return m_highlight; }
@@ -637,9 +648,41 @@ public:
         if (m_animation->state() == QAbstractAnimation::Running ? m_animation->endValue().toDouble() == target : m_highlight == target)
             return;
         m_animation->stop();
+        if (easeMs() == 0) {
+            setHighlightValue(target);
+            return;
+        }
+        m_animation->setDuration(easeMs());
         m_animation->setStartValue(m_highlight);
         m_animation->setEndValue(target);
         m_animation->start();
+    }
+    void setContents(QWidget* empty, QWidget* file)
+    {
+        m_empty = empty;
+        m_file = file;
+    }
+    // Shows the chosen file or the invitation; a change after the first fades the new one in.
+    void setFilled(bool filled)
+    {
+        if (m_filled == filled)
+            return;
+        const bool first = !m_filled.has_value();
+        m_filled = filled;
+        m_reveal->stop();
+        endReveal();
+        QWidget* in = filled ? m_file : m_empty;
+        (filled ? m_empty : m_file)->setVisible(false);
+        in->setVisible(true);
+        if (first || easeMs() == 0)
+            return;
+        auto* fade = new QGraphicsOpacityEffect(in);
+        fade->setOpacity(0.0);
+        in->setGraphicsEffect(fade);
+        m_incoming = in;
+        setProperty("reveal", 0.0);
+        m_reveal->setDuration(easeMs());
+        m_reveal->start();
     }
 
 protected:
@@ -666,8 +709,29 @@ protected:
     }
 
 private:
+    static int easeMs() { return DesktopAppearance::instance().animationsDisabled() ? 0 : 160; }
+    void setHighlightValue(double value)
+    {
+        m_highlight = value;
+        setProperty("highlight", m_highlight);
+        update();
+    }
+    // The effect goes once the fade ends, so that nothing draws through it afterwards.
+    void endReveal()
+    {
+        if (m_incoming)
+            m_incoming->setGraphicsEffect(nullptr);
+        m_incoming = nullptr;
+        setProperty("reveal", 1.0);
+    }
+
     QVariantAnimation* m_animation;
+    QVariantAnimation* m_reveal;
     double m_highlight = 0.0;
+    QWidget* m_empty = nullptr;
+    QWidget* m_file = nullptr;
+    QPointer<QWidget> m_incoming;
+    std::optional<bool> m_filled;
 };
 
 StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), m_options(std::move(options))
@@ -912,6 +976,7 @@ QWidget* StudioScreen::buildProcessView()
     m_clearButton->setAccessibleName(m_clearButton->toolTip());
     fileRow->addWidget(m_clearButton);
     zone->addWidget(m_zoneFile);
+    m_fileZone->setContents(m_zoneEmpty, m_zoneFile);
     column->addWidget(m_fileZone);
     connect(m_pickButton, &QPushButton::clicked, this, [this] { run(m_workspace->pickFile()); });
     // Replacing always goes through the file dialog.
@@ -1100,8 +1165,7 @@ void StudioScreen::showFileZone()
     const AppSemanticColors roles = AppColors::roles();
     const QRgb accent = AppColors::brand();
     const bool chosen = s.filePath.has_value();
-    m_zoneEmpty->setVisible(!chosen);
-    m_zoneFile->setVisible(chosen);
+    m_fileZone->setFilled(chosen);
     // Dragged over, the zone takes the accent: a fuller, thicker border on a light tint.
     m_fileZone->setHighlighted(s.dragOver);
     const QString look = QStringLiteral("%1/%2/%3").arg(accent).arg(roles.textSecondary).arg(s.dragOver);
