@@ -931,6 +931,22 @@ TEST_F(LibraryScreenTest, ACompactToolbarKeepsTheSearchBehindAButtonAndClosingIt
     EXPECT_FALSE(field->isVisible());
     EXPECT_FALSE(scope->isVisible());
     EXPECT_LE(field->maximumWidth(), 220);
+    // New folder is a 40 wide icon there, clear of its neighbours in either reading direction.
+    auto* newFolder = screen->findChild<QPushButton*>(QStringLiteral("library_new_folder"));
+    ASSERT_NE(newFolder, nullptr);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        screen->setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(newFolder->text().isEmpty());
+        EXPECT_EQ(newFolder->width(), 40);
+        for (QAbstractButton* other : newFolder->parentWidget()->findChildren<QAbstractButton*>()) {
+            if (other != newFolder && other->isVisible() && other->parentWidget() == newFolder->parentWidget()) {
+                EXPECT_FALSE(other->geometry().intersects(newFolder->geometry())) << other->objectName().toStdString();
+            }
+        }
+    }
+    screen->setLayoutDirection(Qt::LeftToRight);
+    QCoreApplication::processEvents();
 
     screen->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
