@@ -348,6 +348,7 @@ void PlaylistLibraryWorkspace::tintHeaderActions()
     m_playAll->setIcon(play);
     m_addMedia->setIconSize(QSize(18, 18));
     m_addMedia->setIcon(AppIcon::icon(QStringLiteral("add"), QColor::fromRgba(theme.roles.accent), 18));
+    m_detailActions->setIcon(AppIcon::icon(QStringLiteral("more_vert"), QColor::fromRgba(theme.roles.textSecondary), 20));
 }
 
 void PlaylistLibraryWorkspace::setMessageIcon(QLabel* text, bool failure)
@@ -566,7 +567,8 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     connect(m_addMedia, &QPushButton::clicked, this, [this] { run(addMedia()); });
     actions->addWidget(m_addMedia);
     auto* more = new QToolButton(m_detailView);
-    more->setText(QStringLiteral("⋯"));
+    m_detailActions = more;
+    more->setIconSize(QSize(20, 20));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
     QAction* rename = menu->addAction(QString(), this, [this] {
@@ -579,6 +581,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     });
     keepTranslated([more, rename, remove] {
         more->setToolTip(wx(QStringLiteral("playlistActions")));
+        more->setAccessibleName(wx(QStringLiteral("playlistActions")));
         rename->setText(wx(QStringLiteral("rename")));
         remove->setText(wx(QStringLiteral("deletePlaylist")));
     });

@@ -148,6 +148,7 @@ private:
     QLabel* m_detailMetadata = nullptr;
     QPushButton* m_playAll = nullptr;
     QPushButton* m_addMedia = nullptr;
+    QToolButton* m_detailActions = nullptr;
     QLineEdit* m_detailSearch = nullptr;
     QPushButton* m_manualOrder = nullptr;
     QStackedWidget* m_detailBody = nullptr;
