@@ -525,7 +525,9 @@ TEST_F(LibraryTest, DestinationPopoverTurnsARingWhileLoadingAndCutsALongBreadcru
                      .contains(QChar(0x2713)));
 }
 
+#include "core/widgets/app_icon.h"
 #include <QHelpEvent>
+#include <QPainter>
 #include <QToolTip>
 
 namespace {
@@ -589,8 +591,34 @@ TEST_F(LibraryTest, DestinationRowsDrawTheirFoldersAndTheirArrowsSayWhatTheyDo)
         return QToolTip::text();
     };
     EXPECT_EQ(tipOnArrow(mediaRow), l10n(QStringLiteral("common.collapse")));
+    // The slot before a folder with folders under it holds the 18 px arrow, down while open and
+    // along the reading direction while closed, in the secondary text colour.
+    const auto arrowDrawn = [&](const QModelIndex& row, const QString& icon) {
+        const QRect r = tree->visualRect(row);
+        const QRect slot(r.left() - tree->indentation(), r.top(), tree->indentation(), r.height());
+        const QImage shown = tree->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32).copy(slot);
+        QImage expected(shown.size(), QImage::Format_ARGB32);
+        expected.fill(shown.pixelColor(0, 0));
+        QPainter painter(&expected);
+        QRect box(0, 0, 18, 18);
+        box.moveCenter(QRect(QPoint(0, 0), slot.size()).center());
+        AppIcon::icon(icon, QColor::fromRgba(AppTheme::installed().roles.textSecondary), 18)
+            .paint(&painter, box, Qt::AlignCenter);
+        painter.end();
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor a = shown.pixelColor(x, y);
+                const QColor b = expected.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        return worst <= 8;
+    };
+    EXPECT_TRUE(arrowDrawn(mediaRow, QStringLiteral("keyboard_arrow_down")));
     tree->collapse(mediaRow);
     EXPECT_EQ(tipOnArrow(mediaRow), l10n(QStringLiteral("common.expand")));
+    EXPECT_TRUE(arrowDrawn(mediaRow, QStringLiteral("keyboard_arrow_right")));
     // Closed, the folder is drawn otherwise than open.
     const QImage closed = tree->viewport()->grab().toImage();
     EXPECT_NE(open.copy(iconPart(mediaRow)), closed.copy(iconPart(mediaRow)));

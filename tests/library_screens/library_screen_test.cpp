@@ -4,6 +4,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
 #include "support/test_paths.h"
 
 #include <QIcon>
@@ -180,6 +181,7 @@ protected:
     QList<std::optional<LibraryFolderDeleteMode>> deleteModes;
     QList<QList<std::pair<QString, QString>>> moveChoices;
     QStringList moveTitles;
+    QList<LibraryMoveBase> moveBases;
     std::optional<QString> moveTarget;
     QStringList opened;
     QStringList revealed;
@@ -237,7 +239,9 @@ protected:
             ++confirmations;
             return deleteModes.isEmpty() ? std::optional(LibraryFolderDeleteMode::deleteContents) : deleteModes.takeFirst();
         };
-        s.prompts.chooseTarget = [this](QWidget*, QString title, QList<std::pair<QString, QString>> choices) {
+        s.prompts.chooseTarget = [this](QWidget*, QString title, QList<std::pair<QString, QString>> choices,
+                                        LibraryMoveBase base) {
+            moveBases << base;
             moveTitles << title;
             moveChoices << choices;
             return moveTarget;
@@ -414,6 +418,7 @@ TEST_F(LibraryScreenTest, CommandsCreateRenameMoveAndDeleteOnDiskAndInTheDatabas
     for (const auto& [id, label] : moveChoices.front())
         offered << label;
     EXPECT_EQ(offered.front(), l10n(QStringLiteral("library.libraryRoot")));
+    EXPECT_EQ(moveBases.front(), LibraryMoveBase::libraryRoot);
     EXPECT_TRUE(offered.contains(QStringLiteral("Media")));
     EXPECT_FALSE(offered.contains(QStringLiteral("Photos 2024")));
     EXPECT_FALSE(offered.contains(QStringLiteral("Summer")));
@@ -926,6 +931,22 @@ TEST_F(LibraryScreenTest, ACompactToolbarKeepsTheSearchBehindAButtonAndClosingIt
     EXPECT_FALSE(field->isVisible());
     EXPECT_FALSE(scope->isVisible());
     EXPECT_LE(field->maximumWidth(), 220);
+    // New folder is a 40 wide icon there, clear of its neighbours in either reading direction.
+    auto* newFolder = screen->findChild<QPushButton*>(QStringLiteral("library_new_folder"));
+    ASSERT_NE(newFolder, nullptr);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        screen->setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(newFolder->text().isEmpty());
+        EXPECT_EQ(newFolder->width(), 40);
+        for (QAbstractButton* other : newFolder->parentWidget()->findChildren<QAbstractButton*>()) {
+            if (other != newFolder && other->isVisible() && other->parentWidget() == newFolder->parentWidget()) {
+                EXPECT_FALSE(other->geometry().intersects(newFolder->geometry())) << other->objectName().toStdString();
+            }
+        }
+    }
+    screen->setLayoutDirection(Qt::LeftToRight);
+    QCoreApplication::processEvents();
 
     screen->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
@@ -2463,6 +2484,7 @@ TEST_F(LibraryScreenTest, MovingFilesOffersUnsortedFirstThenEveryFolder)
     awaitTask(screen->moveSelectedItems());
     ASSERT_EQ(moveChoices.size(), 1);
     EXPECT_EQ(moveTitles.front(), l10n(QStringLiteral("library.moveToCollection")));
+    EXPECT_EQ(moveBases.front(), LibraryMoveBase::unsorted);
     EXPECT_EQ(moveChoices.front().front(), std::pair(QString(), l10n(QStringLiteral("library.unsorted"))));
     EXPECT_EQ(moveChoices.front().size(), screen->collections().size() + 1);
     EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("top.mp4"))));
@@ -2954,6 +2976,23 @@ TEST_F(LibraryScreenTest, TheDeleteAndMoveQuestionsOfferTheirAnswersInOrder)
         << "the Library Root is the empty id";
     answer(QStringLiteral("library_move_folder_dialog"), [](QDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(askLibraryMoveTargetInDialog(&host, QStringLiteral("Move “Music” to"), choices), std::nullopt);
+    // Files taken out of every folder go to the unsorted place, drawn as an inbox, not a home.
+    const QImage inbox = AppIcon::icon(QStringLiteral("inbox"), QColor::fromRgba(AppTheme::installed().roles.textSecondary), 20)
+                             .pixmap(QSize(20, 20), 2.0)
+                             .toImage();
+    for (const LibraryMoveBase base : {LibraryMoveBase::unsorted, LibraryMoveBase::libraryRoot}) {
+        QImage first;
+        answer(QStringLiteral("library_move_folder_dialog"), [&first](QDialog* dialog) {
+            first = dialog->findChild<QListWidget*>(QStringLiteral("library_move_folder_choices"))
+                        ->item(0)
+                        ->icon()
+                        .pixmap(QSize(20, 20), 2.0)
+                        .toImage();
+            dialog->reject();
+        });
+        askLibraryMoveTargetInDialog(&host, QStringLiteral("Move to folder"), choices, base);
+        EXPECT_EQ(first == inbox, base == LibraryMoveBase::unsorted) << int(base);
+    }
 }
 
 // The context-menu key, or Shift+F10, on a focused row chooses it and opens its menu: the file's

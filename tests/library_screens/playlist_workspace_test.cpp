@@ -457,6 +457,13 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
     EXPECT_EQ(cover->primaryImage()->options().address, picture);
     EXPECT_TRUE(QTest::qWaitFor([&] { return cover->primaryImage()->state() == AppCachedImage::State::image; }, 10000));
     EXPECT_EQ(cover->primaryImage()->size(), QSize(184 - 8, 9 * (184 - 8) / 16));
+    // The header's actions carry drawn icons before their words, not glyphs typed into them.
+    for (const QString& action : {QStringLiteral("playlist_play_all"), QStringLiteral("playlist_add_media")}) {
+        auto* button = w->findChild<QPushButton*>(action);
+        ASSERT_NE(button, nullptr) << action.toStdString();
+        EXPECT_FALSE(button->icon().isNull()) << action.toStdString();
+        EXPECT_EQ(button->text(), button->accessibleName()) << action.toStdString();
+    }
     // Pictures of the rows in each look, one of them ticked so that the selection bar shows.
     w->toggleDetailSelection(w->detail()->state().items.first());
     const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");

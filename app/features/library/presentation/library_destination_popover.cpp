@@ -28,6 +28,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QToolTip>
+#include <QPainter>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -77,6 +78,7 @@ std::optional<QString> askCollectionNameInDialog(QWidget* parent, QString title)
 }
 
 constexpr int kDestinationFolderIconSize = 19;
+constexpr int kDestinationArrowSize = 18;
 
 // A font made larger or smaller, whether its size is held in points or in pixels (the theme sets
 // pixels, which leaves the point size unknown).
@@ -150,6 +152,31 @@ protected:
 
 private:
     QTreeView* m_view;
+};
+
+// A folder with folders under it shows, in the slot before it, an 18 px arrow pointing down while
+// open and along the reading direction while closed, in place of the style's branch marks.
+class DestinationTreeView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override
+    {
+        if (!model()->hasChildren(index))
+            return;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int slot = indentation();
+        const QRect arrowSlot(rtl ? rect.left() : rect.right() + 1 - slot, rect.top(), slot, rect.height());
+        const int side = kDestinationArrowSize;
+        QRect box(0, 0, side, side);
+        box.moveCenter(arrowSlot.center());
+        const QColor ink = QColor::fromRgba(AppTheme::installed().roles.textSecondary);
+        const QIcon arrow = AppIcon::icon(isExpanded(index) ? QStringLiteral("keyboard_arrow_down")
+                                                            : QStringLiteral("keyboard_arrow_right"),
+                                          ink, side);
+        arrow.paint(painter, box, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
 };
 
 // A footer row: a 20 px icon, 12 before the label, the label from the row's start and, when the
@@ -303,7 +330,7 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     failureColumn->addWidget(retry, 0, Qt::AlignHCenter);
     failureColumn->addStretch(1);
     m_treeArea->addWidget(failure);
-    m_treeView = new QTreeView(m_treeArea);
+    m_treeView = new DestinationTreeView(m_treeArea);
     m_treeView->setObjectName(QStringLiteral("library_destination_tree"));
     m_treeModel = new KeyedTreeModel(2, kCollectionIdRole, m_treeView);
     m_treeView->setModel(m_treeModel);

@@ -81,10 +81,14 @@ std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& ti
 // everything in it (in the error colours); none when cancelled.
 std::optional<LibraryFolderDeleteMode> askLibraryDeleteModeInDialog(QWidget* parent, const QString& title,
                                                                     const QString& message);
-// The modal choice of where a folder goes: each choice (an id, the empty one for the Library Root,
-// and its name) a line of its own; the chosen id, none when dismissed.
+// What the empty choice of a move stands for: a folder moved to the top of the library, or files
+// taken out of every folder.
+enum class LibraryMoveBase { libraryRoot, unsorted };
+// The modal choice of where a folder or files go: each choice (an id, the empty one for `base`, and
+// its name) a line of its own; the chosen id, none when dismissed.
 std::optional<QString> askLibraryMoveTargetInDialog(QWidget* parent, const QString& title,
-                                                    const QList<std::pair<QString, QString>>& choices);
+                                                    const QList<std::pair<QString, QString>>& choices,
+                                                    LibraryMoveBase base = LibraryMoveBase::libraryRoot);
 
 // The modal dialog asking for a tag: one field without a length limit, Return does nothing, and the
 // actions cancel and add. It gives the text exactly as typed; none when cancelled.
@@ -101,8 +105,9 @@ struct LibraryScreenPrompts {
     // How a folder goes: its contents to the parent, only when empty, or with everything in it;
     // none when cancelled.
     std::function<std::optional<LibraryFolderDeleteMode>(QWidget*, QString title, QString message)> chooseDeleteMode;
-    // A collection chosen as a move target (the empty text: the Library Root); none when cancelled.
-    std::function<std::optional<QString>(QWidget*, QString title, QList<std::pair<QString, QString>> choices)>
+    // A collection chosen as a move target (the empty text: `base`); none when cancelled.
+    std::function<std::optional<QString>(QWidget*, QString title, QList<std::pair<QString, QString>> choices,
+                                         LibraryMoveBase base)>
         chooseTarget;
     // Whether chosen files are copied into the library or moved out of where they are; none when
     // cancelled or dismissed.

@@ -268,7 +268,8 @@ QCoro::Task<> LibraryScreen::moveCollection(QString collectionId)
             choices.push_back({c.id, c.name});
     }
     const std::optional<QString> target = m_services.prompts.chooseTarget(
-        this, lx(QStringLiteral("moveFolderTitle"), {{QStringLiteral("name"), collection->name}}), choices);
+        this, lx(QStringLiteral("moveFolderTitle"), {{QStringLiteral("name"), collection->name}}), choices,
+        LibraryMoveBase::libraryRoot);
     if (!self || !target)
         co_return;
     QCoro::Task<Result<LibraryCollection>> moving = m_services.repository->moveCollection(
@@ -391,7 +392,8 @@ QCoro::Task<> LibraryScreen::moveSelectedItems()
             names << chain[i].label;
         choices.push_back({c.id, names.join(QStringLiteral(" / "))});
     }
-    const std::optional<QString> target = m_services.prompts.chooseTarget(this, lx(QStringLiteral("moveToCollection")), choices);
+    const std::optional<QString> target =
+        m_services.prompts.chooseTarget(this, lx(QStringLiteral("moveToCollection")), choices, LibraryMoveBase::unsorted);
     if (!self || !target)
         co_return;
     QCoro::Task<> moving = moveItems(ids, target->isEmpty() ? std::nullopt : std::optional<QString>(*target));

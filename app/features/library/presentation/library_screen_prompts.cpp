@@ -2,6 +2,8 @@
 #include "features/library/presentation/library_screen.h"
 
 #include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_icon.h"
+#include "core/theme/app_theme.h"
 #include "features/library/presentation/library_screen_shared.h"
 
 #include <QDialog>
@@ -227,7 +229,8 @@ std::optional<LibraryFolderDeleteMode> askLibraryDeleteModeInDialog(QWidget* par
 }
 
 std::optional<QString> askLibraryMoveTargetInDialog(QWidget* parent, const QString& title,
-                                                    const QList<std::pair<QString, QString>>& choices)
+                                                    const QList<std::pair<QString, QString>>& choices,
+                                                    LibraryMoveBase base)
 {
     QDialog dialog(parent);
     QVBoxLayout* column = libraryPromptColumn(dialog, QStringLiteral("library_move_folder_dialog"), title, 12);
@@ -236,9 +239,13 @@ std::optional<QString> askLibraryMoveTargetInDialog(QWidget* parent, const QStri
     list->setFrameShape(QFrame::NoFrame);
     list->setMinimumWidth(320);
     list->setIconSize(QSize(20, 20));
-    // The Library Root under a home glyph first, then each folder under a folder glyph, by name alone.
+    // The Library Root under a home glyph first, or the files' unsorted place under an inbox, then
+    // each folder under a folder glyph, by name alone.
+    const QIcon inbox = AppIcon::icon(QStringLiteral("inbox"), QColor::fromRgba(AppTheme::installed().roles.textSecondary), 20);
     for (qsizetype i = 0; i < choices.size(); ++i) {
-        const QIcon glyph = dialog.style()->standardIcon(choices[i].first.isEmpty() ? QStyle::SP_DirHomeIcon : QStyle::SP_DirIcon);
+        const QIcon glyph = !choices[i].first.isEmpty()         ? dialog.style()->standardIcon(QStyle::SP_DirIcon)
+                            : base == LibraryMoveBase::unsorted ? inbox
+                                                                : dialog.style()->standardIcon(QStyle::SP_DirHomeIcon);
         auto* entry = new QListWidgetItem(glyph, choices[i].second, list);
         entry->setData(Qt::UserRole, int(i));
         entry->setSizeHint(QSize(0, 40));
@@ -275,9 +282,9 @@ LibraryScreenPrompts LibraryScreenPrompts::dialogs()
     p.chooseDeleteMode = [](QWidget* parent, QString title, QString message) -> std::optional<LibraryFolderDeleteMode> {
         return askLibraryDeleteModeInDialog(parent, title, message);
     };
-    p.chooseTarget = [](QWidget* parent, QString title,
-                        QList<std::pair<QString, QString>> choices) -> std::optional<QString> {
-        return askLibraryMoveTargetInDialog(parent, title, choices);
+    p.chooseTarget = [](QWidget* parent, QString title, QList<std::pair<QString, QString>> choices,
+                        LibraryMoveBase base) -> std::optional<QString> {
+        return askLibraryMoveTargetInDialog(parent, title, choices, base);
     };
     p.chooseImportMode = [](QWidget* parent, QString title, QString message) -> std::optional<LibraryImportMode> {
         QDialog dialog(parent);

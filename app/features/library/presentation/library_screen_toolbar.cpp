@@ -421,10 +421,16 @@ void LibraryScreen::showSearchControls()
 
 void LibraryScreen::fitToolbar(int columnWidth)
 {
-    m_newFolder->setMinimumWidth(0);
-    // A compact toolbar has the command as an icon with its name as a tooltip.
-    if (m_layout.compactToolbar) {
+    // Without its text the command is a 40 wide icon button like the others in the row, its name
+    // a tooltip.
+    const auto iconOnly = [this] {
         m_newFolder->setText(QString());
+        m_newFolder->setFixedWidth(40);
+    };
+    m_newFolder->setMinimumWidth(0);
+    m_newFolder->setMaximumWidth(QWIDGETSIZE_MAX);
+    if (m_layout.compactToolbar) {
+        iconOnly();
         return;
     }
     m_newFolder->setText(lx(QStringLiteral("newFolder")));
@@ -434,10 +440,8 @@ void LibraryScreen::fitToolbar(int columnWidth)
     // stretch give way, so the command drops its text where the row would not hold it whole.
     m_commandRow->invalidate();
     const QMargins margins = m_commandRow->parentWidget()->layout()->contentsMargins();
-    if (m_commandRow->minimumSize().width() > columnWidth - margins.left() - margins.right()) {
-        m_newFolder->setMinimumWidth(0);
-        m_newFolder->setText(QString());
-    }
+    if (m_commandRow->minimumSize().width() > columnWidth - margins.left() - margins.right())
+        iconOnly();
 }
 
 void LibraryScreen::refreshToolbar()

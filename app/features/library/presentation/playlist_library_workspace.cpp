@@ -10,6 +10,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/leading_icon_button.h"
 #include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
@@ -336,6 +337,20 @@ void PlaylistLibraryWorkspace::styleSelectionBar()
     m_clearSelection->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(theme.roles.textSecondary), 20));
 }
 
+void PlaylistLibraryWorkspace::tintHeaderActions()
+{
+    // In the inks the theme in force gives these buttons' words, each time the header is drawn.
+    const AppThemeData theme = AppTheme::installed();
+    QIcon play = AppIcon::icon(QStringLiteral("play_arrow"), QColor::fromRgba(theme.roles.onActionBg), 18);
+    play.addPixmap(AppIcon::icon(QStringLiteral("play_arrow"), QColor::fromRgba(theme.roles.textMuted), 18).pixmap(QSize(18, 18), 2.0),
+                   QIcon::Disabled);
+    m_playAll->setIconSize(QSize(18, 18));
+    m_playAll->setIcon(play);
+    m_addMedia->setIconSize(QSize(18, 18));
+    m_addMedia->setIcon(AppIcon::icon(QStringLiteral("add"), QColor::fromRgba(theme.roles.accent), 18));
+    m_detailActions->setIcon(AppIcon::icon(QStringLiteral("more_vert"), QColor::fromRgba(theme.roles.textSecondary), 20));
+}
+
 void PlaylistLibraryWorkspace::setMessageIcon(QLabel* text, bool failure)
 {
     auto* icon = text->parentWidget()->findChild<QLabel*>(QStringLiteral("playlist_message_icon"));
@@ -529,10 +544,11 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     m_detailMetadata = plainLabel(QString(), m_detailHeadText);
     headText->addWidget(m_detailMetadata);
     auto* actions = new QHBoxLayout();
-    m_playAll = new QPushButton(m_detailView);
+    m_playAll = new LeadingIconButton(m_detailView);
     m_playAll->setObjectName(QStringLiteral("playlist_play_all"));
+    m_playAll->setProperty("variant", QStringLiteral("filled"));
     keepTranslated([this] {
-        m_playAll->setText(QStringLiteral("▶  ") + wx(QStringLiteral("playAll")));
+        m_playAll->setText(wx(QStringLiteral("playAll")));
         m_playAll->setAccessibleName(wx(QStringLiteral("playAll")));
     });
     m_playAll->setDefault(true);
@@ -541,16 +557,18 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
             run(playPlaylist(*m_open));
     });
     actions->addWidget(m_playAll);
-    auto* add = new QPushButton(m_detailView);
-    add->setObjectName(QStringLiteral("playlist_add_media"));
-    keepTranslated([add] {
-        add->setText(QStringLiteral("+  ") + wx(QStringLiteral("addMedia")));
-        add->setAccessibleName(wx(QStringLiteral("addMedia")));
+    m_addMedia = new LeadingIconButton(m_detailView);
+    m_addMedia->setObjectName(QStringLiteral("playlist_add_media"));
+    m_addMedia->setProperty("variant", QStringLiteral("outlined"));
+    keepTranslated([this] {
+        m_addMedia->setText(wx(QStringLiteral("addMedia")));
+        m_addMedia->setAccessibleName(wx(QStringLiteral("addMedia")));
     });
-    connect(add, &QPushButton::clicked, this, [this] { run(addMedia()); });
-    actions->addWidget(add);
+    connect(m_addMedia, &QPushButton::clicked, this, [this] { run(addMedia()); });
+    actions->addWidget(m_addMedia);
     auto* more = new QToolButton(m_detailView);
-    more->setText(QStringLiteral("⋯"));
+    m_detailActions = more;
+    more->setIconSize(QSize(20, 20));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
     QAction* rename = menu->addAction(QString(), this, [this] {
@@ -563,6 +581,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     });
     keepTranslated([more, rename, remove] {
         more->setToolTip(wx(QStringLiteral("playlistActions")));
+        more->setAccessibleName(wx(QStringLiteral("playlistActions")));
         rename->setText(wx(QStringLiteral("rename")));
         remove->setText(wx(QStringLiteral("deletePlaylist")));
     });
@@ -878,6 +897,7 @@ void PlaylistLibraryWorkspace::renderDetailHeader()
                                  0, Qt::AlignTop);
     m_detailMetadata->setText(playlistMetadataText(*m_open));
     m_playAll->setEnabled(m_open->itemCount != 0);
+    tintHeaderActions();
 }
 
 void PlaylistLibraryWorkspace::renderDetail()

@@ -102,6 +102,7 @@ private:
     // The message's icon: the playlist-add icon for an empty list, the error icon for a failure.
     void setMessageIcon(QLabel* text, bool failure);
     void styleSelectionBar();
+    void tintHeaderActions();
     void renderOverview();
     void nameSteps();
     void renderDetail();
@@ -146,6 +147,8 @@ private:
     QWidget* m_detailHeadText = nullptr;
     QLabel* m_detailMetadata = nullptr;
     QPushButton* m_playAll = nullptr;
+    QPushButton* m_addMedia = nullptr;
+    QToolButton* m_detailActions = nullptr;
     QLineEdit* m_detailSearch = nullptr;
     QPushButton* m_manualOrder = nullptr;
     QStackedWidget* m_detailBody = nullptr;
