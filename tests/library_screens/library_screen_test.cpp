@@ -646,6 +646,14 @@ TEST_F(LibraryScreenTest, RowsShowTheirThumbnailsOrAMovieIconInTheirBox)
         }
         return QImage();
     };
+    // The rows and their pictures come after the items: wait until the picture is drawn.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shown = pictureOf(QStringLiteral("clip"));
+            return !shown.isNull() && shown.pixelColor(shown.width() / 2, shown.height() / 2).red() > 200 &&
+                   !pictureOf(QStringLiteral("plain")).isNull();
+        },
+        10000));
     const QImage clip = pictureOf(QStringLiteral("clip"));
     ASSERT_FALSE(clip.isNull());
     const QColor middle = clip.pixelColor(clip.width() / 2, clip.height() / 2);
