@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace tarvo;
 using namespace tarvo::test;
 
@@ -380,6 +382,27 @@ TEST_F(DownloadItemMenuTest, TheRowMenuStandsOnTheCardWithTheBrandsCorners)
             EXPECT_FALSE(menu->mask().contains(QPoint(0, 0)));
             EXPECT_EQ(menu->mask().contains(QPoint(2, 2)), brand == Brand::tarvo);
             EXPECT_TRUE(menu->mask().contains(QPoint(menu->width() / 2, menu->height() / 2)));
+            // The destructive label stands at the reading start, beside its icon, as every other label.
+            {
+                const QRect row = menu->actionGeometry(find(menu.get(), QStringLiteral("download_context_action_4_delete")));
+                const QColor error = QColor::fromRgba(AppColors::colorScheme(dark ? Brightness::dark : Brightness::light, false).error);
+                int first = -1, last = -1;
+                for (int x = row.left(); x <= row.right(); ++x)
+                    for (int y = row.top(); y <= row.bottom(); ++y) {
+                        const QColor c = picture.pixelColor(x, y);
+                        if (std::abs(c.red() - error.red()) + std::abs(c.green() - error.green()) + std::abs(c.blue() - error.blue()) < 60) {
+                            first = first < 0 ? x : first;
+                            last = x;
+                            break;
+                        }
+                    }
+                ASSERT_GE(first, 0);
+                if (QGuiApplication::layoutDirection() == Qt::RightToLeft) {
+                    EXPECT_GT(first, row.center().x()) << "the label is drawn on the right, with its icon";
+                } else {
+                    EXPECT_LT(last, row.center().x());
+                }
+            }
             // Shown as the desktop shows it: the window's cut over a mid grey backdrop.
             QImage shownOnDesktop(picture.size(), QImage::Format_RGB32);
             shownOnDesktop.fill(QColor(128, 128, 128));
