@@ -1,3 +1,4 @@
+#include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
 #include "core/theme/app_colors.h"
@@ -8,6 +9,7 @@
 #include "features/home/presentation/list/download_row_painter.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "support/await.h"
+#include "support/test_paths.h"
 #include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
 
@@ -17,8 +19,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QImage>
+#include <QPainter>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -331,6 +338,88 @@ TEST_F(DownloadItemMenuTest, DestructiveEntriesReadInTheThemesErrorColour)
         }
     }
     AppTheme::install(*qApp, AppTheme::lightTheme());
+}
+
+// The row menu and its submenus stand on the home card with the brand's corners: items 42 high
+// inside 250 to 310, the card colour under the top edge, the window cut to the rounded card.
+// PNGs under the build folder (screenshots/download_list), light, dark and Arabic.
+TEST_F(DownloadItemMenuTest, TheRowMenuStandsOnTheCardWithTheBrandsCorners)
+{
+    const QString folder = buildDir() + QStringLiteral("/screenshots/download_list");
+    QDir().mkpath(folder);
+    for (const auto& [look, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"arabic", false, "ar"}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(language)));
+        for (const Brand brand : {Brand::tarvo, Brand::corvanta}) {
+            SCOPED_TRACE(std::string(look) + (brand == Brand::tarvo ? " tarvo" : " corvanta"));
+            BrandConfig::setCurrentOverride(brand);
+            std::unique_ptr<QMenu> menu(actions.buildMenu(make(4, DownloadStatus::completed), false, DownloadMenuShape::grouped, {}, &host));
+            menu->popup(QPoint(40, 40));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+            EXPECT_GE(menu->width(), 250);
+            EXPECT_LE(menu->width(), 310);
+            QList<QMenu*> menus{menu.get()};
+            for (QAction* action : menu->actions())
+                if (action->menu())
+                    menus << action->menu();
+            ASSERT_GT(menus.size(), 1);
+            for (QMenu* shown : menus) {
+                shown->ensurePolished();
+                EXPECT_GE(shown->minimumWidth(), 250) << shown->objectName().toStdString();
+                for (QAction* action : shown->actions())
+                    if (!action->isSeparator()) {
+                        if (shown != menu.get())
+                            shown->adjustSize();
+                        EXPECT_EQ(shown->actionGeometry(action).height(), 42) << action->objectName().toStdString();
+                    }
+            }
+            const QImage picture = menu->grab().toImage();
+            const QColor card = dark ? QColor::fromRgba(AppColors::homeDarkCardBg()) : QColor(Qt::white);
+            EXPECT_EQ(picture.pixelColor(picture.width() / 2, 2).rgb(), card.rgb());
+            // The window is cut to the card: both leave the very corner out, a 12 corner the
+            // pixels beside it too.
+            EXPECT_FALSE(menu->mask().contains(QPoint(0, 0)));
+            EXPECT_EQ(menu->mask().contains(QPoint(2, 2)), brand == Brand::tarvo);
+            EXPECT_TRUE(menu->mask().contains(QPoint(menu->width() / 2, menu->height() / 2)));
+            // The destructive label stands at the reading start, beside its icon, as every other label.
+            {
+                const QRect row = menu->actionGeometry(find(menu.get(), QStringLiteral("download_context_action_4_delete")));
+                const QColor error = QColor::fromRgba(AppColors::colorScheme(dark ? Brightness::dark : Brightness::light, false).error);
+                int first = -1, last = -1;
+                for (int x = row.left(); x <= row.right(); ++x)
+                    for (int y = row.top(); y <= row.bottom(); ++y) {
+                        const QColor c = picture.pixelColor(x, y);
+                        if (std::abs(c.red() - error.red()) + std::abs(c.green() - error.green()) + std::abs(c.blue() - error.blue()) < 60) {
+                            first = first < 0 ? x : first;
+                            last = x;
+                            break;
+                        }
+                    }
+                ASSERT_GE(first, 0);
+                if (QGuiApplication::layoutDirection() == Qt::RightToLeft) {
+                    EXPECT_GT(first, row.center().x()) << "the label is drawn on the right, with its icon";
+                } else {
+                    EXPECT_LT(last, row.center().x());
+                }
+            }
+            // Shown as the desktop shows it: the window's cut over a mid grey backdrop.
+            QImage shownOnDesktop(picture.size(), QImage::Format_RGB32);
+            shownOnDesktop.fill(QColor(128, 128, 128));
+            {
+                QPainter painter(&shownOnDesktop);
+                painter.setClipRegion(menu->mask());
+                painter.drawImage(0, 0, picture);
+            }
+            EXPECT_TRUE(shownOnDesktop.save(folder + QStringLiteral("/row-menu-%1-%2.png")
+                                                 .arg(QLatin1String(look), brand == Brand::tarvo ? QStringLiteral("tarvo") : QStringLiteral("corvanta"))));
+            menu->close();
+        }
+    }
+    BrandConfig::setCurrentOverride(std::nullopt);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(DownloadItemMenuTest, ListRowsOfferMovesOnlyWhereTheNextPlaceExists)

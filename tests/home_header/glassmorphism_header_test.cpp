@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDragEnterEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
@@ -441,6 +443,54 @@ TEST(GlassmorphismHeader, TheFieldShowsClearOrPasteAndTheBadgeCaps)
     QApplication::processEvents();
     header.layout()->activate();
     EXPECT_GE(header.errorLine()->mapTo(&header, QPoint(0, 0)).y(), automation->mapTo(&header, QPoint(0, automation->height())).y());
+}
+
+// Stands for the window, whose drop road starts a dropped link.
+class DropTakingWindow : public QWidget {
+public:
+    QStringList dropped;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override
+    {
+        dropped << event->mimeData()->text();
+        event->acceptProposedAction();
+    }
+};
+
+TEST(GlassmorphismHeader, TextDroppedOnTheFieldGoesToTheWindowAndTheHoverEnds)
+{
+    DropTakingWindow window;
+    window.setAcceptDrops(true);
+    auto& field = *new QLineEdit; // the header takes it as its child
+    Recorder recorder;
+    auto* header = new GlassmorphismHeader(&field, Brand::tarvo, recorder.callbacks(), &window);
+    window.resize(900, 200);
+    header->resize(900, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMimeData text;
+    text.setText(QStringLiteral("https://media.example.org/dropped.mp4"));
+    const QPoint inside = field.rect().center();
+    for (const QEvent::Type end : {QEvent::Drop, QEvent::DragLeave}) {
+        QDragEnterEvent enter(inside, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&field, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_TRUE(header->isDragHovering());
+        EXPECT_EQ(field.placeholderText(), l10n(QStringLiteral("home.dropUrlHint")));
+        if (end == QEvent::Drop) {
+            QDropEvent drop(QPointF(inside), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&field, &drop);
+        } else {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(&field, &leave);
+        }
+        EXPECT_FALSE(header->isDragHovering()) << int(end);
+        EXPECT_EQ(field.placeholderText(), l10n(QStringLiteral("home.urlHint"))) << int(end);
+    }
+    EXPECT_EQ(window.dropped, QStringList{QStringLiteral("https://media.example.org/dropped.mp4")});
+    EXPECT_TRUE(field.text().isEmpty());
 }
 
 TEST(GlassmorphismHeader, PlatformNeedles)

@@ -101,6 +101,9 @@ protected:
             drawn.fill(Qt::transparent);
             {
                 QPainter off(&drawn);
+                // A painter on an image reads left to right; the label must stand where the
+                // menu's direction puts it.
+                off.setLayoutDirection(layoutDirection());
                 option.rect = QRect(QPoint(0, 0), place.size());
                 option.menuRect = option.rect;
                 style()->drawControl(QStyle::CE_MenuItem, &option, &off, this);

@@ -1251,21 +1251,37 @@ bool GlassmorphismHeader::eventFilter(QObject* watched, QEvent* event)
         case QEvent::FocusOut:
             m_field->setStates(m_inputs.isLoading, m_dragHovering, m_url->hasFocus());
             break;
-        case QEvent::DragEnter:
-            if (static_cast<QDragEnterEvent*>(event)->mimeData()->hasText()) {
+        case QEvent::DragEnter: {
+            // The field only shows that text hovers over it: the drop itself is the window's, which
+            // starts a dropped link, so the field turns the drag down (it would type the text into
+            // itself) and the toolkit offers it to the ancestors in turn. Its later moves, its
+            // leaving and its drop go to the ancestor that took it, where they are watched.
+            auto* enter = static_cast<QDragEnterEvent*>(event);
+            QWidget* taker = m_url->parentWidget();
+            while (taker && !taker->acceptDrops())
+                taker = taker->isWindow() ? nullptr : taker->parentWidget();
+            if (enter->mimeData()->hasText() && taker) {
+                for (QWidget* up = m_url->parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget())
+                    if (up->acceptDrops() && !m_dropWatched.contains(up)) {
+                        up->installEventFilter(this);
+                        m_dropWatched.append(up);
+                    }
                 m_dragHovering = true;
                 refresh();
             }
-            break;
-        case QEvent::DragLeave:
-        case QEvent::Drop:
-            if (m_dragHovering) {
-                m_dragHovering = false;
-                refresh();
-            }
-            break;
+            enter->ignore();
+            return true;
+        }
         default: break;
         }
+    } else if (m_dragHovering && (event->type() == QEvent::DragLeave || event->type() == QEvent::Drop) &&
+               m_dropWatched.contains(qobject_cast<QWidget*>(watched))) {
+        for (const QPointer<QWidget>& up : std::as_const(m_dropWatched))
+            if (up)
+                up->removeEventFilter(this);
+        m_dropWatched.clear();
+        m_dragHovering = false;
+        refresh();
     } else if (watched == m_titleRow && event->type() == QEvent::Resize) {
         arrangeTitleRow();
     } else if (watched == m_download && event->type() == QEvent::Resize) {

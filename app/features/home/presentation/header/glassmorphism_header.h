@@ -228,6 +228,8 @@ private:
     int m_extractionPhase = 0;
     int m_shakes = 0;
     bool m_dragHovering = false;
+    // The ancestors a drag turned down by the field may go to, watched while it hovers.
+    QList<QPointer<QWidget>> m_dropWatched;
     bool m_disposed = false;
     QString m_lastSwitchKey;
     QString m_lastPlatform;

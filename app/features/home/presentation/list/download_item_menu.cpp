@@ -1,6 +1,7 @@
 // The menus of a single download's row and grid tile, and what their entries do.
 #include "features/home/presentation/list/download_list_actions.h"
 
+#include "core/config/brand_config.h"
 #include "core/desktop/file_share_service.h"
 #include "core/l10n/localization.h"
 #include "core/errors/app_exception.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPainterPath>
+#include <QRegion>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -122,6 +125,51 @@ QString groupIcon(DownloadMenuGroup group)
     return {};
 }
 
+// A popup cannot count on a compositor to show see-through corners, so the menu's window is cut to
+// its rounded card whenever its size changes.
+class DownloadRowMenuCorners : public QObject {
+public:
+    DownloadRowMenuCorners(QMenu* menu, int radius) : QObject(menu), m_radius(radius) { menu->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto* menu = static_cast<QWidget*>(watched);
+            QPainterPath card;
+            card.addRoundedRect(QRectF(menu->rect()), m_radius, m_radius);
+            menu->setMask(QRegion(card.toFillPolygon().toPolygon()));
+        }
+        return false;
+    }
+
+private:
+    int m_radius;
+};
+
+// The row's menus and their submenus stand on the home card: its colour and border, the brand's
+// corners, items of one height in the semibold label size, and dividers with room around the line.
+// The shadow under a popup is the desktop's to draw.
+void applyDownloadRowMenuLook(QMenu* menu, Brightness brightness)
+{
+    const bool dark = brightness == Brightness::dark;
+    const AppColorScheme& scheme = AppColors::colorScheme(brightness, false);
+    QColor border = QColor::fromRgba(dark ? AppColors::homeDarkBorderStrong() : scheme.outlineVariant);
+    if (!dark)
+        border.setAlphaF(border.alphaF() * 0.7f);
+    const QColor card = dark ? QColor::fromRgba(AppColors::homeDarkCardBg()) : QColor(Qt::white);
+    const QColor text = QColor::fromRgba(dark ? AppColors::darkLightText() : scheme.onSurface);
+    const QColor divider = QColor::fromRgba(dark ? AppColors::darkBorder() : AppColors::lightBorder());
+    const int radius = BrandConfig::current().brand() == Brand::tarvo ? 3 : 12;
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: %3px; padding: 4px 0; "
+                       "font-size: 14px; font-weight: 600; }"
+                       "QMenu::item { min-height: 42px; padding: 0 12px; color: %4; background: transparent; }"
+                       "QMenu::item:selected { background: palette(highlight); color: palette(highlighted-text); }"
+                       "QMenu::separator { height: 1px; margin: 3px 0 4px 0; background: %5; }")
+            .arg(card.name(), border.name(QColor::HexArgb), QString::number(radius), text.name(), divider.name()));
+    new DownloadRowMenuCorners(menu, radius);
+}
+
 } // namespace
 
 std::optional<DownloadMenuGroup> downloadMenuGroupOf(DownloadContextMenuAction action)
@@ -190,6 +238,15 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
     menu->setObjectName(QStringLiteral("download_context_menu_") + QString::number(d.id));
     menu->setMinimumWidth(250);
     menu->setMaximumWidth(310);
+    const Brightness brightness = menuBrightness(menu);
+    const auto rowLook = [&](QMenu* shown) {
+        if (shape == DownloadMenuShape::grouped) {
+            applyDownloadRowMenuLook(shown, brightness);
+            shown->setMinimumWidth(250);
+            shown->setMaximumWidth(310);
+        }
+    };
+    rowLook(menu);
     QPointer<DownloadListActions> self(this);
     const QString id = QString::number(d.id);
     auto addAction = [&](QMenu* into, A action) {
@@ -241,6 +298,7 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
                 continue;
             }
             QMenu* sub = new TintedMenu(l10n(groupLabelKey(*entry.group)), menu);
+            rowLook(sub);
             sub->setIcon(AppIcon::icon(groupIcon(*entry.group), QColor::fromRgba(AppColors::metaText(menuBrightness(menu))), 18));
             menu->addMenu(sub);
             sub->setObjectName(QStringLiteral("download_context_group_") + id + QLatin1Char('_') + groupName(*entry.group));
@@ -253,6 +311,7 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
             QMenu* priority = menu->addMenu(AppIcon::icon(QStringLiteral("low_priority"), QColor::fromRgba(AppColors::metaText(menuBrightness(menu))), 18),
                                             l10n(QStringLiteral("smartQueue.setPriority")));
             priority->setObjectName(QStringLiteral("download_context_priority_") + id);
+            rowLook(priority);
             priority->menuAction()->setObjectName(priority->objectName());
             auto* exclusive = new QActionGroup(priority);
             const DownloadPriority current = d.priority == 1    ? DownloadPriority::high
@@ -281,6 +340,7 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
         const int count = int(bool(playlist.moveUp)) + int(bool(playlist.moveDown)) + int(bool(playlist.remove));
         if (shape == DownloadMenuShape::grouped && count > 1) {
             into = new TintedMenu(l10n(QStringLiteral("common.playlist")), menu);
+            rowLook(into);
             into->setIcon(AppIcon::icon(QStringLiteral("playlist_play"), QColor::fromRgba(AppColors::metaText(menuBrightness(menu))), 18));
             menu->addMenu(into);
             into->setObjectName(QStringLiteral("download_context_playlist_") + id);
@@ -554,6 +614,7 @@ QMenu* DownloadListActions::buildStudioMenu(const DownloadEntity& download, QWid
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("download_studio_menu_%1").arg(download.id));
+    applyDownloadRowMenuLook(menu, menuBrightness(menu));
     if (!m_menu.studioTools)
         return menu;
     QPointer<DownloadListActions> self(this);
