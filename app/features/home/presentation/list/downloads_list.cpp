@@ -50,6 +50,13 @@ namespace tarvo {
 
 namespace {
 
+// The user's text size against the 14-pixel body text the rows are drawn for.
+double downloadsListAmbientTextScale()
+{
+    const QFont font = QApplication::font();
+    const int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    return size > 0 ? size / 14.0 : 1.0;
+}
 
 Brightness brightnessOf(const QPalette& palette)
 {
@@ -270,11 +277,8 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
     state.executionRetry = m_executionRetry;
     state.spinAngle = m_spinAngle;
     state.shimmerPhase = m_shimmerPhase;
-    {
-        const QFont font = QApplication::font();
-        const int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-        state.textScale = size > 0 ? size / 14.0 : 1.0;
-    }
+    state.textScale = downloadsListAmbientTextScale();
+    state.gridTextScale = downloadGridTextScale(QApplication::font());
     const DownloadListItem& item = m_model->itemAt(row);
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
         state.signingIn = m_model->isExecutionSigningIn(execution->session->id);
@@ -761,7 +765,7 @@ void DownloadsList::layoutGrid()
     if (m_viewMode != QLatin1String("grid"))
         return;
     const int width = m_view->viewport()->width();
-    const DownloadGridMetrics metrics = DownloadGridMetrics::forWidth(width);
+    const DownloadGridMetrics metrics = DownloadGridMetrics::forWidth(width, downloadGridTextScale(QApplication::font()));
     // The grid cell is the tile plus the 12 between tiles; the 8 of inner inset at each side is
     // what is left of the width.
     const QSize grid(std::max(1, (width - 4) / metrics.columns), metrics.cell.height() + 12);
@@ -776,7 +780,9 @@ void DownloadsList::layoutGrid()
 
 bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+    // A larger text size grows the tiles' title box, so the cells follow the application font.
+    if (watched == m_view->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+                                           event->type() == QEvent::ApplicationFontChange)) {
         layoutGrid();
         followSpinningRows();
     }
