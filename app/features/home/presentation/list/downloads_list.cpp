@@ -1055,6 +1055,8 @@ void DownloadsList::followSpinningRows()
             const DownloadListItem& item = m_model->itemAt(row);
             if (provisionalRowContentOf(item)) {
                 spinning = true;
+            } else if (const auto* group = std::get_if<GroupedItem>(&item); group && tiktokStatusChipSpins(*group)) {
+                spinning = true;
             } else if (const auto* single = std::get_if<SingleItem>(&item)) {
                 if (downloadThumbnailShimmers(single->download()))
                     spinning = true;
