@@ -592,6 +592,9 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
         m_railTurning.clear();
         m_delegate->setRailTurn(nullptr, 1.0);
     });
+    // A larger text size grows the tiles' title box, so the cells follow the application font
+    // (widgets under the application's style sheet are not told of it themselves).
+    qApp->installEventFilter(this);
     m_focusFade = new QVariantAnimation(this);
     m_focusFade->setDuration(200);
     m_focusFade->setStartValue(0.0);
@@ -780,9 +783,12 @@ void DownloadsList::layoutGrid()
 
 bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
 {
-    // A larger text size grows the tiles' title box, so the cells follow the application font.
-    if (watched == m_view->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
-                                           event->type() == QEvent::ApplicationFontChange)) {
+    if (watched == qApp && event->type() == QEvent::ApplicationFontChange) {
+        layoutGrid();
+        m_view->viewport()->update();
+        return false;
+    }
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         layoutGrid();
         followSpinningRows();
     }
