@@ -11,12 +11,15 @@
 #include "support/temp_environment.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace tarvo;
 
@@ -260,6 +263,51 @@ TEST(DownloadGridCard, TheListLaysTilesInColumnsAndBackInRows)
     QApplication::processEvents();
     EXPECT_EQ(list.viewMode(), "list");
     EXPECT_EQ(list.view()->visualRect(list.model()->index(1)).left(), list.view()->visualRect(list.model()->index(0)).left());
+}
+
+// A larger application font grows the title box and the metadata line, and the grid's cells with
+// them, so the tile's text still fits; the default body size (16) and a smaller system font keep
+// the default tile.
+TEST(DownloadGridCard, TheTitleBoxFollowsALargerTextSize)
+{
+    const DownloadListItem tile = SingleItem{download(1, DownloadStatus::completed, "a.mp4")};
+    struct Case {
+        int fontPixels;
+        double expected;
+    };
+    for (const Case c : {Case{12, 1.0}, Case{16, 1.0}, Case{24, 1.5}}) {
+        SCOPED_TRACE(c.fontPixels);
+        QFont font;
+        font.setPixelSize(c.fontPixels);
+        const double scale = downloadGridTextScale(font);
+        EXPECT_EQ(scale, c.expected);
+        const DownloadGridMetrics metrics = DownloadGridMetrics::forWidth(1000, scale);
+        EXPECT_EQ(metrics.cell.height(), DownloadListStyle::gridMainAxisExtent(metrics.columns, c.expected, 1000));
+        DownloadRowState state;
+        state.gridTextScale = scale;
+        const DownloadRowLayout l = DownloadGridCardPainter::layout(QRectF(QPointF(0, 0), metrics.cell), tile, state);
+        EXPECT_EQ(l.title.height(), DownloadListStyle::gridTitleExtent(c.expected));
+        EXPECT_EQ(l.metadata.height(), std::ceil(14 * c.expected * 1.2));
+        EXPECT_LE(l.metadata.bottom() + 8, metrics.cell.height() + 1) << "the body fits the cell";
+    }
+
+    // The list's cells follow the application font as it changes.
+    const QFont before = QApplication::font();
+    DownloadsList list;
+    list.resize(1000 + 20, 700);
+    list.setDownloads({download(1, DownloadStatus::completed, "a.mp4"), download(2, DownloadStatus::completed, "b.mp4")});
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.setViewMode("grid");
+    QApplication::processEvents();
+    QFont larger = before;
+    larger.setPixelSize(24);
+    QApplication::setFont(larger);
+    const int width = list.view()->viewport()->width();
+    const int expected = DownloadGridMetrics::forWidth(width, 1.5).cell.height() + 12;
+    const bool grew = QTest::qWaitFor([&] { return list.view()->gridSize().height() == expected; }, 2000);
+    QApplication::setFont(before);
+    EXPECT_TRUE(grew) << list.view()->gridSize().height() << " != " << expected;
 }
 
 class DownloadListThumbnails : public tarvo::test::TempEnvTest {};

@@ -144,17 +144,22 @@ TEST(DownloadGroupCard, TikTokPostLineListsFormatsByMediaClassAndItsChip)
     post.summary = DownloadHistoryEntrySummary{.outputCount = 3, .completedCount = 3, .typeCounts = {{"webp", 2}, {"m4a", 1}}};
     EXPECT_EQ(tiktokPostFormats(post), (QList<QPair<QString, int>>{{"M4A", 1}, {"WEBP", 2}}));
 
+    EXPECT_FALSE(tiktokStatusChipSpins(post));
+
+    // Without a known total the ring turns instead of showing a share.
     struct Chip {
         qint64 done, total;
         QString expected;
+        bool spins;
     };
     const QString downloading = tr(displayLabelKey(DownloadStatus::downloading));
-    for (const Chip& c : {Chip{0, 0, downloading}, Chip{50, 200, downloading + QStringLiteral(" 25%")}}) {
+    for (const Chip& c : {Chip{0, 0, downloading, true}, Chip{50, 200, downloading + QStringLiteral(" 25%"), false}}) {
         DownloadEntity running = member(1, DownloadStatus::downloading, "a.mp4");
         running.downloadedBytes = c.done;
         running.totalBytes = c.total;
-        EXPECT_EQ(tiktokStatusChipLabel(groupOf({running, member(2, DownloadStatus::pending, "b.jpg")}, GroupedItemKind::tiktokPost)),
-                  c.expected);
+        const GroupedItem live = groupOf({running, member(2, DownloadStatus::pending, "b.jpg")}, GroupedItemKind::tiktokPost);
+        EXPECT_EQ(tiktokStatusChipLabel(live), c.expected);
+        EXPECT_EQ(tiktokStatusChipSpins(live), c.spins);
     }
 }
 

@@ -188,6 +188,21 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
             EXPECT_TRUE(canvas.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
         }
     }
+
+    // The tiles at a larger text size, in cells grown to hold it.
+    DownloadRowState large;
+    large.gridTextScale = 1.5;
+    const int tileWidth = 240;
+    const int tileHeight = DownloadGridMetrics::forWidth(1000, 1.5).cell.height();
+    const int lines = int((items.size() + 3) / 4);
+    QImage canvas(8 + 4 * (tileWidth + 12), 8 + lines * (tileHeight + 12), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(QColor::fromRgba(AppColors::colorScheme(Brightness::light, false).surface));
+    QPainter p(&canvas);
+    for (int i = 0; i < items.size(); ++i)
+        DownloadGridCardPainter::paint(p, QRectF(8 + (i % 4) * (tileWidth + 12), 8 + (i / 4) * (tileHeight + 12), tileWidth, tileHeight),
+                                       items[i].second, large);
+    p.end();
+    EXPECT_TRUE(canvas.save(folder + QStringLiteral("/tarvo_grid_text_150.png")));
 }
 
 } // namespace

@@ -298,6 +298,17 @@ const QFont& chooseFont()
 
 QString chooseLabel() { return l10n(QStringLiteral("qualityDialog.chooseDownloadOptions")); }
 
+// The metadata line's separator: a middle dot with 4 of room at each side. Answers where the next
+// item starts.
+double paintExecutionMetadataDot(QPainter& p, const QFontMetricsF& fm, double x, const QRectF& line, double right)
+{
+    const double width = fm.horizontalAdvance(QStringLiteral("·"));
+    if (x + 4 + width > right)
+        return right;
+    drawUprightText(p, QRectF(x + 4, line.top(), width, line.height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("·"));
+    return x + 4 + width + 4;
+}
+
 QString signInLabel(const PlaylistExecutionListItem& item)
 {
     const SourceExecutionItemView view{item.session, item.summary};
@@ -467,18 +478,18 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
             p.setFont(metaFont);
         }
         const QString head = PlatformStyleHelper::getNameForPlatform(platform) + QStringLiteral("  ·  ") +
-                             l10n(QStringLiteral("navigation.video")) + QStringLiteral("  ·  ");
+                             l10n(QStringLiteral("navigation.video"));
         p.setPen(muted);
         const double headWidth = std::min(fm.horizontalAdvance(head), std::max(0.0, right - x));
         drawUprightText(p, QRectF(x, l.metadata.top(), headWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(head, Qt::ElideRight, headWidth));
-        x += headWidth;
+        x = paintExecutionMetadataDot(p, fm, x + headWidth, l.metadata, right);
         if (x + 14 < right) {
             paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7, 14, 14), sourceExecutionStatusIcon(item.summary), muted);
             x += 14 + 4;
         }
+        // The whole status line is muted; a failure reads in its detail column.
         line = l10n(view.statusLabel());
-        p.setPen(view.isFailure() ? QColor::fromRgba(scheme.error) : muted);
     } else {
         const auto& s = item.summary;
         const int completed = s ? s->completedCount : countWhere(item.downloads, DownloadStatus::completed);
@@ -486,15 +497,24 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
         const int cancelled = s ? s->cancelledCount : countWhere(item.downloads, DownloadStatus::cancelled);
         const int total = s && s->itemCount > 0 ? s->itemCount
                                                 : int(totalOf(item.session).value_or(item.downloads.size()));
-        QStringList parts;
-        const QString sourceUrl = view.sourceUrl();
-        const QString source = sourceDisplayName(item.session->sourcePlatform, sourceUrl);
-        if (!source.isEmpty())
-            parts << source;
-        parts << playlistExecutionMediaLabel(item.downloads, total)
-              << playlistExecutionStatusText(item.session, cancelled, completed, failed, item.summary);
-        line = parts.join(QStringLiteral(" · "));
+        const QString source = sourceDisplayName(item.session->sourcePlatform, view.sourceUrl());
+        const QString media = playlistExecutionMediaLabel(item.downloads, total);
         p.setPen(muted);
+        // The source name gives way first, then the media count; the status takes what is left.
+        const double dot = fm.horizontalAdvance(QStringLiteral("·")) + 8;
+        if (!source.isEmpty() && x < right) {
+            const double w = std::min(fm.horizontalAdvance(source), std::max(0.0, (right - x) * 0.4));
+            drawUprightText(p, QRectF(x, l.metadata.top(), w, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                            fm.elidedText(source, Qt::ElideRight, w));
+            x = paintExecutionMetadataDot(p, fm, x + w, l.metadata, right);
+        }
+        if (x < right) {
+            const double w = std::min(fm.horizontalAdvance(media), std::max(0.0, right - x - dot));
+            drawUprightText(p, QRectF(x, l.metadata.top(), w, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                            fm.elidedText(media, Qt::ElideRight, w));
+            x = paintExecutionMetadataDot(p, fm, x + w, l.metadata, right);
+        }
+        line = playlistExecutionStatusText(item.session, cancelled, completed, failed, item.summary);
     }
     if (x < right) {
         const QRectF box(x, l.metadata.top(), right - x, l.metadata.height());

@@ -2,6 +2,7 @@
 
 #include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_typography.h"
 #include "core/utils/file_utils.h"
 #include "core/theme/platform_style_helper.h"
 #include "features/home/domain/history/source_execution_item_view.h"
@@ -13,6 +14,8 @@
 #include "features/home/presentation/list/download_thumbnail_store.h"
 #include "features/home/presentation/list/download_row_mirroring.h"
 
+#include <QFont>
+#include <QFontInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -217,6 +220,13 @@ DownloadGridMetrics DownloadGridMetrics::forWidth(double width, double textScale
     return m;
 }
 
+double downloadGridTextScale(const QFont& applicationFont)
+{
+    const int size = applicationFont.pixelSize() > 0 ? applicationFont.pixelSize() : QFontInfo(applicationFont).pixelSize();
+    const double body = AppTypography::textTheme().bodyMedium.size;
+    return size > 0 ? std::clamp(size / body, 1.0, 2.0) : 1.0;
+}
+
 QString downloadGridMetadataText(const DownloadEntity& d)
 {
     QStringList parts;
@@ -334,8 +344,9 @@ DownloadRowLayout DownloadGridCardPainter::layout(const QRectF& rect, const Down
         l.primaryAction = QRectF(l.thumbnail.right() - 8 - 32, l.thumbnail.top() + 8, 32, 32);
         l.primary = DownloadPrimaryAction::cancel;
     }
-    l.title = QRectF(rect.left() + 8, l.thumbnail.bottom() + 8, rect.width() - 16, DownloadListStyle::gridTitleExtent());
-    l.metadata = QRectF(l.title.left(), l.title.bottom() + 4, l.title.width(), std::ceil(14 * 1.2));
+    const double s = std::clamp(state.gridTextScale, 1.0, 2.0);
+    l.title = QRectF(rect.left() + 8, l.thumbnail.bottom() + 8, rect.width() - 16, DownloadListStyle::gridTitleExtent(s));
+    l.metadata = QRectF(l.title.left(), l.title.bottom() + 4, l.title.width(), std::ceil(14 * s * 1.2));
     if (single && single->download().isActive())
         l.progress = QRectF(l.thumbnail.left(), l.thumbnail.bottom() - 3, l.thumbnail.width(), 3);
     else if (!single && !provisional) {
@@ -471,8 +482,10 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
 
     // Title box and metadata line.
     p.setPen(QColor::fromRgba(dark ? AppColors::darkLightText() : scheme.onSurface));
-    drawTwoLines(p, l.title, provisional ? provisionalGridTitle(*provisional) : tileTitle(item), listPixelFont(14, QFont::DemiBold));
-    const QFont metaFont = listPixelFont(12, QFont::Normal);
+    const double textScale = std::clamp(state.gridTextScale, 1.0, 2.0);
+    drawTwoLines(p, l.title, provisional ? provisionalGridTitle(*provisional) : tileTitle(item),
+                 listPixelFont(int(std::lround(14 * textScale)), QFont::DemiBold));
+    const QFont metaFont = listPixelFont(int(std::lround(12 * textScale)), QFont::Normal);
     const QFontMetricsF& fm = cachedFontMetrics(metaFont);
     p.setFont(metaFont);
     double x = l.metadata.left();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+class QFont;
 class QPainter;
 
 namespace tarvo {
@@ -19,6 +20,11 @@ struct DownloadGridMetrics {
     QSize cell;
     static DownloadGridMetrics forWidth(double width, double textScale = 1.0);
 };
+
+// The text scale a tile's title box and metadata line follow: the application font against the
+// default body text size, never below 1, so the default font and a smaller one keep the default
+// tile.
+double downloadGridTextScale(const QFont& applicationFont);
 
 // The metadata line of a single tile: extension, quality and size or transfer figures.
 QString downloadGridMetadataText(const DownloadEntity& download);

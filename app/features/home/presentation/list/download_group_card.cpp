@@ -270,15 +270,29 @@ QString tiktokPostLineText(const GroupedItem& group, bool compact)
     return parts.join(kJoin);
 }
 
+namespace {
+
+std::optional<double> tiktokChipProgress(const GroupedItem& group)
+{
+    return group.summary && group.summary->transferProgress() ? group.summary->transferProgress()
+                                                              : aggregateDeterminateDownloadProgress(group.downloads);
+}
+
+} // namespace
+
+bool tiktokStatusChipSpins(const GroupedItem& group)
+{
+    return group.kind == GroupedItemKind::tiktokPost && group.aggregateStatus() == DownloadStatus::downloading &&
+           !tiktokChipProgress(group);
+}
+
 QString tiktokStatusChipLabel(const GroupedItem& group)
 {
     const DownloadStatus status = group.aggregateStatus();
     if (status == DownloadStatus::completed)
         return {};
     const QString label = l10n(displayLabelKey(status));
-    const std::optional<double> progress =
-        group.summary && group.summary->transferProgress() ? group.summary->transferProgress()
-                                                           : aggregateDeterminateDownloadProgress(group.downloads);
+    const std::optional<double> progress = tiktokChipProgress(group);
     if ((status == DownloadStatus::downloading || status == DownloadStatus::paused) && progress)
         return label + QLatin1Char(' ') + QString::number(qRound(*progress * 100)) + QLatin1Char('%');
     return label;
@@ -517,19 +531,18 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
     drawUprightText(p, pill, Qt::AlignCenter, count);
 }
 
-void paintTikTokChip(QPainter& p, const QRectF& box, const GroupedItem& group, const QColor& statusColor)
+void paintTikTokChip(QPainter& p, const QRectF& box, const GroupedItem& group, const QColor& statusColor, int spinAngle)
 {
     const DownloadStatus status = group.aggregateStatus();
     const QRectF mark(box.left(), box.center().y() - 7, 14, 14);
     if (status == DownloadStatus::downloading) {
-        const std::optional<double> progress = group.summary && group.summary->transferProgress()
-                                                   ? group.summary->transferProgress()
-                                                   : aggregateDeterminateDownloadProgress(group.downloads);
+        const std::optional<double> progress = tiktokChipProgress(group);
         p.setPen(QPen(withAlpha(statusColor, 0.25), 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(mark.adjusted(1, 1, -1, -1));
         p.setPen(QPen(statusColor, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(mark.adjusted(1, 1, -1, -1), 90 * 16, -static_cast<int>(360 * 16 * progress.value_or(0.25)));
+        // Without a known total the quarter arc turns with the list's spinner.
+        p.drawArc(mark.adjusted(1, 1, -1, -1), (progress ? 90 : spinAngle) * 16, -static_cast<int>(360 * 16 * progress.value_or(0.25)));
     } else {
         QString icon = QStringLiteral("schedule_rounded");
         switch (status) {
@@ -627,7 +640,8 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
         mx += textWidth;
         drawUprightText(p, QRectF(mx, l.metadata.top(), dotWidth, l.metadata.height()), Qt::AlignCenter, QStringLiteral("·"));
         mx += dotWidth;
-        paintTikTokChip(p, QRectF(mx, l.metadata.top(), std::max(0.0, maxRight - mx), l.metadata.height()), group, statusColor);
+        paintTikTokChip(p, QRectF(mx, l.metadata.top(), std::max(0.0, maxRight - mx), l.metadata.height()), group, statusColor,
+                        state.spinAngle);
     } else if (!l.showsStatusLane && mx < l.metadata.right()) {
         const QString text = groupCardStatusParts(group, state.compact).join(kJoin);
         p.setFont(lineFont);

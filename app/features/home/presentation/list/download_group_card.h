@@ -46,6 +46,8 @@ QList<QPair<QString, int>> tiktokPostFormats(const GroupedItem& group);
 QString tiktokPostLineText(const GroupedItem& group, bool compact);
 // The chip's label; empty for a completed post, which shows only its check mark.
 QString tiktokStatusChipLabel(const GroupedItem& group);
+// A downloading post without a known total: its chip's ring turns.
+bool tiktokStatusChipSpins(const GroupedItem& group);
 
 // The values of the group's menu in order: "open", "folder", "copyUrl", "delete".
 QStringList groupCardMenuValues(const GroupedItem& group, bool anyFileMissing);

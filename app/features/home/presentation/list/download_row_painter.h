@@ -47,6 +47,9 @@ struct DownloadRowState {
     // The program's text size against its basis of 14 pixels; from 1.5 up a long primary label
     // widens the action lane.
     double textScale = 1.0;
+    // A grid tile's title box and metadata line grow with the application font beyond its default
+    // body size (see downloadGridTextScale); 1 keeps the default tile.
+    double gridTextScale = 1.0;
     bool fileMissing = false;
     // The finished file opens in the studio: the row shows the studio button.
     bool studioAction = false;

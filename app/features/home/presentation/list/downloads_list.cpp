@@ -50,6 +50,13 @@ namespace tarvo {
 
 namespace {
 
+// The user's text size against the 14-pixel body text the rows are drawn for.
+double downloadsListAmbientTextScale()
+{
+    const QFont font = QApplication::font();
+    const int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    return size > 0 ? size / 14.0 : 1.0;
+}
 
 Brightness brightnessOf(const QPalette& palette)
 {
@@ -270,11 +277,8 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
     state.executionRetry = m_executionRetry;
     state.spinAngle = m_spinAngle;
     state.shimmerPhase = m_shimmerPhase;
-    {
-        const QFont font = QApplication::font();
-        const int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-        state.textScale = size > 0 ? size / 14.0 : 1.0;
-    }
+    state.textScale = downloadsListAmbientTextScale();
+    state.gridTextScale = downloadGridTextScale(QApplication::font());
     const DownloadListItem& item = m_model->itemAt(row);
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item))
         state.signingIn = m_model->isExecutionSigningIn(execution->session->id);
@@ -588,6 +592,9 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
         m_railTurning.clear();
         m_delegate->setRailTurn(nullptr, 1.0);
     });
+    // A larger text size grows the tiles' title box, so the cells follow the application font
+    // (widgets under the application's style sheet are not told of it themselves).
+    qApp->installEventFilter(this);
     m_focusFade = new QVariantAnimation(this);
     m_focusFade->setDuration(200);
     m_focusFade->setStartValue(0.0);
@@ -761,7 +768,7 @@ void DownloadsList::layoutGrid()
     if (m_viewMode != QLatin1String("grid"))
         return;
     const int width = m_view->viewport()->width();
-    const DownloadGridMetrics metrics = DownloadGridMetrics::forWidth(width);
+    const DownloadGridMetrics metrics = DownloadGridMetrics::forWidth(width, downloadGridTextScale(QApplication::font()));
     // The grid cell is the tile plus the 12 between tiles; the 8 of inner inset at each side is
     // what is left of the width.
     const QSize grid(std::max(1, (width - 4) / metrics.columns), metrics.cell.height() + 12);
@@ -776,6 +783,11 @@ void DownloadsList::layoutGrid()
 
 bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == qApp && event->type() == QEvent::ApplicationFontChange) {
+        layoutGrid();
+        m_view->viewport()->update();
+        return false;
+    }
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         layoutGrid();
         followSpinningRows();
@@ -1048,6 +1060,8 @@ void DownloadsList::followSpinningRows()
         for (int row = first; row <= last && row < m_model->rowCount() && !spinning; ++row) {
             const DownloadListItem& item = m_model->itemAt(row);
             if (provisionalRowContentOf(item)) {
+                spinning = true;
+            } else if (const auto* group = std::get_if<GroupedItem>(&item); group && tiktokStatusChipSpins(*group)) {
                 spinning = true;
             } else if (const auto* single = std::get_if<SingleItem>(&item)) {
                 if (downloadThumbnailShimmers(single->download()))
