@@ -196,20 +196,20 @@ TEST_F(AuthorPanesLook, AuthorPanesAndTheSignInRecoveryInEveryBrandLightAndDarkI
 
             {
                 // The filters over the results, one of them chosen, and a suggestion list.
-                QWidget pieces;
-                pieces.resize(720, 420);
-                auto* column = new QVBoxLayout(&pieces);
-                auto* filters = new SearchFiltersBar([](YouTubeSearchFilters) {}, &pieces);
+                QWidget searchParts;
+                searchParts.resize(720, 420);
+                auto* column = new QVBoxLayout(&searchParts);
+                auto* filters = new SearchFiltersBar([](YouTubeSearchFilters) {}, &searchParts);
                 filters->setFilters(kDefaultSearchFilters.copyWith(std::nullopt, SearchDuration::short_));
                 column->addWidget(filters);
-                auto* suggested = new AutocompleteSuggestions(&pieces);
+                auto* suggested = new AutocompleteSuggestions(&searchParts);
                 suggested->showState({QStringLiteral("harbour walks"), QStringLiteral("harbour lights at night"),
                                       QStringLiteral("harbour seals")},
                                      false, false);
                 column->addWidget(suggested, 1);
-                pieces.show();
+                searchParts.show();
                 QTest::qWait(20);
-                EXPECT_TRUE(save(pieces, look + QStringLiteral("-filters-and-suggestions")));
+                EXPECT_TRUE(save(searchParts, look + QStringLiteral("-filters-and-suggestions")));
             }
 
             // The listings: a TikTok author's outputs beside its identity, a channel's preset and tabs.

@@ -4,7 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/youtube_search/presentation/channel_result_pieces.h"
+#include "features/youtube_search/presentation/channel_result_widgets.h"
 #include "support/subscribed_channel_values.h"
 
 #include "core/widgets/app_cached_image.h"
@@ -83,7 +83,7 @@ TEST(ChannelResultIdentity, AResultIsFoundAmongTheFollowedByIdHandleUploaderOrPa
     EXPECT_EQ(mergeChannelInfo(info, std::nullopt), info);
 }
 
-class ChannelResultPiecesTest : public ::testing::Test {
+class ChannelResultWidgetsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -129,7 +129,7 @@ protected:
     void release() { gate.setObjectName(gate.objectName() + QLatin1Char('.')); }
 };
 
-TEST_F(ChannelResultPiecesTest, AFollowDisablesEveryButtonThenTheCardTurnsToFollowing)
+TEST_F(ChannelResultWidgetsTest, AFollowDisablesEveryButtonThenTheCardTurnsToFollowing)
 {
     QWidget page;
     page.resize(800, 400);
@@ -164,7 +164,7 @@ TEST_F(ChannelResultPiecesTest, AFollowDisablesEveryButtonThenTheCardTurnsToFoll
     EXPECT_EQ(snack(&page), l10n(QStringLiteral("subscriptions.subscribedTo"), {{QStringLiteral("channel"), QStringLiteral("Harbour Radio")}}));
 }
 
-TEST_F(ChannelResultPiecesTest, TheDetailPanelReadsLoadingUntilTheMetadataAndAFailureSaysSo)
+TEST_F(ChannelResultWidgetsTest, TheDetailPanelReadsLoadingUntilTheMetadataAndAFailureSaysSo)
 {
     std::optional<Result<ChannelInfo>> answer;
     QObject answered;
@@ -210,7 +210,7 @@ TEST_F(ChannelResultPiecesTest, TheDetailPanelReadsLoadingUntilTheMetadataAndAFa
 
 // The panel keeps its one picture while the follow state changes around it, and its About keeps
 // to seven lines, the last cut with an ellipsis.
-TEST_F(ChannelResultPiecesTest, TheDetailPanelKeepsItsPictureAndCutsItsAboutToSevenLines)
+TEST_F(ChannelResultWidgetsTest, TheDetailPanelKeepsItsPictureAndCutsItsAboutToSevenLines)
 {
     YouTubeSearchResult result = channelResult();
     QStringList words;
@@ -237,7 +237,7 @@ TEST_F(ChannelResultPiecesTest, TheDetailPanelKeepsItsPictureAndCutsItsAboutToSe
 }
 
 // A channel card over its panel, for the eye: light, dark, and dark in Arabic.
-TEST_F(ChannelResultPiecesTest, ScreenshotsOfACardAndThePanelInLightDarkAndArabic)
+TEST_F(ChannelResultWidgetsTest, ScreenshotsOfACardAndThePanelInLightDarkAndArabic)
 {
     struct Restore {
         ~Restore()
@@ -270,7 +270,7 @@ TEST_F(ChannelResultPiecesTest, ScreenshotsOfACardAndThePanelInLightDarkAndArabi
         panel->setGeometry(150, 100, 400, 580);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        EXPECT_TRUE(page.grab().save(folder + QStringLiteral("/channel_pieces_%1.png").arg(QString::fromLatin1(look.name))));
+        EXPECT_TRUE(page.grab().save(folder + QStringLiteral("/channel_results_%1.png").arg(QString::fromLatin1(look.name))));
     }
 }
 

@@ -12,7 +12,7 @@
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "features/youtube_search/presentation/sheet_following.h"
 #include "features/youtube_search/presentation/explore_autocomplete_panel.h"
-#include "features/youtube_search/presentation/channel_result_pieces.h"
+#include "features/youtube_search/presentation/channel_result_widgets.h"
 #include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
 #include "support/await.h"

@@ -4,7 +4,7 @@
 #include "core/utils/clock.h"
 #include "features/source_analysis/domain/entities/channel_info.h"
 #include "features/youtube_channel/domain/entities/subscribed_channel.h"
-#include "features/youtube_search/presentation/channel_result_pieces.h"
+#include "features/youtube_search/presentation/channel_result_widgets.h"
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QCoroTask>

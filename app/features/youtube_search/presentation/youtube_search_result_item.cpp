@@ -155,7 +155,7 @@ private:
 
 // Assistive technology meets a tappable row as a button. A row that downloads or picks a video is
 // one element named "Download: <title>": its texts are not read one by one, only its own buttons
-// (the action area or the trailing piece) stand beside it.
+// (the action area or the trailing widget) stand beside it.
 class ResultRowAccessible : public QAccessibleWidget {
 public:
     explicit ResultRowAccessible(YouTubeSearchResultItem* row)

@@ -1,4 +1,4 @@
-#include "features/youtube_search/presentation/channel_result_pieces.h"
+#include "features/youtube_search/presentation/channel_result_widgets.h"
 
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
