@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/fade_slide.h"
 #include "core/widgets/platform_icon.h"
 #include "features/home/presentation/list/download_list_style.h"
 
@@ -137,14 +138,6 @@ QEasingCurve dmcEaseOut()
 }
 
 int dmcDuration(int ms) { return DesktopAppearance::instance().animationsDisabled() ? 0 : ms; }
-
-QColor dmcMix(const QColor& from, const QColor& to, double t)
-{
-    const double k = std::clamp(t, 0.0, 1.0);
-    auto channel = [k](int a, int b) { return int(std::lround(a + (b - a) * k)); };
-    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
-                  channel(from.alpha(), to.alpha()));
-}
 
 } // namespace
 
@@ -328,10 +321,10 @@ void CompactFilterChip::paintEvent(QPaintEvent*)
     const QColor focus = DownloadListStyle::focusColor(theme.brightness);
     const double pen = borderWidth();
     const QRectF box = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
-    p.setPen(QPen(dmcMix(dmcMix(outline, accent, m_selectedBlend), focus, m_focusBlend), pen));
-    p.setBrush(dmcMix(card, accentFill, m_selectedBlend));
+    p.setPen(QPen(HoverBlend::mix(HoverBlend::mix(outline, accent, m_selectedBlend), focus, m_focusBlend), pen));
+    p.setBrush(HoverBlend::mix(card, accentFill, m_selectedBlend));
     p.drawRoundedRect(box, 6, 6);
-    const QColor textColour = dmcMix(ink, accent, m_selectedBlend);
+    const QColor textColour = HoverBlend::mix(ink, accent, m_selectedBlend);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QRect content = rect().adjusted(8, 0, -8, 0);
     const QString glyph = m_selected ? QStringLiteral("check") : m_iconName;

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/fade_slide.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/domain/rules/download_error_classifier.h"
 
@@ -65,15 +66,6 @@ void paintSelectionCheckbox(QPainter& p, const QRectF& box, bool selected, bool 
     paintSelectionCheckboxAt(p, box, selected || partial ? 1.0 : 0.0, partial, overImage, b);
 }
 
-namespace {
-QColor selectionCheckboxMix(const QColor& from, const QColor& to, double t)
-{
-    auto channel = [t](int a, int z) { return qRound(a + (z - a) * t); };
-    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
-                  channel(from.alpha(), to.alpha()));
-}
-} // namespace
-
 void paintSelectionCheckboxAt(QPainter& p, const QRectF& box, double marked, bool partial, bool overImage, Brightness b)
 {
     const double t = std::clamp(marked, 0.0, 1.0);
@@ -86,8 +78,8 @@ void paintSelectionCheckboxAt(QPainter& p, const QRectF& box, double marked, boo
     // The unmarked look: an outline, dark-filled over a picture so that it stays visible there.
     const QColor plainEdge = overImage ? QColor(255, 255, 255, 82) : DownloadListStyle::interactiveOutline(b);
     const QColor plainFill = overImage ? QColor(0, 0, 0, 128) : accentClear;
-    p.setPen(QPen(selectionCheckboxMix(plainEdge, accent, t), 1.5));
-    p.setBrush(selectionCheckboxMix(plainFill, accent, t));
+    p.setPen(QPen(HoverBlend::mix(plainEdge, accent, t), 1.5));
+    p.setBrush(HoverBlend::mix(plainFill, accent, t));
     p.drawRoundedRect(square.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
     if (t > 0) {
         p.setOpacity(p.opacity() * t);
