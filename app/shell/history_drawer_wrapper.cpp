@@ -1,7 +1,7 @@
 #include "shell/history_drawer_wrapper.h"
 
 #include "core/l10n/localization.h"
-#include "core/theme/desktop_appearance.h"
+#include "core/theme/app_typography.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -78,7 +78,7 @@ void HistoryDrawerWrapper::setOpen(bool open)
     m_animation->stop();
     m_animation->setStartValue(m_progress);
     m_animation->setEndValue(open ? 1.0 : 0.0);
-    m_animation->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : open ? 280 : 220);
+    m_animation->setDuration(AppTransitions::durationMs(open ? 280 : 220));
     m_animation->setEasingCurve(open ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
     for (QWidget* w : {static_cast<QWidget*>(this), m_backdrop, m_panel})
         w->setAttribute(Qt::WA_TransparentForMouseEvents, !open);

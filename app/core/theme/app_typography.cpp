@@ -64,7 +64,12 @@ double AppRadius::chip() { return look().chipRadius; }
 int AppTransitions::durationMs()
 {
     // A static read by every animating widget, none of which is handed the container.
-    return DesktopAppearance::instance().animationsDisabled() ? 0 : standardMs;
+    return durationMs(standardMs);
+}
+
+int AppTransitions::durationMs(int ms)
+{
+    return DesktopAppearance::instance().animationsDisabled() ? 0 : ms;
 }
 
 QString AppAssets::brandFolder()

@@ -86,6 +86,8 @@ public:
     static constexpr int pageReverseMs = 200;
     // 200 ms, or 0 while the desktop asks for no animations.
     static int durationMs();
+    // ms, or 0 while the desktop asks for no animations.
+    static int durationMs(int ms);
 };
 
 // Paths of the theme brand's image assets ("assets/brands/<brand>/...") and where they are embedded.

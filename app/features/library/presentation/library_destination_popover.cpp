@@ -1,7 +1,7 @@
 #include "features/library/presentation/library_destination_popover.h"
 
 #include "core/l10n/localization.h"
-#include "core/theme/desktop_appearance.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
@@ -459,7 +459,7 @@ void LibraryDestinationPopover::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     placeInWindow();
     auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
-    fade->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 140);
+    fade->setDuration(AppTransitions::durationMs(140));
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     fade->setEasingCurve(QEasingCurve::OutCubic);

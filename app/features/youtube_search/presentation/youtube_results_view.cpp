@@ -1,8 +1,8 @@
 #include "features/youtube_search/presentation/youtube_results_view.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/color_scheme.h"
-#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 
 #include "core/l10n/localization.h"
@@ -595,7 +595,7 @@ void YouTubeResultsView::fadeCount(bool shown)
     if (shown)
         m_count->show();
     auto* fade = new QPropertyAnimation(m_countFade, "opacity", m_count);
-    fade->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 120);
+    fade->setDuration(AppTransitions::durationMs(120));
     fade->setEndValue(shown ? 1.0 : 0.0);
     connect(fade, &QPropertyAnimation::finished, m_count, [this] {
         if (!m_countShown)

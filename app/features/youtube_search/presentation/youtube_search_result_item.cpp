@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/color_scheme.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/utils/file_utils.h"
@@ -106,7 +107,7 @@ public:
         m_fade->stop();
         m_fade->setStartValue(m_level);
         m_fade->setEndValue(target);
-        m_fade->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 140);
+        m_fade->setDuration(AppTransitions::durationMs(140));
         m_fade->start();
     }
 

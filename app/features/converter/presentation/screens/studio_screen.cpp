@@ -11,7 +11,7 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/theme/app_theme.h"
-#include "core/theme/desktop_appearance.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/every_language_width.h"
 #include "features/converter/domain/services/conversion_playback_adapter.h"
@@ -709,7 +709,7 @@ protected:
     }
 
 private:
-    static int easeMs() { return DesktopAppearance::instance().animationsDisabled() ? 0 : 160; }
+    static int easeMs() { return AppTransitions::durationMs(160); }
     void setHighlightValue(double value)
     {
         m_highlight = value;
@@ -1157,7 +1157,6 @@ void StudioScreen::setValues()
     showPresetBar();
     rebuildToolStep();
 }
-
 
 void StudioScreen::showFileZone()
 {

@@ -5,6 +5,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/fade_slide.h"
@@ -137,8 +138,6 @@ QEasingCurve dmcEaseOut()
     return curve;
 }
 
-int dmcDuration(int ms) { return DesktopAppearance::instance().animationsDisabled() ? 0 : ms; }
-
 } // namespace
 
 DownloadFilterReveal::DownloadFilterReveal(QWidget* parent) : QWidget(parent), m_change(new QVariantAnimation(this))
@@ -172,7 +171,7 @@ void DownloadFilterReveal::setOpen(bool open)
     const double target = open ? 1.0 : 0.0;
     m_change->stop();
     // Turned back midway, it takes only the time of the way back.
-    const int duration = int(std::lround(dmcDuration(kDurationMs) * std::abs(target - m_reveal)));
+    const int duration = int(std::lround(AppTransitions::durationMs(kDurationMs) * std::abs(target - m_reveal)));
     if (open)
         show();
     if (duration <= 0) {
@@ -261,7 +260,7 @@ void CompactFilterChip::ease(QVariantAnimation* change, double from, double to)
 {
     change->stop();
     double& blend = change == m_selectedChange ? m_selectedBlend : m_focusBlend;
-    const int duration = int(std::lround(dmcDuration(kDurationMs) * std::abs(to - from)));
+    const int duration = int(std::lround(AppTransitions::durationMs(kDurationMs) * std::abs(to - from)));
     if (duration <= 0) {
         blend = to;
         update();

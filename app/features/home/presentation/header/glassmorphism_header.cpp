@@ -45,7 +45,6 @@ namespace tarvo {
 
 namespace {
 
-
 QColor accentColor()
 {
     const AppThemeData theme = AppTheme::installed();
@@ -1049,7 +1048,7 @@ void GlassmorphismHeader::triggerInputAttention()
     ++m_shakes;
     m_shake->stop();
     // Without animations the shake jumps to its end, where the field stands in its place.
-    m_shake->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 240);
+    m_shake->setDuration(AppTransitions::durationMs(240));
     m_shake->start();
 }
 

@@ -3,7 +3,7 @@
 #include "core/config/brand_look.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/theme/desktop_appearance.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/fade_slide.h"
 #include "core/utils/platform_detector.h"
@@ -94,8 +94,6 @@ void paintSelectionCheckboxAt(QPainter& p, const QRectF& box, double marked, boo
     }
     p.restore();
 }
-
-int DownloadListStyle::animationMs(int ms) { return DesktopAppearance::instance().animationsDisabled() ? 0 : ms; }
 
 int DownloadListStyle::gridTitleExtent(double s) { return static_cast<int>(std::ceil(14 * s * 1.25 * 2)); }
 

@@ -30,9 +30,6 @@ public:
     static int gridTitleExtent(double textScale = 1.0);
     static int gridBodyExtent(double textScale = 1.0);
     static int gridMainAxisExtent(int columns, double textScale, double width);
-    // How long one of the list's animations runs: its own duration, or 0 (straight to its end)
-    // while the desktop asks for no animations.
-    static int animationMs(int ms);
 };
 
 // The selection mark of rows, grid cells and the toolbar's select-all toggle, drawn in a 20 by 20

@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/platform_style_helper.h"
 #include "core/widgets/app_icon.h"
 #include "features/home/presentation/list/download_list_style.h"
@@ -27,7 +28,6 @@
 namespace tarvo {
 
 namespace {
-
 
 Brightness brightnessOf(const QWidget* w)
 {
@@ -525,7 +525,7 @@ void CollapsibleDownloadSearch::setExpanded(bool expanded)
     m_expanded = expanded;
     QWidget* leavingForm = expanded ? static_cast<QWidget*>(m_toggle) : m_expandedBox;
     QWidget* comingForm = expanded ? m_expandedBox : static_cast<QWidget*>(m_toggle);
-    const int fadeMs = DownloadListStyle::animationMs(150);
+    const int fadeMs = AppTransitions::durationMs(150);
     m_fade->stop();
     m_toggle->setGraphicsEffect(nullptr);
     m_expandedBox->setGraphicsEffect(nullptr);
@@ -538,7 +538,7 @@ void CollapsibleDownloadSearch::setExpanded(bool expanded)
     m_toggle->setVisible(!expanded);
     m_expandedBox->setVisible(expanded);
     m_width->stop();
-    m_width->setDuration(DownloadListStyle::animationMs(300));
+    m_width->setDuration(AppTransitions::durationMs(300));
     m_width->setStartValue(width());
     m_width->setEndValue(expanded ? m_expandedWidth : m_height);
     m_width->start();
@@ -714,7 +714,7 @@ void PlatformFilterChips::setPlatforms(const QList<VideoPlatform>& platforms, co
         chip->setCursor(Qt::PointingHandCursor);
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         const bool wasSelected = before && *before == value;
-        const int changeMs = DownloadListStyle::animationMs(kPlatformChipCheckMs);
+        const int changeMs = AppTransitions::durationMs(kPlatformChipCheckMs);
         if (before && wasSelected != isSelected && changeMs > 0) {
             applyPlatformChipLook(chip, looks, icon, isSelected, wasSelected ? 1.0 : 0.0, wasSelected ? 1.0 : 0.0);
             auto* change = new QVariantAnimation(chip);

@@ -1,6 +1,7 @@
 #include "features/home/presentation/list/downloads_list.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_icon.h"
@@ -85,7 +86,6 @@ protected:
 private:
     DownloadsList* m_list;
 };
-
 
 // The rows' view, which can keep a little air above its first row and below its last.
 class InsetListView : public QListView {
@@ -222,7 +222,7 @@ double DownloadRowMotion::drawn(const QString& key, double target, int durationM
     if (motion.target == target)
         return motion.value;
     motion.target = target;
-    const int ms = DownloadListStyle::animationMs(durationMs);
+    const int ms = AppTransitions::durationMs(durationMs);
     if (motion.animation)
         motion.animation->stop();
     if (ms <= 0) {

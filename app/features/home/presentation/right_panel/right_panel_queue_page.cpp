@@ -1,7 +1,7 @@
 #include "features/home/presentation/right_panel/right_panel_queue_page.h"
 
 #include "core/l10n/l10n.h"
-#include "core/theme/desktop_appearance.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/fade_slide.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_cached_image.h"
@@ -37,7 +37,7 @@ QString queueRgba(QRgb colour, double alpha)
 
 int queueLookChangeMs()
 {
-    return DesktopAppearance::instance().animationsDisabled() ? 0 : RightPanelQueuePage::kLookChangeMs;
+    return AppTransitions::durationMs(RightPanelQueuePage::kLookChangeMs);
 }
 
 // Runs `change` from where it stands to `to` over the look change's time, or jumps there when the

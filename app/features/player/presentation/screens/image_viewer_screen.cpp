@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
@@ -144,8 +145,6 @@ void ImageViewerThumb::paintEvent(QPaintEvent*)
     }
 }
 
-int ImageViewerScreen::animationMs(int ms) { return DesktopAppearance::instance().animationsDisabled() ? 0 : ms; }
-
 ImageViewerScreen::ImageViewerScreen(DownloadEntity download, QList<DownloadEntity> carousel, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("image_viewer_screen"));
@@ -270,7 +269,7 @@ void ImageViewerScreen::refreshChrome()
         const double target = m_chromeVisible ? 1.0 : 0.0;
         if (m_chromeVisible)
             bar->show();
-        if (animationMs(300) == 0) {
+        if (AppTransitions::durationMs(300) == 0) {
             fade->setOpacity(target);
             bar->setVisible(m_chromeVisible);
             continue;
@@ -352,7 +351,7 @@ void ImageViewerScreen::pageTo(int index, double startProgress)
     m_paging->stop();
     // A swipe hands the pages over where the pointer left them, for the rest of the way.
     const double from = std::clamp(startProgress, 0.0, 1.0);
-    const int duration = int(std::lround(animationMs(300) * (1.0 - from)));
+    const int duration = int(std::lround(AppTransitions::durationMs(300) * (1.0 - from)));
     if (duration <= 0) {
         m_pageProgress = 1.0;
         m_leaving = QImage();
@@ -517,7 +516,7 @@ void ImageViewerScreen::endSwipe()
         return;
     }
     // Not far or fast enough: the picture settles back in its place.
-    if (animationMs(300) == 0) {
+    if (AppTransitions::durationMs(300) == 0) {
         m_swipe.reset();
         update();
         return;
@@ -537,7 +536,7 @@ void ImageViewerScreen::endSwipe()
             update();
         });
     }
-    m_swipeBack->setDuration(animationMs(300));
+    m_swipeBack->setDuration(AppTransitions::durationMs(300));
     m_swipeBack->setStartValue(dx);
     m_swipeBack->start();
 }
@@ -646,7 +645,7 @@ void ImageViewerScreen::markFilmstrip()
     // The current thumbnail near the middle of the window.
     QScrollBar* bar = m_strip->horizontalScrollBar();
     const int target = std::clamp(m_index * 64 - width() / 2 + 32, 0, bar->maximum());
-    if (!m_strip->isVisible() || bar->value() == target || animationMs(300) == 0) {
+    if (!m_strip->isVisible() || bar->value() == target || AppTransitions::durationMs(300) == 0) {
         bar->setValue(target);
         return;
     }

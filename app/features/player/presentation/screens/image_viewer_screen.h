@@ -102,7 +102,6 @@ private:
     void swipeTo(double dx);
     void endSwipe();
     void pageTo(int index, double startProgress);
-    static int animationMs(int ms);
 
     QList<DownloadEntity> m_images;
     int m_index = 0;

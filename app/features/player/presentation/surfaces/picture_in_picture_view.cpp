@@ -8,7 +8,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/adaptive_video_output.h"
 #include "core/widgets/app_icon.h"
-#include "core/theme/desktop_appearance.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/fade_slide.h"
 #include "core/widgets/label_direction.h"
 #include "core/widgets/video_output_controller.h"
@@ -146,7 +146,6 @@ QToolButton* systemPipTitleButton(QWidget* parent, const QString& name, const QS
                               .arg(radius));
     return button;
 }
-
 
 } // namespace
 
@@ -319,7 +318,7 @@ SystemPipView::SystemPipView(std::shared_ptr<ShellMediaPlayer> player, VideoOutp
     m_entrance->setEndValue(1.0);
     m_entrance->setEasingCurve(QEasingCurve::OutCubic);
     // Asked for no animations, the view is simply there.
-    m_entrance->setDuration(DesktopAppearance::instance().animationsDisabled() ? 0 : 300);
+    m_entrance->setDuration(AppTransitions::durationMs(300));
     if (m_entrance->duration() > 0 && (!videoController || !videoController->configuration().hardwareAcceleration)) {
         m_entranceFade = new QGraphicsOpacityEffect(this);
         m_entranceFade->setOpacity(0);
