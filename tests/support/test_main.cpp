@@ -5,8 +5,13 @@
 #include "support/program_end_folders.h"
 #include "support/temp_environment.h"
 
+#include "core/l10n/localization.h"
+#include "core/theme/desktop_appearance.h"
+
 #include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QPalette>
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QNetworkProxyFactory>
@@ -28,6 +33,50 @@ public:
             return {QNetworkProxy(QNetworkProxy::NoProxy)};
         return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9)};
     }
+};
+
+// Each group of tests finds the application as a fresh process has it: a group that switches the
+// language, the reading direction, the application's font, palette or style sheet, or the desktop's
+// appearance, leaves no trace on the next one, so an executable run whole gives what each group
+// gives alone.
+class FreshApplicationForEachSuite : public ::testing::EmptyTestEventListener {
+public:
+    FreshApplicationForEachSuite()
+        : m_language(tarvo::Localization::instance().isLoaded() ? tarvo::Localization::instance().language() : QString()),
+          m_direction(QGuiApplication::layoutDirection()), m_font(QApplication::font()),
+          m_palette(QApplication::palette()), m_styleSheet(qApp->styleSheet())
+    {
+    }
+
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override
+    {
+        auto& localization = tarvo::Localization::instance();
+        if (m_language.isEmpty()) {
+            if (localization.isLoaded())
+                localization.unload();
+        } else if (!localization.isLoaded() || localization.language() != m_language) {
+            localization.load(m_language);
+        }
+        auto& appearance = tarvo::DesktopAppearance::instance();
+        appearance.setDarkOverride(std::nullopt);
+        appearance.setHighContrastOverride(std::nullopt);
+        appearance.setAnimationsDisabledOverride(std::nullopt);
+        if (QGuiApplication::layoutDirection() != m_direction)
+            QGuiApplication::setLayoutDirection(m_direction);
+        if (qApp->styleSheet() != m_styleSheet)
+            qApp->setStyleSheet(m_styleSheet);
+        if (QApplication::font() != m_font)
+            QApplication::setFont(m_font);
+        if (QApplication::palette() != m_palette)
+            QApplication::setPalette(m_palette);
+    }
+
+private:
+    QString m_language;
+    Qt::LayoutDirection m_direction;
+    QFont m_font;
+    QPalette m_palette;
+    QString m_styleSheet;
 };
 
 } // namespace
@@ -58,6 +107,7 @@ int main(int argc, char** argv)
         if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--proxy-server"))
             QNetworkProxyFactory::setApplicationProxyFactory(new ThisMachineOnly);
         ::testing::InitGoogleTest(&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new FreshApplicationForEachSuite);
         result = RUN_ALL_TESTS();
     }
     tarvo::test::removeFoldersKeptForProgramEnd();

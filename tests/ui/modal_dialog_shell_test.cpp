@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -113,11 +114,15 @@ QColor shownPixel(QWidget* window, QPoint at)
 
 TEST_F(ModalDialogShellTest, AThemeSwitchedWhileADialogIsOpenRepaintsItsFrameAndTheBackdropInTheNewColours)
 {
+    // The dark theme's palette would stay on the application after the theme is forgotten, and the
+    // next test's windows would open dark.
     struct ThemeReset {
+        QPalette palette = QApplication::palette();
         ~ThemeReset()
         {
             AppTheme::resetInstalled();
             qApp->setStyleSheet(QString());
+            QApplication::setPalette(palette);
         }
     } reset;
     // The dialog's left edge, and a corner of the window well away from the dialog's shadow.

@@ -5,12 +5,14 @@
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
+#include "core/utils/clock_waits.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QPointer>
 #include <QUrl>
 #include <QCoroSignal>
 
@@ -71,7 +73,11 @@ QCoro::Task<std::optional<uint>> NotificationService::notify(QString title, QStr
             << int(-1);
     QDBusPendingCallWatcher watcher(m_bus.asyncCall(message));
     auto finished = qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    // The server may answer after the service has gone; its callers would resume into it.
+    const QPointer<NotificationService> alive(this);
     co_await finished;
+    if (!alive)
+        co_await sleepForever;
     QDBusPendingReply<uint> reply = watcher;
     if (reply.isError())
         throw std::runtime_error(reply.error().message().toStdString());

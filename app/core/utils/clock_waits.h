@@ -15,6 +15,16 @@
 
 namespace tarvo {
 
+// Awaited by a coroutine whose owner has gone while it waited: nothing ever resumes it, so neither
+// it nor the chain awaiting it wakes into objects that no longer exist. The frames stay allocated;
+// only work cut off by its owner's end takes this road.
+struct SleepForever {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    void await_resume() const noexcept {}
+};
+inline constexpr SleepForever sleepForever;
+
 // A one-shot result that one coroutine awaits and anyone completes or fails, once; later
 // completions are ignored. The waiter resumes from the event loop, never inside the completer.
 template <class T>

@@ -1,6 +1,7 @@
 #include "features/settings/data/settings_local_datasource.h"
 
 #include "core/logging/app_logger.h"
+#include "core/utils/clock_waits.h"
 #include "core/utils/json_fields.h"
 #include "features/settings/data/settings_keys.h"
 
@@ -540,12 +541,15 @@ QCoro::Task<bool> SettingsLocalDatasource::clearAll()
 QCoro::Task<std::optional<QString>> SettingsLocalDatasource::readSecret(QString key) const
 {
     std::optional<QString> value;
+    const std::weak_ptr<const bool> alive = m_alive;
     try {
         value = co_await m_credentials->read(key);
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("[Settings] Could not read \"%1\" from the credential store").arg(key),
                             QString::fromUtf8(e.what()));
     }
+    if (alive.expired())
+        co_await sleepForever;
     // Texts stored in plain form by older versions are still read until the next save.
     if (!value)
         value = readString(key);
@@ -554,26 +558,34 @@ QCoro::Task<std::optional<QString>> SettingsLocalDatasource::readSecret(QString 
 
 QCoro::Task<bool> SettingsLocalDatasource::writeSecret(QString key, QString value)
 {
+    const std::weak_ptr<const bool> alive = m_alive;
+    bool stored = true;
     try {
         co_await m_credentials->writeVerified(key, value);
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("[Settings] Could not write \"%1\" to the credential store").arg(key),
                             QString::fromUtf8(e.what()));
-        co_return false;
+        stored = false;
     }
-    co_return !m_preferences->containsKey(key) || m_preferences->remove(key);
+    if (alive.expired())
+        co_await sleepForever;
+    co_return stored && (!m_preferences->containsKey(key) || m_preferences->remove(key));
 }
 
 QCoro::Task<bool> SettingsLocalDatasource::removeSecret(QString key)
 {
+    const std::weak_ptr<const bool> alive = m_alive;
+    bool removed = true;
     try {
         co_await m_credentials->removeVerified(key);
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("[Settings] Could not remove \"%1\" from the credential store").arg(key),
                             QString::fromUtf8(e.what()));
-        co_return false;
+        removed = false;
     }
-    co_return !m_preferences->containsKey(key) || m_preferences->remove(key);
+    if (alive.expired())
+        co_await sleepForever;
+    co_return removed && (!m_preferences->containsKey(key) || m_preferences->remove(key));
 }
 
 } // namespace tarvo

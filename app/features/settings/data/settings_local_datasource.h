@@ -160,6 +160,9 @@ private:
 
     std::shared_ptr<PreferencesStore> m_preferences;
     std::shared_ptr<SecureCredentialStore> m_credentials;
+    // The credential service can answer after this source has gone (its store is shared): the
+    // waiting read or write then never resumes.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 } // namespace tarvo
