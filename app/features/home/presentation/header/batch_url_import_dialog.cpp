@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -103,6 +104,17 @@ protected:
         if (scrolled)
             scrolled();
     }
+    // Pasted or dropped text goes in as typed text does, its new lines taking the line's spacing
+    // at once, and any formatting offered beside it is left behind.
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!source || !source->hasText())
+            return;
+        QTextCursor cursor = textCursor();
+        cursor.insertText(source->text());
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
     void changeEvent(QEvent* event) override
     {
         QTextEdit::changeEvent(event);
@@ -164,14 +176,9 @@ public:
     QList<QRect> rows() const
     {
         QList<QRect> rows;
-        const int top = m_field->viewport()->mapTo(window(), QPoint(0, 0)).y() - mapTo(window(), QPoint(0, 0)).y();
-        for (QTextBlock block = m_field->document()->firstBlock(); block.isValid(); block = block.next()) {
-            const QRectF place = m_field->placeOf(block);
-            // Each of the block's lines takes one step of the line height; the box the layout
-            // reports ends at the last line's ink.
-            const int lines = block.layout() ? std::max(1, block.layout()->lineCount()) : 1;
-            rows << QRect(0, top + int(std::lround(place.top())), kBatchGutterWidth, lines * m_field->linePitch());
-        }
+        const int pitch = m_field->linePitch();
+        for (QTextBlock block = m_field->document()->firstBlock(); block.isValid(); block = block.next())
+            rows << rowOf(block, pitch);
         return rows;
     }
 
@@ -184,17 +191,30 @@ protected:
         painter.setFont(font);
         painter.setPen(QColor::fromRgba(theme.roles.textMuted));
         const int lineHeight = QFontMetrics(m_field->font()).lineSpacing();
-        int number = 0;
-        for (const QRect& row : rows()) {
-            ++number;
-            if (row.bottom() < 0)
-                continue;
+        const int pitch = m_field->linePitch();
+        // From the first line in view to the last: a long list is not walked whole on each paint.
+        for (QTextBlock block = m_field->cursorForPosition(QPoint(0, 0)).block(); block.isValid(); block = block.next()) {
+            const QRect row = rowOf(block, pitch);
             if (row.top() > height())
                 break;
+            if (row.bottom() < 0)
+                continue;
             const QRect place(0, row.top(), kBatchGutterWidth - kBatchGutterRightPadding, lineHeight);
             // Figures of one width, so the numbers stand in a column whatever their digits.
-            drawTabularFigures(painter, place, Qt::AlignRight | Qt::AlignVCenter, QString::number(number), font, Qt::LeftToRight);
+            drawTabularFigures(painter, place, Qt::AlignRight | Qt::AlignVCenter, QString::number(block.blockNumber() + 1),
+                               font, Qt::LeftToRight);
         }
+    }
+
+private:
+    QRect rowOf(const QTextBlock& block, int pitch) const
+    {
+        const int top = m_field->viewport()->mapTo(window(), QPoint(0, 0)).y() - mapTo(window(), QPoint(0, 0)).y();
+        const QRectF place = m_field->placeOf(block);
+        // Each of the block's lines takes one step of the line height; the box the layout
+        // reports ends at the last line's ink.
+        const int lines = block.layout() ? std::max(1, block.layout()->lineCount()) : 1;
+        return QRect(0, top + int(std::lround(place.top())), kBatchGutterWidth, lines * pitch);
     }
 
 private:
