@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTextCursor>
 
 #include <benchmark/benchmark.h>
@@ -74,7 +75,8 @@ void BM_BareLineEditKey(benchmark::State& state)
 }
 BENCHMARK(BM_BareLineEditKey)->Unit(benchmark::kMicrosecond);
 
-void paste(QPlainTextEdit* editor, const QString& text)
+template<typename Editor>
+void paste(Editor* editor, const QString& text)
 {
     editor->clear();
     QTextCursor cursor = editor->textCursor();

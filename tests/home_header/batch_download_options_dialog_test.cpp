@@ -205,7 +205,7 @@ TEST_F(BatchDownloadOptionsTest, AClickBesideTheDialogCancelsIt)
 }
 
 // The heading stands above the fields in the title style, larger than the labels under it, and
-// Cancel is in the reader's language; the dialog in both themes and in Arabic goes under the build folder for a person to look at.
+// Cancel is in the reader's language and before Apply; the dialog in both themes and in Arabic goes under the build folder for a person to look at.
 TEST_F(BatchDownloadOptionsTest, TheHeadingIsTitleSizedInBothThemesAndArabic)
 {
     const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header");
@@ -225,6 +225,16 @@ TEST_F(BatchDownloadOptionsTest, TheHeadingIsTitleSizedInBothThemesAndArabic)
             ASSERT_TRUE(heading && label);
             EXPECT_GT(QFontInfo(heading->font()).pixelSize(), QFontInfo(label->font()).pixelSize());
             EXPECT_EQ(dialog.findChild<QPushButton*>("batch-options-cancel")->text(), tr("common.cancel"));
+            // The desktop's order: Cancel, then Apply at the row's end, mirrored in Arabic.
+            const QRect cancel = dialog.findChild<QPushButton*>("batch-options-cancel")->geometry();
+            const QRect apply = dialog.findChild<QPushButton*>("batch-options-apply")->geometry();
+            if (dialog.layoutDirection() == Qt::RightToLeft) {
+                EXPECT_LT(apply.right(), cancel.left()) << look.name;
+                EXPECT_LT(apply.left(), dialog.width() / 2) << look.name;
+            } else {
+                EXPECT_LT(cancel.right(), apply.left()) << look.name;
+                EXPECT_GT(apply.right(), dialog.width() / 2) << look.name;
+            }
             dialog.grab().save(folder + QStringLiteral("/batch-options-%1.png").arg(QString::fromLatin1(look.name)));
         });
     }

@@ -11,13 +11,16 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QMimeData>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace tarvo;
 using tarvo::test::awaitTask;
@@ -277,6 +280,62 @@ TEST(BatchUrlImportDialog, AWrappedLineMakesItsNumbersRowAsTallAsItsText)
     EXPECT_EQ(rows[1].height(), lines * rows[2].height());
     for (int i = 1; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].top(), rows[i - 1].bottom() + 1) << "row " << i + 1 << " follows row " << i;
+}
+
+// Every line of the field stands 1.45 times the font's size below the one before, however the
+// line came there: the opening text, Enter, a pasted block (even one offered as formatted text,
+// which goes in plain), text set from outside.
+TEST(BatchUrlImportDialog, EveryLineOfTheFieldStandsOneAndAHalfFontSizesApart)
+{
+    StoredConcurrency stored;
+    QStringList drafts;
+    BatchUrlImportDialog dialog("https://a.test/1\nhttps://b.test/2", [&](const QString& t) { drafts << t; }, stored.setting());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTextEdit* field = dialog.editor();
+    const int pitch = int(std::ceil(QFontInfo(field->font()).pixelSize() * 1.45));
+    ASSERT_GT(pitch, QFontMetrics(field->font()).lineSpacing()) << "the spacing is wider than the font's own";
+    const auto expectSpaced = [&](const char* after) {
+        QCoreApplication::processEvents();
+        const QList<QRect> rows = dialog.gutterRows();
+        ASSERT_EQ(rows.size(), field->document()->blockCount()) << after;
+        int n = 0;
+        for (QTextBlock block = field->document()->firstBlock(); block.isValid(); block = block.next(), ++n) {
+            ASSERT_EQ(block.layout()->lineCount(), 1) << after << ", line " << n + 1;
+            EXPECT_EQ(rows[n].height(), pitch) << after << ", the number of line " << n + 1;
+            if (n > 0) {
+                EXPECT_EQ(block.layout()->position().y() - block.previous().layout()->position().y(), pitch)
+                    << after << ", line " << n + 1;
+                EXPECT_EQ(rows[n].top(), rows[n - 1].bottom() + 1) << after << ", the number of line " << n + 1;
+            }
+        }
+    };
+    expectSpaced("the opening text");
+
+    QTextCursor end = field->textCursor();
+    end.movePosition(QTextCursor::End);
+    field->setTextCursor(end);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, QStringLiteral("x"));
+    expectSpaced("Enter");
+
+    const QString before = field->toPlainText();
+    auto* offered = new QMimeData;
+    offered->setHtml(QStringLiteral("<b>https://c.test/3</b><br><span style='font-size:40px'>https://d.test/4</span>"));
+    offered->setText(QStringLiteral("https://c.test/3\nhttps://d.test/4"));
+    QApplication::clipboard()->setMimeData(offered);
+    field->paste();
+    EXPECT_EQ(field->toPlainText(), before + "\nhttps://c.test/3\nhttps://d.test/4\n");
+    EXPECT_EQ(drafts.last(), field->toPlainText());
+    EXPECT_EQ(drafts.count(field->toPlainText()), 1) << "the spacing is no second edit for the draft";
+    for (QTextBlock block = field->document()->firstBlock(); block.isValid(); block = block.next())
+        for (const QTextLayout::FormatRange& range : block.textFormats())
+            EXPECT_FALSE(range.format.fontWeight() > QFont::Normal || range.format.hasProperty(QTextFormat::FontPixelSize))
+                << "pasted formatting: " << block.text().toStdString();
+    expectSpaced("the paste");
+
+    field->setPlainText("https://e.test/5\n\nhttps://f.test/6");
+    expectSpaced("text set from outside");
 }
 
 // The dialog with a warning status in both themes and in Arabic, under the build folder for a

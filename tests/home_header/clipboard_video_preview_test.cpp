@@ -1,7 +1,9 @@
 // The clipboard preview card: its short address, its thumbnail fallbacks, and the command bar
 // putting it in place of the URL field exactly while the field holds the previewed link.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_cached_image.h"
+#include "core/widgets/elided_label.h"
 #include "features/home/domain/header/analysis_preview.h"
 #include "features/home/presentation/header/clipboard_video_preview.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
@@ -120,6 +122,33 @@ TEST(ClipboardVideoPreviewCard, ShowsTitlePlatformAndShortAddressAndFallsBackToT
         card.clearButton()->click();
         EXPECT_EQ(cleared, 1);
     }
+    // A long title: one line 1.15 times its 14 pixels high, cut with an ellipsis; the card in both
+    // themes and in Arabic goes under the build folder for a person to look at.
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header");
+    QDir().mkpath(folder);
+    for (const char* look : {"light", "dark", "arabic"}) {
+        const bool arabic = QByteArray(look) == "arabic";
+        ASSERT_TRUE(Localization::instance().load(arabic ? QStringLiteral("ar") : QStringLiteral("en")));
+        QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, QByteArray(look) == "dark" ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const QString long_ = QStringLiteral("A title long enough that the card cannot show it whole on one line");
+        ClipboardVideoPreview card(preview(VideoPlatform::youtube, QStringLiteral("abc"), std::nullopt, long_), 64, {});
+        card.resize(360, 64);
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        auto* title = dynamic_cast<SpacedLabel*>(card.titleLabel());
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->lineHeight(), 1.15);
+        EXPECT_EQ(QFontInfo(title->font()).pixelSize(), 14);
+        const QStringList lines = title->shownLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().endsWith(QChar(0x2026))) << lines.first().toStdString();
+        EXPECT_EQ(title->height(), title->pitch());
+        card.grab().save(folder + QStringLiteral("/clipboard-preview-%1.png").arg(QString::fromLatin1(look)));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 
 }
 

@@ -5,7 +5,7 @@
 #include "core/widgets/dialog_finished.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -130,21 +130,27 @@ BatchDownloadOptionsDialog::BatchDownloadOptionsDialog(std::shared_ptr<ActivePre
     scroll->setMinimumWidth(400 + 4);
     column->addWidget(scroll, 1);
 
-    auto* buttons = new QDialogButtonBox;
+    // The desktop's order on Linux: Cancel first, the affirmative button at the row's end (its
+    // left end in a right-to-left language). A button box without a desktop theme would put Apply first.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
     // The program's own word for it: the toolkit's stays English in every language.
-    QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
+    auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), this);
     cancel->setObjectName(QStringLiteral("batch-options-cancel"));
     cancel->setProperty("variant", QStringLiteral("text"));
-    auto* apply = buttons->addButton(l10n(QStringLiteral("mixedBatch.applyOptions")), QDialogButtonBox::AcceptRole);
+    auto* apply = new QPushButton(l10n(QStringLiteral("mixedBatch.applyOptions")), this);
     apply->setObjectName(QStringLiteral("batch-options-apply"));
     apply->setProperty("variant", QStringLiteral("filled"));
     apply->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addSpacing(8);
+    buttons->addWidget(apply);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply, &QPushButton::clicked, this, [this] {
         m_result = m_shown;
         accept();
     });
-    column->addWidget(buttons);
+    column->addLayout(buttons);
 
     connect(m_preset.get(), &ActivePresetAccess::changed, this, [this] {
         // Rebuilt from the event loop: the change may come from inside a drop-down's own signal.

@@ -23,7 +23,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -44,6 +47,7 @@ constexpr int kBatchGutterRightPadding = 9;
 constexpr int kBatchEditorPadding = 12;
 constexpr int kBatchHandleHeight = 16;
 constexpr int kBatchConcurrencyInset = 16;
+constexpr double kBatchEditorLineHeight = 1.45;
 
 QRgb batchRiskMix(QRgb from, QRgb to, double t)
 {
@@ -71,20 +75,89 @@ struct BatchRiskColours {
     }
 };
 
-// The link field: the gutter reads where each of its lines was laid out.
-class BatchUrlField : public QPlainTextEdit {
+// The link field: the gutter reads where each of its lines was laid out. A rich text box only
+// for its line heights, which a plain one does not lay out; what is typed, pasted or dropped goes
+// in as plain text, and every line it makes takes the field's line height.
+class BatchUrlField : public QTextEdit {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit BatchUrlField(QWidget* parent = nullptr) : QTextEdit(parent)
+    {
+        setAcceptRichText(false);
+        setAutoFormatting(QTextEdit::AutoNone);
+        connect(document(), &QTextDocument::contentsChange, this,
+                [this](int from, int, int added) { spaceLines(from, added); });
+    }
     // Where the block lies in the viewport's coordinates.
-    QRectF placeOf(const QTextBlock& block) const { return blockBoundingGeometry(block).translated(contentOffset()); }
+    QRectF placeOf(const QTextBlock& block) const
+    {
+        return document()->documentLayout()->blockBoundingRect(block).translated(-horizontalScrollBar()->value(),
+                                                                               -verticalScrollBar()->value());
+    }
+    // The distance between two lines' tops: 1.45 times the font's size.
+    int linePitch() const { return int(std::ceil(QFontInfo(font()).pixelSize() * kBatchEditorLineHeight)); }
     std::function<void()> scrolled;
 
 protected:
     void scrollContentsBy(int dx, int dy) override
     {
-        QPlainTextEdit::scrollContentsBy(dx, dy);
+        QTextEdit::scrollContentsBy(dx, dy);
         if (scrolled)
             scrolled();
+    }
+    // Pasted or dropped text goes in as typed text does, its new lines taking the line's spacing
+    // at once, and any formatting offered beside it is left behind.
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!source || !source->hasText())
+            return;
+        QTextCursor cursor = textCursor();
+        cursor.insertText(source->text());
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QTextEdit::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            spaceLines(0, document()->characterCount());
+    }
+
+private:
+    // Gives the blocks an edit touched the line height. A pasted block of lines arrives without
+    // it; the change joins the edit that made them, so undo takes both back together.
+    void spaceLines(int from, int added)
+    {
+        const int pitch = linePitch();
+        const auto spaced = [pitch](const QTextBlock& block) {
+            const QTextBlockFormat format = block.blockFormat();
+            return format.lineHeightType() == QTextBlockFormat::FixedHeight && format.lineHeight() == pitch;
+        };
+        // The first and the last of the touched blocks without it, changed in one go.
+        QTextBlock first = document()->findBlock(from);
+        QTextBlock last = document()->findBlock(from + added);
+        if (!last.isValid())
+            last = document()->lastBlock();
+        while (first.isValid() && spaced(first) && first != last)
+            first = first.next();
+        while (last.isValid() && spaced(last) && last != first)
+            last = last.previous();
+        if (!first.isValid() || !last.isValid() || (first == last && spaced(first)))
+            return;
+        QTextDocument* text = document();
+        // With nothing to undo (the opening text, a new font) the spacing is no step of its own.
+        const bool unrecorded = text->isUndoRedoEnabled() && !text->isUndoAvailable() && !text->isRedoAvailable();
+        if (unrecorded)
+            text->setUndoRedoEnabled(false);
+        QTextCursor cursor(text);
+        cursor.joinPreviousEditBlock();
+        cursor.setPosition(first.position());
+        cursor.setPosition(last.position(), QTextCursor::KeepAnchor);
+        QTextBlockFormat format;
+        format.setLineHeight(pitch, QTextBlockFormat::FixedHeight);
+        cursor.mergeBlockFormat(format);
+        cursor.endEditBlock();
+        if (unrecorded)
+            text->setUndoRedoEnabled(true);
     }
 };
 
@@ -103,11 +176,9 @@ public:
     QList<QRect> rows() const
     {
         QList<QRect> rows;
-        const int top = m_field->viewport()->mapTo(window(), QPoint(0, 0)).y() - mapTo(window(), QPoint(0, 0)).y();
-        for (QTextBlock block = m_field->document()->firstBlock(); block.isValid(); block = block.next()) {
-            const QRectF place = m_field->placeOf(block);
-            rows << QRect(0, top + int(std::lround(place.top())), kBatchGutterWidth, int(std::lround(place.height())));
-        }
+        const int pitch = m_field->linePitch();
+        for (QTextBlock block = m_field->document()->firstBlock(); block.isValid(); block = block.next())
+            rows << rowOf(block, pitch);
         return rows;
     }
 
@@ -120,17 +191,30 @@ protected:
         painter.setFont(font);
         painter.setPen(QColor::fromRgba(theme.roles.textMuted));
         const int lineHeight = QFontMetrics(m_field->font()).lineSpacing();
-        int number = 0;
-        for (const QRect& row : rows()) {
-            ++number;
-            if (row.bottom() < 0)
-                continue;
+        const int pitch = m_field->linePitch();
+        // From the first line in view to the last: a long list is not walked whole on each paint.
+        for (QTextBlock block = m_field->cursorForPosition(QPoint(0, 0)).block(); block.isValid(); block = block.next()) {
+            const QRect row = rowOf(block, pitch);
             if (row.top() > height())
                 break;
+            if (row.bottom() < 0)
+                continue;
             const QRect place(0, row.top(), kBatchGutterWidth - kBatchGutterRightPadding, lineHeight);
             // Figures of one width, so the numbers stand in a column whatever their digits.
-            drawTabularFigures(painter, place, Qt::AlignRight | Qt::AlignVCenter, QString::number(number), font, Qt::LeftToRight);
+            drawTabularFigures(painter, place, Qt::AlignRight | Qt::AlignVCenter, QString::number(block.blockNumber() + 1),
+                               font, Qt::LeftToRight);
         }
+    }
+
+private:
+    QRect rowOf(const QTextBlock& block, int pitch) const
+    {
+        const int top = m_field->viewport()->mapTo(window(), QPoint(0, 0)).y() - mapTo(window(), QPoint(0, 0)).y();
+        const QRectF place = m_field->placeOf(block);
+        // Each of the block's lines takes one step of the line height; the box the layout
+        // reports ends at the last line's ink.
+        const int lines = block.layout() ? std::max(1, block.layout()->lineCount()) : 1;
+        return QRect(0, top + int(std::lround(place.top())), kBatchGutterWidth, lines * pitch);
     }
 
 private:
@@ -387,12 +471,12 @@ BatchUrlImportDialog::BatchUrlImportDialog(const QString& initialText, std::func
     m_editor->setObjectName(QStringLiteral("batch-url-import-field"));
     m_editor->setAccessibleName(l10n(QStringLiteral("homeBatchDownload.title")));
     m_editor->setPlaceholderText(l10n(QStringLiteral("homeBatchDownload.emptyHint")));
-    m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_editor->setLineWrapMode(QTextEdit::WidgetWidth);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->document()->setDocumentMargin(kBatchEditorPadding);
     m_editor->viewport()->setAutoFillBackground(false);
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0; }"));
+    m_editor->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; }"));
     m_editor->setPlainText(initialText);
     m_editor->moveCursor(QTextCursor::End);
     m_editor->installEventFilter(this);
@@ -456,7 +540,8 @@ BatchUrlImportDialog::BatchUrlImportDialog(const QString& initialText, std::func
     auto* title = new QLabel(l10n(QStringLiteral("settings.concurrentDownloads")), section);
     title->setTextFormat(Qt::PlainText);
     titleRow->addWidget(title, 1);
-    m_valueBadge = new QLabel(section);
+    // Figures of one width, so the badge keeps its size as the value changes.
+    m_valueBadge = new TabularLabel(QString(), section);
     m_valueBadge->setObjectName(QStringLiteral("batch-concurrency-value"));
     m_valueBadge->setMinimumSize(30, 26);
     m_valueBadge->setAlignment(Qt::AlignCenter);
@@ -499,7 +584,7 @@ BatchUrlImportDialog::BatchUrlImportDialog(const QString& initialText, std::func
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &BatchUrlImportDialog::submit);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, &BatchUrlImportDialog::onTextChanged);
+    connect(m_editor, &QTextEdit::textChanged, this, &BatchUrlImportDialog::onTextChanged);
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
         m_valueBadge->setText(QString::number(value));
         this->section()->setAccessibleName(l10n(QStringLiteral("homeBatchConcurrency.semantics"),
@@ -567,6 +652,9 @@ void BatchUrlImportDialog::onTextChanged()
     if (m_formatting)
         return;
     const QString proposed = m_editor->toPlainText();
+    // A change of the lines' spacing alone is no edit of the text.
+    if (proposed == m_lastText)
+        return;
     const int caret = m_editor->textCursor().position();
     const TextEditingValue formatted = BatchUrlPasteFormatter::formatEditUpdate(
         TextEditingValue{m_lastText, -1, -1, -1, -1}, TextEditingValue{proposed, caret, caret, -1, -1});

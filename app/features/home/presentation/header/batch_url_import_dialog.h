@@ -15,7 +15,7 @@
 
 class QFrame;
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class QSlider;
 class QVariantAnimation;
@@ -51,7 +51,7 @@ public:
     void refreshConcurrency();
     static int shownConcurrency(int stored) { return std::clamp(stored, 1, 9); }
 
-    QPlainTextEdit* editor() const { return m_editor; }
+    QTextEdit* editor() const { return m_editor; }
     QPushButton* confirmButton() const { return m_confirm; }
     QSlider* concurrencySlider() const { return m_slider; }
     // The status line (shown only while there is something to count), its first line (the counts)
@@ -84,7 +84,7 @@ private:
 
     std::function<void(const QString&)> m_onDraft;
     BatchConcurrencySetting m_concurrency;
-    QPlainTextEdit* m_editor = nullptr;
+    QTextEdit* m_editor = nullptr;
     QFrame* m_editorBox = nullptr;
     QWidget* m_gutter = nullptr;
     QVariantAnimation* m_heightAnimation = nullptr;

@@ -5,6 +5,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/label_direction.h"
 #include "core/widgets/platform_icon.h"
 
 #include <QHBoxLayout>
@@ -113,9 +115,11 @@ ClipboardVideoPreview::ClipboardVideoPreview(VideoPreview preview, int height, s
     auto* column = new QVBoxLayout();
     column->setSpacing(1);
     column->addStretch(1);
-    m_title = new QLabel(this);
+    // One line, 1.15 times its size high, cut with an ellipsis by the label itself.
+    auto* title = new SpacedLabel(m_titleText, 1.15, this);
+    title->setWordWrap(false);
+    m_title = title;
     m_title->setObjectName(QStringLiteral("home-clipboard-video-preview-title"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(14);
@@ -126,6 +130,8 @@ ClipboardVideoPreview::ClipboardVideoPreview(VideoPreview preview, int height, s
     m_detail->setTextFormat(Qt::PlainText);
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_detail->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(installedRole(&AppSemanticColors::textMuted))));
+    // Under the title, from where the screen's language starts its lines, whatever the address's letters.
+    followLayoutDirection(m_detail);
     column->addWidget(m_title);
     column->addWidget(m_detail);
     column->addStretch(1);
@@ -157,7 +163,6 @@ void ClipboardVideoPreview::resizeEvent(QResizeEvent* event)
 void ClipboardVideoPreview::elide()
 {
     const int width = qMax(40, m_title->width());
-    m_title->setText(m_title->fontMetrics().elidedText(m_titleText, Qt::ElideRight, width));
     m_detail->setText(m_detail->fontMetrics().elidedText(m_detailText, Qt::ElideRight, width));
 }
 
