@@ -4,11 +4,13 @@
 #include "core/providers/provider_container.h"
 #include "core/services/player_manager.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/elided_label.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/providers/player_state_notifiers.h"
 #include "features/player/presentation/screens/audio_player_screen.h"
+#include "support/await.h"
 #include "support/player_screen_fixture.h"
 #include "support/test_paths.h"
 
@@ -94,6 +96,43 @@ TEST_F(AudioScreenTest, TheMiniPlayerButtonHandsThePlayingPlayerToTheMiniPlayer)
     EXPECT_EQ(manager->player(QStringLiteral("mini_audio_81")), player);
     EXPECT_EQ(manager->player(QStringLiteral("audio_81")), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return player->playing(); }, 5000)) << "and keeps playing";
+}
+
+// Without animations the page goes at once.
+TEST_F(AudioScreenTest, TheMiniPlayerTakesThePlayerAtOnceWhenTheDesktopAsksForNoAnimations)
+{
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    const std::shared_ptr<void> restore(nullptr, [](void*) { DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt); });
+    auto screen = open(song(86));
+    const std::shared_ptr<ShellMediaPlayer> player = screen->player();
+    QSignalSpy finished(screen.get(), &FullPlayerScreen::finished);
+    QCoro::Task<> opening = screen->openMiniPlayer();
+    // No fade to wait for: the card has the player as soon as it is asked.
+    ASSERT_TRUE(container.read(miniPlayerStateProvider).value().has_value());
+    EXPECT_EQ(container.read(miniPlayerStateProvider).value()->player, player);
+    awaitTask(std::move(opening), 10s);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(qvariant_cast<PlayerHandoffResult>(finished.first().first()).resume);
+}
+
+// Closed while it fades for the card, the screen hands its result to its opener alone: the card
+// does not take the player as well.
+TEST_F(AudioScreenTest, AScreenClosedWhileItFadesKeepsItsPlayerFromTheMiniPlayer)
+{
+    auto screen = open(song(87));
+    const std::shared_ptr<ShellMediaPlayer> player = screen->player();
+    QSignalSpy finished(screen.get(), &FullPlayerScreen::finished);
+    QCoro::Task<> opening = screen->openMiniPlayer();
+    QCoro::Task<> closing = screen->closeScreen();
+    Q_UNUSED(closing);
+    awaitTask(std::move(opening), 10s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    EXPECT_TRUE(qvariant_cast<PlayerHandoffResult>(finished.first().first()).resume) << "the opener resumes the player";
+    EXPECT_FALSE(container.read(miniPlayerStateProvider).value().has_value());
+    EXPECT_FALSE(container.read(playbackSurfaceSessionProvider).state().owns(PlaybackSurfaceKind::miniPlayer, QStringLiteral("87")));
+    screen.reset();
+    EXPECT_EQ(manager->player(QStringLiteral("mini_audio_87")), nullptr);
+    EXPECT_TRUE(player->isDisposed());
 }
 
 // The artwork is the song's thumbnail covering its square; a thumbnail that cannot be read, like a

@@ -77,13 +77,15 @@ QString AudioPlayerScreen::speedBadgeText(double rate)
 
 QCoro::Task<> AudioPlayerScreen::openMiniPlayer()
 {
-    if (m_disposed || m_openingMiniPlayer || !m_player || m_player->isDisposed())
+    if (m_disposed || isClosing() || m_openingMiniPlayer || !m_player || m_player->isDisposed())
         co_return;
     m_openingMiniPlayer = true;
     QCoro::Task<bool> fading = fadeOutForHandoff();
     if (!co_await fading)
         co_return;
-    if (m_disposed || !m_player || m_player->isDisposed()) {
+    // A screen closed while it faded has already given its result to its opener, which resumes
+    // the player itself: the card must not take it too.
+    if (m_disposed || isClosing() || !m_player || m_player->isDisposed()) {
         m_openingMiniPlayer = false;
         undoHandoffFade();
         co_return;
