@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include <QImage>
 #include <QPainter>
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -139,6 +141,54 @@ TEST_F(SubtitleLookTest, TheAppearanceDialogStoresEachChangeAndResetsToTheDefaul
     const std::pair<double, double> paddings[] = {{0, 2}, {24, 12}, {100, 20}};
     for (const auto& [value, shown] : paddings)
         EXPECT_EQ(SubtitleAppearanceDialog::previewBottomPadding(value), shown);
+}
+
+// The preview's sample lines stand 1.4 of its font apart, in the chosen colours, at the bottom.
+TEST_F(SubtitleLookTest, ThePreviewSpacesItsLinesAsTheSubtitlesAre)
+{
+    SubtitleAppearanceDialog dialog(container);
+    auto* sample = dialog.findChild<SpacedLabel*>(QStringLiteral("subtitle_appearance_preview_text"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->lineHeight(), 1.4);
+    EXPECT_EQ(sample->text(), l10n(QStringLiteral("subtitleAppearance.preview")));
+    struct Case {
+        double fontSize;
+        int shownPixels;
+        int pitch;
+    };
+    for (const Case& c : {Case{32, 32, 45}, Case{64, 40, 56}, Case{16, 16, 23}}) {
+        SubtitleLook::setFontSize(container, c.fontSize);
+        EXPECT_EQ(sample->font().pixelSize(), c.shownPixels);
+        EXPECT_EQ(sample->pitch(), c.pitch) << c.fontSize;
+    }
+    SubtitleLook::setTextColor(container, SubtitleLook::fromArgb(0xFFFFFF00));
+    SubtitleLook::setBackgroundOpacity(container, 0.5);
+    EXPECT_EQ(sample->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+    EXPECT_EQ(sample->palette().color(QPalette::Window).alpha(), 128);
+    SubtitleLook::setBackgroundEnabled(container, false);
+    EXPECT_EQ(sample->palette().color(QPalette::Window).alpha(), 0);
+    SubtitleLook::setBottomPadding(container, 24);
+    EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("subtitle_appearance_preview"))->layout()->contentsMargins().bottom(), 12);
+
+    SubtitleLook::resetDefaults(container);
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            SubtitleAppearanceDialog shown(container);
+            shown.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+            EXPECT_TRUE(shown.grab().save(shots + QStringLiteral("/subtitle-appearance-") + language + QLatin1Char('-') + name +
+                                          QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST_F(SubtitleLookTest, TheDelayStaysWithinFiveSecondsAndShowsInTheMenuBadge)
@@ -400,6 +450,11 @@ TEST_F(SubtitleEngineTest, TheDelayAndTheLookReachTheEngineThatDrawsTheSubtitles
     SubtitleLook::setBackgroundEnabled(container, false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return mpv->engineProperty(QStringLiteral("sub-back-color")).startsWith(QStringLiteral("#00")); }, 3000))
         << mpv->engineProperty(QStringLiteral("sub-back-color")).toStdString();
+    // 16 free at the sides (the engine's own margin is wider), regular weight, no letter spacing, centred.
+    EXPECT_EQ(mpv->engineProperty(QStringLiteral("sub-margin-x")).toInt(), 16);
+    EXPECT_EQ(mpv->engineProperty(QStringLiteral("sub-spacing")).toDouble(), 0.0);
+    EXPECT_EQ(mpv->engineProperty(QStringLiteral("sub-bold")), QStringLiteral("no"));
+    EXPECT_EQ(mpv->engineProperty(QStringLiteral("sub-align-x")), QStringLiteral("center"));
 }
 
 } // namespace

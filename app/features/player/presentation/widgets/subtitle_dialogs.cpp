@@ -4,6 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand_switch.h"
+#include "core/widgets/elided_label.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/widgets/subtitle_look.h"
 #include "features/player/presentation/widgets/subtitle_menu_button.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,11 +69,20 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
     body->setFixedWidth(400);
     auto* column = new QVBoxLayout(body);
 
-    m_preview = new QLabel(body);
+    // The sample sits at the bottom of a dark box, on its own background, as a subtitle does on
+    // the picture.
+    m_preview = new QWidget(body);
     m_preview->setObjectName(QStringLiteral("subtitle_appearance_preview"));
+    m_preview->setAttribute(Qt::WA_StyledBackground);
     m_preview->setFixedHeight(80);
-    m_preview->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    m_preview->setText(l10n(QStringLiteral("subtitleAppearance.preview")));
+    auto* previewColumn = new QVBoxLayout(m_preview);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    previewColumn->addStretch(1);
+    m_previewText = new SpacedLabel(l10n(QStringLiteral("subtitleAppearance.preview")), kPreviewLineHeight, m_preview);
+    m_previewText->setObjectName(QStringLiteral("subtitle_appearance_preview_text"));
+    m_previewText->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    m_previewText->setAutoFillBackground(true);
+    previewColumn->addWidget(m_previewText, 0, Qt::AlignHCenter);
     column->addWidget(m_preview);
 
     column->addWidget(subtitleDialogHeader(QStringLiteral("subtitleAppearance.fontSize"), body));
@@ -116,9 +127,12 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
                                            l10n(QStringLiteral("subtitleAppearance.background")), {}, {}, std::nullopt, true, body);
     column->addWidget(m_background);
     m_opacityRow = new QWidget(body);
-    auto* opacity = new QHBoxLayout(m_opacityRow);
-    opacity->setContentsMargins(0, 0, 0, 0);
-    opacity->addWidget(new QLabel(l10n(QStringLiteral("subtitleAppearance.backgroundOpacity")), m_opacityRow));
+    auto* opacityColumn = new QVBoxLayout(m_opacityRow);
+    opacityColumn->setContentsMargins(0, 0, 0, 0);
+    // The label above its chips: beside them a longer translation would be cut.
+    opacityColumn->addWidget(new QLabel(l10n(QStringLiteral("subtitleAppearance.backgroundOpacity")), m_opacityRow));
+    auto* opacity = new QHBoxLayout;
+    opacityColumn->addLayout(opacity);
     for (int i = 0; i < 4; ++i) {
         const double value = kOpacities[i];
         auto* chip = new QPushButton(QString::number(std::lround(value * 100)) + QStringLiteral("%"), m_opacityRow);
@@ -144,6 +158,11 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
     column->addWidget(m_padding);
     column->addStretch(1);
     scroll->setWidget(body);
+    // The dialog opens wide enough for its 400 wide content and, up to a height, tall enough for
+    // all of it; only a shorter screen scrolls it, and never sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(body->width() + scroll->verticalScrollBar()->sizeHint().width());
+    scroll->setMinimumHeight(std::min(body->sizeHint().height(), 560));
     outer->addWidget(scroll, 1);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -172,17 +191,16 @@ void SubtitleAppearanceDialog::refresh()
     const double padding = m_container.read(subtitleBottomPaddingProvider).value();
     const double radius = AppTheme::installed().cardRadius;
     const QColor shown = backgroundOn ? background : QColor(0, 0, 0, 0);
-    m_preview->setStyleSheet(QStringLiteral("QLabel{background:rgba(0,0,0,222);border-radius:%1px;padding-bottom:%2px;}")
-                                 .arg(radius)
-                                 .arg(previewBottomPadding(padding)));
-    m_preview->setText(QStringLiteral("<span style=\"color:%1;background-color:rgba(%2,%3,%4,%5);font-size:%6px;font-weight:400;\">%7</span>")
-                           .arg(text.name(QColor::HexRgb))
-                           .arg(shown.red())
-                           .arg(shown.green())
-                           .arg(shown.blue())
-                           .arg(shown.alphaF())
-                           .arg(previewFontSize(size))
-                           .arg(l10n(QStringLiteral("subtitleAppearance.preview")).toHtmlEscaped()));
+    m_preview->setStyleSheet(QStringLiteral("#subtitle_appearance_preview{background:rgba(0,0,0,222);border-radius:%1px;}").arg(radius));
+    m_preview->layout()->setContentsMargins(0, 0, 0, int(std::lround(previewBottomPadding(padding))));
+    QFont sample = m_previewText->font();
+    sample.setPixelSize(int(std::lround(previewFontSize(size))));
+    sample.setWeight(QFont::Normal);
+    m_previewText->setFont(sample);
+    QPalette colours = m_previewText->palette();
+    colours.setColor(QPalette::WindowText, text);
+    colours.setColor(QPalette::Window, shown);
+    m_previewText->setPalette(colours);
     {
         const QSignalBlocker block(m_fontSize);
         m_fontSize->setValue(int(std::lround(size)));
