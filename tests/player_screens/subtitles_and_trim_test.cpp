@@ -343,6 +343,66 @@ TEST_F(VideoTracksTest, TheMenusDelayRowShowsItsValueInAChip)
     EXPECT_TRUE(badgeStyle.contains(AppColors::css(AppTheme::installed().scheme.primary))) << badgeStyle.toStdString();
 }
 
+// Every entry of the open menu stands 48 high, its titles bold in the text's colour; the button
+// shows the caption card, slashed while subtitles are off. In each look and reading direction.
+TEST_F(VideoTracksTest, TheMenusEntriesStandTallUnderBoldTitles)
+{
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    int id = 73;
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            auto screen = openVideo(clipDownload(id++));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->externalSubtitles().size() == 3; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->player()->tracks(TrackKind::audio).size() == 2; }, 5000));
+            SubtitleMenuButton* button = screen->controls()->subtitleButton();
+            container.read(currentSubtitleTrackProvider).set(TrackChoice{QStringLiteral("no"), false});
+            const QImage off = button->icon().pixmap(20, 20).toImage();
+            container.read(currentSubtitleTrackProvider).set(TrackChoice{screen->externalSubtitles().at(0).path, true});
+            const QImage on = button->icon().pixmap(20, 20).toImage();
+            EXPECT_FALSE(on.isNull());
+            EXPECT_NE(on, off);
+            EXPECT_TRUE(button->text().isEmpty());
+
+            QList<int> heights;
+            QList<QLabel*> titles;
+            QTimer::singleShot(0, screen.get(), [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                for (QAction* action : menu->actions())
+                    if (!action->isSeparator())
+                        heights << menu->actionGeometry(action).height();
+                titles = menu->findChildren<QLabel*>(QStringLiteral("subtitle_menu_header"));
+                for (QLabel* title : titles) {
+                    EXPECT_TRUE(title->font().bold());
+                    EXPECT_EQ(title->palette().color(QPalette::WindowText), menu->palette().color(QPalette::Active, QPalette::Text));
+                }
+                // A popup's grab leaves out its panel: the menu is laid on the theme's menu colour.
+                QImage drawn(menu->size(), QImage::Format_ARGB32);
+                drawn.fill(QColor::fromRgba(theme.menuBackground));
+                QPainter onPanel(&drawn);
+                onPanel.drawPixmap(0, 0, menu->grab());
+                onPanel.end();
+                drawn.save(shots + QStringLiteral("/subtitle-menu-") + language + QLatin1Char('-') + name + QStringLiteral(".png"));
+                menu->close();
+            });
+            button->click();
+            ASSERT_FALSE(heights.isEmpty());
+            for (int height : heights)
+                EXPECT_GE(height, 48);
+            EXPECT_EQ(titles.size(), 4) << "audio, subtitles, embedded, external files";
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+}
+
 class TrimModeTest : public PlayerScreenFixture {
 protected:
     void SetUp() override
