@@ -22,6 +22,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QPainter>
+#include <QTimer>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -327,6 +331,81 @@ TEST_F(AudioScreenTest, TheChapterMenuNamesTheCurrentChapterAndBufferingShowsABa
     auto* song = child<QLabel>(*screen, "audio_player_track_title");
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->text(), QStringLiteral("Song"));
+}
+
+// The chapter menu lists each chapter in a row 48 high, its start in a column 52 wide, a check on
+// the current one; a long list scrolls within 420, and a row seeks to its chapter's start.
+TEST_F(AudioScreenTest, TheChapterMenuRowsShowStartTitleAndTheCurrentOne)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    struct Case {
+        int count;
+        const char* language;
+        bool dark;
+        const char* shot;
+    };
+    int id = 90;
+    for (const Case& c : {Case{3, "en", false, "audio-chapters-en-light"}, Case{3, "en", true, "audio-chapters-en-dark"},
+                          Case{3, "ar", false, "audio-chapters-ar-light"}, Case{3, "ar", true, "audio-chapters-ar-dark"},
+                          Case{20, "en", false, nullptr}}) {
+        const QString language = QString::fromLatin1(c.language);
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, c.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QJsonArray list;
+        for (int i = 0; i < c.count; ++i)
+            list << QJsonObject{{"title", i == 1 ? QStringLiteral("A verse whose title runs long enough to need a second line in the menu")
+                                                 : QStringLiteral("Part %1").arg(i + 1)},
+                                {"startTime", i * 10.0}, {"endTime", i * 10.0 + 10.0}};
+        DownloadEntity d = song(id++);
+        d.chaptersJson = QString::fromUtf8(QJsonDocument(list).toJson());
+        auto screen = open(d);
+        container.read(playerPositionProvider).set(12s);
+        struct Seen {
+            int rows = 0;
+            int shortest = 0;
+            int startWidth = 0;
+            int checked = -1;
+            int height = 0;
+        } seen;
+        QTimer::singleShot(0, screen.get(), [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            const QList<QPushButton*> rows = menu->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^audio_player_chapter_row_")));
+            seen.rows = int(rows.size());
+            seen.shortest = 1000;
+            for (int i = 0; i < rows.size(); ++i) {
+                QPushButton* row = menu->findChild<QPushButton*>(QStringLiteral("audio_player_chapter_row_%1").arg(i));
+                seen.shortest = std::min(seen.shortest, row->height());
+                seen.startWidth = row->findChild<QLabel*>(QStringLiteral("audio_player_chapter_start"))->width();
+                if (!row->findChild<QLabel*>(QStringLiteral("audio_player_chapter_check"))->pixmap().isNull())
+                    seen.checked = i;
+            }
+            seen.height = menu->height();
+            if (c.shot) {
+                QImage drawn(menu->size(), QImage::Format_ARGB32);
+                drawn.fill(QColor::fromRgba(AppTheme::installed().menuBackground));
+                QPainter onPanel(&drawn);
+                onPanel.drawPixmap(0, 0, menu->grab());
+                onPanel.end();
+                drawn.save(shots + QLatin1Char('/') + QString::fromLatin1(c.shot) + QStringLiteral(".png"));
+            }
+            menu->findChild<QPushButton*>(QStringLiteral("audio_player_chapter_row_0"))->click();
+        });
+        child<QPushButton>(*screen, "audio_player_chapters_button")->click();
+        EXPECT_EQ(seen.rows, c.count);
+        EXPECT_GE(seen.shortest, 48);
+        EXPECT_EQ(seen.startWidth, 52);
+        EXPECT_EQ(seen.checked, 1) << "12 s is in the second chapter";
+        EXPECT_LE(seen.height, 420 + 16) << "the list within 420, the menu's frame around it";
+        EXPECT_EQ(container.read(playerPositionProvider).value(), 0ms) << "the first row seeks to its start";
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 } // namespace

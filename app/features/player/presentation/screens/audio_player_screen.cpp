@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/platform/shell_media_player.h"
 #include "core/providers/provider_container.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
@@ -29,6 +30,8 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -562,22 +565,73 @@ bool AudioPlayerScreen::eventFilter(QObject* watched, QEvent* event)
     return FullPlayerScreen::eventFilter(watched, event);
 }
 
-// Every chapter in order, the current one checked; a choice seeks to its start.
+// Every chapter in order in rows 48 high: its start in a column 52 wide, its title in up to two
+// lines, a check on the current one. The list scrolls past 420 high; a choice seeks to its start.
 void AudioPlayerScreen::showChapterMenu()
 {
     const QList<ChapterInfo> chapters = download().chapters();
     const std::optional<ChapterInfo> current = PlayerChapterService::getCurrentChapter(chapters, heldPositionMs() / 1000.0);
+    const AppThemeData theme = AppTheme::installed();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("audio_player_chapters_menu"));
-    menu.setMinimumWidth(280);
-    menu.setMaximumWidth(420);
-    for (const ChapterInfo& chapter : chapters) {
-        QAction* action = menu.addAction(chapter.formattedStartTime() + QStringLiteral("   ") + chapter.title);
-        action->setCheckable(true);
-        action->setChecked(current && *current == chapter);
-        const qint64 start = std::llround(chapter.startTime * 1000.0);
-        connect(action, &QAction::triggered, this, [this, start] { seekTo(start); });
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("audio_player_chapters_list"));
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const QColor ink = menu.palette().color(QPalette::Active, QPalette::Text);
+    for (int i = 0; i < chapters.size(); ++i) {
+        const ChapterInfo& chapter = chapters.at(i);
+        auto* row = new QPushButton(list);
+        row->setObjectName(QStringLiteral("audio_player_chapter_row_%1").arg(i));
+        row->setFlat(true);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setMinimumHeight(48);
+        row->setStyleSheet(QStringLiteral("QPushButton{border:none;padding:0;min-height:48px;min-width:0;text-align:left;background:transparent;}"
+                                          "QPushButton:hover{background:%1;}")
+                               .arg(AppColors::css(AppColors::withOpacity(theme.roles.textPrimary, 0.08))));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 4, 12, 4);
+        line->setSpacing(8);
+        auto* start = new QLabel(chapter.formattedStartTime(), row);
+        start->setObjectName(QStringLiteral("audio_player_chapter_start"));
+        start->setFixedWidth(52);
+        start->setStyleSheet(QStringLiteral("color:%1;").arg(ink.name()));
+        line->addWidget(start);
+        auto* title = new ElidedLabel(chapter.title, 2, row);
+        title->setObjectName(QStringLiteral("audio_player_chapter_title"));
+        title->setStyleSheet(QStringLiteral("color:%1;").arg(ink.name()));
+        line->addWidget(title, 1);
+        auto* mark = new QLabel(row);
+        mark->setObjectName(QStringLiteral("audio_player_chapter_check"));
+        mark->setFixedSize(20, 20);
+        if (current && *current == chapter)
+            mark->setPixmap(AppIcon::icon(QStringLiteral("check"), QColor::fromRgba(theme.scheme.primary), 20).pixmap(20, 20));
+        line->addWidget(mark);
+        for (QLabel* label : row->findChildren<QLabel*>())
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const qint64 startMs = std::llround(chapter.startTime * 1000.0);
+        connect(row, &QPushButton::clicked, this, [this, &menu, startMs] {
+            menu.close();
+            seekTo(startMs);
+        });
+        rows->addWidget(row);
     }
+    auto* scroll = new QScrollArea(&menu);
+    scroll->setObjectName(QStringLiteral("audio_player_chapters_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(list);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    list->setStyleSheet(QStringLiteral("#audio_player_chapters_list{background:transparent;}"));
+    const QSize wanted = list->sizeHint();
+    const int width = std::clamp(wanted.width() + scroll->verticalScrollBar()->sizeHint().width(), 280, 420);
+    list->setFixedWidth(width - (wanted.height() > 420 ? scroll->verticalScrollBar()->sizeHint().width() : 0));
+    scroll->setFixedSize(width, std::min(list->heightForWidth(list->width()) > 0 ? list->heightForWidth(list->width()) : wanted.height(), 420));
+    auto* holder = new QWidgetAction(&menu);
+    holder->setDefaultWidget(scroll);
+    menu.addAction(holder);
     menu.exec(m_chapters->mapToGlobal(QPoint(0, m_chapters->height())));
 }
 

@@ -200,9 +200,10 @@ void SubtitleMenuButton::addBadgeRow(QMenu& menu, const SubtitleMenuEntry& row)
     line->setObjectName(QStringLiteral("subtitle_menu_badge_row_") + row.value);
     line->setFlat(true);
     line->setCursor(Qt::PointingHandCursor);
-    line->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; background: transparent; }"
+    line->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; min-height: %2px; min-width: 0; text-align: left; background: transparent; }"
                                        "QPushButton:hover { background: %1; }")
-                            .arg(AppColors::css(AppColors::withOpacity(theme.roles.textPrimary, 0.08))));
+                            .arg(AppColors::css(AppColors::withOpacity(theme.roles.textPrimary, 0.08)))
+                            .arg(kRowHeight));
     auto* content = new QHBoxLayout(line);
     // In line with the menu's own rows: the icon at their icon's place, the text at their text's.
     content->setContentsMargins(4, 4, 8, 4);
