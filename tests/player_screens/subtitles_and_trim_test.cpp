@@ -171,6 +171,7 @@ TEST_F(SubtitleLookTest, ThePreviewSpacesItsLinesAsTheSubtitlesAre)
     EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("subtitle_appearance_preview"))->layout()->contentsMargins().bottom(), 12);
 
     SubtitleLook::resetDefaults(container);
+    SubtitleLook::setBackgroundOpacity(container, 0.5);
     const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
     QDir().mkpath(shots);
     for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {

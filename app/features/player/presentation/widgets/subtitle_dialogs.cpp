@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/elided_label.h"
@@ -142,6 +143,18 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
         opacity->addWidget(chip);
     }
     opacity->addStretch(1);
+    // Choice chips: outlined in the brand's chip corners, the chosen one filled.
+    {
+        const AppThemeData theme = AppTheme::installed();
+        m_opacityRow->setStyleSheet(
+            QStringLiteral("QPushButton { min-width: 0; min-height: 20px; padding: 5px 14px; border-radius: %1px; border: %2px solid %3; "
+                           "background: transparent; color: %4; font-weight: 500; }"
+                           "QPushButton:checked { background: %5; color: %6; border-color: %5; }")
+                .arg(theme.chipRadius)
+                .arg(std::max(1.0, theme.chipSide.width))
+                .arg(AppColors::css(theme.chipSide.color), AppColors::css(theme.roles.textPrimary),
+                     AppColors::css(theme.scheme.primaryContainer), AppColors::css(theme.scheme.onPrimaryContainer)));
+    }
     column->addWidget(m_opacityRow);
 
     column->addWidget(subtitleDialogHeader(QStringLiteral("subtitleAppearance.position"), body));
