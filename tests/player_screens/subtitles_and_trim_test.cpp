@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,17 @@ TEST_F(SubtitleLookTest, ThePreviewSpacesItsLinesAsTheSubtitlesAre)
     EXPECT_EQ(sample->palette().color(QPalette::Window).alpha(), 0);
     SubtitleLook::setBottomPadding(container, 24);
     EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("subtitle_appearance_preview"))->layout()->contentsMargins().bottom(), 12);
+
+    // A held slider labels its handle with the step it stands on.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* size = dialog.findChild<QSlider*>(QStringLiteral("subtitle_font_size_slider"));
+    size->setSliderDown(true);
+    size->setSliderPosition(41);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("40"));
+    size->setSliderDown(false);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    dialog.hide();
 
     SubtitleLook::resetDefaults(container);
     SubtitleLook::setBackgroundOpacity(container, 0.5);

@@ -18,7 +18,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -26,6 +28,32 @@
 namespace tarvo {
 
 namespace {
+
+// A stepped slider's label: its value, rounded, above the handle while the handle is held.
+int steppedSubtitleFontSize(int value) { return 16 + ((value - 16) / 2) * 2; }
+int steppedSubtitlePadding(int value) { return (value / 5) * 5; }
+
+void labelSubtitleSliderWhileHeld(QSlider* slider, int (*stepped)(int))
+{
+    auto show = [slider, stepped] {
+        if (!slider->isSliderDown())
+            return;
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        option.upsideDown = slider->invertedAppearance() != (slider->layoutDirection() == Qt::RightToLeft);
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        QToolTip::showText(slider->mapToGlobal(QPoint(handle.center().x(), handle.top() - 8)), QString::number(stepped(slider->sliderPosition())),
+                           slider);
+    };
+    QObject::connect(slider, &QSlider::sliderPressed, slider, show);
+    QObject::connect(slider, &QSlider::sliderMoved, slider, show);
+    QObject::connect(slider, &QSlider::sliderReleased, slider, [] { QToolTip::hideText(); });
+}
 
 QLabel* subtitleDialogHeader(const QString& key, QWidget* parent)
 {
@@ -96,10 +124,11 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
     m_fontSize->setPageStep(2);
     connect(m_fontSize, &QSlider::valueChanged, this, [this](int value) {
         // Steps of 2 between 16 and 64.
-        const int stepped = 16 + ((value - 16) / 2) * 2;
+        const int stepped = steppedSubtitleFontSize(value);
         if (m_container.read(subtitleFontSizeProvider).value() != stepped)
             SubtitleLook::setFontSize(m_container, stepped);
     });
+    labelSubtitleSliderWhileHeld(m_fontSize, &steppedSubtitleFontSize);
     sizeRow->addWidget(m_fontSize, 1);
     auto* big = new QLabel(QStringLiteral("A"), body);
     big->setStyleSheet(QStringLiteral("font-size:24px;"));
@@ -164,10 +193,11 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
     m_padding->setSingleStep(5);
     m_padding->setPageStep(5);
     connect(m_padding, &QSlider::valueChanged, this, [this](int value) {
-        const int stepped = (value / 5) * 5;
+        const int stepped = steppedSubtitlePadding(value);
         if (m_container.read(subtitleBottomPaddingProvider).value() != stepped)
             SubtitleLook::setBottomPadding(m_container, stepped);
     });
+    labelSubtitleSliderWhileHeld(m_padding, &steppedSubtitlePadding);
     column->addWidget(m_padding);
     column->addStretch(1);
     scroll->setWidget(body);
