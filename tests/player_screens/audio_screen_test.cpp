@@ -331,6 +331,11 @@ TEST_F(AudioScreenTest, TheChapterMenuNamesTheCurrentChapterAndBufferingShowsABa
     auto* song = child<QLabel>(*screen, "audio_player_track_title");
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->text(), QStringLiteral("Song"));
+    // A long title keeps to two lines, the second ending in an ellipsis.
+    static_cast<ElidedLabel*>(song)->setFullText(QStringLiteral("A song whose title goes on and on ").repeated(8).trimmed());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_LE(song->height(), 2 * song->fontMetrics().lineSpacing() + 4) << song->text().toStdString();
+    EXPECT_TRUE(song->text().endsWith(QStringLiteral("\u2026"))) << song->text().toStdString();
 }
 
 // The chapter menu lists each chapter in a row 48 high, its start in a column 52 wide, a check on

@@ -260,11 +260,10 @@ void AudioPlayerScreen::build()
     body->addWidget(art, 0, Qt::AlignHCenter);
     m_artGap = new QSpacerItem(0, 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
     body->addSpacerItem(m_artGap);
-    auto* name = new QLabel(trackTitle(download()), this);
+    // At most two lines, the second cut with an ellipsis.
+    auto* name = new ElidedLabel(trackTitle(download()), 2, this);
     name->setObjectName(QStringLiteral("audio_player_track_title"));
-    name->setTextFormat(Qt::PlainText);
     name->setAlignment(Qt::AlignCenter);
-    name->setWordWrap(true);
     QFont font = name->font();
     font.setPointSizeF(font.pointSizeF() * 1.4);
     font.setBold(true);
