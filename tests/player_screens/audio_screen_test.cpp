@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QSlider>
 #include <QRegularExpression>
 #include <QPainter>
 #include <QTimer>
@@ -336,6 +337,30 @@ TEST_F(AudioScreenTest, TheChapterMenuNamesTheCurrentChapterAndBufferingShowsABa
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_LE(song->height(), 2 * song->fontMetrics().lineSpacing() + 4) << song->text().toStdString();
     EXPECT_TRUE(song->text().endsWith(QStringLiteral("\u2026"))) << song->text().toStdString();
+}
+
+// A press on the timeline's track seeks to that point and one on the volume's track sets that
+// volume, where the toolkit would only step them by a page; the screen keeps its keys after it.
+TEST_F(AudioScreenTest, APressOnATrackGoesToThatPoint)
+{
+    auto screen = open(song(95));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return container.read(playerDurationProvider).value() > 20s; }, 10000));
+    const auto pressAt = [](QSlider* slider, double fraction) {
+        ASSERT_NE(slider, nullptr);
+        const QPoint point(int(std::lround(slider->width() * fraction)), slider->height() / 2);
+        QTest::mouseClick(slider->window()->windowHandle(), Qt::LeftButton, {}, slider->mapTo(slider->window(), point));
+    };
+    auto* timeline = child<QSlider>(*screen, "audio_player_timeline");
+    pressAt(timeline, 0.75);
+    const double duration = double(container.read(playerDurationProvider).value().count());
+    EXPECT_NEAR(double(container.read(playerPositionProvider).value().count()), 0.75 * duration, 0.05 * duration);
+    EXPECT_NE(QApplication::focusWidget(), timeline);
+
+    auto* volume = child<QSlider>(*screen, "audio_player_volume_slider");
+    pressAt(volume, 0.25);
+    EXPECT_NEAR(container.read(playerVolumeProvider).value(), 0.25, 0.08);
+    const double wanted = container.read(playerVolumeProvider).value() * 100.0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(screen->player()->volume() - wanted) < 1.0; }, 5000)) << screen->player()->volume();
 }
 
 // The chapter menu lists each chapter in a row 48 high, its start in a column 52 wide, a check on

@@ -17,6 +17,7 @@
 #include "features/player/presentation/providers/player_state_notifiers.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,6 +29,8 @@
 #include <QScrollArea>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyleOptionSlider>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -174,6 +177,45 @@ int artworkMarkSize(double artSize)
     return std::clamp(int(std::lround(artSize * 0.3)), 48, 96);
 }
 
+// A press on a slider's track puts the handle there, as a drag to that point would (the toolkit
+// would step it by a page instead); the same press then drags the handle on from there. The wheel
+// scrolls the body the slider stands in rather than moving the slider.
+class AudioSliderJumpToPress : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* slider = qobject_cast<QSlider*>(watched);
+        if (slider && event->type() == QEvent::Wheel && slider->parentWidget()) {
+            QCoreApplication::sendEvent(slider->parentWidget(), event);
+            return true;
+        }
+        if (!slider || event->type() != QEvent::MouseButtonPress)
+            return false;
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() != Qt::LeftButton)
+            return false;
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        const QPoint at = press->position().toPoint();
+        if (handle.contains(at))
+            return false;
+        const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+        const int span = std::max(1, groove.width() - handle.width());
+        const int offset = std::clamp(at.x() - groove.x() - handle.width() / 2, 0, span);
+        slider->setValue(QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), offset, span));
+        return false;
+    }
+};
+
 } // namespace
 
 void AudioPlayerScreen::build()
@@ -279,7 +321,12 @@ void AudioPlayerScreen::build()
     m_timeline = new QSlider(Qt::Horizontal, this);
     m_timeline->setObjectName(QStringLiteral("audio_player_timeline"));
     m_timeline->setRange(0, 1000);
-    connect(m_timeline, &QSlider::sliderMoved, this,
+    m_timeline->installEventFilter(new AudioSliderJumpToPress(m_timeline));
+    // The screen's own keys (arrows seek and set the volume) stay the screen's after a click here.
+    m_timeline->setFocusPolicy(Qt::NoFocus);
+    // Every change the user makes (a drag, a press on the track, a key) seeks; the screen's own
+    // updates come with the signals blocked.
+    connect(m_timeline, &QSlider::valueChanged, this,
             [this](int value) { seekTo(std::llround(value / 1000.0 * double(heldDurationMs()))); });
     // Time runs left to right in every language: the bar and its two times are not mirrored.
     m_timeline->setLayoutDirection(Qt::LeftToRight);
@@ -386,6 +433,8 @@ void AudioPlayerScreen::build()
     m_volume->setRange(0, 100);
     m_volume->setFixedWidth(120);
     m_volume->setLayoutDirection(Qt::LeftToRight);
+    m_volume->installEventFilter(new AudioSliderJumpToPress(m_volume));
+    m_volume->setFocusPolicy(Qt::NoFocus);
     connect(m_volume, &QSlider::valueChanged, this, [this](int value) {
         if (std::lround(heldVolume() * 100) != value)
             changeVolume(value / 100.0);
