@@ -4,11 +4,13 @@
 #include "core/providers/provider_container.h"
 #include "core/services/player_manager.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/elided_label.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/providers/player_state_notifiers.h"
 #include "features/player/presentation/screens/audio_player_screen.h"
+#include "support/await.h"
 #include "support/player_screen_fixture.h"
 #include "support/test_paths.h"
 
@@ -20,6 +22,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QSlider>
+#include <QRegularExpression>
+#include <QPainter>
+#include <QTimer>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -94,6 +101,43 @@ TEST_F(AudioScreenTest, TheMiniPlayerButtonHandsThePlayingPlayerToTheMiniPlayer)
     EXPECT_EQ(manager->player(QStringLiteral("mini_audio_81")), player);
     EXPECT_EQ(manager->player(QStringLiteral("audio_81")), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return player->playing(); }, 5000)) << "and keeps playing";
+}
+
+// Without animations the page goes at once.
+TEST_F(AudioScreenTest, TheMiniPlayerTakesThePlayerAtOnceWhenTheDesktopAsksForNoAnimations)
+{
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    const std::shared_ptr<void> restore(nullptr, [](void*) { DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt); });
+    auto screen = open(song(86));
+    const std::shared_ptr<ShellMediaPlayer> player = screen->player();
+    QSignalSpy finished(screen.get(), &FullPlayerScreen::finished);
+    QCoro::Task<> opening = screen->openMiniPlayer();
+    // No fade to wait for: the card has the player as soon as it is asked.
+    ASSERT_TRUE(container.read(miniPlayerStateProvider).value().has_value());
+    EXPECT_EQ(container.read(miniPlayerStateProvider).value()->player, player);
+    awaitTask(std::move(opening), 10s);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(qvariant_cast<PlayerHandoffResult>(finished.first().first()).resume);
+}
+
+// Closed while it fades for the card, the screen hands its result to its opener alone: the card
+// does not take the player as well.
+TEST_F(AudioScreenTest, AScreenClosedWhileItFadesKeepsItsPlayerFromTheMiniPlayer)
+{
+    auto screen = open(song(87));
+    const std::shared_ptr<ShellMediaPlayer> player = screen->player();
+    QSignalSpy finished(screen.get(), &FullPlayerScreen::finished);
+    QCoro::Task<> opening = screen->openMiniPlayer();
+    QCoro::Task<> closing = screen->closeScreen();
+    Q_UNUSED(closing);
+    awaitTask(std::move(opening), 10s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    EXPECT_TRUE(qvariant_cast<PlayerHandoffResult>(finished.first().first()).resume) << "the opener resumes the player";
+    EXPECT_FALSE(container.read(miniPlayerStateProvider).value().has_value());
+    EXPECT_FALSE(container.read(playbackSurfaceSessionProvider).state().owns(PlaybackSurfaceKind::miniPlayer, QStringLiteral("87")));
+    screen.reset();
+    EXPECT_EQ(manager->player(QStringLiteral("mini_audio_87")), nullptr);
+    EXPECT_TRUE(player->isDisposed());
 }
 
 // The artwork is the song's thumbnail covering its square; a thumbnail that cannot be read, like a
@@ -288,6 +332,110 @@ TEST_F(AudioScreenTest, TheChapterMenuNamesTheCurrentChapterAndBufferingShowsABa
     auto* song = child<QLabel>(*screen, "audio_player_track_title");
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->text(), QStringLiteral("Song"));
+    // A long title keeps to two lines, the second ending in an ellipsis.
+    static_cast<ElidedLabel*>(song)->setFullText(QStringLiteral("A song whose title goes on and on ").repeated(8).trimmed());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_LE(song->height(), 2 * song->fontMetrics().lineSpacing() + 4) << song->text().toStdString();
+    EXPECT_TRUE(song->text().endsWith(QStringLiteral("\u2026"))) << song->text().toStdString();
+}
+
+// A press on the timeline's track seeks to that point and one on the volume's track sets that
+// volume, where the toolkit would only step them by a page; the screen keeps its keys after it.
+TEST_F(AudioScreenTest, APressOnATrackGoesToThatPoint)
+{
+    auto screen = open(song(95));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return container.read(playerDurationProvider).value() > 20s; }, 10000));
+    const auto pressAt = [](QSlider* slider, double fraction) {
+        ASSERT_NE(slider, nullptr);
+        const QPoint point(int(std::lround(slider->width() * fraction)), slider->height() / 2);
+        QTest::mouseClick(slider->window()->windowHandle(), Qt::LeftButton, {}, slider->mapTo(slider->window(), point));
+    };
+    auto* timeline = child<QSlider>(*screen, "audio_player_timeline");
+    pressAt(timeline, 0.75);
+    const double duration = double(container.read(playerDurationProvider).value().count());
+    EXPECT_NEAR(double(container.read(playerPositionProvider).value().count()), 0.75 * duration, 0.05 * duration);
+    EXPECT_NE(QApplication::focusWidget(), timeline);
+
+    auto* volume = child<QSlider>(*screen, "audio_player_volume_slider");
+    pressAt(volume, 0.25);
+    EXPECT_NEAR(container.read(playerVolumeProvider).value(), 0.25, 0.08);
+    const double wanted = container.read(playerVolumeProvider).value() * 100.0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(screen->player()->volume() - wanted) < 1.0; }, 5000)) << screen->player()->volume();
+}
+
+// The chapter menu lists each chapter in a row 48 high, its start in a column 52 wide, a check on
+// the current one; a long list scrolls within 420, and a row seeks to its chapter's start.
+TEST_F(AudioScreenTest, TheChapterMenuRowsShowStartTitleAndTheCurrentOne)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    struct Case {
+        int count;
+        const char* language;
+        bool dark;
+        const char* shot;
+    };
+    int id = 90;
+    for (const Case& c : {Case{3, "en", false, "audio-chapters-en-light"}, Case{3, "en", true, "audio-chapters-en-dark"},
+                          Case{3, "ar", false, "audio-chapters-ar-light"}, Case{3, "ar", true, "audio-chapters-ar-dark"},
+                          Case{20, "en", false, nullptr}}) {
+        const QString language = QString::fromLatin1(c.language);
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, c.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QJsonArray list;
+        for (int i = 0; i < c.count; ++i)
+            list << QJsonObject{{"title", i == 1 ? QStringLiteral("A verse whose title runs long enough to need a second line in the menu")
+                                                 : QStringLiteral("Part %1").arg(i + 1)},
+                                {"startTime", i * 10.0}, {"endTime", i * 10.0 + 10.0}};
+        DownloadEntity d = song(id++);
+        d.chaptersJson = QString::fromUtf8(QJsonDocument(list).toJson());
+        auto screen = open(d);
+        container.read(playerPositionProvider).set(12s);
+        struct Seen {
+            int rows = 0;
+            int shortest = 0;
+            int startWidth = 0;
+            int checked = -1;
+            int height = 0;
+        } seen;
+        QTimer::singleShot(0, screen.get(), [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            const QList<QPushButton*> rows = menu->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^audio_player_chapter_row_")));
+            seen.rows = int(rows.size());
+            seen.shortest = 1000;
+            for (int i = 0; i < rows.size(); ++i) {
+                QPushButton* row = menu->findChild<QPushButton*>(QStringLiteral("audio_player_chapter_row_%1").arg(i));
+                seen.shortest = std::min(seen.shortest, row->height());
+                seen.startWidth = row->findChild<QLabel*>(QStringLiteral("audio_player_chapter_start"))->width();
+                if (!row->findChild<QLabel*>(QStringLiteral("audio_player_chapter_check"))->pixmap().isNull())
+                    seen.checked = i;
+            }
+            seen.height = menu->height();
+            if (c.shot) {
+                QImage drawn(menu->size(), QImage::Format_ARGB32);
+                drawn.fill(QColor::fromRgba(AppTheme::installed().menuBackground));
+                QPainter onPanel(&drawn);
+                onPanel.drawPixmap(0, 0, menu->grab());
+                onPanel.end();
+                drawn.save(shots + QLatin1Char('/') + QString::fromLatin1(c.shot) + QStringLiteral(".png"));
+            }
+            menu->findChild<QPushButton*>(QStringLiteral("audio_player_chapter_row_0"))->click();
+        });
+        child<QPushButton>(*screen, "audio_player_chapters_button")->click();
+        EXPECT_EQ(seen.rows, c.count);
+        EXPECT_GE(seen.shortest, 48);
+        EXPECT_EQ(seen.startWidth, 52);
+        EXPECT_EQ(seen.checked, 1) << "12 s is in the second chapter";
+        EXPECT_LE(seen.height, 420 + 16) << "the list within 420, the menu's frame around it";
+        EXPECT_EQ(container.read(playerPositionProvider).value(), 0ms) << "the first row seeks to its start";
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include <QImage>
 #include <QPainter>
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -34,6 +36,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,66 @@ TEST_F(SubtitleLookTest, TheAppearanceDialogStoresEachChangeAndResetsToTheDefaul
     const std::pair<double, double> paddings[] = {{0, 2}, {24, 12}, {100, 20}};
     for (const auto& [value, shown] : paddings)
         EXPECT_EQ(SubtitleAppearanceDialog::previewBottomPadding(value), shown);
+}
+
+// The preview's sample lines stand 1.4 of its font apart, in the chosen colours, at the bottom.
+TEST_F(SubtitleLookTest, ThePreviewSpacesItsLinesAsTheSubtitlesAre)
+{
+    SubtitleAppearanceDialog dialog(container);
+    auto* sample = dialog.findChild<SpacedLabel*>(QStringLiteral("subtitle_appearance_preview_text"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->lineHeight(), 1.4);
+    EXPECT_EQ(sample->text(), l10n(QStringLiteral("subtitleAppearance.preview")));
+    struct Case {
+        double fontSize;
+        int shownPixels;
+        int pitch;
+    };
+    for (const Case& c : {Case{32, 32, 45}, Case{64, 40, 56}, Case{16, 16, 23}}) {
+        SubtitleLook::setFontSize(container, c.fontSize);
+        EXPECT_EQ(sample->font().pixelSize(), c.shownPixels);
+        EXPECT_EQ(sample->pitch(), c.pitch) << c.fontSize;
+    }
+    SubtitleLook::setTextColor(container, SubtitleLook::fromArgb(0xFFFFFF00));
+    SubtitleLook::setBackgroundOpacity(container, 0.5);
+    EXPECT_EQ(sample->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+    EXPECT_EQ(sample->palette().color(QPalette::Window).alpha(), 128);
+    SubtitleLook::setBackgroundEnabled(container, false);
+    EXPECT_EQ(sample->palette().color(QPalette::Window).alpha(), 0);
+    SubtitleLook::setBottomPadding(container, 24);
+    EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("subtitle_appearance_preview"))->layout()->contentsMargins().bottom(), 12);
+
+    // A held slider labels its handle with the step it stands on.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* size = dialog.findChild<QSlider*>(QStringLiteral("subtitle_font_size_slider"));
+    size->setSliderDown(true);
+    size->setSliderPosition(41);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("40"));
+    size->setSliderDown(false);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    dialog.hide();
+
+    SubtitleLook::resetDefaults(container);
+    SubtitleLook::setBackgroundOpacity(container, 0.5);
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            SubtitleAppearanceDialog shown(container);
+            shown.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+            EXPECT_TRUE(shown.grab().save(shots + QStringLiteral("/subtitle-appearance-") + language + QLatin1Char('-') + name +
+                                          QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST_F(SubtitleLookTest, TheDelayStaysWithinFiveSecondsAndShowsInTheMenuBadge)
@@ -293,6 +356,66 @@ TEST_F(VideoTracksTest, TheMenusDelayRowShowsItsValueInAChip)
     EXPECT_TRUE(badgeStyle.contains(AppColors::css(AppTheme::installed().scheme.primary))) << badgeStyle.toStdString();
 }
 
+// Every entry of the open menu stands 48 high, its titles bold in the text's colour; the button
+// shows the caption card, slashed while subtitles are off. In each look and reading direction.
+TEST_F(VideoTracksTest, TheMenusEntriesStandTallUnderBoldTitles)
+{
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    int id = 73;
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            auto screen = openVideo(clipDownload(id++));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->externalSubtitles().size() == 3; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->player()->tracks(TrackKind::audio).size() == 2; }, 5000));
+            SubtitleMenuButton* button = screen->controls()->subtitleButton();
+            container.read(currentSubtitleTrackProvider).set(TrackChoice{QStringLiteral("no"), false});
+            const QImage off = button->icon().pixmap(20, 20).toImage();
+            container.read(currentSubtitleTrackProvider).set(TrackChoice{screen->externalSubtitles().at(0).path, true});
+            const QImage on = button->icon().pixmap(20, 20).toImage();
+            EXPECT_FALSE(on.isNull());
+            EXPECT_NE(on, off);
+            EXPECT_TRUE(button->text().isEmpty());
+
+            QList<int> heights;
+            QList<QLabel*> titles;
+            QTimer::singleShot(0, screen.get(), [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                for (QAction* action : menu->actions())
+                    if (!action->isSeparator())
+                        heights << menu->actionGeometry(action).height();
+                titles = menu->findChildren<QLabel*>(QStringLiteral("subtitle_menu_header"));
+                for (QLabel* title : titles) {
+                    EXPECT_TRUE(title->font().bold());
+                    EXPECT_EQ(title->palette().color(QPalette::WindowText), menu->palette().color(QPalette::Active, QPalette::Text));
+                }
+                // A popup's grab leaves out its panel: the menu is laid on the theme's menu colour.
+                QImage drawn(menu->size(), QImage::Format_ARGB32);
+                drawn.fill(QColor::fromRgba(theme.menuBackground));
+                QPainter onPanel(&drawn);
+                onPanel.drawPixmap(0, 0, menu->grab());
+                onPanel.end();
+                drawn.save(shots + QStringLiteral("/subtitle-menu-") + language + QLatin1Char('-') + name + QStringLiteral(".png"));
+                menu->close();
+            });
+            button->click();
+            ASSERT_FALSE(heights.isEmpty());
+            for (int height : heights)
+                EXPECT_GE(height, 48);
+            EXPECT_EQ(titles.size(), 4) << "audio, subtitles, embedded, external files";
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+}
+
 class TrimModeTest : public PlayerScreenFixture {
 protected:
     void SetUp() override
@@ -400,6 +523,11 @@ TEST_F(SubtitleEngineTest, TheDelayAndTheLookReachTheEngineThatDrawsTheSubtitles
     SubtitleLook::setBackgroundEnabled(container, false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return mpv->engineProperty(QStringLiteral("sub-back-color")).startsWith(QStringLiteral("#00")); }, 3000))
         << mpv->engineProperty(QStringLiteral("sub-back-color")).toStdString();
+    // 16 free at the sides (the engine's own margin is wider), regular weight, no letter spacing, centred.
+    EXPECT_EQ(mpv->engineProperty(QStringLiteral("sub-margin-x")).toInt(), 16);
+    EXPECT_EQ(mpv->engineProperty(QStringLiteral("sub-spacing")).toDouble(), 0.0);
+    EXPECT_EQ(mpv->engineProperty(QStringLiteral("sub-bold")), QStringLiteral("no"));
+    EXPECT_EQ(mpv->engineProperty(QStringLiteral("sub-align-x")), QStringLiteral("center"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/platform/shell_media_player.h"
 #include "core/providers/provider_container.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
@@ -16,6 +17,7 @@
 #include "features/player/presentation/providers/player_state_notifiers.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,8 +29,12 @@
 #include <QScrollArea>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyleOptionSlider>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -77,13 +83,15 @@ QString AudioPlayerScreen::speedBadgeText(double rate)
 
 QCoro::Task<> AudioPlayerScreen::openMiniPlayer()
 {
-    if (m_disposed || m_openingMiniPlayer || !m_player || m_player->isDisposed())
+    if (m_disposed || isClosing() || m_openingMiniPlayer || !m_player || m_player->isDisposed())
         co_return;
     m_openingMiniPlayer = true;
     QCoro::Task<bool> fading = fadeOutForHandoff();
     if (!co_await fading)
         co_return;
-    if (m_disposed || !m_player || m_player->isDisposed()) {
+    // A screen closed while it faded has already given its result to its opener, which resumes
+    // the player itself: the card must not take it too.
+    if (m_disposed || isClosing() || !m_player || m_player->isDisposed()) {
         m_openingMiniPlayer = false;
         undoHandoffFade();
         co_return;
@@ -168,6 +176,45 @@ int artworkMarkSize(double artSize)
 {
     return std::clamp(int(std::lround(artSize * 0.3)), 48, 96);
 }
+
+// A press on a slider's track puts the handle there, as a drag to that point would (the toolkit
+// would step it by a page instead); the same press then drags the handle on from there. The wheel
+// scrolls the body the slider stands in rather than moving the slider.
+class AudioSliderJumpToPress : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* slider = qobject_cast<QSlider*>(watched);
+        if (slider && event->type() == QEvent::Wheel && slider->parentWidget()) {
+            QCoreApplication::sendEvent(slider->parentWidget(), event);
+            return true;
+        }
+        if (!slider || event->type() != QEvent::MouseButtonPress)
+            return false;
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() != Qt::LeftButton)
+            return false;
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        const QPoint at = press->position().toPoint();
+        if (handle.contains(at))
+            return false;
+        const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+        const int span = std::max(1, groove.width() - handle.width());
+        const int offset = std::clamp(at.x() - groove.x() - handle.width() / 2, 0, span);
+        slider->setValue(QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), offset, span));
+        return false;
+    }
+};
 
 } // namespace
 
@@ -255,11 +302,10 @@ void AudioPlayerScreen::build()
     body->addWidget(art, 0, Qt::AlignHCenter);
     m_artGap = new QSpacerItem(0, 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
     body->addSpacerItem(m_artGap);
-    auto* name = new QLabel(trackTitle(download()), this);
+    // At most two lines, the second cut with an ellipsis.
+    auto* name = new ElidedLabel(trackTitle(download()), 2, this);
     name->setObjectName(QStringLiteral("audio_player_track_title"));
-    name->setTextFormat(Qt::PlainText);
     name->setAlignment(Qt::AlignCenter);
-    name->setWordWrap(true);
     QFont font = name->font();
     font.setPointSizeF(font.pointSizeF() * 1.4);
     font.setBold(true);
@@ -275,7 +321,12 @@ void AudioPlayerScreen::build()
     m_timeline = new QSlider(Qt::Horizontal, this);
     m_timeline->setObjectName(QStringLiteral("audio_player_timeline"));
     m_timeline->setRange(0, 1000);
-    connect(m_timeline, &QSlider::sliderMoved, this,
+    m_timeline->installEventFilter(new AudioSliderJumpToPress(m_timeline));
+    // The screen's own keys (arrows seek and set the volume) stay the screen's after a click here.
+    m_timeline->setFocusPolicy(Qt::NoFocus);
+    // Every change the user makes (a drag, a press on the track, a key) seeks; the screen's own
+    // updates come with the signals blocked.
+    connect(m_timeline, &QSlider::valueChanged, this,
             [this](int value) { seekTo(std::llround(value / 1000.0 * double(heldDurationMs()))); });
     // Time runs left to right in every language: the bar and its two times are not mirrored.
     m_timeline->setLayoutDirection(Qt::LeftToRight);
@@ -382,6 +433,8 @@ void AudioPlayerScreen::build()
     m_volume->setRange(0, 100);
     m_volume->setFixedWidth(120);
     m_volume->setLayoutDirection(Qt::LeftToRight);
+    m_volume->installEventFilter(new AudioSliderJumpToPress(m_volume));
+    m_volume->setFocusPolicy(Qt::NoFocus);
     connect(m_volume, &QSlider::valueChanged, this, [this](int value) {
         if (std::lround(heldVolume() * 100) != value)
             changeVolume(value / 100.0);
@@ -560,22 +613,73 @@ bool AudioPlayerScreen::eventFilter(QObject* watched, QEvent* event)
     return FullPlayerScreen::eventFilter(watched, event);
 }
 
-// Every chapter in order, the current one checked; a choice seeks to its start.
+// Every chapter in order in rows 48 high: its start in a column 52 wide, its title in up to two
+// lines, a check on the current one. The list scrolls past 420 high; a choice seeks to its start.
 void AudioPlayerScreen::showChapterMenu()
 {
     const QList<ChapterInfo> chapters = download().chapters();
     const std::optional<ChapterInfo> current = PlayerChapterService::getCurrentChapter(chapters, heldPositionMs() / 1000.0);
+    const AppThemeData theme = AppTheme::installed();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("audio_player_chapters_menu"));
-    menu.setMinimumWidth(280);
-    menu.setMaximumWidth(420);
-    for (const ChapterInfo& chapter : chapters) {
-        QAction* action = menu.addAction(chapter.formattedStartTime() + QStringLiteral("   ") + chapter.title);
-        action->setCheckable(true);
-        action->setChecked(current && *current == chapter);
-        const qint64 start = std::llround(chapter.startTime * 1000.0);
-        connect(action, &QAction::triggered, this, [this, start] { seekTo(start); });
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("audio_player_chapters_list"));
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const QColor ink = menu.palette().color(QPalette::Active, QPalette::Text);
+    for (int i = 0; i < chapters.size(); ++i) {
+        const ChapterInfo& chapter = chapters.at(i);
+        auto* row = new QPushButton(list);
+        row->setObjectName(QStringLiteral("audio_player_chapter_row_%1").arg(i));
+        row->setFlat(true);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setMinimumHeight(48);
+        row->setStyleSheet(QStringLiteral("QPushButton{border:none;padding:0;min-height:48px;min-width:0;text-align:left;background:transparent;}"
+                                          "QPushButton:hover{background:%1;}")
+                               .arg(AppColors::css(AppColors::withOpacity(theme.roles.textPrimary, 0.08))));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 4, 12, 4);
+        line->setSpacing(8);
+        auto* start = new QLabel(chapter.formattedStartTime(), row);
+        start->setObjectName(QStringLiteral("audio_player_chapter_start"));
+        start->setFixedWidth(52);
+        start->setStyleSheet(QStringLiteral("color:%1;").arg(ink.name()));
+        line->addWidget(start);
+        auto* title = new ElidedLabel(chapter.title, 2, row);
+        title->setObjectName(QStringLiteral("audio_player_chapter_title"));
+        title->setStyleSheet(QStringLiteral("color:%1;").arg(ink.name()));
+        line->addWidget(title, 1);
+        auto* mark = new QLabel(row);
+        mark->setObjectName(QStringLiteral("audio_player_chapter_check"));
+        mark->setFixedSize(20, 20);
+        if (current && *current == chapter)
+            mark->setPixmap(AppIcon::icon(QStringLiteral("check"), QColor::fromRgba(theme.scheme.primary), 20).pixmap(20, 20));
+        line->addWidget(mark);
+        for (QLabel* label : row->findChildren<QLabel*>())
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const qint64 startMs = std::llround(chapter.startTime * 1000.0);
+        connect(row, &QPushButton::clicked, this, [this, &menu, startMs] {
+            menu.close();
+            seekTo(startMs);
+        });
+        rows->addWidget(row);
     }
+    auto* scroll = new QScrollArea(&menu);
+    scroll->setObjectName(QStringLiteral("audio_player_chapters_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(list);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    list->setStyleSheet(QStringLiteral("#audio_player_chapters_list{background:transparent;}"));
+    const QSize wanted = list->sizeHint();
+    const int width = std::clamp(wanted.width() + scroll->verticalScrollBar()->sizeHint().width(), 280, 420);
+    list->setFixedWidth(width - (wanted.height() > 420 ? scroll->verticalScrollBar()->sizeHint().width() : 0));
+    scroll->setFixedSize(width, std::min(list->heightForWidth(list->width()) > 0 ? list->heightForWidth(list->width()) : wanted.height(), 420));
+    auto* holder = new QWidgetAction(&menu);
+    holder->setDefaultWidget(scroll);
+    menu.addAction(holder);
     menu.exec(m_chapters->mapToGlobal(QPoint(0, m_chapters->height())));
 }
 

@@ -7,6 +7,7 @@
 #include "core/platform/shell_media_player.h"
 #include "core/providers/provider_container.h"
 #include "core/services/player_manager.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/services/player_hardware_decode_service.h"
 #include "features/player/data/player_prefs_service.h"
@@ -704,11 +705,21 @@ QCoro::Task<bool> FullPlayerScreen::fadeOutForHandoff()
     auto* effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(1.0);
     setGraphicsEffect(effect);
+    const int duration = AppTransitions::durationMs(AppTransitions::standardMs);
+    if (duration <= 0) {
+        // No animation asked for: a fade of no length ends inside its own start, before anything
+        // could wait for its end.
+        effect->setOpacity(0.0);
+        co_return true;
+    }
     auto* fade = new QPropertyAnimation(effect, "opacity", this);
-    fade->setDuration(200);
+    fade->setDuration(duration);
     fade->setStartValue(1.0);
     fade->setEndValue(0.0);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
+    // The page's ease-out entrance run backwards: slow to leave full sight, quick at the end.
+    QEasingCurve easeOutBackwards(QEasingCurve::BezierSpline);
+    easeOutBackwards.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(1.0, 1.0), QPointF(1.0, 1.0));
+    fade->setEasingCurve(easeOutBackwards);
     // Kept until it has been awaited: a deleted animation would take the wake-up with it.
     fade->start();
     co_await qCoro(fade, &QAbstractAnimation::finished);

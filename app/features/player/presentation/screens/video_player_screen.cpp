@@ -266,7 +266,14 @@ void VideoPlayerScreen::applySubtitleLook()
         {QStringLiteral("sub-font-size"), QString::number(look.fontSize, 'f', 1)},
         {QStringLiteral("sub-color"), argb(look.textColor)},
         {QStringLiteral("sub-back-color"), argb(look.backgroundColor)},
-        {QStringLiteral("sub-margin-y"), QString::number(int(std::lround(look.margins[3])))}};
+        {QStringLiteral("sub-margin-y"), QString::number(int(std::lround(look.margins[3])))},
+        // The engine keeps one margin for both sides and lays out its own lines: the left margin
+        // stands for the right, and neither the line height nor a word spacing can be handed to it.
+        {QStringLiteral("sub-margin-x"), QString::number(int(std::lround(look.margins[0])))},
+        {QStringLiteral("sub-spacing"), QString::number(look.letterSpacing, 'f', 1)},
+        {QStringLiteral("sub-bold"), look.fontWeight >= 600 ? QStringLiteral("yes") : QStringLiteral("no")},
+        {QStringLiteral("sub-align-x"), (look.alignment & Qt::AlignLeft) ? QStringLiteral("left")
+                                        : (look.alignment & Qt::AlignRight) ? QStringLiteral("right") : QStringLiteral("center")}};
     if (properties == m_appliedSubtitleLook)
         return;
     m_appliedSubtitleLook = properties;
@@ -745,7 +752,7 @@ QCoro::Task<> VideoPlayerScreen::openPiP()
 
 QCoro::Task<> VideoPlayerScreen::openMiniPlayer()
 {
-    if (m_disposed || m_handoffInProgress || !m_player || m_player->isDisposed())
+    if (m_disposed || isClosing() || m_handoffInProgress || !m_player || m_player->isDisposed())
         co_return;
     m_handoffInProgress = true;
     QPointer<VideoPlayerScreen> self(this);
@@ -753,14 +760,15 @@ QCoro::Task<> VideoPlayerScreen::openMiniPlayer()
     co_await saving;
     if (!self)
         co_return;
-    if (m_disposed) {
+    if (m_disposed || isClosing()) {
         m_handoffInProgress = false;
         co_return;
     }
     QCoro::Task<bool> fading = fadeOutForHandoff();
     if (!co_await fading)
         co_return;
-    if (m_disposed || !m_player || m_player->isDisposed()) {
+    // Closed while it faded: its opener has the result and resumes the player itself.
+    if (m_disposed || isClosing() || !m_player || m_player->isDisposed()) {
         m_handoffInProgress = false;
         undoHandoffFade();
         co_return;

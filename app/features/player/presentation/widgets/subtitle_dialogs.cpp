@@ -2,8 +2,10 @@
 
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand_switch.h"
+#include "core/widgets/elided_label.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/widgets/subtitle_look.h"
 #include "features/player/presentation/widgets/subtitle_menu_button.h"
@@ -14,8 +16,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -23,6 +28,32 @@
 namespace tarvo {
 
 namespace {
+
+// A stepped slider's label: its value, rounded, above the handle while the handle is held.
+int steppedSubtitleFontSize(int value) { return 16 + ((value - 16) / 2) * 2; }
+int steppedSubtitlePadding(int value) { return (value / 5) * 5; }
+
+void labelSubtitleSliderWhileHeld(QSlider* slider, int (*stepped)(int))
+{
+    auto show = [slider, stepped] {
+        if (!slider->isSliderDown())
+            return;
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        option.upsideDown = slider->invertedAppearance() != (slider->layoutDirection() == Qt::RightToLeft);
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        QToolTip::showText(slider->mapToGlobal(QPoint(handle.center().x(), handle.top() - 8)), QString::number(stepped(slider->sliderPosition())),
+                           slider);
+    };
+    QObject::connect(slider, &QSlider::sliderPressed, slider, show);
+    QObject::connect(slider, &QSlider::sliderMoved, slider, show);
+    QObject::connect(slider, &QSlider::sliderReleased, slider, [] { QToolTip::hideText(); });
+}
 
 QLabel* subtitleDialogHeader(const QString& key, QWidget* parent)
 {
@@ -67,11 +98,20 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
     body->setFixedWidth(400);
     auto* column = new QVBoxLayout(body);
 
-    m_preview = new QLabel(body);
+    // The sample sits at the bottom of a dark box, on its own background, as a subtitle does on
+    // the picture.
+    m_preview = new QWidget(body);
     m_preview->setObjectName(QStringLiteral("subtitle_appearance_preview"));
+    m_preview->setAttribute(Qt::WA_StyledBackground);
     m_preview->setFixedHeight(80);
-    m_preview->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    m_preview->setText(l10n(QStringLiteral("subtitleAppearance.preview")));
+    auto* previewColumn = new QVBoxLayout(m_preview);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    previewColumn->addStretch(1);
+    m_previewText = new SpacedLabel(l10n(QStringLiteral("subtitleAppearance.preview")), kPreviewLineHeight, m_preview);
+    m_previewText->setObjectName(QStringLiteral("subtitle_appearance_preview_text"));
+    m_previewText->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    m_previewText->setAutoFillBackground(true);
+    previewColumn->addWidget(m_previewText, 0, Qt::AlignHCenter);
     column->addWidget(m_preview);
 
     column->addWidget(subtitleDialogHeader(QStringLiteral("subtitleAppearance.fontSize"), body));
@@ -84,10 +124,11 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
     m_fontSize->setPageStep(2);
     connect(m_fontSize, &QSlider::valueChanged, this, [this](int value) {
         // Steps of 2 between 16 and 64.
-        const int stepped = 16 + ((value - 16) / 2) * 2;
+        const int stepped = steppedSubtitleFontSize(value);
         if (m_container.read(subtitleFontSizeProvider).value() != stepped)
             SubtitleLook::setFontSize(m_container, stepped);
     });
+    labelSubtitleSliderWhileHeld(m_fontSize, &steppedSubtitleFontSize);
     sizeRow->addWidget(m_fontSize, 1);
     auto* big = new QLabel(QStringLiteral("A"), body);
     big->setStyleSheet(QStringLiteral("font-size:24px;"));
@@ -116,9 +157,12 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
                                            l10n(QStringLiteral("subtitleAppearance.background")), {}, {}, std::nullopt, true, body);
     column->addWidget(m_background);
     m_opacityRow = new QWidget(body);
-    auto* opacity = new QHBoxLayout(m_opacityRow);
-    opacity->setContentsMargins(0, 0, 0, 0);
-    opacity->addWidget(new QLabel(l10n(QStringLiteral("subtitleAppearance.backgroundOpacity")), m_opacityRow));
+    auto* opacityColumn = new QVBoxLayout(m_opacityRow);
+    opacityColumn->setContentsMargins(0, 0, 0, 0);
+    // The label above its chips: beside them a longer translation would be cut.
+    opacityColumn->addWidget(new QLabel(l10n(QStringLiteral("subtitleAppearance.backgroundOpacity")), m_opacityRow));
+    auto* opacity = new QHBoxLayout;
+    opacityColumn->addLayout(opacity);
     for (int i = 0; i < 4; ++i) {
         const double value = kOpacities[i];
         auto* chip = new QPushButton(QString::number(std::lround(value * 100)) + QStringLiteral("%"), m_opacityRow);
@@ -128,6 +172,18 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
         opacity->addWidget(chip);
     }
     opacity->addStretch(1);
+    // Choice chips: outlined in the brand's chip corners, the chosen one filled.
+    {
+        const AppThemeData theme = AppTheme::installed();
+        m_opacityRow->setStyleSheet(
+            QStringLiteral("QPushButton { min-width: 0; min-height: 20px; padding: 5px 14px; border-radius: %1px; border: %2px solid %3; "
+                           "background: transparent; color: %4; font-weight: 500; }"
+                           "QPushButton:checked { background: %5; color: %6; border-color: %5; }")
+                .arg(theme.chipRadius)
+                .arg(std::max(1.0, theme.chipSide.width))
+                .arg(AppColors::css(theme.chipSide.color), AppColors::css(theme.roles.textPrimary),
+                     AppColors::css(theme.scheme.primaryContainer), AppColors::css(theme.scheme.onPrimaryContainer)));
+    }
     column->addWidget(m_opacityRow);
 
     column->addWidget(subtitleDialogHeader(QStringLiteral("subtitleAppearance.position"), body));
@@ -137,13 +193,19 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
     m_padding->setSingleStep(5);
     m_padding->setPageStep(5);
     connect(m_padding, &QSlider::valueChanged, this, [this](int value) {
-        const int stepped = (value / 5) * 5;
+        const int stepped = steppedSubtitlePadding(value);
         if (m_container.read(subtitleBottomPaddingProvider).value() != stepped)
             SubtitleLook::setBottomPadding(m_container, stepped);
     });
+    labelSubtitleSliderWhileHeld(m_padding, &steppedSubtitlePadding);
     column->addWidget(m_padding);
     column->addStretch(1);
     scroll->setWidget(body);
+    // The dialog opens wide enough for its 400 wide content and, up to a height, tall enough for
+    // all of it; only a shorter screen scrolls it, and never sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(body->width() + scroll->verticalScrollBar()->sizeHint().width());
+    scroll->setMinimumHeight(std::min(body->sizeHint().height(), 560));
     outer->addWidget(scroll, 1);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -172,17 +234,16 @@ void SubtitleAppearanceDialog::refresh()
     const double padding = m_container.read(subtitleBottomPaddingProvider).value();
     const double radius = AppTheme::installed().cardRadius;
     const QColor shown = backgroundOn ? background : QColor(0, 0, 0, 0);
-    m_preview->setStyleSheet(QStringLiteral("QLabel{background:rgba(0,0,0,222);border-radius:%1px;padding-bottom:%2px;}")
-                                 .arg(radius)
-                                 .arg(previewBottomPadding(padding)));
-    m_preview->setText(QStringLiteral("<span style=\"color:%1;background-color:rgba(%2,%3,%4,%5);font-size:%6px;font-weight:400;\">%7</span>")
-                           .arg(text.name(QColor::HexRgb))
-                           .arg(shown.red())
-                           .arg(shown.green())
-                           .arg(shown.blue())
-                           .arg(shown.alphaF())
-                           .arg(previewFontSize(size))
-                           .arg(l10n(QStringLiteral("subtitleAppearance.preview")).toHtmlEscaped()));
+    m_preview->setStyleSheet(QStringLiteral("#subtitle_appearance_preview{background:rgba(0,0,0,222);border-radius:%1px;}").arg(radius));
+    m_preview->layout()->setContentsMargins(0, 0, 0, int(std::lround(previewBottomPadding(padding))));
+    QFont sample = m_previewText->font();
+    sample.setPixelSize(int(std::lround(previewFontSize(size))));
+    sample.setWeight(QFont::Normal);
+    m_previewText->setFont(sample);
+    QPalette colours = m_previewText->palette();
+    colours.setColor(QPalette::WindowText, text);
+    colours.setColor(QPalette::Window, shown);
+    m_previewText->setPalette(colours);
     {
         const QSignalBlocker block(m_fontSize);
         m_fontSize->setValue(int(std::lround(size)));

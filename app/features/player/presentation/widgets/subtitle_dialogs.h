@@ -9,6 +9,7 @@ namespace tarvo {
 
 class BrandSwitchListTile;
 class ProviderContainer;
+class SpacedLabel;
 
 // The subtitle look: preview, font size, text colour, background and its opacity, distance from
 // the bottom. Every change shows and is stored at once.
@@ -17,6 +18,8 @@ class SubtitleAppearanceDialog : public QDialog {
 public:
     static constexpr double kOpacities[4] = {0.0, 0.25, 0.5, 0.75};
     static constexpr quint32 kTextColors[6] = {0xFFFFFFFFu, 0xFFFFFF00u, 0xFF00FF00u, 0xFF00FFFFu, 0xFFFF8800u, 0xFFFF4444u};
+    // The preview's lines stand as far apart as the player's subtitle lines.
+    static constexpr double kPreviewLineHeight = 1.4;
 
     explicit SubtitleAppearanceDialog(ProviderContainer& container, QWidget* parent = nullptr);
 
@@ -30,7 +33,8 @@ private:
     void refresh();
 
     ProviderContainer& m_container;
-    QLabel* m_preview = nullptr;
+    QWidget* m_preview = nullptr;
+    SpacedLabel* m_previewText = nullptr;
     QSlider* m_fontSize = nullptr;
     QSlider* m_padding = nullptr;
     QWidget* m_swatches = nullptr;

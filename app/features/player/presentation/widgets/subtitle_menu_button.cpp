@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
 #include <QWidgetAction>
@@ -35,6 +37,34 @@ QList<MediaTrack> listedTracks(const std::shared_ptr<ShellMediaPlayer>& player, 
     return result;
 }
 
+// The caption card on the 24 grid of the player's icons: two lines of captions cut out of it, and
+// while subtitles are off a slash across it with a gap cut on either side.
+QIcon subtitleCardIcon(bool on, const QColor& colour, int size)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.fill(Qt::transparent);
+    pixmap.setDevicePixelRatio(2.0);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 24.0, size / 24.0);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(2, 4, 20, 16), 2, 2);
+    QPainterPath lines;
+    for (const QRectF& bar : {QRectF(4, 12, 4, 2), QRectF(10, 12, 10, 2), QRectF(4, 16, 10, 2), QRectF(16, 16, 4, 2)})
+        lines.addRect(bar);
+    p.fillPath(card.subtracted(lines), colour);
+    if (!on) {
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setPen(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+    }
+    p.end();
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 SubtitleMenuButton::SubtitleMenuButton(ProviderContainer& container, std::shared_ptr<ShellMediaPlayer> player,
@@ -47,6 +77,7 @@ SubtitleMenuButton::SubtitleMenuButton(ProviderContainer& container, std::shared
     setCursor(Qt::PointingHandCursor);
     setAutoRaise(true);
     setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:16px;border:none;background:transparent;padding:4px;}"));
+    setIconSize(QSize(20, 20));
     connect(&m_container.read(currentSubtitleTrackProvider), &ValueHolderBase::changed, this, &SubtitleMenuButton::refreshIcon);
     connect(this, &QToolButton::clicked, this, &SubtitleMenuButton::showMenu);
     refreshIcon();
@@ -67,11 +98,8 @@ QString SubtitleMenuButton::delayText(int delayMs)
 void SubtitleMenuButton::refreshIcon()
 {
     const bool on = m_container.read(currentSubtitleTrackProvider).value().id != QStringLiteral("no");
-    // Struck through while subtitles are off.
-    QFont f = font();
-    f.setStrikeOut(!on);
-    setFont(f);
-    setText(QStringLiteral("CC"));
+    setProperty("subtitlesOn", on);
+    setIcon(subtitleCardIcon(on, Qt::white, 20));
 }
 
 QList<SubtitleMenuEntry> SubtitleMenuButton::entries() const
@@ -172,9 +200,10 @@ void SubtitleMenuButton::addBadgeRow(QMenu& menu, const SubtitleMenuEntry& row)
     line->setObjectName(QStringLiteral("subtitle_menu_badge_row_") + row.value);
     line->setFlat(true);
     line->setCursor(Qt::PointingHandCursor);
-    line->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; background: transparent; }"
+    line->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; min-height: %2px; min-width: 0; text-align: left; background: transparent; }"
                                        "QPushButton:hover { background: %1; }")
-                            .arg(AppColors::css(AppColors::withOpacity(theme.roles.textPrimary, 0.08))));
+                            .arg(AppColors::css(AppColors::withOpacity(theme.roles.textPrimary, 0.08)))
+                            .arg(kRowHeight));
     auto* content = new QHBoxLayout(line);
     // In line with the menu's own rows: the icon at their icon's place, the text at their text's.
     content->setContentsMargins(4, 4, 8, 4);
@@ -195,7 +224,7 @@ void SubtitleMenuButton::addBadgeRow(QMenu& menu, const SubtitleMenuEntry& row)
     content->addWidget(badge);
     for (QLabel* label : line->findChildren<QLabel*>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    line->setMinimumHeight(content->sizeHint().height());
+    line->setMinimumHeight(std::max(kRowHeight, content->sizeHint().height()));
     action->setDefaultWidget(line);
     const QString value = row.value;
     connect(line, &QPushButton::clicked, this, [this, &menu, value] {
@@ -209,15 +238,26 @@ void SubtitleMenuButton::showMenu()
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("video_player_subtitle_menu"));
+    menu.setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding: 0 16px 0 4px; }").arg(kRowHeight));
     for (const SubtitleMenuEntry& row : entries()) {
         switch (row.kind) {
         case SubtitleMenuEntry::Kind::divider: menu.addSeparator(); break;
         case SubtitleMenuEntry::Kind::header: {
-            QAction* action = menu.addAction(row.text);
-            QFont bold = action->font();
+            // A bold title in the text's own colour that cannot be chosen (a disabled entry would
+            // grey it).
+            auto* action = new QWidgetAction(&menu);
+            auto* title = new QLabel(row.text, &menu);
+            title->setObjectName(QStringLiteral("subtitle_menu_header"));
+            QFont bold = title->font();
             bold.setBold(true);
-            action->setFont(bold);
+            title->setFont(bold);
+            title->setMinimumHeight(kRowHeight);
+            title->setContentsMargins(12, 0, 16, 0);
+            title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+            title->setStyleSheet(QStringLiteral("color: %1;").arg(menu.palette().color(QPalette::Active, QPalette::Text).name()));
+            action->setDefaultWidget(title);
             action->setEnabled(false);
+            menu.addAction(action);
             break;
         }
         case SubtitleMenuEntry::Kind::check:

@@ -42,6 +42,8 @@ struct SubtitleMenuCallbacks {
 class SubtitleMenuButton : public QToolButton {
     Q_OBJECT
 public:
+    // Every entry of the menu, the titles included.
+    static constexpr int kRowHeight = 48;
     SubtitleMenuButton(ProviderContainer& container, std::shared_ptr<ShellMediaPlayer> player, SubtitleMenuCallbacks callbacks,
                        QWidget* parent = nullptr);
 
