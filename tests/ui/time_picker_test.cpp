@@ -354,6 +354,22 @@ TEST_F(TimePickerTest, EveryTextOfThePickerReadsOnItsFillInEveryBrandAndTheme)
     }
 }
 
+// A theme switched while the picker is open reaches its typed fields, which carry the colours in
+// a sheet of their own.
+TEST_F(TimePickerTest, AThemeSwitchedWhileThePickerIsOpenRecoloursItsFields)
+{
+    TimePickerDialog picker(QTime(7, 0), {TimePickerEntryMode::input, false, {}});
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    const auto fill = [](const AppThemeData& theme) { return AppColors::css(TimePickerTheme::of(theme).fieldBackground({})); };
+    const AppThemeData dark = AppTheme::darkTheme();
+    ASSERT_NE(fill(AppTheme::lightTheme()), fill(dark));
+    EXPECT_TRUE(picker.hourField()->styleSheet().contains(fill(AppTheme::lightTheme())));
+    AppTheme::install(*qApp, dark);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.hourField()->styleSheet().contains(fill(dark)); }, 2000));
+    EXPECT_TRUE(picker.minuteField()->styleSheet().contains(fill(dark)));
+}
+
 // The picker light, dark, in Arabic and in high contrast, for the screenshots.
 TEST_F(TimePickerTest, ThePickerOverAWindowInEachLookForTheScreenshots)
 {
@@ -367,11 +383,13 @@ TEST_F(TimePickerTest, ThePickerOverAWindowInEachLookForTheScreenshots)
         AppThemeData (*theme)();
         TimePickerEntryMode mode;
         bool use24Hour;
+        const char* typedHour = nullptr;
     };
     const Case cases[] = {
         {"light-dial", "en", Brand::tarvo, &AppTheme::lightTheme, TimePickerEntryMode::dial, false},
         {"dark-dial", "en", Brand::corvanta, &AppTheme::darkTheme, TimePickerEntryMode::dial, false},
         {"light-input", "en", Brand::norpeqx, &AppTheme::lightTheme, TimePickerEntryMode::input, false},
+        {"light-input-error", "en", Brand::corvanta, &AppTheme::lightTheme, TimePickerEntryMode::input, false, "13"},
         {"dark-24-hours", "en", Brand::pelkin, &AppTheme::darkTheme, TimePickerEntryMode::dial, true},
         {"arabic-dial", "ar", Brand::tarvo, &AppTheme::lightTheme, TimePickerEntryMode::dial, false},
         {"arabic-input", "ar", Brand::tarvo, &AppTheme::darkTheme, TimePickerEntryMode::input, false},
@@ -394,6 +412,11 @@ TEST_F(TimePickerTest, ThePickerOverAWindowInEachLookForTheScreenshots)
         picker->setAttribute(Qt::WA_DeleteOnClose);
         picker->open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+        if (c.typedHour) {
+            picker->hourField()->setText(QString::fromLatin1(c.typedHour));
+            picker->okButton()->click();
+            ASSERT_TRUE(picker->showsError());
+        }
         QCoreApplication::processEvents();
         const QRect area = picker->frameGeometry().adjusted(-24, -24, 24, 24);
         window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())

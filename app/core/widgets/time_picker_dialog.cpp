@@ -4,6 +4,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/time_picker_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/fade_slide.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -84,6 +85,19 @@ void drawFocusRing(QPainter& p, const QRectF& box, double radius, QRgb colour)
     p.drawRoundedRect(box.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1), std::max(0.0, radius - 1));
 }
 
+// A part under the pointer: its fill takes a little of its text colour.
+QColor timePickerFill(const QAbstractButton* part, QRgb fill, QRgb text)
+{
+    const QColor plain = QColor::fromRgba(fill);
+    if (!part->isEnabled() || !part->underMouse())
+        return plain;
+    QColor over = QColor::fromRgba(text);
+    // A clear fill (an unchosen AM/PM half) shows the picker behind it.
+    if (plain.alpha() == 0)
+        over.setAlphaF(0.08);
+    return plain.alpha() == 0 ? over : HoverBlend::mix(plain, over, 0.08);
+}
+
 void setSheetOnce(QWidget* widget, const QString& sheet)
 {
     if (widget->styleSheet() != sheet)
@@ -99,6 +113,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(kSelectorSize);
+        setAttribute(Qt::WA_Hover);
     }
 
 protected:
@@ -111,7 +126,7 @@ protected:
         const QRectF box = QRectF(rect());
         const double radius = std::min(look.fieldRadius(), box.height() / 2);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(look.fieldBackground(states)));
+        p.setBrush(timePickerFill(this, look.fieldBackground(states), look.fieldText(states)));
         p.drawRoundedRect(box, radius, radius);
         p.setPen(QColor::fromRgba(look.fieldText(states)));
         p.setFont(AppTypography::textTheme().displayLarge.font(font()));
@@ -141,6 +156,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
         setAccessibleName(text);
     }
 
@@ -156,7 +172,7 @@ protected:
         QPainterPath outline;
         outline.addRoundedRect(QRectF(QPointF(-pos()), QSizeF(control->size())).adjusted(1, 1, -1, -1), radius, radius);
         p.setClipPath(outline);
-        p.fillRect(rect(), QColor::fromRgba(look.periodBackground(states)));
+        p.fillRect(rect(), timePickerFill(this, look.periodBackground(states), look.periodText(states)));
         p.setPen(QColor::fromRgba(look.periodText(states)));
         p.setFont(AppTypography::textTheme().titleMedium.font(font()));
         p.drawText(rect(), Qt::AlignCenter, text());
