@@ -1,5 +1,6 @@
 // The note editor and the schedule picker, driven with keys and clicks, on an injected clock.
 #include "core/l10n/localization.h"
+#include "core/widgets/time_picker_dialog.h"
 #include "features/downloads/presentation/widgets/note_editor_dialog.h"
 #include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
 #include "support/await.h"
@@ -8,9 +9,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,65 @@ TEST_F(DialogsTest, SchedulePickerRecurrenceAndPastTimes)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("schedule-past")));
     click(QStringLiteral("schedule-cancel"));
+    EXPECT_FALSE(awaitTask(std::move(task)));
+}
+
+// The time row opens the clock picker on the selected time; what it picks replaces the hour and
+// minute and keeps the date, and a cancelled picker changes nothing.
+TEST_F(DialogsTest, TheTimeRowOpensTheClockPickerOnTheSelectedTime)
+{
+    struct LocaleBack {
+        QLocale was;
+        ~LocaleBack() { QLocale::setDefault(was); }
+    } back;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Wednesday 18 March 2026, 10:02: the dialog proposes 11:05.
+    const QDateTime clock(QDate(2026, 3, 18), QTime(10, 2));
+    QCoro::Task<std::optional<ScheduleChoice>> task = SchedulePickerDialog::show(nullptr, [&] { return clock; }, {});
+    SchedulePickerDialog* dialog = shownDialog<SchedulePickerDialog>();
+    ASSERT_TRUE(dialog);
+    const auto timeRow = [&] {
+        for (auto* b : dialog->findChildren<QPushButton*>(QStringLiteral("schedule-time")))
+            if (b->isVisible())
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    const auto whenPickerShows = [](std::function<void(TimePickerDialog*)> act) {
+        auto* look = new QTimer(qApp);
+        look->setInterval(5);
+        QObject::connect(look, &QTimer::timeout, [look, act] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* picker = qobject_cast<TimePickerDialog*>(w); picker && picker->isVisible()) {
+                    look->stop();
+                    look->deleteLater();
+                    act(picker);
+                    return;
+                }
+        });
+        look->start();
+    };
+    bool opened = false;
+    whenPickerShows([&](TimePickerDialog* picker) {
+        opened = true;
+        EXPECT_EQ(picker->entryMode(), TimePickerEntryMode::dial);
+        EXPECT_EQ(picker->time(), QTime(11, 5));
+        QTest::mouseClick(picker->dial(), Qt::LeftButton, {}, picker->dial()->placeOfHour(2).toPoint());
+        QTest::mouseClick(picker->dial(), Qt::LeftButton, {}, picker->dial()->placeOfMinute(30).toPoint());
+        picker->pmButton()->click();
+        picker->okButton()->click();
+    });
+    ASSERT_TRUE(timeRow());
+    QTest::mouseClick(timeRow(), Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(dialog->selected(), QDateTime(QDate(2026, 3, 18), QTime(14, 30)));
+
+    whenPickerShows([](TimePickerDialog* picker) {
+        QTest::mouseClick(picker->dial(), Qt::LeftButton, {}, picker->dial()->placeOfHour(7).toPoint());
+        picker->cancelButton()->click();
+    });
+    QTest::mouseClick(timeRow(), Qt::LeftButton);
+    EXPECT_EQ(dialog->selected(), QDateTime(QDate(2026, 3, 18), QTime(14, 30)));
+    dialog->reject();
     EXPECT_FALSE(awaitTask(std::move(task)));
 }
 

@@ -41,7 +41,6 @@
 #include <QSlider>
 #include <QMouseEvent>
 #include <QStyleOptionSlider>
-#include <QTimeEdit>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
@@ -559,11 +558,6 @@ TEST(NetworkDialogs, MinuteOfTheDayAndQuietHourLimits)
     dialog.field()->setText(QStringLiteral(" 2048 "));
     EXPECT_TRUE(dialog.save());
     EXPECT_EQ(dialog.value(), 2048);
-
-    QuietHourPickerDialog picker(1320, QStringLiteral("start"));
-    EXPECT_EQ(picker.minute(), 1320);
-    picker.timeEdit()->setTime(QTime(6, 45));
-    EXPECT_EQ(picker.minute(), 405);
 }
 
 TEST(NetworkDialogs, ProxyListRefusesBadTextDropsDuplicatesAndSizesItsList)

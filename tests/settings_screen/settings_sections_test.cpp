@@ -15,6 +15,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/brand_switch.h"
+#include "core/widgets/time_picker_dialog.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/settings_controls.h"
@@ -31,6 +32,8 @@
 #include <QFuture>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPromise>
@@ -671,6 +674,48 @@ TEST_F(SettingsSectionsTest, QuietHourRowsAndTheCountryRowFollowTheirSwitchesAnd
     auto pelkin = makeScreen(Brand::pelkin, S::advanced);
     EXPECT_FALSE(pelkin->findChild<SettingsRow*>(QStringLiteral("geo_bypass_setting")));
     EXPECT_FALSE(pelkin->findChild<SettingsRow*>(QStringLiteral("geo_bypass_country_setting")));
+}
+
+// The quiet hours are typed into the time picker: what it answers is stored, a cancelled picker
+// stores nothing.
+TEST_F(SettingsSectionsTest, AQuietHourIsTypedIntoTheTimePickerAndCancellingItKeepsTheStoredHour)
+{
+    struct LocaleBack {
+        QLocale was;
+        ~LocaleBack() { QLocale::setDefault(was); }
+    } back;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto screen = makeScreen(Brand::tarvo, S::advanced);
+    const auto value = [&](const char* key) { return screen->findChild<QPushButton*>(QString::fromLatin1(key)); };
+    const auto picker = [&] { return screen->findChild<TimePickerDialog*>(); };
+    tapRow(screen->findChild<SettingsRow*>(QStringLiteral("quiet_hours_setting")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("quiet_hours_start") != nullptr; }, 2000));
+
+    value("quiet_hours_start")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker() && picker()->isVisible(); }, 2000));
+    TimePickerDialog* dialog = picker();
+    EXPECT_EQ(dialog->entryMode(), TimePickerEntryMode::input);
+    EXPECT_EQ(dialog->hourField()->text(), QStringLiteral("10"));
+    EXPECT_EQ(dialog->minuteField()->text(), QStringLiteral("00"));
+    ASSERT_TRUE(dialog->pmButton());
+    EXPECT_TRUE(dialog->pmButton()->isChecked());
+    dialog->hourField()->selectAll();
+    QTest::keyClicks(dialog->hourField(), QStringLiteral("6"));
+    dialog->minuteField()->selectAll();
+    QTest::keyClicks(dialog->minuteField(), QStringLiteral("45"));
+    dialog->amButton()->click();
+    dialog->okButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("quiet_hours_start") && value("quiet_hours_start")->text() == QStringLiteral("6:45 AM"); }, 2000));
+    EXPECT_EQ(notifier->state().quietHoursStart, 405);
+
+    value("quiet_hours_end")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker() && picker()->isVisible(); }, 2000));
+    dialog = picker();
+    QTest::keyClicks(dialog->hourField(), QStringLiteral("9"));
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker() == nullptr; }, 2000));
+    EXPECT_EQ(value("quiet_hours_end")->text(), QStringLiteral("7:00 AM"));
+    EXPECT_EQ(notifier->state().quietHoursEnd, 420);
 }
 
 TEST_F(SettingsSectionsTest, ARowWithoutAnActionKeepsTheBasicPointerAndItsControlWorks)

@@ -59,11 +59,11 @@ const std::map<QString, QString> kSpelledAsInEnglish{
                                           "Original ({lang})|Player|Playlist|Playlists|Proxy|Status|Tags|Volume|"
                                           "{count} item|{count} playlists")},
     {QStringLiteral("de"), QStringLiteral("Audio|Bitrate|Browser|Chat|Codec|Container|Downloads|Extras|Format|Info|"
-                                          "Japan|Limit|Name|Name (A–Z)|Name (Z–A)|Normal|Original|Original ({lang})|"
+                                          "Japan|Limit|Minute|Name|Name (A–Z)|Name (Z–A)|Normal|Original|Original ({lang})|"
                                           "Passphrase|Player|Playlist|Playlists|Position|Proxy|Region|Status|Stream|"
                                           "Support|System|Tags|Version {}|Video|Video {position}|Videos|Container: {value}")},
     {QStringLiteral("fr"), QStringLiteral("Action|Actions|Active|Assistant|Audio|Canada|Codec|Collection|Contact|"
-                                          "Conversation|Date|E-mail|Extras|Football|Format|France|Image|Images|Local|Message|Mode|"
+                                          "Conversation|Date|E-mail|Extras|Football|Format|France|Image|Images|Local|Message|Minute|Mode|"
                                           "Notes|Notifications|Original|Page {page}|Pause|Photos|Playlist|Playlists|Position|"
                                           "Proxy|Science|Source|Sources|Suggestions|Support|Tech|Transition|Type|Version {}|"
                                           "Volume|{count} images|{count} messages|{count} minutes|{count} playlists|"

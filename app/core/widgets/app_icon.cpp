@@ -266,6 +266,15 @@ const std::map<QString, Drawing>& drawings()
              p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
              p.drawPolyline(QPolygonF({{3, 14}, {8, 14}, {9.5, 16.5}, {14.5, 16.5}, {16, 14}, {21, 14}}));
          }},
+        {QStringLiteral("keyboard_outlined"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c, 1.8)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(2.5, 5.5, 19, 13), 2, 2);
+             p.setPen(stroke(c, 2.2));
+             for (const double x : {6.5, 10.0, 13.5, 17.0}) {
+                 p.drawPoint(QPointF(x, 9.5));
+                 p.drawPoint(QPointF(x, 12.5));
+             }
+             p.drawLine(QPointF(8.5, 15.5), QPointF(15.5, 15.5));
+         }},
     };
     return table;
 }

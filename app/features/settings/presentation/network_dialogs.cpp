@@ -17,7 +17,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QRegularExpression>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -330,23 +329,6 @@ void QuietHoursBandwidthDialog::showError(bool error)
     const QRgb colour = error ? AppTheme::installed().scheme.error : AppTheme::installed().scheme.onSurfaceVariant;
     m_helper->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colour)));
 }
-
-QuietHourPickerDialog::QuietHourPickerDialog(int minute, const QString& title, QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("quiet_hour_picker"));
-    setWindowTitle(title);
-    auto* column = new QVBoxLayout(this);
-    m_time = new QTimeEdit(QTime(minute / 60, minute % 60), this);
-    m_time->setObjectName(QStringLiteral("quiet_hour_time"));
-    m_time->setDisplayFormat(QStringLiteral("hh:mm"));
-    column->addWidget(m_time);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-}
-
-int QuietHourPickerDialog::minute() const { return m_time->time().hour() * 60 + m_time->time().minute(); }
 
 namespace {
 

@@ -10,7 +10,6 @@ class QLineEdit;
 class QRadioButton;
 class QListWidget;
 class QVBoxLayout;
-class QTimeEdit;
 
 namespace tarvo {
 
@@ -84,18 +83,6 @@ private:
     QLabel* m_helper = nullptr;
     std::optional<int> m_value;
     bool m_showsError = false;
-};
-
-// Picks a time of day; answers the minute of the day.
-class QuietHourPickerDialog : public QDialog {
-    Q_OBJECT
-public:
-    QuietHourPickerDialog(int minute, const QString& title, QWidget* parent = nullptr);
-    int minute() const;
-    QTimeEdit* timeEdit() const { return m_time; }
-
-private:
-    QTimeEdit* m_time = nullptr;
 };
 
 // The region-bypass country: automatic detection or one of ten countries, one radio entry each.

@@ -20,6 +20,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/reading_arrow.h"
+#include "core/widgets/time_picker_dialog.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/network_dialogs.h"
 #include "features/settings/presentation/settings_backup.h"
@@ -660,10 +661,12 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
             return button;
         };
         auto pickHour = [this, notifier](int minute, const char* titleKey, bool start) {
-            auto* dialog = new QuietHourPickerDialog(minute, l10n(titleKey), this);
+            // The quiet hours are typed: the picker opens on its fields.
+            auto* dialog = new TimePickerDialog(QTime(minute / 60, minute % 60),
+                                                {TimePickerEntryMode::input, std::nullopt, l10n(titleKey)}, this);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             connect(dialog, &QDialog::accepted, this, [dialog, notifier, start] {
-                const int picked = dialog->minute();
+                const int picked = dialog->time().hour() * 60 + dialog->time().minute();
                 detachTask(start ? notifier->updateQuietHoursStart(picked) : notifier->updateQuietHoursEnd(picked));
             });
             dialog->open();

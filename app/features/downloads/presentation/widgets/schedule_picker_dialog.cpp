@@ -9,6 +9,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/leading_icon_button.h"
 #include "core/widgets/reading_arrow.h"
+#include "core/widgets/time_picker_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -17,7 +18,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -49,19 +49,7 @@ std::optional<QDate> calendarPicker(QWidget* parent, QDate initial, QDate first,
 
 std::optional<QTime> timePicker(QWidget* parent, QTime initial)
 {
-    QDialog dialog(parent);
-    auto* column = new QVBoxLayout(&dialog);
-    auto* edit = new QTimeEdit(initial, &dialog);
-    edit->setObjectName(QStringLiteral("schedule-time-edit"));
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    column->addWidget(edit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    column->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return edit->time();
+    return TimePickerDialog::pick(parent, initial);
 }
 
 // The repeat choices wrap so that they stay whole in any language at the dialog's width; the row
