@@ -15,6 +15,7 @@
 #include "core/widgets/modal_dialog_shell.h"
 #include "core/theme/app_theme.h"
 #include "support/test_paths.h"
+#include "support/drawn_arrow.h"
 #include <QGuiApplication>
 #include <QListWidget>
 
@@ -458,12 +459,23 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
     EXPECT_TRUE(QTest::qWaitFor([&] { return cover->primaryImage()->state() == AppCachedImage::State::image; }, 10000));
     EXPECT_EQ(cover->primaryImage()->size(), QSize(184 - 8, 9 * (184 - 8) / 16));
     // The header's actions carry drawn icons before their words, not glyphs typed into them.
-    for (const QString& action : {QStringLiteral("playlist_play_all"), QStringLiteral("playlist_add_media")}) {
+    for (const QString& action : {QStringLiteral("playlist_play_all"), QStringLiteral("playlist_add_media"),
+                                  QStringLiteral("playlist_detail_back")}) {
         auto* button = w->findChild<QPushButton*>(action);
         ASSERT_NE(button, nullptr) << action.toStdString();
         EXPECT_FALSE(button->icon().isNull()) << action.toStdString();
         EXPECT_EQ(button->text(), button->accessibleName()) << action.toStdString();
     }
+    // The way back reads "Playlists" after a drawn chevron that points against the reading direction.
+    auto* back = w->findChild<QPushButton*>(QStringLiteral("playlist_detail_back"));
+    EXPECT_EQ(back->text(), QStringLiteral("Playlists"));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(direction);
+        const QImage chevron = back->icon().pixmap(QSize(20, 20), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(tarvo::test::iconChevronPointing(chevron),
+                  direction == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     // Pictures of the rows in each look, one of them ticked so that the selection bar shows.
     w->toggleDetailSelection(w->detail()->state().items.first());
     const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");

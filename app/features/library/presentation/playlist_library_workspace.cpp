@@ -349,6 +349,8 @@ void PlaylistLibraryWorkspace::tintHeaderActions()
     m_addMedia->setIconSize(QSize(18, 18));
     m_addMedia->setIcon(AppIcon::icon(QStringLiteral("add"), QColor::fromRgba(theme.roles.accent), 18));
     m_detailActions->setIcon(AppIcon::icon(QStringLiteral("more_vert"), QColor::fromRgba(theme.roles.textSecondary), 20));
+    m_detailBack->setIconSize(QSize(20, 20));
+    m_detailBack->setIcon(AppIcon::icon(QStringLiteral("chevron_left"), QColor::fromRgba(theme.roles.textPrimary), 20));
 }
 
 void PlaylistLibraryWorkspace::setMessageIcon(QLabel* text, bool failure)
@@ -510,12 +512,14 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     m_detailView = new QWidget(this);
     auto* column = new QVBoxLayout(m_detailView);
     column->setContentsMargins(0, 0, 0, 0);
+    // The back chevron is a drawing, mirrored while the layout reads right to left; the words alone
+    // name the button.
     auto* back = new QPushButton(m_detailView);
-    const auto nameBack = [back] {
-        back->setText(readingArrow(ReadingArrow::chevronBack, back->layoutDirection()) + QStringLiteral("  ") + wx(QStringLiteral("playlists")));
-    };
-    keepTranslated(nameBack);
-    onReadingDirection(back, nameBack);
+    m_detailBack = back;
+    keepTranslated([back] {
+        back->setText(wx(QStringLiteral("playlists")));
+        back->setAccessibleName(back->text());
+    });
     back->setObjectName(QStringLiteral("playlist_detail_back"));
     back->setFlat(true);
     connect(back, &QPushButton::clicked, this, [this] { closePlaylist(); });
