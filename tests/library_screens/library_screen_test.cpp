@@ -726,6 +726,53 @@ TEST_F(LibraryScreenTest, RowsFetchTheirNetworkPicturesAndFallBackToTheThumbnail
     EXPECT_EQ(server.requestCount(QStringLiteral("/far.png")), 1);
 }
 
+// A card draws the picture a row fetched from the network over its upper part, and the movie icon
+// where the address gives no picture.
+TEST_F(LibraryScreenTest, GridCardsDrawTheirNetworkPictures)
+{
+    tarvo::test::TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    QImage green(320, 180, QImage::Format_RGB32);
+    green.fill(QColor(20, 200, 20));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(green.save(&buffer, "PNG"));
+    server.routeBytes(QStringLiteral("/card.png"), png, "image/png");
+    db::DownloadsCompanion far;
+    far.thumbnail = server.url(QStringLiteral("/card.png")).toString();
+    completedDownload(root, QStringLiteral("card.mp4"), std::nullopt, far);
+    db::DownloadsCompanion broken;
+    broken.thumbnail = server.url(QStringLiteral("/none.png")).toString();
+    completedDownload(root, QStringLiteral("nothing.mp4"), std::nullopt, broken);
+    auto screen = makeScreen();
+    screen->resize(1400, 800);
+    screen->show();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() >= 3; }, 10000));
+    screen->setGridView(true);
+    auto* grid = screen->findChild<QListView*>(QStringLiteral("library_contents_grid"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isVisible(); }, 5000));
+    const auto upperMiddleOf = [&](const QString& name) {
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex card = grid->model()->index(row, 0);
+            if (card.data().toString() != name)
+                continue;
+            const QRect shown = grid->visualRect(card);
+            const QImage drawn = grid->viewport()->grab().toImage();
+            // The picture fills the card above its two lines of words.
+            return drawn.pixelColor(shown.center().x(), shown.top() + (shown.height() - 50) / 2);
+        }
+        return QColor();
+    };
+    const auto isGreen = [](const QColor& c) { return c.green() > 170 && c.red() < 60 && c.blue() < 60; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isGreen(upperMiddleOf(QStringLiteral("card"))); }, 10000));
+    ASSERT_TRUE(server.waitForRequests(2));
+    EXPECT_FALSE(isGreen(upperMiddleOf(QStringLiteral("nothing"))));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/card.png")), 1);
+}
+
 TEST_F(LibraryScreenTest, TheTagDialogGivesTheTextAsTypedOnAddAndIgnoresReturn)
 {
     const QString longTag(300, QLatin1Char('x'));
