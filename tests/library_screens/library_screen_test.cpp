@@ -937,6 +937,11 @@ TEST_F(LibraryScreenTest, AFolderFiveLevelsDeepShowsTheFirstAnOverflowOfTheTopLe
     for (QAction* action : overflow->menu()->actions())
         hidden << action->text();
     EXPECT_EQ(hidden, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    // Each level is a 48-high entry.
+    QMenu* levels = overflow->menu();
+    levels->ensurePolished();
+    levels->adjustSize();
+    EXPECT_GE(levels->actionGeometry(levels->actions().first()).height(), 48);
     // A level from the overflow opens its folder.
     overflow->menu()->actions().at(1)->trigger();
     EXPECT_EQ(state->selection(), LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("B"))}));
@@ -986,6 +991,13 @@ TEST_F(LibraryScreenTest, ACompactToolbarKeepsTheSearchBehindAButtonAndClosingIt
     EXPECT_FALSE(field->isVisible());
     EXPECT_FALSE(scope->isVisible());
     EXPECT_LE(field->maximumWidth(), 220);
+    // The collections pane is an overlay here, opened by an outlined Folders button with its icon.
+    auto* folders = screen->findChild<QPushButton*>(QStringLiteral("library_collections_toggle"));
+    ASSERT_NE(folders, nullptr);
+    EXPECT_TRUE(folders->isVisible());
+    EXPECT_EQ(folders->text(), QStringLiteral("Folders"));
+    EXPECT_EQ(folders->property("variant").toString(), QStringLiteral("outlined"));
+    EXPECT_FALSE(folders->icon().isNull());
     // New folder is a 40 wide icon there, clear of its neighbours in either reading direction.
     auto* newFolder = screen->findChild<QPushButton*>(QStringLiteral("library_new_folder"));
     ASSERT_NE(newFolder, nullptr);
@@ -1937,9 +1949,12 @@ TEST_F(LibraryScreenTest, TheBreadcrumbArrowsPointIntoTheFolderInEitherReadingDi
         ASSERT_NE(breadcrumb, nullptr);
         const auto arrows = [&] {
             QList<QWidget*> found;
-            for (auto* label : breadcrumb->findChildren<QLabel*>())
-                if (tarvo::test::isLoneArrow(label->text()))
+            // Drawn chevrons, not typed ones.
+            for (auto* label : breadcrumb->findChildren<QLabel*>()) {
+                EXPECT_FALSE(tarvo::test::isLoneArrow(label->text()));
+                if (tarvo::test::isArrowIcon(label))
                     found << label;
+            }
             return found;
         };
         ASSERT_TRUE(QTest::qWaitFor([&] { return arrows().size() >= 2; }, 10000));
