@@ -1964,6 +1964,16 @@ TEST_F(LibraryScreenTest, TheBreadcrumbArrowsPointIntoTheFolderInEitherReadingDi
         ASSERT_GE(arrows().size(), 2);
         for (QWidget* arrow : arrows())
             EXPECT_EQ(tarvo::test::drawnArrowPointing(arrow), rightToLeft ? Qt::LeftArrow : Qt::RightArrow);
+        // Drawn 18 px in the meta text colour of the theme in force, also after a switch of theme.
+        for (const AppThemeData& theme : {AppTheme::darkTheme(), AppTheme::lightTheme()}) {
+            AppTheme::install(*qApp, theme);
+            QCoreApplication::processEvents();
+            ASSERT_GE(arrows().size(), 2);
+            auto* chevron = static_cast<QLabel*>(arrows().front());
+            EXPECT_EQ(chevron->size(), QSize(18, 18));
+            const QImage ink = chevron->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_LE(tarvo::test::nearestInk(ink, ink.rect(), QColor::fromRgb(AppColors::muted(theme.brightness))), 12);
+        }
         Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
     }
 }

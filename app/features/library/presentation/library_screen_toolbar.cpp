@@ -103,6 +103,13 @@ void checkLibraryChoice(QToolButton* button, int index)
         values[i]->setIcon(i == index ? check : QIcon(blank));
 }
 
+// A chevron between two parts of the breadcrumb, in the meta text colour of the theme in force.
+void drawLibraryBreadcrumbChevron(QLabel* chevron)
+{
+    const QColor meta = QColor::fromRgb(AppColors::muted(AppTheme::installed().brightness));
+    chevron->setPixmap(AppIcon::icon(QStringLiteral("chevron_right"), meta, 18).pixmap(18, 18));
+}
+
 } // namespace
 
 QWidget* LibraryScreen::buildToolbar()
@@ -254,10 +261,7 @@ void LibraryScreen::rebuildBreadcrumb()
             auto* chevron = new QLabel(m_breadcrumb);
             chevron->setProperty("readingArrow", true);
             chevron->setFixedSize(18, 18);
-            const QColor meta = QColor::fromRgb(AppColors::muted(AppTheme::installed().brightness));
-            onReadingDirection(chevron, [chevron, meta] {
-                chevron->setPixmap(AppIcon::icon(QStringLiteral("chevron_right"), meta, 18).pixmap(18, 18));
-            });
+            onReadingDirection(chevron, [chevron] { drawLibraryBreadcrumbChevron(chevron); });
             m_breadcrumbRow->addWidget(chevron, 0, Qt::AlignVCenter);
         }
         firstShown = false;
@@ -401,6 +405,9 @@ void LibraryScreen::retintToolbar()
     m_searchIcon->setIcon(AppIcon::icon(QStringLiteral("search"), muted, 18));
     m_closeSearch->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), muted, 18));
     m_searchToggle->setIcon(AppIcon::icon(QStringLiteral("search"), QColor::fromRgb(installedRole(&AppSemanticColors::textPrimary)), 20));
+    for (QLabel* chevron : m_breadcrumb->findChildren<QLabel*>())
+        if (chevron->property("readingArrow").toBool())
+            drawLibraryBreadcrumbChevron(chevron);
     showToolbarChoices();
 }
 

@@ -350,7 +350,7 @@ void PlaylistLibraryWorkspace::tintHeaderActions()
     m_addMedia->setIcon(AppIcon::icon(QStringLiteral("add"), QColor::fromRgba(theme.roles.accent), 18));
     m_detailActions->setIcon(AppIcon::icon(QStringLiteral("more_vert"), QColor::fromRgba(theme.roles.textSecondary), 20));
     m_detailBack->setIconSize(QSize(20, 20));
-    m_detailBack->setIcon(AppIcon::icon(QStringLiteral("chevron_left"), QColor::fromRgba(theme.roles.textPrimary), 20));
+    m_detailBack->setIcon(AppIcon::icon(QStringLiteral("chevron_left"), QColor::fromRgba(theme.roles.accent), 20));
 }
 
 void PlaylistLibraryWorkspace::setMessageIcon(QLabel* text, bool failure)
@@ -521,6 +521,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
         back->setAccessibleName(back->text());
     });
     back->setObjectName(QStringLiteral("playlist_detail_back"));
+    back->setProperty("variant", QStringLiteral("text"));
     back->setFlat(true);
     connect(back, &QPushButton::clicked, this, [this] { closePlaylist(); });
     column->addWidget(back, 0, Qt::AlignLeft);
