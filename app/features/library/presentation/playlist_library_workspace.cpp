@@ -573,8 +573,11 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     actions->addWidget(m_addMedia);
     auto* more = new QToolButton(m_detailView);
     m_detailActions = more;
+    more->setObjectName(QStringLiteral("playlist_detail_menu"));
     more->setIconSize(QSize(20, 20));
     more->setPopupMode(QToolButton::InstantPopup);
+    // The dots alone say that a menu opens, as on each row.
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(more);
     QAction* rename = menu->addAction(QString(), this, [this] {
         if (m_open)
