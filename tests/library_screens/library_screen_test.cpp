@@ -2568,6 +2568,12 @@ TEST_F(LibraryScreenTest, MovingFilesOffersUnsortedFirstThenEveryFolder)
     EXPECT_EQ(moveChoices.front().front(), std::pair(QString(), l10n(QStringLiteral("library.unsorted"))));
     EXPECT_EQ(moveChoices.front().size(), screen->collections().size() + 1);
     EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("top.mp4"))));
+
+    // While the library cannot be written no folder is asked for: the user hears why at once.
+    state->setStorageOffline(true);
+    awaitTask(screen->moveSelectedItems());
+    EXPECT_EQ(moveChoices.size(), 1);
+    state->setStorageOffline(false);
 }
 
 TEST_F(LibraryScreenTest, ADropWhoseIdsAreNotAllOnThePageMovesNothing)
@@ -3135,6 +3141,21 @@ TEST_F(LibraryScreenTest, AFilesMenuAmongSeveralChosenIsItsOwn)
                                     QStringLiteral("Move to folder"), QStringLiteral("Add to playlist"),
                                     QStringLiteral("File details")}));
     EXPECT_EQ(screen->selectedItemIds().size(), 2) << "the choice stays as it was";
+
+    // Its Move to folder asks for that file alone and leaves the choice as it was.
+    moveTarget = std::nullopt;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Move to folder"))
+                action->trigger();
+        menu->close();
+    });
+    QTest::keyClick(table, Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moveChoices.size() == 1; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->selectedItemIds().size(), 2) << "a file's own move keeps the choice";
 }
 
 // The inspector's preview shows the download's picture, and where that file cannot be read, the

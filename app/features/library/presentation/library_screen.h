@@ -235,6 +235,8 @@ public:
     QCoro::Task<> importMedia(bool folder, std::optional<QString> collectionId);
     QCoro::Task<> moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId);
     QCoro::Task<> moveSelectedItems();
+    // Asks where these items go, once the library may be written, and moves them there.
+    QCoro::Task<> moveItemsToAskedFolder(QStringList mediaIds);
     QCoro::Task<bool> relinkItem(QString mediaId);
     QCoro::Task<> addItemsToPlaylist(QStringList mediaIds);
     void openItem(const QString& mediaId);

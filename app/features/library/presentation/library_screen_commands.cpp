@@ -378,9 +378,19 @@ QCoro::Task<> LibraryScreen::moveItems(QStringList mediaIds, std::optional<QStri
 
 QCoro::Task<> LibraryScreen::moveSelectedItems()
 {
+    QCoro::Task<> moving = moveItemsToAskedFolder(selectedItemIds());
+    co_await moving;
+}
+
+QCoro::Task<> LibraryScreen::moveItemsToAskedFolder(QStringList ids)
+{
     QPointer<LibraryScreen> self(this);
-    const QStringList ids = selectedItemIds();
     if (ids.isEmpty())
+        co_return;
+    // No folder is asked for while the library cannot be written (an operation running, the
+    // storage offline, the root not confirmed); the move itself asks again.
+    QCoro::Task<bool> gate = ensureWritableLibraryRoot();
+    if (!co_await gate || !self)
         co_return;
     // No folder first (the files become unsorted), then every folder, the one they are in too.
     QList<std::pair<QString, QString>> choices{{QString(), lx(QStringLiteral("unsorted"))}};
@@ -743,10 +753,9 @@ void LibraryScreen::addFileActions(QMenu& menu, const QString& id)
     menu.addAction(lx(QStringLiteral("openFile")), this, [this, id] { openItem(id); });
     menu.addAction(lx(QStringLiteral("showInFolder")), this, [this, id] { revealItem(id); });
     menu.addSeparator();
-    menu.addAction(lx(QStringLiteral("moveToCollection")), this, [this, id] {
-        selectItems({id});
-        QCoro::connect(moveSelectedItems(), this, [] {});
-    });
+    // This file alone, whatever else is chosen; the choice stays as it was.
+    menu.addAction(lx(QStringLiteral("moveToCollection")), this,
+                   [this, id] { QCoro::connect(moveItemsToAskedFolder({id}), this, [] {}); });
     if (m_services.addToPlaylist)
         menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, id] {
             QCoro::connect(addItemsToPlaylist({id}), this, [] {});
