@@ -1397,6 +1397,36 @@ TEST_F(LibraryScreenTest, AStoredNameThatClimbsOutOfItsFolderIsRefusedWithTheLog
     EXPECT_EQ(QGuiApplication::clipboard()->text(), screen->items().front().fullPath());
 }
 
+// A file deleted after the list was drawn is looked for again when it is opened: the user is told
+// it is not where it was saved, nothing is started, and its row is marked missing at once.
+TEST_F(LibraryScreenTest, OpeningAFileGoneSinceTheListWasDrawnSaysSoAndMarksItsRow)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString music = collectionId(QStringLiteral("Music"));
+    screen->navigator().selectNode(LibraryCollectionSelection{music});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screen->items().size() == 1 && screen->items().front().filename == QStringLiteral("song.mp3");
+    }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    const auto songMissing = [&] {
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QModelIndex index = table->model()->index(row, 0);
+            if (index.data().toString() == QStringLiteral("song"))
+                return index.data(library_screen::kMissingRole).toBool();
+        }
+        return false;
+    };
+    ASSERT_FALSE(songMissing());
+    ASSERT_TRUE(QFile::remove(QDir(root).filePath(QStringLiteral("Music/song.mp3"))));
+    screen->openItem(screen->items().front().id);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return libraryScreenSnackText(screen.get()).startsWith(l10n(QStringLiteral("library.fileMissingAtSavedLocation")));
+    }, 5000)) << libraryScreenSnackText(screen.get()).toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(songMissing());
+}
+
 TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)
 {
     const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));

@@ -430,6 +430,8 @@ QCoro::Task<> LibraryScreen::openItemFile(QString mediaId)
     // The list may be older than the disk: the file is looked for again.
     if (!QFileInfo(*path).isFile()) {
         showError(lx(QStringLiteral("fileMissingAtSavedLocation")));
+        // The rows look at the disk again, so this one is marked missing now.
+        rebuildContents();
         co_return;
     }
     QPointer<LibraryScreen> self(this);
