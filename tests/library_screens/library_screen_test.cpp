@@ -1507,6 +1507,15 @@ TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode
         const QStringList list = screen->selectedItemIds();
         return QSet<QString>(list.begin(), list.end());
     };
+    // Without an anchor a Shift click selects as a plain click would, and sets no anchor.
+    click(2, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), ids({2}));
+    click(4, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), ids({4}));
+    // A Ctrl click on the only chosen item leaves none chosen, and none inspected.
+    click(4, Qt::ControlModifier);
+    EXPECT_TRUE(selected().isEmpty());
+    EXPECT_EQ(screen->inspectedItemId(), std::nullopt);
     click(1, Qt::NoModifier);
     EXPECT_EQ(selected(), ids({1}));
     EXPECT_EQ(screen->inspectedItemId(), items[1].id);
@@ -1517,6 +1526,12 @@ TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode
     click(2, Qt::ControlModifier);
     EXPECT_EQ(selected(), ids({0, 1, 3}));
     EXPECT_EQ(screen->inspectedItemId(), std::nullopt);
+    // Ctrl with Shift adds the range from the anchor (the last plain or Ctrl click) to what is chosen.
+    click(4, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selected(), ids({0, 1, 2, 3, 4}));
+    // Shift alone replaces what is chosen by the range.
+    click(3, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), ids({2, 3}));
     // Ctrl+A takes the whole page, Escape none.
     table->setFocus();
     QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);

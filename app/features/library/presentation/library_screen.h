@@ -235,6 +235,10 @@ public:
     QCoro::Task<> importMedia(bool folder, std::optional<QString> collectionId);
     QCoro::Task<> moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId);
     QCoro::Task<> moveSelectedItems();
+    // A press on an item chooses as the keys held say: Ctrl or Meta toggles it, Shift takes the
+    // range from the anchor (replacing what is chosen, or adding to it with Ctrl too); a plain
+    // press chooses it alone.
+    void chooseItemByPress(const QString& mediaId, Qt::KeyboardModifiers modifiers);
     // Asks where these items go, once the library may be written, and moves them there.
     QCoro::Task<> moveItemsToAskedFolder(QStringList mediaIds);
     QCoro::Task<bool> relinkItem(QString mediaId);
@@ -374,6 +378,8 @@ private:
     double m_treeWidth = 280;
     double m_inspectorWidth = 320;
     std::optional<QString> m_inspectedItemId;
+    // Where a Shift click's range starts: the item of the last plain or Ctrl click.
+    std::optional<QString> m_selectionAnchorId;
     QSet<QString> m_expanded{QStringLiteral("__library_root__")};
     LibraryExplorerLayout m_layout;
     std::optional<bool> m_selectedFolderAvailable;
