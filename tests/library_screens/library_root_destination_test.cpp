@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <QPointer>
+#include <QLineEdit>
 
 #include "library/library_test_support.h"
 
@@ -683,6 +685,50 @@ TEST_F(LibraryTest, DestinationArrowsTakePressesInA32PixelSquareWithoutChoosing)
         }
         popover.close();
     }
+}
+
+// The popover's own name dialog: a field of at most 120 characters that has the focus, Cancel and
+// a filled Create, and Enter gives the name trimmed; the new collection is chosen.
+TEST_F(LibraryTest, DestinationNameDialogTakesATrimmedNameOnEnter)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    QDir().mkpath(root);
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    QWidget window;
+    window.resize(1100, 760);
+    window.show();
+    LibraryDestinationPopover popover(services, root, std::nullopt, std::nullopt, false, true, &window);
+    awaitTask(popover.loadCollections());
+    int maxLength = 0;
+    bool focused = false;
+    QString createVariant;
+    QTimer::singleShot(0, &window, [&] {
+        QPointer<QDialog> dialog;
+        if (!QTest::qWaitFor([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QStringLiteral("library_new_collection_dialog") && w->isVisible())
+                        dialog = static_cast<QDialog*>(w);
+                return !dialog.isNull();
+            }, 5000))
+            return;
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("library_new_collection_name"));
+        maxLength = field->maxLength();
+        focused = QTest::qWaitFor([&] { return field->hasFocus(); }, 2000);
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == l10n(QStringLiteral("library.create")))
+                createVariant = b->property("variant").toString();
+        QTest::keyClicks(field, QStringLiteral("  Fresh  "));
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    awaitTask(popover.createFolder());
+    EXPECT_EQ(maxLength, 120);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(createVariant, QStringLiteral("filled"));
+    ASSERT_TRUE(popover.choice());
+    EXPECT_EQ(popover.choice()->type, LibraryDestinationChoiceType::collection);
+    EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Fresh"))).isDir());
 }
 
 TEST_F(LibraryTest, DestinationPopoverScreenshots)

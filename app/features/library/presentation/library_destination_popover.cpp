@@ -66,6 +66,7 @@ std::optional<QString> askCollectionNameInDialog(QWidget* parent, QString title)
     buttons->addButton(l10n("common.cancel"), QDialogButtonBox::RejectRole);
     QPushButton* create = buttons->addButton(destinationText(QStringLiteral("create")), QDialogButtonBox::AcceptRole);
     create->setDefault(true);
+    create->setProperty("variant", QStringLiteral("filled"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     column->addWidget(buttons);
