@@ -2528,6 +2528,23 @@ TEST_F(LibraryScreenTest, AMissingFolderIsRecreatedFromItsBannerAndTheUserIsTold
     EXPECT_TRUE(inTone);
     EXPECT_EQ(glyph.deviceIndependentSize().toSize(), QSize(18, 18));
     EXPECT_FALSE(banner->findChild<QPushButton*>(QStringLiteral("library_recreate_collection_directory"))->icon().isNull());
+    // A theme switched live draws the banner, its border and its glyph in that theme's tone.
+    const AppThemeData before = AppTheme::installed();
+    AppTheme::install(*qApp, before.brightness == Brightness::dark ? AppTheme::lightTheme() : AppTheme::darkTheme());
+    QCoreApplication::processEvents();
+    const QColor switched = QColor::fromRgba(AppTheme::installed().scheme.error);
+    ASSERT_NE(switched.rgb(), error.rgb());
+    const QImage redrawn = banner->findChild<QLabel*>(QStringLiteral("library_collection_unavailable_icon"))->pixmap().toImage();
+    bool inNewTone = false;
+    for (int y = 0; y < redrawn.height() && !inNewTone; ++y)
+        for (int x = 0; x < redrawn.width() && !inNewTone; ++x)
+            inNewTone = qAlpha(redrawn.pixel(x, y)) > 200 && QColor(redrawn.pixel(x, y)).rgb() == switched.rgb();
+    EXPECT_TRUE(inNewTone);
+    EXPECT_TRUE(banner->styleSheet().contains(
+        QStringLiteral("rgba(%1, %2, %3, ").arg(switched.red()).arg(switched.green()).arg(switched.blue())))
+        << banner->styleSheet().toStdString();
+    AppTheme::install(*qApp, before);
+    QCoreApplication::processEvents();
     // One line: in a narrow window its text ends in an ellipsis rather than wrapping.
     auto* said = banner->findChild<QLabel*>(QStringLiteral("library_collection_unavailable_text"));
     ASSERT_NE(said, nullptr);

@@ -293,6 +293,8 @@ private:
     void toggleSearch();
     // The drawn glyphs take the colours of the theme in force.
     void retintToolbar();
+    // Draws the banners in the tones of the theme in force.
+    void retintBanners();
     void showViewToggle();
     void fetchRowThumbnail(const QString& address);
     void showSearchControls();
