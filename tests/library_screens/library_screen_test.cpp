@@ -2933,6 +2933,16 @@ TEST_F(LibraryScreenTest, TheFooterCountsTheChosenFiles)
     screen->selectItems({screen->items().front().id, screen->items().back().id});
     EXPECT_TRUE(footerSelected->isVisible()) << screen->selectedItemIds().size();
     EXPECT_EQ(footerSelected->text(), lxpOf(QStringLiteral("selectedPlain"), 2));
+    // In the accent colour of the theme in force, also of one switched live.
+    const AppThemeData before = AppTheme::installed();
+    for (const AppThemeData& theme : {AppTheme::darkTheme(), AppTheme::lightTheme()}) {
+        AppTheme::install(*qApp, theme);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(footerSelected->styleSheet().contains(QColor::fromRgba(theme.scheme.primary).name()))
+            << footerSelected->styleSheet().toStdString();
+    }
+    AppTheme::install(*qApp, before);
+    QCoreApplication::processEvents();
     screen->selectItems({});
     EXPECT_FALSE(footerSelected->isVisible());
 }

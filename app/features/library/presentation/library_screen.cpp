@@ -163,7 +163,7 @@ void LibraryScreen::buildExplorer()
     // lighter (8 % and 40 %); the glyph in the tone itself (an eight-digit name would put the alpha
     // first and read as another colour).
     // A one-line banner cuts its text with an ellipsis; the others wrap.
-    // The tone is named, not held: a theme switched live draws the banners anew (retintBanners).
+    // The tone is named, not held: a theme switched live draws the banners anew (retintTones).
     auto banner = [this, outer](const QString& name, const QString& icon, QLabel*& text, const QString& tone,
                                 bool oneLine, double fill = 0.10, double edge = 0.45) {
         auto* box = new QWidget(this);
@@ -212,7 +212,7 @@ void LibraryScreen::buildExplorer()
     m_recreateButton->setObjectName(QStringLiteral("library_recreate_collection_directory"));
     m_recreateButton->setFlat(true);
     m_recreateButton->setIconSize(QSize(17, 17));
-    retintBanners();
+    retintTones();
     static_cast<QHBoxLayout*>(m_unavailableBanner->layout())->addWidget(m_recreateButton);
     connect(m_recreateButton, &QPushButton::clicked, this, [this] {
         const auto* c = std::get_if<LibraryCollectionSelection>(&m_state->selection());
@@ -545,11 +545,11 @@ void LibraryScreen::changeEvent(QEvent* event)
         applyLayout();
     if (event->type() == QEvent::PaletteChange && m_searchToggle) {
         retintToolbar();
-        retintBanners();
+        retintTones();
     }
 }
 
-void LibraryScreen::retintBanners()
+void LibraryScreen::retintTones()
 {
     const AppThemeData theme = AppTheme::installed();
     for (QWidget* box : {m_recoveryBanner, m_offlineBanner, m_unavailableBanner}) {
@@ -575,6 +575,12 @@ void LibraryScreen::retintBanners()
     const QColor primary = QColor::fromRgba(theme.scheme.primary);
     m_recoveryRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), primary, 17));
     m_recreateButton->setIcon(AppIcon::icon(QStringLiteral("create_new_folder"), primary, 17));
+    // Built after the banners: drawn here again once a theme is switched.
+    if (m_footerSelected)
+        m_footerSelected->setStyleSheet(QStringLiteral("color: %1;").arg(primary.name()));
+    if (auto* emptyIcon = findChild<QLabel*>(QStringLiteral("library_empty_icon")))
+        emptyIcon->setPixmap(AppIcon::icon(QStringLiteral("video_library"), QColor::fromRgba(theme.roles.textMuted), 48)
+                                 .pixmap(48, 48));
 }
 
 bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)

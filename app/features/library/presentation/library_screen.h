@@ -293,8 +293,9 @@ private:
     void toggleSearch();
     // The drawn glyphs take the colours of the theme in force.
     void retintToolbar();
-    // Draws the banners in the tones of the theme in force.
-    void retintBanners();
+    // Draws the banners, the footer's count of chosen files and the empty place's glyph in the tones
+    // of the theme in force.
+    void retintTones();
     void showViewToggle();
     void fetchRowThumbnail(const QString& address);
     void showSearchControls();
