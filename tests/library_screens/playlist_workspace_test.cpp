@@ -789,6 +789,39 @@ TEST(PlaylistOrganizationDialogTest, TheRefusalTakesTheErrorColourAndTheNoteItsB
     EXPECT_FALSE(dialog.scope());
 }
 
+// A title far longer than the row keeps to its one line, cut with an ellipsis, and leaves the
+// duration, status, play and actions cells whole inside the row.
+TEST_F(PlaylistWorkspaceTest, ALongTitleKeepsToOneLineAndLeavesTheRowsOtherCellsWhole)
+{
+    const QList<qint64> ids = playlistOf(QStringLiteral("user_long"), QStringLiteral("Long"), 1);
+    const QString title = QString(40, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("A very long title "));
+    execute(QStringLiteral("UPDATE downloads SET title = '%1' WHERE id = %2").arg(title).arg(ids[0]));
+    auto w = makeWorkspace();
+    w->resize(1000, 700);
+    PlaylistOverviewController& overview = *w->overview();
+    w->openPlaylistItem(overview.state().items.first());
+    idle(*w->detail());
+    QWidget* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* found : w->findChildren<QWidget*>())
+            if (found->objectName().startsWith(QStringLiteral("playlist_detail_item_")) && found->isVisible())
+                row = found;
+        return row != nullptr;
+    }, 10000));
+    QCoreApplication::processEvents();
+    for (const QString& cell : {QStringLiteral("playlist_detail_status"), QStringLiteral("playlist_detail_play"),
+                                QStringLiteral("playlist_detail_actions")}) {
+        auto* shown = row->findChild<QWidget*>(cell);
+        ASSERT_NE(shown, nullptr) << cell.toStdString();
+        EXPECT_TRUE(row->rect().contains(QRect(shown->mapTo(row, QPoint(0, 0)), shown->size())))
+            << cell.toStdString() << " at " << shown->mapTo(row, QPoint(0, 0)).x() << " in a row " << row->width() << " wide";
+    }
+    bool cut = false;
+    for (QLabel* label : row->findChildren<QLabel*>())
+        cut = cut || label->text().endsWith(QChar(0x2026));
+    EXPECT_TRUE(cut);
+}
+
 // Both searches fold case in every script: "über" finds the playlist "Über Musik", and in it
 // "ärger" finds the entry titled "Ärger im Paradies".
 TEST_F(PlaylistWorkspaceTest, SearchesFindTitlesWhoseCapitalsAreBeyondAToZ)

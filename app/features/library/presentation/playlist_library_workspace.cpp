@@ -976,7 +976,10 @@ void PlaylistLibraryWorkspace::renderDetail()
             cells->addSpacing(8);
             auto* text = new QVBoxLayout();
             const QString name = item.title && !item.title->isEmpty() ? *item.title : item.filename;
-            text->addWidget(plainLabel(name, row));
+            // One line, cut with an ellipsis where the row is too narrow for it.
+            auto* title = new OneLineLabel(name, row);
+            title->setObjectName(QStringLiteral("playlist_row_title"));
+            text->addWidget(title);
             auto* meta = plainLabel(item.platform.value_or(wx(QStringLiteral("unknownPlatform"))) + QStringLiteral("  ·  ") +
                                         playlistFileKind(item.filename),
                                     row);
