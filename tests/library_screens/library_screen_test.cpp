@@ -2897,6 +2897,7 @@ TEST_F(LibraryScreenTest, AFolderRowOpensOnAClickAndHasItsOwnMenuAndKeys)
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions())
             entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        EXPECT_GE(menu->actionGeometry(menu->actions().front()).height(), 48);
         menu->close();
     });
     Q_EMIT table->customContextMenuRequested(cell.center());
@@ -3206,6 +3207,8 @@ TEST_F(LibraryScreenTest, AFilesMenuAmongSeveralChosenIsItsOwn)
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions())
             entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        // Each entry is 48 high.
+        EXPECT_GE(menu->actionGeometry(menu->actions().front()).height(), 48);
         menu->close();
     });
     QTest::keyClick(table, Qt::Key_Menu);

@@ -752,6 +752,8 @@ void LibraryScreen::showTreeMenu(const QPoint& position)
 
 void LibraryScreen::addFileActions(QMenu& menu, const QString& id)
 {
+    // The contents' menus have 48-high entries.
+    menu.setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     menu.addAction(lx(QStringLiteral("openFile")), this, [this, id] { openItem(id); });
     menu.addAction(lx(QStringLiteral("showInFolder")), this, [this, id] { revealItem(id); });
     menu.addSeparator();
@@ -774,6 +776,7 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
         const QString id = at.data(kNodeRole).toString();
         const auto start = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); };
         QMenu menu(this);
+        menu.setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
         menu.addAction(lx(QStringLiteral("open")), this, [this, id] { selectNode(LibraryCollectionSelection{id}, false); });
         menu.addSeparator();
         menu.addAction(lx(QStringLiteral("rename")), this, [this, id, start] { start(renameCollection(id)); });
