@@ -992,6 +992,22 @@ TEST_F(LibraryScreenTest, ACompactToolbarKeepsTheSearchBehindAButtonAndClosingIt
     EXPECT_FALSE(scope->isVisible());
     EXPECT_LE(field->maximumWidth(), 220);
     // The collections pane is an overlay here, opened by an outlined Folders button with its icon.
+    // Back, Up and the pager's steps show drawn arrows, not the style's.
+    const QImage unknown = AppIcon::icon(QStringLiteral("no_such_drawing"), Qt::black, 20).pixmap(20, 20).toImage();
+    for (const QString& name : {QStringLiteral("library_back"), QStringLiteral("library_up"),
+                                QStringLiteral("library_previous_page"), QStringLiteral("library_next_page")}) {
+        auto* button = screen->findChild<QToolButton*>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        const QImage shown = button->icon().pixmap(20, 20).toImage();
+        const QImage style = screen->style()->standardIcon(name == QStringLiteral("library_back") ? QStyle::SP_ArrowBack
+                                                           : name == QStringLiteral("library_up") ? QStyle::SP_ArrowUp
+                                                           : name == QStringLiteral("library_next_page") ? QStyle::SP_ArrowRight
+                                                                                                          : QStyle::SP_ArrowLeft)
+                                 .pixmap(20, 20)
+                                 .toImage();
+        EXPECT_NE(shown, style) << name.toStdString();
+        EXPECT_NE(shown.convertToFormat(QImage::Format_ARGB32), unknown.convertToFormat(QImage::Format_ARGB32)) << name.toStdString();
+    }
     auto* folders = screen->findChild<QPushButton*>(QStringLiteral("library_collections_toggle"));
     ASSERT_NE(folders, nullptr);
     EXPECT_TRUE(folders->isVisible());

@@ -393,6 +393,16 @@ void LibraryScreen::retintToolbar()
         button->setStyleSheet(box);
     m_newFolder->setIcon(AppIcon::icon(QStringLiteral("create_new_folder"), ink, 20));
     m_foldersToggle->setIcon(AppIcon::icon(QStringLiteral("folder"), ink, 20));
+    // Back and the pager's steps turn round while the application reads right to left.
+    for (const auto& [button, glyph] : {std::pair{m_back, QStringLiteral("arrow_back")},
+                                        std::pair{m_up, QStringLiteral("arrow_upward")},
+                                        std::pair{m_prevPage, QStringLiteral("chevron_left")},
+                                        std::pair{m_nextPage, QStringLiteral("chevron_right")}}) {
+        if (!button)
+            continue;
+        button->setIconSize(QSize(20, 20));
+        button->setIcon(AppIcon::icon(glyph, ink, 20));
+    }
     showViewToggle();
     for (QToolButton* choice : {m_scope, m_filter, m_sort}) {
         choice->setStyleSheet(box);
