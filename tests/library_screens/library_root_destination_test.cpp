@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <QPointer>
+#include <QLineEdit>
 
 #include "library/library_test_support.h"
 
@@ -623,6 +625,110 @@ TEST_F(LibraryTest, DestinationRowsDrawTheirFoldersAndTheirArrowsSayWhatTheyDo)
     const QImage closed = tree->viewport()->grab().toImage();
     EXPECT_NE(open.copy(iconPart(mediaRow)), closed.copy(iconPart(mediaRow)));
     QToolTip::hideText();
+}
+
+// A press within 32 by 32 about a row's arrow opens or closes its folder and chooses nothing, in
+// either reading direction, though the arrow's slot is only 20 wide; a press beyond that square on
+// the row chooses the folder.
+TEST_F(LibraryTest, DestinationArrowsTakePressesInA32PixelSquareWithoutChoosing)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    QDir().mkpath(root);
+    const LibraryCollection media = create(QStringLiteral("Media"));
+    create(QStringLiteral("Photos"), media.id);
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    QWidget window;
+    window.resize(1100, 760);
+    window.show();
+    struct Case {
+        Qt::LayoutDirection direction;
+        QPoint fromArrow; // towards the row's text along the reading direction, and down
+        bool toggles;
+    };
+    const QList<Case> cases = {
+        {Qt::LeftToRight, QPoint(0, 0), true},    {Qt::LeftToRight, QPoint(15, 0), true},
+        {Qt::LeftToRight, QPoint(-15, 0), true},  {Qt::LeftToRight, QPoint(0, 15), true},
+        {Qt::LeftToRight, QPoint(15, -15), true}, {Qt::LeftToRight, QPoint(19, 0), false},
+        {Qt::RightToLeft, QPoint(15, 0), true},   {Qt::RightToLeft, QPoint(-15, 0), true},
+        {Qt::RightToLeft, QPoint(19, 0), false},
+    };
+    for (const Case& c : cases) {
+        const QString label = QStringLiteral("%1 %2,%3")
+                                  .arg(c.direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
+                                  .arg(c.fromArrow.x())
+                                  .arg(c.fromArrow.y());
+        LibraryDestinationPopover popover(services, root, std::nullopt, std::nullopt, false, true, &window);
+        popover.setLayoutDirection(c.direction);
+        awaitTask(popover.loadCollections());
+        popover.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+        QTreeView* tree = popover.treeView();
+        const QModelIndex mediaRow = tree->model()->index(0, 0, tree->model()->index(0, 0));
+        ASSERT_TRUE(mediaRow.isValid());
+        const bool wasOpen = tree->isExpanded(mediaRow);
+        const QRect item = tree->visualRect(mediaRow);
+        const int slot = tree->indentation();
+        const bool rtl = c.direction == Qt::RightToLeft;
+        const QPoint arrow(rtl ? item.right() + 1 + slot / 2 : item.left() - slot / 2, item.center().y());
+        const QPoint at = arrow + QPoint(rtl ? -c.fromArrow.x() : c.fromArrow.x(), c.fromArrow.y());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        if (c.toggles) {
+            EXPECT_NE(tree->isExpanded(mediaRow), wasOpen) << label.toStdString();
+            EXPECT_FALSE(popover.choice()) << label.toStdString();
+            EXPECT_TRUE(popover.isVisible()) << label.toStdString();
+        } else {
+            EXPECT_EQ(tree->isExpanded(mediaRow), wasOpen) << label.toStdString();
+            ASSERT_TRUE(popover.choice()) << label.toStdString();
+            EXPECT_EQ(popover.choice()->collectionId, media.id) << label.toStdString();
+        }
+        popover.close();
+    }
+}
+
+// The popover's own name dialog: a field of at most 120 characters that has the focus, Cancel and
+// a filled Create, and Enter gives the name trimmed; the new collection is chosen.
+TEST_F(LibraryTest, DestinationNameDialogTakesATrimmedNameOnEnter)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    QDir().mkpath(root);
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    QWidget window;
+    window.resize(1100, 760);
+    window.show();
+    LibraryDestinationPopover popover(services, root, std::nullopt, std::nullopt, false, true, &window);
+    awaitTask(popover.loadCollections());
+    int maxLength = 0;
+    bool focused = false;
+    QString createVariant;
+    QTimer::singleShot(0, &window, [&] {
+        QPointer<QDialog> dialog;
+        if (!QTest::qWaitFor([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QStringLiteral("library_new_collection_dialog") && w->isVisible())
+                        dialog = static_cast<QDialog*>(w);
+                return !dialog.isNull();
+            }, 5000))
+            return;
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("library_new_collection_name"));
+        maxLength = field->maxLength();
+        focused = QTest::qWaitFor([&] { return field->hasFocus(); }, 2000);
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == l10n(QStringLiteral("library.create")))
+                createVariant = b->property("variant").toString();
+        QTest::keyClicks(field, QStringLiteral("  Fresh  "));
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    awaitTask(popover.createFolder());
+    EXPECT_EQ(maxLength, 120);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(createVariant, QStringLiteral("filled"));
+    ASSERT_TRUE(popover.choice());
+    EXPECT_EQ(popover.choice()->type, LibraryDestinationChoiceType::collection);
+    EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Fresh"))).isDir());
 }
 
 TEST_F(LibraryTest, DestinationPopoverScreenshots)

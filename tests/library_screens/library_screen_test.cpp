@@ -726,6 +726,53 @@ TEST_F(LibraryScreenTest, RowsFetchTheirNetworkPicturesAndFallBackToTheThumbnail
     EXPECT_EQ(server.requestCount(QStringLiteral("/far.png")), 1);
 }
 
+// A card draws the picture a row fetched from the network over its upper part, and the movie icon
+// where the address gives no picture.
+TEST_F(LibraryScreenTest, GridCardsDrawTheirNetworkPictures)
+{
+    tarvo::test::TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    QImage green(320, 180, QImage::Format_RGB32);
+    green.fill(QColor(20, 200, 20));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(green.save(&buffer, "PNG"));
+    server.routeBytes(QStringLiteral("/card.png"), png, "image/png");
+    db::DownloadsCompanion far;
+    far.thumbnail = server.url(QStringLiteral("/card.png")).toString();
+    completedDownload(root, QStringLiteral("card.mp4"), std::nullopt, far);
+    db::DownloadsCompanion broken;
+    broken.thumbnail = server.url(QStringLiteral("/none.png")).toString();
+    completedDownload(root, QStringLiteral("nothing.mp4"), std::nullopt, broken);
+    auto screen = makeScreen();
+    screen->resize(1400, 800);
+    screen->show();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() >= 3; }, 10000));
+    screen->setGridView(true);
+    auto* grid = screen->findChild<QListView*>(QStringLiteral("library_contents_grid"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isVisible(); }, 5000));
+    const auto upperMiddleOf = [&](const QString& name) {
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex card = grid->model()->index(row, 0);
+            if (card.data().toString() != name)
+                continue;
+            const QRect shown = grid->visualRect(card);
+            const QImage drawn = grid->viewport()->grab().toImage();
+            // The picture fills the card above its two lines of words.
+            return drawn.pixelColor(shown.center().x(), shown.top() + (shown.height() - 50) / 2);
+        }
+        return QColor();
+    };
+    const auto isGreen = [](const QColor& c) { return c.green() > 170 && c.red() < 60 && c.blue() < 60; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isGreen(upperMiddleOf(QStringLiteral("card"))); }, 10000));
+    ASSERT_TRUE(server.waitForRequests(2));
+    EXPECT_FALSE(isGreen(upperMiddleOf(QStringLiteral("nothing"))));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/card.png")), 1);
+}
+
 TEST_F(LibraryScreenTest, TheTagDialogGivesTheTextAsTypedOnAddAndIgnoresReturn)
 {
     const QString longTag(300, QLatin1Char('x'));
@@ -890,6 +937,11 @@ TEST_F(LibraryScreenTest, AFolderFiveLevelsDeepShowsTheFirstAnOverflowOfTheTopLe
     for (QAction* action : overflow->menu()->actions())
         hidden << action->text();
     EXPECT_EQ(hidden, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    // Each level is a 48-high entry.
+    QMenu* levels = overflow->menu();
+    levels->ensurePolished();
+    levels->adjustSize();
+    EXPECT_GE(levels->actionGeometry(levels->actions().first()).height(), 48);
     // A level from the overflow opens its folder.
     overflow->menu()->actions().at(1)->trigger();
     EXPECT_EQ(state->selection(), LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("B"))}));
@@ -939,6 +991,29 @@ TEST_F(LibraryScreenTest, ACompactToolbarKeepsTheSearchBehindAButtonAndClosingIt
     EXPECT_FALSE(field->isVisible());
     EXPECT_FALSE(scope->isVisible());
     EXPECT_LE(field->maximumWidth(), 220);
+    // The collections pane is an overlay here, opened by an outlined Folders button with its icon.
+    // Back, Up and the pager's steps show drawn arrows, not the style's.
+    const QImage unknown = AppIcon::icon(QStringLiteral("no_such_drawing"), Qt::black, 20).pixmap(20, 20).toImage();
+    for (const QString& name : {QStringLiteral("library_back"), QStringLiteral("library_up"),
+                                QStringLiteral("library_previous_page"), QStringLiteral("library_next_page")}) {
+        auto* button = screen->findChild<QToolButton*>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        const QImage shown = button->icon().pixmap(20, 20).toImage();
+        const QImage style = screen->style()->standardIcon(name == QStringLiteral("library_back") ? QStyle::SP_ArrowBack
+                                                           : name == QStringLiteral("library_up") ? QStyle::SP_ArrowUp
+                                                           : name == QStringLiteral("library_next_page") ? QStyle::SP_ArrowRight
+                                                                                                          : QStyle::SP_ArrowLeft)
+                                 .pixmap(20, 20)
+                                 .toImage();
+        EXPECT_NE(shown, style) << name.toStdString();
+        EXPECT_NE(shown.convertToFormat(QImage::Format_ARGB32), unknown.convertToFormat(QImage::Format_ARGB32)) << name.toStdString();
+    }
+    auto* folders = screen->findChild<QPushButton*>(QStringLiteral("library_collections_toggle"));
+    ASSERT_NE(folders, nullptr);
+    EXPECT_TRUE(folders->isVisible());
+    EXPECT_EQ(folders->text(), QStringLiteral("Folders"));
+    EXPECT_EQ(folders->property("variant").toString(), QStringLiteral("outlined"));
+    EXPECT_FALSE(folders->icon().isNull());
     // New folder is a 40 wide icon there, clear of its neighbours in either reading direction.
     auto* newFolder = screen->findChild<QPushButton*>(QStringLiteral("library_new_folder"));
     ASSERT_NE(newFolder, nullptr);
@@ -1338,6 +1413,36 @@ TEST_F(LibraryScreenTest, AStoredNameThatClimbsOutOfItsFolderIsRefusedWithTheLog
     EXPECT_EQ(QGuiApplication::clipboard()->text(), screen->items().front().fullPath());
 }
 
+// A file deleted after the list was drawn is looked for again when it is opened: the user is told
+// it is not where it was saved, nothing is started, and its row is marked missing at once.
+TEST_F(LibraryScreenTest, OpeningAFileGoneSinceTheListWasDrawnSaysSoAndMarksItsRow)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString music = collectionId(QStringLiteral("Music"));
+    screen->navigator().selectNode(LibraryCollectionSelection{music});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screen->items().size() == 1 && screen->items().front().filename == QStringLiteral("song.mp3");
+    }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    const auto songMissing = [&] {
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QModelIndex index = table->model()->index(row, 0);
+            if (index.data().toString() == QStringLiteral("song"))
+                return index.data(library_screen::kMissingRole).toBool();
+        }
+        return false;
+    };
+    ASSERT_FALSE(songMissing());
+    ASSERT_TRUE(QFile::remove(QDir(root).filePath(QStringLiteral("Music/song.mp3"))));
+    screen->openItem(screen->items().front().id);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return libraryScreenSnackText(screen.get()).startsWith(l10n(QStringLiteral("library.fileMissingAtSavedLocation")));
+    }, 5000)) << libraryScreenSnackText(screen.get()).toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(songMissing());
+}
+
 TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)
 {
     const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
@@ -1418,6 +1523,15 @@ TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode
         const QStringList list = screen->selectedItemIds();
         return QSet<QString>(list.begin(), list.end());
     };
+    // Without an anchor a Shift click selects as a plain click would, and sets no anchor.
+    click(2, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), ids({2}));
+    click(4, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), ids({4}));
+    // A Ctrl click on the only chosen item leaves none chosen, and none inspected.
+    click(4, Qt::ControlModifier);
+    EXPECT_TRUE(selected().isEmpty());
+    EXPECT_EQ(screen->inspectedItemId(), std::nullopt);
     click(1, Qt::NoModifier);
     EXPECT_EQ(selected(), ids({1}));
     EXPECT_EQ(screen->inspectedItemId(), items[1].id);
@@ -1428,6 +1542,12 @@ TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode
     click(2, Qt::ControlModifier);
     EXPECT_EQ(selected(), ids({0, 1, 3}));
     EXPECT_EQ(screen->inspectedItemId(), std::nullopt);
+    // Ctrl with Shift adds the range from the anchor (the last plain or Ctrl click) to what is chosen.
+    click(4, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selected(), ids({0, 1, 2, 3, 4}));
+    // Shift alone replaces what is chosen by the range.
+    click(3, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), ids({2, 3}));
     // Ctrl+A takes the whole page, Escape none.
     table->setFocus();
     QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
@@ -1890,9 +2010,12 @@ TEST_F(LibraryScreenTest, TheBreadcrumbArrowsPointIntoTheFolderInEitherReadingDi
         ASSERT_NE(breadcrumb, nullptr);
         const auto arrows = [&] {
             QList<QWidget*> found;
-            for (auto* label : breadcrumb->findChildren<QLabel*>())
-                if (tarvo::test::isLoneArrow(label->text()))
+            // Drawn chevrons, not typed ones.
+            for (auto* label : breadcrumb->findChildren<QLabel*>()) {
+                EXPECT_FALSE(tarvo::test::isLoneArrow(label->text()));
+                if (tarvo::test::isArrowIcon(label))
                     found << label;
+            }
             return found;
         };
         ASSERT_TRUE(QTest::qWaitFor([&] { return arrows().size() >= 2; }, 10000));
@@ -1902,6 +2025,16 @@ TEST_F(LibraryScreenTest, TheBreadcrumbArrowsPointIntoTheFolderInEitherReadingDi
         ASSERT_GE(arrows().size(), 2);
         for (QWidget* arrow : arrows())
             EXPECT_EQ(tarvo::test::drawnArrowPointing(arrow), rightToLeft ? Qt::LeftArrow : Qt::RightArrow);
+        // Drawn 18 px in the meta text colour of the theme in force, also after a switch of theme.
+        for (const AppThemeData& theme : {AppTheme::darkTheme(), AppTheme::lightTheme()}) {
+            AppTheme::install(*qApp, theme);
+            QCoreApplication::processEvents();
+            ASSERT_GE(arrows().size(), 2);
+            auto* chevron = static_cast<QLabel*>(arrows().front());
+            EXPECT_EQ(chevron->size(), QSize(18, 18));
+            const QImage ink = chevron->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_LE(tarvo::test::nearestInk(ink, ink.rect(), QColor::fromRgb(AppColors::muted(theme.brightness))), 12);
+        }
         Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
     }
 }
@@ -2411,6 +2544,23 @@ TEST_F(LibraryScreenTest, AMissingFolderIsRecreatedFromItsBannerAndTheUserIsTold
     EXPECT_TRUE(inTone);
     EXPECT_EQ(glyph.deviceIndependentSize().toSize(), QSize(18, 18));
     EXPECT_FALSE(banner->findChild<QPushButton*>(QStringLiteral("library_recreate_collection_directory"))->icon().isNull());
+    // A theme switched live draws the banner, its border and its glyph in that theme's tone.
+    const AppThemeData before = AppTheme::installed();
+    AppTheme::install(*qApp, before.brightness == Brightness::dark ? AppTheme::lightTheme() : AppTheme::darkTheme());
+    QCoreApplication::processEvents();
+    const QColor switched = QColor::fromRgba(AppTheme::installed().scheme.error);
+    ASSERT_NE(switched.rgb(), error.rgb());
+    const QImage redrawn = banner->findChild<QLabel*>(QStringLiteral("library_collection_unavailable_icon"))->pixmap().toImage();
+    bool inNewTone = false;
+    for (int y = 0; y < redrawn.height() && !inNewTone; ++y)
+        for (int x = 0; x < redrawn.width() && !inNewTone; ++x)
+            inNewTone = qAlpha(redrawn.pixel(x, y)) > 200 && QColor(redrawn.pixel(x, y)).rgb() == switched.rgb();
+    EXPECT_TRUE(inNewTone);
+    EXPECT_TRUE(banner->styleSheet().contains(
+        QStringLiteral("rgba(%1, %2, %3, ").arg(switched.red()).arg(switched.green()).arg(switched.blue())))
+        << banner->styleSheet().toStdString();
+    AppTheme::install(*qApp, before);
+    QCoreApplication::processEvents();
     // One line: in a narrow window its text ends in an ellipsis rather than wrapping.
     auto* said = banner->findChild<QLabel*>(QStringLiteral("library_collection_unavailable_text"));
     ASSERT_NE(said, nullptr);
@@ -2496,6 +2646,12 @@ TEST_F(LibraryScreenTest, MovingFilesOffersUnsortedFirstThenEveryFolder)
     EXPECT_EQ(moveChoices.front().front(), std::pair(QString(), l10n(QStringLiteral("library.unsorted"))));
     EXPECT_EQ(moveChoices.front().size(), screen->collections().size() + 1);
     EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("top.mp4"))));
+
+    // While the library cannot be written no folder is asked for: the user hears why at once.
+    state->setStorageOffline(true);
+    awaitTask(screen->moveSelectedItems());
+    EXPECT_EQ(moveChoices.size(), 1);
+    state->setStorageOffline(false);
 }
 
 TEST_F(LibraryScreenTest, ADropWhoseIdsAreNotAllOnThePageMovesNothing)
@@ -2757,6 +2913,7 @@ TEST_F(LibraryScreenTest, AFolderRowOpensOnAClickAndHasItsOwnMenuAndKeys)
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions())
             entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        EXPECT_GE(menu->actionGeometry(menu->actions().front()).height(), 48);
         menu->close();
     });
     Q_EMIT table->customContextMenuRequested(cell.center());
@@ -2793,6 +2950,16 @@ TEST_F(LibraryScreenTest, TheFooterCountsTheChosenFiles)
     screen->selectItems({screen->items().front().id, screen->items().back().id});
     EXPECT_TRUE(footerSelected->isVisible()) << screen->selectedItemIds().size();
     EXPECT_EQ(footerSelected->text(), lxpOf(QStringLiteral("selectedPlain"), 2));
+    // In the accent colour of the theme in force, also of one switched live.
+    const AppThemeData before = AppTheme::installed();
+    for (const AppThemeData& theme : {AppTheme::darkTheme(), AppTheme::lightTheme()}) {
+        AppTheme::install(*qApp, theme);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(footerSelected->styleSheet().contains(QColor::fromRgba(theme.scheme.primary).name()))
+            << footerSelected->styleSheet().toStdString();
+    }
+    AppTheme::install(*qApp, before);
+    QCoreApplication::processEvents();
     screen->selectItems({});
     EXPECT_FALSE(footerSelected->isVisible());
 }
@@ -3056,6 +3223,8 @@ TEST_F(LibraryScreenTest, AFilesMenuAmongSeveralChosenIsItsOwn)
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions())
             entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        // Each entry is 48 high.
+        EXPECT_GE(menu->actionGeometry(menu->actions().front()).height(), 48);
         menu->close();
     });
     QTest::keyClick(table, Qt::Key_Menu);
@@ -3063,6 +3232,21 @@ TEST_F(LibraryScreenTest, AFilesMenuAmongSeveralChosenIsItsOwn)
                                     QStringLiteral("Move to folder"), QStringLiteral("Add to playlist"),
                                     QStringLiteral("File details")}));
     EXPECT_EQ(screen->selectedItemIds().size(), 2) << "the choice stays as it was";
+
+    // Its Move to folder asks for that file alone and leaves the choice as it was.
+    moveTarget = std::nullopt;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Move to folder"))
+                action->trigger();
+        menu->close();
+    });
+    QTest::keyClick(table, Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moveChoices.size() == 1; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->selectedItemIds().size(), 2) << "a file's own move keeps the choice";
 }
 
 // The inspector's preview shows the download's picture, and where that file cannot be read, the

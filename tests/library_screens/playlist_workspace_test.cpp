@@ -15,6 +15,7 @@
 #include "core/widgets/modal_dialog_shell.h"
 #include "core/theme/app_theme.h"
 #include "support/test_paths.h"
+#include "support/drawn_arrow.h"
 #include <QGuiApplication>
 #include <QListWidget>
 
@@ -458,12 +459,23 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
     EXPECT_TRUE(QTest::qWaitFor([&] { return cover->primaryImage()->state() == AppCachedImage::State::image; }, 10000));
     EXPECT_EQ(cover->primaryImage()->size(), QSize(184 - 8, 9 * (184 - 8) / 16));
     // The header's actions carry drawn icons before their words, not glyphs typed into them.
-    for (const QString& action : {QStringLiteral("playlist_play_all"), QStringLiteral("playlist_add_media")}) {
+    for (const QString& action : {QStringLiteral("playlist_play_all"), QStringLiteral("playlist_add_media"),
+                                  QStringLiteral("playlist_detail_back")}) {
         auto* button = w->findChild<QPushButton*>(action);
         ASSERT_NE(button, nullptr) << action.toStdString();
         EXPECT_FALSE(button->icon().isNull()) << action.toStdString();
         EXPECT_EQ(button->text(), button->accessibleName()) << action.toStdString();
     }
+    // The way back reads "Playlists" after a drawn chevron that points against the reading direction.
+    auto* back = w->findChild<QPushButton*>(QStringLiteral("playlist_detail_back"));
+    EXPECT_EQ(back->text(), QStringLiteral("Playlists"));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(direction);
+        const QImage chevron = back->icon().pixmap(QSize(20, 20), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(tarvo::test::iconChevronPointing(chevron),
+                  direction == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     // Pictures of the rows in each look, one of them ticked so that the selection bar shows.
     w->toggleDetailSelection(w->detail()->state().items.first());
     const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
@@ -775,6 +787,39 @@ TEST(PlaylistOrganizationDialogTest, TheRefusalTakesTheErrorColourAndTheNoteItsB
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
     EXPECT_EQ(finished, QDialog::Rejected);
     EXPECT_FALSE(dialog.scope());
+}
+
+// A title far longer than the row keeps to its one line, cut with an ellipsis, and leaves the
+// duration, status, play and actions cells whole inside the row.
+TEST_F(PlaylistWorkspaceTest, ALongTitleKeepsToOneLineAndLeavesTheRowsOtherCellsWhole)
+{
+    const QList<qint64> ids = playlistOf(QStringLiteral("user_long"), QStringLiteral("Long"), 1);
+    const QString title = QString(40, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("A very long title "));
+    execute(QStringLiteral("UPDATE downloads SET title = '%1' WHERE id = %2").arg(title).arg(ids[0]));
+    auto w = makeWorkspace();
+    w->resize(1000, 700);
+    PlaylistOverviewController& overview = *w->overview();
+    w->openPlaylistItem(overview.state().items.first());
+    idle(*w->detail());
+    QWidget* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* found : w->findChildren<QWidget*>())
+            if (found->objectName().startsWith(QStringLiteral("playlist_detail_item_")) && found->isVisible())
+                row = found;
+        return row != nullptr;
+    }, 10000));
+    QCoreApplication::processEvents();
+    for (const QString& cell : {QStringLiteral("playlist_detail_status"), QStringLiteral("playlist_detail_play"),
+                                QStringLiteral("playlist_detail_actions")}) {
+        auto* shown = row->findChild<QWidget*>(cell);
+        ASSERT_NE(shown, nullptr) << cell.toStdString();
+        EXPECT_TRUE(row->rect().contains(QRect(shown->mapTo(row, QPoint(0, 0)), shown->size())))
+            << cell.toStdString() << " at " << shown->mapTo(row, QPoint(0, 0)).x() << " in a row " << row->width() << " wide";
+    }
+    bool cut = false;
+    for (QLabel* label : row->findChildren<QLabel*>())
+        cut = cut || label->text().endsWith(QChar(0x2026));
+    EXPECT_TRUE(cut);
 }
 
 // Both searches fold case in every script: "über" finds the playlist "Über Musik", and in it

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -65,6 +66,7 @@ std::optional<QString> askCollectionNameInDialog(QWidget* parent, QString title)
     buttons->addButton(l10n("common.cancel"), QDialogButtonBox::RejectRole);
     QPushButton* create = buttons->addButton(destinationText(QStringLiteral("create")), QDialogButtonBox::AcceptRole);
     create->setDefault(true);
+    create->setProperty("variant", QStringLiteral("filled"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     column->addWidget(buttons);
@@ -103,24 +105,100 @@ QIcon destinationFolderIcon(const QColor& colour)
     return icon;
 }
 
+// A folder with folders under it shows, in the slot before it, an 18 px arrow pointing down while
+// open and along the reading direction while closed, in place of the style's branch marks. The
+// arrow takes clicks in a 32 by 32 square about it, wider than its 20 px slot: the square is only
+// where a press lands, so the rows keep their 20 px steps and a press in it opens or closes the
+// folder without choosing it.
+class DestinationTreeView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    static constexpr int kArrowHitSide = 32;
+
+    // The folder whose arrow takes a press at this point of the viewport, or none.
+    QModelIndex arrowAt(const QPoint& point) const
+    {
+        const QModelIndex row = indexAt(point).siblingAtColumn(0);
+        if (!row.isValid() || !model()->hasChildren(row))
+            return {};
+        return arrowHitBox(row).contains(point) ? row : QModelIndex();
+    }
+
+    QRect arrowHitBox(const QModelIndex& row) const
+    {
+        const QRect item = visualRect(row);
+        const int slot = indentation();
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRect arrowSlot(rtl ? item.right() + 1 : item.left() - slot, item.top(), slot, item.height());
+        QRect box(0, 0, kArrowHitSide, kArrowHitSide);
+        box.moveCenter(arrowSlot.center());
+        return box;
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            const QModelIndex row = arrowAt(event->position().toPoint());
+            if (row.isValid()) {
+                setExpanded(row, !isExpanded(row));
+                event->accept();
+                return;
+            }
+        }
+        QTreeView::mousePressEvent(event);
+    }
+
+    // A second press of a quick pair on the arrow turns it back, as the first turned it.
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && arrowAt(event->position().toPoint()).isValid()) {
+            mousePressEvent(event);
+            return;
+        }
+        QTreeView::mouseDoubleClickEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && arrowAt(event->position().toPoint()).isValid()) {
+            event->accept();
+            return;
+        }
+        QTreeView::mouseReleaseEvent(event);
+    }
+
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override
+    {
+        if (!model()->hasChildren(index))
+            return;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int slot = indentation();
+        const QRect arrowSlot(rtl ? rect.left() : rect.right() + 1 - slot, rect.top(), slot, rect.height());
+        const int side = kDestinationArrowSize;
+        QRect box(0, 0, side, side);
+        box.moveCenter(arrowSlot.center());
+        const QColor ink = QColor::fromRgba(AppTheme::installed().roles.textSecondary);
+        const QIcon arrow = AppIcon::icon(isExpanded(index) ? QStringLiteral("keyboard_arrow_down")
+                                                            : QStringLiteral("keyboard_arrow_right"),
+                                          ink, side);
+        arrow.paint(painter, box, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+};
+
 // Draws each row's folder open or closed as the row is, and names what the row's arrow does.
 class DestinationRowDelegate : public QStyledItemDelegate {
 public:
-    explicit DestinationRowDelegate(QTreeView* view) : QStyledItemDelegate(view), m_view(view) {}
+    explicit DestinationRowDelegate(DestinationTreeView* view) : QStyledItemDelegate(view), m_view(view) {}
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override
     {
-        const QModelIndex first = index.siblingAtColumn(0);
-        if (event->type() == QEvent::ToolTip && index.column() == 0 && first.model()->hasChildren(first)) {
-            const QRect row = m_view->visualRect(first);
-            const bool rtl = m_view->layoutDirection() == Qt::RightToLeft;
-            const int x = event->pos().x();
-            const bool onArrow = rtl ? x > row.right() && x <= row.right() + m_view->indentation()
-                                     : x < row.left() && x >= row.left() - m_view->indentation();
-            if (onArrow) {
+        if (event->type() == QEvent::ToolTip) {
+            const QModelIndex arrow = m_view->arrowAt(event->pos());
+            if (arrow.isValid()) {
                 QToolTip::showText(event->globalPos(),
-                                   l10n(m_view->isExpanded(first) ? QStringLiteral("common.collapse")
+                                   l10n(m_view->isExpanded(arrow) ? QStringLiteral("common.collapse")
                                                                   : QStringLiteral("common.expand")),
                                    view);
                 return true;
@@ -151,32 +229,7 @@ protected:
     }
 
 private:
-    QTreeView* m_view;
-};
-
-// A folder with folders under it shows, in the slot before it, an 18 px arrow pointing down while
-// open and along the reading direction while closed, in place of the style's branch marks.
-class DestinationTreeView : public QTreeView {
-public:
-    using QTreeView::QTreeView;
-
-protected:
-    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override
-    {
-        if (!model()->hasChildren(index))
-            return;
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const int slot = indentation();
-        const QRect arrowSlot(rtl ? rect.left() : rect.right() + 1 - slot, rect.top(), slot, rect.height());
-        const int side = kDestinationArrowSize;
-        QRect box(0, 0, side, side);
-        box.moveCenter(arrowSlot.center());
-        const QColor ink = QColor::fromRgba(AppTheme::installed().roles.textSecondary);
-        const QIcon arrow = AppIcon::icon(isExpanded(index) ? QStringLiteral("keyboard_arrow_down")
-                                                            : QStringLiteral("keyboard_arrow_right"),
-                                          ink, side);
-        arrow.paint(painter, box, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-    }
+    DestinationTreeView* m_view;
 };
 
 // A footer row: a 20 px icon, 12 before the label, the label from the row's start and, when the
@@ -330,7 +383,8 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     failureColumn->addWidget(retry, 0, Qt::AlignHCenter);
     failureColumn->addStretch(1);
     m_treeArea->addWidget(failure);
-    m_treeView = new DestinationTreeView(m_treeArea);
+    auto* treeView = new DestinationTreeView(m_treeArea);
+    m_treeView = treeView;
     m_treeView->setObjectName(QStringLiteral("library_destination_tree"));
     m_treeModel = new KeyedTreeModel(2, kCollectionIdRole, m_treeView);
     m_treeView->setModel(m_treeModel);
@@ -340,7 +394,7 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     m_treeView->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_treeView->setIndentation(20);
     m_treeView->setIconSize(QSize(kDestinationFolderIconSize, kDestinationFolderIconSize));
-    m_treeView->setItemDelegate(new DestinationRowDelegate(m_treeView));
+    m_treeView->setItemDelegate(new DestinationRowDelegate(treeView));
     m_treeView->setUniformRowHeights(true);
     m_treeView->setFrameShape(QFrame::NoFrame);
     m_treeView->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(kDestinationRowHeight));

@@ -163,22 +163,21 @@ void LibraryScreen::buildExplorer()
     // lighter (8 % and 40 %); the glyph in the tone itself (an eight-digit name would put the alpha
     // first and read as another colour).
     // A one-line banner cuts its text with an ellipsis; the others wrap.
-    auto banner = [this, outer](const QString& name, const QString& icon, QLabel*& text, const QString& colour,
+    // The tone is named, not held: a theme switched live draws the banners anew (retintTones).
+    auto banner = [this, outer](const QString& name, const QString& icon, QLabel*& text, const QString& tone,
                                 bool oneLine, double fill = 0.10, double edge = 0.45) {
         auto* box = new QWidget(this);
         box->setObjectName(name);
         box->setAttribute(Qt::WA_StyledBackground);
-        const QColor tone(colour);
-        auto rgba = [&tone](double alpha) {
-            return QStringLiteral("rgba(%1, %2, %3, %4)").arg(tone.red()).arg(tone.green()).arg(tone.blue()).arg(int(std::lround(alpha * 255)));
-        };
-        box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }").arg(name, rgba(fill), rgba(edge)));
+        box->setProperty("bannerIcon", icon);
+        box->setProperty("bannerTone", tone);
+        box->setProperty("bannerFill", fill);
+        box->setProperty("bannerEdge", edge);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(8);
         auto* glyph = new QLabel(box);
         glyph->setObjectName(name + QStringLiteral("_icon"));
-        glyph->setPixmap(AppIcon::icon(icon, tone, 18).pixmap(18, 18));
         row->addWidget(glyph);
         if (oneLine) {
             text = new OneLineLabel(QString(), box);
@@ -193,12 +192,11 @@ void LibraryScreen::buildExplorer()
         return box;
     };
     m_recoveryBanner = banner(QStringLiteral("library_recovery_banner"), QStringLiteral("warning_rounded"), m_recoveryText,
-                              QColor::fromRgba(AppTheme::installed().scheme.tertiary).name(), true);
+                              QStringLiteral("tertiary"), true);
     m_recoveryText->setObjectName(QStringLiteral("library_recovery_text"));
     m_recoveryRetry = new QPushButton(m_recoveryBanner);
     m_recoveryRetry->setObjectName(QStringLiteral("library_recovery_retry"));
     m_recoveryRetry->setFlat(true);
-    m_recoveryRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), QColor::fromRgba(AppTheme::installed().scheme.primary), 17));
     m_recoveryRetry->setIconSize(QSize(17, 17));
     static_cast<QHBoxLayout*>(m_recoveryBanner->layout())->addWidget(m_recoveryRetry);
     connect(m_recoveryRetry, &QPushButton::clicked, this, [this] {
@@ -206,16 +204,15 @@ void LibraryScreen::buildExplorer()
         QCoro::connect(std::move(recovering), this, [] {});
     });
     m_offlineBanner = banner(QStringLiteral("library_storage_offline"), QStringLiteral("cloud_off"), m_offlineText,
-                             QColor::fromRgba(installedRole(&AppSemanticColors::warning)).name(), false);
+                             QStringLiteral("warning"), false);
     m_unavailableBanner = banner(QStringLiteral("library_collection_unavailable"), QStringLiteral("folder_off"),
-                                 m_unavailableText, QColor::fromRgba(AppTheme::installed().scheme.error).name(), true, 0.08, 0.40);
+                                 m_unavailableText, QStringLiteral("error"), true, 0.08, 0.40);
     m_unavailableText->setObjectName(QStringLiteral("library_collection_unavailable_text"));
     m_recreateButton = new QPushButton(m_unavailableBanner);
     m_recreateButton->setObjectName(QStringLiteral("library_recreate_collection_directory"));
     m_recreateButton->setFlat(true);
     m_recreateButton->setIconSize(QSize(17, 17));
-    m_recreateButton->setIcon(
-        AppIcon::icon(QStringLiteral("create_new_folder"), QColor::fromRgba(AppTheme::installed().scheme.primary), 17));
+    retintTones();
     static_cast<QHBoxLayout*>(m_unavailableBanner->layout())->addWidget(m_recreateButton);
     connect(m_recreateButton, &QPushButton::clicked, this, [this] {
         const auto* c = std::get_if<LibraryCollectionSelection>(&m_state->selection());
@@ -546,8 +543,44 @@ void LibraryScreen::changeEvent(QEvent* event)
     // Another theme or font gives the texts other widths.
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
         applyLayout();
-    if (event->type() == QEvent::PaletteChange && m_searchToggle)
+    if (event->type() == QEvent::PaletteChange && m_searchToggle) {
         retintToolbar();
+        retintTones();
+    }
+}
+
+void LibraryScreen::retintTones()
+{
+    const AppThemeData theme = AppTheme::installed();
+    for (QWidget* box : {m_recoveryBanner, m_offlineBanner, m_unavailableBanner}) {
+        const QString named = box->property("bannerTone").toString();
+        // The recovery's tone is the theme's tertiary colour (an eight-digit name would put the
+        // alpha first and read as another colour, so the channels are written out).
+        const QColor tone = named == QLatin1String("warning") ? QColor::fromRgba(installedRole(&AppSemanticColors::warning))
+                            : named == QLatin1String("error") ? QColor::fromRgba(theme.scheme.error)
+                                                              : QColor::fromRgba(theme.scheme.tertiary);
+        const auto rgba = [&tone](double alpha) {
+            return QStringLiteral("rgba(%1, %2, %3, %4)")
+                .arg(tone.red())
+                .arg(tone.green())
+                .arg(tone.blue())
+                .arg(int(std::lround(alpha * 255)));
+        };
+        box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
+                               .arg(box->objectName(), rgba(box->property("bannerFill").toDouble()),
+                                    rgba(box->property("bannerEdge").toDouble())));
+        if (auto* glyph = box->findChild<QLabel*>(box->objectName() + QStringLiteral("_icon")))
+            glyph->setPixmap(AppIcon::icon(box->property("bannerIcon").toString(), QColor(tone.rgb()), 18).pixmap(18, 18));
+    }
+    const QColor primary = QColor::fromRgba(theme.scheme.primary);
+    m_recoveryRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), primary, 17));
+    m_recreateButton->setIcon(AppIcon::icon(QStringLiteral("create_new_folder"), primary, 17));
+    // Built after the banners: drawn here again once a theme is switched.
+    if (m_footerSelected)
+        m_footerSelected->setStyleSheet(QStringLiteral("color: %1;").arg(primary.name()));
+    if (auto* emptyIcon = findChild<QLabel*>(QStringLiteral("library_empty_icon")))
+        emptyIcon->setPixmap(AppIcon::icon(QStringLiteral("video_library"), QColor::fromRgba(theme.roles.textMuted), 48)
+                                 .pixmap(48, 48));
 }
 
 bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)

@@ -235,6 +235,12 @@ public:
     QCoro::Task<> importMedia(bool folder, std::optional<QString> collectionId);
     QCoro::Task<> moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId);
     QCoro::Task<> moveSelectedItems();
+    // A press on an item chooses as the keys held say: Ctrl or Meta toggles it, Shift takes the
+    // range from the anchor (replacing what is chosen, or adding to it with Ctrl too); a plain
+    // press chooses it alone.
+    void chooseItemByPress(const QString& mediaId, Qt::KeyboardModifiers modifiers);
+    // Asks where these items go, once the library may be written, and moves them there.
+    QCoro::Task<> moveItemsToAskedFolder(QStringList mediaIds);
     QCoro::Task<bool> relinkItem(QString mediaId);
     QCoro::Task<> addItemsToPlaylist(QStringList mediaIds);
     void openItem(const QString& mediaId);
@@ -287,6 +293,9 @@ private:
     void toggleSearch();
     // The drawn glyphs take the colours of the theme in force.
     void retintToolbar();
+    // Draws the banners, the footer's count of chosen files and the empty place's glyph in the tones
+    // of the theme in force.
+    void retintTones();
     void showViewToggle();
     void fetchRowThumbnail(const QString& address);
     void showSearchControls();
@@ -372,6 +381,8 @@ private:
     double m_treeWidth = 280;
     double m_inspectorWidth = 320;
     std::optional<QString> m_inspectedItemId;
+    // Where a Shift click's range starts: the item of the last plain or Ctrl click.
+    std::optional<QString> m_selectionAnchorId;
     QSet<QString> m_expanded{QStringLiteral("__library_root__")};
     LibraryExplorerLayout m_layout;
     std::optional<bool> m_selectedFolderAvailable;

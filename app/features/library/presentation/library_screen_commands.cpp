@@ -378,9 +378,19 @@ QCoro::Task<> LibraryScreen::moveItems(QStringList mediaIds, std::optional<QStri
 
 QCoro::Task<> LibraryScreen::moveSelectedItems()
 {
+    QCoro::Task<> moving = moveItemsToAskedFolder(selectedItemIds());
+    co_await moving;
+}
+
+QCoro::Task<> LibraryScreen::moveItemsToAskedFolder(QStringList ids)
+{
     QPointer<LibraryScreen> self(this);
-    const QStringList ids = selectedItemIds();
     if (ids.isEmpty())
+        co_return;
+    // No folder is asked for while the library cannot be written (an operation running, the
+    // storage offline, the root not confirmed); the move itself asks again.
+    QCoro::Task<bool> gate = ensureWritableLibraryRoot();
+    if (!co_await gate || !self)
         co_return;
     // No folder first (the files become unsorted), then every folder, the one they are in too.
     QList<std::pair<QString, QString>> choices{{QString(), lx(QStringLiteral("unsorted"))}};
@@ -420,6 +430,8 @@ QCoro::Task<> LibraryScreen::openItemFile(QString mediaId)
     // The list may be older than the disk: the file is looked for again.
     if (!QFileInfo(*path).isFile()) {
         showError(lx(QStringLiteral("fileMissingAtSavedLocation")));
+        // The rows look at the disk again, so this one is marked missing now.
+        rebuildContents();
         co_return;
     }
     QPointer<LibraryScreen> self(this);
@@ -740,13 +752,14 @@ void LibraryScreen::showTreeMenu(const QPoint& position)
 
 void LibraryScreen::addFileActions(QMenu& menu, const QString& id)
 {
+    // The contents' menus have 48-high entries.
+    menu.setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     menu.addAction(lx(QStringLiteral("openFile")), this, [this, id] { openItem(id); });
     menu.addAction(lx(QStringLiteral("showInFolder")), this, [this, id] { revealItem(id); });
     menu.addSeparator();
-    menu.addAction(lx(QStringLiteral("moveToCollection")), this, [this, id] {
-        selectItems({id});
-        QCoro::connect(moveSelectedItems(), this, [] {});
-    });
+    // This file alone, whatever else is chosen; the choice stays as it was.
+    menu.addAction(lx(QStringLiteral("moveToCollection")), this,
+                   [this, id] { QCoro::connect(moveItemsToAskedFolder({id}), this, [] {}); });
     if (m_services.addToPlaylist)
         menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, id] {
             QCoro::connect(addItemsToPlaylist({id}), this, [] {});
@@ -763,6 +776,7 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
         const QString id = at.data(kNodeRole).toString();
         const auto start = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); };
         QMenu menu(this);
+        menu.setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
         menu.addAction(lx(QStringLiteral("open")), this, [this, id] { selectNode(LibraryCollectionSelection{id}, false); });
         menu.addSeparator();
         menu.addAction(lx(QStringLiteral("rename")), this, [this, id, start] { start(renameCollection(id)); });

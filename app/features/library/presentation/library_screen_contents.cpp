@@ -12,8 +12,10 @@
 #include "features/library/presentation/library_screen_shared.h"
 
 #include <QDrag>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QHeaderView>
 #include <QImageReader>
@@ -189,16 +191,50 @@ protected:
 
 // A view of the contents whose drags the screen starts: the ids it carries, the chip under the
 // pointer and the faded rows are the screen's.
+// The screen also chooses the items under a press itself (its own anchor and rules for the keys
+// held); the view then only moves its current item and starts drags from what is chosen.
 template <class View> class LibraryDragSourceView : public View {
 public:
     using View::View;
     std::function<void()> startItemDrag;
+    std::function<void(const QModelIndex&, Qt::KeyboardModifiers)> pressItem;
 
 protected:
     void startDrag(Qt::DropActions) override
     {
         if (startItemDrag)
             startItemDrag();
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QModelIndex index = this->indexAt(event->position().toPoint());
+        // A secondary press chooses an item not yet chosen, as a press with the same keys would.
+        if (pressItem && screenChooses(index) &&
+            (event->button() == Qt::LeftButton ||
+             (event->button() == Qt::RightButton && !this->selectionModel()->isSelected(index))))
+            pressItem(index, event->modifiers());
+        View::mousePressEvent(event);
+    }
+
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
+    {
+        if (event && pressItem && screenChooses(index)) {
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove: return QItemSelectionModel::NoUpdate;
+            default: break;
+            }
+        }
+        return View::selectionCommand(index, event);
+    }
+
+private:
+    static bool screenChooses(const QModelIndex& index)
+    {
+        return index.isValid() && index.data(kKindRole).toInt() == kItemRow;
     }
 };
 
@@ -308,6 +344,9 @@ QWidget* LibraryScreen::buildContents()
     m_cards->setSourceModel(m_contents);
     auto* table = new LibraryDragSourceView<QTableView>(box);
     table->startItemDrag = [this] { startItemDrag(); };
+    table->pressItem = [this](const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
+        chooseItemByPress(index.data(kNodeRole).toString(), modifiers);
+    };
     m_table = table;
     m_table->setObjectName(QStringLiteral("library_contents_table"));
     m_table->setHorizontalHeader(new ContentsHeader(m_table));
@@ -339,6 +378,9 @@ QWidget* LibraryScreen::buildContents()
     m_table->installEventFilter(this);
     auto* grid = new LibraryDragSourceView<QListView>(box);
     grid->startItemDrag = [this] { startItemDrag(); };
+    grid->pressItem = [this](const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
+        chooseItemByPress(index.data(kNodeRole).toString(), modifiers);
+    };
     m_grid = grid;
     m_grid->setObjectName(QStringLiteral("library_contents_grid"));
     m_grid->setModel(m_cards);
@@ -828,8 +870,48 @@ void LibraryScreen::markSelected(const QStringList& mediaIds)
     m_rebuilding = false;
 }
 
+void LibraryScreen::chooseItemByPress(const QString& mediaId, Qt::KeyboardModifiers modifiers)
+{
+    const bool toggle = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool range = modifiers & Qt::ShiftModifier;
+    QStringList chosen = selectedItemIds();
+    if (range && m_selectionAnchorId) {
+        qsizetype anchorAt = -1;
+        qsizetype itemAt = -1;
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            if (m_items.at(i).id == *m_selectionAnchorId)
+                anchorAt = i;
+            if (m_items.at(i).id == mediaId)
+                itemAt = i;
+        }
+        // From an anchor no longer on the page there is no range: the choice stays as it was.
+        if (anchorAt >= 0 && itemAt >= 0) {
+            if (!toggle)
+                chosen.clear();
+            for (qsizetype i = std::min(anchorAt, itemAt); i <= std::max(anchorAt, itemAt); ++i)
+                if (!chosen.contains(m_items.at(i).id))
+                    chosen << m_items.at(i).id;
+        }
+    } else if (toggle) {
+        if (!chosen.removeOne(mediaId))
+            chosen << mediaId;
+    } else {
+        chosen = {mediaId};
+    }
+    // A Shift press never moves the anchor, even where there was none.
+    if (!range)
+        m_selectionAnchorId = mediaId;
+    markSelected(chosen);
+    m_inspectedItemId = chosen.contains(mediaId) ? std::optional<QString>(mediaId) : std::nullopt;
+    m_inspectorOpen = !toggle && chosen.size() == 1 && m_inspectedItemId.has_value();
+    refreshToolbar();
+    refreshInspector();
+    applyLayout();
+}
+
 void LibraryScreen::selectItems(const QStringList& mediaIds)
 {
+    m_selectionAnchorId = mediaIds.isEmpty() ? std::nullopt : std::optional<QString>(mediaIds.front());
     markSelected(mediaIds);
     m_inspectedItemId = mediaIds.size() == 1 ? std::optional<QString>(mediaIds.front()) : std::nullopt;
     m_inspectorOpen = mediaIds.size() == 1;
@@ -845,6 +927,7 @@ void LibraryScreen::clearSelection()
     m_grid->clearSelection();
     m_rebuilding = false;
     m_inspectedItemId.reset();
+    m_selectionAnchorId.reset();
     m_inspectorOpen = false;
     refreshToolbar();
     applyLayout();

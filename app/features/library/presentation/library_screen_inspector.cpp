@@ -244,10 +244,8 @@ QWidget* LibraryScreen::buildInspector()
         QMenu menu(this);
         QAction* move = menu.addAction(lx(QStringLiteral("moveToCollection")));
         move->setObjectName(QStringLiteral("library_inspector_move"));
-        connect(move, &QAction::triggered, this, [this, id] {
-            selectItems({id});
-            QCoro::connect(moveSelectedItems(), this, [] {});
-        });
+        connect(move, &QAction::triggered, this,
+                [this, id] { QCoro::connect(moveItemsToAskedFolder({id}), this, [] {}); });
         QAction* copy = menu.addAction(lx(QStringLiteral("copyFilePath")));
         copy->setObjectName(QStringLiteral("library_inspector_copy_path"));
         connect(copy, &QAction::triggered, this, [this, id] { copyItemPath(id); });

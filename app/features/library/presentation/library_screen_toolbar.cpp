@@ -103,6 +103,13 @@ void checkLibraryChoice(QToolButton* button, int index)
         values[i]->setIcon(i == index ? check : QIcon(blank));
 }
 
+// A chevron between two parts of the breadcrumb, in the meta text colour of the theme in force.
+void drawLibraryBreadcrumbChevron(QLabel* chevron)
+{
+    const QColor meta = QColor::fromRgb(AppColors::muted(AppTheme::installed().brightness));
+    chevron->setPixmap(AppIcon::icon(QStringLiteral("chevron_right"), meta, 18).pixmap(18, 18));
+}
+
 } // namespace
 
 QWidget* LibraryScreen::buildToolbar()
@@ -118,7 +125,8 @@ QWidget* LibraryScreen::buildToolbar()
     first->setSpacing(6);
     m_foldersToggle = new QPushButton(bar);
     m_foldersToggle->setObjectName(QStringLiteral("library_collections_toggle"));
-    m_foldersToggle->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    m_foldersToggle->setProperty("variant", QStringLiteral("outlined"));
+    m_foldersToggle->setIconSize(QSize(20, 20));
     connect(m_foldersToggle, &QPushButton::clicked, this, [this] {
         m_collectionsPaneOpen = !m_collectionsPaneOpen;
         applyLayout();
@@ -248,10 +256,13 @@ void LibraryScreen::rebuildBreadcrumb()
     bool firstShown = true;
     for (int position : shown) {
         if (!firstShown) {
+            // An 18 px drawn chevron in the theme's meta text colour, pointing on in the reading
+            // direction (the drawing turns itself round while the application reads right to left).
             auto* chevron = new QLabel(m_breadcrumb);
-            chevron->setProperty("role", QStringLiteral("muted"));
-            showReadingArrow(chevron, ReadingArrow::chevronOn);
-            m_breadcrumbRow->addWidget(chevron);
+            chevron->setProperty("readingArrow", true);
+            chevron->setFixedSize(18, 18);
+            onReadingDirection(chevron, [chevron] { drawLibraryBreadcrumbChevron(chevron); });
+            m_breadcrumbRow->addWidget(chevron, 0, Qt::AlignVCenter);
         }
         firstShown = false;
         if (position < 0) {
@@ -264,6 +275,7 @@ void LibraryScreen::rebuildBreadcrumb()
             overflow->setToolTip(lx(QStringLiteral("moreFolders")));
             overflow->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(overflow);
+            menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
             for (int i = 1; i <= int(segments.size()) - 3; ++i) {
                 const LibraryNodeSelection target = segments[i].selection;
                 menu->addAction(segments[i].label, this, [this, target] { selectNode(target, false); });
@@ -380,6 +392,17 @@ void LibraryScreen::retintToolbar()
     for (QToolButton* button : {m_addSelectionToPlaylist, m_moveSelection, m_searchToggle, m_refresh, m_viewToggle, m_add})
         button->setStyleSheet(box);
     m_newFolder->setIcon(AppIcon::icon(QStringLiteral("create_new_folder"), ink, 20));
+    m_foldersToggle->setIcon(AppIcon::icon(QStringLiteral("folder"), ink, 20));
+    // Back and the pager's steps turn round while the application reads right to left.
+    for (const auto& [button, glyph] : {std::pair{m_back, QStringLiteral("arrow_back")},
+                                        std::pair{m_up, QStringLiteral("arrow_upward")},
+                                        std::pair{m_prevPage, QStringLiteral("chevron_left")},
+                                        std::pair{m_nextPage, QStringLiteral("chevron_right")}}) {
+        if (!button)
+            continue;
+        button->setIconSize(QSize(20, 20));
+        button->setIcon(AppIcon::icon(glyph, ink, 20));
+    }
     showViewToggle();
     for (QToolButton* choice : {m_scope, m_filter, m_sort}) {
         choice->setStyleSheet(box);
@@ -392,6 +415,9 @@ void LibraryScreen::retintToolbar()
     m_searchIcon->setIcon(AppIcon::icon(QStringLiteral("search"), muted, 18));
     m_closeSearch->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), muted, 18));
     m_searchToggle->setIcon(AppIcon::icon(QStringLiteral("search"), QColor::fromRgb(installedRole(&AppSemanticColors::textPrimary)), 20));
+    for (QLabel* chevron : m_breadcrumb->findChildren<QLabel*>())
+        if (chevron->property("readingArrow").toBool())
+            drawLibraryBreadcrumbChevron(chevron);
     showToolbarChoices();
 }
 

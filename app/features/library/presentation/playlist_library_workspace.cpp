@@ -349,6 +349,8 @@ void PlaylistLibraryWorkspace::tintHeaderActions()
     m_addMedia->setIconSize(QSize(18, 18));
     m_addMedia->setIcon(AppIcon::icon(QStringLiteral("add"), QColor::fromRgba(theme.roles.accent), 18));
     m_detailActions->setIcon(AppIcon::icon(QStringLiteral("more_vert"), QColor::fromRgba(theme.roles.textSecondary), 20));
+    m_detailBack->setIconSize(QSize(20, 20));
+    m_detailBack->setIcon(AppIcon::icon(QStringLiteral("chevron_left"), QColor::fromRgba(theme.roles.accent), 20));
 }
 
 void PlaylistLibraryWorkspace::setMessageIcon(QLabel* text, bool failure)
@@ -510,13 +512,16 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     m_detailView = new QWidget(this);
     auto* column = new QVBoxLayout(m_detailView);
     column->setContentsMargins(0, 0, 0, 0);
+    // The back chevron is a drawing, mirrored while the layout reads right to left; the words alone
+    // name the button.
     auto* back = new QPushButton(m_detailView);
-    const auto nameBack = [back] {
-        back->setText(readingArrow(ReadingArrow::chevronBack, back->layoutDirection()) + QStringLiteral("  ") + wx(QStringLiteral("playlists")));
-    };
-    keepTranslated(nameBack);
-    onReadingDirection(back, nameBack);
+    m_detailBack = back;
+    keepTranslated([back] {
+        back->setText(wx(QStringLiteral("playlists")));
+        back->setAccessibleName(back->text());
+    });
     back->setObjectName(QStringLiteral("playlist_detail_back"));
+    back->setProperty("variant", QStringLiteral("text"));
     back->setFlat(true);
     connect(back, &QPushButton::clicked, this, [this] { closePlaylist(); });
     column->addWidget(back, 0, Qt::AlignLeft);
@@ -568,8 +573,11 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     actions->addWidget(m_addMedia);
     auto* more = new QToolButton(m_detailView);
     m_detailActions = more;
+    more->setObjectName(QStringLiteral("playlist_detail_menu"));
     more->setIconSize(QSize(20, 20));
     more->setPopupMode(QToolButton::InstantPopup);
+    // The dots alone say that a menu opens, as on each row.
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(more);
     QAction* rename = menu->addAction(QString(), this, [this] {
         if (m_open)
@@ -968,7 +976,10 @@ void PlaylistLibraryWorkspace::renderDetail()
             cells->addSpacing(8);
             auto* text = new QVBoxLayout();
             const QString name = item.title && !item.title->isEmpty() ? *item.title : item.filename;
-            text->addWidget(plainLabel(name, row));
+            // One line, cut with an ellipsis where the row is too narrow for it.
+            auto* title = new OneLineLabel(name, row);
+            title->setObjectName(QStringLiteral("playlist_row_title"));
+            text->addWidget(title);
             auto* meta = plainLabel(item.platform.value_or(wx(QStringLiteral("unknownPlatform"))) + QStringLiteral("  ·  ") +
                                         playlistFileKind(item.filename),
                                     row);

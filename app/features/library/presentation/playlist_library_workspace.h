@@ -146,6 +146,7 @@ private:
     QLabel* m_detailTitle = nullptr;
     QWidget* m_detailHeadText = nullptr;
     QLabel* m_detailMetadata = nullptr;
+    QPushButton* m_detailBack = nullptr;
     QPushButton* m_playAll = nullptr;
     QPushButton* m_addMedia = nullptr;
     QToolButton* m_detailActions = nullptr;
