@@ -327,6 +327,15 @@ void serveDownloadManagerPosts(ProviderContainer& container, HomeScreen& screen,
             if (guard)
                 QCoro::connect(guard->openFileLocation(d), guard.data(), [] {});
         };
+        // Inline in the post's footer: no count of its own, the post's downloads only.
+        post.makeBatchBar = [guard](QWidget* parent) -> BatchOperationsBar* {
+            if (!guard)
+                return nullptr;
+            BatchOperationsBar::Fields fields;
+            fields.embedded = true;
+            fields.showSelectionCount = false;
+            return new BatchOperationsBar(guard, &guard->queue(), std::move(fields), parent);
+        };
     }
     panel->setPostServices([pane] { pane->showQuickStart(); }, post);
 }

@@ -229,18 +229,26 @@ void HomeExecutionDownloadsView::updatePostView(QWidget* view, std::optional<QSt
 
 QWidget* HomeExecutionDownloadsView::makeBatchBar(std::function<void()> onDismiss, QWidget* parent)
 {
-    auto* bar = new BatchOperationsBar(m_actions, &m_actions->queue(), parent);
+    // The dialog counts and deletes on its own; its delete joins the bar as the trailing action.
+    BatchOperationsBar::Fields fields;
+    fields.embedded = true;
+    fields.showSelectionCount = false;
+    fields.showDelete = false;
+    fields.onClearSelection = std::move(onDismiss);
+    auto* bar = new BatchOperationsBar(m_actions, &m_actions->queue(), std::move(fields), parent);
     bar->setObjectName(QStringLiteral("playlist-execution-batch-actions"));
-    bar->setEmbedded(std::move(onDismiss));
     // What a bulk action leaves selected is the dialog's selection.
     connect(bar, &BatchOperationsBar::selectionChanged, this, [this](const QSet<qint64>& ids) { setSelection(ids); });
     return bar;
 }
 
-void HomeExecutionDownloadsView::updateBatchBar(QWidget* bar, QList<DownloadEntity> downloads, QSet<qint64> selection)
+void HomeExecutionDownloadsView::updateBatchBar(QWidget* bar, QList<DownloadEntity> downloads, QSet<qint64> selection,
+                                                QWidget* trailingAction)
 {
-    if (auto* shown = qobject_cast<BatchOperationsBar*>(bar))
+    if (auto* shown = qobject_cast<BatchOperationsBar*>(bar)) {
+        shown->setTrailingAction(trailingAction);
         shown->setState(DownloadList(downloads), selection, {});
+    }
 }
 
 } // namespace tarvo
