@@ -382,6 +382,24 @@ TEST(BatchFileActions, ThePostViewsFooterActsOnThePostsSelectedDownloads)
     EXPECT_EQ(published.last(), QSet<qint64>{99}) << "the other selection stays";
     EXPECT_EQ(view.selection(), QSet<qint64>{99});
     EXPECT_TRUE(bar->isHidden());
+
+    // The footer with the bar, light, dark and in Arabic (screenshots/download_list).
+    const QString folder = buildDir() + QStringLiteral("/screenshots/download_list");
+    QDir().mkpath(folder);
+    for (const auto& [name, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"arabic", false, "ar"}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(language)));
+        TikTokPostDetailView shown(QStringLiteral("post9"), QStringLiteral("Post"), {photo, clip}, callbacks);
+        shown.resize(1100, 420);
+        shown.setSelection({1, 2});
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        EXPECT_TRUE(shown.grab().save(folder + QStringLiteral("/post-footer-batch-%1.png").arg(QLatin1String(name))));
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace

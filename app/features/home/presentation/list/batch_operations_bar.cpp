@@ -286,19 +286,20 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
         m_buttons.append(b);
     }
     // Narrow: rename and move sit behind a "more" button.
-    m_more = new QPushButton(m_strip);
+    // Drawn as the bar's own icon-only button; the menu opens under it on a click.
+    m_more = new BatchActionButton(QStringLiteral("more_vert"), std::nullopt, false, m_strip);
     m_more->setObjectName(QStringLiteral("batch-action-more"));
-    m_more->setIcon(AppIcon::icon(QStringLiteral("more_vert"), palette().color(QPalette::ButtonText), 18));
     m_more->setToolTip(l10n(QStringLiteral("common.more")));
     m_more->setAccessibleName(l10n(QStringLiteral("common.more")));
-    m_more->setMinimumHeight(38);
     m_more->setFocusPolicy(Qt::TabFocus);
     auto* moreMenu = new QMenu(m_more);
     moreMenu->addAction(AppIcon::icon(QStringLiteral("edit"), palette().color(QPalette::ButtonText), 18), l10n(QStringLiteral("batchOps.rename")),
                         this, [this] { QCoro::connect(renameSelected(), this, [] {}); });
     moreMenu->addAction(AppIcon::icon(QStringLiteral("drive_file_move"), palette().color(QPalette::ButtonText), 18),
                         l10n(QStringLiteral("batchOps.move")), this, [this] { QCoro::connect(moveSelected(), this, [] {}); });
-    m_more->setMenu(moreMenu);
+    connect(m_more, &QPushButton::clicked, this, [this, moreMenu] {
+        moreMenu->popup(m_more->mapToGlobal(QPoint(layoutDirection() == Qt::RightToLeft ? m_more->width() : 0, m_more->height())));
+    });
     m_actionsRow->addWidget(m_more);
     m_tail = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     m_actionsRow->addItem(m_tail);
@@ -459,6 +460,7 @@ void BatchOperationsBar::refresh()
         // Its own size, whatever the style's button rules ask.
         b->setFixedSize(b->sizeHint());
     }
+    m_more->setFixedSize(m_more->sizeHint());
     placeTrailingGap();
     // The strip's scroll bar, when it needs one, lies under the buttons rather than over them.
     const bool overflows = m_actionsRow->minimumSize().width() > room;
