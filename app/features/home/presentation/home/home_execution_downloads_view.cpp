@@ -213,6 +213,15 @@ QWidget* HomeExecutionDownloadsView::makePostView(QString postKey, std::optional
         clipboard->setText(url);
         return true;
     };
+    // The post's own footer bar, over what is ticked in the post.
+    callbacks.makeBatchBar = [actions](QWidget* parent) -> BatchOperationsBar* {
+        if (!actions)
+            return nullptr;
+        BatchOperationsBar::Fields fields;
+        fields.embedded = true;
+        fields.showSelectionCount = false;
+        return new BatchOperationsBar(actions, &actions->queue(), std::move(fields), parent);
+    };
     auto* view = new TikTokPostDetailView(std::move(postKey), std::move(title), std::move(downloads), callbacks,
                                           std::move(backLabel), parent);
     if (view->list())
