@@ -340,10 +340,11 @@ TEST_F(DownloadItemMenuTest, DestructiveEntriesReadInTheThemesErrorColour)
     AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
-// The row menu and its submenus stand on the home card with the brand's corners: items 42 high
-// inside 250 to 310, the card colour under the top edge, the window cut to the rounded card.
+// The row menu, its submenus and the tile's flat menu stand on the home card with the brand's
+// corners: items 42 high inside 250 to 310, the card colour under the top edge, the window cut to
+// the rounded card.
 // PNGs under the build folder (screenshots/download_list), light, dark and Arabic.
-TEST_F(DownloadItemMenuTest, TheRowMenuStandsOnTheCardWithTheBrandsCorners)
+TEST_F(DownloadItemMenuTest, TheRowAndTileMenusStandOnTheCardWithTheBrandsCorners)
 {
     const QString folder = buildDir() + QStringLiteral("/screenshots/download_list");
     QDir().mkpath(folder);
@@ -351,10 +352,12 @@ TEST_F(DownloadItemMenuTest, TheRowMenuStandsOnTheCardWithTheBrandsCorners)
         ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
         AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
         QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(language)));
-        for (const Brand brand : {Brand::tarvo, Brand::corvanta}) {
-            SCOPED_TRACE(std::string(look) + (brand == Brand::tarvo ? " tarvo" : " corvanta"));
+        for (const auto& [brand, shape] : {std::pair{Brand::tarvo, DownloadMenuShape::grouped}, std::pair{Brand::corvanta, DownloadMenuShape::grouped},
+                                           std::pair{Brand::tarvo, DownloadMenuShape::flat}, std::pair{Brand::corvanta, DownloadMenuShape::flat}}) {
+            const bool grouped = shape == DownloadMenuShape::grouped;
+            SCOPED_TRACE(std::string(look) + (brand == Brand::tarvo ? " tarvo" : " corvanta") + (grouped ? " row" : " tile"));
             BrandConfig::setCurrentOverride(brand);
-            std::unique_ptr<QMenu> menu(actions.buildMenu(make(4, DownloadStatus::completed), false, DownloadMenuShape::grouped, {}, &host));
+            std::unique_ptr<QMenu> menu(actions.buildMenu(make(4, DownloadStatus::completed), false, shape, {}, &host));
             menu->popup(QPoint(40, 40));
             ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
             EXPECT_GE(menu->width(), 250);
@@ -363,7 +366,12 @@ TEST_F(DownloadItemMenuTest, TheRowMenuStandsOnTheCardWithTheBrandsCorners)
             for (QAction* action : menu->actions())
                 if (action->menu())
                     menus << action->menu();
-            ASSERT_GT(menus.size(), 1);
+            // The tile's menu is flat: one card, no submenus.
+            if (grouped) {
+                ASSERT_GT(menus.size(), 1);
+            } else {
+                ASSERT_EQ(menus.size(), 1);
+            }
             for (QMenu* shown : menus) {
                 shown->ensurePolished();
                 EXPECT_GE(shown->minimumWidth(), 250) << shown->objectName().toStdString();
@@ -411,8 +419,9 @@ TEST_F(DownloadItemMenuTest, TheRowMenuStandsOnTheCardWithTheBrandsCorners)
                 painter.setClipRegion(menu->mask());
                 painter.drawImage(0, 0, picture);
             }
-            EXPECT_TRUE(shownOnDesktop.save(folder + QStringLiteral("/row-menu-%1-%2.png")
-                                                 .arg(QLatin1String(look), brand == Brand::tarvo ? QStringLiteral("tarvo") : QStringLiteral("corvanta"))));
+            EXPECT_TRUE(shownOnDesktop.save(folder + QStringLiteral("/%1-menu-%2-%3.png")
+                                                 .arg(grouped ? QStringLiteral("row") : QStringLiteral("tile"), QLatin1String(look),
+                                                      brand == Brand::tarvo ? QStringLiteral("tarvo") : QStringLiteral("corvanta"))));
             menu->close();
         }
     }

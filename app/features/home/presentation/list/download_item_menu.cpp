@@ -239,12 +239,11 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
     menu->setMinimumWidth(250);
     menu->setMaximumWidth(310);
     const Brightness brightness = menuBrightness(menu);
+    // The tile's flat menu stands on the same card as the row's.
     const auto rowLook = [&](QMenu* shown) {
-        if (shape == DownloadMenuShape::grouped) {
-            applyDownloadRowMenuLook(shown, brightness);
-            shown->setMinimumWidth(250);
-            shown->setMaximumWidth(310);
-        }
+        applyDownloadRowMenuLook(shown, brightness);
+        shown->setMinimumWidth(250);
+        shown->setMaximumWidth(310);
     };
     rowLook(menu);
     QPointer<DownloadListActions> self(this);
