@@ -424,6 +424,17 @@ TEST_F(DownloadItemMenuTest, TheRowAndTileMenusStandOnTheCardWithTheBrandsCorner
                                                       brand == Brand::tarvo ? QStringLiteral("tarvo") : QStringLiteral("corvanta"))));
             menu->close();
         }
+        // The priority submenu of a waiting download: the radio mark on its stored priority.
+        BrandConfig::setCurrentOverride(Brand::corvanta);
+        DownloadEntity waiting = make(5, DownloadStatus::queued);
+        waiting.priority = 1;
+        std::unique_ptr<QMenu> menu(actions.buildMenu(waiting, false, DownloadMenuShape::grouped, {}, &host));
+        QMenu* priority = menu->findChild<QMenu*>(QStringLiteral("download_context_priority_5"));
+        ASSERT_TRUE(priority);
+        priority->popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(priority));
+        EXPECT_TRUE(priority->grab().save(folder + QStringLiteral("/row-menu-priority-%1.png").arg(QLatin1String(look))));
+        priority->close();
     }
     BrandConfig::setCurrentOverride(std::nullopt);
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));

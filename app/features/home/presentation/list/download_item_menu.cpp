@@ -316,10 +316,19 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
             const DownloadPriority current = d.priority == 1    ? DownloadPriority::high
                                              : d.priority == -1 ? DownloadPriority::low
                                                                 : DownloadPriority::normal;
+            // The choice reads as a radio mark, filled in the accent on the stored priority; the
+            // menu's own check mark would stand beside it, so it is not drawn.
+            priority->setStyleSheet(priority->styleSheet() + QStringLiteral("QMenu::indicator { width: 0px; height: 0px; }"));
+            const QColor chosenMark = QColor::fromRgba(AppColors::colorScheme(menuBrightness(menu), false).primary);
+            const QColor otherMark = QColor::fromRgba(AppColors::metaText(menuBrightness(menu)));
             for (const DownloadPriority level : {DownloadPriority::low, DownloadPriority::normal, DownloadPriority::high}) {
-                QAction* entry = priority->addAction(l10n(displayLabelKey(level)));
+                const bool chosen = level == current;
+                QAction* entry = priority->addAction(
+                    AppIcon::icon(chosen ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
+                                  chosen ? chosenMark : otherMark, 18),
+                    l10n(displayLabelKey(level)));
                 entry->setCheckable(true);
-                entry->setChecked(level == current);
+                entry->setChecked(chosen);
                 exclusive->addAction(entry);
                 const QString levelName = displayLabelKey(level).section(QLatin1Char('.'), 1);
                 entry->setObjectName(QStringLiteral("download_priority_") + id + QLatin1Char('_') + levelName);
