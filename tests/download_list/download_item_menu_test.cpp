@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/download_row_painter.h"
@@ -14,6 +15,7 @@
 #include "support/temp_environment.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -605,4 +607,33 @@ TEST_F(DownloadItemMenuTest, TheStudioButtonShowsForAFinishedFileTheStudioTakesA
     awaitTask(actions.launchStudioTool(song, QStringLiteral("trim")));
     EXPECT_EQ(calls, QStringList{"revalidate 7"});
     EXPECT_EQ(snackText(&host), tr("downloads.fileMissingError"));
+}
+
+// A file taken to the converter from a card of an execution's dialog closes the dialog before the
+// converter opens, through the studio button and the menu's convert alike; a file that is gone
+// leaves the dialog open.
+TEST_F(DownloadItemMenuTest, AStudioToolChosenInAnExecutionDialogClosesTheDialogFirst)
+{
+    const DownloadEntity song = make(7, DownloadStatus::completed, QStringLiteral("song.mp3"), true);
+    QDialog dialog;
+    HomeExecutionDownloadsView view(queue(), &dialog);
+    DownloadItemMenuServices services = allServices();
+    QStringList openWhenCalled;
+    services.launchStudioTool = [&](QString, QString tool) { openWhenCalled << tool + (dialog.isVisible() ? " open" : " closed"); };
+    services.convert = [&](QString) { openWhenCalled << QStringLiteral("convert") + (dialog.isVisible() ? " open" : " closed"); };
+    view.actions().setMenuServices(services);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    awaitTask(view.actions().launchStudioTool(song, QStringLiteral("trim")));
+    EXPECT_FALSE(dialog.isVisible());
+    dialog.show();
+    awaitTask(view.actions().runMenuAction(DownloadContextMenuAction::convert, song, false, DownloadMenuShape::grouped));
+    EXPECT_EQ(openWhenCalled, (QStringList{"trim closed", "convert closed"}));
+
+    openWhenCalled.clear();
+    dialog.show();
+    QFile::remove(QDir(env.path("save")).filePath("song.mp3"));
+    awaitTask(view.actions().launchStudioTool(song, QStringLiteral("trim")));
+    EXPECT_TRUE(openWhenCalled.isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
 }

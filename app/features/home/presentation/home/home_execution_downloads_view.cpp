@@ -22,6 +22,13 @@ HomeExecutionDownloadsView::HomeExecutionDownloadsView(DownloadListQueue queue, 
     // The dialog warns of the items a deletion kept; the queue's count of downloads would repeat it.
     m_actions->setReportsPartialDeletion(false);
     connect(m_actions, &DownloadListActions::pendingDeletionIdsChanged, this, &ExecutionDownloadsView::changed);
+    // A file taken to the converter from a card closes the dialog first: the converter opens in
+    // the main window, which the dialog would cover.
+    QPointer<QWidget> closing(dialog);
+    m_actions->setOnNavigateAway([closing] {
+        if (closing)
+            closing->close();
+    });
 }
 
 void HomeExecutionDownloadsView::setSelection(QSet<qint64> ids)

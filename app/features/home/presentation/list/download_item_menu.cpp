@@ -602,8 +602,11 @@ QCoro::Task<> DownloadListActions::openInStudio(DownloadEntity download, std::fu
     // A file that is gone does not switch the view: the queue re-checks it and the user is told.
     QCoro::Task<bool> check = filePresent(download, *path);
     const bool present = co_await check;
-    if (present && self)
-        open(*path);
+    if (!present || !self)
+        co_return;
+    if (m_onNavigateAway)
+        m_onNavigateAway();
+    open(*path);
 }
 
 bool DownloadListActions::offersStudio(const DownloadEntity& download) const
