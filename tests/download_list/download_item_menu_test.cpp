@@ -15,7 +15,10 @@
 #include "support/temp_environment.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
+#include <QWindow>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -636,4 +639,35 @@ TEST_F(DownloadItemMenuTest, AStudioToolChosenInAnExecutionDialogClosesTheDialog
     awaitTask(view.actions().launchStudioTool(song, QStringLiteral("trim")));
     EXPECT_TRUE(openWhenCalled.isEmpty());
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// The more button toggles: pressed while the row's menu is open, it closes the menu and does not
+// open it again.
+TEST_F(DownloadItemMenuTest, PressingTheMoreButtonOfAnOpenMenuClosesIt)
+{
+    DownloadsList list;
+    list.resize(1000, 300);
+    list.setDownloads({make(4, DownloadStatus::completed)});
+    attachDownloadListActions(list, actions);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    const QRect row = list.view()->visualRect(list.model()->index(0));
+    const QRectF more = DownloadRowPainter::layout(QRectF(row), list.model()->itemAt(0), DownloadRowState{}).more;
+    ASSERT_TRUE(more.isValid());
+    QWindow* window = list.window()->windowHandle();
+    const QPoint at = list.view()->viewport()->mapTo(list.window(), more.center().toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+    QPointer<QWidget> opened(QApplication::activePopupWidget());
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!opened || !opened->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu did not open again";
+    // The next click opens it as before.
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
 }
