@@ -356,6 +356,8 @@ TEST(BatchFileActions, ThePostViewsFooterActsOnThePostsSelectedDownloads)
         d->sourceKind = QStringLiteral("tiktok_post");
         d->sourceSelectionId = QStringLiteral("post9");
     }
+    QSet<qint64> missing;
+    callbacks.fileMissingIds = [&] { return missing; };
     TikTokPostDetailView view(QStringLiteral("post9"), QStringLiteral("Post"), {photo, clip}, callbacks);
     view.resize(1100, 500);
     view.show();
@@ -372,6 +374,14 @@ TEST(BatchFileActions, ThePostViewsFooterActsOnThePostsSelectedDownloads)
     EXPECT_FALSE(bar->isHidden());
     EXPECT_TRUE(bar->findChild<QLabel*>(QStringLiteral("batch-selected-count"))->isHidden());
     EXPECT_FALSE(bar->button("pause")->isHidden());
+    // A finished file the queue found gone is neither renamed nor moved.
+    view.setSelection({2, 99});
+    EXPECT_FALSE(bar->findChild<QPushButton*>("batch-action-more")->isHidden());
+    missing = {2};
+    view.setSelection({1, 2, 99});
+    missing.clear();
+    EXPECT_TRUE(bar->findChild<QPushButton*>("batch-action-more")->isHidden());
+    view.setSelection({1, 99});
     // The bar sits just before the select-all control, 8 apart.
     QCoreApplication::processEvents();
     EXPECT_EQ(view.selectAllButton()->geometry().left() - bar->geometry().right() - 1,

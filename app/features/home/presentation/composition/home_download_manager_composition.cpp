@@ -314,6 +314,10 @@ void serveDownloadManagerPosts(ProviderContainer& container, HomeScreen& screen,
         if (const auto queue = queueForDialog.lock())
             QCoro::connect(queue->retries().retryDownload(id), qApp, [] {});
     };
+    post.fileMissingIds = [queueForDialog] {
+        const auto queue = queueForDialog.lock();
+        return queue ? queue->state().fileMissingIds : QSet<qint64>{};
+    };
     post.copyUrl = [](const QString& url) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (!clipboard)

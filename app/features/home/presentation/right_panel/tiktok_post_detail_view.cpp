@@ -379,7 +379,8 @@ void TikTokPostDetailView::rebuild()
     }
     if (m_batch) {
         // Limited to the post: the selection's other ids pass through untouched.
-        m_batch->setState(DownloadList(m_downloads), m_selection, {});
+        m_batch->setState(DownloadList(m_downloads), m_selection,
+                          m_callbacks.fileMissingIds ? m_callbacks.fileMissingIds() : QSet<qint64>{});
         m_batchGap->changeSize(m_batch->isHidden() ? 0 : 8, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
         if (QLayout* row = m_selectAll->parentWidget()->layout())
             row->invalidate();

@@ -47,6 +47,8 @@ public:
         std::function<void(QList<DownloadEntity>)> ensureThumbnails;
         // The batch actions in the footer, over the post's selected downloads; none without it.
         std::function<BatchOperationsBar*(QWidget* parent)> makeBatchBar;
+        // The downloads whose file the queue found gone: the bar renames, moves and sends none.
+        std::function<QSet<qint64>()> fileMissingIds;
     };
 
     TikTokPostDetailView(QString groupKey, std::optional<QString> postTitle, QList<DownloadEntity> members,
