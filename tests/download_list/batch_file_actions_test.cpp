@@ -4,6 +4,7 @@
 #include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
 #include "support/await.h"
 #include "support/scripted_download_queue.h"
 #include "support/test_paths.h"
@@ -12,7 +13,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+#include <QLayout>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,17 @@ DownloadEntity download(qint64 id, DownloadStatus status)
     return d;
 }
 
+// The form a dialog with its own count and delete asks for.
+BatchOperationsBar::Fields hostedFields(std::function<void()> clear = [] {})
+{
+    BatchOperationsBar::Fields fields;
+    fields.embedded = true;
+    fields.showSelectionCount = false;
+    fields.showDelete = false;
+    fields.onClearSelection = std::move(clear);
+    return fields;
+}
+
 QString snackText(QWidget* host)
 {
     QWidget* card = AppSnackBar::currentCard(host);
@@ -51,9 +67,7 @@ TEST(BatchFileActions, TheActionsAreIconOnlyWhenTheirOwnRoomIsUnder980)
     for (const bool embedded : {false, true}) {
         QWidget host;
         host.resize(1400, 100);
-        BatchOperationsBar bar(nullptr, &queue, &host);
-        if (embedded)
-            bar.setEmbedded([] {});
+        BatchOperationsBar bar(nullptr, &queue, embedded ? hostedFields() : BatchOperationsBar::Fields{}, &host);
         bar.setState({download(1, DownloadStatus::failed)}, {1}, {});
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -110,10 +124,8 @@ TEST(BatchFileActions, EscapeDeselectsThroughTheHostsDismissWhereItGaveOne)
     DownloadListQueue queue;
     for (const bool hosted : {true, false}) {
         QWidget host;
-        BatchOperationsBar bar(nullptr, &queue, &host);
         int dismissed = 0;
-        if (hosted)
-            bar.setEmbedded([&] { ++dismissed; });
+        BatchOperationsBar bar(nullptr, &queue, hosted ? hostedFields([&] { ++dismissed; }) : BatchOperationsBar::Fields{}, &host);
         QList<QSet<qint64>> left;
         QObject::connect(&bar, &BatchOperationsBar::selectionChanged, [&](const QSet<qint64>& s) { left.append(s); });
         bar.setState({download(1, DownloadStatus::failed), download(2, DownloadStatus::paused)}, {1, 2}, {});
@@ -138,16 +150,21 @@ TEST(BatchFileActions, TheBarsLooksInLightDarkAndArabic)
         ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
         AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
         QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(language)));
-        for (const int width : {1200, 700}) {
+        for (const auto& [width, embedded] : {std::pair{1200, false}, std::pair{700, false}, std::pair{300, false}, std::pair{1200, true}}) {
             QWidget host;
             host.resize(width, 60);
-            BatchOperationsBar bar(nullptr, &queue, &host);
+            BatchOperationsBar::Fields fields;
+            fields.embedded = embedded;
+            BatchOperationsBar bar(nullptr, &queue, std::move(fields), &host);
             bar.setState({download(1, DownloadStatus::failed), download(2, DownloadStatus::paused), download(3, DownloadStatus::cancelled)},
                          {1, 2, 3}, {});
             bar.resize(width, 50);
             host.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-            EXPECT_TRUE(host.grab().save(folder + QStringLiteral("/batch-bar-%1-%2.png").arg(QLatin1String(name)).arg(width)));
+            EXPECT_TRUE(host.grab().save(folder + QStringLiteral("/batch-bar-%1-%2%3.png")
+                                                      .arg(QLatin1String(name))
+                                                      .arg(width)
+                                                      .arg(embedded ? QStringLiteral("-embedded") : QString())));
         }
     }
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
@@ -218,6 +235,181 @@ TEST(BatchFileActions, RenameAndMoveTakeTheReadyFilesAndReportTheirResult)
     EXPECT_EQ(moved[0].second, "/elsewhere");
     EXPECT_EQ(selection, (QSet<qint64>{2, 3}));
     EXPECT_EQ(snackText(&host), Localization::instance().tr("batchOps.successMove", {}, {{"count", "1"}}));
+}
+
+// Where the count and the actions stand follows the host: embedded with the count, the actions
+// start at the left and the count closes the row; otherwise the count leads and the actions keep
+// to the right end. The host's own control comes after the bar's actions, 8 further apart, and
+// before deselect-all.
+TEST(BatchFileActions, TheHostsFieldsPlaceTheCountTheActionsAndItsOwnControl)
+{
+    DownloadListQueue queue;
+    struct Case {
+        bool embedded;
+        bool countAtEnd;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        QWidget host;
+        host.resize(1200, 60);
+        auto* own = new QPushButton(QStringLiteral("Own"));
+        own->setObjectName(QStringLiteral("host-own-control"));
+        int cleared = 0;
+        BatchOperationsBar::Fields fields;
+        fields.embedded = c.embedded;
+        fields.trailingAction = own;
+        fields.onClearSelection = [&] { ++cleared; };
+        BatchOperationsBar bar(nullptr, &queue, std::move(fields), &host);
+        bar.setState({download(1, DownloadStatus::failed)}, {1}, {});
+        bar.resize(1200, 50);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QCoreApplication::processEvents();
+        auto* count = bar.findChild<QLabel*>(QStringLiteral("batch-selected-count"));
+        QScrollArea* area = bar.actionsArea();
+        ASSERT_TRUE(count && area);
+        EXPECT_EQ(count->geometry().left() > area->geometry().left(), c.countAtEnd) << c.embedded;
+        QWidget* retry = bar.button("retry");
+        QWidget* remove = bar.button("delete");
+        QWidget* deselect = bar.button("deselectAll");
+        const int viewportRight = area->viewport()->width();
+        const QRect deselectBox(deselect->mapTo(area->viewport(), QPoint()), deselect->size());
+        const QRect retryBox(retry->mapTo(area->viewport(), QPoint()), retry->size());
+        if (c.countAtEnd) {
+            EXPECT_EQ(retryBox.left(), 0) << "the first action starts the row";
+        } else {
+            EXPECT_EQ(deselectBox.right(), viewportRight - 1) << "the last action ends it";
+        }
+        // Delete, then the host's control after a further gap, then deselect-all.
+        ASSERT_EQ(own->parentWidget(), remove->parentWidget());
+        EXPECT_FALSE(own->isHidden());
+        EXPECT_EQ(own->geometry().left() - remove->geometry().right() - 1, 6 + 8);
+        EXPECT_EQ(deselect->geometry().left() - own->geometry().right() - 1, 6);
+        // The host's clearing, not the shared selection's, whether embedded or not.
+        QObject::connect(&bar, &BatchOperationsBar::selectionChanged, [&](const QSet<qint64>&) { ADD_FAILURE(); });
+        static_cast<QPushButton*>(deselect)->click();
+        EXPECT_EQ(cleared, 1);
+        // With nothing before it the gap goes: a merging download offers none of the actions.
+        bar.setState({download(2, DownloadStatus::merging)}, {2}, {});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(remove->isHidden());
+        EXPECT_EQ(deselect->geometry().left() - own->geometry().right() - 1, 6);
+        if (c.countAtEnd) {
+            EXPECT_EQ(own->geometry().left(), 0);
+        }
+    }
+}
+
+// A bar narrower than its icon-only actions scrolls them sideways rather than squeezing them; a
+// wheel turned up or down moves them, and the scroll bar lies under the buttons.
+TEST(BatchFileActions, ActionsThatDoNotFitScrollSideways)
+{
+    DownloadListQueue queue;
+    QWidget host;
+    host.resize(200, 80);
+    BatchOperationsBar bar(nullptr, &queue, &host);
+    bar.setState({download(1, DownloadStatus::failed), download(2, DownloadStatus::paused), download(3, DownloadStatus::downloading),
+                  download(4, DownloadStatus::cancelled)},
+                 {1, 2, 3, 4}, {});
+    bar.resize(200, 70);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QCoreApplication::processEvents();
+    QScrollArea* area = bar.actionsArea();
+    for (const char* name : {"pause", "resume", "retry", "deselectAll"})
+        EXPECT_EQ(bar.button(name)->size(), QSize(38, 38)) << name;
+    QScrollBar* sideways = area->horizontalScrollBar();
+    EXPECT_GT(sideways->maximum(), 0);
+    EXPECT_GE(area->viewport()->height(), 38) << "the scroll bar leaves the buttons whole";
+    const int before = sideways->value();
+    QWheelEvent wheel(QPointF(10, 10), area->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(area->viewport(), &wheel);
+    EXPECT_NE(sideways->value(), before);
+    // Wide enough again: nothing scrolls.
+    bar.resize(1400, 70);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sideways->maximum(), 0);
+}
+
+// The TikTok post view's footer carries the bar inline, without a count, over the post's own
+// downloads: a selection elsewhere is neither counted nor touched by its actions.
+TEST(BatchFileActions, ThePostViewsFooterActsOnThePostsSelectedDownloads)
+{
+    auto parts = std::make_shared<ScriptedDownloadQueue>();
+    QList<QList<qint64>> paused;
+    parts->on.bulkPauseAcceptedIds = [&](QList<qint64> ids) -> QCoro::Task<QSet<qint64>> {
+        paused.append(ids);
+        co_return QSet<qint64>(ids.begin(), ids.end());
+    };
+    DownloadListQueue queue;
+    queue.bulk = parts;
+    TikTokPostDetailView::Callbacks callbacks;
+    callbacks.makeBatchBar = [&](QWidget* parent) {
+        BatchOperationsBar::Fields fields;
+        fields.embedded = true;
+        fields.showSelectionCount = false;
+        return new BatchOperationsBar(nullptr, &queue, std::move(fields), parent);
+    };
+    DownloadEntity photo = download(1, DownloadStatus::downloading);
+    DownloadEntity clip = download(2, DownloadStatus::completed);
+    for (DownloadEntity* d : {&photo, &clip}) {
+        d->sourceKind = QStringLiteral("tiktok_post");
+        d->sourceSelectionId = QStringLiteral("post9");
+    }
+    QSet<qint64> missing;
+    callbacks.fileMissingIds = [&] { return missing; };
+    TikTokPostDetailView view(QStringLiteral("post9"), QStringLiteral("Post"), {photo, clip}, callbacks);
+    view.resize(1100, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    BatchOperationsBar* bar = view.batchBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->objectName(), QStringLiteral("tiktok_post_batch_actions"));
+    QList<QSet<qint64>> published;
+    QObject::connect(&view, &TikTokPostDetailView::selectionChanged, [&](const QSet<qint64>& s) { published.append(s); });
+
+    view.setSelection({99});
+    EXPECT_TRUE(bar->isHidden()) << "only another list's download is selected";
+    view.setSelection({1, 99});
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_TRUE(bar->findChild<QLabel*>(QStringLiteral("batch-selected-count"))->isHidden());
+    EXPECT_FALSE(bar->button("pause")->isHidden());
+    // A finished file the queue found gone is neither renamed nor moved.
+    view.setSelection({2, 99});
+    EXPECT_FALSE(bar->findChild<QPushButton*>("batch-action-more")->isHidden());
+    missing = {2};
+    view.setSelection({1, 2, 99});
+    missing.clear();
+    EXPECT_TRUE(bar->findChild<QPushButton*>("batch-action-more")->isHidden());
+    view.setSelection({1, 99});
+    // The bar sits just before the select-all control, 8 apart.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.selectAllButton()->geometry().left() - bar->geometry().right() - 1,
+              view.selectAllButton()->parentWidget()->layout()->spacing() + 8);
+    awaitTask(bar->pauseSelected());
+    EXPECT_EQ(paused, QList<QList<qint64>>{QList<qint64>{1}});
+    ASSERT_EQ(published.size(), 1);
+    EXPECT_EQ(published.last(), QSet<qint64>{99}) << "the other selection stays";
+    EXPECT_EQ(view.selection(), QSet<qint64>{99});
+    EXPECT_TRUE(bar->isHidden());
+
+    // The footer with the bar, light, dark and in Arabic (screenshots/download_list).
+    const QString folder = buildDir() + QStringLiteral("/screenshots/download_list");
+    QDir().mkpath(folder);
+    for (const auto& [name, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"arabic", false, "ar"}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(language)));
+        TikTokPostDetailView shown(QStringLiteral("post9"), QStringLiteral("Post"), {photo, clip}, callbacks);
+        shown.resize(1100, 420);
+        shown.setSelection({1, 2});
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        EXPECT_TRUE(shown.grab().save(folder + QStringLiteral("/post-footer-batch-%1.png").arg(QLatin1String(name))));
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/download_row_painter.h"
@@ -14,6 +15,10 @@
 #include "support/temp_environment.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QWindow>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -340,10 +345,11 @@ TEST_F(DownloadItemMenuTest, DestructiveEntriesReadInTheThemesErrorColour)
     AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
-// The row menu and its submenus stand on the home card with the brand's corners: items 42 high
-// inside 250 to 310, the card colour under the top edge, the window cut to the rounded card.
+// The row menu, its submenus and the tile's flat menu stand on the home card with the brand's
+// corners: items 42 high inside 250 to 310, the card colour under the top edge, the window cut to
+// the rounded card.
 // PNGs under the build folder (screenshots/download_list), light, dark and Arabic.
-TEST_F(DownloadItemMenuTest, TheRowMenuStandsOnTheCardWithTheBrandsCorners)
+TEST_F(DownloadItemMenuTest, TheRowAndTileMenusStandOnTheCardWithTheBrandsCorners)
 {
     const QString folder = buildDir() + QStringLiteral("/screenshots/download_list");
     QDir().mkpath(folder);
@@ -351,10 +357,12 @@ TEST_F(DownloadItemMenuTest, TheRowMenuStandsOnTheCardWithTheBrandsCorners)
         ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
         AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
         QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(language)));
-        for (const Brand brand : {Brand::tarvo, Brand::corvanta}) {
-            SCOPED_TRACE(std::string(look) + (brand == Brand::tarvo ? " tarvo" : " corvanta"));
+        for (const auto& [brand, shape] : {std::pair{Brand::tarvo, DownloadMenuShape::grouped}, std::pair{Brand::corvanta, DownloadMenuShape::grouped},
+                                           std::pair{Brand::tarvo, DownloadMenuShape::flat}, std::pair{Brand::corvanta, DownloadMenuShape::flat}}) {
+            const bool grouped = shape == DownloadMenuShape::grouped;
+            SCOPED_TRACE(std::string(look) + (brand == Brand::tarvo ? " tarvo" : " corvanta") + (grouped ? " row" : " tile"));
             BrandConfig::setCurrentOverride(brand);
-            std::unique_ptr<QMenu> menu(actions.buildMenu(make(4, DownloadStatus::completed), false, DownloadMenuShape::grouped, {}, &host));
+            std::unique_ptr<QMenu> menu(actions.buildMenu(make(4, DownloadStatus::completed), false, shape, {}, &host));
             menu->popup(QPoint(40, 40));
             ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
             EXPECT_GE(menu->width(), 250);
@@ -363,7 +371,12 @@ TEST_F(DownloadItemMenuTest, TheRowMenuStandsOnTheCardWithTheBrandsCorners)
             for (QAction* action : menu->actions())
                 if (action->menu())
                     menus << action->menu();
-            ASSERT_GT(menus.size(), 1);
+            // The tile's menu is flat: one card, no submenus.
+            if (grouped) {
+                ASSERT_GT(menus.size(), 1);
+            } else {
+                ASSERT_EQ(menus.size(), 1);
+            }
             for (QMenu* shown : menus) {
                 shown->ensurePolished();
                 EXPECT_GE(shown->minimumWidth(), 250) << shown->objectName().toStdString();
@@ -411,10 +424,22 @@ TEST_F(DownloadItemMenuTest, TheRowMenuStandsOnTheCardWithTheBrandsCorners)
                 painter.setClipRegion(menu->mask());
                 painter.drawImage(0, 0, picture);
             }
-            EXPECT_TRUE(shownOnDesktop.save(folder + QStringLiteral("/row-menu-%1-%2.png")
-                                                 .arg(QLatin1String(look), brand == Brand::tarvo ? QStringLiteral("tarvo") : QStringLiteral("corvanta"))));
+            EXPECT_TRUE(shownOnDesktop.save(folder + QStringLiteral("/%1-menu-%2-%3.png")
+                                                 .arg(grouped ? QStringLiteral("row") : QStringLiteral("tile"), QLatin1String(look),
+                                                      brand == Brand::tarvo ? QStringLiteral("tarvo") : QStringLiteral("corvanta"))));
             menu->close();
         }
+        // The priority submenu of a waiting download: the radio mark on its stored priority.
+        BrandConfig::setCurrentOverride(Brand::corvanta);
+        DownloadEntity waiting = make(5, DownloadStatus::queued);
+        waiting.priority = 1;
+        std::unique_ptr<QMenu> menu(actions.buildMenu(waiting, false, DownloadMenuShape::grouped, {}, &host));
+        QMenu* priority = menu->findChild<QMenu*>(QStringLiteral("download_context_priority_5"));
+        ASSERT_TRUE(priority);
+        priority->popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(priority));
+        EXPECT_TRUE(priority->grab().save(folder + QStringLiteral("/row-menu-priority-%1.png").arg(QLatin1String(look))));
+        priority->close();
     }
     BrandConfig::setCurrentOverride(std::nullopt);
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
@@ -585,4 +610,64 @@ TEST_F(DownloadItemMenuTest, TheStudioButtonShowsForAFinishedFileTheStudioTakesA
     awaitTask(actions.launchStudioTool(song, QStringLiteral("trim")));
     EXPECT_EQ(calls, QStringList{"revalidate 7"});
     EXPECT_EQ(snackText(&host), tr("downloads.fileMissingError"));
+}
+
+// A file taken to the converter from a card of an execution's dialog closes the dialog before the
+// converter opens, through the studio button and the menu's convert alike; a file that is gone
+// leaves the dialog open.
+TEST_F(DownloadItemMenuTest, AStudioToolChosenInAnExecutionDialogClosesTheDialogFirst)
+{
+    const DownloadEntity song = make(7, DownloadStatus::completed, QStringLiteral("song.mp3"), true);
+    QDialog dialog;
+    HomeExecutionDownloadsView view(queue(), &dialog);
+    DownloadItemMenuServices services = allServices();
+    QStringList openWhenCalled;
+    services.launchStudioTool = [&](QString, QString tool) { openWhenCalled << tool + (dialog.isVisible() ? " open" : " closed"); };
+    services.convert = [&](QString) { openWhenCalled << QStringLiteral("convert") + (dialog.isVisible() ? " open" : " closed"); };
+    view.actions().setMenuServices(services);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    awaitTask(view.actions().launchStudioTool(song, QStringLiteral("trim")));
+    EXPECT_FALSE(dialog.isVisible());
+    dialog.show();
+    awaitTask(view.actions().runMenuAction(DownloadContextMenuAction::convert, song, false, DownloadMenuShape::grouped));
+    EXPECT_EQ(openWhenCalled, (QStringList{"trim closed", "convert closed"}));
+
+    openWhenCalled.clear();
+    dialog.show();
+    QFile::remove(QDir(env.path("save")).filePath("song.mp3"));
+    awaitTask(view.actions().launchStudioTool(song, QStringLiteral("trim")));
+    EXPECT_TRUE(openWhenCalled.isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+// The more button toggles: pressed while the row's menu is open, it closes the menu and does not
+// open it again.
+TEST_F(DownloadItemMenuTest, PressingTheMoreButtonOfAnOpenMenuClosesIt)
+{
+    DownloadsList list;
+    list.resize(1000, 300);
+    list.setDownloads({make(4, DownloadStatus::completed)});
+    attachDownloadListActions(list, actions);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    const QRect row = list.view()->visualRect(list.model()->index(0));
+    const QRectF more = DownloadRowPainter::layout(QRectF(row), list.model()->itemAt(0), DownloadRowState{}).more;
+    ASSERT_TRUE(more.isValid());
+    QWindow* window = list.window()->windowHandle();
+    const QPoint at = list.view()->viewport()->mapTo(list.window(), more.center().toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+    QPointer<QWidget> opened(QApplication::activePopupWidget());
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!opened || !opened->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu did not open again";
+    // The next click opens it as before.
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
 }

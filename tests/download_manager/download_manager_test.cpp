@@ -8,6 +8,7 @@
 #include "features/downloads/presentation/providers/download_list_notifier.h"
 #include "features/downloads/domain/services/filter_persistence_service.h"
 #include "features/downloads/presentation/providers/filter_notifier.h"
+#include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
@@ -994,6 +995,40 @@ TEST(TikTokPostDetail, SummaryTitleMenuAndSelectAll)
     QTest::mouseClick(view.selectAllButton(), Qt::LeftButton);
     EXPECT_EQ(view.selection(), QSet<qint64>{99});
     EXPECT_EQ(changed.count(), 2);
+}
+
+// The batch bar shares the toolbar row with the select toggle in the pelkin downloads view, drawn
+// inside it with its count at the right end; in the standard layout it stands in its own row,
+// the count leading.
+TEST_F(DownloadManagerFixture, TheBatchBarIsEmbeddedWhereItSharesTheSelectTogglesRow)
+{
+    for (const DownloadManagerLayout layout : {DownloadManagerLayout::pelkin, DownloadManagerLayout::standard}) {
+        const bool pelkin = layout == DownloadManagerLayout::pelkin;
+        DownloadsList* rows = new DownloadsList();
+        DownloadManagerPorts ports;
+        FilterNotifier* f = filter.get();
+        ports.selectTab = [f](FilterTab t) { f->selectTab(t); };
+        ports.setStatusFilters = [f](QSet<DownloadStatus> s) { f->setStatusFilters(s); };
+        DownloadManagerPanel panel(layout, ports, rows, std::make_shared<FakeClock>());
+        panel.resize(1400, 700);
+        DownloadManagerInputs in = inputs();
+        if (pelkin)
+            in.history = DownloadManagerHistoryView{downloads, downloads, false, 30};
+        panel.setInputs(in, counts());
+        DownloadListQueue queue;
+        auto* bar = new BatchOperationsBar(nullptr, &queue);
+        panel.setSelectionBar(bar);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        rows->model()->setSelectedIds({idOf(0)});
+        bar->setState(DownloadList(downloads), {idOf(0)}, {});
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bar->isVisible()) << pelkin;
+        auto* count = bar->findChild<QLabel*>(QStringLiteral("batch-selected-count"));
+        ASSERT_TRUE(count);
+        EXPECT_EQ(count->geometry().left() > bar->actionsArea()->geometry().left(), pelkin) << pelkin;
+        EXPECT_EQ(bar->layout()->contentsMargins().left(), pelkin ? 0 : 12) << pelkin;
+    }
 }
 
 TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPanel)

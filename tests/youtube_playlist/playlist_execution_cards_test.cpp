@@ -5,6 +5,7 @@
 #include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
+#include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
 #include "support/await.h"
@@ -153,6 +154,11 @@ TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensT
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->downloads().size(), 2);
+    // Its footer carries the batch actions while one of the post's downloads is ticked.
+    ASSERT_TRUE(view->batchBar());
+    EXPECT_TRUE(view->batchBar()->isHidden());
+    view->setSelection({view->downloads().first().id});
+    EXPECT_FALSE(view->batchBar()->isHidden());
     dialog.grab().save(shots + QStringLiteral("/2-post.png"));
     EXPECT_FALSE(dialog.findChild<QListWidget*>(QStringLiteral("playlist-execution-items"))->isVisible());
     view->findChild<QToolButton*>(QStringLiteral("tiktok_post_detail_back"))->click();

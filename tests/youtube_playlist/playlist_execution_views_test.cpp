@@ -564,9 +564,14 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/batch-actions.png")));
-        // The delete closes the shared actions' row rather than standing apart at the far end,
-        // and it is filled in the error colours, as it takes files off the disk.
-        EXPECT_LE(remove->geometry().left() - bar->geometry().right(), 16);
+        // The delete stands among the shared actions, just before their deselect-all, rather
+        // than apart at the far end, and it is filled in the error colours, as it takes files
+        // off the disk.
+        auto* deselect = bar->findChild<QPushButton*>(QStringLiteral("batch-action-deselectAll"));
+        ASSERT_TRUE(bar->isAncestorOf(remove));
+        EXPECT_EQ(remove->parentWidget(), deselect->parentWidget());
+        EXPECT_GT(deselect->geometry().left(), remove->geometry().right());
+        EXPECT_LE(deselect->geometry().left() - remove->geometry().right(), 16);
         const QImage face = remove->grab().toImage();
         // The filled look shades its fill, so the face is measured by hue: the error colour's red
         // leads green and blue, as no neutral or accent fill does.
@@ -582,6 +587,13 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
     }
     bar->findChild<QPushButton*>(QStringLiteral("batch-action-deselectAll"))->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.batchSelection().isEmpty(); }, 5000));
+    // Only a placeholder selected again: the bar is gone and the delete is back in the footer.
+    dialog.toggleItemSelection(item("v3"), true);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(bar->isAncestorOf(remove));
+    EXPECT_TRUE(remove->isVisible());
+    dialog.toggleItemSelection(item("v3"), false);
+    EXPECT_FALSE(remove->isVisible());
     EXPECT_TRUE(dialog.selectedItemKeys().isEmpty());
     EXPECT_EQ(dialog.pageSelectionState(), Qt::Unchecked);
     EXPECT_EQ(checkAll->toolTip(), l10n("batchOps.selectAll"));

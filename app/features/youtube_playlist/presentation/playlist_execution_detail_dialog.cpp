@@ -210,6 +210,7 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("playlist-execution-footer"));
     auto* footerRow = new QHBoxLayout(footer);
+    m_footerRow = footerRow;
     footerRow->setContentsMargins(24, 0, 24, 0);
     auto* pagination = new QWidget(footer);
     pagination->setObjectName(QStringLiteral("playlist-execution-pagination"));
@@ -238,7 +239,7 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     connect(m_sizes, &QComboBox::activated, this, [this](int index) { setPageSize(m_sizes->itemData(index).toInt()); });
     footerRow->addWidget(m_sizes);
     footerRow->addSpacing(16);
-    // The shared actions over the page's selected downloads, the dialog's delete beside them.
+    // The shared actions over the page's selected downloads, the dialog's delete among them.
     if (m_view) {
         QPointer<PlaylistExecutionDetailDialog> self(this);
         m_batchBar = m_view->makeBatchBar(
@@ -250,7 +251,7 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     }
     if (m_batchBar)
         footerRow->addWidget(m_batchBar, 1);
-    // Holds the width only while the shared actions are hidden, so the delete always closes their row.
+    // Holds the width only while the shared actions are hidden; the delete then follows it here.
     m_footerGap = new QWidget(footer);
     m_footerGap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     footerRow->addWidget(m_footerGap, 1);
@@ -599,16 +600,20 @@ void PlaylistExecutionDetailDialog::rebuild()
     m_sizes->setCurrentIndex(m_sizes->findData(m_pageSize));
 
     const bool allSelected = !m_items.isEmpty() && selectedCount == m_items.size();
-    m_delete->setVisible(selectedCount > 0 && showDelete);
     if (m_batchBar) {
         QList<DownloadEntity> pageDownloads;
         for (const PlaylistExecutionItem& item : std::as_const(m_items))
             for (const DownloadEntity& download : live.value(item.videoId))
                 if (!pending.contains(download.id))
                     pageDownloads << download;
-        // Shown only while a page item is selected and the selection holds one of its downloads.
-        m_view->updateBatchBar(m_batchBar, selectedCount > 0 ? pageDownloads : QList<DownloadEntity>{}, selection);
+        // Shown only while a page item is selected and the selection holds one of its downloads;
+        // the delete then stands among its actions.
+        m_view->updateBatchBar(m_batchBar, selectedCount > 0 ? pageDownloads : QList<DownloadEntity>{}, selection, m_delete);
     }
+    // Without the shared actions the delete closes the free space of the footer.
+    if ((!m_batchBar || m_batchBar->isHidden()) && m_delete->parentWidget() != m_footerGap->parentWidget())
+        m_footerRow->insertWidget(m_footerRow->indexOf(m_footerGap) + 1, m_delete);
+    m_delete->setVisible(selectedCount > 0 && showDelete);
     m_footerGap->setVisible(!m_batchBar || m_batchBar->isHidden());
     m_checkAll->setEnabled(!m_items.isEmpty());
     m_pageSelection = allSelected ? Qt::Checked : selectedCount > 0 ? Qt::PartiallyChecked : Qt::Unchecked;

@@ -168,6 +168,7 @@ private:
     QToolButton* m_checkAll = nullptr;
     QWidget* m_batchBar = nullptr;
     QWidget* m_footerGap = nullptr;
+    QHBoxLayout* m_footerRow = nullptr;
     Qt::CheckState m_pageSelection = Qt::Unchecked;
 };
 

@@ -314,6 +314,10 @@ void serveDownloadManagerPosts(ProviderContainer& container, HomeScreen& screen,
         if (const auto queue = queueForDialog.lock())
             QCoro::connect(queue->retries().retryDownload(id), qApp, [] {});
     };
+    post.fileMissingIds = [queueForDialog] {
+        const auto queue = queueForDialog.lock();
+        return queue ? queue->state().fileMissingIds : QSet<qint64>{};
+    };
     post.copyUrl = [](const QString& url) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (!clipboard)
@@ -326,6 +330,15 @@ void serveDownloadManagerPosts(ProviderContainer& container, HomeScreen& screen,
         post.openFolder = [guard](const DownloadEntity& d) {
             if (guard)
                 QCoro::connect(guard->openFileLocation(d), guard.data(), [] {});
+        };
+        // Inline in the post's footer: no count of its own, the post's downloads only.
+        post.makeBatchBar = [guard](QWidget* parent) -> BatchOperationsBar* {
+            if (!guard)
+                return nullptr;
+            BatchOperationsBar::Fields fields;
+            fields.embedded = true;
+            fields.showSelectionCount = false;
+            return new BatchOperationsBar(guard, &guard->queue(), std::move(fields), parent);
         };
     }
     panel->setPostServices([pane] { pane->showQuickStart(); }, post);

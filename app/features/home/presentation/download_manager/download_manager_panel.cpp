@@ -13,6 +13,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/tiktok_post_output.h"
+#include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "features/home/presentation/download_manager/download_manager_controls.h"
@@ -666,6 +667,10 @@ void DownloadManagerPanel::rebuildControls()
         m_selectVisible->setVisible(!playlistRoot);
     }
     m_toolbarParts->setVisible(!toggleInSelectionRow);
+    // Sharing its row with the select toggle the bar is drawn inside the toolbar; alone in its row
+    // under the tabs it stands on its own background.
+    if (auto* batch = qobject_cast<BatchOperationsBar*>(m_selectionBar); batch && selecting)
+        batch->setEmbedded(toggleInSelectionRow);
     // With nothing to show and nothing filtered only the bare tab row stands.
     m_controlsScroll->setVisible(!selecting && (m_region.hasContent || m_region.filtering));
     m_selectionRow->setVisible(selecting);

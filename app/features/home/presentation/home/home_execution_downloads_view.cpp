@@ -22,6 +22,13 @@ HomeExecutionDownloadsView::HomeExecutionDownloadsView(DownloadListQueue queue, 
     // The dialog warns of the items a deletion kept; the queue's count of downloads would repeat it.
     m_actions->setReportsPartialDeletion(false);
     connect(m_actions, &DownloadListActions::pendingDeletionIdsChanged, this, &ExecutionDownloadsView::changed);
+    // A file taken to the converter from a card closes the dialog first: the converter opens in
+    // the main window, which the dialog would cover.
+    QPointer<QWidget> closing(dialog);
+    m_actions->setOnNavigateAway([closing] {
+        if (closing)
+            closing->close();
+    });
 }
 
 void HomeExecutionDownloadsView::setSelection(QSet<qint64> ids)
@@ -213,6 +220,15 @@ QWidget* HomeExecutionDownloadsView::makePostView(QString postKey, std::optional
         clipboard->setText(url);
         return true;
     };
+    // The post's own footer bar, over what is ticked in the post.
+    callbacks.makeBatchBar = [actions](QWidget* parent) -> BatchOperationsBar* {
+        if (!actions)
+            return nullptr;
+        BatchOperationsBar::Fields fields;
+        fields.embedded = true;
+        fields.showSelectionCount = false;
+        return new BatchOperationsBar(actions, &actions->queue(), std::move(fields), parent);
+    };
     auto* view = new TikTokPostDetailView(std::move(postKey), std::move(title), std::move(downloads), callbacks,
                                           std::move(backLabel), parent);
     if (view->list())
@@ -229,18 +245,26 @@ void HomeExecutionDownloadsView::updatePostView(QWidget* view, std::optional<QSt
 
 QWidget* HomeExecutionDownloadsView::makeBatchBar(std::function<void()> onDismiss, QWidget* parent)
 {
-    auto* bar = new BatchOperationsBar(m_actions, &m_actions->queue(), parent);
+    // The dialog counts and deletes on its own; its delete joins the bar as the trailing action.
+    BatchOperationsBar::Fields fields;
+    fields.embedded = true;
+    fields.showSelectionCount = false;
+    fields.showDelete = false;
+    fields.onClearSelection = std::move(onDismiss);
+    auto* bar = new BatchOperationsBar(m_actions, &m_actions->queue(), std::move(fields), parent);
     bar->setObjectName(QStringLiteral("playlist-execution-batch-actions"));
-    bar->setEmbedded(std::move(onDismiss));
     // What a bulk action leaves selected is the dialog's selection.
     connect(bar, &BatchOperationsBar::selectionChanged, this, [this](const QSet<qint64>& ids) { setSelection(ids); });
     return bar;
 }
 
-void HomeExecutionDownloadsView::updateBatchBar(QWidget* bar, QList<DownloadEntity> downloads, QSet<qint64> selection)
+void HomeExecutionDownloadsView::updateBatchBar(QWidget* bar, QList<DownloadEntity> downloads, QSet<qint64> selection,
+                                                QWidget* trailingAction)
 {
-    if (auto* shown = qobject_cast<BatchOperationsBar*>(bar))
+    if (auto* shown = qobject_cast<BatchOperationsBar*>(bar)) {
+        shown->setTrailingAction(trailingAction);
         shown->setState(DownloadList(downloads), selection, {});
+    }
 }
 
 } // namespace tarvo

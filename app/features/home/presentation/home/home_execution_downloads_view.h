@@ -27,7 +27,8 @@ public:
                           QString backLabel, std::function<void()> onBack, QWidget* parent) override;
     void updatePostView(QWidget* view, std::optional<QString> title, QList<DownloadEntity> downloads) override;
     QWidget* makeBatchBar(std::function<void()> onDismiss, QWidget* parent) override;
-    void updateBatchBar(QWidget* bar, QList<DownloadEntity> downloads, QSet<qint64> selection) override;
+    void updateBatchBar(QWidget* bar, QList<DownloadEntity> downloads, QSet<qint64> selection,
+                        QWidget* trailingAction) override;
 
 private:
     DownloadListActions* m_actions = nullptr;

@@ -25,6 +25,10 @@
 #include <qcoro/qcorosignal.h>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpacerItem>
+#include <QWheelEvent>
 
 namespace tarvo {
 
@@ -176,6 +180,38 @@ private:
     double m_focus = 0.0;
 };
 
+// The actions' strip: sideways only, see-through, never taking focus itself. A wheel turned up or
+// down moves it sideways, as it has no other way to go.
+class BatchActionsArea : public QScrollArea {
+public:
+    explicit BatchActionsArea(QWidget* parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("batch-actions-area"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QScrollArea#batch-actions-area, QScrollArea#batch-actions-area > QWidget > QWidget#batch-actions-strip "
+                                     "{ background: transparent; }"));
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        QScrollBar* bar = horizontalScrollBar();
+        const QPoint delta = event->angleDelta();
+        if (bar->maximum() > 0 && delta.x() == 0 && delta.y() != 0) {
+            bar->setValue(bar->value() - delta.y() * bar->singleStep() / 40);
+            event->accept();
+            return;
+        }
+        QScrollArea::wheelEvent(event);
+    }
+};
+
 } // namespace
 
 QSet<qint64> selectionAfterBatchAction(const QSet<qint64>& selection, const QSet<qint64>& handled)
@@ -184,18 +220,29 @@ QSet<qint64> selectionAfterBatchAction(const QSet<qint64>& selection, const QSet
 }
 
 BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const DownloadListQueue* queue, QWidget* parent)
-    : QWidget(parent), m_actions(actions), m_queue(queue)
+    : BatchOperationsBar(actions, queue, Fields{}, parent)
+{
+}
+
+BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const DownloadListQueue* queue, Fields fields, QWidget* parent)
+    : QWidget(parent), m_actions(actions), m_queue(queue), m_fields(std::move(fields))
 {
     setObjectName(QStringLiteral("batch-operations-bar"));
-    setMinimumHeight(44);
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(12, 0, 12, 0);
     m_row->setSpacing(6);
     m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("batch-selected-count"));
     m_count->setTextFormat(Qt::PlainText);
     m_count->setMaximumWidth(140);
-    m_row->addWidget(m_count);
-    m_row->addStretch(1);
+    // The actions scroll sideways when even their icons do not fit.
+    m_area = new BatchActionsArea(this);
+    m_strip = new QWidget(m_area);
+    m_strip->setObjectName(QStringLiteral("batch-actions-strip"));
+    m_actionsRow = new QHBoxLayout(m_strip);
+    m_actionsRow->setContentsMargins(0, 0, 0, 0);
+    m_actionsRow->setSpacing(6);
+    m_lead = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_actionsRow->addItem(m_lead);
     // One button per bulk action: its object name, label key, icon and what a click does.
     struct BulkAction {
         const char* name;
@@ -212,12 +259,7 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
         {"rename", "batchOps.rename", "edit", [this] { QCoro::connect(renameSelected(), this, [] {}); }},
         {"move", "batchOps.move", "drive_file_move", [this] { QCoro::connect(moveSelected(), this, [] {}); }},
         {"delete", "batchOps.delete", "delete_outline", [this] { QCoro::connect(deleteSelected(), this, [] {}); }},
-        {"deselectAll", "batchOps.deselectAll", "close_rounded", [this] {
-             if (m_embedded && m_dismiss)
-                 m_dismiss();
-             else
-                 drop(m_selection);
-         }},
+        {"deselectAll", "batchOps.deselectAll", "close_rounded", [this] { clearSelection(); }},
     };
     const Brightness brightness = palette().color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
     const AppColorScheme& scheme = AppColors::colorScheme(brightness, false);
@@ -227,7 +269,7 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
         const std::optional<QColor> tint = name == QLatin1String("retry")    ? std::optional<QColor>(QColor::fromRgba(scheme.primary))
                                            : name == QLatin1String("delete") ? std::optional<QColor>(QColor::fromRgba(scheme.error))
                                                                              : std::nullopt;
-        auto* b = new BatchActionButton(QString::fromLatin1(action.icon), tint, name == QLatin1String("delete"), this);
+        auto* b = new BatchActionButton(QString::fromLatin1(action.icon), tint, name == QLatin1String("delete"), m_strip);
         b->setText(l10n(QString::fromLatin1(action.label)));
         b->setObjectName(QStringLiteral("batch-action-") + name);
         b->setAccessibleName(b->text());
@@ -235,24 +277,33 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
         b->setMinimumHeight(38);
         b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QPushButton::clicked, this, action.run);
-        m_row->addWidget(b);
+        // The host's own control stands between the bar's actions and deselect-all.
+        if (name == QLatin1String("deselectAll")) {
+            m_trailingGap = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+            m_actionsRow->addItem(m_trailingGap);
+        }
+        m_actionsRow->addWidget(b);
         m_buttons.append(b);
     }
     // Narrow: rename and move sit behind a "more" button.
-    m_more = new QPushButton(this);
+    // Drawn as the bar's own icon-only button; the menu opens under it on a click.
+    m_more = new BatchActionButton(QStringLiteral("more_vert"), std::nullopt, false, m_strip);
     m_more->setObjectName(QStringLiteral("batch-action-more"));
-    m_more->setIcon(AppIcon::icon(QStringLiteral("more_vert"), palette().color(QPalette::ButtonText), 18));
     m_more->setToolTip(l10n(QStringLiteral("common.more")));
     m_more->setAccessibleName(l10n(QStringLiteral("common.more")));
-    m_more->setMinimumHeight(38);
     m_more->setFocusPolicy(Qt::TabFocus);
     auto* moreMenu = new QMenu(m_more);
     moreMenu->addAction(AppIcon::icon(QStringLiteral("edit"), palette().color(QPalette::ButtonText), 18), l10n(QStringLiteral("batchOps.rename")),
                         this, [this] { QCoro::connect(renameSelected(), this, [] {}); });
     moreMenu->addAction(AppIcon::icon(QStringLiteral("drive_file_move"), palette().color(QPalette::ButtonText), 18),
                         l10n(QStringLiteral("batchOps.move")), this, [this] { QCoro::connect(moveSelected(), this, [] {}); });
-    m_more->setMenu(moreMenu);
-    m_row->addWidget(m_more);
+    connect(m_more, &QPushButton::clicked, this, [this, moreMenu] {
+        moreMenu->popup(m_more->mapToGlobal(QPoint(layoutDirection() == Qt::RightToLeft ? m_more->width() : 0, m_more->height())));
+    });
+    m_actionsRow->addWidget(m_more);
+    m_tail = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_actionsRow->addItem(m_tail);
+    m_area->setWidget(m_strip);
 
     askRenamePattern = [this]() { return askPattern(this); };
     askMoveFolder = [this]() -> QCoro::Task<std::optional<QString>> {
@@ -262,16 +313,87 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
             co_return std::nullopt;
         co_return folder;
     };
+    QWidget* trailing = m_fields.trailingAction;
+    m_fields.trailingAction = nullptr;
+    setTrailingAction(trailing);
+    arrange();
     hide();
 }
 
-void BatchOperationsBar::setEmbedded(std::function<void()> dismiss)
+void BatchOperationsBar::arrange()
 {
-    m_embedded = true;
-    m_dismiss = std::move(dismiss);
-    setMinimumHeight(0);
-    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->removeWidget(m_count);
+    m_row->removeWidget(m_area);
+    // Embedded with its count, the actions start at the left and the count stands at the right
+    // end; otherwise the actions keep to the right end, after the count.
+    const bool countAtEnd = m_fields.embedded && m_fields.showSelectionCount;
+    if (countAtEnd) {
+        m_row->addWidget(m_area, 1);
+        m_row->addWidget(m_count);
+    } else {
+        m_row->addWidget(m_count);
+        m_row->addWidget(m_area, 1);
+    }
+    m_lead->changeSize(0, 0, countAtEnd ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_tail->changeSize(0, 0, countAtEnd ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_actionsRow->invalidate();
+    setMinimumHeight(m_fields.embedded ? 0 : 44);
+    const int side = m_fields.embedded ? 0 : 12;
+    m_row->setContentsMargins(side, 0, side, 0);
     refresh();
+    update();
+}
+
+void BatchOperationsBar::setEmbedded(bool embedded)
+{
+    if (embedded == m_fields.embedded)
+        return;
+    m_fields.embedded = embedded;
+    arrange();
+}
+
+void BatchOperationsBar::setTrailingAction(QWidget* action)
+{
+    if (m_trailing && m_trailing != action)
+        m_trailing->removeEventFilter(this);
+    m_trailing = action;
+    if (!action)
+        return;
+    if (action->parentWidget() != m_strip) {
+        // Moving it hides it; a control the host hid stays hidden, any other shows.
+        const bool hidden = action->isHidden() && action->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        m_actionsRow->insertWidget(m_actionsRow->indexOf(button(QStringLiteral("deselectAll"))), action);
+        action->setVisible(!hidden);
+        action->installEventFilter(this);
+    }
+    placeTrailingGap();
+}
+
+void BatchOperationsBar::placeTrailingGap()
+{
+    bool before = false;
+    for (QPushButton* b : std::as_const(m_buttons))
+        if (b->objectName() != QLatin1String("batch-action-deselectAll"))
+            before = before || !b->isHidden();
+    const bool trailing = m_trailing && m_trailing->parentWidget() == m_strip && !m_trailing->isHidden();
+    m_trailingGap->changeSize(trailing && before ? 8 : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_actionsRow->invalidate();
+}
+
+bool BatchOperationsBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_trailing && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent ||
+                                  event->type() == QEvent::ParentChange))
+        placeTrailingGap();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BatchOperationsBar::clearSelection()
+{
+    if (m_fields.onClearSelection)
+        m_fields.onClearSelection();
+    else
+        drop(m_selection);
 }
 
 QPushButton* BatchOperationsBar::button(const QString& name) const
@@ -315,17 +437,18 @@ void BatchOperationsBar::refresh()
     m_lists = listsFor(m_selected, m_fileMissing);
     setVisible(!m_selected.isEmpty());
     m_count->setText(l10n(QStringLiteral("batchOps.selected"), {{QStringLiteral("count"), QString::number(m_selected.size())}}));
-    m_count->setVisible(!m_embedded);
+    m_count->setVisible(m_fields.showSelectionCount);
     button(QStringLiteral("pause"))->setVisible(!m_lists.pausable.isEmpty());
     button(QStringLiteral("resume"))->setVisible(!m_lists.resumable.isEmpty());
     button(QStringLiteral("retry"))->setVisible(!m_lists.retryable.isEmpty());
     button(QStringLiteral("sendToDevice"))->setVisible(!sendableIds().isEmpty());
     button(QStringLiteral("addToPlaylist"))->setVisible(m_actions && bool(m_actions->menuServices().addToPlaylist));
-    button(QStringLiteral("delete"))->setVisible(!m_embedded && !m_lists.deletable.isEmpty());
+    button(QStringLiteral("delete"))->setVisible(m_fields.showDelete && !m_lists.deletable.isEmpty());
     // The actions' own room decides: the bar less its spacing and the count beside them.
     const QMargins margins = m_row->contentsMargins();
-    const int countRoom = m_count->isVisibleTo(this) ? std::min(140, m_count->sizeHint().width()) + m_row->spacing() : 0;
-    const bool compact = width() - margins.left() - margins.right() - countRoom < kCompactBelow;
+    const int countRoom = m_fields.showSelectionCount ? std::min(140, m_count->sizeHint().width()) + m_row->spacing() : 0;
+    const int room = width() - margins.left() - margins.right() - countRoom;
+    const bool compact = room < kCompactBelow;
     const bool files = !m_lists.fileReady.isEmpty() && offersFileOperations();
     button(QStringLiteral("rename"))->setVisible(files && !compact);
     button(QStringLiteral("move"))->setVisible(files && !compact);
@@ -337,13 +460,18 @@ void BatchOperationsBar::refresh()
         // Its own size, whatever the style's button rules ask.
         b->setFixedSize(b->sizeHint());
     }
+    m_more->setFixedSize(m_more->sizeHint());
+    placeTrailingGap();
+    // The strip's scroll bar, when it needs one, lies under the buttons rather than over them.
+    const bool overflows = m_actionsRow->minimumSize().width() > room;
+    m_area->setFixedHeight(38 + (overflows ? m_area->horizontalScrollBar()->sizeHint().height() : 0));
 }
 
 void BatchOperationsBar::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     // Standing in its own row, the bar lies on a wash of the accent container.
-    if (m_embedded)
+    if (m_fields.embedded)
         return;
     const Brightness b = palette().color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
     QColor wash = QColor::fromRgba(AppColors::colorScheme(b, false).primaryContainer);
@@ -360,12 +488,9 @@ void BatchOperationsBar::resizeEvent(QResizeEvent* event)
 
 void BatchOperationsBar::keyPressEvent(QKeyEvent* event)
 {
-    // Escape does what deselect-all does: the host's own dismiss where it gave one.
+    // Escape does what deselect-all does: the host's own clearing where it gave one.
     if (event->key() == Qt::Key_Escape) {
-        if (m_embedded && m_dismiss)
-            m_dismiss();
-        else
-            drop(m_selection);
+        clearSelection();
         event->accept();
         return;
     }

@@ -6,6 +6,7 @@
 #include "features/downloads/domain/repositories/download_bulk_actions.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -17,6 +18,8 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
+class QSpacerItem;
 
 namespace tarvo {
 
@@ -36,7 +39,21 @@ public:
         QList<qint64> pausable, resumable, retryable, fileReady, deletable;
     };
 
+    // What the host asks of the bar.
+    struct Fields {
+        // Drawn inside another toolbar: no background, no side spacing.
+        bool embedded = false;
+        // The selected count at the start, or at the right end when embedded.
+        bool showSelectionCount = true;
+        bool showDelete = true;
+        // What deselect-all and Escape do; without it the selection is emptied.
+        std::function<void()> onClearSelection;
+        // A control of the host's, placed after the bar's own actions and before deselect-all.
+        QWidget* trailingAction = nullptr;
+    };
+
     BatchOperationsBar(DownloadListActions* actions, const DownloadListQueue* queue, QWidget* parent = nullptr);
+    BatchOperationsBar(DownloadListActions* actions, const DownloadListQueue* queue, Fields fields, QWidget* parent = nullptr);
 
     // The host's downloads (the queue's current records of them), the shared selection and the
     // files known to be missing.
@@ -65,21 +82,29 @@ public:
     std::function<QCoro::Task<std::optional<QString>>()> askMoveFolder;
 
     QPushButton* button(const QString& name) const;
-    // The embedded form, inside a dialog that counts and deletes on its own: no count and no
-    // delete here, and deselecting runs the host's dismiss instead.
-    void setEmbedded(std::function<void()> dismiss);
+    // A host whose toolbar row changes takes the bar in or sets it apart.
+    void setEmbedded(bool embedded);
+    // Takes the host's control among the actions (again, after the host took it back into its own
+    // layout); none takes nothing away.
+    void setTrailingAction(QWidget* action);
+    // The scrolling strip that holds the actions.
+    QScrollArea* actionsArea() const { return m_area; }
 
 Q_SIGNALS:
     // The selection the bar leaves behind; the host stores it.
     void selectionChanged(const QSet<qint64>& selection);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void arrange();
+    void placeTrailingGap();
+    void clearSelection();
     QCoro::Task<> runBulk(QList<qint64> ids, QCoro::Task<QSet<qint64>> (DownloadBulkActions::*operation)(QList<qint64>));
     void drop(const QSet<qint64>& handled);
     void warnPartial(int succeeded, int failed);
@@ -95,12 +120,18 @@ private:
     QSet<qint64> m_fileMissing;
     QList<DownloadEntity> m_selected;
     Lists m_lists;
+    Fields m_fields;
+    QPointer<QWidget> m_trailing;
     QLabel* m_count = nullptr;
     QHBoxLayout* m_row = nullptr;
+    QScrollArea* m_area = nullptr;
+    QWidget* m_strip = nullptr;
+    QHBoxLayout* m_actionsRow = nullptr;
+    QSpacerItem* m_lead = nullptr;
+    QSpacerItem* m_tail = nullptr;
+    QSpacerItem* m_trailingGap = nullptr;
     QList<QPushButton*> m_buttons;
     QPushButton* m_more = nullptr;
-    bool m_embedded = false;
-    std::function<void()> m_dismiss;
 };
 
 } // namespace tarvo

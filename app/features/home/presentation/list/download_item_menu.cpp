@@ -239,12 +239,11 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
     menu->setMinimumWidth(250);
     menu->setMaximumWidth(310);
     const Brightness brightness = menuBrightness(menu);
+    // The tile's flat menu stands on the same card as the row's.
     const auto rowLook = [&](QMenu* shown) {
-        if (shape == DownloadMenuShape::grouped) {
-            applyDownloadRowMenuLook(shown, brightness);
-            shown->setMinimumWidth(250);
-            shown->setMaximumWidth(310);
-        }
+        applyDownloadRowMenuLook(shown, brightness);
+        shown->setMinimumWidth(250);
+        shown->setMaximumWidth(310);
     };
     rowLook(menu);
     QPointer<DownloadListActions> self(this);
@@ -317,10 +316,19 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
             const DownloadPriority current = d.priority == 1    ? DownloadPriority::high
                                              : d.priority == -1 ? DownloadPriority::low
                                                                 : DownloadPriority::normal;
+            // The choice reads as a radio mark, filled in the accent on the stored priority; the
+            // menu's own check mark would stand beside it, so it is not drawn.
+            priority->setStyleSheet(priority->styleSheet() + QStringLiteral("QMenu::indicator { width: 0px; height: 0px; }"));
+            const QColor chosenMark = QColor::fromRgba(AppColors::colorScheme(menuBrightness(menu), false).primary);
+            const QColor otherMark = QColor::fromRgba(AppColors::metaText(menuBrightness(menu)));
             for (const DownloadPriority level : {DownloadPriority::low, DownloadPriority::normal, DownloadPriority::high}) {
-                QAction* entry = priority->addAction(l10n(displayLabelKey(level)));
+                const bool chosen = level == current;
+                QAction* entry = priority->addAction(
+                    AppIcon::icon(chosen ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
+                                  chosen ? chosenMark : otherMark, 18),
+                    l10n(displayLabelKey(level)));
                 entry->setCheckable(true);
-                entry->setChecked(level == current);
+                entry->setChecked(chosen);
                 exclusive->addAction(entry);
                 const QString levelName = displayLabelKey(level).section(QLatin1Char('.'), 1);
                 entry->setObjectName(QStringLiteral("download_priority_") + id + QLatin1Char('_') + levelName);
@@ -594,8 +602,11 @@ QCoro::Task<> DownloadListActions::openInStudio(DownloadEntity download, std::fu
     // A file that is gone does not switch the view: the queue re-checks it and the user is told.
     QCoro::Task<bool> check = filePresent(download, *path);
     const bool present = co_await check;
-    if (present && self)
-        open(*path);
+    if (!present || !self)
+        co_return;
+    if (m_onNavigateAway)
+        m_onNavigateAway();
+    open(*path);
 }
 
 bool DownloadListActions::offersStudio(const DownloadEntity& download) const

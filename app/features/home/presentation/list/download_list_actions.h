@@ -107,6 +107,9 @@ public:
     // Off where the caller reports what a deletion kept in its own terms (an execution's items):
     // two warnings of the same deletion would show at once.
     void setReportsPartialDeletion(bool reports) { m_reportsPartialDeletion = reports; }
+    // Runs just before a studio tool takes a file to the converter: a dialog over the list closes,
+    // so that the converter is not opened behind it.
+    void setOnNavigateAway(std::function<void()> away) { m_onNavigateAway = std::move(away); }
     // The undo window runs on this clock (tests move a fake one).
     void setClock(std::shared_ptr<Clock> clock) { m_clock = std::move(clock); }
     const QSet<qint64>& pendingDeletionIds() const { return m_pendingDeletions; }
@@ -232,6 +235,7 @@ private:
     std::vector<std::unique_ptr<ScheduledCall>> m_stagedCalls;
     std::chrono::milliseconds m_undoWindow = kUndoWindow;
     bool m_reportsPartialDeletion = true;
+    std::function<void()> m_onNavigateAway;
     QSet<qint64> m_pendingDeletions;
     // Whether the studio takes a file, by its lower-cased extension.
     mutable QHash<QString, bool> m_studioByExtension;

@@ -5,6 +5,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/tiktok_post_output.h"
+#include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -231,7 +233,22 @@ TikTokPostDetailView::TikTokPostDetailView(QString groupKey, std::optional<QStri
     m_count = new QLabel(footer);
     m_count->setTextFormat(Qt::PlainText);
     footerRow->addWidget(m_count);
-    footerRow->addStretch(1);
+    footerRow->addStretch(0);
+    // While one of the post's downloads is selected, the batch actions take the free space.
+    m_batch = m_callbacks.makeBatchBar ? m_callbacks.makeBatchBar(footer) : nullptr;
+    if (m_batch) {
+        m_batch->setObjectName(QStringLiteral("tiktok_post_batch_actions"));
+        footerRow->addWidget(m_batch, 1);
+        m_batchGap = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        footerRow->addItem(m_batchGap);
+        connect(m_batch, &BatchOperationsBar::selectionChanged, this, [this](const QSet<qint64>& ids) {
+            if (ids == m_selection)
+                return;
+            m_selection = ids;
+            rebuild();
+            Q_EMIT selectionChanged(m_selection);
+        });
+    }
     m_selectAll = new QToolButton(footer);
     m_selectAll->setObjectName(QStringLiteral("tiktok_post_select_all"));
     m_selectAll->setText(l10n(QStringLiteral("batchOps.selectAll")));
@@ -359,6 +376,14 @@ void TikTokPostDetailView::rebuild()
     if (m_list->model()->selectedIds() != own) {
         const QSignalBlocker quiet(m_list->model());
         m_list->model()->setSelectedIds(own);
+    }
+    if (m_batch) {
+        // Limited to the post: the selection's other ids pass through untouched.
+        m_batch->setState(DownloadList(m_downloads), m_selection,
+                          m_callbacks.fileMissingIds ? m_callbacks.fileMissingIds() : QSet<qint64>{});
+        m_batchGap->changeSize(m_batch->isHidden() ? 0 : 8, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        if (QLayout* row = m_selectAll->parentWidget()->layout())
+            row->invalidate();
     }
 }
 

@@ -8,10 +8,12 @@
 #include <optional>
 
 class QLabel;
+class QSpacerItem;
 class QToolButton;
 
 namespace tarvo {
 
+class BatchOperationsBar;
 class DownloadListActions;
 class DownloadsList;
 class QCheckBoxLike;
@@ -43,6 +45,10 @@ public:
         std::function<bool(const QString&)> copyUrl;
         // Photos without a local thumbnail, handed to the thumbnail service.
         std::function<void(QList<DownloadEntity>)> ensureThumbnails;
+        // The batch actions in the footer, over the post's selected downloads; none without it.
+        std::function<BatchOperationsBar*(QWidget* parent)> makeBatchBar;
+        // The downloads whose file the queue found gone: the bar renames, moves and sends none.
+        std::function<QSet<qint64>()> fileMissingIds;
     };
 
     TikTokPostDetailView(QString groupKey, std::optional<QString> postTitle, QList<DownloadEntity> members,
@@ -57,6 +63,7 @@ public:
     QToolButton* selectAllButton() const { return m_selectAll; }
     QToolButton* folderButton() const { return m_folder; }
     DownloadsList* list() const { return m_list; }
+    BatchOperationsBar* batchBar() const { return m_batch; }
     // The menu's entries now: ids "copyUrl", "openFolder", "retryFailed" with whether enabled.
     QList<std::pair<QString, bool>> menuEntries() const;
     void runMenuAction(const QString& id);
@@ -87,6 +94,8 @@ private:
     DownloadsList* m_list = nullptr;
     QLabel* m_count = nullptr;
     QToolButton* m_selectAll = nullptr;
+    BatchOperationsBar* m_batch = nullptr;
+    QSpacerItem* m_batchGap = nullptr;
 };
 
 } // namespace tarvo

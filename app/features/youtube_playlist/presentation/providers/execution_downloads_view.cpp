@@ -16,6 +16,6 @@ void ExecutionDownloadsView::updatePostView(QWidget*, std::optional<QString>, QL
 
 QWidget* ExecutionDownloadsView::makeBatchBar(std::function<void()>, QWidget*) { return nullptr; }
 
-void ExecutionDownloadsView::updateBatchBar(QWidget*, QList<DownloadEntity>, QSet<qint64>) {}
+void ExecutionDownloadsView::updateBatchBar(QWidget*, QList<DownloadEntity>, QSet<qint64>, QWidget*) {}
 
 } // namespace tarvo

@@ -57,10 +57,12 @@ public:
                                   QString backLabel, std::function<void()> onBack, QWidget* parent);
     virtual void updatePostView(QWidget* view, std::optional<QString> title, QList<DownloadEntity> downloads);
     // The shared actions over the selected downloads in their embedded form: no count and no
-    // delete of their own (the dialog's delete stands beside them), onDismiss for deselecting.
-    // It shows only while the selection holds one of `downloads`. None where there is no bar.
+    // delete of their own, onDismiss for deselecting. It shows only while the selection holds one
+    // of `downloads`. None where there is no bar.
     virtual QWidget* makeBatchBar(std::function<void()> onDismiss, QWidget* parent);
-    virtual void updateBatchBar(QWidget* bar, QList<DownloadEntity> downloads, QSet<qint64> selection);
+    // trailingAction, the dialog's own control, stands among the bar's actions before its
+    // deselect-all; the dialog may take it back into its own layout while the bar is hidden.
+    virtual void updateBatchBar(QWidget* bar, QList<DownloadEntity> downloads, QSet<qint64> selection, QWidget* trailingAction);
 
 Q_SIGNALS:
     // The selection or the staged deletions changed.
