@@ -21,6 +21,8 @@
 #include <QSlider>
 #include <QDialog>
 #include <QTabBar>
+#include <QLabel>
+#include <QToolTip>
 #include <QTextCharFormat>
 #include <QStyle>
 
@@ -429,6 +431,54 @@ TEST_F(ThemeTest, TheSelectedTabsIndicatorIsAsWideAsItsLabel)
             // The other tab is not selected and shows none.
             EXPECT_FALSE(accentAt(bar.tabRect(1).center().x()));
         }
+    }
+}
+
+// Tab labels stand at the navigation size even where the bar's surroundings are set smaller; a bar
+// that draws its own look keeps the size it inherits.
+TEST_F(ThemeTest, TabLabelsTakeTheNavigationSizeUnlessTheBarDrawsItsOwnLook)
+{
+    use(Brand::tarvo);
+    for (const AppThemeData& theme : {AppTheme::lightTheme(), AppTheme::highContrastDarkTheme()}) {
+        AppTheme::install(*qApp, theme);
+        const auto labelWidth = [](int surroundingPx, bool optOut) {
+            QWidget holder;
+            QFont font = holder.font();
+            font.setPixelSize(surroundingPx);
+            holder.setFont(font);
+            auto* bar = new QTabBar(&holder);
+            if (optOut)
+                bar->setProperty("tabIndicator", QStringLiteral("none"));
+            bar->addTab(QStringLiteral("Downloads and more"));
+            holder.show();
+            QCoreApplication::processEvents();
+            return bar->tabRect(0).width();
+        };
+        const int atNavigationSize = labelWidth(int(AppTypography::navItem().size), false);
+        EXPECT_EQ(labelWidth(11, false), atNavigationSize) << theme.highContrast;
+        EXPECT_LT(labelWidth(11, true), atNavigationSize) << theme.highContrast;
+    }
+}
+
+// A tooltip's text is in the metadata style in every theme.
+TEST_F(ThemeTest, TooltipsShowTheirTextInTheMetadataStyle)
+{
+    use(Brand::tarvo);
+    for (const AppThemeData& theme : {AppTheme::darkTheme(), AppTheme::highContrastLightTheme()}) {
+        AppTheme::install(*qApp, theme);
+        QWidget anchor;
+        anchor.resize(100, 40);
+        anchor.show();
+        QToolTip::showText(anchor.mapToGlobal(QPoint(10, 10)), QStringLiteral("Paste a link"), &anchor);
+        QLabel* tip = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                tip = qobject_cast<QLabel*>(top);
+        ASSERT_NE(tip, nullptr);
+        tip->ensurePolished();
+        EXPECT_EQ(tip->font().pixelSize(), int(AppTypography::metadata().size)) << theme.highContrast;
+        EXPECT_EQ(tip->font().weight(), QFont::Medium) << theme.highContrast;
+        QToolTip::hideText();
     }
 }
 
