@@ -165,7 +165,9 @@ SettingsSidebarItem::SettingsSidebarItem(SettingsSection section, bool selected,
     m_icon = new QLabel(this);
     row->addWidget(m_icon);
     // At most two lines, the second cut with an ellipsis (a long translation).
-    auto* label = new ElidedLabel(settingsSectionLabel(section), 2, this);
+    auto* label = new SpacedLabel(settingsSectionLabel(section), 1.2, this);
+    label->setMaxLines(2);
+    label->setFont(AppTypography::textTheme().bodySmall.font(label->font()));
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_label = label;
     row->addWidget(label, 1);
@@ -289,6 +291,7 @@ SettingsSearchResultItem::SettingsSearchResultItem(const SettingsSearchResult& r
     m_title = new QLabel(markup, this);
     m_title->setObjectName(QStringLiteral("settings_search_result_title"));
     m_title->setTextFormat(Qt::RichText);
+    m_title->setFont(AppTypography::textTheme().labelMedium.font(m_title->font()));
     m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(theme.roles.textPrimary)));
     column->addWidget(m_title);
     auto* sectionLine = new QHBoxLayout;
@@ -296,7 +299,8 @@ SettingsSearchResultItem::SettingsSearchResultItem(const SettingsSearchResult& r
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon::icon(result.sectionIcon(), AppColors::qcolor(theme.roles.textSecondary), 12).pixmap(12, 12));
     sectionLine->addWidget(icon);
-    auto* section = new QLabel(result.sectionLabel(), this);
+    auto* section = new OneLineLabel(result.sectionLabel(), this);
+    section->setObjectName(QStringLiteral("settings_search_result_section"));
     QFont font = section->font();
     font.setPixelSize(12);
     font.setWeight(QFont::Medium);
