@@ -21,6 +21,7 @@
 #include "settings_screen/settings_screen_support.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -260,6 +261,11 @@ TEST_F(SettingsScreenWidgets, ASidebarLabelTakesAtMostTwoSpacedLinesInsideItsStr
         shown->show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(shown->grab().save(QStringLiteral("%1/sidebar-%2.png").arg(folder, QLatin1String(look.name))));
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                        QLatin1String(look.language) == QLatin1String("ar") ? QStringLiteral("\u0627") : QStringLiteral("o"));
+        QCoreApplication::sendEvent(shown->searchField(), &typed);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown->grab().save(QStringLiteral("%1/sidebar-results-%2.png").arg(folder, QLatin1String(look.name))));
     }
     Localization::instance().load(QStringLiteral("en"));
 }
@@ -283,6 +289,22 @@ TEST_F(SettingsScreenWidgets, SearchShowsResultsNoticeAndTappingAResultOpensItsS
     auto* result = screen->findChild<SettingsSearchResultItem*>(key);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->titleMarkup().contains(QStringLiteral(">Retries</span>"))) << result->titleMarkup().toStdString();
+    // Short of room, the title keeps to one line cut with an ellipsis, and takes its whole text again
+    // when the room comes back.
+    const QString whole = result->titleMarkup();
+    auto* title = result->findChild<QLabel*>(QStringLiteral("settings_search_result_title"));
+    ASSERT_TRUE(title);
+    screen->show();
+    QCoreApplication::processEvents();
+    const int roomy = result->width();
+    result->resize(50, result->height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(result->titleMarkup().endsWith(QChar(0x2026))) << result->titleMarkup().toStdString();
+    EXPECT_LE(title->sizeHint().width(), title->width() + title->margin() * 2 + 2);
+    EXPECT_FALSE(title->wordWrap());
+    result->resize(roomy, result->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(result->titleMarkup(), whole);
     screen->content()->verticalScrollBar()->setValue(30);
     QTest::mouseClick(result, Qt::LeftButton);
     QCoreApplication::processEvents();
