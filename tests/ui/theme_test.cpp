@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QLabel>
 #include <QToolTip>
+#include <QTest>
 #include <QTextCharFormat>
 #include <QStyle>
 
@@ -457,6 +458,32 @@ TEST_F(ThemeTest, TabLabelsTakeTheNavigationSizeUnlessTheBarDrawsItsOwnLook)
         const int atNavigationSize = labelWidth(int(AppTypography::navItem().size), false);
         EXPECT_EQ(labelWidth(11, false), atNavigationSize) << theme.highContrast;
         EXPECT_LT(labelWidth(11, true), atNavigationSize) << theme.highContrast;
+    }
+}
+
+// A tab held down takes the accent at 0.12 over the bar, a step past the hover's 0.08.
+TEST_F(ThemeTest, APressedTabIsFilledWithTheAccentAtTwelvePercent)
+{
+    use(Brand::tarvo);
+    for (const AppThemeData& theme : {AppTheme::lightTheme(), AppTheme::highContrastDarkTheme()}) {
+        AppTheme::install(*qApp, theme);
+        QTabBar bar;
+        bar.addTab(QStringLiteral("Video"));
+        bar.addTab(QStringLiteral("Audio"));
+        bar.resize(bar.sizeHint());
+        bar.show();
+        QCoreApplication::processEvents();
+        const QRect tab = bar.tabRect(1);
+        QTest::mousePress(&bar, Qt::LeftButton, {}, tab.center());
+        QCoreApplication::processEvents();
+        const QImage picture = bar.grab().toImage();
+        QTest::mouseRelease(&bar, Qt::LeftButton, {}, tab.center());
+        const QColor expected = QColor::fromRgba(AppColors::blend(AppColors::withOpacity(theme.roles.accent, 0.12),
+                                                                  theme.scaffoldBackground));
+        const QColor shown = picture.pixelColor(tab.left() + 3, tab.top() + 3);
+        EXPECT_LE(std::abs(shown.red() - expected.red()) + std::abs(shown.green() - expected.green())
+                      + std::abs(shown.blue() - expected.blue()), 6)
+            << shown.name().toStdString() << " " << expected.name().toStdString() << " " << theme.highContrast;
     }
 }
 

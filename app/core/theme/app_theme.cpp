@@ -418,6 +418,7 @@ QString AppThemeData::styleSheet() const
     // transparent border keeps the tab's height where the indicator stands.
     add(QStringLiteral("QTabBar::tab:selected { color: %1; font-weight: 600; }").arg(css(r.accent)));
     add(QStringLiteral("QTabBar::tab:hover { background: %1; }").arg(css(at(r.accent, 0.08))));
+    add(QStringLiteral("QTabBar::tab:pressed { background: %1; }").arg(css(at(r.accent, 0.12))));
     // Date picker (high contrast keeps the toolkit's own): the month header in the accent, the
     // days on the dialog surface with the selection colours.
     if (!highContrast) {
