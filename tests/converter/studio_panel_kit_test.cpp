@@ -8,7 +8,9 @@
 #include "core/widgets/turning_ring.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
+#include <QtMath>
 #include <QLabel>
 #include <QTest>
 
@@ -114,6 +116,25 @@ TEST_F(StudioPanelKitTest, ConfigRowPlacesItsCaptionByWidthAndLines)
     EXPECT_EQ(row.arrangement(), ConfigRow::Arrangement::stacked);
     EXPECT_GT(row.captionLabel()->geometry().top(), row.findChild<FieldLabel*>()->geometry().bottom());
     EXPECT_GT(row.control()->geometry().top(), row.captionLabel()->geometry().bottom());
+}
+
+// A caption shows its lines one and a half times its text size apart, each line inside the label,
+// in the label column and under the row alike.
+TEST_F(StudioPanelKitTest, ACaptionsLinesStandAtLineHeightOneAndAHalf)
+{
+    for (const int lines : {2, 3}) {
+        ConfigRow row(QStringLiteral("Level"), new QLabel(QStringLiteral("control")), kitCaptionOfLines(lines, 1.0));
+        row.setTextScale(1.0);
+        row.resize(700, 200);
+        row.show();
+        QApplication::processEvents();
+        auto* caption = dynamic_cast<SpacedLabel*>(row.captionLabel());
+        ASSERT_NE(caption, nullptr);
+        const QFont font = caption->font();
+        const int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+        EXPECT_EQ(caption->pitch(), std::max(caption->fontMetrics().height(), qCeil(size * 1.5))) << lines;
+        EXPECT_GE(caption->height(), int(caption->shownLines().size()) * caption->pitch()) << lines;
+    }
 }
 
 TEST_F(StudioPanelKitTest, ConfigRowMeasuresItsCaptionWithTheProgramsTextSize)

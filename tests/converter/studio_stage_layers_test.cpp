@@ -212,6 +212,9 @@ TEST_F(StageLayersTest, CaptionsShowByTheirTimeAndOnlyTheSelectedOneMoves)
     EXPECT_FALSE(rects[2].isEmpty());
     EXPECT_NEAR(rects[1].center().x(), 480, 1e-6);
     EXPECT_NEAR(rects[1].center().y(), 270, 1e-6);
+    // Its box is one line at line height 1.1 of its size, with 2 above and below.
+    const double captionPixels = std::lround(StudioCaptionLayer::captionPixelSize(late.fontSize, 360));
+    EXPECT_NEAR(rects[1].height(), captionPixels * 1.1 + 4, 1e-6);
     settings.selCaption = -1;
     layer.setSettings(settings);
     EXPECT_TRUE(layer.captionRects()[1].isEmpty()) << "out of its time and not selected";

@@ -21,6 +21,7 @@
 #include "settings_screen/settings_screen_support.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -213,6 +214,61 @@ TEST_F(SettingsScreenWidgets, SidebarSectionsReadAsButtonsWithTheirSelectedState
     }
 }
 
+// A section's label is in the small body size with lines 1.2 times it apart; a long translation
+// takes two lines inside the entry's strip, the second cut with an ellipsis.
+TEST_F(SettingsScreenWidgets, ASidebarLabelTakesAtMostTwoSpacedLinesInsideItsStrip)
+{
+    auto screen = makeScreen();
+    screen->resize(1000, 700);
+    screen->show();
+    QCoreApplication::processEvents();
+    auto* item = screen->findChild<SettingsSidebarItem*>(QStringLiteral("settings_section_downloads"));
+    ASSERT_TRUE(item);
+    SpacedLabel* label = nullptr; // found by its class: it has no meta-object of its own
+    for (QLabel* each : item->findChildren<QLabel*>())
+        if (auto* spaced = dynamic_cast<SpacedLabel*>(each))
+            label = spaced;
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->font().pixelSize(), int(AppTypography::textTheme().bodySmall.size));
+    EXPECT_EQ(label->pitch(), 17); // 14 x 1.2, rounded up
+    for (const QString& text : {QStringLiteral("Downloads"),
+                                QStringLiteral("Downloads, their folders, their names and every option that shapes "
+                                               "what a new download does before it starts")}) {
+        label->setText(text);
+        const QStringList lines = label->shownLines();
+        ASSERT_LE(lines.size(), 2) << text.toStdString();
+        EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), text.size() > 20) << text.toStdString();
+        EXPECT_LE(int(lines.size()) * label->pitch(), label->height()) << "inside the strip";
+    }
+    screen.reset();
+    // The sidebar as drawn, to screenshots/settings/sidebar-<look>.png.
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/settings");
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        AppThemeData theme;
+        const char* language;
+    } looks[] = {{"light", AppTheme::lightTheme(), "en"}, {"dark", AppTheme::darkTheme(), "en"},
+                 {"ar-light", AppTheme::lightTheme(), "ar"}};
+    for (const auto& look : looks) {
+        Localization::instance().load(QString::fromLatin1(look.language));
+        AppTheme::install(*qApp, look.theme);
+        auto shown = makeScreen();
+        if (QLatin1String(look.language) == QLatin1String("ar"))
+            shown->setLayoutDirection(Qt::RightToLeft);
+        shown->resize(1000, 700);
+        shown->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown->grab().save(QStringLiteral("%1/sidebar-%2.png").arg(folder, QLatin1String(look.name))));
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                        QLatin1String(look.language) == QLatin1String("ar") ? QStringLiteral("\u0627") : QStringLiteral("o"));
+        QCoreApplication::sendEvent(shown->searchField(), &typed);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown->grab().save(QStringLiteral("%1/sidebar-results-%2.png").arg(folder, QLatin1String(look.name))));
+    }
+    Localization::instance().load(QStringLiteral("en"));
+}
+
 TEST_F(SettingsScreenWidgets, SearchShowsResultsNoticeAndTappingAResultOpensItsSection)
 {
     auto screen = makeScreen();
@@ -232,6 +288,22 @@ TEST_F(SettingsScreenWidgets, SearchShowsResultsNoticeAndTappingAResultOpensItsS
     auto* result = screen->findChild<SettingsSearchResultItem*>(key);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->titleMarkup().contains(QStringLiteral(">Retries</span>"))) << result->titleMarkup().toStdString();
+    // Short of room, the title keeps to one line cut with an ellipsis, and takes its whole text again
+    // when the room comes back.
+    const QString whole = result->titleMarkup();
+    auto* title = result->findChild<QLabel*>(QStringLiteral("settings_search_result_title"));
+    ASSERT_TRUE(title);
+    screen->show();
+    QCoreApplication::processEvents();
+    const int roomy = result->width();
+    result->resize(50, result->height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(result->titleMarkup().endsWith(QChar(0x2026))) << result->titleMarkup().toStdString();
+    EXPECT_LE(title->sizeHint().width(), title->width() + title->margin() * 2 + 2);
+    EXPECT_FALSE(title->wordWrap());
+    result->resize(roomy, result->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(result->titleMarkup(), whole);
     screen->content()->verticalScrollBar()->setValue(30);
     QTest::mouseClick(result, Qt::LeftButton);
     QCoreApplication::processEvents();

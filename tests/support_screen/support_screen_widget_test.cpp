@@ -444,6 +444,23 @@ TEST_F(SupportScreenWidgets, MutedTextsKeepTheirLineHeightAndALongSummaryEndsInA
     EXPECT_GE(checked, 2);
     EXPECT_TRUE(heights.contains(1.5));
     EXPECT_TRUE(heights.contains(1.45));
+
+    // A failure card's tips, each led by its dot, wrap with their lines 1.45 font heights apart.
+    setDownloads({supportFailure(2, QStringLiteral("youtube"), QStringLiteral("networkOffline:no route"), QStringLiteral("Offline"),
+                                 kAt, QStringLiteral("http://127.0.0.1:9/offline.mp4"))});
+    SupportScreen cards(*container, Brand::tarvo);
+    cards.resize(900, 800);
+    cards.show();
+    QCoreApplication::processEvents();
+    const QList<QLabel*> tips = cards.findChildren<QLabel*>(QStringLiteral("support-failure-tip"));
+    ASSERT_FALSE(tips.isEmpty());
+    for (QLabel* tip : tips) {
+        auto* spaced = qobject_cast<SupportSpacedLabel*>(tip);
+        ASSERT_NE(spaced, nullptr) << tip->text().toStdString();
+        EXPECT_TRUE(spaced->wordWrap());
+        EXPECT_EQ(spaced->lineHeight(), 1.45);
+        EXPECT_TRUE(spaced->text().startsWith(QChar(0x2022)));
+    }
 }
 
 TEST_F(SupportScreenWidgets, BothLooksAreDrawnLightAndDark)

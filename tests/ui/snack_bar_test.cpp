@@ -2,6 +2,7 @@
 // updates, completion, the repeat badge, reading times and placement.
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -197,6 +198,41 @@ TEST_F(SnackBarTest, ANoticeEndsTheProgressRegistration)
     EXPECT_EQ(toast()->percentText(), QStringLiteral("75%"));
     AppSnackBar::completeProgress(content, QStringLiteral("k"), QStringLiteral("Partly"), false);
     EXPECT_EQ(toast()->holder()->value().accent, AppSnackBar::warningAccent);
+}
+
+// A long message wraps with its lines 1.3 times the 14-pixel size apart, up to three lines on a
+// notice and two on a progress toast, the last one cut with an ellipsis; the card grows to hold them.
+TEST_F(SnackBarTest, LongMessagesWrapAtTheirLineHeightUpToTheirMostLines)
+{
+    const QString longText = QStringLiteral("The download could not be saved because the destination folder is not "
+                                            "writable any more, so choose another folder in the settings and try "
+                                            "again, or free some room on the drive and retry every failed item");
+    const struct {
+        const char* what;
+        std::function<QWidget*()> show;
+        const char* label;
+        int lines;
+    } cases[] = {{"notice", [&]() -> QWidget* { AppSnackBar::error(content, longText); return notice(); }, "snack-message", 3},
+                 {"progress",
+                  [&]() -> QWidget* {
+                      AppSnackBar::progress(content, QStringLiteral("long"), longText, 0.5);
+                      return toast();
+                  },
+                  "progress-message", 2}};
+    for (const auto& c : cases) {
+        QWidget* card = c.show();
+        ASSERT_TRUE(card) << c.what;
+        QTest::qWait(20);
+        auto* message = dynamic_cast<SpacedLabel*>(card->findChild<QLabel*>(QString::fromLatin1(c.label)));
+        ASSERT_TRUE(message) << c.what;
+        EXPECT_EQ(message->pitch(), 19) << c.what; // 14 x 1.3, rounded up
+        const QStringList lines = message->shownLines();
+        ASSERT_EQ(lines.size(), c.lines) << c.what << ": " << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << c.what;
+        EXPECT_GE(message->height(), c.lines * 19 + 24) << c.what << ": every line shown, with 12 above and below";
+        AppSnackBar::dismiss(content);
+        settle();
+    }
 }
 
 // Right to left, a card starts at its right edge: the accent bar there, the text beside it, and a

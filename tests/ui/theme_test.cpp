@@ -21,6 +21,9 @@
 #include <QSlider>
 #include <QDialog>
 #include <QTabBar>
+#include <QLabel>
+#include <QToolTip>
+#include <QTest>
 #include <QTextCharFormat>
 #include <QStyle>
 
@@ -429,6 +432,80 @@ TEST_F(ThemeTest, TheSelectedTabsIndicatorIsAsWideAsItsLabel)
             // The other tab is not selected and shows none.
             EXPECT_FALSE(accentAt(bar.tabRect(1).center().x()));
         }
+    }
+}
+
+// Tab labels stand at the navigation size even where the bar's surroundings are set smaller; a bar
+// that draws its own look keeps the size it inherits.
+TEST_F(ThemeTest, TabLabelsTakeTheNavigationSizeUnlessTheBarDrawsItsOwnLook)
+{
+    use(Brand::tarvo);
+    for (const AppThemeData& theme : {AppTheme::lightTheme(), AppTheme::highContrastDarkTheme()}) {
+        AppTheme::install(*qApp, theme);
+        const auto labelWidth = [](int surroundingPx, bool optOut) {
+            QWidget holder;
+            QFont font = holder.font();
+            font.setPixelSize(surroundingPx);
+            holder.setFont(font);
+            auto* bar = new QTabBar(&holder);
+            if (optOut)
+                bar->setProperty("tabIndicator", QStringLiteral("none"));
+            bar->addTab(QStringLiteral("Downloads and more"));
+            holder.show();
+            QCoreApplication::processEvents();
+            return bar->tabRect(0).width();
+        };
+        const int atNavigationSize = labelWidth(int(AppTypography::navItem().size), false);
+        EXPECT_EQ(labelWidth(11, false), atNavigationSize) << theme.highContrast;
+        EXPECT_LT(labelWidth(11, true), atNavigationSize) << theme.highContrast;
+    }
+}
+
+// A tab held down takes the accent at 0.12 over the bar, a step past the hover's 0.08.
+TEST_F(ThemeTest, APressedTabIsFilledWithTheAccentAtTwelvePercent)
+{
+    use(Brand::tarvo);
+    for (const AppThemeData& theme : {AppTheme::lightTheme(), AppTheme::highContrastDarkTheme()}) {
+        AppTheme::install(*qApp, theme);
+        QTabBar bar;
+        bar.addTab(QStringLiteral("Video"));
+        bar.addTab(QStringLiteral("Audio"));
+        bar.resize(bar.sizeHint());
+        bar.show();
+        QCoreApplication::processEvents();
+        const QRect tab = bar.tabRect(1);
+        QTest::mousePress(&bar, Qt::LeftButton, {}, tab.center());
+        QCoreApplication::processEvents();
+        const QImage picture = bar.grab().toImage();
+        QTest::mouseRelease(&bar, Qt::LeftButton, {}, tab.center());
+        const QColor expected = QColor::fromRgba(AppColors::blend(AppColors::withOpacity(theme.roles.accent, 0.12),
+                                                                  theme.scaffoldBackground));
+        const QColor shown = picture.pixelColor(tab.left() + 3, tab.top() + 3);
+        EXPECT_LE(std::abs(shown.red() - expected.red()) + std::abs(shown.green() - expected.green())
+                      + std::abs(shown.blue() - expected.blue()), 6)
+            << shown.name().toStdString() << " " << expected.name().toStdString() << " " << theme.highContrast;
+    }
+}
+
+// A tooltip's text is in the metadata style in every theme.
+TEST_F(ThemeTest, TooltipsShowTheirTextInTheMetadataStyle)
+{
+    use(Brand::tarvo);
+    for (const AppThemeData& theme : {AppTheme::darkTheme(), AppTheme::highContrastLightTheme()}) {
+        AppTheme::install(*qApp, theme);
+        QWidget anchor;
+        anchor.resize(100, 40);
+        anchor.show();
+        QToolTip::showText(anchor.mapToGlobal(QPoint(10, 10)), QStringLiteral("Paste a link"), &anchor);
+        QLabel* tip = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                tip = qobject_cast<QLabel*>(top);
+        ASSERT_NE(tip, nullptr);
+        tip->ensurePolished();
+        EXPECT_EQ(tip->font().pixelSize(), int(AppTypography::metadata().size)) << theme.highContrast;
+        EXPECT_EQ(tip->font().weight(), QFont::Medium) << theme.highContrast;
+        QToolTip::hideText();
     }
 }
 

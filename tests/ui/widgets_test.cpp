@@ -79,6 +79,42 @@ TEST_F(WidgetsTest, StateViewCompactnessAndParts)
     EXPECT_FALSE(empty.isLiveRegion());
 }
 
+// A long message wraps with its lines spaced by its line height: a state view's 1.3 and a
+// banner's 1.5 times their 16-pixel size, every line inside the label.
+TEST_F(WidgetsTest, StateViewAndBannerMessagesWrapAtTheirLineHeights)
+{
+    const QString longText = QStringLiteral("Some of the tools this program needs are missing or damaged, so downloads "
+                                            "and conversions cannot start until they are repaired from the settings");
+    AppStateView view(AppStateViewType::error, QStringLiteral("error_outline"), QStringLiteral("Failed"), longText);
+    view.resize(400, 400);
+    // The banners stand at the top of a column, as in the window (at a width the window can have).
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* stack = new AppGlobalStatusBannerStack(&window);
+    column->addWidget(stack);
+    column->addStretch(1);
+    stack->setBanners({AppGlobalBanner{QStringLiteral("tools"), QStringLiteral("error_rounded"), longText,
+                                       AppGlobalBannerTone::error, AppGlobalBannerPriority::blocking, {}, {}}});
+    window.resize(700, 600);
+    const struct {
+        const char* what;
+        QWidget* holder;
+        const char* label;
+        int pitch;
+    } cases[] = {{"state view", &view, "state-message", 21}, {"banner", &window, "banner-message", 24}};
+    for (const auto& c : cases) {
+        c.holder->show();
+        QTest::qWait(0);
+        auto* message = dynamic_cast<SpacedLabel*>(c.holder->findChild<QLabel*>(QString::fromLatin1(c.label)));
+        ASSERT_TRUE(message) << c.what;
+        EXPECT_EQ(message->pitch(), c.pitch) << c.what;
+        const int lines = int(message->shownLines().size());
+        EXPECT_GT(lines, 1) << c.what;
+        EXPECT_GE(message->height(), lines * c.pitch) << c.what;
+        EXPECT_EQ(message->text(), longText) << c.what;
+    }
+}
+
 TEST_F(WidgetsTest, BannerStackOrdersByPriority)
 {
     AppGlobalStatusBannerStack stack;

@@ -109,9 +109,9 @@ class ContainedProcessRunner {
 public:
     using Environment = QList<std::pair<QString, QString>>; // in the caller's order
 
-    // Short: the end of a run is only seen at a poll, and everything after it (checks, the record,
-    // the next queued download) waits for that poll.
-    static constexpr std::chrono::milliseconds kPollInterval{20};
+    // Between polls the native side holds the lines and counts any it had to drop; the end of a run
+    // is seen at the next poll.
+    static constexpr std::chrono::milliseconds kPollInterval{100};
     static constexpr std::chrono::milliseconds kTeardownWait{7000};
 
     // The gateway is the native library's (bridge/native_contained_process_gateway.h) outside tests.

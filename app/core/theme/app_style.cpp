@@ -197,6 +197,14 @@ QRect tabIndicatorRect(const QTabBar& bar)
                  : QRect(left, tab.top(), width, kTabIndicatorThickness);
 }
 
+// A bar that draws its own look (the same opt-out as the indicator's, read when the bar is
+// polished) keeps its own label size; every other bar is marked for the theme's navigation size.
+void markTabLabels(QTabBar& bar)
+{
+    const bool own = bar.property("tabIndicator").toString() == QLatin1String("none");
+    bar.setProperty("tabLabel", own ? QString() : QStringLiteral("nav"));
+}
+
 // Paints the indicator over a bar once the bar has painted itself: the style sheet draws the tabs
 // and never hands their drawing to the style below it.
 class TabIndicatorPainter : public QObject {
@@ -307,6 +315,7 @@ void AppStyle::polish(QWidget* widget)
     if (auto* bar = qobject_cast<QTabBar*>(widget)) {
         bar->removeEventFilter(tabIndicatorPainter());
         bar->installEventFilter(tabIndicatorPainter());
+        markTabLabels(*bar); // the sheet's rules are matched after this
     }
     if (auto* calendar = qobject_cast<QCalendarWidget*>(widget)) {
         // Today stands out in the accent until it is selected; the high-contrast themes leave the

@@ -9,7 +9,8 @@ namespace tarvo {
 // hand. Check boxes and radio buttons are painted here from the theme's roles: a filled accent box
 // with a check mark, an accent ring with a dot; nothing when disabled but the muted outline. A tab
 // bar's selected tab gets its accent indicator here, as wide as its label rather than the tab (a
-// style sheet can only underline the whole tab); a bar that draws its own look opts out with the
+// style sheet can only underline the whole tab), and its labels take the navigation size whatever
+// the bar's surroundings are set in; a bar that draws its own look opts out of both with the
 // property tabIndicator set to "none".
 class AppStyle : public QProxyStyle {
     Q_OBJECT

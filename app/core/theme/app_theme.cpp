@@ -281,9 +281,11 @@ QString AppThemeData::styleSheet() const
     QString s;
     auto add = [&s](const QString& rule) { s += rule + QLatin1Char('\n'); };
 
-    add(QStringLiteral("QToolTip { background: %1; color: %2; padding: 6px 10px; border-radius: %3; border: %4; }")
+    add(QStringLiteral("QToolTip { background: %1; color: %2; padding: 6px 10px; border-radius: %3; border: %4; "
+                       "font-size: %5; font-weight: %6; }")
             .arg(css(tooltipBackground), css(tooltipText), radius(inputRadius),
-                 tooltipBorder ? side(*tooltipBorder) : QStringLiteral("none")));
+                 tooltipBorder ? side(*tooltipBorder) : QStringLiteral("none"), px(AppTypography::metadata().size),
+                 QString::number(AppTypography::metadata().weight)));
     add(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(text));
     add(QStringLiteral("QLabel[role=\"secondary\"] { color: %1; }").arg(css(r.textSecondary)));
     add(QStringLiteral("QLabel[role=\"muted\"] { color: %1; }").arg(css(r.textMuted)));
@@ -409,10 +411,14 @@ QString AppThemeData::styleSheet() const
     add(QStringLiteral("QTabBar::tab { color: %1; background: transparent; padding: 8px 16px; border: none; "
                        "border-bottom: 2px solid transparent; font-weight: 500; }")
             .arg(css(r.textSecondary)));
+    // The navigation size whatever the bar's surroundings are set in; the application style marks
+    // every bar but those that draw their own look (see AppStyle).
+    add(QStringLiteral("QTabBar[tabLabel=\"nav\"]::tab { font-size: %1; }").arg(px(AppTypography::navItem().size)));
     // The selected tab's indicator, as wide as its label, is the application style's to draw; the
     // transparent border keeps the tab's height where the indicator stands.
     add(QStringLiteral("QTabBar::tab:selected { color: %1; font-weight: 600; }").arg(css(r.accent)));
     add(QStringLiteral("QTabBar::tab:hover { background: %1; }").arg(css(at(r.accent, 0.08))));
+    add(QStringLiteral("QTabBar::tab:pressed { background: %1; }").arg(css(at(r.accent, 0.12))));
     // Date picker (high contrast keeps the toolkit's own): the month header in the accent, the
     // days on the dialog surface with the selection colours.
     if (!highContrast) {

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -56,10 +57,8 @@ public:
         icon->setFixedSize(18, 18);
         line->addWidget(icon);
         line->addSpacing(8);
-        auto* message = new QLabel(banner.message, this);
+        auto* message = new SpacedLabel(banner.message, 1.5, this);
         message->setObjectName(QStringLiteral("banner-message"));
-        message->setTextFormat(Qt::PlainText);
-        message->setWordWrap(true);
         QFont f = font();
         f.setPixelSize(16);
         f.setWeight(QFont::Normal);

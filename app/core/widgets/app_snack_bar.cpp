@@ -308,7 +308,8 @@ SnackCard::SnackCard(Look look, QWidget* parent) : QWidget(parent), m_look(std::
     row->addSpacing(12);
 
     const AppTextStyle style = AppTypography::platformName();
-    auto* message = new ElidedLabel(m_look.message, 3, this);
+    auto* message = new SpacedLabel(m_look.message, 1.3, this);
+    message->setMaxLines(3);
     message->setObjectName(QStringLiteral("snack-message"));
     message->setFont(style.font(font()));
     message->setContentsMargins(0, 12, 0, 12);
@@ -462,7 +463,8 @@ ProgressSnackCard::ProgressSnackCard(SnackProgressHolder* holder, QRgb backgroun
     auto* row = new QHBoxLayout();
     m_row = row;
     setLeadingMargins(this, row, kProgressLeading, kTrailing);
-    auto* message = new ElidedLabel(holder->value().message, 2, this);
+    auto* message = new SpacedLabel(holder->value().message, 1.3, this);
+    message->setMaxLines(2);
     message->setObjectName(QStringLiteral("progress-message"));
     QFont messageFont = font();
     messageFont.setPixelSize(14);
@@ -486,7 +488,7 @@ ProgressSnackCard::ProgressSnackCard(SnackProgressHolder* holder, QRgb backgroun
     connect(holder, &SnackProgressHolder::changed, this, [this, message, percent] {
         if (!m_holder)
             return;
-        message->setFullText(m_holder->value().message);
+        message->setText(m_holder->value().message);
         percent->setText(percentText());
         update();
     });

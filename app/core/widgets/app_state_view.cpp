@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QAccessible>
@@ -94,9 +95,8 @@ AppStateView::AppStateView(AppStateViewType type, const QString& icon, const QSt
 
     if (!message.trimmed().isEmpty()) {
         m_column->addSpacing(4);
-        m_message = new QLabel(message, m_content);
+        m_message = new SpacedLabel(message, 1.3, m_content);
         m_message->setObjectName(QStringLiteral("state-message"));
-        m_message->setTextFormat(Qt::PlainText);
         m_message->setFont(text.bodyMedium.font(font()));
         m_message->setAlignment(Qt::AlignCenter);
         m_message->setWordWrap(true);

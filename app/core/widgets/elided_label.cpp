@@ -250,7 +250,8 @@ QStringList SpacedLabel::linesAt(int width) const
         lines << QFontMetricsF(font()).elidedText(paragraphs.join(QLatin1Char(' ')), Qt::ElideRight, room);
         return lines;
     }
-    for (const QString& paragraph : paragraphs) {
+    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+        const QString& paragraph = paragraphs.at(p);
         QTextLayout layout(paragraph, font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -260,6 +261,14 @@ QStringList SpacedLabel::linesAt(int width) const
         bool any = false;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(room);
+            if (m_maxLines > 0 && int(lines.size()) + 1 == m_maxLines) {
+                // The last line the count allows takes all that is left, cut with an ellipsis.
+                QStringList rest{paragraph.mid(line.textStart())};
+                rest << paragraphs.mid(p + 1);
+                layout.endLayout();
+                lines << QFontMetricsF(font()).elidedText(rest.join(QLatin1Char(' ')).simplified(), Qt::ElideRight, room);
+                return lines;
+            }
             lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
             any = true;
         }
@@ -268,6 +277,15 @@ QStringList SpacedLabel::linesAt(int width) const
             lines << QString();
     }
     return lines;
+}
+
+void SpacedLabel::setMaxLines(int maxLines)
+{
+    if (maxLines == m_maxLines)
+        return;
+    m_maxLines = maxLines;
+    updateGeometry();
+    update();
 }
 
 int SpacedLabel::heightForWidth(int width) const

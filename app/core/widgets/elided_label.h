@@ -59,12 +59,15 @@ private:
 // height of 1.55 on a 14-pixel font puts the lines about 22 pixels apart) or against its height.
 // Each line sits in the middle of its own step, so nothing is clipped at the top or the bottom.
 // It wraps from the start; without word wrap it keeps to one line and ends a text too long for it
-// with an ellipsis.
+// with an ellipsis. Given a most of lines, a wrapping one ends its last line with an ellipsis too.
 class SpacedLabel : public QLabel {
 public:
     enum class Measure { fontSize, fontHeight };
     SpacedLabel(const QString& text, double lineHeight, QWidget* parent = nullptr, Measure measure = Measure::fontSize);
     double lineHeight() const { return m_lineHeight; }
+    // 0: as many lines as the text needs.
+    void setMaxLines(int maxLines);
+    int maxLines() const { return m_maxLines; }
     // The distance between two lines' tops, in pixels.
     int pitch() const;
     // The text's lines as drawn at that width.
@@ -82,6 +85,7 @@ protected:
 private:
     double m_lineHeight;
     Measure m_measure;
+    int m_maxLines = 0;
 };
 
 // Figures of equal width: every digit 0-9 of the text takes the advance of the font's widest

@@ -148,6 +148,79 @@ void installSettingsEntryAccessibility()
 
 } // namespace
 
+namespace {
+
+// A result's title on one line: the runs as rich text, the highlighted one in bold on the highlight
+// colour, and where the title is wider than its room, cut at its end with an ellipsis (the
+// highlight kept on what is left of its run). It never asks for more room than the ellipsis.
+class SettingsResultTitle : public QLabel {
+public:
+    SettingsResultTitle(QList<HighlightRun> runs, QColor highlight, QWidget* parent)
+        : QLabel(parent), m_runs(std::move(runs)), m_highlight(std::move(highlight))
+    {
+        setTextFormat(Qt::RichText);
+        setWordWrap(false);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        refit();
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            refit();
+    }
+
+private:
+    QString markupOf(qsizetype keep, bool cut) const
+    {
+        QString markup;
+        for (const HighlightRun& run : m_runs) {
+            if (keep <= 0 && !(run.highlighted && !cut))
+                break;
+            const QString shown = run.text.left(std::max<qsizetype>(keep, 0));
+            keep -= run.text.size();
+            if (run.highlighted)
+                markup += QStringLiteral("<span style=\"font-weight:700; background-color:%1;\">%2</span>")
+                              .arg(m_highlight.name(), shown.toHtmlEscaped());
+            else
+                markup += shown.toHtmlEscaped();
+        }
+        return cut ? markup + QStringLiteral("\u2026") : markup;
+    }
+    void refit()
+    {
+        QString whole;
+        for (const HighlightRun& run : m_runs)
+            whole += run.text;
+        // Measured in bold, the widest the highlighted run can draw, so a cut title always fits.
+        QFont bold = font();
+        bold.setWeight(QFont::Bold);
+        const QFontMetrics metrics(bold);
+        const int room = contentsRect().width();
+        const bool cut = room > 0 && metrics.horizontalAdvance(whole) > room;
+        const qsizetype keep = cut ? metrics.elidedText(whole, Qt::ElideRight, room).size() - 1 : whole.size();
+        const QString markup = markupOf(keep, cut);
+        if (markup != text())
+            setText(markup);
+    }
+
+    QList<HighlightRun> m_runs;
+    QColor m_highlight;
+};
+
+} // namespace
+
 SettingsSidebarItem::SettingsSidebarItem(SettingsSection section, bool selected, Brand brand,
                                          std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), m_section(section), m_selected(selected), m_brand(brand), m_onTap(std::move(onTap)),
@@ -165,7 +238,9 @@ SettingsSidebarItem::SettingsSidebarItem(SettingsSection section, bool selected,
     m_icon = new QLabel(this);
     row->addWidget(m_icon);
     // At most two lines, the second cut with an ellipsis (a long translation).
-    auto* label = new ElidedLabel(settingsSectionLabel(section), 2, this);
+    auto* label = new SpacedLabel(settingsSectionLabel(section), 1.2, this);
+    label->setMaxLines(2);
+    label->setFont(AppTypography::textTheme().bodySmall.font(label->font()));
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_label = label;
     row->addWidget(label, 1);
@@ -278,17 +353,9 @@ SettingsSearchResultItem::SettingsSearchResultItem(const SettingsSearchResult& r
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(2);
-    QString markup;
-    for (const HighlightRun& run : highlightRuns(result.label, query)) {
-        if (run.highlighted)
-            markup += QStringLiteral("<span style=\"font-weight:700; background-color:%1;\">%2</span>")
-                          .arg(AppColors::qcolor(theme.roles.selectionBg).name(), run.text.toHtmlEscaped());
-        else
-            markup += run.text.toHtmlEscaped();
-    }
-    m_title = new QLabel(markup, this);
+    m_title = new SettingsResultTitle(highlightRuns(result.label, query), AppColors::qcolor(theme.roles.selectionBg), this);
     m_title->setObjectName(QStringLiteral("settings_search_result_title"));
-    m_title->setTextFormat(Qt::RichText);
+    m_title->setFont(AppTypography::textTheme().labelMedium.font(m_title->font()));
     m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(theme.roles.textPrimary)));
     column->addWidget(m_title);
     auto* sectionLine = new QHBoxLayout;
@@ -296,7 +363,8 @@ SettingsSearchResultItem::SettingsSearchResultItem(const SettingsSearchResult& r
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon::icon(result.sectionIcon(), AppColors::qcolor(theme.roles.textSecondary), 12).pixmap(12, 12));
     sectionLine->addWidget(icon);
-    auto* section = new QLabel(result.sectionLabel(), this);
+    auto* section = new OneLineLabel(result.sectionLabel(), this);
+    section->setObjectName(QStringLiteral("settings_search_result_section"));
     QFont font = section->font();
     font.setPixelSize(12);
     font.setWeight(QFont::Medium);

@@ -396,7 +396,7 @@ QWidget* RecentProblems::failureCard(const FailureGroup& group, const FailureGro
     if (!view.tips.isEmpty()) {
         card->column()->addSpacing(8);
         for (const QString& tip : view.tips) {
-            QLabel* line = plainLabel(QStringLiteral("\u2022 ") + tip, card);
+            auto* line = new SupportSpacedLabel(QStringLiteral("\u2022 ") + tip, 1.45, card);
             line->setObjectName(QStringLiteral("support-failure-tip"));
             line->setWordWrap(true);
             QFont small = line->font();

@@ -123,10 +123,8 @@ FieldLabel::FieldLabel(const QString& text, QWidget* parent) : QLabel(text, pare
     setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(kitCss(AppColors::roles().textPrimary)));
 }
 
-CaptionText::CaptionText(const QString& text, QWidget* parent) : QLabel(text, parent)
+CaptionText::CaptionText(const QString& text, QWidget* parent) : SpacedLabel(text, 1.5, parent)
 {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
     setObjectName(QStringLiteral("studio-caption"));
     setStyleSheet(QStringLiteral("color: %1;").arg(kitCss(AppColors::roles().textSecondary)));
 }

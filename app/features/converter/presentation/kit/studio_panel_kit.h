@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/l10n/localization.h"
+#include "core/widgets/elided_label.h"
 #include "features/converter/domain/entities/studio_tool.h"
 
 #include <QLabel>
@@ -40,8 +41,9 @@ public:
     explicit FieldLabel(const QString& text, QWidget* parent = nullptr);
 };
 
-// A caption alone, wrapped over as many lines as it needs, in the secondary colour.
-class CaptionText : public QLabel {
+// A caption alone, wrapped over as many lines as it needs, in the secondary colour, its lines one
+// and a half times the text size apart (the body style a row measures it in).
+class CaptionText : public SpacedLabel {
     Q_OBJECT
 public:
     explicit CaptionText(const QString& text, QWidget* parent = nullptr);

@@ -293,8 +293,10 @@ QList<QRectF> StudioCaptionLayer::captionRects() const
             rects << QRectF();
             continue;
         }
-        const QFontMetricsF metrics(captionFont(c));
-        const QSizeF text(std::max(metrics.horizontalAdvance(c.text), 4.0), metrics.height() * 1.1);
+        const QFont font = captionFont(c);
+        const QFontMetricsF metrics(font);
+        // One line at line height 1.1 of the caption's size.
+        const QSizeF text(std::max(metrics.horizontalAdvance(c.text), 4.0), font.pixelSize() * 1.1);
         const QPointF centre(c.x * width(), c.y * height());
         rects << QRectF(centre - QPointF(text.width() / 2 + 6, text.height() / 2 + 2), text + QSizeF(12, 4));
     }
