@@ -26,11 +26,13 @@
 #include <QAccessible>
 #include <QScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
 #include <QLabel>
@@ -99,7 +101,7 @@ TEST(PlaylistSheet, AnOpenSheetFollowsALiveSwitchOfLanguage)
                         sheet->pageModel()->headerData(PlaylistPageModel::titleColumn, Qt::Horizontal, Qt::DisplayRole).toString()};
         for (const char* name : {"playlist-download-all", "playlist-create-folder", "playlist-quick-download"})
             out << sheet->findChild<QAbstractButton*>(QString::fromLatin1(name))->text();
-        for (const char* name : {"playlist-dialog-title", "playlist-count-row"})
+        for (const char* name : {"playlist-dialog-title", "playlist-count-total", "playlist-selected-count"})
             out << sheet->findChild<QLabel*>(QString::fromLatin1(name))->text();
         out << sheet->findChild<QToolButton*>(QStringLiteral("playlist-next-page"))->toolTip();
         return out;
@@ -533,6 +535,68 @@ TEST(PlaylistSheet, RowCellsCarryTheKeysOfTheirControls)
     };
     for (const auto& c : cases)
         EXPECT_EQ(model.data(model.index(c.row, c.column), c.role).toString(), c.key) << c.row << " " << c.column << " " << c.role;
+}
+
+// The current video's row keeps its title as the title and shows the "current video" label as a
+// mark of its own, in the accent colour, whole even where a long title has to be cut for it.
+TEST(PlaylistSheet, TheCurrentVideoRowShowsItsLabelApartFromTheTitle)
+{
+    PlaylistPageModel model;
+    PlaylistVideo other;
+    other.id = QStringLiteral("a1");
+    other.title = QString(QStringLiteral("A rather long title of another video ")).repeated(6);
+    PlaylistVideo current = other;
+    current.id = QStringLiteral("b2");
+    model.setPage({other, current}, 1, {}, QStringLiteral("b2"), false);
+    const QString label = l10n(QStringLiteral("youtubePlaylist.currentVideo"));
+    const QModelIndex otherTitle = model.index(0, PlaylistPageModel::titleColumn);
+    const QModelIndex currentTitle = model.index(1, PlaylistPageModel::titleColumn);
+    EXPECT_EQ(model.data(currentTitle, Qt::DisplayRole).toString(), current.title);
+    EXPECT_EQ(model.data(currentTitle, PlaylistPageModel::kCurrentLabelRole).toString(), label);
+    EXPECT_EQ(model.data(otherTitle, PlaylistPageModel::kCurrentLabelRole).toString(), QString());
+
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    for (const Look& look : {Look{"light-en", false, "en"}, Look{"dark-en", true, "en"}, Look{"light-ar", false, "ar"}}) {
+        SCOPED_TRACE(look.name);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const bool arabic = QByteArray(look.language) == "ar";
+        ASSERT_TRUE(Localization::instance().setLanguage(QString::fromLatin1(look.language), nullptr));
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        model.retranslate();
+        QTableView table;
+        table.setModel(&model);
+        table.setItemDelegateForColumn(PlaylistPageModel::titleColumn, new PlaylistTitleDelegate(&table));
+        table.verticalHeader()->setDefaultSectionSize(48);
+        table.verticalHeader()->hide();
+        table.setShowGrid(false);
+        table.setWordWrap(false);
+        table.setIconSize(PlaylistPageModel::kThumbnailSize);
+        table.horizontalHeader()->setSectionResizeMode(PlaylistPageModel::titleColumn, QHeaderView::Stretch);
+        table.resize(900, 160);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        const QImage drawn = table.viewport()->grab().toImage();
+        QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet"));
+        drawn.save(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet/current-label-%1.png").arg(QLatin1String(look.name)));
+        const QColor accent = QColor::fromRgb(AppTheme::installed().scheme.primary);
+        const QRect currentCell = table.visualRect(currentTitle);
+        const QRect otherCell = table.visualRect(otherTitle);
+        EXPECT_LT(nearestInk(drawn, currentCell, accent), 60) << "the label is drawn in the accent colour";
+        EXPECT_GT(nearestInk(drawn, otherCell, accent), 60) << "another row has no label";
+        // The label ends the cell's text: its ink reaches the cell's far end, past the cut title.
+        const int quarter = currentCell.width() / 4;
+        const QRect farEnd(arabic ? currentCell.left() : currentCell.right() - quarter, currentCell.top(), quarter,
+                           currentCell.height());
+        EXPECT_LT(nearestInk(drawn, farEnd, accent), 60);
+    }
+    ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("en"), nullptr));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    qApp->setStyleSheet(QString());
 }
 
 // The quick face pictures what the playlist holds: a short list its first video's picture, a

@@ -1,8 +1,10 @@
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/image_cache.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -74,17 +76,16 @@ QVariant PlaylistPageModel::data(const QModelIndex& index, int role) const
         if (index.column() == titleColumn && m_currentVideoId && *m_currentVideoId == video.id)
             return QStringLiteral("playlist_current_video_") + video.id;
         return {};
+    case kCurrentLabelRole:
+        return index.column() == titleColumn && m_currentVideoId && *m_currentVideoId == video.id
+                   ? l10n(QStringLiteral("youtubePlaylist.currentVideo"))
+                   : QString();
     case Qt::CheckStateRole:
         return index.column() == selectionColumn ? QVariant(selected ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::DisplayRole:
         switch (index.column()) {
         case numberColumn: return m_firstNumber + index.row();
-        case titleColumn: {
-            QString title = video.title;
-            if (m_currentVideoId && *m_currentVideoId == video.id)
-                title += QStringLiteral("  \u00b7 ") + l10n(QStringLiteral("youtubePlaylist.currentVideo"));
-            return title;
-        }
+        case titleColumn: return video.title;
         case channelColumn: return video.channel.value_or(QString());
         case presetColumn: return QStringLiteral("\u2699");
         default: return {};
@@ -103,6 +104,8 @@ QVariant PlaylistPageModel::data(const QModelIndex& index, int role) const
         if (index.column() == presetColumn)
             return l10n(QStringLiteral("playlistExecution.advancedOptions"));
         return {};
+    case Qt::AccessibleDescriptionRole:
+        return data(index, kCurrentLabelRole);
     case Qt::BackgroundRole:
         return selected ? QVariant(QBrush(QPalette().color(QPalette::Highlight).lighter(170))) : QVariant();
     case Qt::TextAlignmentRole:
@@ -179,6 +182,48 @@ Qt::ItemFlags PlaylistPageModel::flags(const QModelIndex& index) const
     if (index.column() == selectionColumn)
         f |= Qt::ItemIsUserCheckable;
     return f;
+}
+
+void PlaylistTitleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QString label = index.data(PlaylistPageModel::kCurrentLabelRole).toString();
+    if (label.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
+    const QString title = cell.text;
+    // The picture and the tint as for any row; the title and the label are drawn here.
+    cell.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+
+    QFont labelFont = cell.font;
+    labelFont.setWeight(QFont::DemiBold);
+    const QFontMetrics titleMetrics(cell.font);
+    const QFontMetrics labelMetrics(labelFont);
+    const int gap = 8;
+    const int labelWidth = labelMetrics.horizontalAdvance(label);
+    // The label stays whole; the title gives way to it with an ellipsis.
+    const int titleRoom = std::max(0, textArea.width() - labelWidth - gap);
+    const QString shownTitle = titleMetrics.elidedText(title, Qt::ElideRight, titleRoom);
+    const int titleWidth = std::min(titleRoom, titleMetrics.horizontalAdvance(shownTitle));
+
+    const QRect titleRect(textArea.left(), textArea.top(), titleWidth, textArea.height());
+    const QRect labelRect(titleRect.right() + 1 + gap, textArea.top(), std::min(labelWidth, textArea.width()), textArea.height());
+    const auto placed = [&](const QRect& r) { return QStyle::visualRect(cell.direction, textArea, r); };
+    painter->save();
+    painter->setClipRect(textArea);
+    painter->setFont(cell.font);
+    painter->setPen(cell.palette.color(QPalette::Text));
+    painter->drawText(placed(titleRect), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shownTitle);
+    painter->setFont(labelFont);
+    painter->setPen(QColor::fromRgb(AppTheme::installed().scheme.primary));
+    painter->drawText(placed(labelRect), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, label);
+    painter->restore();
 }
 
 } // namespace tarvo

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QSet>
+#include <QStyledItemDelegate>
 
 namespace tarvo {
 
@@ -21,6 +22,9 @@ public:
     // ("playlist_row_preset_menu_" and the id) and the current video's label
     // ("playlist_current_video_" and the id, on that row's title); none elsewhere.
     static constexpr int kCellKeyRole = Qt::UserRole + 2;
+    // On the current video's title cell, the "current video" label shown behind the title; empty
+    // on every other cell.
+    static constexpr int kCurrentLabelRole = Qt::UserRole + 3;
 
     explicit PlaylistPageModel(QObject* parent = nullptr);
 
@@ -54,6 +58,14 @@ private:
     QSet<QString> m_selected;
     std::optional<QString> m_currentVideoId;
     bool m_loadingMore = false;
+};
+
+// The title column: the current video's title is followed by its label, set apart in the accent
+// colour, which stays whole while the title is cut to make room for it.
+class PlaylistTitleDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 } // namespace tarvo
