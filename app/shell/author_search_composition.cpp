@@ -21,7 +21,8 @@ YouTubeSearchSheet::PlatformPane authorSearchPane(QString label, QString objectN
     YouTubeSearchSheet::PlatformPane pane;
     pane.label = std::move(label);
     pane.objectName = std::move(objectName);
-    pane.create = [source, buttons](QWidget* parent, std::function<void(QString)> chosen, SheetFollowing* following) {
+    pane.create = [source, buttons](QWidget* parent, std::function<void(QString)> chosen, SheetFollowing* following,
+                                    std::function<void(bool)> searching) {
         auto search = std::make_shared<Notifier>(source);
         typename View::Trailing trailing;
         if (following)
@@ -30,6 +31,9 @@ YouTubeSearchSheet::PlatformPane authorSearchPane(QString label, QString objectN
         if (following)
             watchSheetFollowing(following, view, [view] { view->refresh(); });
         QObject::connect(view, &QObject::destroyed, [search] { search->dispose(); });
+        if (searching)
+            QObject::connect(search.get(), &Notifier::stateChanged, view,
+                             [searching](const auto& state) { searching(state.isLoading); });
         QPointer<View> guarded(view);
         std::function<void(QString)> words = [guarded, search](QString text) {
             if (text.trimmed().isEmpty())

@@ -427,6 +427,28 @@ TEST(TikTokAuthorSearchResultItem, AssistiveTechnologyMeetsOneElementPerRow)
     }
 }
 
+// The search button is busy while the search of the tab on show loads its first page: on the
+// TikTok tab, while TikTok's authors are asked for, though YouTube searches nothing.
+TEST_F(AuthorSearchTest, TheSearchButtonFollowsTheSearchOfTheTabOnShow)
+{
+    auto* sheet = new YouTubeSearchSheet(QString(), sheetInputs([](QString) {}));
+    sheet->QDialog::show();
+    auto* button = sheet->findChild<QPushButton*>(QStringLiteral("youtube-search-submit"));
+    auto* ring = sheet->findChild<QWidget*>(QStringLiteral("youtube-search-submit-progress"));
+    ASSERT_TRUE(button && ring);
+    setAnswer(HttpResponse::text(200, asAnswer({asUser(QStringLiteral("harbourfm"))}, 10, false)));
+    sheet->setPlatform(1);
+    sheet->searchField()->setText(QStringLiteral("harbour"));
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_FALSE(button->isEnabled()) << "the TikTok search loads";
+    EXPECT_TRUE(ring->isVisibleTo(sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QWidget*>(QStringLiteral("tiktok-author-harbourfm")) != nullptr; }));
+    EXPECT_TRUE(button->isEnabled()) << "its authors came";
+    EXPECT_FALSE(ring->isVisibleTo(sheet));
+    delete sheet;
+}
+
 TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAChosenProfileBack)
 {
     QString chosen;

@@ -111,7 +111,11 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     resize(size);
     auto* column = new QVBoxLayout(this);
     const QColor ink = palette().color(QPalette::WindowText);
-    auto* header = new QHBoxLayout;
+    auto* headerBar = new QWidget(this);
+    headerBar->setObjectName(QStringLiteral("youtube-search-sheet-header"));
+    headerBar->setFixedHeight(52);
+    auto* header = new QHBoxLayout(headerBar);
+    header->setContentsMargins(0, 0, 0, 0);
     auto* mark = new QLabel(this);
     mark->setPixmap(AppIcon::icon(QStringLiteral("search"), ink, 22).pixmap(22, 22));
     header->addWidget(mark);
@@ -127,7 +131,7 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
-    column->addLayout(header);
+    column->addWidget(headerBar);
 
     if (!m_inputs.platforms.isEmpty()) {
         auto* tabs = new QWidget(this);
@@ -263,13 +267,21 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     m_youtube->addWidget(emptyScroll);
     m_panes->addWidget(m_youtube);
     for (const PlatformPane& pane : std::as_const(m_inputs.platforms)) {
+        const int paneIndex = int(m_platformSearches.size());
+        m_platformSearching << false;
         auto [widget, searchWords] = pane.create(
             m_panes,
             [self](QString url) {
                 if (self)
                     self->choose(url, true);
             },
-            m_following);
+            m_following,
+            [self, paneIndex](bool searching) {
+                if (!self || paneIndex >= self->m_platformSearching.size())
+                    return;
+                self->m_platformSearching[paneIndex] = searching;
+                self->refreshSearchButton();
+            });
         m_panes->addWidget(widget);
         m_platformSearches << searchWords;
     }
@@ -378,6 +390,7 @@ void YouTubeSearchSheet::setPlatform(int index)
     if (m_inputs.autocomplete)
         m_inputs.autocomplete->clear();
     updateHint();
+    refreshSearchButton();
     const QString text = m_field->text().trimmed();
     if (!text.isEmpty() && text != m_searched.value(index))
         search();
@@ -444,7 +457,12 @@ YouTubeSearchSheet::YouTubeContent YouTubeSearchSheet::youtubeContent() const
 
 void YouTubeSearchSheet::refreshSearchButton()
 {
-    const bool loading = m_inputs.search && m_inputs.search->state().isLoading;
+    // Busy as the search of the tab on show is: another tab's search runs on unseen.
+    const int index = m_panes ? m_panes->currentIndex() : 0;
+    const bool loading = index > 0 ? m_platformSearching.value(index - 1)
+                                   : m_inputs.search && m_inputs.search->state().isLoading;
+    if (!m_go)
+        return;
     m_go->setEnabled(!loading && !m_field->text().trimmed().isEmpty());
     // While a search runs a small ring stands where the search mark was.
     m_goMark->setVisible(!loading);

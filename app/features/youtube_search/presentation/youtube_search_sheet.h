@@ -38,8 +38,11 @@ public:
     struct PlatformPane {
         QString label;
         QString objectName;
+        // The pane's view and its search; the pane calls `searching` whenever its first page
+        // starts or stops loading, which the sheet's search button shows while the pane is current.
         std::function<std::pair<QWidget*, std::function<void(QString words)>>(
-            QWidget* parent, std::function<void(QString url)> chosen, SheetFollowing* following)>
+            QWidget* parent, std::function<void(QString url)> chosen, SheetFollowing* following,
+            std::function<void(bool searching)> searching)>
             create;
     };
 
@@ -111,6 +114,8 @@ private:
     QStackedWidget* m_panes = nullptr;
     QButtonGroup* m_switches = nullptr;
     QList<std::function<void(QString)>> m_platformSearches;
+    // Whether each pane after YouTube is loading its first page, as it last reported.
+    QList<bool> m_platformSearching;
     QLineEdit* m_field = nullptr;
     YouTubeResultsView* m_results = nullptr;
     SheetFollowing* m_following = nullptr;
