@@ -449,6 +449,21 @@ TEST_F(AuthorSearchTest, TheSearchButtonFollowsTheSearchOfTheTabOnShow)
     delete sheet;
 }
 
+// A failed lookup's Retry searches as the search bar does, with the words now in the field.
+TEST_F(AuthorSearchTest, TheSheetsAuthorRetrySearchesTheWordsInItsField)
+{
+    auto* sheet = new YouTubeSearchSheet(QStringLiteral("explore"), sheetInputs([](QString) {}));
+    sheet->QDialog::show();
+    sheet->setPlatform(2);
+    auto* retry = sheet->findChild<QPushButton*>(QStringLiteral("instagram-author-search-retry"));
+    ASSERT_TRUE(retry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return retry->isVisibleTo(sheet); }));
+    sheet->searchField()->setText(QStringLiteral("@some.one"));
+    retry->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QWidget*>(QStringLiteral("instagram-author-some.one")) != nullptr; }));
+    delete sheet;
+}
+
 TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAChosenProfileBack)
 {
     QString chosen;

@@ -228,6 +228,11 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
                     self->choose(url, true);
             };
     }
+    // Retry searches as the search bar does: the words now in the field, added to the recent searches.
+    actions.retrySearch = [self] {
+        if (self)
+            self->search();
+    };
     actions.follow = m_inputs.follow;
     actions.isFollowed = m_inputs.isFollowed;
     actions.downloads = m_inputs.downloads;
@@ -269,19 +274,23 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     for (const PlatformPane& pane : std::as_const(m_inputs.platforms)) {
         const int paneIndex = int(m_platformSearches.size());
         m_platformSearching << false;
-        auto [widget, searchWords] = pane.create(
-            m_panes,
-            [self](QString url) {
-                if (self)
-                    self->choose(url, true);
-            },
-            m_following,
-            [self, paneIndex](bool searching) {
-                if (!self || paneIndex >= self->m_platformSearching.size())
-                    return;
-                self->m_platformSearching[paneIndex] = searching;
-                self->refreshSearchButton();
-            });
+        PaneHooks hooks;
+        hooks.chosen = [self](QString url) {
+            if (self)
+                self->choose(url, true);
+        };
+        hooks.following = m_following;
+        hooks.searching = [self, paneIndex](bool searching) {
+            if (!self || paneIndex >= self->m_platformSearching.size())
+                return;
+            self->m_platformSearching[paneIndex] = searching;
+            self->refreshSearchButton();
+        };
+        hooks.retry = [self] {
+            if (self)
+                self->search();
+        };
+        auto [widget, searchWords] = pane.create(m_panes, std::move(hooks));
         m_panes->addWidget(widget);
         m_platformSearches << searchWords;
     }

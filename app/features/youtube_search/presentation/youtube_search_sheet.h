@@ -35,15 +35,23 @@ public:
     // way to search words in it (blank words clear its search); a chosen author hands its
     // address back. In following mode the pane is given the sheet's following, whose buttons its
     // rows carry.
+    struct PaneHooks {
+        // A chosen author's profile page.
+        std::function<void(QString url)> chosen;
+        // Following mode's follow buttons; none outside it.
+        SheetFollowing* following = nullptr;
+        // Called whenever the pane's first page starts or stops loading: the sheet's search
+        // button shows it while the pane is on show.
+        std::function<void(bool searching)> searching;
+        // The failed first page's Retry: the sheet searches the words now in its field.
+        std::function<void()> retry;
+    };
+
     struct PlatformPane {
         QString label;
         QString objectName;
-        // The pane's view and its search; the pane calls `searching` whenever its first page
-        // starts or stops loading, which the sheet's search button shows while the pane is current.
-        std::function<std::pair<QWidget*, std::function<void(QString words)>>(
-            QWidget* parent, std::function<void(QString url)> chosen, SheetFollowing* following,
-            std::function<void(bool searching)> searching)>
-            create;
+        // The pane's view and its search, given what the sheet hands every pane.
+        std::function<std::pair<QWidget*, std::function<void(QString words)>>(QWidget* parent, PaneHooks hooks)> create;
     };
 
     struct Inputs {
