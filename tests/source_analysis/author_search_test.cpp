@@ -449,6 +449,34 @@ TEST_F(AuthorSearchTest, TheSearchButtonFollowsTheSearchOfTheTabOnShow)
     delete sheet;
 }
 
+// The platform tabs read as tabs, the one on show as the selected one.
+TEST_F(AuthorSearchTest, ThePlatformTabsReadAsTabsTheOneOnShowSelected)
+{
+    auto* sheet = new YouTubeSearchSheet(QString(), sheetInputs([](QString) {}));
+    sheet->QDialog::show();
+    const QStringList names{QStringLiteral("search-platform-youtube"), QStringLiteral("search-platform-tiktok"),
+                            QStringLiteral("search-platform-instagram")};
+    const auto selected = [&] {
+        QStringList out;
+        for (const QString& name : names) {
+            QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(sheet->findChild<QPushButton*>(name));
+            EXPECT_TRUE(tab && tab->role() == QAccessible::PageTab) << name.toStdString();
+            if (tab && tab->state().selected)
+                out << name;
+        }
+        return out;
+    };
+    EXPECT_EQ(selected(), QStringList{names.at(0)});
+    sheet->setPlatform(2);
+    EXPECT_EQ(selected(), QStringList{names.at(2)});
+    QAccessibleInterface* tiktok = QAccessible::queryAccessibleInterface(sheet->findChild<QPushButton*>(names.at(1)));
+    ASSERT_TRUE(tiktok && tiktok->actionInterface());
+    tiktok->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(sheet->platform(), 1);
+    EXPECT_EQ(selected(), QStringList{names.at(1)});
+    delete sheet;
+}
+
 // A failed lookup's Retry searches as the search bar does, with the words now in the field.
 TEST_F(AuthorSearchTest, TheSheetsAuthorRetrySearchesTheWordsInItsField)
 {

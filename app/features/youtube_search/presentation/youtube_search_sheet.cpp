@@ -10,6 +10,8 @@
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 
 #include <QApplication>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,6 +36,49 @@ public:
     QSize sizeHint() const override { return layout() ? layout()->sizeHint().expandedTo(QPushButton::sizeHint()) : QPushButton::sizeHint(); }
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
+
+// A platform tab reads as a tab, the one on show as selected; a press still switches to it.
+class SearchPlatformTabAccessible : public QAccessibleWidget {
+public:
+    explicit SearchPlatformTabAccessible(QWidget* tab) : QAccessibleWidget(tab, QAccessible::PageTab)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return button()->accessibleName().isEmpty() ? button()->text() : button()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = button()->isChecked();
+        s.checkable = false;
+        s.checked = false;
+        return s;
+    }
+    QStringList actionNames() const override { return button()->isEnabled() ? QStringList{pressAction()} : QStringList(); }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            button()->click();
+    }
+
+private:
+    QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
+};
+
+constexpr const char* kSearchPlatformTabMark = "searchPlatformTab";
+
+QAccessibleInterface* searchPlatformTabFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QPushButton") && object && object->isWidgetType() &&
+        object->property(kSearchPlatformTabMark).toBool())
+        return new SearchPlatformTabAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
 
 } // namespace
 
@@ -148,9 +193,19 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
             names << pane.objectName;
             icons << (pane.objectName.endsWith(QLatin1String("tiktok")) ? QStringLiteral("music_note") : QStringLiteral("photo_camera"));
         }
+        // Before the first tab is made: an accessible node once made for a tab is kept.
+        static const bool tabsRead = [] {
+            QAccessible::installFactory(&searchPlatformTabFactory);
+            return true;
+        }();
+        Q_UNUSED(tabsRead);
         for (int i = 0; i < labels.size(); ++i) {
-            auto* button = new QPushButton(AppIcon::icon(icons.at(i), ink, 18), labels.at(i), tabs);
+            // Marked before its words and icon are given: giving them makes its accessible node.
+            auto* button = new QPushButton(tabs);
             button->setObjectName(names.at(i));
+            button->setProperty(kSearchPlatformTabMark, true);
+            button->setIcon(AppIcon::icon(icons.at(i), ink, 18));
+            button->setText(labels.at(i));
             button->setCheckable(true);
             button->setChecked(i == 0);
             button->setAutoDefault(false);
