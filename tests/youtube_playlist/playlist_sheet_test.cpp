@@ -33,6 +33,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QLabel>
@@ -570,6 +571,7 @@ TEST(PlaylistSheet, TheCurrentVideoRowShowsItsLabelApartFromTheTitle)
         QTableView table;
         table.setModel(&model);
         table.setItemDelegateForColumn(PlaylistPageModel::titleColumn, new PlaylistTitleDelegate(&table));
+        table.setItemDelegateForColumn(PlaylistPageModel::presetColumn, new PlaylistSettingsDelegate(&table));
         table.verticalHeader()->setDefaultSectionSize(48);
         table.verticalHeader()->hide();
         table.setShowGrid(false);
@@ -592,7 +594,14 @@ TEST(PlaylistSheet, TheCurrentVideoRowShowsItsLabelApartFromTheTitle)
         const QRect farEnd(arabic ? currentCell.left() : currentCell.right() - quarter, currentCell.top(), quarter,
                            currentCell.height());
         EXPECT_LT(nearestInk(drawn, farEnd, accent), 60);
+        // Each row's settings button is the settings mark in the middle of its cell, in the text's ink.
+        const QRect preset = table.visualRect(model.index(0, PlaylistPageModel::presetColumn));
+        const QRect middle(preset.center() - QPoint(9, 9), QSize(18, 18));
+        EXPECT_LT(nearestInk(drawn, middle, table.palette().color(QPalette::Text)), 90);
+        EXPECT_TRUE(model.data(model.index(0, PlaylistPageModel::presetColumn), Qt::DisplayRole).toString().isEmpty());
     }
+    EXPECT_FALSE(model.headerData(PlaylistPageModel::presetColumn, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull())
+        << "a settings mark heads the preset column";
     ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("en"), nullptr));
     QApplication::setLayoutDirection(Qt::LeftToRight);
     AppTheme::resetInstalled();

@@ -87,7 +87,6 @@ QVariant PlaylistPageModel::data(const QModelIndex& index, int role) const
         case numberColumn: return m_firstNumber + index.row();
         case titleColumn: return video.title;
         case channelColumn: return video.channel.value_or(QString());
-        case presetColumn: return QStringLiteral("\u2699");
         default: return {};
         }
     case Qt::DecorationRole:
@@ -163,13 +162,18 @@ QPixmap PlaylistPageModel::thumbnailOf(const PlaylistVideo& video) const
 
 QVariant PlaylistPageModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::DecorationRole && section == presetColumn)
+        return AppIcon::icon(QStringLiteral("settings_rounded"), QPalette().color(QPalette::ButtonText), 18);
+    if (role == Qt::ToolTipRole && section == presetColumn)
+        return l10n(QStringLiteral("playlistExecution.advancedOptions"));
+    if (role != Qt::DisplayRole)
         return {};
     switch (section) {
     case numberColumn: return QStringLiteral("#");
     case titleColumn: return l10n(QStringLiteral("advancedOptions.filenameVarTitle"));
     case channelColumn: return l10n(QStringLiteral("youtubeSearch.channel"));
-    case presetColumn: return QStringLiteral("\u2699");
     default: return {};
     }
 }
@@ -182,6 +186,22 @@ Qt::ItemFlags PlaylistPageModel::flags(const QModelIndex& index) const
     if (index.column() == selectionColumn)
         f |= Qt::ItemIsUserCheckable;
     return f;
+}
+
+void PlaylistSettingsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    // The loading-more row stands for no video and has no settings.
+    if (!(index.flags() & Qt::ItemIsEnabled))
+        return;
+    const int side = 18;
+    const QRect mark(cell.rect.center().x() - side / 2 + 1, cell.rect.center().y() - side / 2 + 1, side, side);
+    AppIcon::icon(QStringLiteral("settings_rounded"), cell.palette.color(QPalette::Text), side).paint(painter, mark);
 }
 
 void PlaylistTitleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -60,6 +60,14 @@ private:
     bool m_loadingMore = false;
 };
 
+// The preset column: each video's settings button, drawn as the settings mark in the middle of
+// its cell.
+class PlaylistSettingsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
 // The title column: the current video's title is followed by its label, set apart in the accent
 // colour, which stays whole while the title is cut to make room for it.
 class PlaylistTitleDelegate : public QStyledItemDelegate {

@@ -954,6 +954,7 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     m_table->setObjectName(QStringLiteral("playlist-rows"));
     m_table->setModel(m_pageModel);
     m_table->setItemDelegateForColumn(PlaylistPageModel::titleColumn, new PlaylistTitleDelegate(m_table));
+    m_table->setItemDelegateForColumn(PlaylistPageModel::presetColumn, new PlaylistSettingsDelegate(m_table));
     // A title and a channel keep to one line, cut with an ellipsis.
     m_table->setWordWrap(false);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
