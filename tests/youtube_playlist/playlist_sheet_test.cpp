@@ -594,6 +594,18 @@ TEST(PlaylistSheet, TheCurrentVideoRowShowsItsLabelApartFromTheTitle)
         const QRect farEnd(arabic ? currentCell.left() : currentCell.right() - quarter, currentCell.top(), quarter,
                            currentCell.height());
         EXPECT_LT(nearestInk(drawn, farEnd, accent), 60);
+        // The title starts 12 past the row's picture, on the side the language reads from.
+        {
+            const QRect cellRect = table.visualRect(otherTitle);
+            const int pictureEnd = PlaylistTitleDelegate::kPictureInset + PlaylistPageModel::kThumbnailSize.width();
+            const auto band = [&](int from, int width) {
+                return arabic ? QRect(cellRect.right() + 1 - from - width, cellRect.top(), width, cellRect.height())
+                              : QRect(cellRect.left() + from, cellRect.top(), width, cellRect.height());
+            };
+            const QColor ink = table.palette().color(QPalette::Text);
+            EXPECT_GT(nearestInk(drawn, band(pictureEnd + 1, PlaylistTitleDelegate::kPictureGap - 2), ink), 150) << "the gap is bare";
+            EXPECT_LT(nearestInk(drawn, band(pictureEnd + PlaylistTitleDelegate::kPictureGap, 16), ink), 150) << "the title follows it";
+        }
         // Each row's settings button is the settings mark in the middle of its cell, in the text's ink.
         const QRect preset = table.visualRect(model.index(0, PlaylistPageModel::presetColumn));
         const QRect middle(preset.center() - QPoint(9, 9), QSize(18, 18));

@@ -5,6 +5,7 @@
 #include "core/widgets/image_cache.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -206,43 +207,52 @@ void PlaylistSettingsDelegate::paint(QPainter* painter, const QStyleOptionViewIt
 
 void PlaylistTitleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QString label = index.data(PlaylistPageModel::kCurrentLabelRole).toString();
-    if (label.isEmpty()) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
     QStyleOptionViewItem cell(option);
     initStyleOption(&cell, index);
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
     const QString title = cell.text;
-    // The picture and the tint as for any row; the title and the label are drawn here.
+    const QPixmap picture = index.data(Qt::DecorationRole).value<QPixmap>();
+    // The tint as for any row; the picture, the title and the label are placed here.
     cell.text.clear();
+    cell.icon = QIcon();
+    cell.features &= ~QStyleOptionViewItem::HasDecoration;
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 
+    const QRect area = cell.rect.adjusted(kPictureInset, 0, -kPictureInset, 0);
+    const auto placed = [&](const QRect& r) { return QStyle::visualRect(cell.direction, area, r); };
+    int textLeft = area.left();
+    if (!picture.isNull()) {
+        const QSize size = PlaylistPageModel::kThumbnailSize;
+        const QRect pictureRect(area.left(), area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
+        painter->drawPixmap(placed(pictureRect), picture);
+        textLeft = pictureRect.right() + 1 + kPictureGap;
+    }
+    const QRect textArea(textLeft, area.top(), std::max(0, area.right() + 1 - textLeft), area.height());
+    const QString label = index.data(PlaylistPageModel::kCurrentLabelRole).toString();
     QFont labelFont = cell.font;
     labelFont.setWeight(QFont::DemiBold);
     const QFontMetrics titleMetrics(cell.font);
     const QFontMetrics labelMetrics(labelFont);
     const int gap = 8;
-    const int labelWidth = labelMetrics.horizontalAdvance(label);
+    const int labelWidth = label.isEmpty() ? 0 : labelMetrics.horizontalAdvance(label);
     // The label stays whole; the title gives way to it with an ellipsis.
-    const int titleRoom = std::max(0, textArea.width() - labelWidth - gap);
+    const int titleRoom = std::max(0, textArea.width() - (label.isEmpty() ? 0 : labelWidth + gap));
     const QString shownTitle = titleMetrics.elidedText(title, Qt::ElideRight, titleRoom);
     const int titleWidth = std::min(titleRoom, titleMetrics.horizontalAdvance(shownTitle));
-
     const QRect titleRect(textArea.left(), textArea.top(), titleWidth, textArea.height());
-    const QRect labelRect(titleRect.right() + 1 + gap, textArea.top(), std::min(labelWidth, textArea.width()), textArea.height());
-    const auto placed = [&](const QRect& r) { return QStyle::visualRect(cell.direction, textArea, r); };
+
     painter->save();
-    painter->setClipRect(textArea);
+    painter->setClipRect(cell.rect);
     painter->setFont(cell.font);
     painter->setPen(cell.palette.color(QPalette::Text));
     painter->drawText(placed(titleRect), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shownTitle);
-    painter->setFont(labelFont);
-    painter->setPen(QColor::fromRgb(AppTheme::installed().scheme.primary));
-    painter->drawText(placed(labelRect), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, label);
+    if (!label.isEmpty()) {
+        const QRect labelRect(titleRect.right() + 1 + gap, textArea.top(), std::min(labelWidth, textArea.width()), textArea.height());
+        painter->setFont(labelFont);
+        painter->setPen(QColor::fromRgb(AppTheme::installed().scheme.primary));
+        painter->drawText(placed(labelRect), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, label);
+    }
     painter->restore();
 }
 

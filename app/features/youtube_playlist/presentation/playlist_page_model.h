@@ -68,11 +68,14 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-// The title column: the current video's title is followed by its label, set apart in the accent
-// colour, which stays whole while the title is cut to make room for it.
+// The title column: the video's picture, 12 apart from its title on one line; the current
+// video's title is followed by its label, set apart in the accent colour, which stays whole while
+// the title is cut to make room for it.
 class PlaylistTitleDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kPictureInset = 4;
+    static constexpr int kPictureGap = 12;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
