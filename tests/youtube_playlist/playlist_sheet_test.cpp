@@ -538,6 +538,34 @@ TEST(PlaylistSheet, RowCellsCarryTheKeysOfTheirControls)
         EXPECT_EQ(model.data(model.index(c.row, c.column), c.role).toString(), c.key) << c.row << " " << c.column << " " << c.role;
 }
 
+// The title caption stands over the titles, past the pictures before them.
+TEST(PlaylistSheet, TheTitleCaptionStandsOverTheTitles)
+{
+    SheetHarness harness;
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"));
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::playlist);
+    auto* table = sheet->findChild<QTableView*>(QStringLiteral("playlist-rows"));
+    ASSERT_TRUE(table);
+    QHeaderView* header = table->horizontalHeader();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->isVisible() && header->height() > 0; }, 5000));
+    const QImage drawn = header->grab().toImage();
+    const int left = header->sectionViewportPosition(PlaylistPageModel::titleColumn);
+    const int inset = PlaylistTableHeader::titleCaptionInset();
+    const int middle = drawn.height() / 2;
+    // The section's own fill may shade from top to bottom: each line is measured against itself.
+    const auto inked = [&](int from, int to) {
+        for (int y = middle - 5; y <= middle + 5; ++y) {
+            const QColor background = drawn.pixelColor(left + inset / 2, y);
+            for (int x = from; x < to; ++x)
+                if (drawn.pixelColor(x, y) != background)
+                    return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(inked(left + 3, left + inset - 1)) << "nothing over the pictures";
+    EXPECT_TRUE(inked(left + inset, left + inset + 24)) << "the caption starts over the titles";
+}
+
 // The current video's row keeps its title as the title and shows the "current video" label as a
 // mark of its own, in the accent colour, whole even where a long title has to be cut for it.
 TEST(PlaylistSheet, TheCurrentVideoRowShowsItsLabelApartFromTheTitle)

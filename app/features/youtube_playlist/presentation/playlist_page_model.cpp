@@ -189,6 +189,35 @@ Qt::ItemFlags PlaylistPageModel::flags(const QModelIndex& index) const
     return f;
 }
 
+int PlaylistTableHeader::titleCaptionInset()
+{
+    return PlaylistTitleDelegate::kPictureInset + PlaylistPageModel::kThumbnailSize.width() + PlaylistTitleDelegate::kPictureGap;
+}
+
+void PlaylistTableHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (logicalIndex != PlaylistPageModel::titleColumn || !rect.isValid()) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    QStyleOptionHeader section;
+    initStyleOptionForIndex(&section, logicalIndex);
+    section.rect = rect;
+    const QString caption = section.text;
+    section.text.clear();
+    painter->save();
+    style()->drawControl(QStyle::CE_Header, &section, painter, this);
+    painter->restore();
+    QStyleOptionHeader label(section);
+    label.text = caption;
+    label.textAlignment = Qt::AlignLeading | Qt::AlignVCenter;
+    const QRect inside = rect.adjusted(titleCaptionInset(), 0, 0, 0);
+    label.rect = QStyle::visualRect(layoutDirection(), rect, inside);
+    painter->save();
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    painter->restore();
+}
+
 void PlaylistSettingsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem cell(option);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QSet>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 
 namespace tarvo {
@@ -58,6 +59,17 @@ private:
     QSet<QString> m_selected;
     std::optional<QString> m_currentVideoId;
     bool m_loadingMore = false;
+};
+
+// The table's column captions; the title's stands over the titles, past the pictures before them.
+class PlaylistTableHeader : public QHeaderView {
+public:
+    explicit PlaylistTableHeader(QWidget* parent = nullptr) : QHeaderView(Qt::Horizontal, parent) {}
+    // Where the title caption starts, from the section's reading edge.
+    static int titleCaptionInset();
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 };
 
 // The preset column: each video's settings button, drawn as the settings mark in the middle of

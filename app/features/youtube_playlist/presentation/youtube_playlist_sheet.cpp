@@ -953,6 +953,7 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     m_table = new QTableView(page);
     m_table->setObjectName(QStringLiteral("playlist-rows"));
     m_table->setModel(m_pageModel);
+    m_table->setHorizontalHeader(new PlaylistTableHeader(m_table));
     m_table->setItemDelegateForColumn(PlaylistPageModel::titleColumn, new PlaylistTitleDelegate(m_table));
     m_table->setItemDelegateForColumn(PlaylistPageModel::presetColumn, new PlaylistSettingsDelegate(m_table));
     // A title and a channel keep to one line, cut with an ellipsis.
