@@ -354,6 +354,33 @@ TEST(PlaylistSheet, AMixIsSubmittedAsItsLoadedVideosAndADeclinedAcceptanceKeepsT
         << "and is ready for another attempt";
 }
 
+// A pinned current video that cannot be downloaded takes no press: its controls are inactive
+// and the pointer over it stays the plain arrow.
+TEST(PlaylistSheet, AnUnselectablePinnedVideoTakesNoPressAndKeepsThePlainPointer)
+{
+    SheetHarness harness;
+    harness.listing.count = 12;
+    harness.listing.reportedTotal = 60;
+    // The listing cannot resolve this video: it is pinned as unavailable.
+    const QString address = QStringLiteral("https://www.youtube.com/watch?v=x50&list=PLbig&index=50");
+    auto sheet = harness.open(address);
+    awaitTask(harness.notifier->loadPlaylist(address));
+    ASSERT_TRUE(harness.notifier->state().pinnedCurrentVideo.has_value());
+    // Nothing to download at once: the sheet opens on its quick face, its list a press away.
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::quick);
+    sheet->findChild<QPushButton*>(QStringLiteral("playlist_show_list_button"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->mode() == PlaylistSheetMode::playlist; }, 5000));
+    QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("playlist-pinned-current-video"));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->isVisible(); }, 5000));
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_EQ(row->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("playlist-pinned-title"))->text(),
+              l10n(QStringLiteral("youtubePlaylist.currentVideoUnavailable")));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    EXPECT_FALSE(harness.notifier->state().isSelected(QStringLiteral("x50")));
+}
+
 // The current video not among the loaded ones is pinned above the rows, ticked; a press on its
 // row takes the tick away as its check box does, and a second press gives it back.
 TEST(PlaylistSheet, APressOnThePinnedRowTicksTheCurrentVideo)

@@ -1304,6 +1304,8 @@ void YouTubePlaylistSheet::refreshPlaylist()
         m_pinnedCurrent->setObjectName(QStringLiteral("playlist_current_video_") + pinned.id);
         m_pinnedCheck->setChecked(s.isSelected(pinned.id));
         m_pinnedRow->setEnabled(selectable);
+        // A row that takes no press does not promise one.
+        m_pinnedRow->setCursor(selectable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         const QString channel = pinned.channel.value_or(QString()).trimmed();
         m_pinnedChannel->setText(channel);
         m_pinnedChannel->setVisible(!channel.isEmpty());
