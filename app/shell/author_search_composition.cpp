@@ -21,15 +21,20 @@ YouTubeSearchSheet::PlatformPane authorSearchPane(QString label, QString objectN
     YouTubeSearchSheet::PlatformPane pane;
     pane.label = std::move(label);
     pane.objectName = std::move(objectName);
-    pane.create = [source, buttons](QWidget* parent, std::function<void(QString)> chosen, SheetFollowing* following) {
+    pane.create = [source, buttons](QWidget* parent, YouTubeSearchSheet::PaneHooks hooks) {
+        SheetFollowing* following = hooks.following;
         auto search = std::make_shared<Notifier>(source);
         typename View::Trailing trailing;
         if (following)
             trailing = buttons(following);
-        auto* view = new View(search, std::move(chosen), parent, std::move(trailing));
+        auto* view = new View(search, std::move(hooks.chosen), parent, std::move(trailing));
+        view->setRetry(std::move(hooks.retry));
         if (following)
             watchSheetFollowing(following, view, [view] { view->refresh(); });
         QObject::connect(view, &QObject::destroyed, [search] { search->dispose(); });
+        if (hooks.searching)
+            QObject::connect(search.get(), &Notifier::stateChanged, view,
+                             [searching = hooks.searching](const auto& state) { searching(state.isLoading); });
         QPointer<View> guarded(view);
         std::function<void(QString)> words = [guarded, search](QString text) {
             if (text.trimmed().isEmpty())

@@ -92,17 +92,23 @@ protected:
         YouTubeSearchSheet::PlatformPane pane;
         pane.label = QStringLiteral("TikTok");
         pane.objectName = QStringLiteral("search-platform-tiktok");
-        pane.create = [tiktok](QWidget* parent, std::function<void(QString)> onChosen, SheetFollowing*) {
-            auto* view = new TikTokAuthorSearchView(std::make_shared<TikTokAuthorSearchNotifier>(tiktok), std::move(onChosen), parent);
+        pane.create = [tiktok](QWidget* parent, YouTubeSearchSheet::PaneHooks hooks) {
+            auto search = std::make_shared<TikTokAuthorSearchNotifier>(tiktok);
+            auto* view = new TikTokAuthorSearchView(search, std::move(hooks.chosen), parent);
+            view->setRetry(std::move(hooks.retry));
+            QObject::connect(search.get(), &TikTokAuthorSearchNotifier::stateChanged, view,
+                             [searching = hooks.searching](const TikTokAuthorSearchState& state) { searching(state.isLoading); });
             return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
         };
         YouTubeSearchSheet::PlatformPane profiles;
         profiles.label = QStringLiteral("Instagram");
         profiles.objectName = QStringLiteral("search-platform-instagram");
-        profiles.create = [](QWidget* parent, std::function<void(QString)> onChosen, SheetFollowing*) {
-            auto* view = new InstagramAuthorSearchView(
-                std::make_shared<InstagramAuthorSearchNotifier>(std::make_shared<InstagramAuthorSearchDataSource>()),
-                std::move(onChosen), parent);
+        profiles.create = [](QWidget* parent, YouTubeSearchSheet::PaneHooks hooks) {
+            auto search = std::make_shared<InstagramAuthorSearchNotifier>(std::make_shared<InstagramAuthorSearchDataSource>());
+            auto* view = new InstagramAuthorSearchView(search, std::move(hooks.chosen), parent);
+            view->setRetry(std::move(hooks.retry));
+            QObject::connect(search.get(), &InstagramAuthorSearchNotifier::stateChanged, view,
+                             [searching = hooks.searching](const InstagramAuthorSearchState& state) { searching(state.isLoading); });
             return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
         };
         inputs.platforms = {pane, profiles};

@@ -427,6 +427,71 @@ TEST(TikTokAuthorSearchResultItem, AssistiveTechnologyMeetsOneElementPerRow)
     }
 }
 
+// The search button is busy while the search of the tab on show loads its first page: on the
+// TikTok tab, while TikTok's authors are asked for, though YouTube searches nothing.
+TEST_F(AuthorSearchTest, TheSearchButtonFollowsTheSearchOfTheTabOnShow)
+{
+    auto* sheet = new YouTubeSearchSheet(QString(), sheetInputs([](QString) {}));
+    sheet->QDialog::show();
+    auto* button = sheet->findChild<QPushButton*>(QStringLiteral("youtube-search-submit"));
+    auto* ring = sheet->findChild<QWidget*>(QStringLiteral("youtube-search-submit-progress"));
+    ASSERT_TRUE(button && ring);
+    setAnswer(HttpResponse::text(200, asAnswer({asUser(QStringLiteral("harbourfm"))}, 10, false)));
+    sheet->setPlatform(1);
+    sheet->searchField()->setText(QStringLiteral("harbour"));
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_FALSE(button->isEnabled()) << "the TikTok search loads";
+    EXPECT_TRUE(ring->isVisibleTo(sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QWidget*>(QStringLiteral("tiktok-author-harbourfm")) != nullptr; }));
+    EXPECT_TRUE(button->isEnabled()) << "its authors came";
+    EXPECT_FALSE(ring->isVisibleTo(sheet));
+    delete sheet;
+}
+
+// The platform tabs read as tabs, the one on show as the selected one.
+TEST_F(AuthorSearchTest, ThePlatformTabsReadAsTabsTheOneOnShowSelected)
+{
+    auto* sheet = new YouTubeSearchSheet(QString(), sheetInputs([](QString) {}));
+    sheet->QDialog::show();
+    const QStringList names{QStringLiteral("search-platform-youtube"), QStringLiteral("search-platform-tiktok"),
+                            QStringLiteral("search-platform-instagram")};
+    const auto selected = [&] {
+        QStringList out;
+        for (const QString& name : names) {
+            QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(sheet->findChild<QPushButton*>(name));
+            EXPECT_TRUE(tab && tab->role() == QAccessible::PageTab) << name.toStdString();
+            if (tab && tab->state().selected)
+                out << name;
+        }
+        return out;
+    };
+    EXPECT_EQ(selected(), QStringList{names.at(0)});
+    sheet->setPlatform(2);
+    EXPECT_EQ(selected(), QStringList{names.at(2)});
+    QAccessibleInterface* tiktok = QAccessible::queryAccessibleInterface(sheet->findChild<QPushButton*>(names.at(1)));
+    ASSERT_TRUE(tiktok && tiktok->actionInterface());
+    tiktok->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(sheet->platform(), 1);
+    EXPECT_EQ(selected(), QStringList{names.at(1)});
+    delete sheet;
+}
+
+// A failed lookup's Retry searches as the search bar does, with the words now in the field.
+TEST_F(AuthorSearchTest, TheSheetsAuthorRetrySearchesTheWordsInItsField)
+{
+    auto* sheet = new YouTubeSearchSheet(QStringLiteral("explore"), sheetInputs([](QString) {}));
+    sheet->QDialog::show();
+    sheet->setPlatform(2);
+    auto* retry = sheet->findChild<QPushButton*>(QStringLiteral("instagram-author-search-retry"));
+    ASSERT_TRUE(retry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return retry->isVisibleTo(sheet); }));
+    sheet->searchField()->setText(QStringLiteral("@some.one"));
+    retry->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QWidget*>(QStringLiteral("instagram-author-some.one")) != nullptr; }));
+    delete sheet;
+}
+
 TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAChosenProfileBack)
 {
     QString chosen;

@@ -104,6 +104,14 @@ TEST_F(CachedImageTest, AddressesAndDecodeBounds)
     EXPECT_EQ((DecodeBound{320, std::nullopt, false}).scaledSize(QSize(1280, 720)), QSize(320, 180));
     EXPECT_EQ((DecodeBound{100, 100, true}).scaledSize(QSize(640, 360)), QSize(100, 56));
     EXPECT_EQ((DecodeBound{1000, 1000, true}).scaledSize(QSize(640, 360)), QSize(640, 360)) << "never enlarged";
+
+    // A fixed decode box wins over the size shown, on any screen.
+    AppCachedImage::Options boxed = options(QStringLiteral("https://example.com/a.png"), 112, 63);
+    boxed.decodeSize = QSize(320, 180);
+    EXPECT_EQ(AppCachedImage::decodeBoundOf(boxed, false, 1), (DecodeBound{320, 180, true}));
+    EXPECT_EQ(AppCachedImage::decodeBoundOf(boxed, true, 2), (DecodeBound{320, 180, true}));
+    boxed.decodeSize.reset();
+    EXPECT_EQ(AppCachedImage::decodeBoundOf(boxed, false, 2), (DecodeBound{224, std::nullopt, false}));
 }
 
 TEST_F(CachedImageTest, NetworkImageIsDecodedAtItsShownSizeAndCachedOnDisk)

@@ -26,11 +26,14 @@
 #include <QAccessible>
 #include <QScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QLabel>
@@ -99,7 +102,7 @@ TEST(PlaylistSheet, AnOpenSheetFollowsALiveSwitchOfLanguage)
                         sheet->pageModel()->headerData(PlaylistPageModel::titleColumn, Qt::Horizontal, Qt::DisplayRole).toString()};
         for (const char* name : {"playlist-download-all", "playlist-create-folder", "playlist-quick-download"})
             out << sheet->findChild<QAbstractButton*>(QString::fromLatin1(name))->text();
-        for (const char* name : {"playlist-dialog-title", "playlist-count-row"})
+        for (const char* name : {"playlist-dialog-title", "playlist-count-total", "playlist-selected-count"})
             out << sheet->findChild<QLabel*>(QString::fromLatin1(name))->text();
         out << sheet->findChild<QToolButton*>(QStringLiteral("playlist-next-page"))->toolTip();
         return out;
@@ -351,6 +354,33 @@ TEST(PlaylistSheet, AMixIsSubmittedAsItsLoadedVideosAndADeclinedAcceptanceKeepsT
         << "and is ready for another attempt";
 }
 
+// A pinned current video that cannot be downloaded takes no press: its controls are inactive
+// and the pointer over it stays the plain arrow.
+TEST(PlaylistSheet, AnUnselectablePinnedVideoTakesNoPressAndKeepsThePlainPointer)
+{
+    SheetHarness harness;
+    harness.listing.count = 12;
+    harness.listing.reportedTotal = 60;
+    // The listing cannot resolve this video: it is pinned as unavailable.
+    const QString address = QStringLiteral("https://www.youtube.com/watch?v=x50&list=PLbig&index=50");
+    auto sheet = harness.open(address);
+    awaitTask(harness.notifier->loadPlaylist(address));
+    ASSERT_TRUE(harness.notifier->state().pinnedCurrentVideo.has_value());
+    // Nothing to download at once: the sheet opens on its quick face, its list a press away.
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::quick);
+    sheet->findChild<QPushButton*>(QStringLiteral("playlist_show_list_button"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->mode() == PlaylistSheetMode::playlist; }, 5000));
+    QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("playlist-pinned-current-video"));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->isVisible(); }, 5000));
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_EQ(row->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("playlist-pinned-title"))->text(),
+              l10n(QStringLiteral("youtubePlaylist.currentVideoUnavailable")));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    EXPECT_FALSE(harness.notifier->state().isSelected(QStringLiteral("x50")));
+}
+
 // The current video not among the loaded ones is pinned above the rows, ticked; a press on its
 // row takes the tick away as its check box does, and a second press gives it back.
 TEST(PlaylistSheet, APressOnThePinnedRowTicksTheCurrentVideo)
@@ -533,6 +563,116 @@ TEST(PlaylistSheet, RowCellsCarryTheKeysOfTheirControls)
     };
     for (const auto& c : cases)
         EXPECT_EQ(model.data(model.index(c.row, c.column), c.role).toString(), c.key) << c.row << " " << c.column << " " << c.role;
+}
+
+// The title caption stands over the titles, past the pictures before them.
+TEST(PlaylistSheet, TheTitleCaptionStandsOverTheTitles)
+{
+    SheetHarness harness;
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"));
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::playlist);
+    auto* table = sheet->findChild<QTableView*>(QStringLiteral("playlist-rows"));
+    ASSERT_TRUE(table);
+    QHeaderView* header = table->horizontalHeader();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->isVisible() && header->height() > 0; }, 5000));
+    const QImage drawn = header->grab().toImage();
+    const int left = header->sectionViewportPosition(PlaylistPageModel::titleColumn);
+    const int inset = PlaylistTableHeader::titleCaptionInset();
+    const int middle = drawn.height() / 2;
+    // The section's own fill may shade from top to bottom: each line is measured against itself.
+    const auto inked = [&](int from, int to) {
+        for (int y = middle - 5; y <= middle + 5; ++y) {
+            const QColor background = drawn.pixelColor(left + inset / 2, y);
+            for (int x = from; x < to; ++x)
+                if (drawn.pixelColor(x, y) != background)
+                    return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(inked(left + 3, left + inset - 1)) << "nothing over the pictures";
+    EXPECT_TRUE(inked(left + inset, left + inset + 24)) << "the caption starts over the titles";
+}
+
+// The current video's row keeps its title as the title and shows the "current video" label as a
+// mark of its own, in the accent colour, whole even where a long title has to be cut for it.
+TEST(PlaylistSheet, TheCurrentVideoRowShowsItsLabelApartFromTheTitle)
+{
+    PlaylistPageModel model;
+    PlaylistVideo other;
+    other.id = QStringLiteral("a1");
+    other.title = QString(QStringLiteral("A rather long title of another video ")).repeated(6);
+    PlaylistVideo current = other;
+    current.id = QStringLiteral("b2");
+    model.setPage({other, current}, 1, {}, QStringLiteral("b2"), false);
+    const QString label = l10n(QStringLiteral("youtubePlaylist.currentVideo"));
+    const QModelIndex otherTitle = model.index(0, PlaylistPageModel::titleColumn);
+    const QModelIndex currentTitle = model.index(1, PlaylistPageModel::titleColumn);
+    EXPECT_EQ(model.data(currentTitle, Qt::DisplayRole).toString(), current.title);
+    EXPECT_EQ(model.data(currentTitle, PlaylistPageModel::kCurrentLabelRole).toString(), label);
+    EXPECT_EQ(model.data(otherTitle, PlaylistPageModel::kCurrentLabelRole).toString(), QString());
+
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    for (const Look& look : {Look{"light-en", false, "en"}, Look{"dark-en", true, "en"}, Look{"light-ar", false, "ar"}}) {
+        SCOPED_TRACE(look.name);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const bool arabic = QByteArray(look.language) == "ar";
+        ASSERT_TRUE(Localization::instance().setLanguage(QString::fromLatin1(look.language), nullptr));
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        model.retranslate();
+        QTableView table;
+        table.setModel(&model);
+        table.setItemDelegateForColumn(PlaylistPageModel::titleColumn, new PlaylistTitleDelegate(&table));
+        table.setItemDelegateForColumn(PlaylistPageModel::presetColumn, new PlaylistSettingsDelegate(&table));
+        table.verticalHeader()->setDefaultSectionSize(48);
+        table.verticalHeader()->hide();
+        table.setShowGrid(false);
+        table.setWordWrap(false);
+        table.setIconSize(PlaylistPageModel::kThumbnailSize);
+        table.horizontalHeader()->setSectionResizeMode(PlaylistPageModel::titleColumn, QHeaderView::Stretch);
+        table.resize(900, 160);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        const QImage drawn = table.viewport()->grab().toImage();
+        QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet"));
+        drawn.save(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet/current-label-%1.png").arg(QLatin1String(look.name)));
+        const QColor accent = QColor::fromRgb(AppTheme::installed().scheme.primary);
+        const QRect currentCell = table.visualRect(currentTitle);
+        const QRect otherCell = table.visualRect(otherTitle);
+        EXPECT_LT(nearestInk(drawn, currentCell, accent), 60) << "the label is drawn in the accent colour";
+        EXPECT_GT(nearestInk(drawn, otherCell, accent), 60) << "another row has no label";
+        // The label ends the cell's text: its ink reaches the cell's far end, past the cut title.
+        const int quarter = currentCell.width() / 4;
+        const QRect farEnd(arabic ? currentCell.left() : currentCell.right() - quarter, currentCell.top(), quarter,
+                           currentCell.height());
+        EXPECT_LT(nearestInk(drawn, farEnd, accent), 60);
+        // The title starts 12 past the row's picture, on the side the language reads from.
+        {
+            const QRect cellRect = table.visualRect(otherTitle);
+            const int pictureEnd = PlaylistTitleDelegate::kPictureInset + PlaylistPageModel::kThumbnailSize.width();
+            const auto band = [&](int from, int width) {
+                return arabic ? QRect(cellRect.right() + 1 - from - width, cellRect.top(), width, cellRect.height())
+                              : QRect(cellRect.left() + from, cellRect.top(), width, cellRect.height());
+            };
+            const QColor ink = table.palette().color(QPalette::Text);
+            EXPECT_GT(nearestInk(drawn, band(pictureEnd + 1, PlaylistTitleDelegate::kPictureGap - 2), ink), 150) << "the gap is bare";
+            EXPECT_LT(nearestInk(drawn, band(pictureEnd + PlaylistTitleDelegate::kPictureGap, 16), ink), 150) << "the title follows it";
+        }
+        // Each row's settings button is the settings mark in the middle of its cell, in the text's ink.
+        const QRect preset = table.visualRect(model.index(0, PlaylistPageModel::presetColumn));
+        const QRect middle(preset.center() - QPoint(9, 9), QSize(18, 18));
+        EXPECT_LT(nearestInk(drawn, middle, table.palette().color(QPalette::Text)), 90);
+        EXPECT_TRUE(model.data(model.index(0, PlaylistPageModel::presetColumn), Qt::DisplayRole).toString().isEmpty());
+    }
+    EXPECT_FALSE(model.headerData(PlaylistPageModel::presetColumn, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull())
+        << "a settings mark heads the preset column";
+    ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("en"), nullptr));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    qApp->setStyleSheet(QString());
 }
 
 // The quick face pictures what the playlist holds: a short list its first video's picture, a

@@ -434,6 +434,32 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetSearchesTheWordsAndHandsAChosenVi
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the sheet closes and goes";
 }
 
+// A failed first search in the sheet offers Retry, which searches as the search bar does: the
+// words now in the field, added to the recent searches.
+TEST_F(YouTubeExploreScreenTest, TheSheetsRetrySearchesTheWordsInItsField)
+{
+    QWidget home;
+    home.show();
+    YouTubeSearchSheet::Inputs sheetInputs;
+    sheetInputs.search = explore->sharedSearch();
+    sheetInputs.recentSearches = recent;
+    failing = {20};
+    QPointer<YouTubeSearchSheet> sheet = YouTubeSearchSheet::show(&home, QStringLiteral("harbour"), sheetInputs);
+    ASSERT_TRUE(sheet);
+    QPushButton* retry = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        retry = sheet->findChild<QPushButton*>(QStringLiteral("youtube-search-results-retry"));
+        return retry && retry->isVisibleTo(sheet);
+    }, 5000));
+    EXPECT_EQ(retry->text(), l10n(QStringLiteral("downloads.retry")));
+    sheet->searchField()->setText(QStringLiteral("  harbour walks "));
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).isEmpty(); }, 5000));
+    EXPECT_EQ(explore->search().state().query, "harbour walks");
+    EXPECT_EQ(recent->searches().value(0), QStringLiteral("harbour walks"));
+    delete sheet.data();
+}
+
 // The explore page and the search sheet over it share one list of recent searches: what one
 // adds or removes the other shows at once, without being built again.
 TEST_F(YouTubeExploreScreenTest, TheExplorePageAndTheSearchSheetShowOneListOfRecentSearches)

@@ -513,6 +513,59 @@ TEST_F(YouTubeSearchResultRowTest, WhileItsPictureLoadsARowShowsTheMarkOfItsKind
     }
 }
 
+// A row's picture is decoded into a fixed box whatever the row's width: a video's into 320 x 180,
+// a channel's into 112 x 112, so a long list of large pictures stays small in memory.
+TEST_F(YouTubeSearchResultRowTest, PicturesAreDecodedIntoTheirFixedBox)
+{
+    TempEnvironment env;
+    setWidgetImageCache(std::make_shared<ImageCache>());
+    struct Restore {
+        ~Restore() { setWidgetImageCache(nullptr); }
+    } restore;
+    const auto pngOf = [](QSize size) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return png;
+    };
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.routeBytes(QStringLiteral("/wide.png"), pngOf(QSize(1280, 720)), "image/png");
+    server.routeBytes(QStringLiteral("/square.png"), pngOf(QSize(800, 800)), "image/png");
+    YouTubeSearchResult channel = rowVideo(QStringLiteral("UCharbour"));
+    channel.url = QStringLiteral("https://www.youtube.com/channel/UCharbour");
+    channel.durationSeconds.reset();
+    channel.thumbnail = server.url(QStringLiteral("/square.png")).toString();
+    YouTubeSearchResult video = rowVideo(QStringLiteral("wide-video"));
+    video.thumbnail = server.url(QStringLiteral("/wide.png")).toString();
+    struct Case {
+        const char* what;
+        YouTubeSearchResult result;
+        int width;
+        QSize decoded;
+    };
+    const QList<Case> cases{{"a compact video row", video, 400, QSize(320, 180)},
+                            {"a wide video row", video, 900, QSize(320, 180)},
+                            {"a channel row", channel, 900, QSize(112, 112)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        YouTubeResultItemInputs inputs;
+        inputs.result = c.result;
+        inputs.downloads = downloads;
+        inputs.clock = clock;
+        YouTubeSearchResultItem row(std::move(inputs));
+        row.resize(c.width, 120);
+        row.show();
+        auto* image = row.findChild<AppCachedImage*>();
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return image->state() == AppCachedImage::State::image; }, 10000));
+        EXPECT_EQ(image->image().size(), c.decoded);
+    }
+}
+
 TEST_F(YouTubeSearchResultRowTest, ScreenshotsOfEveryStateInLightAndDark)
 {
     const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");

@@ -91,6 +91,13 @@ DecodeBound AppCachedImage::localBound(double width, double height, double ratio
     return DecodeBound{boundedCacheDimension(width, ratio), boundedCacheDimension(height, ratio), true};
 }
 
+DecodeBound AppCachedImage::decodeBoundOf(const Options& options, bool local, double ratio)
+{
+    if (options.decodeSize && !options.decodeSize->isEmpty())
+        return DecodeBound{options.decodeSize->width(), options.decodeSize->height(), true};
+    return local ? localBound(options.width, options.height, ratio) : networkBound(options.width, options.height, ratio);
+}
+
 AppCachedImage::AppCachedImage(Options options, QWidget* errorView, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_errorView(errorView)
 {
@@ -154,7 +161,7 @@ void AppCachedImage::refresh()
             showLoadingErrorView();
             setState(State::loading);
         }
-        ImageCache::decodeFile(path, localBound(m_options.width, m_options.height, ratio), this, onImage);
+        ImageCache::decodeFile(path, decodeBoundOf(m_options, true, ratio), this, onImage);
         return;
     }
     // The previous image stays on screen while a new address loads; the shimmer shows only when
@@ -169,7 +176,7 @@ void AppCachedImage::refresh()
         m_placeholder->show();
         setState(State::loading);
     }
-    widgetImageCache().load(address, networkBound(m_options.width, m_options.height, ratio), this, onImage);
+    widgetImageCache().load(address, decodeBoundOf(m_options, false, ratio), this, onImage);
 }
 
 void AppCachedImage::received(const QString& forAddress, const QImage& image)

@@ -35,6 +35,10 @@ public:
         // The error view stands in while the image loads, instead of the shimmer: a picture's
         // placeholder that says what the picture is.
         bool errorViewWhileLoading = false;
+        // The box the picture is decoded into, whatever size it is shown at: rows of many
+        // pictures keep each one's memory bounded. Without it the picture is decoded at the size
+        // shown.
+        std::optional<QSize> decodeSize;
     };
 
     // The error view, when given, is owned by the image.
@@ -46,6 +50,8 @@ public:
     // The bound a network image is decoded at: one dimension only.
     static DecodeBound networkBound(double width, double height, double devicePixelRatio);
     static DecodeBound localBound(double width, double height, double devicePixelRatio);
+    // The bound the options decode at, on a screen of the given pixel ratio.
+    static DecodeBound decodeBoundOf(const Options& options, bool local, double devicePixelRatio);
 
     void setAddress(const QString& address);
     const Options& options() const { return m_options; }

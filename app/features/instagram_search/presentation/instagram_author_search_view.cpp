@@ -66,7 +66,13 @@ InstagramAuthorSearchView::InstagramAuthorSearchView(std::shared_ptr<InstagramAu
     column->addWidget(m_loading);
     // A lookup that failed says so (not in the failure's own words) and looks again on request.
     m_failure = searchFailedView(l10n(QStringLiteral("youtubeSearch.searchFailed")), l10n(QStringLiteral("common.retry")),
-                                 QStringLiteral("instagram-author-search-retry"), [this] { m_search->search(m_search->state().query); }, this);
+                                 QStringLiteral("instagram-author-search-retry"), [this] {
+                                     if (m_retry)
+                                         m_retry();
+                                     else
+                                         m_search->search(m_search->state().query);
+                                 },
+                                 this);
     m_failure->setObjectName(QStringLiteral("instagram-author-search-error"));
     column->addWidget(m_failure);
     auto* results = new QWidget(this);

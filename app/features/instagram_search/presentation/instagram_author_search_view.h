@@ -40,6 +40,9 @@ public:
                               std::function<void(QString profileUrl)> onChosen, QWidget* parent = nullptr, Trailing trailing = {});
 
     void search(const QString& query) { m_search->search(query); }
+    // What the failed lookup's Retry runs instead of looking the failed words up again (the
+    // search sheet searches the words now in its field).
+    void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
 
     // Shows the rows again (their trailing controls follow what changed).
     void refresh() { render(m_search->state()); }
@@ -50,6 +53,7 @@ private:
     std::shared_ptr<InstagramAuthorSearchNotifier> m_search;
     std::function<void(QString)> m_onChosen;
     Trailing m_trailing;
+    std::function<void()> m_retry;
     QLabel* m_message = nullptr;
     QWidget* m_empty = nullptr;
     QWidget* m_loading = nullptr;

@@ -149,7 +149,13 @@ TikTokAuthorSearchView::TikTokAuthorSearchView(std::shared_ptr<TikTokAuthorSearc
     column->addWidget(m_loading);
     // A first page that failed: the search-off mark, what happened and a retry of the search.
     m_failure = searchFailedView(l10n(QStringLiteral("youtubeSearch.searchFailed")), l10n(QStringLiteral("common.retry")),
-                                 QStringLiteral("tiktok-author-search-search-again"), [this] { this->search(m_search->state().query); }, this);
+                                 QStringLiteral("tiktok-author-search-search-again"), [this] {
+                                     if (m_retry)
+                                         m_retry();
+                                     else
+                                         this->search(m_search->state().query);
+                                 },
+                                 this);
     m_failure->setObjectName(QStringLiteral("tiktok-author-search-error"));
     column->addWidget(m_failure);
     m_scroll = new QScrollArea(this);

@@ -50,6 +50,9 @@ public:
 
     void search(const QString& query);
     TikTokAuthorSearchNotifier& notifier() const { return *m_search; }
+    // What the failed first page's Retry runs instead of asking for the failed query again (the
+    // search sheet searches the words now in its field).
+    void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
 
     // Shows the rows again (their trailing controls follow what changed).
     void refresh() { render(m_search->state()); }
@@ -60,6 +63,7 @@ private:
     std::shared_ptr<TikTokAuthorSearchNotifier> m_search;
     std::function<void(QString)> m_onChosen;
     Trailing m_trailing;
+    std::function<void()> m_retry;
     QLabel* m_message = nullptr;
     // The first page's turning ring, and its failure with a retry.
     QWidget* m_loading = nullptr;

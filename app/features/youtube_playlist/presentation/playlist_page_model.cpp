@@ -1,8 +1,11 @@
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/image_cache.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -74,19 +77,17 @@ QVariant PlaylistPageModel::data(const QModelIndex& index, int role) const
         if (index.column() == titleColumn && m_currentVideoId && *m_currentVideoId == video.id)
             return QStringLiteral("playlist_current_video_") + video.id;
         return {};
+    case kCurrentLabelRole:
+        return index.column() == titleColumn && m_currentVideoId && *m_currentVideoId == video.id
+                   ? l10n(QStringLiteral("youtubePlaylist.currentVideo"))
+                   : QString();
     case Qt::CheckStateRole:
         return index.column() == selectionColumn ? QVariant(selected ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::DisplayRole:
         switch (index.column()) {
         case numberColumn: return m_firstNumber + index.row();
-        case titleColumn: {
-            QString title = video.title;
-            if (m_currentVideoId && *m_currentVideoId == video.id)
-                title += QStringLiteral("  \u00b7 ") + l10n(QStringLiteral("youtubePlaylist.currentVideo"));
-            return title;
-        }
+        case titleColumn: return video.title;
         case channelColumn: return video.channel.value_or(QString());
-        case presetColumn: return QStringLiteral("\u2699");
         default: return {};
         }
     case Qt::DecorationRole:
@@ -103,6 +104,8 @@ QVariant PlaylistPageModel::data(const QModelIndex& index, int role) const
         if (index.column() == presetColumn)
             return l10n(QStringLiteral("playlistExecution.advancedOptions"));
         return {};
+    case Qt::AccessibleDescriptionRole:
+        return data(index, kCurrentLabelRole);
     case Qt::BackgroundRole:
         return selected ? QVariant(QBrush(QPalette().color(QPalette::Highlight).lighter(170))) : QVariant();
     case Qt::TextAlignmentRole:
@@ -160,13 +163,18 @@ QPixmap PlaylistPageModel::thumbnailOf(const PlaylistVideo& video) const
 
 QVariant PlaylistPageModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::DecorationRole && section == presetColumn)
+        return AppIcon::icon(QStringLiteral("settings_rounded"), QPalette().color(QPalette::ButtonText), 18);
+    if (role == Qt::ToolTipRole && section == presetColumn)
+        return l10n(QStringLiteral("playlistExecution.advancedOptions"));
+    if (role != Qt::DisplayRole)
         return {};
     switch (section) {
     case numberColumn: return QStringLiteral("#");
     case titleColumn: return l10n(QStringLiteral("advancedOptions.filenameVarTitle"));
     case channelColumn: return l10n(QStringLiteral("youtubeSearch.channel"));
-    case presetColumn: return QStringLiteral("\u2699");
     default: return {};
     }
 }
@@ -179,6 +187,102 @@ Qt::ItemFlags PlaylistPageModel::flags(const QModelIndex& index) const
     if (index.column() == selectionColumn)
         f |= Qt::ItemIsUserCheckable;
     return f;
+}
+
+int PlaylistTableHeader::titleCaptionInset()
+{
+    return PlaylistTitleDelegate::kPictureInset + PlaylistPageModel::kThumbnailSize.width() + PlaylistTitleDelegate::kPictureGap;
+}
+
+void PlaylistTableHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (logicalIndex != PlaylistPageModel::titleColumn || !rect.isValid()) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    QStyleOptionHeader section;
+    initStyleOptionForIndex(&section, logicalIndex);
+    section.rect = rect;
+    const QString caption = section.text;
+    section.text.clear();
+    painter->save();
+    style()->drawControl(QStyle::CE_Header, &section, painter, this);
+    painter->restore();
+    QStyleOptionHeader label(section);
+    label.text = caption;
+    label.textAlignment = Qt::AlignLeading | Qt::AlignVCenter;
+    const QRect inside = rect.adjusted(titleCaptionInset(), 0, 0, 0);
+    label.rect = QStyle::visualRect(layoutDirection(), rect, inside);
+    painter->save();
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    painter->restore();
+}
+
+void PlaylistSettingsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    // The loading-more row stands for no video and has no settings.
+    if (!(index.flags() & Qt::ItemIsEnabled))
+        return;
+    const int side = 18;
+    const QRect mark(cell.rect.center().x() - side / 2 + 1, cell.rect.center().y() - side / 2 + 1, side, side);
+    AppIcon::icon(QStringLiteral("settings_rounded"), cell.palette.color(QPalette::Text), side).paint(painter, mark);
+}
+
+void PlaylistTitleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QString title = cell.text;
+    const QPixmap picture = index.data(Qt::DecorationRole).value<QPixmap>();
+    // The tint as for any row; the picture, the title and the label are placed here.
+    cell.text.clear();
+    cell.icon = QIcon();
+    cell.features &= ~QStyleOptionViewItem::HasDecoration;
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+
+    const QRect area = cell.rect.adjusted(kPictureInset, 0, -kPictureInset, 0);
+    const auto placed = [&](const QRect& r) { return QStyle::visualRect(cell.direction, area, r); };
+    int textLeft = area.left();
+    if (!picture.isNull()) {
+        const QSize size = PlaylistPageModel::kThumbnailSize;
+        const QRect pictureRect(area.left(), area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
+        painter->drawPixmap(placed(pictureRect), picture);
+        textLeft = pictureRect.right() + 1 + kPictureGap;
+    }
+    const QRect textArea(textLeft, area.top(), std::max(0, area.right() + 1 - textLeft), area.height());
+    const QString label = index.data(PlaylistPageModel::kCurrentLabelRole).toString();
+    QFont labelFont = cell.font;
+    labelFont.setWeight(QFont::DemiBold);
+    const QFontMetrics titleMetrics(cell.font);
+    const QFontMetrics labelMetrics(labelFont);
+    const int gap = 8;
+    const int labelWidth = label.isEmpty() ? 0 : labelMetrics.horizontalAdvance(label);
+    // The label stays whole; the title gives way to it with an ellipsis.
+    const int titleRoom = std::max(0, textArea.width() - (label.isEmpty() ? 0 : labelWidth + gap));
+    const QString shownTitle = titleMetrics.elidedText(title, Qt::ElideRight, titleRoom);
+    const int titleWidth = std::min(titleRoom, titleMetrics.horizontalAdvance(shownTitle));
+    const QRect titleRect(textArea.left(), textArea.top(), titleWidth, textArea.height());
+
+    painter->save();
+    painter->setClipRect(cell.rect);
+    painter->setFont(cell.font);
+    painter->setPen(cell.palette.color(QPalette::Text));
+    painter->drawText(placed(titleRect), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shownTitle);
+    if (!label.isEmpty()) {
+        const QRect labelRect(titleRect.right() + 1 + gap, textArea.top(), std::min(labelWidth, textArea.width()), textArea.height());
+        painter->setFont(labelFont);
+        painter->setPen(QColor::fromRgb(AppTheme::installed().scheme.primary));
+        painter->drawText(placed(labelRect), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, label);
+    }
+    painter->restore();
 }
 
 } // namespace tarvo

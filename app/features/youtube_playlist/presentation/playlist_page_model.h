@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QPixmap>
 #include <QSet>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
 
 namespace tarvo {
 
@@ -21,6 +23,9 @@ public:
     // ("playlist_row_preset_menu_" and the id) and the current video's label
     // ("playlist_current_video_" and the id, on that row's title); none elsewhere.
     static constexpr int kCellKeyRole = Qt::UserRole + 2;
+    // On the current video's title cell, the "current video" label shown behind the title; empty
+    // on every other cell.
+    static constexpr int kCurrentLabelRole = Qt::UserRole + 3;
 
     explicit PlaylistPageModel(QObject* parent = nullptr);
 
@@ -54,6 +59,36 @@ private:
     QSet<QString> m_selected;
     std::optional<QString> m_currentVideoId;
     bool m_loadingMore = false;
+};
+
+// The table's column captions; the title's stands over the titles, past the pictures before them.
+class PlaylistTableHeader : public QHeaderView {
+public:
+    explicit PlaylistTableHeader(QWidget* parent = nullptr) : QHeaderView(Qt::Horizontal, parent) {}
+    // Where the title caption starts, from the section's reading edge.
+    static int titleCaptionInset();
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+// The preset column: each video's settings button, drawn as the settings mark in the middle of
+// its cell.
+class PlaylistSettingsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The title column: the video's picture, 12 apart from its title on one line; the current
+// video's title is followed by its label, set apart in the accent colour, which stays whole while
+// the title is cut to make room for it.
+class PlaylistTitleDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kPictureInset = 4;
+    static constexpr int kPictureGap = 12;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 } // namespace tarvo

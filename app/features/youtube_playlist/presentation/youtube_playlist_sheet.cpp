@@ -843,10 +843,26 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     column->addWidget(meta);
     column->addWidget(ypsRule(page));
 
-    m_countRow = ypsLabel(QStringLiteral("playlist-count-row"), page);
-    m_countRow->setFixedHeight(52);
-    m_countRow->setContentsMargins(20, 0, 20, 0);
-    column->addWidget(m_countRow);
+    auto* countRow = new QWidget(page);
+    countRow->setObjectName(QStringLiteral("playlist-count-row"));
+    countRow->setFixedHeight(52);
+    auto* countLine = new QHBoxLayout(countRow);
+    countLine->setContentsMargins(20, 0, 20, 0);
+    countLine->setSpacing(12);
+    // The playlist's count gives way with an ellipsis; the selection count behind the rule stays whole.
+    m_countTotal = new OneLineLabel(QString(), countRow);
+    m_countTotal->setObjectName(QStringLiteral("playlist-count-total"));
+    countLine->addWidget(m_countTotal, 0);
+    auto* countRule = new QFrame(countRow);
+    countRule->setObjectName(QStringLiteral("playlist-count-divider"));
+    countRule->setFrameShape(QFrame::VLine);
+    countRule->setFrameShadow(QFrame::Plain);
+    countRule->setFixedHeight(16);
+    countLine->addWidget(countRule, 0, Qt::AlignVCenter);
+    m_countSelected = ypsLabel(QStringLiteral("playlist-selected-count"), countRow);
+    countLine->addWidget(m_countSelected, 0);
+    countLine->addStretch(1);
+    column->addWidget(countRow);
     column->addWidget(ypsRule(page));
 
     // A press on the row ticks the video as its check box does.
@@ -937,6 +953,11 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     m_table = new QTableView(page);
     m_table->setObjectName(QStringLiteral("playlist-rows"));
     m_table->setModel(m_pageModel);
+    m_table->setHorizontalHeader(new PlaylistTableHeader(m_table));
+    m_table->setItemDelegateForColumn(PlaylistPageModel::titleColumn, new PlaylistTitleDelegate(m_table));
+    m_table->setItemDelegateForColumn(PlaylistPageModel::presetColumn, new PlaylistSettingsDelegate(m_table));
+    // A title and a channel keep to one line, cut with an ellipsis.
+    m_table->setWordWrap(false);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_table->verticalHeader()->setVisible(false);
@@ -1268,9 +1289,9 @@ void YouTubePlaylistSheet::refreshPlaylist()
                                      {{QStringLiteral("count"), QString::number(*info->videoCount)}})
                               : l10n(QStringLiteral("youtubePlaylistSurface.playlistCount"),
                                      {{QStringLiteral("count"), rules::playlistCountText(s)}});
-    m_countRow->setText(count + QStringLiteral("  |  ") +
-                        l10n(QStringLiteral("youtubePlaylist.selectedCount"),
-                             {{QStringLiteral("count"), QString::number(selected.size())}}));
+    m_countTotal->setFullText(count);
+    m_countSelected->setText(l10n(QStringLiteral("youtubePlaylist.selectedCount"),
+                                  {{QStringLiteral("count"), QString::number(selected.size())}}));
 
     m_pinnedRow->setVisible(s.pinnedCurrentVideo.has_value());
     if (s.pinnedCurrentVideo) {
@@ -1283,6 +1304,8 @@ void YouTubePlaylistSheet::refreshPlaylist()
         m_pinnedCurrent->setObjectName(QStringLiteral("playlist_current_video_") + pinned.id);
         m_pinnedCheck->setChecked(s.isSelected(pinned.id));
         m_pinnedRow->setEnabled(selectable);
+        // A row that takes no press does not promise one.
+        m_pinnedRow->setCursor(selectable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         const QString channel = pinned.channel.value_or(QString()).trimmed();
         m_pinnedChannel->setText(channel);
         m_pinnedChannel->setVisible(!channel.isEmpty());

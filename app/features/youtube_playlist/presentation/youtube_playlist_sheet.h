@@ -27,6 +27,7 @@ class QVBoxLayout;
 
 namespace tarvo {
 
+class OneLineLabel;
 class PlaylistPageModel;
 
 // What the playlist sheet works with besides its listing.
@@ -156,7 +157,8 @@ private:
     QPushButton* m_presetLine = nullptr;
     QCheckBox* m_folderBox = nullptr;
     QCheckBox* m_playlistBox = nullptr;
-    QLabel* m_countRow = nullptr;
+    OneLineLabel* m_countTotal = nullptr;
+    QLabel* m_countSelected = nullptr;
     QWidget* m_pinnedRow = nullptr;
     QCheckBox* m_pinnedCheck = nullptr;
     QLabel* m_pinnedTitle = nullptr;

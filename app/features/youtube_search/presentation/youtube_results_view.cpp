@@ -109,10 +109,14 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     small.setPointSizeF(small.pointSizeF() * 0.9);
     m_messageTip->setFont(small);
     messageColumn->addWidget(m_messageTip, 0, Qt::AlignHCenter);
-    m_retry = new QPushButton(l10n(QStringLiteral("youtubeSearch.retry")), messagePage);
-    // The search sheet names its parts as its own; the explore results keep theirs.
+    // The search sheet names its parts and words as its own; the explore results keep theirs.
+    m_retry = new QPushButton(l10n(m_explore ? QStringLiteral("youtubeSearch.retry") : QStringLiteral("downloads.retry")), messagePage);
     m_retry->setObjectName(m_explore ? QStringLiteral("youtube-results-retry") : QStringLiteral("youtube-search-results-retry"));
     connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (m_actions.retrySearch) {
+            m_actions.retrySearch();
+            return;
+        }
         m_search->search(m_search->state().query, m_search->state().channelsOnly);
     });
     messageColumn->addWidget(m_retry, 0, Qt::AlignHCenter);

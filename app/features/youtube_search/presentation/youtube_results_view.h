@@ -58,6 +58,9 @@ struct YouTubeResultActions {
     std::function<void(QString url)> pickChannel;
     // Looking for channels to follow: each channel once, and none found reads "no channel matches".
     bool channelsOnly = false;
+    // The search sheet's own search, run again by the first page's Retry with the words now in its
+    // field; none: Retry asks for the failed query again.
+    std::function<void()> retrySearch;
 };
 
 // The results of the current search: a list that asks for the next page when scrolled to its end,

@@ -10,6 +10,8 @@
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 
 #include <QApplication>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,6 +36,49 @@ public:
     QSize sizeHint() const override { return layout() ? layout()->sizeHint().expandedTo(QPushButton::sizeHint()) : QPushButton::sizeHint(); }
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
+
+// A platform tab reads as a tab, the one on show as selected; a press still switches to it.
+class SearchPlatformTabAccessible : public QAccessibleWidget {
+public:
+    explicit SearchPlatformTabAccessible(QWidget* tab) : QAccessibleWidget(tab, QAccessible::PageTab)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return button()->accessibleName().isEmpty() ? button()->text() : button()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = button()->isChecked();
+        s.checkable = false;
+        s.checked = false;
+        return s;
+    }
+    QStringList actionNames() const override { return button()->isEnabled() ? QStringList{pressAction()} : QStringList(); }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            button()->click();
+    }
+
+private:
+    QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
+};
+
+constexpr const char* kSearchPlatformTabMark = "searchPlatformTab";
+
+QAccessibleInterface* searchPlatformTabFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QPushButton") && object && object->isWidgetType() &&
+        object->property(kSearchPlatformTabMark).toBool())
+        return new SearchPlatformTabAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
 
 } // namespace
 
@@ -111,7 +156,11 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     resize(size);
     auto* column = new QVBoxLayout(this);
     const QColor ink = palette().color(QPalette::WindowText);
-    auto* header = new QHBoxLayout;
+    auto* headerBar = new QWidget(this);
+    headerBar->setObjectName(QStringLiteral("youtube-search-sheet-header"));
+    headerBar->setFixedHeight(52);
+    auto* header = new QHBoxLayout(headerBar);
+    header->setContentsMargins(0, 0, 0, 0);
     auto* mark = new QLabel(this);
     mark->setPixmap(AppIcon::icon(QStringLiteral("search"), ink, 22).pixmap(22, 22));
     header->addWidget(mark);
@@ -127,7 +176,7 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
-    column->addLayout(header);
+    column->addWidget(headerBar);
 
     if (!m_inputs.platforms.isEmpty()) {
         auto* tabs = new QWidget(this);
@@ -144,9 +193,19 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
             names << pane.objectName;
             icons << (pane.objectName.endsWith(QLatin1String("tiktok")) ? QStringLiteral("music_note") : QStringLiteral("photo_camera"));
         }
+        // Before the first tab is made: an accessible node once made for a tab is kept.
+        static const bool tabsRead = [] {
+            QAccessible::installFactory(&searchPlatformTabFactory);
+            return true;
+        }();
+        Q_UNUSED(tabsRead);
         for (int i = 0; i < labels.size(); ++i) {
-            auto* button = new QPushButton(AppIcon::icon(icons.at(i), ink, 18), labels.at(i), tabs);
+            // Marked before its words and icon are given: giving them makes its accessible node.
+            auto* button = new QPushButton(tabs);
             button->setObjectName(names.at(i));
+            button->setProperty(kSearchPlatformTabMark, true);
+            button->setIcon(AppIcon::icon(icons.at(i), ink, 18));
+            button->setText(labels.at(i));
             button->setCheckable(true);
             button->setChecked(i == 0);
             button->setAutoDefault(false);
@@ -224,6 +283,11 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
                     self->choose(url, true);
             };
     }
+    // Retry searches as the search bar does: the words now in the field, added to the recent searches.
+    actions.retrySearch = [self] {
+        if (self)
+            self->search();
+    };
     actions.follow = m_inputs.follow;
     actions.isFollowed = m_inputs.isFollowed;
     actions.downloads = m_inputs.downloads;
@@ -263,13 +327,25 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     m_youtube->addWidget(emptyScroll);
     m_panes->addWidget(m_youtube);
     for (const PlatformPane& pane : std::as_const(m_inputs.platforms)) {
-        auto [widget, searchWords] = pane.create(
-            m_panes,
-            [self](QString url) {
-                if (self)
-                    self->choose(url, true);
-            },
-            m_following);
+        const int paneIndex = int(m_platformSearches.size());
+        m_platformSearching << false;
+        PaneHooks hooks;
+        hooks.chosen = [self](QString url) {
+            if (self)
+                self->choose(url, true);
+        };
+        hooks.following = m_following;
+        hooks.searching = [self, paneIndex](bool searching) {
+            if (!self || paneIndex >= self->m_platformSearching.size())
+                return;
+            self->m_platformSearching[paneIndex] = searching;
+            self->refreshSearchButton();
+        };
+        hooks.retry = [self] {
+            if (self)
+                self->search();
+        };
+        auto [widget, searchWords] = pane.create(m_panes, std::move(hooks));
         m_panes->addWidget(widget);
         m_platformSearches << searchWords;
     }
@@ -378,6 +454,7 @@ void YouTubeSearchSheet::setPlatform(int index)
     if (m_inputs.autocomplete)
         m_inputs.autocomplete->clear();
     updateHint();
+    refreshSearchButton();
     const QString text = m_field->text().trimmed();
     if (!text.isEmpty() && text != m_searched.value(index))
         search();
@@ -444,7 +521,12 @@ YouTubeSearchSheet::YouTubeContent YouTubeSearchSheet::youtubeContent() const
 
 void YouTubeSearchSheet::refreshSearchButton()
 {
-    const bool loading = m_inputs.search && m_inputs.search->state().isLoading;
+    // Busy as the search of the tab on show is: another tab's search runs on unseen.
+    const int index = m_panes ? m_panes->currentIndex() : 0;
+    const bool loading = index > 0 ? m_platformSearching.value(index - 1)
+                                   : m_inputs.search && m_inputs.search->state().isLoading;
+    if (!m_go)
+        return;
     m_go->setEnabled(!loading && !m_field->text().trimmed().isEmpty());
     // While a search runs a small ring stands where the search mark was.
     m_goMark->setVisible(!loading);

@@ -35,12 +35,23 @@ public:
     // way to search words in it (blank words clear its search); a chosen author hands its
     // address back. In following mode the pane is given the sheet's following, whose buttons its
     // rows carry.
+    struct PaneHooks {
+        // A chosen author's profile page.
+        std::function<void(QString url)> chosen;
+        // Following mode's follow buttons; none outside it.
+        SheetFollowing* following = nullptr;
+        // Called whenever the pane's first page starts or stops loading: the sheet's search
+        // button shows it while the pane is on show.
+        std::function<void(bool searching)> searching;
+        // The failed first page's Retry: the sheet searches the words now in its field.
+        std::function<void()> retry;
+    };
+
     struct PlatformPane {
         QString label;
         QString objectName;
-        std::function<std::pair<QWidget*, std::function<void(QString words)>>(
-            QWidget* parent, std::function<void(QString url)> chosen, SheetFollowing* following)>
-            create;
+        // The pane's view and its search, given what the sheet hands every pane.
+        std::function<std::pair<QWidget*, std::function<void(QString words)>>(QWidget* parent, PaneHooks hooks)> create;
     };
 
     struct Inputs {
@@ -111,6 +122,8 @@ private:
     QStackedWidget* m_panes = nullptr;
     QButtonGroup* m_switches = nullptr;
     QList<std::function<void(QString)>> m_platformSearches;
+    // Whether each pane after YouTube is loading its first page, as it last reported.
+    QList<bool> m_platformSearching;
     QLineEdit* m_field = nullptr;
     YouTubeResultsView* m_results = nullptr;
     SheetFollowing* m_following = nullptr;
