@@ -1100,7 +1100,10 @@ void AppScaffold::placeBanners()
 {
     if (!m_banners)
         return;
-    const int h = m_banners->isHidden() ? 0 : m_banners->sizeHint().height();
+    // A long message wraps in a narrow window: the stack takes the height its lines need at this width.
+    const int h = m_banners->isHidden()              ? 0
+                  : m_banners->hasHeightForWidth() ? m_banners->heightForWidth(width())
+                                                   : m_banners->sizeHint().height();
     m_banners->setGeometry(0, height() - h, width(), h);
     // The window's content ends above the banners rather than under them: the rail's last rows
     // (the language and theme switches) and the list's last row stay in reach.

@@ -999,6 +999,31 @@ TEST(CaptionSurface, LiveOnlyWhileTheShellIsTheSolePageAndExposed)
 
 // The missing-tools banner keeps its place under its id but always says what is missing now: a
 // tool repaired meanwhile leaves the list, and the row shows the new text.
+TEST_F(Shell, ABannersLongMessageWrapsWholeInANarrowWindow)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    container.overrideWith(missingBinariesProvider, [](ProviderRef&) {
+        return std::make_shared<AsyncValue<QList<BinaryType>>>([]() -> QCoro::Task<QList<BinaryType>> {
+            co_return QList<BinaryType>{BinaryType::ytDlp, BinaryType::ffmpeg, BinaryType::galleryDl};
+        });
+    });
+    QMainWindow window;
+    window.resize(1280, 720);
+    auto* shell = new AppScaffold(container, Brand::tarvo);
+    window.setCentralWidget(shell);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->banners()->shownIds().size() == 1; }, 5000));
+    const int wide = shell->banners()->height();
+    window.resize(200, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->width() < 1280; }, 5000));
+    QApplication::processEvents();
+    EXPECT_GT(shell->banners()->height(), wide) << "the message takes more lines: " << shell->banners()->findChild<QLabel*>(QStringLiteral("banner-message"))->text().toStdString();
+    EXPECT_EQ(shell->banners()->height(), shell->banners()->heightForWidth(shell->width()));
+    EXPECT_EQ(shell->banners()->geometry().bottom(), shell->rect().bottom());
+}
+
 TEST_F(Shell, TheMissingToolsBannerListsOnlyWhatIsStillMissing)
 {
     Localization::instance().load(QStringLiteral("en"));
