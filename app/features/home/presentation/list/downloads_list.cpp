@@ -1003,11 +1003,13 @@ void DownloadsList::rebuild()
             rows = buildDownloadListItems(executions.visible, m_session ? m_session : m_activeSession, m_groupSourcePlaylists,
                                           m_memberships);
             rows.append(executions.rows);
-            orderRowsByVisibleDownloads(rows, shown);
         } else {
             rows = buildDownloadListItems(shown, m_session ? m_session : m_activeSession, m_groupSourcePlaylists,
                                           m_memberships);
         }
+        // Every row stands where its first download stands in the list's order, a running
+        // session's too, whatever order the grouping emitted them in.
+        orderRowsByVisibleDownloads(rows, shown);
     }
     if (m_includeProvisionalWork && m_activeSession && m_activeSession->isActive && !m_groupSourcePlaylists &&
         std::none_of(shown.begin(), shown.end(),
