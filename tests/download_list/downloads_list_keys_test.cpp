@@ -450,6 +450,41 @@ TEST_F(DownloadsListKeys, AFailedYouTubeAnalysisShowsTheVideosStillAndAMissingPi
     failed_analysis_rows::setYouTubeStillOrigin({});
 }
 
+// A list that is a screen's own card stands inset 32 at the sides, 4 above and 24 below, inside a
+// 1-pixel border; without rows the empty message has the whole area, and without the panel the
+// rows fill it.
+TEST_F(DownloadsListKeys, TheOuterPanelInsetsAndBordersTheRowsOnly)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    struct Case {
+        const char* name;
+        bool panel;
+        bool rows;
+        QMargins insets;
+        bool border;
+    };
+    const Case cases[] = {
+        {"a card of rows", true, true, QMargins(32, 4, 32, 24), true},
+        {"a card without rows", true, false, QMargins(), false},
+        {"rows without a card", false, true, QMargins(), false},
+    };
+    const QColor border = QColor::fromRgba(installedRole(&AppSemanticColors::border));
+    for (const Case& c : cases) {
+        list.setUseOuterPanel(c.panel);
+        list.setDownloads(c.rows ? downloads(1, 5) : QList<DownloadEntity>{});
+        QCoreApplication::processEvents();
+        const QRect host = list.panel()->parentWidget()->geometry();
+        const QRect panel = list.panel()->geometry();
+        EXPECT_EQ(panel.left() - 0, c.insets.left()) << c.name;
+        EXPECT_EQ(panel.top(), c.insets.top()) << c.name;
+        EXPECT_EQ(host.width() - panel.right() - 1, c.insets.right()) << c.name;
+        EXPECT_EQ(host.height() - panel.bottom() - 1, c.insets.bottom()) << c.name;
+        const QImage drawn = list.panel()->grab().toImage();
+        const QColor edge = drawn.pixelColor(0, drawn.height() / 2);
+        EXPECT_EQ(edge == border, c.border) << c.name << " " << edge.name().toStdString();
+    }
+}
+
 TEST_F(DownloadsListKeys, AProgressTickRepaintsOnlyItsRowAndSameRowsKeepTheModel)
 {
     list.setDownloads(downloads(1, 50));
