@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -41,5 +43,29 @@ TEST(DownloadManagerTabParts, TheCountNeverCoversTheLabelAndFollowsItInReadingOr
                 }
             }
         }
+    }
+}
+
+// The label stands on a line 1.5 times its size, 4 above the underline; a tab is as high as that
+// needs, or its brand's least height.
+TEST(DownloadManagerTabParts, TheLabelsLineIsOneAndAHalfItsSizeAboveTheUnderline)
+{
+    struct Case {
+        Brand brand;
+        int labelSize;
+        int height;
+    };
+    // tarvo and corvanta keep 38; norpeqx 2 + 21 + 9 = 32; pelkin 2 + 24 + 9 = 35.
+    for (const Case& c : {Case{Brand::tarvo, 15, 38}, Case{Brand::corvanta, 15, 38}, Case{Brand::norpeqx, 14, 32},
+                          Case{Brand::pelkin, 16, 35}}) {
+        SCOPED_TRACE(int(c.brand));
+        DownloadManagerTabButton tab(QStringLiteral("Videos"), 4, true, c.brand);
+        EXPECT_EQ(tab.sizeHint().height(), c.height);
+        tab.resize(tab.sizeHint());
+        const QRect label = tab.parts().label;
+        EXPECT_EQ(label.height(), int(std::ceil(c.labelSize * 1.5)));
+        // The underline's 2 start 5 above the tab's bottom.
+        EXPECT_EQ(tab.height() - 5 - (label.bottom() + 1), 4);
+        EXPECT_GE(label.top(), 0);
     }
 }

@@ -603,9 +603,22 @@ int DownloadManagerTabButton::pillWidth() const
     return std::max(pillHeight, QFontMetrics(f).horizontalAdvance(QString::number(m_count)) + 12);
 }
 
+int DownloadManagerTabButton::labelLineHeight() const
+{
+    // The controls' text stands at a line height of 1.5.
+    return int(std::ceil(brandLook(m_brand).home.tabLabelSize * 1.5));
+}
+
+QRect DownloadManagerTabButton::labelRow() const
+{
+    // The label's line ends 4 above the underline, which keeps 3 below it.
+    const int bottom = height() - 5 - 4;
+    return QRect(8, bottom - labelLineHeight(), std::max(0, width() - 16), labelLineHeight());
+}
+
 DownloadManagerTabButton::Parts DownloadManagerTabButton::parts() const
 {
-    const QRect row = rect().adjusted(8, 2, -8, -8);
+    const QRect row = labelRow();
     const QFontMetrics metrics(labelFont());
     const int pill = showsPill() ? pillGap() + pillWidth() : 0;
     // The label gives way to the pill: a narrow tab shortens its label instead of covering it.
@@ -626,7 +639,7 @@ DownloadManagerTabButton::Parts DownloadManagerTabButton::parts() const
 
 QString DownloadManagerTabButton::shownLabel() const
 {
-    const QRect row = rect().adjusted(8, 2, -8, -8);
+    const QRect row = labelRow();
     const int pill = showsPill() ? pillGap() + pillWidth() : 0;
     return QFontMetrics(labelFont()).elidedText(m_label, Qt::ElideRight, std::max(0, row.width() - pill));
 }
@@ -637,12 +650,12 @@ QSize DownloadManagerTabButton::sizeHint() const
     // rounded up, since a label drawn a fraction wider than its whole-pixel width is shortened.
     QFont f = labelFont();
     f.setWeight(QFont::Medium);
-    const QFontMetrics metrics(f);
     int w = int(std::ceil(QFontMetricsF(f).horizontalAdvance(m_label))) + 1 + 16;
     if (showsPill())
         w += pillGap() + pillWidth();
     const int minHeight = brandLook(m_brand).home.tabMinHeight;
-    return QSize(w, std::max(minHeight, metrics.height() + 14));
+    // 2 above the label's line, then 4, the 2 of the underline and 3 below it.
+    return QSize(w, std::max(minHeight, 2 + labelLineHeight() + 4 + 2 + 3));
 }
 
 void DownloadManagerTabButton::paintEvent(QPaintEvent*)
@@ -669,7 +682,10 @@ void DownloadManagerTabButton::paintEvent(QPaintEvent*)
         p.drawRoundedRect(shown.pill, pillHeight / 2.0, pillHeight / 2.0);
         p.setFont(countFont());
         p.setPen(QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkTextSecondary() : scheme.onSurfaceVariant));
-        p.drawText(shown.pill, Qt::AlignCenter, QString::number(m_count));
+        // The count's line, 1.33 times its size, centred in the pill.
+        const double countLine = std::ceil(brandLook(m_brand).home.tabCountSize * 1.33);
+        const QRectF countBox(shown.pill.left(), shown.pill.center().y() - countLine / 2, shown.pill.width(), countLine);
+        p.drawText(countBox, Qt::AlignCenter, QString::number(m_count));
     }
     if (m_selected) {
         p.setPen(Qt::NoPen);

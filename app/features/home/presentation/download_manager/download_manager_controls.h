@@ -41,6 +41,9 @@ public:
         QRectF pill;
     };
     Parts parts() const;
+    // The label's line: its size times 1.5 high, 4 above the underline.
+    QRect labelRow() const;
+    int labelLineHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
