@@ -485,6 +485,31 @@ TEST_F(DownloadsListKeys, TheOuterPanelInsetsAndBordersTheRowsOnly)
     }
 }
 
+// A page too short to fill the list asks for the next one once; a row that hides while its
+// download is deleted asks for none again, a page that arrives does.
+TEST_F(DownloadsListKeys, APageAsksForTheNextOnceByTheRowsItWasGiven)
+{
+    int loads = 0;
+    DownloadsList::Callbacks callbacks = list.callbacks();
+    callbacks.loadMore = [&loads] { ++loads; };
+    list.setCallbacks(callbacks);
+    const auto page = [](qint64 to) {
+        QList<DownloadListItem> rows;
+        for (const DownloadEntity& d : downloads(1, to))
+            rows.append(SingleItem{d});
+        return rows;
+    };
+    list.setItems(page(3));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loads == 1; }, 2000));
+    list.setPendingDeletionIds({2});
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.model()->rowCount(), 2);
+    EXPECT_EQ(loads, 1) << "the same page asks again";
+    list.setItems(page(5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loads == 2; }, 2000));
+}
+
 TEST_F(DownloadsListKeys, AProgressTickRepaintsOnlyItsRowAndSameRowsKeepTheModel)
 {
     list.setDownloads(downloads(1, 50));

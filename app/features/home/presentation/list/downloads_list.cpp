@@ -1082,9 +1082,15 @@ void DownloadsList::rebuild()
     followRails();
     reconcileFocus(previous);
     setHasPendingResults(m_hasPendingResults);
-    if (rows.size() != previousCount) {
+    // Paging counts what the parent gave, the page's rows or the downloads, not the rows shown: a
+    // row hidden while its download is deleted asks for no page again.
+    const int given = int(m_items ? m_items->size() : m_downloads.size());
+    if (given != m_pagingInputCount) {
+        m_pagingInputCount = given;
         // A page too short to fill the viewport asks for the next one at once.
         m_loadMoreCount = -1;
+        QTimer::singleShot(0, this, [this] { checkPaging(); });
+    } else if (rows.size() != previousCount) {
         QTimer::singleShot(0, this, [this] { checkPaging(); });
     }
 }
@@ -1412,7 +1418,7 @@ void DownloadsList::checkPaging()
     const int remaining = std::max(0, bar->maximum() - bar->value());
     if (remaining > 720)
         return;
-    const int count = m_model->rowCount();
+    const int count = m_pagingInputCount;
     if (count != m_loadMoreCount) {
         m_loadMoreCount = count;
         m_callbacks.loadMore();

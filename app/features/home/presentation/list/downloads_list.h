@@ -344,6 +344,7 @@ private:
     LiveExecutionQuery m_executionQuery;
     bool m_hasPendingResults = false;
     int m_loadMoreCount = -1;
+    int m_pagingInputCount = -1;
     std::optional<bool> m_atTop;
     QString m_viewMode = QStringLiteral("list");
 };
