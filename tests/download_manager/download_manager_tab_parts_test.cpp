@@ -1,8 +1,10 @@
 // A home tab's count sits beside its label, after it in the reading direction, in every brand and
 // in both directions, also when the tab is narrower than it asks to be (its label is then shortened).
 #include "core/config/brand_config.h"
+#include "core/theme/desktop_appearance.h"
 #include "features/home/presentation/download_manager/download_manager_controls.h"
 
+#include <QTest>
 #include <QWidget>
 
 #include <cmath>
@@ -68,4 +70,45 @@ TEST(DownloadManagerTabParts, TheLabelsLineIsOneAndAHalfItsSizeAboveTheUnderline
         EXPECT_EQ(tab.height() - 5 - (label.bottom() + 1), 4);
         EXPECT_GE(label.top(), 0);
     }
+}
+
+// Choosing a tab eases its underline in over 300 ms, and the keyboard's focus border in over 150;
+// while the desktop asks for no animations both are simply there.
+TEST(DownloadManagerTabParts, TheUnderlineAndTheFocusBorderEaseUnlessAnimationsAreOff)
+{
+    for (const bool still : {false, true}) {
+        SCOPED_TRACE(still);
+        DesktopAppearance::instance().setAnimationsDisabledOverride(still);
+        QWidget host;
+        auto* tab = new DownloadManagerTabButton(QStringLiteral("Videos"), 4, false, Brand::tarvo, &host);
+        auto* other = new DownloadManagerTabButton(QStringLiteral("Audio"), 2, true, Brand::tarvo, &host);
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        EXPECT_EQ(tab->underlineShown(), 0.0);
+        EXPECT_EQ(other->underlineShown(), 1.0) << "a tab made selected starts drawn";
+        tab->setState(QStringLiteral("Videos"), 4, true);
+        if (still) {
+            EXPECT_EQ(tab->underlineShown(), 1.0);
+            EXPECT_FALSE(tab->tabEasing());
+        } else {
+            EXPECT_TRUE(tab->tabEasing());
+            EXPECT_LT(tab->underlineShown(), 1.0);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->tabEasing(); }, 2000));
+            EXPECT_EQ(tab->underlineShown(), 1.0);
+        }
+        other->setFocus(Qt::MouseFocusReason);
+        tab->setFocus(Qt::TabFocusReason);
+        if (!still) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->tabEasing(); }, 2000));
+        }
+        EXPECT_EQ(tab->borderShown(), 1.0);
+        other->setFocus(Qt::MouseFocusReason);
+        if (!still) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->tabEasing(); }, 2000));
+        }
+        EXPECT_EQ(tab->borderShown(), 0.0);
+        EXPECT_EQ(other->borderShown(), 0.0) << "a click's focus shows no border";
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }

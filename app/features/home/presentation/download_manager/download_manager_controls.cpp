@@ -549,17 +549,51 @@ int toolbarControlHeight(Brand brand) { return brandLook(brand).home.toolbarCont
 // ---- tab button
 
 DownloadManagerTabButton::DownloadManagerTabButton(const QString& label, int count, bool selected, Brand brand, QWidget* parent)
-    : QAbstractButton(parent), m_brand(brand)
+    : QAbstractButton(parent), m_brand(brand), m_underline(selected ? 1.0 : 0.0),
+      m_underlineChange(new QVariantAnimation(this)), m_borderChange(new QVariantAnimation(this))
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    m_underlineChange->setEasingCurve(dmcEaseOut());
+    connect(m_underlineChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_underline = v.toDouble();
+        update();
+    });
+    connect(m_borderChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_border = v.toDouble();
+        update();
+    });
+    m_selected = selected;
     setState(label, count, selected);
+}
+
+void DownloadManagerTabButton::easeTab(QVariantAnimation* change, double& blend, double to, int ms)
+{
+    change->stop();
+    const double from = blend;
+    const int duration = int(std::lround(AppTransitions::durationMs(ms) * std::abs(to - from)));
+    if (duration <= 0) {
+        blend = to;
+        update();
+        return;
+    }
+    change->setStartValue(from);
+    change->setEndValue(to);
+    change->setDuration(duration);
+    change->start();
+}
+
+bool DownloadManagerTabButton::tabEasing() const
+{
+    return m_underlineChange->state() == QAbstractAnimation::Running || m_borderChange->state() == QAbstractAnimation::Running;
 }
 
 void DownloadManagerTabButton::setState(const QString& label, int count, bool selected)
 {
     m_label = label;
     m_count = count;
+    if (selected != m_selected)
+        easeTab(m_underlineChange, m_underline, selected ? 1.0 : 0.0, 300);
     m_selected = selected;
     setText(label);
     updateAccessibleName();
@@ -687,14 +721,19 @@ void DownloadManagerTabButton::paintEvent(QPaintEvent*)
         const QRectF countBox(shown.pill.left(), shown.pill.center().y() - countLine / 2, shown.pill.width(), countLine);
         p.drawText(countBox, Qt::AlignCenter, QString::number(m_count));
     }
-    if (m_selected) {
+    // The underline's colour and the focus border fade between the focus colour and nothing.
+    if (m_underline > 0) {
+        QColor underline = DownloadListStyle::focusColor(b);
+        underline.setAlphaF(underline.alphaF() * float(m_underline));
         p.setPen(Qt::NoPen);
-        p.setBrush(DownloadListStyle::focusColor(b));
+        p.setBrush(underline);
         p.drawRoundedRect(QRectF(8, height() - 5, width() - 16, 2), 1, 1);
     }
-    if (m_focusHighlight) {
+    if (m_border > 0) {
+        QColor border = DownloadListStyle::focusColor(b);
+        border.setAlphaF(border.alphaF() * float(m_border));
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(DownloadListStyle::focusColor(b), 1.5));
+        p.setPen(QPen(border, 1.5));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
     }
 }
@@ -737,7 +776,7 @@ void DownloadManagerTabButton::focusInEvent(QFocusEvent* event)
     const bool highlight = keyboardReason(event->reason());
     if (highlight != m_focusHighlight) {
         m_focusHighlight = highlight;
-        update();
+        easeTab(m_borderChange, m_border, highlight ? 1.0 : 0.0, 150);
     }
 }
 
@@ -746,7 +785,7 @@ void DownloadManagerTabButton::focusOutEvent(QFocusEvent* event)
     QAbstractButton::focusOutEvent(event);
     if (m_focusHighlight) {
         m_focusHighlight = false;
-        update();
+        easeTab(m_borderChange, m_border, 0.0, 150);
     }
 }
 

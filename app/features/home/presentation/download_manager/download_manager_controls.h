@@ -31,6 +31,11 @@ public:
     int count() const { return m_count; }
     bool selected() const { return m_selected; }
     bool focusHighlight() const { return m_focusHighlight; }
+    // How far the underline and the focus border are drawn in (0 to 1), and whether either is
+    // still on its way.
+    double underlineShown() const { return m_underline; }
+    double borderShown() const { return m_border; }
+    bool tabEasing() const;
     // The label as drawn: shortened with an ellipsis when the tab is too narrow.
     QString shownLabel() const;
     QSize sizeHint() const override;
@@ -60,11 +65,19 @@ private:
     int pillWidth() const;
     int pillGap() const;
 
+    // Eases a blend of the underline (300 ms) or of the focus border (150 ms) to its new end.
+    void easeTab(QVariantAnimation* change, double& blend, double to, int ms);
+
     QString m_label;
     int m_count = 0;
     bool m_selected = false;
     Brand m_brand;
     bool m_focusHighlight = false;
+    // How far the underline and the focus border are drawn in, 0 to 1.
+    double m_underline = 0.0;
+    double m_border = 0.0;
+    QVariantAnimation* m_underlineChange = nullptr;
+    QVariantAnimation* m_borderChange = nullptr;
 };
 
 // The labelled filter toggle of the brands that name it: a chip with the filter icon, its title
