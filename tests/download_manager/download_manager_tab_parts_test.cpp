@@ -112,3 +112,38 @@ TEST(DownloadManagerTabParts, TheUnderlineAndTheFocusBorderEaseUnlessAnimationsA
     }
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
+
+// The select-all box fades between 38 % (nothing to select) and full strength over 150 ms, at once
+// while the desktop asks for no animations, and shows its focus border only when the keyboard
+// brought the focus.
+TEST(DownloadManagerTabParts, TheSelectAllBoxFadesWhenItCanSelectAndBordersOnlyTheKeyboardsFocus)
+{
+    for (const bool still : {false, true}) {
+        SCOPED_TRACE(still);
+        DesktopAppearance::instance().setAnimationsDisabledOverride(still);
+        QWidget host;
+        auto* select = new ToolbarSelectButton(Brand::tarvo, &host);
+        auto* other = new DownloadManagerTabButton(QStringLiteral("All"), 1, true, Brand::tarvo, &host);
+        other->move(60, 0);
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        EXPECT_DOUBLE_EQ(select->shownOpacity(), 0.38);
+        select->setSelectionState(false, false, false);
+        if (still) {
+            EXPECT_DOUBLE_EQ(select->shownOpacity(), 1.0);
+        } else {
+            EXPECT_EQ(select->opacityEase()->state(), QAbstractAnimation::Running);
+            EXPECT_EQ(select->opacityEase()->duration(), 150);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return select->opacityEase()->state() == QAbstractAnimation::Stopped; }, 2000));
+            EXPECT_DOUBLE_EQ(select->shownOpacity(), 1.0);
+        }
+        select->setFocus(Qt::MouseFocusReason);
+        EXPECT_TRUE(select->hasFocus());
+        EXPECT_FALSE(select->focusHighlight()) << "a click's focus shows no border";
+        other->setFocus(Qt::MouseFocusReason);
+        select->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(select->focusHighlight());
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}

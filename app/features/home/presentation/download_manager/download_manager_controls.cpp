@@ -803,13 +803,70 @@ ToolbarSelectButton::ToolbarSelectButton(Brand brand, QWidget* parent) : QAbstra
         m_marked = value.toDouble();
         QWidget::update();
     });
+    m_opacityEase = new QVariantAnimation(this);
+    connect(m_opacityEase, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_opacity = value.toDouble();
+        QWidget::update();
+    });
+    m_tooltipWait.setSingleShot(true);
+    m_tooltipWait.setInterval(kTooltipDelay);
+    connect(&m_tooltipWait, &QTimer::timeout, this, [this] {
+        if (underMouse() && !toolTip().isEmpty())
+            QToolTip::showText(mapToGlobal(QPoint(width() / 2, height() + 4)), toolTip(), this);
+    });
     setSelectionState(false, false, true);
+}
+
+bool ToolbarSelectButton::event(QEvent* event)
+{
+    // The tooltip keeps its own wait rather than the style's.
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        return true;
+    case QEvent::Enter:
+        m_tooltipWait.start();
+        break;
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+        m_tooltipWait.stop();
+        break;
+    default:
+        break;
+    }
+    return QAbstractButton::event(event);
+}
+
+void ToolbarSelectButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    m_focusHighlight = keyboardReason(event->reason());
+    QWidget::update();
+}
+
+void ToolbarSelectButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_focusHighlight = false;
+    QWidget::update();
 }
 
 void ToolbarSelectButton::setSelectionState(bool allSelected, bool partlySelected, bool disabled)
 {
     m_all = allSelected;
     m_partly = partlySelected;
+    if (disabled != m_disabled) {
+        const double to = disabled ? 0.38 : 1.0;
+        m_opacityEase->stop();
+        const int duration = int(std::lround(AppTransitions::durationMs(150) * std::abs(to - m_opacity) / 0.62));
+        if (duration <= 0 || !isVisible()) {
+            m_opacity = to;
+        } else {
+            m_opacityEase->setStartValue(m_opacity);
+            m_opacityEase->setEndValue(to);
+            m_opacityEase->setDuration(duration);
+            m_opacityEase->start();
+        }
+    }
     m_disabled = disabled;
     setCheckable(true);
     setChecked(shownChecked());
@@ -848,12 +905,11 @@ void ToolbarSelectButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_disabled)
-        p.setOpacity(0.38);
+    p.setOpacity(m_opacity);
     const Brightness b = brightnessOf(this);
     const QColor accent = DownloadListStyle::focusColor(b);
     paintSelectionCheckboxAt(p, QRectF(rect()), m_marked, m_markPartial, false, b);
-    if (hasFocus()) {
+    if (hasFocus() && m_focusHighlight) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(accent, 1.5));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);

@@ -211,15 +211,28 @@ public:
     // The mark's 150 ms change between its outline and its filled look; it does not run while the
     // desktop asks for no animations.
     QVariantAnimation* markEase() const { return m_markEase; }
+    // Drawn at 38 % while there is nothing to select, easing there over 150 ms.
+    double shownOpacity() const { return m_opacity; }
+    QVariantAnimation* opacityEase() const { return m_opacityEase; }
+    // The focus border shows only while the keyboard brought the focus.
+    bool focusHighlight() const { return m_focusHighlight; }
+    static constexpr std::chrono::milliseconds kTooltipDelay{500};
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     Brand m_brand;
     bool m_all = false;
     bool m_partly = false;
     bool m_disabled = true;
+    bool m_focusHighlight = false;
+    double m_opacity = 0.38;
+    QVariantAnimation* m_opacityEase = nullptr;
+    QTimer m_tooltipWait;
     // How far the mark shows (0 the outline, 1 filled), and whether it is the minus.
     double m_marked = 0.0;
     bool m_markPartial = false;
