@@ -281,6 +281,52 @@ TEST(DownloadGroupCard, WideCarouselsGiveTheStatusItsOwnLaneAndTheBarTheWholeRow
         }
 }
 
+TEST(DownloadGroupCard, TheWideStatusLaneWrapsItsLaterItemsUnderTheFirst)
+{
+    const QFont font = QFont(QStringLiteral("DejaVu Sans"), 10);
+    const QFontMetricsF metrics(font);
+    const double lineH = metrics.height();
+    const auto width = [&](const QString& text) { return std::ceil(metrics.horizontalAdvance(text)); };
+    const QString added = QStringLiteral("Added on 12/30/2026 10:00");
+    const QRectF lane(500, 10, 220, 72);
+    struct Case {
+        const char* name;
+        QStringList parts;
+        QList<int> rows; // the line each part stands on
+    };
+    const Case cases[] = {
+        {"one item", {QStringLiteral("Completed 3")}, {0}},
+        {"two short items share the row", {QStringLiteral("Completed 3"), QStringLiteral("Failed 1"), QStringLiteral("Cancelled 1")}, {0, 1, 1}},
+        {"a long item wraps", {QStringLiteral("Completed 3"), QStringLiteral("Failed 1"), added}, {0, 1, 2}},
+        {"an item wider than the lane is cut to it",
+         {QStringLiteral("Completed 3"), QStringLiteral("Failed 1"), added + added + added}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        const QList<GroupStatusLaneItem> items = groupCardStatusLaneItems(c.parts, lane, metrics);
+        ASSERT_EQ(items.size(), c.parts.size()) << c.name;
+        const int lines = c.rows.last() + 1;
+        // The block is centred in the lane.
+        EXPECT_NEAR(items.first().box.top(), lane.center().y() - lines * lineH / 2, 0.01) << c.name;
+        for (int i = 0; i < items.size(); ++i) {
+            const QRectF& box = items[i].box;
+            EXPECT_NEAR(box.top(), items.first().box.top() + c.rows[i] * lineH, 0.01) << c.name << " #" << i;
+            EXPECT_GE(box.left(), lane.left()) << c.name;
+            EXPECT_LE(box.right(), lane.right()) << c.name;
+            EXPECT_LE(width(items[i].text), lane.width()) << c.name;
+            if (i == 0 || c.rows[i] != c.rows[i - 1]) {
+                EXPECT_EQ(box.left(), lane.left()) << c.name << " #" << i << " starts its line";
+            } else {
+                EXPECT_EQ(box.left(), items[i - 1].box.right() + 8) << c.name << " #" << i << " follows 8 after";
+            }
+        }
+        // The first item never shares its line.
+        if (items.size() > 1) {
+            EXPECT_GT(items[1].box.top(), items.first().box.top()) << c.name;
+        }
+    }
+    EXPECT_TRUE(groupCardStatusLaneItems({}, lane, metrics).isEmpty());
+}
+
 // ---- actions
 
 struct GroupQueue {

@@ -1,5 +1,6 @@
 // PNGs of every kind of row and tile, per brand and theme, under the build folder
 // (screenshots/download_list), for a person to look at; the checks only make sure each painted.
+#include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "features/home/presentation/list/download_grid_card.h"
 #include "features/home/presentation/list/download_list_style.h"
@@ -64,6 +65,13 @@ QList<std::pair<QString, DownloadListItem>> samples()
     GroupedItem group{{download(10, DownloadStatus::completed, QStringLiteral("Trip photo"), QStringLiteral("trip_1.jpg")),
                        download(11, DownloadStatus::downloading, QStringLiteral("Trip photo"), QStringLiteral("trip_2.jpg"))},
                       QStringLiteral("Trip photos"), QStringLiteral("batch_trip"), GroupedItemKind::batch, {}, {}, {}};
+    // A gallery whose members stand in five states: its wide status lane wraps.
+    GroupedItem gallery{{download(12, DownloadStatus::completed, QStringLiteral("Beach"), QStringLiteral("beach_1.jpg")),
+                         download(13, DownloadStatus::completed, QStringLiteral("Beach"), QStringLiteral("beach_2.jpg")),
+                         download(14, DownloadStatus::queued, QStringLiteral("Beach"), QStringLiteral("beach_3.jpg")),
+                         download(15, DownloadStatus::failed, QStringLiteral("Beach"), QStringLiteral("beach_4.jpg")),
+                         download(16, DownloadStatus::cancelled, QStringLiteral("Beach"), QStringLiteral("beach_5.jpg"))},
+                        QStringLiteral("Beach pictures"), QStringLiteral("gallery_beach"), GroupedItemKind::imageCarousel, {}, {}, {}};
     ExtractionProvisionalItem provisional;
     provisional.url = QStringLiteral("https://www.example.org/watch/clip");
     provisional.uploader = QStringLiteral("Some channel");
@@ -108,6 +116,7 @@ QList<std::pair<QString, DownloadListItem>> samples()
         {QStringLiteral("queued"), SingleItem{download(5, DownloadStatus::queued, QStringLiteral("Waiting its turn"), QStringLiteral("wait.mp4"))}},
         {QStringLiteral("pending"), SingleItem{download(9, DownloadStatus::pending, QStringLiteral("A picture still to come"), QStringLiteral("soon.mp4"))}},
         {QStringLiteral("group"), group},
+        {QStringLiteral("gallery"), gallery},
         {QStringLiteral("provisional"), provisional},
         {QStringLiteral("session"), PlaylistSessionItem{session, {}}},
         {QStringLiteral("execution"), PlaylistExecutionListItem{execution, {}, std::nullopt}},
@@ -124,6 +133,8 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
     for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         for (const auto& [brightness, rightToLeft] : {std::pair{Brightness::light, false}, std::pair{Brightness::dark, false},
                                                       std::pair{Brightness::light, true}}) {
+            // The rows' own words, so that what wraps and what is cut shows as it would.
+            ASSERT_TRUE(Localization::instance().load(rightToLeft ? QStringLiteral("ar") : QStringLiteral("en")));
             DownloadRowState state;
             state.brand = brand;
             state.brightness = brightness;
@@ -188,6 +199,8 @@ TEST(DownloadListCards, PngsPerBrandThemeAndCard)
             EXPECT_TRUE(canvas.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
         }
     }
+
+    Localization::instance().unload();
 
     // The tiles at a larger text size, in cells grown to hold it.
     DownloadRowState large;

@@ -206,3 +206,43 @@ TEST(DownloadsListExecutions, ExecutionsFollowTheSearchAndSortAndLeaveAnOpenPlay
     list.setExecutionQuery(false, {});
     EXPECT_TRUE(shownExecutions().isEmpty()) << "an open playlist lists its own downloads only";
 }
+
+// Every row stands where its first download stands, the running batch's too, and the members a
+// user playlist brought up stay together where the playlist was met, beside executions as well.
+TEST(DownloadsListExecutions, RowsStandWhereTheirFirstDownloadStandsAndAUserPlaylistStaysTogether)
+{
+    PlaylistSession session = PlaylistSession::begin(QStringLiteral("s"), QStringLiteral("Mix"), QStringLiteral("yt_PL9"), 4);
+    const PlaylistExecutionSession six = liveExecution(QStringLiteral("six"), PlaylistExecutionState::active, 100);
+    QList<DownloadEntity> queue{liveDownload(1, DownloadStatus::completed),
+                                liveDownload(2, DownloadStatus::downloading, QStringLiteral("yt_PL9")),
+                                liveDownload(3, DownloadStatus::completed),
+                                liveDownload(4, DownloadStatus::completed),
+                                liveDownload(5, DownloadStatus::completed),
+                                liveDownload(6, DownloadStatus::completed),
+                                liveDownload(7, DownloadStatus::completed, six.downloadGroupId())};
+    const QList<UserPlaylistMembership> memberships{{6, QStringLiteral("P"), QStringLiteral("Mine"), 0},
+                                                    {3, QStringLiteral("P"), QStringLiteral("Mine"), 1}};
+    const auto shape = [](const DownloadsList& list) {
+        QStringList out;
+        for (int row = 0; row < list.model()->rowCount(); ++row) {
+            const DownloadListItem& item = list.model()->itemAt(row);
+            if (std::holds_alternative<PlaylistSessionItem>(item))
+                out << QStringLiteral("session");
+            else if (std::holds_alternative<PlaylistExecutionListItem>(item))
+                out << QStringLiteral("execution");
+            else
+                out << downloadListItemIdentity(item);
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    DownloadsList list;
+    list.setDownloads(queue);
+    list.setLiveGrouping(session, true);
+    list.setUserPlaylistMemberships(memberships);
+    EXPECT_EQ(shape(list), QStringLiteral("download_1 session download_6 download_3 download_4 download_5 group_ytSourcePlaylist_yt_PLsix"));
+
+    LiveListExecutions executions;
+    executions.sessions = {six};
+    list.setLiveExecutions(executions);
+    EXPECT_EQ(shape(list), QStringLiteral("download_1 session download_6 download_3 download_4 download_5 execution"));
+}

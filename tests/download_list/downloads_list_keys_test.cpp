@@ -8,8 +8,11 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "support/await.h"
 #include "support/test_paths.h"
+#include "support/test_http_server.h"
+#include "features/downloads/domain/repositories/failed_analysis_rows.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -384,6 +387,127 @@ TEST_F(DownloadsListKeys, PicturesToComeShimmerAndEndlessRingsTurnOnlyWhileShown
     EXPECT_FALSE(list.delegate()->stateFor(option, 0).shimmerPhase.has_value()) << "the placeholder stands still";
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
     EXPECT_TRUE(list.spinTimer()->isActive());
+}
+
+// A failed analysis of a YouTube page shows YouTube's still of the video, fetched from its image
+// host; a picture that cannot be had gives way to the download's own thumbnail address; other rows
+// without a picture ask for none.
+TEST_F(DownloadsListKeys, AFailedYouTubeAnalysisShowsTheVideosStillAndAMissingPictureItsThumbnailAddress)
+{
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    const auto pictureOf = [](const QColor& colour) {
+        QImage image(160, 90, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png;
+    };
+    server.routeBytes(QStringLiteral("/vi/abcdefghijk/hqdefault.jpg"), pictureOf(QColor(20, 20, 220)), "image/png");
+    server.routeBytes(QStringLiteral("/vi/zyxwvutsrqp/hqdefault.jpg"), pictureOf(QColor(20, 20, 220)), "image/png");
+    server.routeBytes(QStringLiteral("/own.png"), pictureOf(QColor(20, 200, 20)), "image/png");
+    failed_analysis_rows::setYouTubeStillOrigin(server.url(QStringLiteral("/")).toString().chopped(1));
+    const auto failedAnalysis = [](qint64 id, const QString& page) {
+        DownloadEntity d = downloads(id, id).first();
+        d.status = DownloadStatus::failed;
+        d.filename = QStringLiteral("www.youtube.com.url");
+        d.url = page;
+        d.sourceUrl = page;
+        d.thumbnail.reset();
+        d.localThumbnailPath.reset();
+        return d;
+    };
+    QList<DownloadEntity> rows{failedAnalysis(1, QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"))};
+    // A picture gone from the disk: the still would stand in for nothing, its own address does.
+    DownloadEntity moved = failedAnalysis(2, QStringLiteral("https://www.youtube.com/watch?v=zyxwvutsrqp"));
+    moved.localThumbnailPath = QStringLiteral("/nowhere/gone.png");
+    moved.thumbnail = server.url(QStringLiteral("/own.png")).toString();
+    rows << moved;
+    // A failed download of the same kind of page that is no failed analysis, and a failed analysis
+    // of another site: neither has a still.
+    DownloadEntity plain = failedAnalysis(3, QStringLiteral("https://www.youtube.com/watch?v=zyxwvutsrqp"));
+    plain.filename = QStringLiteral("clip.mp4");
+    rows << plain << failedAnalysis(4, QStringLiteral("https://vimeo.com/123456"));
+    list.setDownloads(rows);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto pictureAt = [&](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(list.view()->viewport());
+        option.rect = list.view()->visualRect(list.model()->index(row));
+        const QImage shown = list.delegate()->stateFor(option, row).thumbnail;
+        return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    };
+    const auto isBlue = [](const QColor& c) { return c.isValid() && c.blue() > 200 && c.red() < 60 && c.green() < 60; };
+    const auto isGreen = [](const QColor& c) { return c.isValid() && c.green() > 180 && c.red() < 60 && c.blue() < 60; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isBlue(pictureAt(0)); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isGreen(pictureAt(1)); }, 10000));
+    EXPECT_FALSE(pictureAt(2).isValid());
+    EXPECT_FALSE(pictureAt(3).isValid());
+    EXPECT_EQ(server.requestCount(QStringLiteral("/vi/abcdefghijk/hqdefault.jpg")), 1);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/vi/zyxwvutsrqp/hqdefault.jpg")), 0) << "rows with pictures of their own ask for no still";
+    failed_analysis_rows::setYouTubeStillOrigin({});
+}
+
+// A list that is a screen's own card stands inset 32 at the sides, 4 above and 24 below, inside a
+// 1-pixel border; without rows the empty message has the whole area, and without the panel the
+// rows fill it.
+TEST_F(DownloadsListKeys, TheOuterPanelInsetsAndBordersTheRowsOnly)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    struct Case {
+        const char* name;
+        bool panel;
+        bool rows;
+        QMargins insets;
+        bool border;
+    };
+    const Case cases[] = {
+        {"a card of rows", true, true, QMargins(32, 4, 32, 24), true},
+        {"a card without rows", true, false, QMargins(), false},
+        {"rows without a card", false, true, QMargins(), false},
+    };
+    const QColor border = QColor::fromRgba(installedRole(&AppSemanticColors::border));
+    for (const Case& c : cases) {
+        list.setUseOuterPanel(c.panel);
+        list.setDownloads(c.rows ? downloads(1, 5) : QList<DownloadEntity>{});
+        QCoreApplication::processEvents();
+        const QRect host = list.panel()->parentWidget()->geometry();
+        const QRect panel = list.panel()->geometry();
+        EXPECT_EQ(panel.left() - 0, c.insets.left()) << c.name;
+        EXPECT_EQ(panel.top(), c.insets.top()) << c.name;
+        EXPECT_EQ(host.width() - panel.right() - 1, c.insets.right()) << c.name;
+        EXPECT_EQ(host.height() - panel.bottom() - 1, c.insets.bottom()) << c.name;
+        const QImage drawn = list.panel()->grab().toImage();
+        const QColor edge = drawn.pixelColor(0, drawn.height() / 2);
+        EXPECT_EQ(edge == border, c.border) << c.name << " " << edge.name().toStdString();
+    }
+}
+
+// A page too short to fill the list asks for the next one once; a row that hides while its
+// download is deleted asks for none again, a page that arrives does.
+TEST_F(DownloadsListKeys, APageAsksForTheNextOnceByTheRowsItWasGiven)
+{
+    int loads = 0;
+    DownloadsList::Callbacks callbacks = list.callbacks();
+    callbacks.loadMore = [&loads] { ++loads; };
+    list.setCallbacks(callbacks);
+    const auto page = [](qint64 to) {
+        QList<DownloadListItem> rows;
+        for (const DownloadEntity& d : downloads(1, to))
+            rows.append(SingleItem{d});
+        return rows;
+    };
+    list.setItems(page(3));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loads == 1; }, 2000));
+    list.setPendingDeletionIds({2});
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.model()->rowCount(), 2);
+    EXPECT_EQ(loads, 1) << "the same page asks again";
+    list.setItems(page(5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loads == 2; }, 2000));
 }
 
 TEST_F(DownloadsListKeys, AProgressTickRepaintsOnlyItsRowAndSameRowsKeepTheModel)

@@ -44,6 +44,8 @@
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
 
+#include <algorithm>
+
 namespace tarvo::test {
 namespace {
 
@@ -1086,6 +1088,11 @@ TEST_F(DownloadManagerFixture, ThePelkinLayoutOffersQuickScopesAndItsOwnFilterPa
     auto* reveal = qobject_cast<DownloadFilterReveal*>(panel.filterPanel());
     ASSERT_NE(reveal, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !reveal->isMoving() && reveal->revealed() == 1.0; }, 5000)) << "the panel has grown open";
+    // The tabs' underlines have eased to the chosen scope.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QList<DownloadManagerTabButton*> tabs = panel.tabButtons();
+        return std::none_of(tabs.begin(), tabs.end(), [](DownloadManagerTabButton* t) { return t->tabEasing(); });
+    }, 5000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel.grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_pelkin.png"))));
     QTest::mouseClick(panel.findChild<QToolButton*>(QStringLiteral("pelkin-filter-close")), Qt::LeftButton);

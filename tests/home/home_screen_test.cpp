@@ -785,6 +785,15 @@ TEST_F(HomeScreenRoad, AMissingLinkBecomesOneFailedRowPerLink)
     EXPECT_EQ(rows.first().status, DownloadStatus::failed);
     EXPECT_EQ(rows.first().filename, QStringLiteral("127.0.0.1.url"));
     EXPECT_TRUE(rows.first().errorMessage.value_or(QString()).contains(QStringLiteral("404")));
+    // The row tells the failure: no notice repeats its hint beside it.
+    const QString hint = Localization::instance().tr(DownloadErrorCodeX::hintKey(
+        DownloadErrorCodeX::fromStoredMessage(rows.first().errorMessage).value_or(DownloadErrorCode::unknown)));
+    ASSERT_FALSE(hint.isEmpty());
+    QStringList noticed;
+    if (QWidget* card = AppSnackBar::currentCard(&home))
+        for (QLabel* label : card->findChildren<QLabel*>())
+            noticed << label->text();
+    EXPECT_FALSE(noticed.join(QLatin1Char(' ')).contains(hint)) << noticed.join(QLatin1Char('|')).toStdString();
     // The field keeps the link so that it can be corrected.
     EXPECT_EQ(home.urlField()->text(), missing);
 

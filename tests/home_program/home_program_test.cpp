@@ -143,7 +143,7 @@ protected:
     }
 };
 
-TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneShowsItsHint)
+TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneBecomesAFailedRow)
 {
     if (runInside())
         return;
@@ -202,12 +202,12 @@ TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneShowsItsHint
     EXPECT_EQ(listRows().filter(QStringLiteral("Completed")).size(), 3) << listRows().join(QLatin1Char('\n')).toStdString();
     screenshot(QStringLiteral("5-batch-completed"));
 
-    // A link that is not there: a failed row named after the host, and the hint is shown.
+    // A link that is not there: a failed row named after the host, which tells the failure itself.
     typeAndEnter(media.url(QStringLiteral("/watch/missing")).toString());
     EXPECT_TRUE(QTest::qWaitFor([&] { return listRows().filter(QStringLiteral("Failed")).size() == 1; }, 60000))
         << listRows().join(QLatin1Char('\n')).toStdString();
     const QString shownAfterFailure = shownTexts();
-    screenshot(QStringLiteral("6-missing-hint"));
+    screenshot(QStringLiteral("6-missing-failed-row"));
 
     // A media file link that is not there either: analysis fails, the direct fetch takes it and fails
     // too; the program must record the failure and keep running.
@@ -238,14 +238,14 @@ TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneShowsItsHint
     const Row failed = rows.takeLast();
     EXPECT_EQ(failed.status, QStringLiteral("failed"));
     EXPECT_EQ(failed.filename, QStringLiteral("127.0.0.1.url"));
-    // The hint of the failure's class, as the program words it, was on the screen.
+    // The row tells the failure; no notice repeated the hint of its class beside it.
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     const QString hint = tarvo::Localization::instance().tr(
         tarvo::DownloadErrorCodeX::hintKey(tarvo::DownloadErrorCodeX::fromStoredMessage(failed.errorMessage)
                                                .value_or(tarvo::DownloadErrorCode::unknown)));
     EXPECT_EQ(tarvo::DownloadErrorCodeX::fromStoredMessage(failed.errorMessage), tarvo::DownloadErrorCode::videoNotFound);
     EXPECT_FALSE(hint.isEmpty());
-    EXPECT_TRUE(shownAfterFailure.contains(hint)) << shownAfterFailure.toStdString();
+    EXPECT_FALSE(shownAfterFailure.contains(hint)) << shownAfterFailure.toStdString();
     for (const Row& row : rows) {
         EXPECT_EQ(row.status, QStringLiteral("completed")) << row.url.toStdString();
         const QString file = QDir(row.savePath).filePath(row.filename);

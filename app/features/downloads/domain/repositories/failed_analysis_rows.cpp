@@ -13,6 +13,12 @@ namespace tarvo::failed_analysis_rows {
 
 namespace {
 
+QString& youTubeStillOrigin()
+{
+    static QString origin = QStringLiteral("https://i.ytimg.com");
+    return origin;
+}
+
 std::optional<QString> nonEmpty(const std::optional<QString>& text)
 {
     if (!text || text->trimmed().isEmpty())
@@ -41,7 +47,12 @@ std::optional<QString> fallbackThumbnailForUrl(const QString& link)
     const std::optional<QString> id = PlatformDetector::extractYouTubeVideoId(link);
     if (!id || id->isEmpty())
         return std::nullopt;
-    return QStringLiteral("https://i.ytimg.com/vi/") + *id + QStringLiteral("/hqdefault.jpg");
+    return youTubeStillOrigin() + QStringLiteral("/vi/") + *id + QStringLiteral("/hqdefault.jpg");
+}
+
+void setYouTubeStillOrigin(const QString& origin)
+{
+    youTubeStillOrigin() = origin.isEmpty() ? QStringLiteral("https://i.ytimg.com") : origin;
 }
 
 bool isFailedAnalysisRowFor(const DownloadEntity& download, const QString& link)

@@ -29,6 +29,9 @@ struct FailedAnalysisDetails {
 QString hostPart(const QString& link);
 // YouTube's public picture of the video the link names, or none.
 std::optional<QString> fallbackThumbnailForUrl(const QString& link);
+// Where those pictures are fetched from; empty restores YouTube's own image host (a test points
+// it at its own server).
+void setYouTubeStillOrigin(const QString& origin);
 // A failed row of an analysis of this link.
 bool isFailedAnalysisRowFor(const DownloadEntity& download, const QString& link);
 

@@ -549,17 +549,51 @@ int toolbarControlHeight(Brand brand) { return brandLook(brand).home.toolbarCont
 // ---- tab button
 
 DownloadManagerTabButton::DownloadManagerTabButton(const QString& label, int count, bool selected, Brand brand, QWidget* parent)
-    : QAbstractButton(parent), m_brand(brand)
+    : QAbstractButton(parent), m_brand(brand), m_underline(selected ? 1.0 : 0.0),
+      m_underlineChange(new QVariantAnimation(this)), m_borderChange(new QVariantAnimation(this))
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    m_underlineChange->setEasingCurve(dmcEaseOut());
+    connect(m_underlineChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_underline = v.toDouble();
+        update();
+    });
+    connect(m_borderChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_border = v.toDouble();
+        update();
+    });
+    m_selected = selected;
     setState(label, count, selected);
+}
+
+void DownloadManagerTabButton::easeTab(QVariantAnimation* change, double& blend, double to, int ms)
+{
+    change->stop();
+    const double from = blend;
+    const int duration = int(std::lround(AppTransitions::durationMs(ms) * std::abs(to - from)));
+    if (duration <= 0) {
+        blend = to;
+        update();
+        return;
+    }
+    change->setStartValue(from);
+    change->setEndValue(to);
+    change->setDuration(duration);
+    change->start();
+}
+
+bool DownloadManagerTabButton::tabEasing() const
+{
+    return m_underlineChange->state() == QAbstractAnimation::Running || m_borderChange->state() == QAbstractAnimation::Running;
 }
 
 void DownloadManagerTabButton::setState(const QString& label, int count, bool selected)
 {
     m_label = label;
     m_count = count;
+    if (selected != m_selected)
+        easeTab(m_underlineChange, m_underline, selected ? 1.0 : 0.0, 300);
     m_selected = selected;
     setText(label);
     updateAccessibleName();
@@ -603,9 +637,22 @@ int DownloadManagerTabButton::pillWidth() const
     return std::max(pillHeight, QFontMetrics(f).horizontalAdvance(QString::number(m_count)) + 12);
 }
 
+int DownloadManagerTabButton::labelLineHeight() const
+{
+    // The controls' text stands at a line height of 1.5.
+    return int(std::ceil(brandLook(m_brand).home.tabLabelSize * 1.5));
+}
+
+QRect DownloadManagerTabButton::labelRow() const
+{
+    // The label's line ends 4 above the underline, which keeps 3 below it.
+    const int bottom = height() - 5 - 4;
+    return QRect(8, bottom - labelLineHeight(), std::max(0, width() - 16), labelLineHeight());
+}
+
 DownloadManagerTabButton::Parts DownloadManagerTabButton::parts() const
 {
-    const QRect row = rect().adjusted(8, 2, -8, -8);
+    const QRect row = labelRow();
     const QFontMetrics metrics(labelFont());
     const int pill = showsPill() ? pillGap() + pillWidth() : 0;
     // The label gives way to the pill: a narrow tab shortens its label instead of covering it.
@@ -626,7 +673,7 @@ DownloadManagerTabButton::Parts DownloadManagerTabButton::parts() const
 
 QString DownloadManagerTabButton::shownLabel() const
 {
-    const QRect row = rect().adjusted(8, 2, -8, -8);
+    const QRect row = labelRow();
     const int pill = showsPill() ? pillGap() + pillWidth() : 0;
     return QFontMetrics(labelFont()).elidedText(m_label, Qt::ElideRight, std::max(0, row.width() - pill));
 }
@@ -637,12 +684,12 @@ QSize DownloadManagerTabButton::sizeHint() const
     // rounded up, since a label drawn a fraction wider than its whole-pixel width is shortened.
     QFont f = labelFont();
     f.setWeight(QFont::Medium);
-    const QFontMetrics metrics(f);
     int w = int(std::ceil(QFontMetricsF(f).horizontalAdvance(m_label))) + 1 + 16;
     if (showsPill())
         w += pillGap() + pillWidth();
     const int minHeight = brandLook(m_brand).home.tabMinHeight;
-    return QSize(w, std::max(minHeight, metrics.height() + 14));
+    // 2 above the label's line, then 4, the 2 of the underline and 3 below it.
+    return QSize(w, std::max(minHeight, 2 + labelLineHeight() + 4 + 2 + 3));
 }
 
 void DownloadManagerTabButton::paintEvent(QPaintEvent*)
@@ -669,16 +716,24 @@ void DownloadManagerTabButton::paintEvent(QPaintEvent*)
         p.drawRoundedRect(shown.pill, pillHeight / 2.0, pillHeight / 2.0);
         p.setFont(countFont());
         p.setPen(QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkTextSecondary() : scheme.onSurfaceVariant));
-        p.drawText(shown.pill, Qt::AlignCenter, QString::number(m_count));
+        // The count's line, 1.33 times its size, centred in the pill.
+        const double countLine = std::ceil(brandLook(m_brand).home.tabCountSize * 1.33);
+        const QRectF countBox(shown.pill.left(), shown.pill.center().y() - countLine / 2, shown.pill.width(), countLine);
+        p.drawText(countBox, Qt::AlignCenter, QString::number(m_count));
     }
-    if (m_selected) {
+    // The underline's colour and the focus border fade between the focus colour and nothing.
+    if (m_underline > 0) {
+        QColor underline = DownloadListStyle::focusColor(b);
+        underline.setAlphaF(underline.alphaF() * float(m_underline));
         p.setPen(Qt::NoPen);
-        p.setBrush(DownloadListStyle::focusColor(b));
+        p.setBrush(underline);
         p.drawRoundedRect(QRectF(8, height() - 5, width() - 16, 2), 1, 1);
     }
-    if (m_focusHighlight) {
+    if (m_border > 0) {
+        QColor border = DownloadListStyle::focusColor(b);
+        border.setAlphaF(border.alphaF() * float(m_border));
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(DownloadListStyle::focusColor(b), 1.5));
+        p.setPen(QPen(border, 1.5));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
     }
 }
@@ -721,7 +776,7 @@ void DownloadManagerTabButton::focusInEvent(QFocusEvent* event)
     const bool highlight = keyboardReason(event->reason());
     if (highlight != m_focusHighlight) {
         m_focusHighlight = highlight;
-        update();
+        easeTab(m_borderChange, m_border, highlight ? 1.0 : 0.0, 150);
     }
 }
 
@@ -730,7 +785,7 @@ void DownloadManagerTabButton::focusOutEvent(QFocusEvent* event)
     QAbstractButton::focusOutEvent(event);
     if (m_focusHighlight) {
         m_focusHighlight = false;
-        update();
+        easeTab(m_borderChange, m_border, 0.0, 150);
     }
 }
 
@@ -748,13 +803,70 @@ ToolbarSelectButton::ToolbarSelectButton(Brand brand, QWidget* parent) : QAbstra
         m_marked = value.toDouble();
         QWidget::update();
     });
+    m_opacityEase = new QVariantAnimation(this);
+    connect(m_opacityEase, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_opacity = value.toDouble();
+        QWidget::update();
+    });
+    m_tooltipWait.setSingleShot(true);
+    m_tooltipWait.setInterval(kTooltipDelay);
+    connect(&m_tooltipWait, &QTimer::timeout, this, [this] {
+        if (underMouse() && !toolTip().isEmpty())
+            QToolTip::showText(mapToGlobal(QPoint(width() / 2, height() + 4)), toolTip(), this);
+    });
     setSelectionState(false, false, true);
+}
+
+bool ToolbarSelectButton::event(QEvent* event)
+{
+    // The tooltip keeps its own wait rather than the style's.
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        return true;
+    case QEvent::Enter:
+        m_tooltipWait.start();
+        break;
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+        m_tooltipWait.stop();
+        break;
+    default:
+        break;
+    }
+    return QAbstractButton::event(event);
+}
+
+void ToolbarSelectButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    m_focusHighlight = keyboardReason(event->reason());
+    QWidget::update();
+}
+
+void ToolbarSelectButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_focusHighlight = false;
+    QWidget::update();
 }
 
 void ToolbarSelectButton::setSelectionState(bool allSelected, bool partlySelected, bool disabled)
 {
     m_all = allSelected;
     m_partly = partlySelected;
+    if (disabled != m_disabled) {
+        const double to = disabled ? 0.38 : 1.0;
+        m_opacityEase->stop();
+        const int duration = int(std::lround(AppTransitions::durationMs(150) * std::abs(to - m_opacity) / 0.62));
+        if (duration <= 0 || !isVisible()) {
+            m_opacity = to;
+        } else {
+            m_opacityEase->setStartValue(m_opacity);
+            m_opacityEase->setEndValue(to);
+            m_opacityEase->setDuration(duration);
+            m_opacityEase->start();
+        }
+    }
     m_disabled = disabled;
     setCheckable(true);
     setChecked(shownChecked());
@@ -793,12 +905,11 @@ void ToolbarSelectButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_disabled)
-        p.setOpacity(0.38);
+    p.setOpacity(m_opacity);
     const Brightness b = brightnessOf(this);
     const QColor accent = DownloadListStyle::focusColor(b);
     paintSelectionCheckboxAt(p, QRectF(rect()), m_marked, m_markPartial, false, b);
-    if (hasFocus()) {
+    if (hasFocus() && m_focusHighlight) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(accent, 1.5));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);

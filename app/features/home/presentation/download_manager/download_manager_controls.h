@@ -31,6 +31,11 @@ public:
     int count() const { return m_count; }
     bool selected() const { return m_selected; }
     bool focusHighlight() const { return m_focusHighlight; }
+    // How far the underline and the focus border are drawn in (0 to 1), and whether either is
+    // still on its way.
+    double underlineShown() const { return m_underline; }
+    double borderShown() const { return m_border; }
+    bool tabEasing() const;
     // The label as drawn: shortened with an ellipsis when the tab is too narrow.
     QString shownLabel() const;
     QSize sizeHint() const override;
@@ -41,6 +46,9 @@ public:
         QRectF pill;
     };
     Parts parts() const;
+    // The label's line: its size times 1.5 high, 4 above the underline.
+    QRect labelRow() const;
+    int labelLineHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,11 +65,19 @@ private:
     int pillWidth() const;
     int pillGap() const;
 
+    // Eases a blend of the underline (300 ms) or of the focus border (150 ms) to its new end.
+    void easeTab(QVariantAnimation* change, double& blend, double to, int ms);
+
     QString m_label;
     int m_count = 0;
     bool m_selected = false;
     Brand m_brand;
     bool m_focusHighlight = false;
+    // How far the underline and the focus border are drawn in, 0 to 1.
+    double m_underline = 0.0;
+    double m_border = 0.0;
+    QVariantAnimation* m_underlineChange = nullptr;
+    QVariantAnimation* m_borderChange = nullptr;
 };
 
 // The labelled filter toggle of the brands that name it: a chip with the filter icon, its title
@@ -195,15 +211,28 @@ public:
     // The mark's 150 ms change between its outline and its filled look; it does not run while the
     // desktop asks for no animations.
     QVariantAnimation* markEase() const { return m_markEase; }
+    // Drawn at 38 % while there is nothing to select, easing there over 150 ms.
+    double shownOpacity() const { return m_opacity; }
+    QVariantAnimation* opacityEase() const { return m_opacityEase; }
+    // The focus border shows only while the keyboard brought the focus.
+    bool focusHighlight() const { return m_focusHighlight; }
+    static constexpr std::chrono::milliseconds kTooltipDelay{500};
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     Brand m_brand;
     bool m_all = false;
     bool m_partly = false;
     bool m_disabled = true;
+    bool m_focusHighlight = false;
+    double m_opacity = 0.38;
+    QVariantAnimation* m_opacityEase = nullptr;
+    QTimer m_tooltipWait;
     // How far the mark shows (0 the outline, 1 filled), and whether it is the minus.
     double m_marked = 0.0;
     bool m_markPartial = false;

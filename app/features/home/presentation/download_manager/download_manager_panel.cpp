@@ -200,7 +200,7 @@ void DownloadManagerPanel::buildToolbarControls()
     };
     tintQueueAction(m_pauseAll, QStringLiteral("pause"), QColor::fromRgba(AppColors::statusActive(brightness)));
     tintQueueAction(m_resumeAll, QStringLiteral("play_arrow"), QColor::fromRgba(AppColors::statusPaused(brightness)));
-    m_batchActions = toolButton(QStringLiteral("download_batch_actions"), QStringLiteral("delete_sweep"), QString(), 38, m_controls);
+    m_batchActions = toolButton(QStringLiteral("download_batch_actions"), QStringLiteral("delete_sweep"), QString(), controlHeight, m_controls);
     m_batchActions->setToolTip(l10n(QStringLiteral("home.batchActions")));
     m_batchActions->setAccessibleName(l10n(QStringLiteral("home.batchActions")));
     connect(m_batchActions, &QToolButton::pressed, this, [this] {
@@ -213,7 +213,7 @@ void DownloadManagerPanel::buildToolbarControls()
         if (m_ports.setViewMode)
             m_ports.setViewMode(mode);
     });
-    m_overflow = toolButton(QStringLiteral("download_history_overflow"), QStringLiteral("more_vert"), QString(), 40, m_controls);
+    m_overflow = toolButton(QStringLiteral("download_history_overflow"), QStringLiteral("more_vert"), QString(), controlHeight, m_controls);
     m_overflow->setToolTip(l10n(QStringLiteral("common.more")));
     m_overflow->setAccessibleName(l10n(QStringLiteral("common.more")));
     connect(m_overflow, &QToolButton::pressed, this, [this] {
@@ -613,6 +613,7 @@ void DownloadManagerPanel::rebuildControls()
     const SortOption shown = shownSortOption(f.sortOption);
     if (!pelkin) {
         m_sort->setIcon(AppIcon::icon(sortOptionIcon(shown), palette().color(QPalette::WindowText), 17));
+        m_sort->setIconSize(QSize(17, 17));
         m_sort->setText(sortShortLabel(displayName(shown)));
     }
     const int count = activeFilterCount(f, m_layout);

@@ -22,7 +22,10 @@ QToolButton* toolButton(const QString& objectName, const QString& icon, const QS
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(objectName);
-    b->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 17));
+    // An icon alone stands at 18, one beside its label at 17.
+    const int iconSize = text.isEmpty() ? 18 : 17;
+    b->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), iconSize));
+    b->setIconSize(QSize(iconSize, iconSize));
     b->setText(text);
     b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     b->setFixedHeight(height);

@@ -144,6 +144,7 @@ DownloadsHistoryScreen::DownloadsHistoryScreen(Dependencies dependencies, QWidge
 
     m_list = new DownloadsList(this);
     m_list->setObjectName(QStringLiteral("downloads-history-list"));
+    m_list->setUseOuterPanel(true);
     column->addWidget(m_list, 1);
     m_noResults = new AppEmptyWidget(QStringLiteral("search_off_rounded"), l10n(QStringLiteral("home.noResultsTitle")),
                                      l10n(QStringLiteral("home.noResultsSubtitle")), this);

@@ -458,9 +458,12 @@ QCoro::Task<> HomeStartController::recordAnalysisFailure(QString url, QString me
     std::shared_ptr<ExtractionNotifier> extraction = m_context.extraction();
     const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(message);
     appLogger().warning(QStringLiteral("[Home] analysis failed: %1").arg(name(code)));
-    AppSnackBar::error(m_context.surface(), l10n(DownloadErrorCodeX::hintKey(code)));
     QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, message);
     const std::optional<DownloadEntity> row = co_await record;
+    // The failed row tells the failure and offers its retry; only a failure nothing could record
+    // is told here, or it would pass unseen.
+    if (!row && self)
+        AppSnackBar::error(m_context.surface(), l10n(DownloadErrorCodeX::hintKey(code)));
     DownloadList downloads = self ? m_context.downloads() : DownloadList{};
     if (row)
         downloads.append(*row);

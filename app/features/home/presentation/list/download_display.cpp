@@ -8,6 +8,7 @@
 #include "core/utils/platform_detector.h"
 #include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
+#include "features/downloads/domain/repositories/failed_analysis_rows.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -187,6 +188,15 @@ std::optional<QString> effectiveDownloadThumbnail(const DownloadEntity& download
     const QString remote = download.thumbnail.value_or(QString()).trimmed();
     if (!remote.isEmpty())
         return remote;
+    return std::nullopt;
+}
+
+std::optional<QString> downloadRowThumbnailSource(const DownloadEntity& download)
+{
+    if (std::optional<QString> own = effectiveDownloadThumbnail(download))
+        return own;
+    if (isAnalysisFailurePlaceholder(download))
+        return failed_analysis_rows::fallbackThumbnailForUrl(download.browserUrl());
     return std::nullopt;
 }
 

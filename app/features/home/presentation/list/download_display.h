@@ -26,6 +26,9 @@ int downloadProgressPercent(double fraction);
 std::optional<QString> downloadTransferMetric(const DownloadEntity& download);
 std::optional<QString> effectiveDownloadQualityLabel(const DownloadEntity& download);
 std::optional<QString> effectiveDownloadThumbnail(const DownloadEntity& download);
+// The picture a row shows: its effective thumbnail, else, for a failed analysis of a YouTube
+// page, YouTube's still of that video.
+std::optional<QString> downloadRowThumbnailSource(const DownloadEntity& download);
 std::optional<QString> sourceFaviconUri(const QString& url);
 std::optional<QString> downloadSourceFaviconUri(const DownloadEntity& download);
 QString sourceDisplayName(const QString& platform, const QString& url);

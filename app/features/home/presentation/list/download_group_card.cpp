@@ -140,6 +140,40 @@ QStringList groupCardStatusParts(const GroupedItem& group, bool compact)
     return parts;
 }
 
+QList<GroupStatusLaneItem> groupCardStatusLaneItems(const QStringList& parts, const QRectF& lane, const QFontMetricsF& metrics)
+{
+    QList<GroupStatusLaneItem> items;
+    if (parts.isEmpty() || lane.width() <= 0)
+        return items;
+    const double lineH = metrics.height();
+    const double gap = 8;
+    // Rows of the parts after the first, each part in its own width, then the block centred in the lane.
+    int row = 0;
+    double x = 0;
+    for (const QString& part : parts) {
+        const QString text = metrics.elidedText(part, Qt::ElideRight, lane.width());
+        const double width = std::min(lane.width(), std::ceil(metrics.horizontalAdvance(text)));
+        if (items.isEmpty()) {
+            items.append({QRectF(0, 0, width, lineH), text});
+            row = 1;
+            x = 0;
+            continue;
+        }
+        if (x > 0 && x + gap + width > lane.width()) {
+            ++row;
+            x = 0;
+        }
+        const double left = x > 0 ? x + gap : 0;
+        items.append({QRectF(left, row * lineH, width, lineH), text});
+        x = left + width;
+    }
+    const double blockH = (items.size() > 1 ? row + 1 : 1) * lineH;
+    const double top = lane.center().y() - blockH / 2;
+    for (GroupStatusLaneItem& item : items)
+        item.box.translate(lane.left(), top);
+    return items;
+}
+
 QString groupCardStatusKey(const GroupedItem& group, bool compact)
 {
     const QStringList parts = groupCardStatusParts(group, compact);
@@ -654,18 +688,8 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
         if (!parts.isEmpty()) {
             p.setFont(lineFont);
             p.setPen(muted);
-            const double lineH = lineMetrics.height();
-            if (parts.size() == 1) {
-                drawUprightText(p, l.statusLane, Qt::AlignLeft | Qt::AlignVCenter,
-                           lineMetrics.elidedText(parts.first(), Qt::ElideRight, l.statusLane.width()));
-            } else {
-                const QString rest = parts.mid(1).join(QStringLiteral("  "));
-                const double y = l.statusLane.center().y() - lineH - 4;
-                drawUprightText(p, QRectF(l.statusLane.left(), y, l.statusLane.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                           lineMetrics.elidedText(parts.first(), Qt::ElideRight, l.statusLane.width()));
-                drawUprightText(p, QRectF(l.statusLane.left(), y + lineH + 8, l.statusLane.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                           lineMetrics.elidedText(rest, Qt::ElideRight, l.statusLane.width()));
-            }
+            for (const GroupStatusLaneItem& item : groupCardStatusLaneItems(parts, l.statusLane, lineMetrics))
+                drawUprightText(p, item.box, Qt::AlignLeft | Qt::AlignVCenter, item.text);
         }
     }
 

@@ -5,8 +5,10 @@
 #include "features/home/presentation/list/download_row_painter.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QList>
 #include <QPair>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,13 @@ std::optional<GroupedItem> groupOfListItem(const DownloadListItem& item);
 QString groupCardTitle(const GroupedItem& group);
 // The status line's parts: the session's progress, the non-zero counts, then the added-on date.
 QStringList groupCardStatusParts(const GroupedItem& group, bool compact);
+// Where each status part stands in the wide status lane: the first on a line of its own, the others
+// after it on a wrapping row, 8 apart; a part wider than the lane is cut to it.
+struct GroupStatusLaneItem {
+    QRectF box;
+    QString text;
+};
+QList<GroupStatusLaneItem> groupCardStatusLaneItems(const QStringList& parts, const QRectF& lane, const QFontMetricsF& metrics);
 // "group-completed-status" when the line holds only the completed count (and the date).
 QString groupCardStatusKey(const GroupedItem& group, bool compact);
 bool groupCardActiveLook(DownloadStatus status);

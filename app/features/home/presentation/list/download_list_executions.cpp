@@ -4,6 +4,8 @@
 #include "features/home/presentation/list/download_group_card.h"
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace tarvo {
 
@@ -133,13 +135,33 @@ void orderRowsByVisibleDownloads(QList<DownloadListItem>& rows, const DownloadLi
             best = std::min(best, position.value(d.id, visible.size()));
         return best;
     };
-    QList<std::pair<qsizetype, DownloadListItem>> keyed;
-    keyed.reserve(rows.size());
+    // The grouping's own rows keep their order among themselves: a user playlist brings its
+    // members up to where its first one stood, and sorted by their own places they would part
+    // again. The session and execution rows go where their first download stands.
+    // Each of them takes the smallest place of itself and the rows after it: the members a
+    // playlist brought up stand where the playlist was met.
+    QList<qsizetype> order;
+    order.reserve(rows.size());
     for (const DownloadListItem& row : std::as_const(rows))
-        keyed.append({orderOf(row), row});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        rows[i] = std::move(keyed[i].second);
+        order.append(orderOf(row));
+    qsizetype later = std::numeric_limits<qsizetype>::max();
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        if (!std::holds_alternative<SingleItem>(rows[i]) && !std::holds_alternative<GroupedItem>(rows[i]))
+            continue;
+        order[i] = std::min(order[i], later);
+        later = order[i];
+    }
+    // The grouping mostly emits the rows in order already: then they stay as they are.
+    if (std::is_sorted(order.cbegin(), order.cend()))
+        return;
+    QList<qsizetype> index(rows.size());
+    std::iota(index.begin(), index.end(), 0);
+    std::stable_sort(index.begin(), index.end(), [&order](qsizetype a, qsizetype b) { return order[a] < order[b]; });
+    QList<DownloadListItem> sorted;
+    sorted.reserve(rows.size());
+    for (qsizetype i : std::as_const(index))
+        sorted.append(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 std::optional<PlaylistExecutionListItem> executionOfGroup(const LiveListExecutions& executions, const GroupedItem& group)

@@ -50,7 +50,8 @@ bool liveExecutionMatchesSearch(const PlaylistExecutionSession& session,
                                 const QString& search);
 
 // Orders the rows by the smallest position of their downloads in `visible`: a running execution
-// without downloads first, a finished one without downloads after every row with visible ones.
+// or session without downloads first, a finished execution without downloads after every row with
+// visible ones. The single and grouped rows keep the order they were given in.
 void orderRowsByVisibleDownloads(QList<DownloadListItem>& rows, const DownloadList& visible);
 
 // The execution a group row of the paged history stands for, as the live list's execution row

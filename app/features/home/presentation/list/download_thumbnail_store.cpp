@@ -21,7 +21,7 @@ namespace tarvo {
 std::optional<QString> downloadListItemThumbnail(const DownloadListItem& item)
 {
     if (const auto* single = std::get_if<SingleItem>(&item))
-        return effectiveDownloadThumbnail(single->download());
+        return downloadRowThumbnailSource(single->download());
     if (const std::optional<GroupedItem> group = groupOfListItem(item))
         return playlistRepresentativeThumbnail(group->downloads, true, std::nullopt);
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {

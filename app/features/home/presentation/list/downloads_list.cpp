@@ -1,6 +1,7 @@
 #include "features/home/presentation/list/downloads_list.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/utils/file_utils.h"
@@ -98,6 +99,38 @@ public:
         setBackgroundRole(viewport()->backgroundRole());
         setAutoFillBackground(viewport()->autoFillBackground());
     }
+};
+
+// The rows' ground. Inside an outer panel it is a card: a 1-pixel border round the list.
+class DownloadListPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setOutlined(bool outlined)
+    {
+        if (outlined == m_outlined)
+            return;
+        m_outlined = outlined;
+        // The border keeps its pixel: the rows stand inside it.
+        layout()->setContentsMargins(outlined ? QMargins(1, 1, 1, 1) : QMargins());
+        update();
+    }
+    bool outlined() const { return m_outlined; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_outlined)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor::fromRgba(installedRole(&AppSemanticColors::border)), 1));
+        p.setBrush(Qt::NoBrush);
+        const double radius = DownloadListStyle::listCornerRadius();
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+
+private:
+    bool m_outlined = false;
 };
 
 // What the list says when it has no rows: a picture, what to do, and the browser to find media in.
@@ -313,6 +346,13 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
                                      : QSize(geometry.thumbnailWidth(), geometry.thumbnailHeight());
         const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
         state.thumbnail = m_thumbnails->image(*address, box, dpr);
+        // A local picture gone from the disk, or a still that did not load, gives way to the
+        // download's own thumbnail address.
+        if (const auto* single = std::get_if<SingleItem>(&item); single && state.thumbnail.isNull() && m_thumbnails->failed(*address)) {
+            const QString remote = single->download().thumbnail.value_or(QString()).trimmed();
+            if (!remote.isEmpty() && remote != *address)
+                state.thumbnail = m_thumbnails->image(remote, box, dpr);
+        }
     }
     if (const std::optional<QString> icon = downloadListItemSiteIcon(item, isGrid()))
         state.sourceIcon = m_thumbnails->siteIcon(*icon, option.widget ? option.widget->devicePixelRatioF() : 1.0);
@@ -485,7 +525,19 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     m_refresh->hide();
     column->addWidget(m_refresh, 0, Qt::AlignHCenter);
 
-    auto* body = new QWidget(this);
+    // The panel's host keeps the outer insets round it when the list is a card of its own.
+    m_panelHost = new QWidget(this);
+    m_panelHost->setObjectName(QStringLiteral("downloads-list-panel-host"));
+    auto* host = new QVBoxLayout(m_panelHost);
+    host->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new DownloadListPanel(m_panelHost);
+    panel->setObjectName(QStringLiteral("downloads-list-panel"));
+    host->addWidget(panel);
+    m_panel = panel;
+    auto* inside = new QVBoxLayout(panel);
+    inside->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget(panel);
+    inside->addWidget(body);
     m_stack = new QStackedLayout(body);
     m_model = new DownloadsListModel(this);
     m_view = new InsetListView(body);
@@ -527,7 +579,7 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     emptyScroll->setWidget(m_emptyMessage);
     m_empty = emptyScroll;
     m_stack->addWidget(m_empty);
-    column->addWidget(body, 1);
+    column->addWidget(m_panelHost, 1);
 
     // A ring without a known end turns and a picture still to come shimmers: one step a frame,
     // only while such a row is shown.
@@ -996,11 +1048,13 @@ void DownloadsList::rebuild()
             rows = buildDownloadListItems(executions.visible, m_session ? m_session : m_activeSession, m_groupSourcePlaylists,
                                           m_memberships);
             rows.append(executions.rows);
-            orderRowsByVisibleDownloads(rows, shown);
         } else {
             rows = buildDownloadListItems(shown, m_session ? m_session : m_activeSession, m_groupSourcePlaylists,
                                           m_memberships);
         }
+        // Every row stands where its first download stands in the list's order, a running
+        // session's too, whatever order the grouping emitted them in.
+        orderRowsByVisibleDownloads(rows, shown);
     }
     if (m_includeProvisionalWork && m_activeSession && m_activeSession->isActive && !m_groupSourcePlaylists &&
         std::none_of(shown.begin(), shown.end(),
@@ -1028,9 +1082,15 @@ void DownloadsList::rebuild()
     followRails();
     reconcileFocus(previous);
     setHasPendingResults(m_hasPendingResults);
-    if (rows.size() != previousCount) {
+    // Paging counts what the parent gave, the page's rows or the downloads, not the rows shown: a
+    // row hidden while its download is deleted asks for no page again.
+    const int given = int(m_items ? m_items->size() : m_downloads.size());
+    if (given != m_pagingInputCount) {
+        m_pagingInputCount = given;
         // A page too short to fill the viewport asks for the next one at once.
         m_loadMoreCount = -1;
+        QTimer::singleShot(0, this, [this] { checkPaging(); });
+    } else if (rows.size() != previousCount) {
         QTimer::singleShot(0, this, [this] { checkPaging(); });
     }
 }
@@ -1081,9 +1141,21 @@ void DownloadsList::followSpinningRows()
         m_spin->stop();
 }
 
+void DownloadsList::setUseOuterPanel(bool use)
+{
+    if (use == m_useOuterPanel)
+        return;
+    m_useOuterPanel = use;
+    showRows(m_model->rowCount() > 0);
+}
+
 void DownloadsList::showRows(bool any)
 {
     m_stack->setCurrentWidget(m_showAlternate ? m_alternate : any ? static_cast<QWidget*>(m_view) : m_empty);
+    // The card and its insets frame the rows, not the empty message.
+    const bool panel = m_useOuterPanel && any && !m_showAlternate;
+    static_cast<DownloadListPanel*>(m_panel)->setOutlined(panel);
+    m_panelHost->layout()->setContentsMargins(panel ? QMargins(32, 4, 32, 24) : QMargins());
     if (!any && m_model->focusedIdentity()) {
         QPointer<DownloadsList> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -1346,7 +1418,7 @@ void DownloadsList::checkPaging()
     const int remaining = std::max(0, bar->maximum() - bar->value());
     if (remaining > 720)
         return;
-    const int count = m_model->rowCount();
+    const int count = m_pagingInputCount;
     if (count != m_loadMoreCount) {
         m_loadMoreCount = count;
         m_callbacks.loadMore();

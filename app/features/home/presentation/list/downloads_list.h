@@ -217,6 +217,11 @@ public:
     void setTopBar(QWidget* bar);
     // The toolbar above everything (search, view mode).
     void setHeader(QWidget* header);
+    // The rows in a bordered card, inset 32 at the sides, 4 above and 24 below (a screen of its
+    // own); off, they fill the list's area.
+    void setUseOuterPanel(bool use);
+    bool usesOuterPanel() const { return m_useOuterPanel; }
+    QWidget* panel() const { return m_panel; }
     // A view shown instead of the rows while asked (the playlist library of the playlist tab).
     void setAlternateView(QWidget* view);
     void showAlternateView(bool show);
@@ -320,6 +325,9 @@ private:
     bool m_showAlternate = false;
     QVBoxLayout* m_column = nullptr;
     QStackedLayout* m_stack = nullptr;
+    QWidget* m_panelHost = nullptr;
+    QWidget* m_panel = nullptr;
+    bool m_useOuterPanel = false;
     Callbacks m_callbacks;
     DownloadList m_downloads;
     std::optional<QList<DownloadListItem>> m_items;
@@ -336,6 +344,7 @@ private:
     LiveExecutionQuery m_executionQuery;
     bool m_hasPendingResults = false;
     int m_loadMoreCount = -1;
+    int m_pagingInputCount = -1;
     std::optional<bool> m_atTop;
     QString m_viewMode = QStringLiteral("list");
 };
