@@ -104,10 +104,27 @@ void setSheetOnce(QWidget* widget, const QString& sheet)
         widget->setStyleSheet(sheet);
 }
 
-// The hour or the minute on the clock face's page: pressed, it sets what the face picks.
-class TimeSelectorBox : public QAbstractButton {
+// A part of the picker that rings itself only when the keyboard brought the focus to it.
+class TimePickerPart : public QAbstractButton {
 public:
-    explicit TimeSelectorBox(QWidget* parent) : QAbstractButton(parent)
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    bool showsKeyboardFocus() const { return m_keyboardFocus && hasFocus(); }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_keyboardFocus = timePickerKeyboardReason(event->reason());
+        QAbstractButton::focusInEvent(event);
+    }
+
+private:
+    bool m_keyboardFocus = false;
+};
+
+// The hour or the minute on the clock face's page: pressed, it sets what the face picks.
+class TimeSelectorBox : public TimePickerPart {
+public:
+    explicit TimeSelectorBox(QWidget* parent) : TimePickerPart(parent)
     {
         setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
@@ -131,23 +148,15 @@ protected:
         p.setPen(QColor::fromRgba(look.fieldText(states)));
         p.setFont(AppTypography::textTheme().displayLarge.font(font()));
         p.drawText(box, Qt::AlignCenter, text());
-        if (m_keyboardFocus && hasFocus())
+        if (showsKeyboardFocus())
             drawFocusRing(p, box, radius, look.focusRing());
     }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        m_keyboardFocus = timePickerKeyboardReason(event->reason());
-        QAbstractButton::focusInEvent(event);
-    }
-
-private:
-    bool m_keyboardFocus = false;
 };
 
 // One half of the AM/PM control, cut to the control's rounded outline.
-class DayPeriodButton : public QAbstractButton {
+class DayPeriodButton : public TimePickerPart {
 public:
-    DayPeriodButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
+    DayPeriodButton(const QString& text, QWidget* parent) : TimePickerPart(parent)
     {
         setText(text);
         setCheckable(true);
@@ -176,17 +185,9 @@ protected:
         p.setPen(QColor::fromRgba(look.periodText(states)));
         p.setFont(AppTypography::textTheme().titleMedium.font(font()));
         p.drawText(rect(), Qt::AlignCenter, text());
-        if (m_keyboardFocus && hasFocus())
+        if (showsKeyboardFocus())
             drawFocusRing(p, QRectF(rect()), 0, look.focusRing());
     }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        m_keyboardFocus = timePickerKeyboardReason(event->reason());
-        QAbstractButton::focusInEvent(event);
-    }
-
-private:
-    bool m_keyboardFocus = false;
 };
 
 // The AM/PM control: two halves one above the other inside one outline, a line between them.
