@@ -2,6 +2,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/time_picker_dialog.h"
 #include "features/downloads/presentation/widgets/note_editor_dialog.h"
+#include "support/when_shown.h"
 #include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
 #include "support/await.h"
 #include "quick_download_fixture.h"
@@ -168,20 +169,7 @@ TEST_F(DialogsTest, TheTimeRowOpensTheClockPickerOnTheSelectedTime)
                 return b;
         return static_cast<QPushButton*>(nullptr);
     };
-    const auto whenPickerShows = [](std::function<void(TimePickerDialog*)> act) {
-        auto* look = new QTimer(qApp);
-        look->setInterval(5);
-        QObject::connect(look, &QTimer::timeout, [look, act] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* picker = qobject_cast<TimePickerDialog*>(w); picker && picker->isVisible()) {
-                    look->stop();
-                    look->deleteLater();
-                    act(picker);
-                    return;
-                }
-        });
-        look->start();
-    };
+    const auto whenPickerShows = [](std::function<void(TimePickerDialog*)> act) { whenShown<TimePickerDialog>(std::move(act)); };
     bool opened = false;
     whenPickerShows([&](TimePickerDialog* picker) {
         opened = true;

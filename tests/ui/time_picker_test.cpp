@@ -7,6 +7,7 @@
 #include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/time_picker_dialog.h"
 #include "support/test_paths.h"
+#include "support/when_shown.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,18 +60,7 @@ void clickOn(QWidget* widget, QPointF at)
 // Runs `act` on the picker once it shows, while whoever opened it waits in its own loop.
 void whenPickerShows(const std::function<void(TimePickerDialog*)>& act)
 {
-    auto* look = new QTimer(qApp);
-    look->setInterval(5);
-    QObject::connect(look, &QTimer::timeout, [look, act] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* picker = qobject_cast<TimePickerDialog*>(w); picker && picker->isVisible()) {
-                look->stop();
-                look->deleteLater();
-                act(picker);
-                return;
-            }
-    });
-    look->start();
+    tarvo::test::whenShown<TimePickerDialog>(act);
 }
 
 TEST_F(TimePickerTest, AClickOnAnHourThenOnAMinuteOfTheFacePicksThem)
