@@ -141,8 +141,8 @@ TEST_F(AudioScreenTest, AScreenClosedWhileItFadesKeepsItsPlayerFromTheMiniPlayer
 }
 
 // The artwork is the song's thumbnail covering its square; a thumbnail that cannot be read, like a
-// song without any, shows the default artwork's equaliser mark.
-TEST_F(AudioScreenTest, TheArtworkIsTheThumbnailOrTheDefaultArtworksMark)
+// song without any, shows the program's default artwork covering the square in rounded corners.
+TEST_F(AudioScreenTest, TheArtworkIsTheThumbnailOrTheDefaultArtwork)
 {
     struct Case {
         const char* name;
@@ -166,6 +166,22 @@ TEST_F(AudioScreenTest, TheArtworkIsTheThumbnailOrTheDefaultArtworksMark)
             return mark && mark->isVisibleTo(screen.get());
         };
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown() != c.image; }, 5000)) << c.name;
+        if (!c.image) {
+            const QImage asset(QStringLiteral(":/assets/images/audio_default_artwork.png"));
+            ASSERT_FALSE(asset.isNull()) << "the default artwork ships with the program";
+            auto* mark = child<QLabel>(*screen, "audio_player_default_wave_artwork");
+            EXPECT_TRUE(mark->pixmap().isNull()) << "the equaliser mark stands in only when the artwork cannot be loaded";
+            const QImage drawn = mark->grab().toImage().scaled(side, side);
+            const QImage expected = asset.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const auto near = [](QColor a, QColor b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+            };
+            for (const QPointF at : {QPointF(0.5, 0.5), QPointF(0.2, 0.15), QPointF(0.8, 0.9), QPointF(0.1, 0.5)}) {
+                const QPoint p(int(at.x() * (side - 1)), int(at.y() * (side - 1)));
+                EXPECT_TRUE(near(drawn.pixelColor(p), expected.pixelColor(p))) << c.name << " at " << p.x() << "," << p.y();
+            }
+            EXPECT_FALSE(near(drawn.pixelColor(0, 0), expected.pixelColor(0, 0))) << "the corners are rounded off";
+        }
         if (c.image) {
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
