@@ -245,6 +245,28 @@ TEST_F(AudioScreenTest, TheArtworkFollowsTheWindowAndAShortBodyScrolls)
     Localization::instance().load(QStringLiteral("en"));
 }
 
+// The main row's digits seek to tenths of the held duration; a digit key that typed no digit,
+// and the keypad's digits, leave the position where it is.
+TEST_F(AudioScreenTest, DigitKeysOfTheMainRowSeekToTenthsOfTheTrack)
+{
+    auto screen = open(song(81));
+    auto& position = container.read(playerPositionProvider);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        qint64 expectedMs;
+    };
+    for (const Case& c : {Case{Qt::Key_5, Qt::NoModifier, "5", 90000}, Case{Qt::Key_0, Qt::NoModifier, "0", 0},
+                          Case{Qt::Key_5, Qt::ShiftModifier, "%", 7000}, Case{Qt::Key_5, Qt::KeypadModifier, "5", 7000},
+                          Case{Qt::Key_9, Qt::NoModifier, "9", 162000}}) {
+        container.read(playerDurationProvider).set(180s);
+        position.set(7s);
+        screen->handleKey(c.key, c.modifiers, QString::fromLatin1(c.text));
+        EXPECT_EQ(position.value().count(), c.expectedMs) << c.text << " " << int(c.modifiers);
+    }
+}
+
 TEST_F(AudioScreenTest, TheSpeedBadgeShowsOnlyOffNormalSpeed)
 {
     auto screen = open(song(82));

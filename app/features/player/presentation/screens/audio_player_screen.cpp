@@ -779,7 +779,8 @@ bool AudioPlayerScreen::handleKey(int key, Qt::KeyboardModifiers modifiers, cons
         return true;
     default: break;
     }
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+    // Only the main row's digits seek; the keypad's do nothing here.
+    if (key >= Qt::Key_0 && key <= Qt::Key_9 && !(modifiers & Qt::KeypadModifier)) {
         seekToTenth(text);
         return true;
     }
