@@ -1,6 +1,7 @@
 // The audio screen over a real song: the hand-off of its player to the mini player, the speed
 // badge, the queue's buttons, the chapter menu and the buffering bar.
 #include "core/l10n/localization.h"
+#include "core/navigation/full_page_navigator.h"
 #include "core/providers/provider_container.h"
 #include "core/services/player_manager.h"
 #include "core/theme/app_theme.h"
@@ -10,6 +11,7 @@
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/providers/player_state_notifiers.h"
 #include "features/player/presentation/screens/audio_player_screen.h"
+#include "features/player/presentation/screens/player_screens_impl.h"
 #include "support/await.h"
 #include "support/player_screen_fixture.h"
 #include "support/test_paths.h"
@@ -314,6 +316,50 @@ TEST_F(AudioScreenTest, TheQueueButtonsFollowThePlayQueue)
     EXPECT_NE(queue.state().repeatMode, QueueRepeatMode::off);
     EXPECT_TRUE(repeat->property("active").toBool());
     EXPECT_TRUE(previous->isVisible()) << "a repeating queue steps back from its first item";
+}
+
+// A next item that is neither audio nor video stops the song and leaves its screen open; an audio
+// item after it replaces the screen with its own.
+TEST_F(AudioScreenTest, ANextItemThatIsNotMediaStopsThePlayerAndKeepsTheScreen)
+{
+    QWidget window;
+    window.resize(800, 700);
+    FullPageNavigator& pages = container.read(fullPageNavigatorProvider);
+    QObject::connect(&pages, &FullPageNavigator::pushRequested, &window, [&window](QWidget* page) {
+        page->setParent(&window);
+        page->setGeometry(window.rect());
+        page->show();
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const DownloadEntity first = song(96);
+    DownloadEntity notes = song(97, QStringLiteral("Notes.txt"));
+    const DownloadEntity third = song(98, QStringLiteral("Third.mp3"));
+    container.read(playbackQueueProvider).setQueue({first, notes, third}, 0);
+    PlayerScreensImpl screens(container);
+    QList<QPointer<AudioPlayerScreen>> opened;
+    QObject::connect(&screens, &PlayerScreensImpl::pageOpened, &window,
+                     [&opened](QWidget* page) { opened << qobject_cast<AudioPlayerScreen*>(page); });
+    PlayerScreenLaunch launch;
+    launch.download = first;
+    launch.autoPlay = true;
+    QCoro::Task<std::optional<PlayerHandoffResult>> listening = screens.openAudioPlayerScreen(launch);
+    Q_UNUSED(listening);
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.first() && opened.first()->isLoaded() && opened.first()->player()->playing(); }, 20000));
+
+    opened.first()->skipNext();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.first() && !opened.first()->player()->playing(); }, 10000)) << "the song stops";
+    ASSERT_EQ(opened.size(), 1) << "no screen opens for the notes";
+    ASSERT_TRUE(opened.first());
+    EXPECT_TRUE(opened.first()->isVisible()) << "the stopped player stays on screen";
+    EXPECT_EQ(container.read(playbackQueueProvider).state().currentIndex, 1);
+
+    opened.first()->skipNext();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2 && opened.last() && opened.last()->isLoaded(); }, 20000));
+    EXPECT_EQ(opened.last()->download().id, third.id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.first() || !opened.first()->isVisible(); }, 20000)) << "and takes the first one's place";
 }
 
 TEST_F(AudioScreenTest, TheSecondaryControlsWrapUnder420)
