@@ -1,6 +1,7 @@
 // The audio screen over a real song: the hand-off of its player to the mini player, the speed
 // badge, the queue's buttons, the chapter menu and the buffering bar.
 #include "core/l10n/localization.h"
+#include "core/navigation/full_page_navigator.h"
 #include "core/providers/provider_container.h"
 #include "core/services/player_manager.h"
 #include "core/theme/app_theme.h"
@@ -10,6 +11,7 @@
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/providers/player_state_notifiers.h"
 #include "features/player/presentation/screens/audio_player_screen.h"
+#include "features/player/presentation/screens/player_screens_impl.h"
 #include "support/await.h"
 #include "support/player_screen_fixture.h"
 #include "support/test_paths.h"
@@ -141,8 +143,8 @@ TEST_F(AudioScreenTest, AScreenClosedWhileItFadesKeepsItsPlayerFromTheMiniPlayer
 }
 
 // The artwork is the song's thumbnail covering its square; a thumbnail that cannot be read, like a
-// song without any, shows the default artwork's equaliser mark.
-TEST_F(AudioScreenTest, TheArtworkIsTheThumbnailOrTheDefaultArtworksMark)
+// song without any, shows the program's default artwork covering the square in rounded corners.
+TEST_F(AudioScreenTest, TheArtworkIsTheThumbnailOrTheDefaultArtwork)
 {
     struct Case {
         const char* name;
@@ -166,6 +168,22 @@ TEST_F(AudioScreenTest, TheArtworkIsTheThumbnailOrTheDefaultArtworksMark)
             return mark && mark->isVisibleTo(screen.get());
         };
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown() != c.image; }, 5000)) << c.name;
+        if (!c.image) {
+            const QImage asset(QStringLiteral(":/assets/images/audio_default_artwork.png"));
+            ASSERT_FALSE(asset.isNull()) << "the default artwork ships with the program";
+            auto* mark = child<QLabel>(*screen, "audio_player_default_wave_artwork");
+            EXPECT_TRUE(mark->pixmap().isNull()) << "the equaliser mark stands in only when the artwork cannot be loaded";
+            const QImage drawn = mark->grab().toImage().scaled(side, side);
+            const QImage expected = asset.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const auto near = [](QColor a, QColor b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+            };
+            for (const QPointF at : {QPointF(0.5, 0.5), QPointF(0.2, 0.15), QPointF(0.8, 0.9), QPointF(0.1, 0.5)}) {
+                const QPoint p(int(at.x() * (side - 1)), int(at.y() * (side - 1)));
+                EXPECT_TRUE(near(drawn.pixelColor(p), expected.pixelColor(p))) << c.name << " at " << p.x() << "," << p.y();
+            }
+            EXPECT_FALSE(near(drawn.pixelColor(0, 0), expected.pixelColor(0, 0))) << "the corners are rounded off";
+        }
         if (c.image) {
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
@@ -229,6 +247,28 @@ TEST_F(AudioScreenTest, TheArtworkFollowsTheWindowAndAShortBodyScrolls)
     Localization::instance().load(QStringLiteral("en"));
 }
 
+// The main row's digits seek to tenths of the held duration; a digit key that typed no digit,
+// and the keypad's digits, leave the position where it is.
+TEST_F(AudioScreenTest, DigitKeysOfTheMainRowSeekToTenthsOfTheTrack)
+{
+    auto screen = open(song(81));
+    auto& position = container.read(playerPositionProvider);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        qint64 expectedMs;
+    };
+    for (const Case& c : {Case{Qt::Key_5, Qt::NoModifier, "5", 90000}, Case{Qt::Key_0, Qt::NoModifier, "0", 0},
+                          Case{Qt::Key_5, Qt::ShiftModifier, "%", 7000}, Case{Qt::Key_5, Qt::KeypadModifier, "5", 7000},
+                          Case{Qt::Key_9, Qt::NoModifier, "9", 162000}}) {
+        container.read(playerDurationProvider).set(180s);
+        position.set(7s);
+        screen->handleKey(c.key, c.modifiers, QString::fromLatin1(c.text));
+        EXPECT_EQ(position.value().count(), c.expectedMs) << c.text << " " << int(c.modifiers);
+    }
+}
+
 TEST_F(AudioScreenTest, TheSpeedBadgeShowsOnlyOffNormalSpeed)
 {
     auto screen = open(song(82));
@@ -276,6 +316,50 @@ TEST_F(AudioScreenTest, TheQueueButtonsFollowThePlayQueue)
     EXPECT_NE(queue.state().repeatMode, QueueRepeatMode::off);
     EXPECT_TRUE(repeat->property("active").toBool());
     EXPECT_TRUE(previous->isVisible()) << "a repeating queue steps back from its first item";
+}
+
+// A next item that is neither audio nor video stops the song and leaves its screen open; an audio
+// item after it replaces the screen with its own.
+TEST_F(AudioScreenTest, ANextItemThatIsNotMediaStopsThePlayerAndKeepsTheScreen)
+{
+    QWidget window;
+    window.resize(800, 700);
+    FullPageNavigator& pages = container.read(fullPageNavigatorProvider);
+    QObject::connect(&pages, &FullPageNavigator::pushRequested, &window, [&window](QWidget* page) {
+        page->setParent(&window);
+        page->setGeometry(window.rect());
+        page->show();
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const DownloadEntity first = song(96);
+    DownloadEntity notes = song(97, QStringLiteral("Notes.txt"));
+    const DownloadEntity third = song(98, QStringLiteral("Third.mp3"));
+    container.read(playbackQueueProvider).setQueue({first, notes, third}, 0);
+    PlayerScreensImpl screens(container);
+    QList<QPointer<AudioPlayerScreen>> opened;
+    QObject::connect(&screens, &PlayerScreensImpl::pageOpened, &window,
+                     [&opened](QWidget* page) { opened << qobject_cast<AudioPlayerScreen*>(page); });
+    PlayerScreenLaunch launch;
+    launch.download = first;
+    launch.autoPlay = true;
+    QCoro::Task<std::optional<PlayerHandoffResult>> listening = screens.openAudioPlayerScreen(launch);
+    Q_UNUSED(listening);
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.first() && opened.first()->isLoaded() && opened.first()->player()->playing(); }, 20000));
+
+    opened.first()->skipNext();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.first() && !opened.first()->player()->playing(); }, 10000)) << "the song stops";
+    ASSERT_EQ(opened.size(), 1) << "no screen opens for the notes";
+    ASSERT_TRUE(opened.first());
+    EXPECT_TRUE(opened.first()->isVisible()) << "the stopped player stays on screen";
+    EXPECT_EQ(container.read(playbackQueueProvider).state().currentIndex, 1);
+
+    opened.first()->skipNext();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2 && opened.last() && opened.last()->isLoaded(); }, 20000));
+    EXPECT_EQ(opened.last()->download().id, third.id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.first() || !opened.first()->isVisible(); }, 20000)) << "and takes the first one's place";
 }
 
 TEST_F(AudioScreenTest, TheSecondaryControlsWrapUnder420)

@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -202,6 +204,38 @@ TEST_F(SubtitleLookTest, ThePreviewSpacesItsLinesAsTheSubtitlesAre)
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
+}
+
+// While nothing scrolls, the appearance dialog's content spans its whole view: no strip is kept
+// empty for a scroll bar, neither on the right nor, right to left, on the left.
+TEST_F(SubtitleLookTest, TheAppearanceDialogsContentSpansItsViewWhileNothingScrolls)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(direction);
+        SubtitleAppearanceDialog dialog(container);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* scroll = dialog.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        QWidget* body = scroll->widget();
+        ASSERT_FALSE(scroll->verticalScrollBar()->isVisible()) << "the dialog opens tall enough for its content";
+        EXPECT_EQ(body->geometry(), QRect(QPoint(0, 0), QSize(scroll->viewport()->width(), body->height()))) << direction;
+        EXPECT_GE(body->width(), 400) << direction;
+
+        // Squeezed as on a short screen, the dialog scrolls, and its content stands beside the
+        // bar, still uncut.
+        scroll->setMinimumHeight(1);
+        dialog.layout()->activate();
+        dialog.resize(dialog.width(), 240);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->isVisible(); }, 5000)) << direction;
+        EXPECT_EQ(body->width(), scroll->viewport()->width()) << direction;
+        EXPECT_GE(body->width(), 400) << direction;
+        const QRect bar(scroll->verticalScrollBar()->mapTo(scroll, QPoint(0, 0)), scroll->verticalScrollBar()->size());
+        const QRect view(scroll->viewport()->mapTo(scroll, QPoint(0, 0)), scroll->viewport()->size());
+        EXPECT_FALSE(bar.intersects(view)) << direction;
+        EXPECT_EQ(bar.left() < view.left(), direction == Qt::RightToLeft) << "right to left, the bar stands on the left";
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(SubtitleLookTest, TheDelayStaysWithinFiveSecondsAndShowsInTheMenuBadge)

@@ -31,6 +31,8 @@
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -177,6 +179,43 @@ int artworkMarkSize(double artSize)
     return std::clamp(int(std::lround(artSize * 0.3)), 48, 96);
 }
 
+// The default artwork shipped with the program, read once; null when it cannot be loaded.
+const QImage& audioDefaultArtworkImage()
+{
+    static const QImage image(QStringLiteral(":/assets/images/audio_default_artwork.png"));
+    return image;
+}
+
+// The default artwork covering its square in rounded corners; without the image, a plain surface
+// with the equaliser mark the screen sets on it.
+class AudioDefaultArtwork : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QImage& image = audioDefaultArtworkImage();
+        if (image.isNull()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(rect()), 16, 16);
+        painter.setClipPath(corners);
+        // Cover: the image's middle at the square's aspect, scaled to fill it.
+        const QSizeF target = QSizeF(size());
+        QSizeF source = QSizeF(image.size());
+        if (target.width() > 0 && target.height() > 0)
+            source = target.scaled(source, Qt::KeepAspectRatio);
+        const QRectF from((image.width() - source.width()) / 2, (image.height() - source.height()) / 2, source.width(), source.height());
+        painter.drawImage(QRectF(rect()), image, from);
+    }
+};
+
 // A press on a slider's track puts the handle there, as a drag to that point would (the toolkit
 // would step it by a page instead); the same press then drags the handle on from there. The wheel
 // scrolls the body the slider stands in rather than moving the slider.
@@ -269,14 +308,16 @@ void AudioPlayerScreen::build()
     body->setSpacing(0);
     body->addStretch(1);
     // The artwork: the thumbnail covering the square, then the record's remote one, then the
-    // default artwork, an equaliser mark on a plain surface. Its square follows the viewport.
+    // default artwork, or an equaliser mark on a plain surface when that cannot be loaded. Its
+    // square follows the viewport.
     constexpr int kArtSize = 360;
     const AppThemeData theme = AppTheme::installed();
     const auto defaultArtwork = [this, &theme](QWidget* parent) {
-        auto* plain = new QLabel(parent);
+        auto* plain = new AudioDefaultArtwork(parent);
         plain->setObjectName(QStringLiteral("audio_player_default_wave_artwork"));
         plain->setAlignment(Qt::AlignCenter);
-        plain->setStyleSheet(QStringLiteral("background:%1;border-radius:16px;").arg(QColor::fromRgba(theme.scheme.primaryContainer).name()));
+        if (audioDefaultArtworkImage().isNull())
+            plain->setStyleSheet(QStringLiteral("background:%1;border-radius:16px;").arg(QColor::fromRgba(theme.scheme.primaryContainer).name()));
         m_defaultArt = plain;
         return plain;
     };
@@ -501,7 +542,7 @@ void AudioPlayerScreen::applyViewportMetrics()
     const int art = int(std::lround(m.artSize));
     if (m_art->width() != art)
         m_art->setFixedSize(art, art);
-    if (m_defaultArt) {
+    if (m_defaultArt && audioDefaultArtworkImage().isNull()) {
         const int mark = artworkMarkSize(m.artSize);
         if (m_defaultArt->pixmap().width() != mark)
             m_defaultArt->setPixmap(AppIcon::icon(QStringLiteral("equalizer"), QColor::fromRgba(AppTheme::installed().scheme.onPrimaryContainer), mark)
@@ -738,7 +779,8 @@ bool AudioPlayerScreen::handleKey(int key, Qt::KeyboardModifiers modifiers, cons
         return true;
     default: break;
     }
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+    // Only the main row's digits seek; the keypad's do nothing here.
+    if (key >= Qt::Key_0 && key <= Qt::Key_9 && !(modifiers & Qt::KeypadModifier)) {
         seekToTenth(text);
         return true;
     }

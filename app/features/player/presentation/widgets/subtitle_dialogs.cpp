@@ -95,7 +95,9 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
-    body->setFixedWidth(400);
+    // At least 400 wide, and as wide as the view: the room kept for a scroll bar belongs to the
+    // content while no scroll bar shows, on either side of a right-to-left dialog as well.
+    body->setMinimumWidth(400);
     auto* column = new QVBoxLayout(body);
 
     // The sample sits at the bottom of a dark box, on its own background, as a subtitle does on
@@ -204,7 +206,7 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
     // The dialog opens wide enough for its 400 wide content and, up to a height, tall enough for
     // all of it; only a shorter screen scrolls it, and never sideways.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(body->width() + scroll->verticalScrollBar()->sizeHint().width());
+    scroll->setMinimumWidth(body->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width());
     scroll->setMinimumHeight(std::min(body->sizeHint().height(), 560));
     outer->addWidget(scroll, 1);
 
