@@ -196,9 +196,8 @@ void DownloadManagerPanel::buildToolbarControls()
                 AppSnackBar::info(self, l10n(QStringLiteral("home.resumedAll")));
         });
     });
-    m_batchActions = toolButton(QStringLiteral("download_batch_actions"), QStringLiteral("delete_sweep"), QString(), controlHeight, m_controls);
-    m_batchActions->setToolTip(l10n(QStringLiteral("home.batchActions")));
-    m_batchActions->setAccessibleName(l10n(QStringLiteral("home.batchActions")));
+    m_batchActions = new ToolbarIconButton(QStringLiteral("delete_sweep"), l10n(QStringLiteral("home.batchActions")), ink, m_brand, m_controls);
+    m_batchActions->setObjectName(QStringLiteral("download_batch_actions"));
     connect(m_batchActions, &QToolButton::pressed, this, [this] {
         QMenu* menu = buildBatchActionsMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -209,9 +208,8 @@ void DownloadManagerPanel::buildToolbarControls()
         if (m_ports.setViewMode)
             m_ports.setViewMode(mode);
     });
-    m_overflow = toolButton(QStringLiteral("download_history_overflow"), QStringLiteral("more_vert"), QString(), controlHeight, m_controls);
-    m_overflow->setToolTip(l10n(QStringLiteral("common.more")));
-    m_overflow->setAccessibleName(l10n(QStringLiteral("common.more")));
+    m_overflow = new ToolbarIconButton(QStringLiteral("more_vert"), l10n(QStringLiteral("common.more")), ink, m_brand, m_controls);
+    m_overflow->setObjectName(QStringLiteral("download_history_overflow"));
     connect(m_overflow, &QToolButton::pressed, this, [this] {
         QMenu* menu = buildHistoryOverflowMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
