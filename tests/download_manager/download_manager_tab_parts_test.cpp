@@ -258,6 +258,10 @@ TEST(DownloadManagerTabParts, TheIconButtonsActiveLookIsPelkinsAlone)
             if (dark && brand == Brand::pelkin) {
                 button.setActive(false);
                 EXPECT_EQ(button.hoverColour().rgba(), 0xFF132844u);
+                QWidget host;
+                host.setPalette(QApplication::palette());
+                DownloadManagerTabButton tab(QStringLiteral("All"), 0, false, brand, &host);
+                EXPECT_EQ(tab.hoverColour().rgba(), 0xFF132844u) << "a pelkin tab hovers in its own dark colour";
             }
         }
     }

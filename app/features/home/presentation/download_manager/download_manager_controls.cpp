@@ -555,6 +555,8 @@ DownloadManagerTabButton::DownloadManagerTabButton(const QString& label, int cou
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    // The hover ground repaints as the pointer comes and goes.
+    setAttribute(Qt::WA_Hover);
     m_underlineChange->setEasingCurve(dmcEaseOut());
     connect(m_underlineChange, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_underline = v.toDouble();
@@ -693,6 +695,17 @@ QSize DownloadManagerTabButton::sizeHint() const
     return QSize(w, std::max(minHeight, 2 + labelLineHeight() + 4 + 2 + 3));
 }
 
+QColor DownloadManagerTabButton::hoverColour() const
+{
+    const Brightness b = brightnessOf(this);
+    const std::optional<QRgb> own = BrandColors::forBrand(m_brand).homeDarkHoverBg;
+    if (b == Brightness::dark && own)
+        return QColor::fromRgba(*own);
+    QColor ink = QColor::fromRgba(AppColors::colorScheme(b, false).onSurface);
+    ink.setAlphaF(0.04f);
+    return ink;
+}
+
 void DownloadManagerTabButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -703,6 +716,11 @@ void DownloadManagerTabButton::paintEvent(QPaintEvent*)
     if (m_selected)
         labelColour = brandLook(m_brand).home.selectedTabInPrimary ? QColor::fromRgba(scheme.primary)
                                                : QColor::fromRgba(b == Brightness::dark ? AppColors::darkLightText() : scheme.onSurface);
+    if (underMouse()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(hoverColour());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+    }
     const Parts shown = parts();
     p.setFont(labelFont());
     p.setPen(labelColour);
@@ -955,6 +973,7 @@ ToolbarTextButton::ToolbarTextButton(const QString& iconName, const QString& lab
 {
     setText(label);
     setAccessibleName(label);
+    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(toolbarControlHeight(brand));
@@ -1070,6 +1089,7 @@ ToolbarIconButton::ToolbarIconButton(const QString& iconName, const QString& too
     setToolTip(tooltip);
     if (!tooltip.isEmpty())
         setAccessibleName(tooltip);
+    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     const int side = toolbarControlHeight(brand);
     setFixedSize(side, side);
@@ -1207,6 +1227,7 @@ void ToolbarControlSurface::focusOutEvent(QFocusEvent* event)
 
 ToolbarControlSurface::ToolbarControlSurface(QWidget* parent) : QToolButton(parent)
 {
+    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -49,6 +49,9 @@ public:
     // The label's line: its size times 1.5 high, 4 above the underline.
     QRect labelRow() const;
     int labelLineHeight() const;
+    // The ground under the pointer: the brand's own dark control hover in the dark theme, else
+    // the toolkit's faint ink.
+    QColor hoverColour() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
