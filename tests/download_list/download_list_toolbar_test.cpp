@@ -137,6 +137,70 @@ TEST(DownloadListToolbar, ViewModeMenuReadsUnknownModesAsListAndReportsTheChoice
     delete options;
 }
 
+// The view modes open in a menu of 48-high rows, 180 to 280 wide, on the current mode; a label
+// longer than its room takes a second line and is cut with an ellipsis after it.
+TEST(DownloadListToolbar, ViewModeMenuRowsAreTallAndLabelsTakeTwoLinesAtMost)
+{
+    DownloadViewModeMenu trigger;
+    EXPECT_EQ(trigger.size(), QSize(40, 40));
+    trigger.setValue("compact");
+    QMenu* options = trigger.buildMenu();
+    options->popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
+    EXPECT_GE(options->width(), 180);
+    EXPECT_LE(options->width(), 280);
+    ASSERT_EQ(options->actions().size(), 3);
+    for (QAction* a : options->actions()) {
+        EXPECT_EQ(options->actionGeometry(a).height(), 48) << a->data().toString().toStdString();
+        EXPECT_EQ(a->property("shownLabelLines").toStringList(), QStringList{a->text()}) << "a short label keeps one line";
+    }
+    ASSERT_NE(options->activeAction(), nullptr);
+    EXPECT_EQ(options->activeAction()->data().toString(), "compact");
+    delete options;
+
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const QString two = QStringLiteral("Compact density rows for long lists");
+    const int room = metrics.horizontalAdvance(QStringLiteral("Compact density rows")) + 2;
+    EXPECT_EQ(DownloadViewModeMenu::entryLabelLines(two, font, room), (QStringList{"Compact density rows", "for long lists"}));
+    const QStringList cut =
+        DownloadViewModeMenu::entryLabelLines(QStringLiteral("Compact density rows for very long lists of downloads"), font, room);
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_EQ(cut[0], "Compact density rows");
+    EXPECT_TRUE(cut[1].endsWith(QChar(0x2026))) << cut[1].toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(cut[1]), room);
+}
+
+// The view-mode menu open on the current mode, light, dark and in Arabic, in the build folder
+// (screenshots/download_list).
+TEST(DownloadListToolbar, ViewModeMenuScreenshots)
+{
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/download_list");
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        bool dark;
+        const char* language;
+    } looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(look.language)));
+        DownloadViewModeMenu trigger;
+        trigger.setValue("grid");
+        QMenu* options = trigger.buildMenu();
+        options->popup(QPoint(100, 100));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
+        QApplication::processEvents();
+        EXPECT_TRUE(options->grab().save(folder + QStringLiteral("/view-mode-menu-%1.png").arg(look.name)));
+        delete options;
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 class SearchTest : public ::testing::Test {
 protected:
     SearchTest() : search(320, 38, &window)

@@ -1,11 +1,21 @@
 // A home tab's count sits beside its label, after it in the reading direction, in every brand and
 // in both directions, also when the tab is narrower than it asks to be (its label is then shortened).
 #include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
 #include "features/home/presentation/download_manager/download_manager_controls.h"
+#include "features/home/presentation/list/download_list_style.h"
+#include "support/test_paths.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <QWidget>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -146,4 +156,205 @@ TEST(DownloadManagerTabParts, TheSelectAllBoxFadesWhenItCanSelectAndBordersOnlyT
         EXPECT_TRUE(select->focusHighlight());
     }
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+}
+
+namespace {
+
+int toolbarPartsAlphaPercent(const QColor& c) { return int(std::lround(c.alphaF() * 100)); }
+
+} // namespace
+
+// The text button takes its tint faintly as fill and border (stronger in the dark), its label
+// semi-bold at the brand's size in the tint (dark) or the ink (light), and is as high as the
+// toolbar's controls.
+TEST(DownloadManagerTabParts, TheTextButtonWearsItsTintAtTheBrandsSize)
+{
+    const QColor tint(0x20, 0x90, 0x40);
+    const struct {
+        Brand brand;
+        int labelSize;
+        int height;
+    } brands[] = {{Brand::tarvo, 14, 38}, {Brand::norpeqx, 14, 38}, {Brand::corvanta, 13, 36}, {Brand::pelkin, 16, 40}};
+    for (const bool dark : {false, true}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        for (const auto& c : brands) {
+            SCOPED_TRACE(testing::Message() << int(c.brand) << (dark ? " dark" : " light"));
+            ToolbarTextButton button(QStringLiteral("pause"), QStringLiteral("Pause all"), tint, c.brand);
+            EXPECT_EQ(button.height(), c.height);
+            EXPECT_EQ(button.labelFont().pixelSize(), c.labelSize);
+            EXPECT_EQ(button.labelFont().weight(), QFont::DemiBold);
+            EXPECT_EQ(button.fillColour().rgb(), tint.rgb());
+            EXPECT_EQ(toolbarPartsAlphaPercent(button.fillColour()), dark ? 16 : 9);
+            EXPECT_EQ(button.borderColour().rgb(), tint.rgb());
+            EXPECT_EQ(toolbarPartsAlphaPercent(button.borderColour()), dark ? 36 : 22);
+            EXPECT_EQ(button.borderWidth(), 1.0);
+            EXPECT_EQ(button.labelColour().rgb(), dark ? tint.rgb() : QColor::fromRgb(AppTheme::installed().scheme.onSurface).rgb());
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+}
+
+// Only the keyboard's focus turns the border to the focus colour at 1.5 pixels; Enter presses the
+// button as Space does; a label longer than the room is cut with an ellipsis.
+TEST(DownloadManagerTabParts, TheTextButtonBordersTheKeyboardsFocusAndPressesOnEnter)
+{
+    QWidget host;
+    auto* button = new ToolbarTextButton(QStringLiteral("add"), QStringLiteral("Add items to this playlist"), Qt::blue, Brand::tarvo, &host);
+    auto* other = new ToolbarTextButton(QStringLiteral("add"), QStringLiteral("Other"), Qt::blue, Brand::tarvo, &host);
+    other->move(0, 60);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    int pressed = 0;
+    QObject::connect(button, &QToolButton::clicked, [&] { ++pressed; });
+    button->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(button->focusHighlight());
+    EXPECT_EQ(button->borderWidth(), 1.0);
+    other->setFocus(Qt::MouseFocusReason);
+    button->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(button->focusHighlight());
+    EXPECT_EQ(button->borderWidth(), 1.5);
+    EXPECT_EQ(button->borderColour(), DownloadListStyle::focusColor(AppTheme::installed().brightness));
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(pressed, 1);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(pressed, 2);
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(button->focusHighlight());
+
+    button->resize(button->sizeHint());
+    EXPECT_EQ(button->shownLabel(), button->text());
+    button->resize(90, button->height());
+    EXPECT_TRUE(button->shownLabel().endsWith(QChar(0x2026))) << button->shownLabel().toStdString();
+}
+
+// The icon button is a square of the control height with an 18-pixel icon; being active changes
+// its look only in pelkin (the accent's container and border), the other brands draw it alike.
+TEST(DownloadManagerTabParts, TheIconButtonsActiveLookIsPelkinsAlone)
+{
+    for (const bool dark : {false, true}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const AppThemeData& theme = AppTheme::installed();
+        for (const Brand brand : {Brand::tarvo, Brand::norpeqx, Brand::corvanta, Brand::pelkin}) {
+            SCOPED_TRACE(testing::Message() << int(brand) << (dark ? " dark" : " light"));
+            ToolbarIconButton button(QStringLiteral("filter_list"), QStringLiteral("Filter"), Qt::black, brand);
+            const int side = toolbarControlHeight(brand);
+            EXPECT_EQ(button.size(), QSize(side, side));
+            EXPECT_EQ(button.iconSize(), QSize(18, 18));
+            EXPECT_EQ(button.toolTip(), QStringLiteral("Filter"));
+            const QColor restingFill = button.fillColour();
+            const QColor restingBorder = button.borderColour();
+            EXPECT_EQ(restingBorder, DownloadListStyle::interactiveOutline(theme.brightness));
+            const QRgb expectedFill = !dark ? 0xFFFFFFFF : brand == Brand::pelkin ? 0xFF050D1B : AppColors::homeDarkCardBg();
+            EXPECT_EQ(restingFill.rgba(), expectedFill);
+            button.setActive(true);
+            if (brand == Brand::pelkin) {
+                EXPECT_EQ(button.fillColour().rgb(), QColor::fromRgb(theme.scheme.primaryContainer).rgb());
+                EXPECT_EQ(button.borderColour().rgb(), QColor::fromRgb(theme.roles.accent).rgb());
+            } else {
+                EXPECT_EQ(button.fillColour(), restingFill);
+                EXPECT_EQ(button.borderColour(), restingBorder);
+            }
+            if (dark && brand == Brand::pelkin) {
+                button.setActive(false);
+                EXPECT_EQ(button.hoverColour().rgba(), 0xFF132844u);
+                QWidget host;
+                host.setPalette(QApplication::palette());
+                DownloadManagerTabButton tab(QStringLiteral("All"), 0, false, brand, &host);
+                EXPECT_EQ(tab.hoverColour().rgba(), 0xFF132844u) << "a pelkin tab hovers in its own dark colour";
+            }
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+}
+
+// The icon button's tooltip keeps its own half-second wait: the style's immediate tooltip event
+// shows nothing, the wait then shows it.
+TEST(DownloadManagerTabParts, TheIconButtonsTooltipWaitsHalfASecond)
+{
+    EXPECT_EQ(ToolbarIconButton::kTooltipDelay, std::chrono::milliseconds(500));
+    QWidget host;
+    host.resize(200, 100);
+    auto* button = new ToolbarIconButton(QStringLiteral("clear_all"), QStringLiteral("Clear all filters"), Qt::black, Brand::tarvo, &host);
+    button->move(40, 20);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QHelpEvent early(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+    EXPECT_TRUE(QApplication::sendEvent(button, &early));
+    EXPECT_FALSE(QToolTip::isVisible()) << "the style's own tooltip is held back";
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(button, &enter);
+    EXPECT_TRUE(button->tooltipPending());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    EXPECT_FALSE(button->tooltipPending()) << "a press withdraws the tooltip";
+}
+
+// The sort menu's face is 38 high and between 112 and 190 wide: a long label is cut with an
+// ellipsis at 190, a short one still takes 112.
+TEST(DownloadManagerTabParts, TheControlSurfaceKeepsBetween112And190)
+{
+    ToolbarControlSurface face;
+    face.setFace(QStringLiteral("south"), QStringLiteral("New"), Qt::black);
+    EXPECT_EQ(face.sizeHint(), QSize(112, 38));
+    face.resize(face.sizeHint());
+    EXPECT_EQ(face.shownLabel(), QStringLiteral("New"));
+    face.setFace(QStringLiteral("south"), QStringLiteral("Recently downloaded first, then by the longest duration"), Qt::black);
+    EXPECT_EQ(face.sizeHint(), QSize(190, 38));
+    face.resize(face.sizeHint());
+    EXPECT_EQ(face.width(), 190);
+    EXPECT_TRUE(face.shownLabel().endsWith(QChar(0x2026)));
+    EXPECT_EQ(face.labelFont().pixelSize(), 14);
+    EXPECT_EQ(face.labelFont().weight(), QFont::DemiBold);
+    EXPECT_EQ(face.borderColour(), DownloadListStyle::interactiveOutline(AppTheme::installed().brightness));
+}
+
+// The toolbar's text buttons, icon buttons and sort face, light, dark and in Arabic, in the build
+// folder (screenshots/download_manager).
+TEST(DownloadManagerTabParts, ToolbarControlsScreenshots)
+{
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/download_manager");
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        bool dark;
+        const char* language;
+    } looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(look.language)));
+        const Brightness b = AppTheme::installed().brightness;
+        QWidget window;
+        window.setAutoFillBackground(true);
+        const QString pauseLabel = l10n(QStringLiteral("home.pauseAll"));
+        const QString resumeLabel = l10n(QStringLiteral("home.resumeAll"));
+        int y = 12;
+        for (const Brand brand : {Brand::tarvo, Brand::pelkin}) {
+            auto* row = new QWidget(&window);
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(8);
+            auto* face = new ToolbarControlSurface(row);
+            face->setFace(QStringLiteral("south"), QStringLiteral("Newest"), window.palette().color(QPalette::WindowText));
+            layout->addWidget(face);
+            layout->addWidget(new ToolbarIconButton(QStringLiteral("filter_list"), QString(), window.palette().color(QPalette::WindowText), brand, row));
+            auto* active = new ToolbarIconButton(QStringLiteral("filter_list_off"), QString(), QColor::fromRgb(AppTheme::installed().roles.accent), brand, row);
+            active->setActive(true);
+            layout->addWidget(active);
+            layout->addWidget(new ToolbarTextButton(QStringLiteral("pause"), pauseLabel, QColor::fromRgba(AppColors::statusActive(b)), brand, row));
+            layout->addWidget(new ToolbarTextButton(QStringLiteral("play_arrow"), resumeLabel, QColor::fromRgba(AppColors::statusPaused(b)), brand, row));
+            row->setGeometry(12, y, 620, 44);
+            y += 56;
+        }
+        window.resize(644, y);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/toolbar-controls-%1.png").arg(look.name)));
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }

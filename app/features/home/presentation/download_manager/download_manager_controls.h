@@ -49,6 +49,9 @@ public:
     // The label's line: its size times 1.5 high, 4 above the underline.
     QRect labelRow() const;
     int labelLineHeight() const;
+    // The ground under the pointer: the brand's own dark control hover in the dark theme, else
+    // the toolkit's faint ink.
+    QColor hoverColour() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -237,6 +240,125 @@ private:
     double m_marked = 0.0;
     bool m_markPartial = false;
     QVariantAnimation* m_markEase = nullptr;
+};
+
+// An icon-and-label action of the toolbar (pause all, a new playlist, adding to a playlist): a
+// faint fill and border in its tint, the icon (17) in the tint, a 4-pixel gap and the semi-bold
+// label in the tint in the dark theme and in the ink in the light one, cut with an ellipsis when
+// short of room. The border turns to the focus colour at 1.5 pixels only while the keyboard holds
+// it; Enter presses it as Space does.
+class ToolbarTextButton : public QToolButton {
+    Q_OBJECT
+public:
+    ToolbarTextButton(const QString& iconName, const QString& label, const QColor& tint, Brand brand, QWidget* parent = nullptr);
+    void setTint(const QColor& tint);
+    QColor tint() const { return m_tint; }
+    bool focusHighlight() const { return m_focusHighlight; }
+    QFont labelFont() const;
+    // The fill, the border and its width, and the label's colour as drawn now.
+    QColor fillColour() const;
+    QColor borderColour() const;
+    double borderWidth() const { return m_focusHighlight ? 1.5 : 1.0; }
+    QColor labelColour() const;
+    // The label as drawn: shortened with an ellipsis when the button is too narrow.
+    QString shownLabel() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QRect labelBox() const;
+
+    QString m_iconName;
+    QColor m_tint;
+    Brand m_brand;
+    bool m_focusHighlight = false;
+};
+
+// An icon-only action of the toolbar (the filter toggle, clearing every filter, the overflow): a
+// square as high as the toolbar's controls with 6-pixel corners and a 1-pixel outline, the icon at
+// 18, its tooltip after 500 ms. Only pelkin draws it differently while active: the accent's
+// container fill and the accent's border.
+class ToolbarIconButton : public QToolButton {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kTooltipDelay{500};
+
+    ToolbarIconButton(const QString& iconName, const QString& tooltip, const QColor& iconColour, Brand brand, QWidget* parent = nullptr);
+    void setIconName(const QString& iconName);
+    void setIconColour(const QColor& colour);
+    QColor iconColour() const { return m_iconColour; }
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    QColor fillColour() const;
+    QColor borderColour() const;
+    QColor hoverColour() const;
+    // Whether the pointer's tooltip is on its wait.
+    bool tooltipPending() const { return m_tooltipWait.isActive(); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    bool focusHighlight() const { return m_focusHighlight; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void refreshIcon();
+
+    bool m_focusHighlight = false;
+
+    QString m_iconName;
+    QColor m_iconColour;
+    Brand m_brand;
+    bool m_active = false;
+    QTimer m_tooltipWait;
+};
+
+// The face of the sort menu's button: 38 high and 112 to 190 wide with 6-pixel corners, the card
+// colour and the outline; the option's icon (17), its semi-bold label taking the room left (cut
+// with an ellipsis) and the drop-down arrow (18), 4 pixels apart. Pressing it is the caller's.
+class ToolbarControlSurface : public QToolButton {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 38;
+    static constexpr int kMinWidth = 112;
+    static constexpr int kMaxWidth = 190;
+
+    explicit ToolbarControlSurface(QWidget* parent = nullptr);
+    void setFace(const QString& iconName, const QString& label, const QColor& colour);
+    QString label() const { return text(); }
+    QString iconName() const { return m_iconName; }
+    QColor colour() const { return m_colour; }
+    QFont labelFont() const;
+    QColor fillColour() const;
+    QColor borderColour() const;
+    // The label as drawn: shortened with an ellipsis once the face is at its widest.
+    QString shownLabel() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    bool focusHighlight() const { return m_focusHighlight; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QRect labelBox() const;
+
+    QString m_iconName;
+    QColor m_colour;
+    bool m_focusHighlight = false;
 };
 
 // The live region that tells screen readers how many results a search or filter left, once the

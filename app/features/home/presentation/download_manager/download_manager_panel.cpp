@@ -134,18 +134,18 @@ void DownloadManagerPanel::buildToolbarControls()
             m_ports.updateSearchQuery(text.trimmed());
     });
     m_search->field()->installEventFilter(this);
-    m_createPlaylist = toolButton(QStringLiteral("playlist_create"), QStringLiteral("add"), l10n(QStringLiteral("playlist.manage.createTitle")),
-                                  controlHeight, m_controls);
+    const QColor accent = QColor::fromRgb(AppTheme::installed().roles.accent);
+    const QColor ink = palette().color(QPalette::WindowText);
+    m_createPlaylist = new ToolbarTextButton(QStringLiteral("add"), l10n(QStringLiteral("playlist.manage.createTitle")), accent, m_brand, m_controls);
+    m_createPlaylist->setObjectName(QStringLiteral("playlist_create"));
     connect(m_createPlaylist, &QToolButton::clicked, this, [this] { QCoro::connect(createPlaylist(), this, [] {}); });
-    m_sort = toolButton(QStringLiteral("download_sort_menu"), QStringLiteral("south"), QString(), pelkin ? 40 : controlHeight, m_controls);
     if (pelkin) {
+        m_sort = toolButton(QStringLiteral("download_sort_menu"), QStringLiteral("south"), QString(), 40, m_controls);
         m_sort->setObjectName(QStringLiteral("pelkin-sort-icon-trigger"));
-        m_sort->setIcon(AppIcon::icon(QStringLiteral("swap_vert"), palette().color(QPalette::WindowText), 18));
+        m_sort->setIcon(AppIcon::icon(QStringLiteral("swap_vert"), ink, 18));
     } else {
-        m_sort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_sort->setFixedWidth(QWIDGETSIZE_MAX);
-        m_sort->setMinimumWidth(112);
-        m_sort->setMaximumWidth(190);
+        m_sort = new ToolbarControlSurface(m_controls);
+        m_sort->setObjectName(QStringLiteral("download_sort_menu"));
     }
     m_sort->setToolTip(l10n(QStringLiteral("downloads.sortBy")));
     connect(m_sort, &QToolButton::pressed, this, [this] {
@@ -157,7 +157,8 @@ void DownloadManagerPanel::buildToolbarControls()
         m_filterToggle = new DownloadFilterChip(l10n(QStringLiteral("downloadFilter.title")), controlHeight, m_controls);
         m_filterToggle->setObjectName(QStringLiteral("download_filter_toggle"));
     } else {
-        m_filterToggle = toolButton(QStringLiteral("download_filter_toggle"), QStringLiteral("filter_list"), QString(), controlHeight, m_controls);
+        m_filterToggle = new ToolbarIconButton(QStringLiteral("filter_list"), l10n(QStringLiteral("downloadFilter.title")), ink, m_brand, m_controls);
+        m_filterToggle->setObjectName(QStringLiteral("download_filter_toggle"));
     }
     m_filterToggle->setCheckable(true);
     connect(m_filterToggle, &QToolButton::clicked, this, [this] {
@@ -166,12 +167,14 @@ void DownloadManagerPanel::buildToolbarControls()
             m_ports.setWatchFilter(WatchFilter::all);
         setFilterPanelOpen(!m_filterOpen);
     });
-    m_clearAll = toolButton(QStringLiteral("download_filter_clear_all"), QStringLiteral("clear_all"), QString(), controlHeight, m_controls);
-    m_clearAll->setToolTip(l10n(QStringLiteral("downloadFilter.clearAll")));
-    m_clearAll->setAccessibleName(l10n(QStringLiteral("downloadFilter.clearAll")));
+    m_clearAll = new ToolbarIconButton(QStringLiteral("clear_all"), l10n(QStringLiteral("downloadFilter.clearAll")), ink, m_brand, m_controls);
+    m_clearAll->setObjectName(QStringLiteral("download_filter_clear_all"));
     connect(m_clearAll, &QToolButton::clicked, this, [this] { clearManagerFilters(m_view == DownloadManagerView::playlist); });
-    m_pauseAll = toolButton(QStringLiteral("download_pause_all"), QStringLiteral("pause"), l10n(QStringLiteral("home.pauseAll")),
-                            controlHeight, m_controls);
+    // Pausing everything reads in the colour of running work, resuming in that of paused work.
+    const Brightness brightness = AppTheme::installed().brightness;
+    m_pauseAll = new ToolbarTextButton(QStringLiteral("pause"), l10n(QStringLiteral("home.pauseAll")),
+                                       QColor::fromRgba(AppColors::statusActive(brightness)), m_brand, m_controls);
+    m_pauseAll->setObjectName(QStringLiteral("download_pause_all"));
     connect(m_pauseAll, &QToolButton::clicked, this, [this] {
         if (!m_ports.pauseAll)
             return;
@@ -181,8 +184,9 @@ void DownloadManagerPanel::buildToolbarControls()
                 AppSnackBar::info(self, l10n(QStringLiteral("home.pausedAll")));
         });
     });
-    m_resumeAll = toolButton(QStringLiteral("download_resume_all"), QStringLiteral("play_arrow"), l10n(QStringLiteral("home.resumeAll")),
-                             controlHeight, m_controls);
+    m_resumeAll = new ToolbarTextButton(QStringLiteral("play_arrow"), l10n(QStringLiteral("home.resumeAll")),
+                                        QColor::fromRgba(AppColors::statusPaused(brightness)), m_brand, m_controls);
+    m_resumeAll->setObjectName(QStringLiteral("download_resume_all"));
     connect(m_resumeAll, &QToolButton::clicked, this, [this] {
         if (!m_ports.resumeAll)
             return;
@@ -192,17 +196,8 @@ void DownloadManagerPanel::buildToolbarControls()
                 AppSnackBar::info(self, l10n(QStringLiteral("home.resumedAll")));
         });
     });
-    // Pausing everything reads in the colour of running work, resuming in that of paused work.
-    const Brightness brightness = AppTheme::installed().brightness;
-    const auto tintQueueAction = [](QToolButton* button, const QString& icon, QColor colour) {
-        button->setIcon(AppIcon::icon(icon, colour, 17));
-        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(colour.name()));
-    };
-    tintQueueAction(m_pauseAll, QStringLiteral("pause"), QColor::fromRgba(AppColors::statusActive(brightness)));
-    tintQueueAction(m_resumeAll, QStringLiteral("play_arrow"), QColor::fromRgba(AppColors::statusPaused(brightness)));
-    m_batchActions = toolButton(QStringLiteral("download_batch_actions"), QStringLiteral("delete_sweep"), QString(), controlHeight, m_controls);
-    m_batchActions->setToolTip(l10n(QStringLiteral("home.batchActions")));
-    m_batchActions->setAccessibleName(l10n(QStringLiteral("home.batchActions")));
+    m_batchActions = new ToolbarIconButton(QStringLiteral("delete_sweep"), l10n(QStringLiteral("home.batchActions")), ink, m_brand, m_controls);
+    m_batchActions->setObjectName(QStringLiteral("download_batch_actions"));
     connect(m_batchActions, &QToolButton::pressed, this, [this] {
         QMenu* menu = buildBatchActionsMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -213,9 +208,8 @@ void DownloadManagerPanel::buildToolbarControls()
         if (m_ports.setViewMode)
             m_ports.setViewMode(mode);
     });
-    m_overflow = toolButton(QStringLiteral("download_history_overflow"), QStringLiteral("more_vert"), QString(), controlHeight, m_controls);
-    m_overflow->setToolTip(l10n(QStringLiteral("common.more")));
-    m_overflow->setAccessibleName(l10n(QStringLiteral("common.more")));
+    m_overflow = new ToolbarIconButton(QStringLiteral("more_vert"), l10n(QStringLiteral("common.more")), ink, m_brand, m_controls);
+    m_overflow->setObjectName(QStringLiteral("download_history_overflow"));
     connect(m_overflow, &QToolButton::pressed, this, [this] {
         QMenu* menu = buildHistoryOverflowMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -316,8 +310,9 @@ void DownloadManagerPanel::buildPlaylistHeader(QVBoxLayout* column)
     auto* actionRow = new QHBoxLayout(m_playlistActions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(8);
-    m_addItems = toolButton(QStringLiteral("playlist_add_items"), QStringLiteral("playlist_add"), l10n(QStringLiteral("playlist.manage.addItemsButton")),
-                            38, m_playlistActions);
+    m_addItems = new ToolbarTextButton(QStringLiteral("playlist_add"), l10n(QStringLiteral("playlist.manage.addItemsButton")),
+                                       QColor::fromRgb(AppTheme::installed().roles.accent), m_brand, m_playlistActions);
+    m_addItems->setObjectName(QStringLiteral("playlist_add_items"));
     connect(m_addItems, &QToolButton::clicked, this, [this] {
         if (m_region.openPlaylist)
             QCoro::connect(addDownloadsToPlaylist(*m_region.openPlaylist), this, [] {});
@@ -611,23 +606,20 @@ void DownloadManagerPanel::rebuildControls()
         field->setText(f.searchQuery);
     }
     const SortOption shown = shownSortOption(f.sortOption);
-    if (!pelkin) {
-        m_sort->setIcon(AppIcon::icon(sortOptionIcon(shown), palette().color(QPalette::WindowText), 17));
-        m_sort->setIconSize(QSize(17, 17));
-        m_sort->setText(sortShortLabel(displayName(shown)));
-    }
+    if (auto* face = qobject_cast<ToolbarControlSurface*>(m_sort))
+        face->setFace(sortOptionIcon(shown), sortShortLabel(displayName(shown)), palette().color(QPalette::WindowText));
     const int count = activeFilterCount(f, m_layout);
     m_filterToggle->setChecked(count > 0 || m_filterOpen);
     m_filterToggle->setToolTip(l10n(m_filterOpen ? QStringLiteral("common.close") : QStringLiteral("downloadFilter.title")));
     const QString title = l10n(QStringLiteral("downloadFilter.title"));
     if (auto* chip = qobject_cast<DownloadFilterChip*>(m_filterToggle))
         chip->setChipState(count, m_filterOpen);
-    else
+    else if (auto* toggle = qobject_cast<ToolbarIconButton*>(m_filterToggle)) {
         // Highlighted in the accent while filters are active or the panel is open.
-        m_filterToggle->setIcon(AppIcon::icon(m_filterOpen ? QStringLiteral("filter_list_off") : QStringLiteral("filter_list"),
-                                              count > 0 || m_filterOpen ? QColor::fromRgb(AppTheme::installed().roles.accent)
-                                                                        : palette().color(QPalette::WindowText),
-                                              18));
+        toggle->setIconName(m_filterOpen ? QStringLiteral("filter_list_off") : QStringLiteral("filter_list"));
+        toggle->setIconColour(count > 0 || m_filterOpen ? QColor::fromRgb(AppTheme::installed().roles.accent) : palette().color(QPalette::WindowText));
+        toggle->setActive(count > 0 || m_filterOpen);
+    }
     m_filterToggle->setProperty("badge", count > 0 && !m_filterOpen ? QString::number(count) : QString());
     m_filterToggle->setAccessibleName(title);
 

@@ -21,6 +21,8 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionMenuItem>
+#include <QTextLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -358,14 +360,116 @@ void DownloadViewModeMenu::setValue(const QString& mode)
     setAccessibleName(label);
 }
 
+namespace {
+
+// The view modes' menu: rows 48 high with the mode's icon, its label on at most two lines (cut
+// with an ellipsis after them) and a check mark after the current one; the style draws only the
+// rows' ground, as its own menu items keep to one line.
+class DltViewModeOptions : public QMenu {
+public:
+    static constexpr int kRowHeight = 48;
+    static constexpr int kIconSize = 20;
+    static constexpr int kMarkSize = 18;
+    static constexpr int kLead = 12;
+    static constexpr int kIconGap = 12;
+    static constexpr int kTrail = 14;
+    static constexpr int kMarkGap = 8;
+    static constexpr int kMinWidth = 180;
+    static constexpr int kMaxWidth = 280;
+
+    DltViewModeOptions(QColor mark, QWidget* parent) : QMenu(parent), m_mark(std::move(mark))
+    {
+        setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; max-height: %1px; padding: 0; }").arg(kRowHeight));
+        setMaximumWidth(kMaxWidth);
+    }
+
+    static int labelRoom(int menuWidth) { return menuWidth - kLead - kIconSize - kIconGap - kMarkGap - kMarkSize - kTrail; }
+
+    // Fixes the width from the labels once every entry is in and breaks each label to it.
+    void settle()
+    {
+        ensurePolished();
+        const QFontMetrics metrics(font());
+        int widest = 0;
+        for (const QAction* action : actions())
+            widest = std::max(widest, metrics.horizontalAdvance(action->text()) + 1);
+        const int width = std::clamp(widest + kLead + kIconSize + kIconGap + kMarkGap + kMarkSize + kTrail, kMinWidth, kMaxWidth);
+        setMinimumWidth(width);
+        setMaximumWidth(width);
+        for (QAction* action : actions())
+            action->setProperty("shownLabelLines", DownloadViewModeMenu::entryLabelLines(action->text(), font(), labelRoom(width)));
+    }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        option->text.clear();
+        option->icon = QIcon();
+        option->checkType = QStyleOptionMenuItem::NotCheckable;
+        option->checked = false;
+        option->menuHasCheckableItems = false;
+        option->maxIconWidth = 0;
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QMenu::paintEvent(event);
+        QPainter p(this);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        for (QAction* action : actions()) {
+            const QRect row = actionGeometry(action);
+            if (!row.isValid() || !event->rect().intersects(row))
+                continue;
+            const QRect iconBox = QStyle::visualRect(layoutDirection(), row,
+                                                     QRect(row.left() + kLead, row.center().y() - kIconSize / 2 + 1, kIconSize, kIconSize));
+            action->icon().paint(&p, iconBox);
+            if (action->isChecked()) {
+                const QRect markBox = QStyle::visualRect(
+                    layoutDirection(), row, QRect(row.right() - kTrail - kMarkSize + 1, row.center().y() - kMarkSize / 2 + 1, kMarkSize, kMarkSize));
+                AppIcon::icon(QStringLiteral("check"), m_mark, kMarkSize).paint(&p, markBox);
+            }
+            const QRect textBox = QStyle::visualRect(
+                layoutDirection(), row, QRect(row.left() + kLead + kIconSize + kIconGap, row.top(), labelRoom(row.width()), row.height()));
+            const QStringList lines = action->property("shownLabelLines").toStringList();
+            p.setFont(font());
+            p.setPen(action == activeAction() ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText));
+            p.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), lines.join(QLatin1Char('\n')));
+        }
+    }
+
+private:
+    QColor m_mark;
+};
+
+} // namespace
+
+QStringList DownloadViewModeMenu::entryLabelLines(const QString& label, const QFont& font, int room)
+{
+    QStringList lines;
+    QTextLayout layout(label, font);
+    layout.beginLayout();
+    for (int i = 0; i < 2; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(room);
+        if (i == 1) {
+            lines << QFontMetrics(font).elidedText(label.mid(line.textStart()).trimmed(), Qt::ElideRight, room);
+            break;
+        }
+        lines << label.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
 QMenu* DownloadViewModeMenu::buildMenu()
 {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("downloads-view-mode-options"));
-    menu->setMinimumWidth(180);
-    menu->setMaximumWidth(280);
     const QColor accent = QColor::fromRgba(AppColors::colorScheme(brightnessOf(this), false).primary);
     const QColor muted = QColor::fromRgba(AppColors::metaText(brightnessOf(this)));
+    auto* menu = new DltViewModeOptions(accent, this);
+    menu->setObjectName(QStringLiteral("downloads-view-mode-options"));
     const struct {
         const char* mode;
         const char* icon;
@@ -373,20 +477,26 @@ QMenu* DownloadViewModeMenu::buildMenu()
     } entries[] = {{"list", "view_list", "downloadsView.list"},
                    {"grid", "grid_view", "downloadsView.grid"},
                    {"compact", "density_small", "downloadsView.compactDensity"}};
+    QAction* initial = nullptr;
     for (const auto& e : entries) {
         const QString mode = QString::fromLatin1(e.mode);
         const bool current = mode == m_value;
-        QAction* action = menu->addAction(AppIcon::icon(QString::fromLatin1(e.icon), current ? accent : muted, 20),
+        QAction* action = menu->addAction(AppIcon::icon(QString::fromLatin1(e.icon), current ? accent : muted, DltViewModeOptions::kIconSize),
                                           l10n(QString::fromLatin1(e.key)));
         action->setObjectName(QStringLiteral("downloads-view-mode-option-") + mode);
         action->setData(mode);
         action->setCheckable(true);
         action->setChecked(current);
+        if (current)
+            initial = action;
         connect(action, &QAction::triggered, this, [this, mode] {
             setValue(mode);
             Q_EMIT selected(mode);
         });
     }
+    menu->settle();
+    // The current mode is where the menu opens.
+    menu->setActiveAction(initial);
     return menu;
 }
 

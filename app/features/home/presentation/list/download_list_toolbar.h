@@ -80,8 +80,12 @@ public:
     void setValue(const QString& mode);
     QString value() const { return m_value; }
     static QString effectiveMode(const QString& mode);
-    // The menu as it opens now; tests pick an entry from it.
+    // The menu as it opens now; tests pick an entry from it. Its rows are 48 high and each
+    // action carries the lines its label is drawn in ("shownLabelLines").
     QMenu* buildMenu();
+    // An entry's label broken to `room` in at most two lines, the second cut with an ellipsis
+    // when the rest would not fit.
+    static QStringList entryLabelLines(const QString& label, const QFont& font, int room);
 
 Q_SIGNALS:
     void selected(const QString& mode);
