@@ -386,12 +386,6 @@ DownloadFilterChip::DownloadFilterChip(const QString& title, int controlHeight, 
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(controlHeight);
-    m_tooltipWait.setSingleShot(true);
-    m_tooltipWait.setInterval(kTooltipDelay);
-    connect(&m_tooltipWait, &QTimer::timeout, this, [this] {
-        if (underMouse() && !toolTip().isEmpty())
-            QToolTip::showText(mapToGlobal(QPoint(width() / 2, height() + 4)), toolTip(), this);
-    });
 }
 
 void DownloadFilterChip::setChipState(int activeCount, bool open)
@@ -452,23 +446,37 @@ QRectF DownloadFilterChip::badgeRect() const
     return QRectF(x, (height() - h) / 2.0, w, h);
 }
 
-bool DownloadFilterChip::event(QEvent* event)
+ControlTooltipWait::ControlTooltipWait(QWidget* control, std::chrono::milliseconds wait)
+    : m_control(control)
 {
-    // The tooltip keeps its own wait rather than the style's.
+    m_wait.setSingleShot(true);
+    m_wait.setInterval(wait);
+    connect(&m_wait, &QTimer::timeout, this, [this] {
+        if (m_control->underMouse() && !m_control->toolTip().isEmpty())
+            QToolTip::showText(m_control->mapToGlobal(QPoint(m_control->width() / 2, m_control->height() + 4)),
+                               m_control->toolTip(), m_control);
+    });
+    control->installEventFilter(this);
+}
+
+bool ControlTooltipWait::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_control)
+        return false;
     switch (event->type()) {
     case QEvent::ToolTip:
         return true;
     case QEvent::Enter:
-        m_tooltipWait.start();
+        m_wait.start();
         break;
     case QEvent::Leave:
     case QEvent::MouseButtonPress:
-        m_tooltipWait.stop();
+        m_wait.stop();
         break;
     default:
         break;
     }
-    return QToolButton::event(event);
+    return false;
 }
 
 void DownloadFilterChip::keyPressEvent(QKeyEvent* event)
@@ -827,32 +835,7 @@ ToolbarSelectButton::ToolbarSelectButton(Brand brand, QWidget* parent) : QAbstra
         m_opacity = value.toDouble();
         QWidget::update();
     });
-    m_tooltipWait.setSingleShot(true);
-    m_tooltipWait.setInterval(kTooltipDelay);
-    connect(&m_tooltipWait, &QTimer::timeout, this, [this] {
-        if (underMouse() && !toolTip().isEmpty())
-            QToolTip::showText(mapToGlobal(QPoint(width() / 2, height() + 4)), toolTip(), this);
-    });
     setSelectionState(false, false, true);
-}
-
-bool ToolbarSelectButton::event(QEvent* event)
-{
-    // The tooltip keeps its own wait rather than the style's.
-    switch (event->type()) {
-    case QEvent::ToolTip:
-        return true;
-    case QEvent::Enter:
-        m_tooltipWait.start();
-        break;
-    case QEvent::Leave:
-    case QEvent::MouseButtonPress:
-        m_tooltipWait.stop();
-        break;
-    default:
-        break;
-    }
-    return QAbstractButton::event(event);
 }
 
 void ToolbarSelectButton::focusInEvent(QFocusEvent* event)
@@ -1095,12 +1078,6 @@ ToolbarIconButton::ToolbarIconButton(const QString& iconName, const QString& too
     setFixedSize(side, side);
     setIconSize(QSize(18, 18));
     refreshIcon();
-    m_tooltipWait.setSingleShot(true);
-    m_tooltipWait.setInterval(kTooltipDelay);
-    connect(&m_tooltipWait, &QTimer::timeout, this, [this] {
-        if (underMouse() && !toolTip().isEmpty())
-            QToolTip::showText(mapToGlobal(QPoint(width() / 2, height() + 4)), toolTip(), this);
-    });
 }
 
 void ToolbarIconButton::refreshIcon() { setIcon(AppIcon::icon(m_iconName, m_iconColour, 18)); }
@@ -1159,25 +1136,6 @@ QSize ToolbarIconButton::sizeHint() const
 {
     const int side = toolbarControlHeight(m_brand);
     return QSize(side, side);
-}
-
-bool ToolbarIconButton::event(QEvent* event)
-{
-    // The tooltip keeps its own wait rather than the style's.
-    switch (event->type()) {
-    case QEvent::ToolTip:
-        return true;
-    case QEvent::Enter:
-        m_tooltipWait.start();
-        break;
-    case QEvent::Leave:
-    case QEvent::MouseButtonPress:
-        m_tooltipWait.stop();
-        break;
-    default:
-        break;
-    }
-    return QToolButton::event(event);
 }
 
 void ToolbarIconButton::paintEvent(QPaintEvent*)

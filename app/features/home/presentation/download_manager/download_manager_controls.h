@@ -83,6 +83,21 @@ private:
     QVariantAnimation* m_borderChange = nullptr;
 };
 
+// A control's tooltip on a wait of its own instead of the style's: shown below the control once
+// the pointer has rested on it that long, and not after a press or once the pointer has left.
+class ControlTooltipWait : public QObject {
+public:
+    ControlTooltipWait(QWidget* control, std::chrono::milliseconds wait);
+    bool isPending() const { return m_wait.isActive(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_control;
+    QTimer m_wait;
+};
+
 // The labelled filter toggle of the brands that name it: a chip with the filter icon, its title
 // and, while filters are active and the panel is closed, a badge with their count. It is filled
 // while active or open; its border is the focus colour while the keyboard holds it, else the
@@ -106,7 +121,6 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -119,7 +133,7 @@ private:
     int m_count = 0;
     bool m_open = false;
     bool m_focusHighlight = false;
-    QTimer m_tooltipWait;
+    ControlTooltipWait m_tooltipWait{this, kTooltipDelay};
 };
 
 // The filter panel's reveal: its content is anchored at the top and shown as far as the panel's
@@ -223,7 +237,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -235,7 +248,7 @@ private:
     bool m_focusHighlight = false;
     double m_opacity = 0.38;
     QVariantAnimation* m_opacityEase = nullptr;
-    QTimer m_tooltipWait;
+    ControlTooltipWait m_tooltipWait{this, kTooltipDelay};
     // How far the mark shows (0 the outline, 1 filled), and whether it is the minus.
     double m_marked = 0.0;
     bool m_markPartial = false;
@@ -299,14 +312,13 @@ public:
     QColor borderColour() const;
     QColor hoverColour() const;
     // Whether the pointer's tooltip is on its wait.
-    bool tooltipPending() const { return m_tooltipWait.isActive(); }
+    bool tooltipPending() const { return m_tooltipWait.isPending(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     bool focusHighlight() const { return m_focusHighlight; }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -320,7 +332,7 @@ private:
     QColor m_iconColour;
     Brand m_brand;
     bool m_active = false;
-    QTimer m_tooltipWait;
+    ControlTooltipWait m_tooltipWait{this, kTooltipDelay};
 };
 
 // The face of the sort menu's button: 38 high and 112 to 190 wide with 6-pixel corners, the card
