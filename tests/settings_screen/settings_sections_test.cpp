@@ -519,6 +519,33 @@ TEST_F(SettingsSectionsTest, PelkinAboutHasItsHeaderAndOneBoxOfRowsWithTheCopyri
     EXPECT_TRUE(tarvo.findChild<SettingsRow*>(QStringLiteral("about_check_updates")));
 }
 
+// The idle update row ends in a drawn chevron 20 across: in the muted text colour in the shared
+// layout, in the theme's muted role in the tiled one.
+TEST_F(SettingsSectionsTest, TheUpdateRowsChevronIsATwentyPixelIconInItsLayoutsMutedColour)
+{
+    container->read(settingsUpdateCheckProvider).checkNow = []() -> QCoro::Task<bool> { co_return false; };
+    for (const Brand brand : {Brand::tarvo, Brand::pelkin}) {
+        SCOPED_TRACE(brandName(brand).toStdString());
+        setThemeBrandOverride(brand);
+        AppTheme::install(*qApp, AppTheme::darkTheme());
+        const AppThemeData theme = AppTheme::installed();
+        SettingsAboutSection about(*container, brand);
+        auto* chevron = about.findChild<QLabel*>(QStringLiteral("about_update_chevron"));
+        ASSERT_TRUE(chevron);
+        EXPECT_TRUE(chevron->text().isEmpty());
+        EXPECT_EQ(chevron->size(), QSize(20, 20));
+        const QImage drawn = chevron->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(drawn.isNull());
+        QColor ink;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixelColor(x, y).alpha() > ink.alpha() || !ink.isValid())
+                    ink = drawn.pixelColor(x, y);
+        const QRgb expected = brand == Brand::pelkin ? theme.roles.textMuted : AppColors::muted(theme.brightness);
+        EXPECT_EQ(ink.rgb(), QColor::fromRgba(expected).rgb()) << ink.name().toStdString();
+    }
+}
+
 TEST_F(SettingsSectionsTest, SidebarEntriesHoverAndTakeTheKeyboardAsTheirBrandDoes)
 {
     struct Case {
