@@ -161,23 +161,36 @@ SettingsCompactStepper::SettingsCompactStepper(int value, int minimum, int maxim
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(0);
-    auto makeButton = [this](const QString& text, const QString& name) {
+    // A 16-pixel icon inset 8; a step that is out of range shows its icon in the outline colour.
+    const QRgb ink = t.scheme.onSurfaceVariant ? t.scheme.onSurfaceVariant : t.scheme.onSurface;
+    auto makeButton = [this, &t, ink](const QString& name, const QString& icon, const QString& spoken) {
         auto* button = new QToolButton(this);
         button->setObjectName(name);
-        button->setText(text);
-        button->setAutoRaise(true);
-        button->setCursor(Qt::PointingHandCursor);
+        button->setAccessibleName(spoken);
+        QIcon drawn;
+        drawn.addPixmap(AppIcon::icon(icon, AppColors::qcolor(ink), 16).pixmap(16, 16), QIcon::Normal);
+        drawn.addPixmap(AppIcon::icon(icon, AppColors::qcolor(t.scheme.outlineVariant), 16).pixmap(16, 16), QIcon::Disabled);
+        button->setIcon(drawn);
+        button->setIconSize(QSize(16, 16));
+        button->setFixedSize(32, 32);
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 2px; padding: 8px; background: transparent; }"
+                                             "QToolButton:pressed { background: %1; }")
+                                  .arg(css(AppColors::withOpacity(ink, 0.12))));
         return button;
     };
-    m_minus = makeButton(QStringLiteral("−"), QStringLiteral("settings_stepper_minus"));
-    m_plus = makeButton(QStringLiteral("+"), QStringLiteral("settings_stepper_plus"));
+    m_minus = makeButton(QStringLiteral("settings_stepper_minus"), QStringLiteral("remove_rounded"), QStringLiteral("−"));
+    m_plus = makeButton(QStringLiteral("settings_stepper_plus"), QStringLiteral("add_rounded"), QStringLiteral("+"));
     m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("settings_stepper_value"));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setMinimumWidth(32);
     m_label->setContentsMargins(4, 0, 4, 0);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setWeight(QFont::DemiBold);
+    AppTextStyle figures = AppTypography::textTheme().titleSmall;
+    figures.weight = 600;
+    QFont mono = figures.font(m_label->font());
+    mono.setFamily(QStringLiteral("monospace"));
     m_label->setFont(mono);
+    m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(t.scheme.onSurface)));
     row->addWidget(m_minus);
     row->addWidget(m_label);
     row->addWidget(m_plus);
@@ -203,6 +216,9 @@ void SettingsCompactStepper::refresh()
     m_label->setText(QString::number(m_value));
     m_minus->setEnabled(m_value > m_minimum);
     m_plus->setEnabled(m_value < m_maximum);
+    // Only a step that can be taken shows the pointing hand.
+    for (QToolButton* button : {m_minus, m_plus})
+        button->setCursor(button->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 double SettingsBandwidthLimitTile::kbpsToSlider(int limit) { return double(std::clamp(limit / 100, 0, 100)); }
