@@ -546,6 +546,37 @@ TEST_F(SettingsSectionsTest, TheUpdateRowsChevronIsATwentyPixelIconInItsLayoutsM
     }
 }
 
+// A row's Latin title in a right-to-left screen starts at the right, where its Arabic neighbours do.
+TEST_F(SettingsSectionsTest, ALatinRowTitleStartsAtTheRightInARightToLeftScreen)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        auto* row = new SettingsRow(QStringLiteral("info_outline_rounded"), QStringLiteral("Tarvo"), QStringLiteral("v1"),
+                                    nullptr, {}, nullptr, &window);
+        row->setGeometry(0, 0, 600, row->sizeHint().height());
+        window.resize(600, 100);
+        window.show();
+        QCoreApplication::processEvents();
+        auto* title = row->findChild<QLabel*>(QStringLiteral("settings_row_title"));
+        ASSERT_TRUE(title);
+        const QImage shot = title->grab().toImage();
+        const QColor paper = shot.pixelColor(shot.width() / 2, 0);
+        int first = shot.width(), last = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) != paper) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_GE(last, 0);
+        if (direction == Qt::RightToLeft)
+            EXPECT_GT(first, shot.width() / 2) << first << " of " << shot.width();
+        else
+            EXPECT_LT(last, shot.width() / 2) << last << " of " << shot.width();
+    }
+}
+
 TEST_F(SettingsSectionsTest, SidebarEntriesHoverAndTakeTheKeyboardAsTheirBrandDoes)
 {
     struct Case {

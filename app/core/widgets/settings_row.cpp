@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/label_direction.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -144,6 +145,8 @@ SettingsRow::SettingsRow(const QString& icon, const QString& title, const QStrin
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("settings_row_title"));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(t.scheme.onSurface)));
+    // A product or brand name in an Arabic screen starts where the other titles do.
+    followLayoutDirection(m_title);
     texts->addWidget(m_title);
     // A subtitle often names a folder or a file: shown as written, on one line cut with an
     // ellipsis, so a long path never widens the row. Assistive technology reads it whole.
