@@ -9,6 +9,7 @@
 #include "core/auth/presentation/cookie_management_screen.h"
 #include "core/services/web_view_environment_service.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "features/browser/domain/browser_bookmark_service.h"
 #include "features/browser/domain/browser_history_service.h"
@@ -32,6 +33,7 @@
 #include <QFuture>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -575,6 +577,29 @@ TEST_F(SettingsSectionsTest, ALatinRowTitleStartsAtTheRightInARightToLeftScreen)
         else
             EXPECT_LT(last, shot.width() / 2) << last << " of " << shot.width();
     }
+}
+
+// A section's title stands in the bold medium title style on one line, cut with an ellipsis where
+// the section is narrower than it.
+TEST_F(SettingsSectionsTest, ASectionTitleIsOneBoldMediumTitleLineCutWhereItDoesNotFit)
+{
+    const QString text = QStringLiteral("Downloads and everything that belongs to them");
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    QLabel* title = settingsSectionTitle(text);
+    column->addWidget(title);
+    holder.resize(900, 100);
+    holder.show();
+    QCoreApplication::processEvents();
+    const AppTextStyle style = AppTypography::textTheme().titleMedium;
+    EXPECT_EQ(title->font().pixelSize(), qRound(style.size));
+    EXPECT_EQ(title->font().weight(), QFont::Bold);
+    EXPECT_EQ(title->text(), text);
+    holder.resize(120, 100);
+    QCoreApplication::processEvents();
+    EXPECT_LE(title->width(), 120);
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_EQ(title->text().count(QLatin1Char('\n')), 0);
 }
 
 TEST_F(SettingsSectionsTest, SidebarEntriesHoverAndTakeTheKeyboardAsTheirBrandDoes)

@@ -7,6 +7,7 @@
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/slider_value_indicator.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "features/settings/presentation/providers/settings_notifier.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -54,12 +55,13 @@ void settingsDestructiveOutlinedButtonStyle(QPushButton* button)
 
 QLabel* settingsSectionTitle(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    // One line: a long title in a narrow window is cut, it never widens the section.
+    auto* label = new OneLineLabel(text, parent);
     label->setObjectName(QStringLiteral("settings_section_title"));
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.15);
-    font.setWeight(QFont::Bold);
-    label->setFont(font);
+    AppTextStyle style = AppTypography::textTheme().titleMedium;
+    style.weight = 700;
+    style.letterSpacing = 0;
+    label->setFont(style.font(label->font()));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme().scheme.onSurface)));
     return label;
 }
