@@ -602,6 +602,23 @@ TEST_F(SettingsSectionsTest, ASectionTitleIsOneBoldMediumTitleLineCutWhereItDoes
     EXPECT_EQ(title->text().count(QLatin1Char('\n')), 0);
 }
 
+// A row's title is in the large label style and its subtitle in the small body style.
+TEST_F(SettingsSectionsTest, ARowsTitleAndSubtitleTakeTheirTextStyles)
+{
+    SettingsRow row(QStringLiteral("folder_rounded"), QStringLiteral("Download folder"), QStringLiteral("/home/me/Videos"), nullptr);
+    const AppTextTheme& text = AppTypography::textTheme();
+    const struct {
+        const char* name;
+        AppTextStyle style;
+    } cases[] = {{"settings_row_title", text.labelLarge}, {"settings_row_subtitle", text.bodySmall}};
+    for (const auto& c : cases) {
+        auto* label = row.findChild<QLabel*>(QLatin1String(c.name));
+        ASSERT_TRUE(label) << c.name;
+        EXPECT_EQ(label->font().pixelSize(), qRound(c.style.size)) << c.name;
+        EXPECT_EQ(label->font().weight(), QFont::Weight(c.style.weight)) << c.name;
+    }
+}
+
 TEST_F(SettingsSectionsTest, SidebarEntriesHoverAndTakeTheKeyboardAsTheirBrandDoes)
 {
     struct Case {
