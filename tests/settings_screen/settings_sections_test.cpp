@@ -845,6 +845,21 @@ TEST_F(SettingsSectionsTest, ARowWithoutAnActionKeepsTheBasicPointerAndItsContro
         EXPECT_FALSE(checked) << label.toStdString();
     dropdown.choose(1);
     EXPECT_EQ(chosen, QList<int>{1});
+
+    // The closed box grows with its label up to its widest and cuts a longer one with an
+    // ellipsis, in the small body style; it is read out whole.
+    const QString longLabel = QStringLiteral("A search engine whose name is far too long for the box");
+    SettingsInlineDropdown wide({QStringLiteral("Bing"), longLabel}, 1, {}, [](int) {});
+    auto* box = wide.findChild<QToolButton*>(QStringLiteral("settings_inline_dropdown"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->width(), 220);
+    EXPECT_TRUE(box->text().endsWith(QChar(0x2026))) << box->text().toStdString();
+    EXPECT_EQ(box->accessibleName(), longLabel);
+    EXPECT_EQ(wide.currentLabel(), longLabel);
+    EXPECT_EQ(box->font().pixelSize(), 14);
+    wide.setCurrent(0, {});
+    EXPECT_EQ(box->text(), QStringLiteral("Bing"));
+    EXPECT_EQ(box->width(), 140);
 }
 
 } // namespace

@@ -78,8 +78,9 @@ SettingsInlineDropdown::SettingsInlineDropdown(QStringList labels, int currentIn
     m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setToolTip(tooltip);
-    m_button->setMinimumWidth(minWidth);
-    m_button->setMaximumWidth(maxWidth);
+    m_minWidth = minWidth;
+    m_maxWidth = maxWidth;
+    m_button->setFont(AppTypography::textTheme().bodySmall.font(m_button->font()));
     const QRgb border = dark ? AppColors::homeDarkBorderStrong()
                              : AppColors::withOpacity(AppColors::border(Brightness::light), 0.78);
     m_button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; "
@@ -104,12 +105,20 @@ SettingsInlineDropdown::SettingsInlineDropdown(QStringList labels, int currentIn
     connect(m_button, &QToolButton::clicked, this, &SettingsInlineDropdown::openMenu);
 }
 
-QString SettingsInlineDropdown::currentLabel() const { return m_button->text(); }
+QString SettingsInlineDropdown::currentLabel() const { return m_label; }
 
 void SettingsInlineDropdown::setCurrent(int index, const QString& label)
 {
     m_current = index;
-    m_button->setText(label.isEmpty() && index >= 0 && index < m_labels.size() ? m_labels[index] : label);
+    m_label = label.isEmpty() && index >= 0 && index < m_labels.size() ? m_labels[index] : label;
+    // The box is as wide as the label between its bounds; a label longer than the widest box is
+    // cut with an ellipsis, the expand mark keeps its place. Assistive technology reads it whole.
+    constexpr int kAroundLabel = 12 + 36 + 2; // the padding before it, the mark's room, the border
+    const QFontMetrics metrics(m_button->font());
+    const int width = std::clamp(metrics.horizontalAdvance(m_label) + kAroundLabel, m_minWidth, std::max(m_minWidth, m_maxWidth));
+    m_button->setFixedWidth(width);
+    m_button->setText(metrics.elidedText(m_label, Qt::ElideRight, width - kAroundLabel));
+    m_button->setAccessibleName(m_label);
 }
 
 QList<std::pair<QString, bool>> SettingsInlineDropdown::menuEntries() const
