@@ -860,6 +860,28 @@ TEST_F(SettingsSectionsTest, ARowWithoutAnActionKeepsTheBasicPointerAndItsContro
     wide.setCurrent(0, {});
     EXPECT_EQ(box->text(), QStringLiteral("Bing"));
     EXPECT_EQ(box->width(), 140);
+
+    // Either way round, the label keeps clear of the expand mark at the box's end.
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        auto* cut = new SettingsInlineDropdown({longLabel}, 0, {}, [](int) {}, {}, 140, 220, &window);
+        window.resize(300, 60);
+        window.show();
+        QCoreApplication::processEvents();
+        auto* button = cut->findChild<QToolButton*>(QStringLiteral("settings_inline_dropdown"));
+        auto* mark = cut->findChild<QLabel*>(QStringLiteral("settings_inline_dropdown_expand"));
+        ASSERT_TRUE(button && mark);
+        const QImage shot = button->grab().toImage();
+        const QRect beside = direction == Qt::RightToLeft ? QRect(mark->geometry().right() + 1, 2, 6, shot.height() - 4)
+                                                          : QRect(mark->geometry().left() - 6, 2, 6, shot.height() - 4);
+        const QColor paper = shot.pixelColor(beside.left(), 3);
+        int inked = 0;
+        for (int y = beside.top(); y <= beside.bottom(); ++y)
+            for (int x = beside.left(); x <= beside.right(); ++x)
+                inked += shot.pixelColor(x, y) != paper;
+        EXPECT_EQ(inked, 0) << direction;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/widgets/slider_value_indicator.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/settings/presentation/providers/settings_notifier.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -83,10 +84,16 @@ SettingsInlineDropdown::SettingsInlineDropdown(QStringList labels, int currentIn
     m_button->setFont(AppTypography::textTheme().bodySmall.font(m_button->font()));
     const QRgb border = dark ? AppColors::homeDarkBorderStrong()
                              : AppColors::withOpacity(AppColors::border(Brightness::light), 0.78);
-    m_button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; "
-                                           "padding: 7px 36px 7px 12px; text-align: left; }")
-                                .arg(css(AppColors::surface3(t.brightness)), css(border))
-                                .arg(t.inputRadius));
+    // The room for the expand mark lies at the end of the reading direction, where the mark is.
+    const QString box = QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; "
+                                       "padding: 7px %4px 7px %5px; text-align: left; }")
+                            .arg(css(AppColors::surface3(t.brightness)), css(border))
+                            .arg(t.inputRadius);
+    QToolButton* button = m_button;
+    onReadingDirection(button, [button, box] {
+        const bool rightToLeft = button->layoutDirection() == Qt::RightToLeft;
+        button->setStyleSheet(box.arg(rightToLeft ? 12 : 36).arg(rightToLeft ? 36 : 12));
+    });
     // The expand-more mark at the end of the box, after 8 of space.
     auto* inside = new QHBoxLayout(m_button);
     inside->setContentsMargins(0, 0, 12, 0);
