@@ -411,6 +411,33 @@ TEST_F(SettingsScreenWidgets, StepperButtonsFollowTheBounds)
             expected.append(c.value + 1);
         EXPECT_EQ(calls, expected) << c.value;
     }
+    // A step is a 16-pixel icon inset 8, in the scheme's variant ink while it can be taken and in
+    // the outline colour while it cannot; only a step that can be taken shows the pointing hand.
+    {
+        const AppThemeData t = AppTheme::installed();
+        SettingsCompactStepper stepper(1, 1, 10, [](int) {});
+        stepper.show();
+        QCoreApplication::processEvents();
+        const auto drawsIn = [](QToolButton* button, QRgb colour) {
+            const QImage shot = button->grab().toImage();
+            const QColor want = QColor::fromRgba(colour);
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) <= 6)
+                        return true;
+                }
+            return false;
+        };
+        EXPECT_EQ(stepper.plusButton()->size(), QSize(32, 32));
+        EXPECT_TRUE(stepper.plusButton()->text().isEmpty());
+        EXPECT_TRUE(drawsIn(stepper.plusButton(), t.scheme.onSurfaceVariant));
+        EXPECT_TRUE(drawsIn(stepper.minusButton(), t.scheme.outlineVariant));
+        EXPECT_FALSE(drawsIn(stepper.minusButton(), t.scheme.onSurfaceVariant));
+        EXPECT_EQ(stepper.plusButton()->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_EQ(stepper.minusButton()->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_EQ(stepper.plusButton()->accessibleName(), QStringLiteral("+"));
+    }
     // A stored count above the range shows the top of the range.
     awaitTask(notifier->updateMaxConcurrentDownloads(10));
     auto screen = makeScreen();

@@ -9,6 +9,7 @@
 #include "core/auth/presentation/cookie_management_screen.h"
 #include "core/services/web_view_environment_service.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "features/browser/domain/browser_bookmark_service.h"
 #include "features/browser/domain/browser_history_service.h"
@@ -32,6 +33,7 @@
 #include <QFuture>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -519,6 +521,104 @@ TEST_F(SettingsSectionsTest, PelkinAboutHasItsHeaderAndOneBoxOfRowsWithTheCopyri
     EXPECT_TRUE(tarvo.findChild<SettingsRow*>(QStringLiteral("about_check_updates")));
 }
 
+// The idle update row ends in a drawn chevron 20 across: in the muted text colour in the shared
+// layout, in the theme's muted role in the tiled one.
+TEST_F(SettingsSectionsTest, TheUpdateRowsChevronIsATwentyPixelIconInItsLayoutsMutedColour)
+{
+    container->read(settingsUpdateCheckProvider).checkNow = []() -> QCoro::Task<bool> { co_return false; };
+    for (const Brand brand : {Brand::tarvo, Brand::pelkin}) {
+        SCOPED_TRACE(brandName(brand).toStdString());
+        setThemeBrandOverride(brand);
+        AppTheme::install(*qApp, AppTheme::darkTheme());
+        const AppThemeData theme = AppTheme::installed();
+        SettingsAboutSection about(*container, brand);
+        auto* chevron = about.findChild<QLabel*>(QStringLiteral("about_update_chevron"));
+        ASSERT_TRUE(chevron);
+        EXPECT_TRUE(chevron->text().isEmpty());
+        EXPECT_EQ(chevron->size(), QSize(20, 20));
+        const QImage drawn = chevron->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(drawn.isNull());
+        QColor ink;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixelColor(x, y).alpha() > ink.alpha() || !ink.isValid())
+                    ink = drawn.pixelColor(x, y);
+        const QRgb expected = brand == Brand::pelkin ? theme.roles.textMuted : AppColors::muted(theme.brightness);
+        EXPECT_EQ(ink.rgb(), QColor::fromRgba(expected).rgb()) << ink.name().toStdString();
+    }
+}
+
+// A row's Latin title in a right-to-left screen starts at the right, where its Arabic neighbours do.
+TEST_F(SettingsSectionsTest, ALatinRowTitleStartsAtTheRightInARightToLeftScreen)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        auto* row = new SettingsRow(QStringLiteral("info_outline_rounded"), QStringLiteral("Tarvo"), QStringLiteral("v1"),
+                                    nullptr, {}, nullptr, &window);
+        row->setGeometry(0, 0, 600, row->sizeHint().height());
+        window.resize(600, 100);
+        window.show();
+        QCoreApplication::processEvents();
+        auto* title = row->findChild<QLabel*>(QStringLiteral("settings_row_title"));
+        ASSERT_TRUE(title);
+        const QImage shot = title->grab().toImage();
+        const QColor paper = shot.pixelColor(shot.width() / 2, 0);
+        int first = shot.width(), last = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) != paper) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_GE(last, 0);
+        if (direction == Qt::RightToLeft)
+            EXPECT_GT(first, shot.width() / 2) << first << " of " << shot.width();
+        else
+            EXPECT_LT(last, shot.width() / 2) << last << " of " << shot.width();
+    }
+}
+
+// A section's title stands in the bold medium title style on one line, cut with an ellipsis where
+// the section is narrower than it.
+TEST_F(SettingsSectionsTest, ASectionTitleIsOneBoldMediumTitleLineCutWhereItDoesNotFit)
+{
+    const QString text = QStringLiteral("Downloads and everything that belongs to them");
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    QLabel* title = settingsSectionTitle(text);
+    column->addWidget(title);
+    holder.resize(900, 100);
+    holder.show();
+    QCoreApplication::processEvents();
+    const AppTextStyle style = AppTypography::textTheme().titleMedium;
+    EXPECT_EQ(title->font().pixelSize(), qRound(style.size));
+    EXPECT_EQ(title->font().weight(), QFont::Bold);
+    EXPECT_EQ(title->text(), text);
+    holder.resize(120, 100);
+    QCoreApplication::processEvents();
+    EXPECT_LE(title->width(), 120);
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_EQ(title->text().count(QLatin1Char('\n')), 0);
+}
+
+// A row's title is in the large label style and its subtitle in the small body style.
+TEST_F(SettingsSectionsTest, ARowsTitleAndSubtitleTakeTheirTextStyles)
+{
+    SettingsRow row(QStringLiteral("folder_rounded"), QStringLiteral("Download folder"), QStringLiteral("/home/me/Videos"), nullptr);
+    const AppTextTheme& text = AppTypography::textTheme();
+    const struct {
+        const char* name;
+        AppTextStyle style;
+    } cases[] = {{"settings_row_title", text.labelLarge}, {"settings_row_subtitle", text.bodySmall}};
+    for (const auto& c : cases) {
+        auto* label = row.findChild<QLabel*>(QLatin1String(c.name));
+        ASSERT_TRUE(label) << c.name;
+        EXPECT_EQ(label->font().pixelSize(), qRound(c.style.size)) << c.name;
+        EXPECT_EQ(label->font().weight(), QFont::Weight(c.style.weight)) << c.name;
+    }
+}
+
 TEST_F(SettingsSectionsTest, SidebarEntriesHoverAndTakeTheKeyboardAsTheirBrandDoes)
 {
     struct Case {
@@ -745,6 +845,43 @@ TEST_F(SettingsSectionsTest, ARowWithoutAnActionKeepsTheBasicPointerAndItsContro
         EXPECT_FALSE(checked) << label.toStdString();
     dropdown.choose(1);
     EXPECT_EQ(chosen, QList<int>{1});
+
+    // The closed box grows with its label up to its widest and cuts a longer one with an
+    // ellipsis, in the small body style; it is read out whole.
+    const QString longLabel = QStringLiteral("A search engine whose name is far too long for the box");
+    SettingsInlineDropdown wide({QStringLiteral("Bing"), longLabel}, 1, {}, [](int) {});
+    auto* box = wide.findChild<QToolButton*>(QStringLiteral("settings_inline_dropdown"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->width(), 220);
+    EXPECT_TRUE(box->text().endsWith(QChar(0x2026))) << box->text().toStdString();
+    EXPECT_EQ(box->accessibleName(), longLabel);
+    EXPECT_EQ(wide.currentLabel(), longLabel);
+    EXPECT_EQ(box->font().pixelSize(), 14);
+    wide.setCurrent(0, {});
+    EXPECT_EQ(box->text(), QStringLiteral("Bing"));
+    EXPECT_EQ(box->width(), 140);
+
+    // Either way round, the label keeps clear of the expand mark at the box's end.
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        auto* cut = new SettingsInlineDropdown({longLabel}, 0, {}, [](int) {}, {}, 140, 220, &window);
+        window.resize(300, 60);
+        window.show();
+        QCoreApplication::processEvents();
+        auto* button = cut->findChild<QToolButton*>(QStringLiteral("settings_inline_dropdown"));
+        auto* mark = cut->findChild<QLabel*>(QStringLiteral("settings_inline_dropdown_expand"));
+        ASSERT_TRUE(button && mark);
+        const QImage shot = button->grab().toImage();
+        const QRect beside = direction == Qt::RightToLeft ? QRect(mark->geometry().right() + 1, 2, 6, shot.height() - 4)
+                                                          : QRect(mark->geometry().left() - 6, 2, 6, shot.height() - 4);
+        const QColor paper = shot.pixelColor(beside.left(), 3);
+        int inked = 0;
+        for (int y = beside.top(); y <= beside.bottom(); ++y)
+            for (int x = beside.left(); x <= beside.right(); ++x)
+                inked += shot.pixelColor(x, y) != paper;
+        EXPECT_EQ(inked, 0) << direction;
+    }
 }
 
 } // namespace

@@ -150,6 +150,28 @@ TEST_F(SnackBarTest, PlacementKeepsToTheBottomRightCorner)
     EXPECT_EQ(notice()->x(), 16);
 }
 
+// Along a card's row, right to left: a gap of 4, then the last part with its own space at its
+// right (the close button's 4, the percentage's 12); the percentage stands right after the
+// message and the progress toast keeps within the host's 460.
+TEST_F(SnackBarTest, TheCardsRowsEndWithTheGapsTheyAreGiven)
+{
+    AppSnackBar::progress(content, QStringLiteral("gaps"), QStringLiteral("Starting 1 of 4"), 0.25);
+    QTest::qWait(0);
+    ASSERT_TRUE(toast());
+    EXPECT_LE(toast()->width(), 460);
+    EXPECT_EQ(toast()->geometry().right() + 1, 1280 - 16);
+    const QRect message = toast()->findChild<QLabel*>(QStringLiteral("progress-message"))->geometry();
+    const QRect percent = toast()->findChild<QLabel*>(QStringLiteral("progress-percent"))->geometry();
+    EXPECT_EQ(percent.left(), message.right() + 1) << "no gap before the percentage";
+    EXPECT_EQ(toast()->width() - (percent.right() + 1), 12 + 4);
+
+    AppSnackBar::info(content, QStringLiteral("Saved"));
+    QTest::qWait(0);
+    ASSERT_TRUE(notice());
+    const QRect close = notice()->findChild<QPushButton*>(QStringLiteral("snack-close"))->geometry();
+    EXPECT_EQ(notice()->width() - (close.right() + 1), 4 + 4);
+}
+
 TEST_F(SnackBarTest, ProgressToastUpdatesInPlaceAndCompletes)
 {
     AppSnackBar::progress(content, QStringLiteral("batch"), QStringLiteral("Starting 1 of 4"), 0.25);

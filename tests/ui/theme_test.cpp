@@ -487,6 +487,45 @@ TEST_F(ThemeTest, APressedTabIsFilledWithTheAccentAtTwelvePercent)
     }
 }
 
+// A tab bar reached from the keyboard fills its current tab with the accent at 0.12, also under the
+// pointer; without focus the tab is clear.
+TEST_F(ThemeTest, AKeyboardFocusedTabIsFilledWithTheAccentAtTwelvePercent)
+{
+    use(Brand::tarvo);
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (const AppThemeData& theme : {AppTheme::lightTheme(), AppTheme::darkTheme(), AppTheme::highContrastLightTheme()}) {
+        AppTheme::install(*qApp, theme);
+        QWidget window;
+        auto* before = new QPushButton(QStringLiteral("Before"), &window);
+        auto* bar = new QTabBar(&window);
+        bar->addTab(QStringLiteral("Video"));
+        bar->addTab(QStringLiteral("Audio"));
+        window.resize(400, 200);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        bar->setGeometry(0, 60, 400, bar->sizeHint().height());
+        before->setFocus(Qt::OtherFocusReason);
+        const QColor clear = bar->grab().toImage().pixelColor(bar->tabRect(0).left() + 3, bar->tabRect(0).top() + 3);
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->hasFocus(); }));
+        QTest::keyClick(bar, Qt::Key_Right);
+        ASSERT_EQ(bar->currentIndex(), 1);
+        QTest::mouseMove(bar, bar->tabRect(1).center());
+        QCoreApplication::processEvents();
+        const QImage picture = bar->grab().toImage();
+        const QColor expected = QColor::fromRgba(AppColors::blend(AppColors::withOpacity(theme.roles.accent, 0.12),
+                                                                  clear.rgba()));
+        const QColor focused = picture.pixelColor(bar->tabRect(1).left() + 3, bar->tabRect(1).top() + 3);
+        EXPECT_LE(distance(focused, expected), 6)
+            << focused.name().toStdString() << " " << expected.name().toStdString() << " " << theme.highContrast;
+        const QColor other = picture.pixelColor(bar->tabRect(0).left() + 3, bar->tabRect(0).top() + 3);
+        EXPECT_LE(distance(other, clear), 3) << other.name().toStdString();
+    }
+}
+
 // A tooltip's text is in the metadata style in every theme.
 TEST_F(ThemeTest, TooltipsShowTheirTextInTheMetadataStyle)
 {

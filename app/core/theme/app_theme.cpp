@@ -419,6 +419,9 @@ QString AppThemeData::styleSheet() const
     add(QStringLiteral("QTabBar::tab:selected { color: %1; font-weight: 600; }").arg(css(r.accent)));
     add(QStringLiteral("QTabBar::tab:hover { background: %1; }").arg(css(at(r.accent, 0.08))));
     add(QStringLiteral("QTabBar::tab:pressed { background: %1; }").arg(css(at(r.accent, 0.12))));
+    // A bar takes focus from the keyboard only; its current tab then carries the pressed fill, which
+    // outweighs the hover's lighter one.
+    add(QStringLiteral("QTabBar::tab:focus { background: %1; }").arg(css(at(r.accent, 0.12))));
     // Date picker (high contrast keeps the toolkit's own): the month header in the accent, the
     // days on the dialog surface with the selection colours.
     if (!highContrast) {

@@ -480,9 +480,8 @@ ProgressSnackCard::ProgressSnackCard(SnackProgressHolder* holder, QRgb backgroun
     percentFont.setWeight(QFont::Bold);
     percent->setFont(percentFont);
     percent->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(m_secondaryText)));
-    row->addSpacing(12);
     row->addWidget(percent, 0, Qt::AlignVCenter);
-    row->addSpacing(12 + 4);
+    row->addSpacing(12); // the trailing margin adds the last 4
     column->addLayout(row, 1);
     column->addSpacing(2);
     connect(holder, &SnackProgressHolder::changed, this, [this, message, percent] {

@@ -3,7 +3,9 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/label_direction.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -143,7 +145,10 @@ SettingsRow::SettingsRow(const QString& icon, const QString& title, const QStrin
     texts->setSpacing(1);
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("settings_row_title"));
+    m_title->setFont(AppTypography::textTheme().labelLarge.font(m_title->font()));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(t.scheme.onSurface)));
+    // A product or brand name in an Arabic screen starts where the other titles do.
+    followLayoutDirection(m_title);
     texts->addWidget(m_title);
     // A subtitle often names a folder or a file: shown as written, on one line cut with an
     // ellipsis, so a long path never widens the row. Assistive technology reads it whole.
@@ -151,6 +156,7 @@ SettingsRow::SettingsRow(const QString& icon, const QString& title, const QStrin
     m_subtitle->setObjectName(QStringLiteral("settings_row_subtitle"));
     m_subtitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_subtitle->setAccessibleName(subtitle);
+    m_subtitle->setFont(AppTypography::textTheme().bodySmall.font(m_subtitle->font()));
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(muted)));
     m_subtitle->setVisible(!subtitle.isEmpty());
     texts->addWidget(m_subtitle);

@@ -209,9 +209,16 @@ QWidget* SettingsAboutSection::updateRow()
     line->setContentsMargins(0, 0, 0, 0);
     auto* chevron = new QLabel(trailing);
     chevron->setObjectName(QStringLiteral("about_update_chevron"));
-    showReadingArrow(chevron, ReadingArrow::chevronOn);
-    chevron->setStyleSheet(QStringLiteral("color: %1; font-size: 20px;")
-                               .arg(AppColors::css(AppColors::muted(AppTheme::installed().brightness))));
+    chevron->setProperty("readingArrow", true);
+    chevron->setFixedSize(20, 20);
+    // The tiled layout draws its rows in the theme's roles, the shared one in the muted text colour.
+    const AppThemeData theme = AppTheme::installed();
+    const QColor muted = AppColors::qcolor(brandLook(m_brand).screens.aboutTileHeader ? theme.roles.textMuted
+                                                                                      : AppColors::muted(theme.brightness));
+    // The icon turns itself round while the application reads right to left.
+    onReadingDirection(chevron, [chevron, muted] {
+        chevron->setPixmap(AppIcon::icon(QStringLiteral("chevron_right_rounded"), muted, 20).pixmap(20, 20));
+    });
     line->addWidget(chevron);
     auto* busy = new TurningRing(2, 1, trailing);
     busy->setObjectName(QStringLiteral("about_update_progress"));

@@ -7,6 +7,8 @@
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/slider_value_indicator.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/settings/presentation/providers/settings_notifier.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -54,12 +56,13 @@ void settingsDestructiveOutlinedButtonStyle(QPushButton* button)
 
 QLabel* settingsSectionTitle(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    // One line: a long title in a narrow window is cut, it never widens the section.
+    auto* label = new OneLineLabel(text, parent);
     label->setObjectName(QStringLiteral("settings_section_title"));
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.15);
-    font.setWeight(QFont::Bold);
-    label->setFont(font);
+    AppTextStyle style = AppTypography::textTheme().titleMedium;
+    style.weight = 700;
+    style.letterSpacing = 0;
+    label->setFont(style.font(label->font()));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme().scheme.onSurface)));
     return label;
 }
@@ -76,14 +79,21 @@ SettingsInlineDropdown::SettingsInlineDropdown(QStringList labels, int currentIn
     m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setToolTip(tooltip);
-    m_button->setMinimumWidth(minWidth);
-    m_button->setMaximumWidth(maxWidth);
+    m_minWidth = minWidth;
+    m_maxWidth = maxWidth;
+    m_button->setFont(AppTypography::textTheme().bodySmall.font(m_button->font()));
     const QRgb border = dark ? AppColors::homeDarkBorderStrong()
                              : AppColors::withOpacity(AppColors::border(Brightness::light), 0.78);
-    m_button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; "
-                                           "padding: 7px 36px 7px 12px; text-align: left; }")
-                                .arg(css(AppColors::surface3(t.brightness)), css(border))
-                                .arg(t.inputRadius));
+    // The room for the expand mark lies at the end of the reading direction, where the mark is.
+    const QString box = QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; "
+                                       "padding: 7px %4px 7px %5px; text-align: left; }")
+                            .arg(css(AppColors::surface3(t.brightness)), css(border))
+                            .arg(t.inputRadius);
+    QToolButton* button = m_button;
+    onReadingDirection(button, [button, box] {
+        const bool rightToLeft = button->layoutDirection() == Qt::RightToLeft;
+        button->setStyleSheet(box.arg(rightToLeft ? 12 : 36).arg(rightToLeft ? 36 : 12));
+    });
     // The expand-more mark at the end of the box, after 8 of space.
     auto* inside = new QHBoxLayout(m_button);
     inside->setContentsMargins(0, 0, 12, 0);
@@ -102,12 +112,20 @@ SettingsInlineDropdown::SettingsInlineDropdown(QStringList labels, int currentIn
     connect(m_button, &QToolButton::clicked, this, &SettingsInlineDropdown::openMenu);
 }
 
-QString SettingsInlineDropdown::currentLabel() const { return m_button->text(); }
+QString SettingsInlineDropdown::currentLabel() const { return m_label; }
 
 void SettingsInlineDropdown::setCurrent(int index, const QString& label)
 {
     m_current = index;
-    m_button->setText(label.isEmpty() && index >= 0 && index < m_labels.size() ? m_labels[index] : label);
+    m_label = label.isEmpty() && index >= 0 && index < m_labels.size() ? m_labels[index] : label;
+    // The box is as wide as the label between its bounds; a label longer than the widest box is
+    // cut with an ellipsis, the expand mark keeps its place. Assistive technology reads it whole.
+    constexpr int kAroundLabel = 12 + 36 + 2; // the padding before it, the mark's room, the border
+    const QFontMetrics metrics(m_button->font());
+    const int width = std::clamp(metrics.horizontalAdvance(m_label) + kAroundLabel, m_minWidth, std::max(m_minWidth, m_maxWidth));
+    m_button->setFixedWidth(width);
+    m_button->setText(metrics.elidedText(m_label, Qt::ElideRight, width - kAroundLabel));
+    m_button->setAccessibleName(m_label);
 }
 
 QList<std::pair<QString, bool>> SettingsInlineDropdown::menuEntries() const
@@ -161,23 +179,36 @@ SettingsCompactStepper::SettingsCompactStepper(int value, int minimum, int maxim
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(0);
-    auto makeButton = [this](const QString& text, const QString& name) {
+    // A 16-pixel icon inset 8; a step that is out of range shows its icon in the outline colour.
+    const QRgb ink = t.scheme.onSurfaceVariant ? t.scheme.onSurfaceVariant : t.scheme.onSurface;
+    auto makeButton = [this, &t, ink](const QString& name, const QString& icon, const QString& spoken) {
         auto* button = new QToolButton(this);
         button->setObjectName(name);
-        button->setText(text);
-        button->setAutoRaise(true);
-        button->setCursor(Qt::PointingHandCursor);
+        button->setAccessibleName(spoken);
+        QIcon drawn;
+        drawn.addPixmap(AppIcon::icon(icon, AppColors::qcolor(ink), 16).pixmap(16, 16), QIcon::Normal);
+        drawn.addPixmap(AppIcon::icon(icon, AppColors::qcolor(t.scheme.outlineVariant), 16).pixmap(16, 16), QIcon::Disabled);
+        button->setIcon(drawn);
+        button->setIconSize(QSize(16, 16));
+        button->setFixedSize(32, 32);
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 2px; padding: 8px; background: transparent; }"
+                                             "QToolButton:pressed { background: %1; }")
+                                  .arg(css(AppColors::withOpacity(ink, 0.12))));
         return button;
     };
-    m_minus = makeButton(QStringLiteral("−"), QStringLiteral("settings_stepper_minus"));
-    m_plus = makeButton(QStringLiteral("+"), QStringLiteral("settings_stepper_plus"));
+    m_minus = makeButton(QStringLiteral("settings_stepper_minus"), QStringLiteral("remove_rounded"), QStringLiteral("−"));
+    m_plus = makeButton(QStringLiteral("settings_stepper_plus"), QStringLiteral("add_rounded"), QStringLiteral("+"));
     m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("settings_stepper_value"));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setMinimumWidth(32);
     m_label->setContentsMargins(4, 0, 4, 0);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setWeight(QFont::DemiBold);
+    AppTextStyle figures = AppTypography::textTheme().titleSmall;
+    figures.weight = 600;
+    QFont mono = figures.font(m_label->font());
+    mono.setFamily(QStringLiteral("monospace"));
     m_label->setFont(mono);
+    m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(t.scheme.onSurface)));
     row->addWidget(m_minus);
     row->addWidget(m_label);
     row->addWidget(m_plus);
@@ -203,6 +234,9 @@ void SettingsCompactStepper::refresh()
     m_label->setText(QString::number(m_value));
     m_minus->setEnabled(m_value > m_minimum);
     m_plus->setEnabled(m_value < m_maximum);
+    // Only a step that can be taken shows the pointing hand.
+    for (QToolButton* button : {m_minus, m_plus})
+        button->setCursor(button->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 double SettingsBandwidthLimitTile::kbpsToSlider(int limit) { return double(std::clamp(limit / 100, 0, 100)); }

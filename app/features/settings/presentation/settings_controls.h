@@ -55,6 +55,9 @@ public:
 private:
     QToolButton* m_button = nullptr;
     QStringList m_labels;
+    QString m_label;
+    int m_minWidth = 0;
+    int m_maxWidth = 0;
     int m_current = -1;
     std::function<void(int)> m_onChosen;
 };
