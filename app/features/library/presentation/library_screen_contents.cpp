@@ -920,6 +920,22 @@ void LibraryScreen::selectItems(const QStringList& mediaIds)
     applyLayout();
 }
 
+void LibraryScreen::selectAllItems()
+{
+    if (m_items.isEmpty())
+        return;
+    QStringList ids;
+    for (const LibraryMediaItem& item : m_items)
+        ids << item.id;
+    m_selectionAnchorId = ids.front();
+    markSelected(ids);
+    m_inspectedItemId = ids.front();
+    m_inspectorOpen = false;
+    refreshToolbar();
+    refreshInspector();
+    applyLayout();
+}
+
 void LibraryScreen::clearSelection()
 {
     m_rebuilding = true;
