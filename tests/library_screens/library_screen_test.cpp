@@ -1506,6 +1506,19 @@ TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)
         << inspectorDetail(*screen, QStringLiteral("codec")).toStdString();
 }
 
+// The folder pane ends with the tree's depth limit, in the language shown.
+TEST_F(LibraryScreenTest, TheFolderPaneEndsWithTheDepthLimit)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    auto* hint = screen->findChild<QLabel*>(QStringLiteral("library_tree_depth_hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral("Folders can be at most eight levels deep."));
+    EXPECT_GE(hint->mapTo(screen.get(), QPoint(0, 0)).y(),
+              treeView(*screen)->mapTo(screen.get(), QPoint(0, treeView(*screen)->height())).y());
+}
+
 // A folder's menu in the tree has the contents' 48-high entries, with 16-high dividers between its groups.
 TEST_F(LibraryScreenTest, TheTreeMenuHasTallEntriesAndDividers)
 {

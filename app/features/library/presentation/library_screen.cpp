@@ -280,6 +280,7 @@ void LibraryScreen::retranslate()
     setLibraryBannerText(m_unavailableText, lx(QStringLiteral("collectionFolderUnavailable")));
     m_recreateButton->setText(lx(QStringLiteral("recreateFolder")));
     m_folderFilter->setPlaceholderText(lx(QStringLiteral("filterFolders")));
+    m_treeDepthHint->setText(lx(QStringLiteral("maximumEightLevels")));
     retranslateToolbar();
     for (const auto& [button, key] : {std::pair{m_prevPage, QStringLiteral("playlistExecution.previousPage")},
                                       std::pair{m_nextPage, QStringLiteral("playlistExecution.nextPage")}}) {

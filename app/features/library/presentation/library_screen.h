@@ -409,6 +409,7 @@ private:
     QWidget* m_treePane = nullptr;
     QWidget* m_scrim = nullptr;
     QLineEdit* m_folderFilter = nullptr;
+    QLabel* m_treeDepthHint = nullptr;
     QTreeView* m_tree = nullptr;
     KeyedTreeModel* m_treeModel = nullptr;
     QWidget* m_column = nullptr;

@@ -328,6 +328,13 @@ QWidget* LibraryScreen::buildTreePane()
             [this, nodeId](const QModelIndex& index) { m_expanded.remove(nodeId(index)); });
     connect(m_tree, &QTreeView::customContextMenuRequested, this, &LibraryScreen::showTreeMenu);
     column->addWidget(m_tree, 1);
+    // The tree's depth limit, said before a ninth level is refused.
+    m_treeDepthHint = new QLabel(pane);
+    m_treeDepthHint->setObjectName(QStringLiteral("library_tree_depth_hint"));
+    m_treeDepthHint->setProperty("role", QStringLiteral("muted"));
+    m_treeDepthHint->setTextFormat(Qt::PlainText);
+    m_treeDepthHint->setWordWrap(true);
+    column->addWidget(m_treeDepthHint);
     return pane;
 }
 
