@@ -1506,8 +1506,8 @@ TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)
         << inspectorDetail(*screen, QStringLiteral("codec")).toStdString();
 }
 
-// The folder pane ends with the tree's depth limit, in the language shown.
-TEST_F(LibraryScreenTest, TheFolderPaneEndsWithTheDepthLimit)
+// The folder pane ends with the tree's depth limit, in the language shown, under its levels.
+TEST_F(LibraryScreenTest, TheFolderPaneEndsWithTheDepthLimitUnderItsLevels)
 {
     auto screen = makeScreen();
     waitReconciled(*screen, 1);
@@ -1517,6 +1517,13 @@ TEST_F(LibraryScreenTest, TheFolderPaneEndsWithTheDepthLimit)
     EXPECT_EQ(hint->text(), QStringLiteral("Folders can be at most eight levels deep."));
     EXPECT_GE(hint->mapTo(screen.get(), QPoint(0, 0)).y(),
               treeView(*screen)->mapTo(screen.get(), QPoint(0, treeView(*screen)->height())).y());
+    // A level is 14 further in than its parent.
+    QTreeView* tree = treeView(*screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Photos 2024")).isValid(); }, 10000));
+    tree->expandAll();
+    const QRect media = tree->visualRect(treeItem(*screen, QStringLiteral("Media")));
+    const QRect photos = tree->visualRect(treeItem(*screen, QStringLiteral("Photos 2024")));
+    EXPECT_EQ(photos.left() - media.left(), 14);
 }
 
 // A folder's menu in the tree has the contents' 48-high entries, with 16-high dividers between its groups.

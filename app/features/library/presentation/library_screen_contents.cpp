@@ -301,6 +301,8 @@ QWidget* LibraryScreen::buildTreePane()
     m_treeModel = new KeyedTreeModel(2, kNodeRole, m_tree);
     m_tree->setModel(m_treeModel);
     m_tree->setHeaderHidden(true);
+    // Each level 14 further in than its parent.
+    m_tree->setIndentation(14);
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
