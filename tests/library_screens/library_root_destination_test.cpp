@@ -701,16 +701,16 @@ TEST_F(LibraryTest, DestinationNameDialogTakesATrimmedNameOnEnter)
     window.show();
     LibraryDestinationPopover popover(services, root, std::nullopt, std::nullopt, false, true, &window);
     awaitTask(popover.loadCollections());
+    popover.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover.isVisible(); }, 5000));
     int maxLength = 0;
     bool focused = false;
     QString createVariant;
     QTimer::singleShot(0, &window, [&] {
-        QPointer<QDialog> dialog;
+        QPointer<QWidget> dialog;
         if (!QTest::qWaitFor([&] {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (w->objectName() == QStringLiteral("library_new_collection_dialog") && w->isVisible())
-                        dialog = static_cast<QDialog*>(w);
-                return !dialog.isNull();
+                dialog = popover.findChild<QWidget*>(QStringLiteral("library_new_collection_dialog"));
+                return dialog && dialog->isVisible();
             }, 5000))
             return;
         auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("library_new_collection_name"));
@@ -759,9 +759,76 @@ TEST_F(LibraryTest, DestinationPopoverScreenshots)
             EXPECT_TRUE(popover.breadcrumbText().endsWith(QStringLiteral("Media  /  Photos 2024")));
             ASSERT_TRUE(popover.grab().save(shots + QStringLiteral("/destination-") + language + QLatin1Char('-') +
                                             name + QStringLiteral(".png")));
+            // The name card over the popover's surface; Escape dismisses it alone.
+            bool asked = false;
+            QCoro::Task<> creating = popover.createFolder();
+            QCoro::connect(std::move(creating), &window, [&asked] { asked = true; });
+            QWidget* card = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                card = popover.findChild<QWidget*>(QStringLiteral("library_new_collection_dialog"));
+                return card && card->isVisible();
+            }, 5000));
+            QTest::qWait(50);
+            ASSERT_TRUE(popover.grab().save(shots + QStringLiteral("/destination-name-") + language + QLatin1Char('-') +
+                                            name + QStringLiteral(".png")));
+            QTest::keyClick(card->findChild<QLineEdit*>(QStringLiteral("library_new_collection_name")), Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 5000));
+            EXPECT_TRUE(popover.isVisible());
         }
     }
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
+}
+
+// The name card over the open popover: typing in it keeps both; a click on the popover beside the
+// card dismisses the card alone; a click outside the popover closes both, and nothing is created.
+TEST_F(LibraryTest, TheNameCardClosesAloneOnAClickBesideItAndWithThePopoverOnAClickOutside)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    QDir().mkpath(root);
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    QWidget window;
+    window.resize(1100, 760);
+    window.show();
+    LibraryDestinationPopover popover(services, root, std::nullopt, std::nullopt, false, true, &window);
+    awaitTask(popover.loadCollections());
+    popover.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover.isVisible(); }, 5000));
+    const auto card = [&] { return popover.findChild<QWidget*>(QStringLiteral("library_new_collection_dialog")); };
+    const auto cardShown = [&] { return card() && card()->isVisible(); };
+    const auto ask = [&](bool& ended) {
+        ended = false;
+        QCoro::Task<> creating = popover.createFolder();
+        QCoro::connect(std::move(creating), &window, [&ended] { ended = true; });
+    };
+
+    bool ended = false;
+    ask(ended);
+    ASSERT_TRUE(QTest::qWaitFor(cardShown, 5000));
+    EXPECT_TRUE(popover.isVisible()) << "the question keeps the popover open";
+    auto* field = card()->findChild<QLineEdit*>(QStringLiteral("library_new_collection_name"));
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("Kept"));
+    EXPECT_TRUE(popover.isVisible());
+    EXPECT_TRUE(cardShown());
+    // Beside the card, on the popover: the card goes, the popover stays.
+    const QWidget* backdrop = popover.findChild<QWidget*>(QStringLiteral("library_new_collection_backdrop"));
+    ASSERT_NE(backdrop, nullptr);
+    QTest::mouseClick(popover.windowHandle(), Qt::LeftButton, {}, backdrop->mapTo(&popover, QPoint(4, 4)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
+    EXPECT_FALSE(cardShown());
+    EXPECT_TRUE(popover.isVisible());
+    EXPECT_FALSE(popover.choice());
+
+    // Outside both: the popover closes, and the question with it.
+    ask(ended);
+    ASSERT_TRUE(QTest::qWaitFor(cardShown, 5000));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
+    EXPECT_FALSE(popover.isVisible());
+    EXPECT_FALSE(popover.choice());
+    EXPECT_FALSE(QFileInfo(QDir(root).filePath(QStringLiteral("Kept"))).exists());
 }

@@ -353,6 +353,10 @@ TEST_F(LibraryScreenTest, TwentyWatchEventsGiveOneReconciliationAndAVanishedRoot
 {
     auto screen = makeScreen();
     waitReconciled(*screen, 1);
+    // A hidden banner takes no room: the main row sits 12 below the top padding of 4.
+    auto* mainRow = screen->findChild<QWidget*>(QStringLiteral("library-main-row"));
+    auto* offline = screen->findChild<QWidget*>(QStringLiteral("library_storage_offline"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mainRow->y() == 16; }, 10000)) << mainRow->y();
     const int before = screen->reconciliations();
     for (int i = 0; i < 20; ++i) {
         screen->rootWatch()->noteChange();
@@ -373,7 +377,10 @@ TEST_F(LibraryScreenTest, TwentyWatchEventsGiveOneReconciliationAndAVanishedRoot
     // A missing root is told without a file-system walk: the pass may end before the wait starts.
     ASSERT_TRUE(QTest::qWaitFor([&] { return reconciled.size() == 2; }, 10000));
     EXPECT_TRUE(state->storageOffline());
-    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_storage_offline"))->isVisible());
+    EXPECT_TRUE(offline->isVisible());
+    // The shown banner alone has its 8 px gap above it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offline->y() == 12 && mainRow->y() == offline->geometry().bottom() + 1 + 12; }, 10000))
+        << offline->y() << " " << mainRow->y();
     // Writes are refused while the root is away.
     namesTyped << QStringLiteral("New");
     awaitTask(screen->createCollection(std::nullopt));
@@ -1497,6 +1504,79 @@ TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)
         << inspectorDetail(*screen, QStringLiteral("resolution")).toStdString();
     EXPECT_TRUE(inspectorDetail(*screen, QStringLiteral("codec")).contains(QStringLiteral("h264")))
         << inspectorDetail(*screen, QStringLiteral("codec")).toStdString();
+}
+
+// The folder pane ends with the tree's depth limit, in the language shown, under its levels.
+TEST_F(LibraryScreenTest, TheFolderPaneEndsWithTheDepthLimitUnderItsLevels)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    auto* hint = screen->findChild<QLabel*>(QStringLiteral("library_tree_depth_hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral("Folders can be at most eight levels deep."));
+    EXPECT_GE(hint->mapTo(screen.get(), QPoint(0, 0)).y(),
+              treeView(*screen)->mapTo(screen.get(), QPoint(0, treeView(*screen)->height())).y());
+    // A level is 14 further in than its parent.
+    QTreeView* tree = treeView(*screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Photos 2024")).isValid(); }, 10000));
+    tree->expandAll();
+    const QRect media = tree->visualRect(treeItem(*screen, QStringLiteral("Media")));
+    const QRect photos = tree->visualRect(treeItem(*screen, QStringLiteral("Photos 2024")));
+    EXPECT_EQ(photos.left() - media.left(), 14);
+}
+
+// A folder's menu in the tree has the contents' 48-high entries, with 16-high dividers between its groups.
+TEST_F(LibraryScreenTest, TheTreeMenuHasTallEntriesAndDividers)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    QTreeView* tree = treeView(*screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Music")).isValid(); }, 10000));
+    const QRect row = tree->visualRect(treeItem(*screen, QStringLiteral("Music")));
+    QList<int> entryHeights;
+    QList<int> dividerHeights;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            (action->isSeparator() ? dividerHeights : entryHeights) << menu->actionGeometry(action).height();
+        menu->close();
+    });
+    Q_EMIT tree->customContextMenuRequested(row.center());
+    ASSERT_FALSE(entryHeights.isEmpty());
+    for (int height : entryHeights)
+        EXPECT_GE(height, 48);
+    EXPECT_EQ(dividerHeights, (QList<int>{16, 16}));
+}
+
+// Ctrl+A chooses the page and inspects its first item with the inline inspector left closed, on a page
+// of one item as on a page of two; a click on the item then opens the inspector.
+TEST_F(LibraryScreenTest, SelectAllInspectsTheFirstItemWithTheInspectorClosed)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    auto* inspector = screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"));
+    for (const auto& [folder, count] : {std::pair{QStringLiteral("Music"), 1}, std::pair{QStringLiteral("Summer"), 2}}) {
+        SCOPED_TRACE(folder.toStdString());
+        screen->navigator().selectNode(LibraryCollectionSelection{collectionId(folder)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == count; }, 10000));
+        ASSERT_TRUE(screen->currentLayout().inspectorFits);
+        QStringList all;
+        for (const LibraryMediaItem& item : screen->items())
+            all << item.id;
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(screen->selectedItemIds(), all);
+        EXPECT_EQ(screen->inspectedItemId(), all.front());
+        EXPECT_FALSE(inspector->isVisible());
+        EXPECT_FALSE(screen->currentLayout().showInspector);
+    }
+    const int last = table->model()->rowCount() - 1;
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(table->model()->index(last, 0)).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inspector->isVisible(); }, 10000));
 }
 
 TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode)

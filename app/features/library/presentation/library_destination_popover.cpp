@@ -48,36 +48,91 @@ QString destinationText(const QString& key, const TrNamedArgs& named = {})
     return l10n(QStringLiteral("library.") + key, named);
 }
 
-std::optional<QString> askCollectionNameInDialog(QWidget* parent, QString title)
-{
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("library_new_collection_dialog"));
-    dialog.setWindowTitle(title);
-    auto* column = new QVBoxLayout(&dialog);
-    auto* heading = new QLabel(title, &dialog);
-    heading->setTextFormat(Qt::PlainText);
-    column->addWidget(heading);
-    auto* field = new QLineEdit(&dialog);
-    field->setObjectName(QStringLiteral("library_new_collection_name"));
-    field->setPlaceholderText(destinationText(QStringLiteral("name")));
-    field->setMaxLength(120);
-    column->addWidget(field);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(l10n("common.cancel"), QDialogButtonBox::RejectRole);
-    QPushButton* create = buttons->addButton(destinationText(QStringLiteral("create")), QDialogButtonBox::AcceptRole);
-    create->setDefault(true);
-    create->setProperty("variant", QStringLiteral("filled"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    column->addWidget(buttons);
-    field->setFocus();
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QString name = field->text().trimmed();
-    if (name.isEmpty())
-        return std::nullopt;
-    return name;
-}
+// The name of a new folder is asked on the popover's own surface. The popover is a popup, and any
+// window opened over it would close it: a modal one as soon as it shows, any other at the first
+// click in it. The sheet's dimmed backdrop covers the popover, so a click on the popover beside the
+// card dismisses only the card, and a click outside the popover closes both.
+class DestinationNameSheet : public QDialog {
+public:
+    DestinationNameSheet(QWidget* popover, const QString& title) : QDialog(popover)
+    {
+        // A dialog asks to be a window of its own; this one stays inside the popover.
+        setWindowFlags(Qt::Widget);
+        setObjectName(QStringLiteral("library_new_collection_backdrop"));
+        // Drawn here, in the installed theme's barrier and dialog colours, over the popover.
+        setStyleSheet(QStringLiteral("#library_new_collection_backdrop { background: transparent; }"));
+        m_card = new QFrame(this);
+        m_card->setObjectName(QStringLiteral("library_new_collection_dialog"));
+        m_card->setFrameShape(QFrame::NoFrame);
+        auto* column = new QVBoxLayout(m_card);
+        column->setContentsMargins(16, 16, 16, 12);
+        column->setSpacing(12);
+        auto* heading = new QLabel(title, m_card);
+        heading->setTextFormat(Qt::PlainText);
+        QFont headingFont = heading->font();
+        headingFont.setWeight(QFont::DemiBold);
+        heading->setFont(headingFont);
+        column->addWidget(heading);
+        m_field = new QLineEdit(m_card);
+        m_field->setObjectName(QStringLiteral("library_new_collection_name"));
+        m_field->setPlaceholderText(destinationText(QStringLiteral("name")));
+        m_field->setMaxLength(120);
+        column->addWidget(m_field);
+        auto* buttons = new QDialogButtonBox(m_card);
+        buttons->addButton(l10n("common.cancel"), QDialogButtonBox::RejectRole);
+        // The look is named before the box lays the button out, which fixes its style.
+        auto* create = new QPushButton(destinationText(QStringLiteral("create")), m_card);
+        create->setProperty("variant", QStringLiteral("filled"));
+        create->setDefault(true);
+        buttons->addButton(create, QDialogButtonBox::AcceptRole);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        column->addWidget(buttons);
+    }
+
+    QString name() const { return m_field->text().trimmed(); }
+
+    void cover()
+    {
+        setGeometry(parentWidget()->rect());
+        show();
+        raise();
+        m_field->setFocus();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppThemeData& theme = AppTheme::installed();
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgba(theme.dialogBarrier));
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRgb edge = theme.dialogBorder ? theme.dialogBorder->color : theme.scheme.outlineVariant;
+        painter.setPen(QPen(QColor::fromRgba(edge), 1));
+        painter.setBrush(QColor::fromRgba(theme.scheme.surfaceContainerHigh));
+        const double radius = std::min(theme.dialogRadius, 16.0);
+        painter.drawRoundedRect(QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QDialog::resizeEvent(event);
+        m_card->setFixedWidth(std::max(0, std::min(320, width() - 32)));
+        m_card->adjustSize();
+        m_card->move((width() - m_card->width()) / 2, std::max(0, (height() - m_card->height()) / 2));
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!m_card->geometry().contains(event->position().toPoint())) {
+            reject();
+            return;
+        }
+        QDialog::mousePressEvent(event);
+    }
+
+private:
+    QFrame* m_card = nullptr;
+    QLineEdit* m_field = nullptr;
+};
 
 constexpr int kDestinationFolderIconSize = 19;
 constexpr int kDestinationArrowSize = 18;
@@ -310,8 +365,6 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
       m_usesComputerFolder(usesComputerFolder), m_allowComputerFolder(allowComputerFolder)
 {
     setObjectName(QStringLiteral("library_destination_popover"));
-    if (!m_services.askCollectionName)
-        m_services.askCollectionName = askCollectionNameInDialog;
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("library_destination_surface"));
     frame->setFrameShape(QFrame::StyledPanel);
@@ -650,7 +703,24 @@ QCoro::Task<> LibraryDestinationPopover::createFolder()
             co_return;
         }
     }
-    const std::optional<QString> name = m_services.askCollectionName(this, destinationText(QStringLiteral("newFolder")));
+    std::optional<QString> name;
+    if (m_services.askCollectionName) {
+        name = m_services.askCollectionName(this, destinationText(QStringLiteral("newFolder")));
+    } else {
+        QPointer<DestinationNameSheet> sheet = new DestinationNameSheet(this, destinationText(QStringLiteral("newFolder")));
+        // The popover closing for any reason ends the question with it.
+        connect(this, &QDialog::finished, sheet.data(), &QDialog::reject);
+        sheet->cover();
+        DialogFinished answered{QPointer<QDialog>(sheet.data())};
+        const int result = co_await answered;
+        if (!self)
+            co_return;
+        if (sheet) {
+            if (result == QDialog::Accepted)
+                name = sheet->name();
+            sheet->deleteLater();
+        }
+    }
     if (!self || !name || name->trimmed().isEmpty())
         co_return;
     QCoro::Task<Result<LibraryCollection>> creating =

@@ -30,7 +30,8 @@ struct LibraryDestinationPopoverServices {
     std::function<QString()> libraryRoot;
     // The root confirmation asked first; none: the root is taken as confirmed.
     std::function<QCoro::Task<bool>(QWidget* context)> confirmLibraryRoot;
-    // The name of a new collection, trimmed; none when cancelled or blank. The default is a dialog.
+    // The name of a new collection, trimmed; none when cancelled or blank. None given: a card on the
+    // popover's own surface asks.
     std::function<std::optional<QString>(QWidget* parent, QString title)> askCollectionName;
 };
 

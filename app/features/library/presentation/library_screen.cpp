@@ -186,7 +186,9 @@ void LibraryScreen::buildExplorer()
             text->setWordWrap(true);
         }
         row->addWidget(text, 1);
-        outer->addSpacing(8);
+        auto* gap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        outer->addItem(gap);
+        m_bannerGaps.append({box, gap});
         outer->addWidget(box);
         box->hide();
         return box;
@@ -278,6 +280,7 @@ void LibraryScreen::retranslate()
     setLibraryBannerText(m_unavailableText, lx(QStringLiteral("collectionFolderUnavailable")));
     m_recreateButton->setText(lx(QStringLiteral("recreateFolder")));
     m_folderFilter->setPlaceholderText(lx(QStringLiteral("filterFolders")));
+    m_treeDepthHint->setText(lx(QStringLiteral("maximumEightLevels")));
     retranslateToolbar();
     for (const auto& [button, key] : {std::pair{m_prevPage, QStringLiteral("playlistExecution.previousPage")},
                                       std::pair{m_nextPage, QStringLiteral("playlistExecution.nextPage")}}) {
@@ -478,6 +481,13 @@ void LibraryScreen::applyLayout()
     m_offlineBanner->setVisible(m_state->storageOffline());
     m_unavailableBanner->setVisible(std::holds_alternative<LibraryCollectionSelection>(m_state->selection()) &&
                                     m_selectedFolderAvailable == false);
+    for (const auto& [box, gap] : m_bannerGaps) {
+        const int height = box->isHidden() ? 0 : 8;
+        if (gap->sizeHint().height() != height) {
+            gap->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            layout()->invalidate();
+        }
+    }
     m_foldersToggle->setVisible(m_layout.compact);
     if (m_layout.compact) {
         if (m_collectionsPaneOpen) {
@@ -699,10 +709,7 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (key->matches(QKeySequence::SelectAll)) {
-            QStringList ids;
-            for (const LibraryMediaItem& item : m_items)
-                ids << item.id;
-            selectItems(ids);
+            selectAllItems();
             return true;
         }
     }

@@ -30,6 +30,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QSpacerItem;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
@@ -248,6 +249,9 @@ public:
     QCoro::Task<> revealItemFile(LibraryMediaItem item);
     void copyItemPath(const QString& mediaId);
     void selectItems(const QStringList& mediaIds);
+    // The whole page chosen: the first item is inspected but the inline inspector stays closed,
+    // so a page of one item looks the same after Ctrl+A as a page of many.
+    void selectAllItems();
     // The details of one item: the inline inspector where it fits beside the contents, else the
     // compact one over the screen.
     void revealItemDetails(const QString& mediaId);
@@ -388,6 +392,8 @@ private:
     std::optional<bool> m_selectedFolderAvailable;
 
     QProgressBar* m_progress = nullptr;
+    // The 8 px above each banner, there only while its banner shows.
+    QList<std::pair<QWidget*, QSpacerItem*>> m_bannerGaps;
     QWidget* m_recoveryBanner = nullptr;
     QLabel* m_recoveryText = nullptr;
     QPushButton* m_recoveryRetry = nullptr;
@@ -403,6 +409,7 @@ private:
     QWidget* m_treePane = nullptr;
     QWidget* m_scrim = nullptr;
     QLineEdit* m_folderFilter = nullptr;
+    QLabel* m_treeDepthHint = nullptr;
     QTreeView* m_tree = nullptr;
     KeyedTreeModel* m_treeModel = nullptr;
     QWidget* m_column = nullptr;

@@ -708,6 +708,8 @@ void LibraryScreen::showTreeMenu(const QPoint& position)
         return;
     const bool isCollection = id != kRootNodeId;
     QMenu menu(this);
+    // The same 48-high entries as the contents' menus; the dividers between the groups are 16 high.
+    menu.setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; } QMenu::separator { height: 16px; }"));
     const auto start = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); };
     if (isCollection)
         menu.addAction(lx(QStringLiteral("open")), this, [this, id] { selectNode(LibraryCollectionSelection{id}, true); });

@@ -301,6 +301,8 @@ QWidget* LibraryScreen::buildTreePane()
     m_treeModel = new KeyedTreeModel(2, kNodeRole, m_tree);
     m_tree->setModel(m_treeModel);
     m_tree->setHeaderHidden(true);
+    // Each level 14 further in than its parent.
+    m_tree->setIndentation(14);
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -328,6 +330,13 @@ QWidget* LibraryScreen::buildTreePane()
             [this, nodeId](const QModelIndex& index) { m_expanded.remove(nodeId(index)); });
     connect(m_tree, &QTreeView::customContextMenuRequested, this, &LibraryScreen::showTreeMenu);
     column->addWidget(m_tree, 1);
+    // The tree's depth limit, said before a ninth level is refused.
+    m_treeDepthHint = new QLabel(pane);
+    m_treeDepthHint->setObjectName(QStringLiteral("library_tree_depth_hint"));
+    m_treeDepthHint->setProperty("role", QStringLiteral("muted"));
+    m_treeDepthHint->setTextFormat(Qt::PlainText);
+    m_treeDepthHint->setWordWrap(true);
+    column->addWidget(m_treeDepthHint);
     return pane;
 }
 
@@ -915,6 +924,22 @@ void LibraryScreen::selectItems(const QStringList& mediaIds)
     markSelected(mediaIds);
     m_inspectedItemId = mediaIds.size() == 1 ? std::optional<QString>(mediaIds.front()) : std::nullopt;
     m_inspectorOpen = mediaIds.size() == 1;
+    refreshToolbar();
+    refreshInspector();
+    applyLayout();
+}
+
+void LibraryScreen::selectAllItems()
+{
+    if (m_items.isEmpty())
+        return;
+    QStringList ids;
+    for (const LibraryMediaItem& item : m_items)
+        ids << item.id;
+    m_selectionAnchorId = ids.front();
+    markSelected(ids);
+    m_inspectedItemId = ids.front();
+    m_inspectorOpen = false;
     refreshToolbar();
     refreshInspector();
     applyLayout();
