@@ -977,6 +977,52 @@ TEST_F(LibraryScreenTest, AFolderFiveLevelsDeepShowsTheFirstAnOverflowOfTheTopLe
     EXPECT_TRUE(screen->rect().contains(QRect(back->mapTo(screen.get(), QPoint(0, 0)), back->size())));
 }
 
+// The command row's buttons stand apart in either reading direction, however the language came.
+TEST_F(LibraryScreenTest, TheToolbarsButtonsStandApartAfterALiveSwitchToArabic)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    // With a file chosen the inline inspector narrows the column.
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    screen->selectItems({screen->items().front().id});
+    const auto overlaps = [&] {
+        QStringList found;
+        QList<QWidget*> shown;
+        for (auto* name : {"library_refresh", "library_media_filter", "library_sort", "library_view_toggle",
+                           "library_new_folder", "library_add_media"})
+            if (auto* w = screen->findChild<QWidget*>(QString::fromLatin1(name)); w && w->isVisible())
+                shown << w;
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j) {
+                const QRect a(shown[i]->mapTo(screen.get(), QPoint()), shown[i]->size());
+                const QRect b(shown[j]->mapTo(screen.get(), QPoint()), shown[j]->size());
+                if (a.intersects(b))
+                    found << shown[i]->objectName() + QStringLiteral(" over ") + shown[j]->objectName();
+            }
+        return found;
+    };
+    const AppThemeData before = AppTheme::installed();
+    for (const AppThemeData& theme : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+        AppTheme::install(*qApp, theme);
+        QTest::qWait(50);
+        EXPECT_EQ(overlaps(), QStringList());
+    }
+    Localization::instance().load(QStringLiteral("ar"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    Q_EMIT Localization::instance().languageChanged(QStringLiteral("ar"));
+    QTest::qWait(50);
+    EXPECT_EQ(overlaps(), QStringList());
+    // A theme installed on top restyles every button.
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QTest::qWait(50);
+    EXPECT_EQ(overlaps(), QStringList());
+    AppTheme::install(*qApp, before);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+    Q_EMIT Localization::instance().languageChanged(QStringLiteral("en"));
+}
+
 TEST_F(LibraryScreenTest, ACompactToolbarKeepsTheSearchBehindAButtonAndClosingItEmptiesTheSearch)
 {
     auto screen = makeScreen();

@@ -550,9 +550,21 @@ void LibraryScreen::resizeEvent(QResizeEvent* event)
 void LibraryScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // Another theme or font gives the texts other widths.
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+    // Another theme or font gives the texts other widths. The buttons inside are restyled after the
+    // screen is told, so the row is fitted again once they have their new sizes.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
         applyLayout();
+        if (!m_refitQueued) {
+            m_refitQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_refitQueued = false;
+                    applyLayout();
+                },
+                Qt::QueuedConnection);
+        }
+    }
     if (event->type() == QEvent::PaletteChange && m_searchToggle) {
         retintToolbar();
         retintTones();

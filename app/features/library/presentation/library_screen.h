@@ -480,6 +480,7 @@ private:
     bool m_rebuilding = false;
     std::unique_ptr<ScheduledCall> m_dragExpand;
     QString m_dragExpandId;
+    bool m_refitQueued = false;
 };
 
 } // namespace tarvo
