@@ -794,14 +794,25 @@ TEST_F(HomeScreenRoad, AMissingLinkBecomesOneFailedRowPerLink)
         for (QLabel* label : card->findChildren<QLabel*>())
             noticed << label->text();
     EXPECT_FALSE(noticed.join(QLatin1Char(' ')).contains(hint)) << noticed.join(QLatin1Char('|')).toStdString();
-    // The field keeps the link so that it can be corrected.
+    // The field keeps the link so that it can be corrected; media that is not there is offered in
+    // the browser instead, until the field holds another link.
     EXPECT_EQ(home.urlField()->text(), missing);
+    EXPECT_EQ(DownloadErrorCodeX::fromStoredMessage(rows.first().errorMessage), DownloadErrorCode::videoNotFound);
+    EXPECT_EQ(home.unavailableUrl(), missing);
+    EXPECT_EQ(home.header()->currentCta().mode, HeaderCtaMode::browser);
+    EXPECT_EQ(home.header()->currentCta().labelKey, QStringLiteral("home.cta.openInBrowser"));
 
     // The same link failing again updates its row instead of adding one.
     home.setDownloads(rows);
     awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
     rows = records();
     EXPECT_EQ(rows.size(), 1);
+
+    home.urlField()->setText(missing + QStringLiteral("?again"));
+    EXPECT_EQ(home.unavailableUrl(), std::nullopt);
+    EXPECT_NE(home.header()->currentCta().mode, HeaderCtaMode::browser);
+    home.urlField()->setText(missing);
+    EXPECT_NE(home.header()->currentCta().mode, HeaderCtaMode::browser) << "editing the field cleared the mark";
 }
 
 // Whichever way a link reaches its start, its row is brought into the downloads first and, once

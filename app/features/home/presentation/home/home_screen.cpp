@@ -101,6 +101,22 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
             m_extraction->cancelExtraction();
     });
     onExtractionStateChanged(m_extraction->state());
+    connect(m_start.get(), &HomeStartController::analysisFailed, this, [this](const QString& url, DownloadErrorCode code) {
+        // Only media that is not there (or not in a form that can be had) is worth a look in the
+        // browser; and only while the field still holds that link.
+        const bool unavailable = code == DownloadErrorCode::videoNotFound || code == DownloadErrorCode::contentUnavailable ||
+                                 code == DownloadErrorCode::formatUnavailable;
+        if (!unavailable || !UrlNormalizer::same(m_url->text(), url))
+            return;
+        m_unavailableUrl = url;
+        pushHeaderInputs();
+    });
+    connect(m_url, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_unavailableUrl || UrlNormalizer::same(text, *m_unavailableUrl))
+            return;
+        m_unavailableUrl.reset();
+        pushHeaderInputs();
+    });
 
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         // The clipboard road is the context: the program's clipboard and state outlive the screen.
@@ -513,6 +529,7 @@ void HomeScreen::pushHeaderInputs()
     GlassmorphismHeaderInputs inputs = m_header->inputs();
     inputs.isLoading = isBusy();
     inputs.inputAttentionRequest = m_urlAttentionRequest;
+    inputs.browserFallbackUrl = m_unavailableUrl;
     inputs.clipboardUrl = m_clipboard ? m_clipboard->clipboardLink() : std::nullopt;
     m_header->setInputs(inputs);
 }

@@ -159,6 +159,7 @@ public:
     bool isBusy() const;
     ExtractionNotifier& extraction() const { return *m_extraction; }
     int urlAttentionRequests() const { return m_urlAttentionRequest; }
+    const std::optional<QString>& unavailableUrl() const { return m_unavailableUrl; }
 
 Q_SIGNALS:
     // A start ended (started or not), for whoever waits for the road.
@@ -193,6 +194,9 @@ private:
     bool m_listFedElsewhere = false;
     std::shared_ptr<ExtractionNotifier> m_extraction;
     int m_urlAttentionRequest = 0;
+    // The link in the field whose analysis found its media missing or unavailable: the header
+    // offers the browser for it until the field holds another link.
+    std::optional<QString> m_unavailableUrl;
     bool m_historyDrawerOpen = false;
     std::function<void()> m_toggleHistoryDrawer;
     std::function<void()> m_closeHistoryDrawer;
