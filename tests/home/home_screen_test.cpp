@@ -1508,6 +1508,31 @@ TEST_F(HomeScreenRoad, AStartNobodyWatchesThatCannotBeDecidedStartsNothing)
     }
 }
 
+// A screen closed while followed items are still being admitted answers every one of them with
+// no download, the first as well as those waiting on the same link.
+TEST_F(HomeScreenRoad, ClosingTheScreenAnswersEveryOpenFollowedAdmissionWithNoDownload)
+{
+    auto hanging = std::make_shared<QPromise<Result<VideoInfo>>>();
+    hanging->start();
+    makeScreen([hanging](QString) { return hanging->future(); });
+    const QString link = server.url(QStringLiteral("/clip.mp4")).toString();
+    std::optional<std::optional<qint64>> first;
+    std::optional<std::optional<qint64>> second;
+    QObject watcher;
+    QCoro::connect(screen->admitFollowingDownload(link), &watcher, [&](std::optional<qint64> answer) { first = answer; });
+    QCoro::connect(screen->admitFollowingDownload(link), &watcher, [&](std::optional<qint64> answer) { second = answer; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(first.has_value());
+    screen.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value() && second.has_value(); }, 10000));
+    EXPECT_EQ(*first, std::nullopt);
+    EXPECT_EQ(*second, std::nullopt);
+    // The analysis ends after all, with no screen left to hear it.
+    hanging->addResult(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
+    hanging->finish();
+    QCoreApplication::processEvents();
+}
+
 // A followed item that already has a download (not failed, not cancelled) gives that download and
 // starts nothing; two admissions of one new link share one start and both get its download; a
 // failed download of a link does not count as one.

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotimer.h>
+#include <utility>
 #include <qcoro/qcorofuture.h>
 
 namespace tarvo {
@@ -147,7 +148,18 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     });
 }
 
-HomeScreen::~HomeScreen() = default;
+HomeScreen::~HomeScreen()
+{
+    // A followed item still being admitted gets no download from a screen that is gone; its
+    // callers must not wait for a road nobody will finish.
+    const QHash<QString, FollowingAdmission> open = std::exchange(m_followingAdmissions, {});
+    for (const FollowingAdmission& admission : open) {
+        if (!admission.promise || admission.answer.isFinished())
+            continue;
+        admission.promise->addResult(std::nullopt);
+        admission.promise->finish();
+    }
+}
 
 QBoxLayout* HomeScreen::columnLayout() const { return qobject_cast<QBoxLayout*>(m_column->layout()); }
 
@@ -366,13 +378,27 @@ QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowing(QString url, std::
         const std::optional<qint64> answer = co_await shared;
         co_return answer;
     }
-    auto promise = std::make_shared<QPromise<std::optional<qint64>>>();
+    auto promise = std::make_shared<FollowingAnswer>();
     promise->start();
     const quint64 generation = ++m_followingGeneration;
-    m_followingAdmissions.insert(key, FollowingAdmission{generation, promise->future()});
+    m_followingAdmissions.insert(key, FollowingAdmission{generation, promise->future(), promise});
+    // Every caller, the first as well, waits for the admission's answer, which a closing screen
+    // gives at once.
+    QFuture<std::optional<qint64>> answer = promise->future();
+    QCoro::connect(runFollowingAdmission(link, std::move(preset), limit, key, generation, promise), this, [] {});
+    const std::optional<qint64> admitted = co_await answer;
+    co_return admitted;
+}
+
+QCoro::Task<> HomeScreen::runFollowingAdmission(QString link, std::optional<HomePresetChoice> preset, std::chrono::seconds limit,
+                                                QString key, quint64 generation, std::shared_ptr<FollowingAnswer> promise)
+{
+    QPointer<HomeScreen> self(this);
     const auto settle = [this, self, promise, key, generation](std::optional<qint64> answer) {
         if (self && m_followingAdmissions.value(key).generation == generation)
             m_followingAdmissions.remove(key);
+        if (promise->future().isFinished())
+            return;
         promise->addResult(answer);
         promise->finish();
     };
@@ -412,11 +438,17 @@ QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowing(QString url, std::
     } catch (const TimeoutException&) {
         restoreField();
         settle(std::nullopt);
-        co_return std::nullopt;
+        co_return;
     } catch (...) {
         restoreField();
-        settle(std::nullopt);
-        throw;
+        // The callers see the road's own failure.
+        if (self && m_followingAdmissions.value(key).generation == generation)
+            m_followingAdmissions.remove(key);
+        if (!promise->future().isFinished()) {
+            promise->setException(std::current_exception());
+            promise->finish();
+        }
+        co_return;
     }
     restoreField();
     // A download the road made some other way (a sheet, a post's outputs) is found by its link.
@@ -425,7 +457,6 @@ QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowing(QString url, std::
         answer = co_await finding;
     }
     settle(answer);
-    co_return answer;
 }
 
 void HomeScreen::onExtractionStateChanged(const ExtractionState& state)

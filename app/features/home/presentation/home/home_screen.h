@@ -38,6 +38,7 @@
 #include <QMap>
 #include <QPair>
 #include <QPointer>
+#include <QPromise>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
@@ -171,9 +172,14 @@ private:
     QCoro::Task<std::optional<qint64>> admitFollowing(QString url, std::optional<HomePresetChoice> preset,
                                                       std::chrono::seconds limit);
     QCoro::Task<std::optional<qint64>> existingFollowedDownload(QString url, int attempts);
+    using FollowingAnswer = QPromise<std::optional<qint64>>;
+    // The road of one followed link; it answers through the admission's promise.
+    QCoro::Task<> runFollowingAdmission(QString link, std::optional<HomePresetChoice> preset, std::chrono::seconds limit,
+                                        QString key, quint64 generation, std::shared_ptr<FollowingAnswer> promise);
     struct FollowingAdmission {
         quint64 generation = 0;
         QFuture<std::optional<qint64>> answer;
+        std::shared_ptr<QPromise<std::optional<qint64>>> promise;
     };
     QHash<QString, FollowingAdmission> m_followingAdmissions;
     quint64 m_followingGeneration = 0;
