@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -483,6 +484,104 @@ TEST_F(DownloadsListKeys, TheOuterPanelInsetsAndBordersTheRowsOnly)
         const QColor edge = drawn.pixelColor(0, drawn.height() / 2);
         EXPECT_EQ(edge == border, c.border) << c.name << " " << edge.name().toStdString();
     }
+}
+
+// The list is cut to its brand's rounded corners as a whole: whether it is a card of its own or
+// not, the view's ground and a row scrolled half out of sight never stand square in a corner, while
+// the edges between the corners stay the rows'. The table brand's square list keeps its corners.
+TEST(DownloadsListClip, TheRowsAreCutToTheListsRoundedCorners)
+{
+    const QColor ground(20, 160, 40);
+    const QColor rows(230, 20, 230);
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    };
+    for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        BrandConfig::setCurrentOverride(brand);
+        const double radius = DownloadListStyle::listCornerRadius();
+        DownloadsList list;
+        list.resize(1000, 400);
+        QPalette palette = list.palette();
+        palette.setColor(QPalette::Window, ground);
+        palette.setColor(QPalette::Base, rows);
+        list.setPalette(palette);
+        list.setDownloads(downloads(1, 40));
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        list.view()->verticalScrollBar()->setValue(list.view()->verticalScrollBar()->maximum() / 2 + 7);
+        for (const bool card : {true, false}) {
+            const std::string name = brandName(brand).toStdString() + (card ? " card" : " plain");
+            list.setUseOuterPanel(card);
+            QCoreApplication::processEvents();
+            const auto* clip = list.findChild<QWidget*>(QStringLiteral("downloads_list_clip"));
+            ASSERT_NE(clip, nullptr);
+            const QRect area(clip->mapTo(&list, QPoint(0, 0)), clip->size());
+            const QImage drawn = list.grab().toImage();
+            // What shows in a cut corner is the ground, at most shaded by the card's rounded border;
+            // a square list keeps its rows, frame lines and scrollbar there.
+            const auto groundShows = [](const QColor& c) { return c.green() - std::max(c.red(), c.blue()) > 30; };
+            for (const QPoint& corner : {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()})
+                EXPECT_EQ(groundShows(drawn.pixelColor(corner)), radius >= 2)
+                    << name << " " << corner.x() << "," << corner.y() << " " << drawn.pixelColor(corner).name().toStdString();
+            const int in = int(radius) + 2;
+            EXPECT_FALSE(near(drawn.pixelColor(area.left() + in, area.top()), ground)) << name;
+            EXPECT_FALSE(near(drawn.pixelColor(area.left(), area.top() + in), ground)) << name;
+        }
+    }
+    BrandConfig::setCurrentOverride(std::nullopt);
+}
+
+// The list's corners as each brand shows them, in light, dark and Arabic, with a row scrolled half
+// out of sight at the top and the first visible row focused.
+TEST(DownloadsListClip, PngsOfTheListsCornersPerBrandAndLook)
+{
+    const QString folder = buildDir() + QStringLiteral("/screenshots/download_list");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* suffix;
+        bool dark;
+        const char* language;
+    };
+    const Look looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"rtl", false, "ar"}};
+    for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        BrandConfig::setCurrentOverride(brand);
+        for (const Look& look : looks) {
+            ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+            AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(look.language)));
+            DownloadsList list;
+            list.resize(700, 300);
+            list.setUseOuterPanel(true);
+            list.setDownloads(downloads(1, 30));
+            list.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+            list.view()->verticalScrollBar()->setValue(23);
+            list.handleKey(Qt::Key_Down);
+            QCoreApplication::processEvents();
+            const QString name = folder + QStringLiteral("/list_corners_") + brandName(brand) + QLatin1Char('_') +
+                                 QString::fromLatin1(look.suffix);
+            const QImage shot = list.grab().toImage();
+            EXPECT_TRUE(shot.save(name + QStringLiteral(".png")));
+            // The four corners of the card, six times as large.
+            const QRect card(list.panel()->mapTo(&list, QPoint(0, 0)), list.panel()->size());
+            const int side = 24;
+            QImage corners(2 * side * 6 + 6, 2 * side * 6 + 6, QImage::Format_RGB32);
+            corners.fill(Qt::black);
+            QPainter zoom(&corners);
+            const QPoint origins[] = {card.topLeft(), QPoint(card.right() - side + 1, card.top()),
+                                      QPoint(card.left(), card.bottom() - side + 1),
+                                      QPoint(card.right() - side + 1, card.bottom() - side + 1)};
+            for (int i = 0; i < 4; ++i)
+                zoom.drawImage(QRect((i % 2) * (side * 6 + 6), (i / 2) * (side * 6 + 6), side * 6, side * 6),
+                               shot.copy(QRect(origins[i], QSize(side, side))));
+            zoom.end();
+            EXPECT_TRUE(corners.save(name + QStringLiteral("_zoom.png")));
+        }
+    }
+    BrandConfig::setCurrentOverride(std::nullopt);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 // A page too short to fill the list asks for the next one once; a row that hides while its

@@ -794,14 +794,25 @@ TEST_F(HomeScreenRoad, AMissingLinkBecomesOneFailedRowPerLink)
         for (QLabel* label : card->findChildren<QLabel*>())
             noticed << label->text();
     EXPECT_FALSE(noticed.join(QLatin1Char(' ')).contains(hint)) << noticed.join(QLatin1Char('|')).toStdString();
-    // The field keeps the link so that it can be corrected.
+    // The field keeps the link so that it can be corrected; media that is not there is offered in
+    // the browser instead, until the field holds another link.
     EXPECT_EQ(home.urlField()->text(), missing);
+    EXPECT_EQ(DownloadErrorCodeX::fromStoredMessage(rows.first().errorMessage), DownloadErrorCode::videoNotFound);
+    EXPECT_EQ(home.unavailableUrl(), missing);
+    EXPECT_EQ(home.header()->currentCta().mode, HeaderCtaMode::browser);
+    EXPECT_EQ(home.header()->currentCta().labelKey, QStringLiteral("home.cta.openInBrowser"));
 
     // The same link failing again updates its row instead of adding one.
     home.setDownloads(rows);
     awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
     rows = records();
     EXPECT_EQ(rows.size(), 1);
+
+    home.urlField()->setText(missing + QStringLiteral("?again"));
+    EXPECT_EQ(home.unavailableUrl(), std::nullopt);
+    EXPECT_NE(home.header()->currentCta().mode, HeaderCtaMode::browser);
+    home.urlField()->setText(missing);
+    EXPECT_NE(home.header()->currentCta().mode, HeaderCtaMode::browser) << "editing the field cleared the mark";
 }
 
 // Whichever way a link reaches its start, its row is brought into the downloads first and, once
@@ -1495,6 +1506,31 @@ TEST_F(HomeScreenRoad, AStartNobodyWatchesThatCannotBeDecidedStartsNothing)
         EXPECT_FALSE(awaitTask(home.start().handleDownloadDecision(analysed, preset, settings, true))) << c.name;
         EXPECT_TRUE(records().isEmpty()) << c.name;
     }
+}
+
+// A screen closed while followed items are still being admitted answers every one of them with
+// no download, the first as well as those waiting on the same link.
+TEST_F(HomeScreenRoad, ClosingTheScreenAnswersEveryOpenFollowedAdmissionWithNoDownload)
+{
+    auto hanging = std::make_shared<QPromise<Result<VideoInfo>>>();
+    hanging->start();
+    makeScreen([hanging](QString) { return hanging->future(); });
+    const QString link = server.url(QStringLiteral("/clip.mp4")).toString();
+    std::optional<std::optional<qint64>> first;
+    std::optional<std::optional<qint64>> second;
+    QObject watcher;
+    QCoro::connect(screen->admitFollowingDownload(link), &watcher, [&](std::optional<qint64> answer) { first = answer; });
+    QCoro::connect(screen->admitFollowingDownload(link), &watcher, [&](std::optional<qint64> answer) { second = answer; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(first.has_value());
+    screen.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value() && second.has_value(); }, 10000));
+    EXPECT_EQ(*first, std::nullopt);
+    EXPECT_EQ(*second, std::nullopt);
+    // The analysis ends after all, with no screen left to hear it.
+    hanging->addResult(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
+    hanging->finish();
+    QCoreApplication::processEvents();
 }
 
 // A followed item that already has a download (not failed, not cancelled) gives that download and

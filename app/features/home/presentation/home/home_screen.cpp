@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotimer.h>
+#include <utility>
 #include <qcoro/qcorofuture.h>
 
 namespace tarvo {
@@ -101,6 +102,22 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
             m_extraction->cancelExtraction();
     });
     onExtractionStateChanged(m_extraction->state());
+    connect(m_start.get(), &HomeStartController::analysisFailed, this, [this](const QString& url, DownloadErrorCode code) {
+        // Only media that is not there (or not in a form that can be had) is worth a look in the
+        // browser; and only while the field still holds that link.
+        const bool unavailable = code == DownloadErrorCode::videoNotFound || code == DownloadErrorCode::contentUnavailable ||
+                                 code == DownloadErrorCode::formatUnavailable;
+        if (!unavailable || !UrlNormalizer::same(m_url->text(), url))
+            return;
+        m_unavailableUrl = url;
+        pushHeaderInputs();
+    });
+    connect(m_url, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_unavailableUrl || UrlNormalizer::same(text, *m_unavailableUrl))
+            return;
+        m_unavailableUrl.reset();
+        pushHeaderInputs();
+    });
 
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         // The clipboard road is the context: the program's clipboard and state outlive the screen.
@@ -131,7 +148,18 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     });
 }
 
-HomeScreen::~HomeScreen() = default;
+HomeScreen::~HomeScreen()
+{
+    // A followed item still being admitted gets no download from a screen that is gone; its
+    // callers must not wait for a road nobody will finish.
+    const QHash<QString, FollowingAdmission> open = std::exchange(m_followingAdmissions, {});
+    for (const FollowingAdmission& admission : open) {
+        if (!admission.promise || admission.answer.isFinished())
+            continue;
+        admission.promise->addResult(std::nullopt);
+        admission.promise->finish();
+    }
+}
 
 QBoxLayout* HomeScreen::columnLayout() const { return qobject_cast<QBoxLayout*>(m_column->layout()); }
 
@@ -350,13 +378,27 @@ QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowing(QString url, std::
         const std::optional<qint64> answer = co_await shared;
         co_return answer;
     }
-    auto promise = std::make_shared<QPromise<std::optional<qint64>>>();
+    auto promise = std::make_shared<FollowingAnswer>();
     promise->start();
     const quint64 generation = ++m_followingGeneration;
-    m_followingAdmissions.insert(key, FollowingAdmission{generation, promise->future()});
+    m_followingAdmissions.insert(key, FollowingAdmission{generation, promise->future(), promise});
+    // Every caller, the first as well, waits for the admission's answer, which a closing screen
+    // gives at once.
+    QFuture<std::optional<qint64>> answer = promise->future();
+    QCoro::connect(runFollowingAdmission(link, std::move(preset), limit, key, generation, promise), this, [] {});
+    const std::optional<qint64> admitted = co_await answer;
+    co_return admitted;
+}
+
+QCoro::Task<> HomeScreen::runFollowingAdmission(QString link, std::optional<HomePresetChoice> preset, std::chrono::seconds limit,
+                                                QString key, quint64 generation, std::shared_ptr<FollowingAnswer> promise)
+{
+    QPointer<HomeScreen> self(this);
     const auto settle = [this, self, promise, key, generation](std::optional<qint64> answer) {
         if (self && m_followingAdmissions.value(key).generation == generation)
             m_followingAdmissions.remove(key);
+        if (promise->future().isFinished())
+            return;
         promise->addResult(answer);
         promise->finish();
     };
@@ -396,11 +438,17 @@ QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowing(QString url, std::
     } catch (const TimeoutException&) {
         restoreField();
         settle(std::nullopt);
-        co_return std::nullopt;
+        co_return;
     } catch (...) {
         restoreField();
-        settle(std::nullopt);
-        throw;
+        // The callers see the road's own failure.
+        if (self && m_followingAdmissions.value(key).generation == generation)
+            m_followingAdmissions.remove(key);
+        if (!promise->future().isFinished()) {
+            promise->setException(std::current_exception());
+            promise->finish();
+        }
+        co_return;
     }
     restoreField();
     // A download the road made some other way (a sheet, a post's outputs) is found by its link.
@@ -409,7 +457,6 @@ QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowing(QString url, std::
         answer = co_await finding;
     }
     settle(answer);
-    co_return answer;
 }
 
 void HomeScreen::onExtractionStateChanged(const ExtractionState& state)
@@ -513,6 +560,7 @@ void HomeScreen::pushHeaderInputs()
     GlassmorphismHeaderInputs inputs = m_header->inputs();
     inputs.isLoading = isBusy();
     inputs.inputAttentionRequest = m_urlAttentionRequest;
+    inputs.browserFallbackUrl = m_unavailableUrl;
     inputs.clipboardUrl = m_clipboard ? m_clipboard->clipboardLink() : std::nullopt;
     m_header->setInputs(inputs);
 }

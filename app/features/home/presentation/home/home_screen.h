@@ -38,6 +38,7 @@
 #include <QMap>
 #include <QPair>
 #include <QPointer>
+#include <QPromise>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
@@ -159,6 +160,7 @@ public:
     bool isBusy() const;
     ExtractionNotifier& extraction() const { return *m_extraction; }
     int urlAttentionRequests() const { return m_urlAttentionRequest; }
+    const std::optional<QString>& unavailableUrl() const { return m_unavailableUrl; }
 
 Q_SIGNALS:
     // A start ended (started or not), for whoever waits for the road.
@@ -170,9 +172,14 @@ private:
     QCoro::Task<std::optional<qint64>> admitFollowing(QString url, std::optional<HomePresetChoice> preset,
                                                       std::chrono::seconds limit);
     QCoro::Task<std::optional<qint64>> existingFollowedDownload(QString url, int attempts);
+    using FollowingAnswer = QPromise<std::optional<qint64>>;
+    // The road of one followed link; it answers through the admission's promise.
+    QCoro::Task<> runFollowingAdmission(QString link, std::optional<HomePresetChoice> preset, std::chrono::seconds limit,
+                                        QString key, quint64 generation, std::shared_ptr<FollowingAnswer> promise);
     struct FollowingAdmission {
         quint64 generation = 0;
         QFuture<std::optional<qint64>> answer;
+        std::shared_ptr<QPromise<std::optional<qint64>>> promise;
     };
     QHash<QString, FollowingAdmission> m_followingAdmissions;
     quint64 m_followingGeneration = 0;
@@ -193,6 +200,9 @@ private:
     bool m_listFedElsewhere = false;
     std::shared_ptr<ExtractionNotifier> m_extraction;
     int m_urlAttentionRequest = 0;
+    // The link in the field whose analysis found its media missing or unavailable: the header
+    // offers the browser for it until the field holds another link.
+    std::optional<QString> m_unavailableUrl;
     bool m_historyDrawerOpen = false;
     std::function<void()> m_toggleHistoryDrawer;
     std::function<void()> m_closeHistoryDrawer;

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -112,11 +113,25 @@ public:
         m_outlined = outlined;
         // The border keeps its pixel: the rows stand inside it.
         layout()->setContentsMargins(outlined ? QMargins(1, 1, 1, 1) : QMargins());
+        clipBody();
         update();
     }
     bool outlined() const { return m_outlined; }
+    // The rows' view and its scrollbar, cut to the list's rounded corners.
+    void setClipped(QWidget* body)
+    {
+        m_body = body;
+        body->installEventFilter(this);
+        clipBody();
+    }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_body && event->type() == QEvent::Resize)
+            clipBody();
+        return QWidget::eventFilter(watched, event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         if (!m_outlined)
@@ -130,7 +145,28 @@ protected:
     }
 
 private:
+    // Each row rounds its own corners, but a row scrolled half out of sight, the view's ground and
+    // the scrollbar would still stand square in the list's corners, and inside the card they would
+    // cover its rounded border. A mask, unlike a painted cover, leaves scrolling and hover to the
+    // view and needs no knowledge of the ground behind the card.
+    void clipBody()
+    {
+        if (!m_body)
+            return;
+        // Inside the card the rows meet the border's inner edge, one pixel in.
+        const double radius = DownloadListStyle::listCornerRadius() - (m_outlined ? 1.0 : 0.0);
+        const QRect area = m_body->rect();
+        if (radius <= 0 || area.isEmpty()) {
+            m_body->clearMask();
+            return;
+        }
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(area), radius, radius);
+        m_body->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    }
+
     bool m_outlined = false;
+    QPointer<QWidget> m_body;
 };
 
 // What the list says when it has no rows: a picture, what to do, and the browser to find media in.
@@ -537,7 +573,9 @@ DownloadsList::DownloadsList(QWidget* parent) : QWidget(parent)
     auto* inside = new QVBoxLayout(panel);
     inside->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget(panel);
+    body->setObjectName(QStringLiteral("downloads_list_clip"));
     inside->addWidget(body);
+    panel->setClipped(body);
     m_stack = new QStackedLayout(body);
     m_model = new DownloadsListModel(this);
     m_view = new InsetListView(body);
