@@ -15,6 +15,7 @@
 #include "support/await.h"
 #include "support/player_screen_fixture.h"
 #include "support/test_paths.h"
+#include "support/when_shown.h"
 
 #include <QApplication>
 #include <QDir>
@@ -484,10 +485,8 @@ TEST_F(AudioScreenTest, TheChapterMenuRowsShowStartTitleAndTheCurrentOne)
             int checked = -1;
             int height = 0;
         } seen;
-        QTimer::singleShot(0, screen.get(), [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
+        // The menu runs its own loop: it is looked at once it shows, however long that takes.
+        whenShown<QMenu>([&](QMenu* menu) {
             const QList<QPushButton*> rows = menu->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^audio_player_chapter_row_")));
             seen.rows = int(rows.size());
             seen.shortest = 1000;
