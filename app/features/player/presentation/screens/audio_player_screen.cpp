@@ -13,6 +13,7 @@
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/slider_geometry.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/providers/player_state_notifiers.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
@@ -236,21 +237,15 @@ protected:
         auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() != Qt::LeftButton)
             return false;
-        QStyleOptionSlider option;
-        option.initFrom(slider);
-        option.orientation = slider->orientation();
-        option.minimum = slider->minimum();
-        option.maximum = slider->maximum();
-        option.sliderPosition = slider->sliderPosition();
-        option.sliderValue = slider->value();
-        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        const QStyleOptionSlider option = sliderStyleOption(slider);
+        const QRect handle = sliderPart(slider, option, QStyle::SC_SliderHandle);
         const QPoint at = press->position().toPoint();
         if (handle.contains(at))
             return false;
-        const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+        const QRect groove = sliderPart(slider, option, QStyle::SC_SliderGroove);
         const int span = std::max(1, groove.width() - handle.width());
         const int offset = std::clamp(at.x() - groove.x() - handle.width() / 2, 0, span);
-        slider->setValue(QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), offset, span));
+        slider->setValue(QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), offset, span, option.upsideDown));
         return false;
     }
 };

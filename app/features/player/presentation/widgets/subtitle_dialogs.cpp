@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/slider_geometry.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/widgets/subtitle_look.h"
 #include "features/player/presentation/widgets/subtitle_menu_button.h"
@@ -38,15 +39,7 @@ void labelSubtitleSliderWhileHeld(QSlider* slider, int (*stepped)(int))
     auto show = [slider, stepped] {
         if (!slider->isSliderDown())
             return;
-        QStyleOptionSlider option;
-        option.initFrom(slider);
-        option.orientation = slider->orientation();
-        option.minimum = slider->minimum();
-        option.maximum = slider->maximum();
-        option.sliderPosition = slider->sliderPosition();
-        option.sliderValue = slider->value();
-        option.upsideDown = slider->invertedAppearance() != (slider->layoutDirection() == Qt::RightToLeft);
-        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        const QRect handle = sliderPart(slider, sliderStyleOption(slider), QStyle::SC_SliderHandle);
         QToolTip::showText(slider->mapToGlobal(QPoint(handle.center().x(), handle.top() - 8)), QString::number(stepped(slider->sliderPosition())),
                            slider);
     };
