@@ -9,6 +9,7 @@
 #include "features/home/presentation/list/download_list_style.h"
 #include "support/test_paths.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QTest>
@@ -80,6 +81,26 @@ TEST(DownloadManagerTabParts, TheLabelsLineIsOneAndAHalfItsSizeAboveTheUnderline
         EXPECT_EQ(tab.height() - 5 - (label.bottom() + 1), 4);
         EXPECT_GE(label.top(), 0);
     }
+}
+
+// Assistive technology reads a tab as a button that is selected while it is the tab on show, in
+// whatever language, with no text standing in for the state.
+TEST(DownloadManagerTabParts, ATabReadsAsAButtonSelectedWhileItIsOnShow)
+{
+    QWidget host;
+    auto* tab = new DownloadManagerTabButton(QStringLiteral("Videos"), 4, false, Brand::tarvo, &host);
+    auto* other = new DownloadManagerTabButton(QStringLiteral("Audio"), 2, true, Brand::tarvo, &host);
+    host.show();
+    const auto node = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w); };
+    EXPECT_EQ(node(tab)->role(), QAccessible::Button);
+    EXPECT_FALSE(node(tab)->state().selected);
+    EXPECT_TRUE(node(other)->state().selected);
+    EXPECT_EQ(node(tab)->text(QAccessible::Name), QStringLiteral("Videos, 4"));
+    EXPECT_TRUE(node(other)->text(QAccessible::Description).isEmpty());
+    tab->setState(QStringLiteral("Videos"), 4, true);
+    other->setState(QStringLiteral("Audio"), 2, false);
+    EXPECT_TRUE(node(tab)->state().selected);
+    EXPECT_FALSE(node(other)->state().selected);
 }
 
 // Choosing a tab eases its underline in over 300 ms, and the keyboard's focus border in over 150;

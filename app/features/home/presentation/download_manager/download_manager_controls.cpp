@@ -118,11 +118,38 @@ private:
     DownloadFilterChip* chip() const { return static_cast<DownloadFilterChip*>(widget()); }
 };
 
+// A manager tab reads as a button with the selected state of the tab on show.
+class DmcTabAccessible : public QAccessibleWidget {
+public:
+    explicit DmcTabAccessible(DownloadManagerTabButton* tab) : QAccessibleWidget(tab, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = static_cast<DownloadManagerTabButton*>(widget())->selected();
+        return s;
+    }
+};
+
 QAccessibleInterface* dmcFilterChipFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("tarvo::DownloadFilterChip") && object && object->isWidgetType())
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("tarvo::DownloadFilterChip"))
         return new DmcFilterChipAccessible(static_cast<DownloadFilterChip*>(object));
+    if (className == QLatin1String("tarvo::DownloadManagerTabButton"))
+        return new DmcTabAccessible(static_cast<DownloadManagerTabButton*>(object));
     return nullptr;
+}
+
+void installDmcAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&dmcFilterChipFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 } // namespace
@@ -375,11 +402,7 @@ void CompactFilterChip::focusOutEvent(QFocusEvent* event)
 
 DownloadFilterChip::DownloadFilterChip(const QString& title, int controlHeight, QWidget* parent) : QToolButton(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(&dmcFilterChipFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installDmcAccessibility();
     setText(title);
     setAccessibleName(title);
     setCheckable(true);
@@ -561,6 +584,7 @@ DownloadManagerTabButton::DownloadManagerTabButton(const QString& label, int cou
     : QAbstractButton(parent), m_brand(brand), m_underline(selected ? 1.0 : 0.0),
       m_underlineChange(new QVariantAnimation(this)), m_borderChange(new QVariantAnimation(this))
 {
+    installDmcAccessibility();
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     // The hover ground repaints as the pointer comes and goes.
@@ -616,7 +640,13 @@ void DownloadManagerTabButton::updateAccessibleName()
 {
     // The count is read even when it is 0 and shows no pill.
     setAccessibleName(!brandLook(m_brand).home.tabShowsCount ? m_label : m_label + QStringLiteral(", ") + QString::number(m_count));
-    setAccessibleDescription(m_selected ? QStringLiteral("selected") : QString());
+    // Whether it is the tab on show is its accessible state, not a text.
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QFont DownloadManagerTabButton::labelFont() const
