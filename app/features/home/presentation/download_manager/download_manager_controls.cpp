@@ -482,6 +482,23 @@ ControlTooltipWait::ControlTooltipWait(QWidget* control, std::chrono::millisecon
     control->installEventFilter(this);
 }
 
+KeyboardFocusMark::KeyboardFocusMark(QWidget* control) : m_control(control)
+{
+    control->installEventFilter(this);
+}
+
+bool KeyboardFocusMark::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_control || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut))
+        return false;
+    const bool shown = event->type() == QEvent::FocusIn && keyboardReason(static_cast<QFocusEvent*>(event)->reason());
+    if (shown != m_shown) {
+        m_shown = shown;
+        m_control->update();
+    }
+    return false;
+}
+
 bool ControlTooltipWait::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_control)
@@ -511,20 +528,6 @@ void DownloadFilterChip::keyPressEvent(QKeyEvent* event)
     QToolButton::keyPressEvent(event);
 }
 
-void DownloadFilterChip::focusInEvent(QFocusEvent* event)
-{
-    QToolButton::focusInEvent(event);
-    m_focusHighlight = keyboardReason(event->reason());
-    update();
-}
-
-void DownloadFilterChip::focusOutEvent(QFocusEvent* event)
-{
-    QToolButton::focusOutEvent(event);
-    m_focusHighlight = false;
-    update();
-}
-
 void DownloadFilterChip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -543,7 +546,7 @@ void DownloadFilterChip::paintEvent(QPaintEvent*)
     }
     QColor border = lit ? accent : QColor::fromRgb(theme.scheme.outline);
     qreal borderWidth = 1.0;
-    if (m_focusHighlight) {
+    if (m_focusMark.shown()) {
         border = DownloadListStyle::focusColor(theme.brightness);
         borderWidth = 1.5;
     }
@@ -868,20 +871,6 @@ ToolbarSelectButton::ToolbarSelectButton(Brand brand, QWidget* parent) : QAbstra
     setSelectionState(false, false, true);
 }
 
-void ToolbarSelectButton::focusInEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusInEvent(event);
-    m_focusHighlight = keyboardReason(event->reason());
-    QWidget::update();
-}
-
-void ToolbarSelectButton::focusOutEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusOutEvent(event);
-    m_focusHighlight = false;
-    QWidget::update();
-}
-
 void ToolbarSelectButton::setSelectionState(bool allSelected, bool partlySelected, bool disabled)
 {
     m_all = allSelected;
@@ -941,7 +930,7 @@ void ToolbarSelectButton::paintEvent(QPaintEvent*)
     const Brightness b = brightnessOf(this);
     const QColor accent = DownloadListStyle::focusColor(b);
     paintSelectionCheckboxAt(p, QRectF(rect()), m_marked, m_markPartial, false, b);
-    if (hasFocus() && m_focusHighlight) {
+    if (hasFocus() && m_focusMark.shown()) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(accent, 1.5));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
@@ -1015,7 +1004,7 @@ QColor ToolbarTextButton::fillColour() const
 QColor ToolbarTextButton::borderColour() const
 {
     const Brightness b = AppTheme::installed().brightness;
-    if (m_focusHighlight)
+    if (m_focusMark.shown())
         return DownloadListStyle::focusColor(b);
     return toolbarWithAlpha(m_tint, b == Brightness::dark ? 0.36 : 0.22);
 }
@@ -1053,25 +1042,6 @@ void ToolbarTextButton::keyPressEvent(QKeyEvent* event)
         return;
     }
     QToolButton::keyPressEvent(event);
-}
-
-void ToolbarTextButton::focusInEvent(QFocusEvent* event)
-{
-    QToolButton::focusInEvent(event);
-    const bool shown = keyboardReason(event->reason());
-    if (shown != m_focusHighlight) {
-        m_focusHighlight = shown;
-        update();
-    }
-}
-
-void ToolbarTextButton::focusOutEvent(QFocusEvent* event)
-{
-    QToolButton::focusOutEvent(event);
-    if (m_focusHighlight) {
-        m_focusHighlight = false;
-        update();
-    }
 }
 
 void ToolbarTextButton::paintEvent(QPaintEvent*)
@@ -1176,41 +1146,13 @@ void ToolbarIconButton::paintEvent(QPaintEvent*)
     p.setPen(QPen(borderColour(), 1.0));
     p.setBrush(underMouse() || isDown() ? hoverColour() : fillColour());
     p.drawRoundedRect(box, 6, 6);
-    if (hasFocus() && m_focusHighlight) {
+    if (hasFocus() && m_focusMark.shown()) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(DownloadListStyle::focusColor(AppTheme::installed().brightness), 1.5));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
     }
     const QRect iconBox((width() - 18) / 2, (height() - 18) / 2, 18, 18);
     icon().paint(&p, iconBox, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-}
-
-void ToolbarIconButton::focusInEvent(QFocusEvent* event)
-{
-    QToolButton::focusInEvent(event);
-    m_focusHighlight = keyboardReason(event->reason());
-    update();
-}
-
-void ToolbarIconButton::focusOutEvent(QFocusEvent* event)
-{
-    QToolButton::focusOutEvent(event);
-    m_focusHighlight = false;
-    update();
-}
-
-void ToolbarControlSurface::focusInEvent(QFocusEvent* event)
-{
-    QToolButton::focusInEvent(event);
-    m_focusHighlight = keyboardReason(event->reason());
-    update();
-}
-
-void ToolbarControlSurface::focusOutEvent(QFocusEvent* event)
-{
-    QToolButton::focusOutEvent(event);
-    m_focusHighlight = false;
-    update();
 }
 
 ToolbarControlSurface::ToolbarControlSurface(QWidget* parent) : QToolButton(parent)
@@ -1276,7 +1218,7 @@ void ToolbarControlSurface::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppThemeData& theme = AppTheme::installed();
-    const bool focusShown = hasFocus() && m_focusHighlight;
+    const bool focusShown = hasFocus() && m_focusMark.shown();
     const double pen = focusShown ? 1.5 : 1.0;
     p.setPen(QPen(focusShown ? DownloadListStyle::focusColor(theme.brightness) : borderColour(), pen));
     QColor fill = fillColour();

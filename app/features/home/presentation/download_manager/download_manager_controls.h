@@ -98,6 +98,21 @@ private:
     QTimer m_wait;
 };
 
+// Whether a control shows its focus border: only while the keyboard brought the focus to it (a
+// press gives focus without one). The control repaints when that changes.
+class KeyboardFocusMark : public QObject {
+public:
+    explicit KeyboardFocusMark(QWidget* control);
+    bool shown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_control;
+    bool m_shown = false;
+};
+
 // The labelled filter toggle of the brands that name it: a chip with the filter icon, its title
 // and, while filters are active and the panel is closed, a badge with their count. It is filled
 // while active or open; its border is the focus colour while the keyboard holds it, else the
@@ -116,15 +131,13 @@ public:
     // The count the badge shows; empty while none shows.
     QString badge() const;
     QRectF badgeRect() const;
-    bool focusHighlight() const { return m_focusHighlight; }
+    bool focusHighlight() const { return m_focusMark.shown(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QFont badgeFont() const;
@@ -132,7 +145,7 @@ private:
 
     int m_count = 0;
     bool m_open = false;
-    bool m_focusHighlight = false;
+    KeyboardFocusMark m_focusMark{this};
     ControlTooltipWait m_tooltipWait{this, kTooltipDelay};
 };
 
@@ -232,20 +245,18 @@ public:
     double shownOpacity() const { return m_opacity; }
     QVariantAnimation* opacityEase() const { return m_opacityEase; }
     // The focus border shows only while the keyboard brought the focus.
-    bool focusHighlight() const { return m_focusHighlight; }
+    bool focusHighlight() const { return m_focusMark.shown(); }
     static constexpr std::chrono::milliseconds kTooltipDelay{500};
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     Brand m_brand;
     bool m_all = false;
     bool m_partly = false;
     bool m_disabled = true;
-    bool m_focusHighlight = false;
+    KeyboardFocusMark m_focusMark{this};
     double m_opacity = 0.38;
     QVariantAnimation* m_opacityEase = nullptr;
     ControlTooltipWait m_tooltipWait{this, kTooltipDelay};
@@ -266,12 +277,12 @@ public:
     ToolbarTextButton(const QString& iconName, const QString& label, const QColor& tint, Brand brand, QWidget* parent = nullptr);
     void setTint(const QColor& tint);
     QColor tint() const { return m_tint; }
-    bool focusHighlight() const { return m_focusHighlight; }
+    bool focusHighlight() const { return m_focusMark.shown(); }
     QFont labelFont() const;
     // The fill, the border and its width, and the label's colour as drawn now.
     QColor fillColour() const;
     QColor borderColour() const;
-    double borderWidth() const { return m_focusHighlight ? 1.5 : 1.0; }
+    double borderWidth() const { return m_focusMark.shown() ? 1.5 : 1.0; }
     QColor labelColour() const;
     // The label as drawn: shortened with an ellipsis when the button is too narrow.
     QString shownLabel() const;
@@ -281,8 +292,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QRect labelBox() const;
@@ -290,7 +299,7 @@ private:
     QString m_iconName;
     QColor m_tint;
     Brand m_brand;
-    bool m_focusHighlight = false;
+    KeyboardFocusMark m_focusMark{this};
 };
 
 // An icon-only action of the toolbar (the filter toggle, clearing every filter, the overflow): a
@@ -316,17 +325,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    bool focusHighlight() const { return m_focusHighlight; }
+    bool focusHighlight() const { return m_focusMark.shown(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void refreshIcon();
 
-    bool m_focusHighlight = false;
+    KeyboardFocusMark m_focusMark{this};
 
     QString m_iconName;
     QColor m_iconColour;
@@ -358,19 +365,17 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    bool focusHighlight() const { return m_focusHighlight; }
+    bool focusHighlight() const { return m_focusMark.shown(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QRect labelBox() const;
 
     QString m_iconName;
     QColor m_colour;
-    bool m_focusHighlight = false;
+    KeyboardFocusMark m_focusMark{this};
 };
 
 // The live region that tells screen readers how many results a search or filter left, once the
