@@ -25,6 +25,7 @@
 #include "shell/shell_layout.h"
 
 #include "support/character_position.h"
+#include "support/drawn_ink.h"
 #include "support/fake_clock.h"
 #include "support/test_media.h"
 
@@ -336,10 +337,11 @@ TEST_F(LibraryScreenTest, TheRootIsReconciledOnOpenAndTheTreeFilterOpensAncestor
     EXPECT_EQ(rowNames(*screen).last(), QStringLiteral("top"));
     EXPECT_EQ(treeCount(*screen, QStringLiteral("Media")), QStringLiteral("3"));
 
-    screen->findChild<QLineEdit*>(QStringLiteral("library_folder_filter"))->setText(QStringLiteral("pho"));
+    screen->findChild<QLineEdit*>(QStringLiteral("library_folder_search"))->setText(QStringLiteral("pho"));
     EXPECT_TRUE(treeExpanded(*screen, QStringLiteral("Media")));
     EXPECT_FALSE(treeHidden(*screen, QStringLiteral("Photos 2024")));
-    EXPECT_TRUE(treeHidden(*screen, QStringLiteral("Music")));
+    // A folder neither named so nor above one that is is not listed.
+    EXPECT_FALSE(treeItem(*screen, QStringLiteral("Music")).isValid());
 
     // A file copied in meanwhile shows after the next reconciliation.
     writeFile(QDir(root).filePath(QStringLiteral("Music/second.mp3")));
@@ -844,6 +846,13 @@ TEST_F(LibraryScreenTest, DroppedMediaIdsMoveIntoTheFolderAndAHeldDragOpensIt)
     QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tree->viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted());
+    // The folder under the drag is bordered in the accent.
+    const QImage hovered = tree->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    hovered.save(tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens/folder-drop-target.png"));
+    const QRect musicRow = tree->visualRect(treeItem(*screen, QStringLiteral("Music")));
+    EXPECT_LE(tarvo::test::nearestInk(hovered, QRect(musicRow.center().x() - 20, musicRow.top(), 40, 2),
+                                      QColor::fromRgb(AppTheme::installed().roles.accent)),
+              40);
     QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tree->viewport(), &drop);
     ASSERT_TRUE(QTest::qWaitFor(
@@ -1596,6 +1605,193 @@ TEST_F(LibraryScreenTest, TheTreeMenuHasTallEntriesAndDividers)
     EXPECT_EQ(dividerHeights, (QList<int>{16, 16}));
 }
 
+TEST(LibraryCompactCount, ThousandsShortenToOneDecimalThenToWholeThousands)
+{
+    const QList<std::pair<qint64, QString>> cases{
+        {0, QStringLiteral("0")},        {-5, QStringLiteral("-5")},         {999, QStringLiteral("999")},
+        {1000, QStringLiteral("1K")},    {1049, QStringLiteral("1K")},       {1050, QStringLiteral("1.1K")},
+        {1234, QStringLiteral("1.2K")},  {9949, QStringLiteral("9.9K")},     {9999, QStringLiteral("10K")},
+        {10000, QStringLiteral("10K")},  {10499, QStringLiteral("10K")},     {10500, QStringLiteral("11K")},
+        {999499, QStringLiteral("999K")}, {2500000, QStringLiteral("2500K")}};
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(libraryCompactCount(count), text) << count;
+}
+
+// The pane's own search field and new-folder button; a search lists the folders it finds and every
+// folder above them, opened only while it lasts; the root stays, with a line where nothing is found.
+TEST_F(LibraryScreenTest, TheFolderSearchListsMatchesOpenOnlyWhileItLastsAndSaysWhenNoneIsFound)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Summer")).isValid(); }, 10000));
+    QTreeView* tree = treeView(*screen);
+    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("library_folder_search"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Search folders"));
+    EXPECT_EQ(field->height(), 40);
+    auto* clear = field->findChild<QAction*>(QStringLiteral("library_folder_search_clear"));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(clear->toolTip(), QStringLiteral("Clear folder search"));
+    auto* newFolder = screen->findChild<QPushButton*>(QStringLiteral("library_tree_new_folder"));
+    ASSERT_NE(newFolder, nullptr);
+    EXPECT_EQ(newFolder->toolTip(), QStringLiteral("New folder"));
+    EXPECT_EQ(newFolder->property("variant").toString(), QStringLiteral("outlined"));
+    EXPECT_EQ(newFolder->size(), QSize(40, 40));
+    EXPECT_EQ(tree->visualRect(treeItem(*screen, QStringLiteral("Music"))).height(), 38);
+
+    const QModelIndex rootRow = tree->model()->index(0, 0);
+    EXPECT_FALSE(treeExpanded(*screen, QStringLiteral("Media")));
+    field->setText(QStringLiteral("pho"));
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_TRUE(treeExpanded(*screen, QStringLiteral("Media")));
+    EXPECT_FALSE(treeItem(*screen, QStringLiteral("Summer")).isValid()) << "Summer neither matches nor leads to a match";
+    clear->trigger();
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(state->folderSearch().isEmpty());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_TRUE(treeItem(*screen, QStringLiteral("Summer")).isValid());
+    EXPECT_FALSE(treeExpanded(*screen, QStringLiteral("Media"))) << "the search opened Media for its own time only";
+
+    // The root's toggle closes it; a search opens it again and says when it finds nothing.
+    auto* view = static_cast<QAbstractItemView*>(tree);
+    const QRect rootRect = view->visualRect(rootRow);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rootRect.left() + 24, rootRect.center().y()));
+    EXPECT_FALSE(tree->isExpanded(rootRow));
+    EXPECT_EQ(state->selection(), LibraryNodeSelection(LibrarySystemSelection{LibrarySystemNode::allFiles}))
+        << "the toggle chooses nothing";
+    field->setText(QStringLiteral("zzz"));
+    EXPECT_TRUE(tree->isExpanded(tree->model()->index(0, 0)));
+    const QModelIndex none = treeItem(*screen, QStringLiteral("No folders found"));
+    ASSERT_TRUE(none.isValid());
+    screen->findChild<QWidget*>(QStringLiteral("library_collections_pane"))
+        ->grab()
+        .save(tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens/folder-pane-none-found.png"));
+    EXPECT_EQ(none.parent(), tree->model()->index(0, 0));
+    field->clear();
+    EXPECT_FALSE(tree->isExpanded(tree->model()->index(0, 0))) << "the root is closed again as the user left it";
+    EXPECT_FALSE(treeItem(*screen, QStringLiteral("No folders found")).isValid());
+
+    namesTyped = {QStringLiteral("Fresh")};
+    newFolder->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return collectionId(QStringLiteral("Fresh")).size() > 0; }, 10000));
+}
+
+TEST_F(LibraryScreenTest, ALibraryWithoutFoldersSaysSoUnderTheRootWithoutAToggle)
+{
+    ASSERT_TRUE(QDir(QDir(root).filePath(QStringLiteral("Media"))).removeRecursively());
+    ASSERT_TRUE(QDir(QDir(root).filePath(QStringLiteral("Music"))).removeRecursively());
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("No folders yet")).isValid(); }, 10000));
+    QTreeView* tree = treeView(*screen);
+    const QModelIndex rootRow = tree->model()->index(0, 0);
+    EXPECT_EQ(treeItem(*screen, QStringLiteral("No folders yet")).parent(), rootRow);
+    EXPECT_TRUE(tree->isExpanded(rootRow));
+    // Where the toggle would be, a press chooses the root and closes nothing.
+    const QRect rootRect = tree->visualRect(rootRow);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rootRect.left() + 24, rootRect.center().y()));
+    EXPECT_TRUE(tree->isExpanded(rootRow));
+}
+
+// A folder row has its menu on a right click and behind its "more" button; the root row has none.
+TEST_F(LibraryScreenTest, TheRootRowHasNoMenuAndAFolderRowsMoreButtonOpensTheFolderMenu)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Music")).isValid(); }, 10000));
+    QTreeView* tree = treeView(*screen);
+    bool menuOpened = false;
+    QTimer::singleShot(0, screen.get(), [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menuOpened = true;
+            menu->close();
+        }
+    });
+    Q_EMIT tree->customContextMenuRequested(tree->visualRect(tree->model()->index(0, 0)).center());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(menuOpened) << "the root row has no menu";
+    EXPECT_EQ(screen->findChild<QToolButton*>(QStringLiteral("library_collection_more___library_root__")), nullptr);
+
+    auto* more = screen->findChild<QToolButton*>(QStringLiteral("library_collection_more_") + collectionId(QStringLiteral("Music")));
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(more->toolTip(), QStringLiteral("Folder actions"));
+    EXPECT_EQ(more->accessibleName(), QStringLiteral("Folder actions"));
+    QStringList entries;
+    QList<bool> enabled;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            enabled << action->isEnabled();
+        }
+        menu->close();
+    });
+    more->click();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Open"), QStringLiteral("New folder"), QStringLiteral("Add files"),
+                                    QStringLiteral("Open folder"), QStringLiteral("-"), QStringLiteral("Rename"),
+                                    QStringLiteral("Move"), QStringLiteral("Move up"), QStringLiteral("Move down"),
+                                    QStringLiteral("-"), QStringLiteral("Delete")}));
+    ASSERT_EQ(enabled.size(), 11);
+    EXPECT_TRUE(enabled.at(7)) << "Music follows Media";
+    EXPECT_FALSE(enabled.at(8)) << "Music is the last folder";
+}
+
+// Ctrl+Up on a first folder moves the choice up a row as Up does, and a held arrow moves one row only.
+TEST_F(LibraryScreenTest, CtrlUpOnAFirstFolderMovesUpARowAndAHeldArrowMovesOnce)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Summer")).isValid(); }, 10000));
+    const auto node = [&](const QString& name) {
+        return LibraryNodeSelection(LibraryCollectionSelection{collectionId(name)});
+    };
+    QTreeView* tree = treeView(*screen);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Photos 2024"))});
+    QCoreApplication::processEvents();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Up, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->selection(), node(QStringLiteral("Media")));
+
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(tree, &held);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->selection(), node(QStringLiteral("Media"))) << "a repeat of a held key moves nothing";
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->selection(), node(QStringLiteral("Photos 2024")));
+}
+
+// The grip between the folders and the contents is named for assistive technology and steps 16 px
+// from the keyboard and through its increase and decrease actions.
+TEST_F(LibraryScreenTest, ThePaneGripIsNamedAndStepsSixteenPixels)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    auto* grip = screen->findChild<QWidget*>(QStringLiteral("library_tree_resize_handle"));
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(grip->accessibleName(), QStringLiteral("Resize pane"));
+    EXPECT_EQ(grip->width(), 7);
+    const double start = screen->treeWidth();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(grip);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    EXPECT_TRUE(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::increaseAction()));
+    face->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(screen->treeWidth(), start + 16);
+    face->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_EQ(screen->treeWidth(), start);
+    grip->setFocus();
+    QTest::keyClick(grip, Qt::Key_Right);
+    EXPECT_EQ(screen->treeWidth(), start + 16);
+    QTest::keyClick(grip, Qt::Key_Left);
+    QTest::keyClick(grip, Qt::Key_Left);
+    EXPECT_EQ(screen->treeWidth(), start - 16);
+}
+
 // Ctrl+A chooses the page and inspects its first item with the inline inspector left closed, on a page
 // of one item as on a page of two; a click on the item then opens the inspector.
 TEST_F(LibraryScreenTest, SelectAllInspectsTheFirstItemWithTheInspectorClosed)
@@ -2210,11 +2406,11 @@ TEST_F(LibraryScreenTest, AFolderAddedAndOneRemovedLeaveTheTreeWhereTheUserHadIt
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return state->selection() == LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))}); },
         10000));
-    tree->scrollTo(find(QStringLiteral("Alpha 27")), QAbstractItemView::PositionAtTop);
+    tree->scrollTo(find(QStringLiteral("Alpha 29")), QAbstractItemView::PositionAtTop);
     QCoreApplication::processEvents();
     ASSERT_GT(tree->verticalScrollBar()->maximum(), 0);
     const QString topBefore = tree->indexAt(QPoint(2, 2)).data().toString();
-    ASSERT_EQ(topBefore, QStringLiteral("Alpha 27"));
+    ASSERT_EQ(topBefore, QStringLiteral("Alpha 29"));
     ASSERT_TRUE(tree->visualRect(find(QStringLiteral("Summer"))).bottom() < tree->viewport()->height() / 2);
     const QPersistentModelIndex summer(find(QStringLiteral("Summer")));
 

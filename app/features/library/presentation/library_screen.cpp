@@ -15,7 +15,10 @@
 #include "features/library/presentation/library_screen_shared.h"
 #include "features/library/presentation/providers/library_providers.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDropEvent>
+#include <QPainter>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -35,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace tarvo {
 
@@ -51,18 +55,50 @@ void setLibraryBannerText(QLabel* label, const QString& text)
         label->setText(text);
 }
 
-// The grip between two panes: a drag hands its distance along the reading direction, its end
-// stores the widths.
+// The grip between two panes: a strip 7 wide with a line of the border colour down its middle. A
+// drag hands its distance along the reading direction and its end stores the widths; the arrow
+// keys and assistive technology's increase and decrease step it by 16.
 class PaneResizeHandle : public QWidget {
 public:
+    static constexpr int kStep = 16;
+
     PaneResizeHandle(std::function<void(int)> dragged, std::function<void()> ended, QWidget* parent)
         : QWidget(parent), m_dragged(std::move(dragged)), m_ended(std::move(ended))
     {
-        setFixedWidth(6);
+        static const bool accessible = [] {
+            QAccessible::installFactory(&PaneResizeHandle::accessibleFor);
+            return true;
+        }();
+        Q_UNUSED(accessible);
+        setFixedWidth(7);
         setCursor(Qt::SplitHCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
 
+    // A step that assistive technology asks for: the widths follow but are not stored.
+    void step(int distance) { m_dragged(distance); }
+
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int middle = width() / 2;
+        painter.fillRect(QRect(middle, 0, 1, height()), QColor::fromRgb(installedRole(&AppSemanticColors::border)));
+        if (hasFocus())
+            painter.fillRect(QRect(middle - 1, 0, 3, height()), QColor::fromRgb(installedRole(&AppSemanticColors::focus)));
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        const bool towardsEnd = (event->key() == Qt::Key_Right) != (layoutDirection() == Qt::RightToLeft);
+        m_dragged(towardsEnd ? kStep : -kStep);
+        m_ended();
+        event->accept();
+    }
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() != Qt::LeftButton)
@@ -92,6 +128,34 @@ protected:
     }
 
 private:
+    // A separator between the panes, which assistive technology can move both ways.
+    class Accessible : public QAccessibleWidget {
+    public:
+        explicit Accessible(PaneResizeHandle* handle) : QAccessibleWidget(handle, QAccessible::Separator) {}
+        QStringList actionNames() const override
+        {
+            return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
+        }
+        void doAction(const QString& name) override
+        {
+            auto* handle = static_cast<PaneResizeHandle*>(widget());
+            if (name == increaseAction())
+                handle->step(kStep);
+            else if (name == decreaseAction())
+                handle->step(-kStep);
+            else
+                QAccessibleWidget::doAction(name);
+        }
+    };
+    static QAccessibleInterface* accessibleFor(const QString& className, QObject* object)
+    {
+        if (className != QLatin1String("QWidget") || !object || !object->isWidgetType())
+            return nullptr;
+        if (auto* handle = dynamic_cast<PaneResizeHandle*>(object))
+            return new Accessible(handle);
+        return nullptr;
+    }
+
     std::function<void(int)> m_dragged;
     std::function<void()> m_ended;
     int m_lastX = 0;
@@ -111,9 +175,13 @@ LibraryScreen::LibraryScreen(LibraryScreenServices services, LibraryScreenMode m
         QCoro::connect(std::move(running), this, [] {});
     });
     buildExplorer();
-    connect(m_state.get(), &LibraryExplorerState::queryChanged, this, [this] { subscribeItems(); });
+    connect(m_state.get(), &LibraryExplorerState::queryChanged, this, [this] {
+        subscribeItems();
+        // The tree shows the node chosen anywhere (Back, Up, a breadcrumb, a folder opened in the contents).
+        refreshTree();
+    });
     connect(m_state.get(), &LibraryExplorerState::storageOfflineChanged, this, [this] { applyLayout(); });
-    connect(m_state.get(), &LibraryExplorerState::folderSearchChanged, this, [this] { applyFolderFilter(); });
+    connect(m_state.get(), &LibraryExplorerState::folderSearchChanged, this, [this] { refreshTree(); });
     onLanguageChanged(this, [this] { retranslate(); });
     if (m_services.onLibraryRootChanged) {
         m_services.onLibraryRootChanged(this, [this](QString next) {
@@ -279,7 +347,13 @@ void LibraryScreen::retranslate()
     m_recoveryRetry->setText(l10n(QStringLiteral("common.retry")));
     setLibraryBannerText(m_unavailableText, lx(QStringLiteral("collectionFolderUnavailable")));
     m_recreateButton->setText(lx(QStringLiteral("recreateFolder")));
-    m_folderFilter->setPlaceholderText(lx(QStringLiteral("filterFolders")));
+    m_folderFilter->setPlaceholderText(lx(QStringLiteral("searchFolders")));
+    m_folderFilterClear->setText(lx(QStringLiteral("clearFolderSearch")));
+    m_folderFilterClear->setToolTip(lx(QStringLiteral("clearFolderSearch")));
+    m_treeNewFolder->setToolTip(lx(QStringLiteral("newFolder")));
+    m_treeNewFolder->setAccessibleName(lx(QStringLiteral("newFolder")));
+    for (QWidget* grip : {m_treeHandle, m_inspectorHandle})
+        grip->setAccessibleName(lx(QStringLiteral("resizePane")));
     m_treeDepthHint->setText(lx(QStringLiteral("maximumEightLevels")));
     retranslateToolbar();
     for (const auto& [button, key] : {std::pair{m_prevPage, QStringLiteral("playlistExecution.previousPage")},
@@ -532,9 +606,9 @@ void LibraryScreen::applyLayout()
     showSearchControls();
     int column = width() - 2 * padding;
     if (!m_layout.compact)
-        column -= int(m_treeWidth) + 6;
+        column -= int(m_treeWidth) + 7;
     if (m_layout.showInspector && !m_compactInspector->isOpen())
-        column -= int(m_inspectorWidth) + 6;
+        column -= int(m_inspectorWidth) + 7;
     fitToolbar(column);
     const bool writable = !m_state->storageOffline();
     m_tree->setAcceptDrops(writable);
@@ -595,6 +669,8 @@ void LibraryScreen::retintTones()
             glyph->setPixmap(AppIcon::icon(box->property("bannerIcon").toString(), QColor(tone.rgb()), 18).pixmap(18, 18));
     }
     const QColor primary = QColor::fromRgba(theme.scheme.primary);
+    if (m_tree)
+        retintFolderPane();
     m_recoveryRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), primary, 17));
     m_recreateButton->setIcon(AppIcon::icon(QStringLiteral("create_new_folder"), primary, 17));
     // Built after the banners: drawn here again once a theme is switched.
@@ -633,57 +709,50 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_tree->viewport() && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
                                           event->type() == QEvent::Drop || event->type() == QEvent::DragLeave)) {
+        // The node under an accepted drag is bordered in the accent until the drag leaves it.
+        const auto markDropTarget = [this](const QString& id) {
+            if (m_tree->property("libraryDropKey").toString() != id) {
+                m_tree->setProperty("libraryDropKey", id);
+                m_tree->viewport()->update();
+            }
+        };
         if (event->type() == QEvent::DragLeave) {
+            markDropTarget(QString());
             m_dragExpand.reset();
+            m_dragExpandId.clear();
             return true;
         }
         auto* drag = static_cast<QDropEvent*>(event);
         const QModelIndex target = m_tree->indexAt(drag->position().toPoint());
         const QString id = target.siblingAtColumn(0).data(kNodeRole).toString();
-        const bool accepts = !m_state->storageOffline() && drag->mimeData()->hasFormat(kMediaIdsMime) && target.isValid() &&
-                             !id.startsWith(kSystemPrefix);
+        const QStringList ids =
+            QString::fromUtf8(drag->mimeData()->data(kMediaIdsMime)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const bool accepts = !m_state->storageOffline() && !ids.isEmpty() && target.isValid() &&
+                             !id.startsWith(kSystemPrefix) && id != kTreeEmptyLineId;
         if (!accepts) {
+            markDropTarget(QString());
             m_dragExpand.reset();
+            m_dragExpandId.clear();
             drag->ignore();
             return true;
         }
         if (event->type() == QEvent::Drop) {
+            markDropTarget(QString());
             m_dragExpand.reset();
-            const QStringList ids =
-                QString::fromUtf8(drag->mimeData()->data(kMediaIdsMime)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            m_dragExpandId.clear();
             drag->acceptProposedAction();
             QCoro::Task<> moving =
                 moveItems(ids, id == kRootNodeId ? std::nullopt : std::optional<QString>(id));
             QCoro::connect(std::move(moving), this, [] {});
             return true;
         }
+        markDropTarget(id);
         scheduleDragExpand(id);
         drag->acceptProposedAction();
         return true;
     }
-    // The tree's keys act on the chosen collection: F2 renames it, Delete deletes it, Ctrl with
-    // Up or Down moves it among its siblings.
-    if (watched == m_tree && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const auto* chosen = std::get_if<LibraryCollectionSelection>(&m_state->selection());
-        if (chosen) {
-            const QString id = chosen->collectionId;
-            QCoro::Task<> running;
-            bool handled = true;
-            if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier)
-                running = renameCollection(id);
-            else if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier)
-                running = deleteCollection(id);
-            else if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::ControlModifier)
-                running = reorderCollection(id, key->key() == Qt::Key_Up ? -1 : 1);
-            else
-                handled = false;
-            if (handled) {
-                QCoro::connect(std::move(running), this, [] {});
-                return true;
-            }
-        }
-    }
+    if (watched == m_tree && event->type() == QEvent::KeyPress && handleCollectionKey(static_cast<QKeyEvent*>(event)))
+        return true;
     if ((watched == m_table || watched == m_grid) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
@@ -730,13 +799,19 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
 
 void LibraryScreen::scheduleDragExpand(const QString& nodeId)
 {
-    // Hovering a folder with dragged items opens it after a moment.
+    // Hovering a closed node with dragged items opens it after a moment, counted from the first
+    // hover over that node.
+    if (m_expanded.contains(nodeId))
+        return;
     if (m_dragExpandId == nodeId && m_dragExpand && m_dragExpand->isActive())
         return;
     m_dragExpandId = nodeId;
     m_dragExpand = m_services.clock ? m_services.clock->callAfter(kDragExpandDelay, this, [this] {
-        if (const QModelIndex index = m_treeModel->indexOfKey(m_dragExpandId); index.isValid())
-            m_tree->expand(index);
+        const QString id = std::exchange(m_dragExpandId, QString());
+        if (id.isEmpty() || m_expanded.contains(id))
+            return;
+        m_expanded.insert(id);
+        applyFolderFilter();
     })
                                     : nullptr;
 }

@@ -36,6 +36,7 @@ class QTableView;
 class QToolButton;
 class QTreeView;
 class QHBoxLayout;
+class QKeyEvent;
 class QVBoxLayout;
 
 namespace tarvo {
@@ -56,6 +57,10 @@ enum class LibraryScreenMode { folders, playlists };
 std::optional<QString> libraryAspectRatio(std::optional<qint64> width, std::optional<qint64> height);
 // The inspector preview's badges, those known, in order: container, resolution, aspect ratio, frame rate.
 QStringList libraryPreviewBadges(const LibraryMediaMetadata& facts);
+
+// A folder's count in the tree: as it is below 1000, then thousands with one decimal ("1.2K", a
+// trailing ".0" dropped) below 10000, then whole thousands ("11K").
+QString libraryCompactCount(qint64 count);
 
 // A probed duration: m:ss with two-digit minutes below an hour (01:05), else h:mm:ss (1:02:05).
 QString libraryMediaDuration(qint64 milliseconds);
@@ -308,7 +313,20 @@ private:
     // any language, or an icon alone where that does not fit beside the other controls.
     void fitToolbar(int columnWidth);
     void refreshInspector();
+    // Opens the tree's rows as the user left them, with the way to the chosen folder and, during a
+    // search, every match and the folders above it.
     void applyFolderFilter();
+    // The user's own opening or closing of a node (its toggle, the arrow keys, a held drag).
+    void toggleTreeNode(const QString& nodeId);
+    void retintFolderPane();
+    // The folder's place among its listed siblings and how many they are; -1 when it is not listed.
+    std::pair<qsizetype, qsizetype> listedSiblingPlace(const QString& collectionId) const;
+    // Each folder row's "more" button in the tree's last column.
+    void placeFolderActionButtons();
+    // The folder row's menu, as its right click and its "more" button open it.
+    void addCollectionActions(QMenu& menu, const QString& collectionId);
+    // The tree's own keys on a folder row; false for a key the view handles itself.
+    bool handleCollectionKey(QKeyEvent* key);
     void subscribeCollections();
     void subscribeItems();
     void restorePreferences();
@@ -409,6 +427,11 @@ private:
     QWidget* m_treePane = nullptr;
     QWidget* m_scrim = nullptr;
     QLineEdit* m_folderFilter = nullptr;
+    QAction* m_folderFilterIcon = nullptr;
+    QAction* m_folderFilterClear = nullptr;
+    QPushButton* m_treeNewFolder = nullptr;
+    // The folders a search lists: those whose name holds it and every folder above them.
+    QSet<QString> m_treeMatching;
     QLabel* m_treeDepthHint = nullptr;
     QTreeView* m_tree = nullptr;
     KeyedTreeModel* m_treeModel = nullptr;

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QListView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
 #include <QTreeView>
@@ -700,56 +701,110 @@ QCoro::Task<> LibraryScreen::openCollectionFolder(QString collectionId)
 
 void LibraryScreen::showTreeMenu(const QPoint& position)
 {
+    // Only a folder row has a menu: the root and the other nodes have none.
     const QModelIndex index = m_tree->indexAt(position);
-    if (!index.isValid())
-        return;
     const QString id = index.siblingAtColumn(0).data(kNodeRole).toString();
-    if (id.startsWith(kSystemPrefix))
+    if (!index.isValid() || !collectionById(id))
         return;
-    const bool isCollection = id != kRootNodeId;
     QMenu menu(this);
+    addCollectionActions(menu, id);
+    menu.exec(m_tree->viewport()->mapToGlobal(position));
+}
+
+void LibraryScreen::addCollectionActions(QMenu& menu, const QString& id)
+{
     // The same 48-high entries as the contents' menus; the dividers between the groups are 16 high.
     menu.setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; } QMenu::separator { height: 16px; }"));
     const auto start = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); };
-    if (isCollection)
-        menu.addAction(lx(QStringLiteral("open")), this, [this, id] { selectNode(LibraryCollectionSelection{id}, true); });
-    menu.addAction(lx(QStringLiteral("newFolder")), this, [this, id, isCollection, start] {
-        start(isCollection ? createCollection(id) : createCollection(std::nullopt));
-    });
-    menu.addAction(lx(QStringLiteral("addFiles")), this, [this, id, isCollection, start] {
-        start(importMedia(false, isCollection ? std::optional<QString>(id) : std::nullopt));
-    });
-    if (isCollection) {
-        menu.addAction(lx(QStringLiteral("openFolder")), this, [this, id, start] { start(openCollectionFolder(id)); });
-        menu.addSeparator();
-        menu.addAction(lx(QStringLiteral("rename")), this, [this, id, start] { start(renameCollection(id)); });
-        menu.addAction(lx(QStringLiteral("move")), this, [this, id, start] { start(moveCollection(id)); });
-        // Up and down are offered only where the folder has a sibling on that side.
-        const std::optional<LibraryCollection> shown = collectionById(id);
-        QList<LibraryCollection> siblings;
-        for (const LibraryCollection& c : m_collections)
-            if (shown && c.parentId == shown->parentId)
-                siblings << c;
-        std::stable_sort(siblings.begin(), siblings.end(), [](const LibraryCollection& a, const LibraryCollection& b) {
-            return a.siblingPosition < b.siblingPosition;
-        });
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < siblings.size(); ++i)
-            if (siblings.at(i).id == id)
-                at = i;
-        QAction* up =
-            menu.addAction(lx(QStringLiteral("moveUp")), this, [this, id, start] { start(reorderCollection(id, -1)); });
-        up->setEnabled(at > 0);
-        QAction* down =
-            menu.addAction(lx(QStringLiteral("moveDown")), this, [this, id, start] { start(reorderCollection(id, 1)); });
-        down->setEnabled(at >= 0 && at < siblings.size() - 1);
-        if (m_services.playlists && m_services.database)
-            menu.addAction(lx(QStringLiteral("createPlaylist")), this,
-                           [this, id, start] { start(createPlaylistFromCollection(id)); });
-        menu.addSeparator();
-        menu.addAction(l10n(QStringLiteral("common.delete")), this, [this, id, start] { start(deleteCollection(id)); });
+    menu.addAction(lx(QStringLiteral("open")), this, [this, id] { selectNode(LibraryCollectionSelection{id}, true); });
+    menu.addAction(lx(QStringLiteral("newFolder")), this, [this, id, start] { start(createCollection(id)); });
+    menu.addAction(lx(QStringLiteral("addFiles")), this, [this, id, start] { start(importMedia(false, id)); });
+    menu.addAction(lx(QStringLiteral("openFolder")), this, [this, id, start] { start(openCollectionFolder(id)); });
+    menu.addSeparator();
+    menu.addAction(lx(QStringLiteral("rename")), this, [this, id, start] { start(renameCollection(id)); });
+    menu.addAction(lx(QStringLiteral("move")), this, [this, id, start] { start(moveCollection(id)); });
+    // Up and down are offered only where the folder has a listed sibling on that side.
+    const auto [at, siblings] = listedSiblingPlace(id);
+    QAction* up = menu.addAction(lx(QStringLiteral("moveUp")), this, [this, id, start] { start(reorderCollection(id, -1)); });
+    up->setEnabled(at > 0);
+    QAction* down = menu.addAction(lx(QStringLiteral("moveDown")), this, [this, id, start] { start(reorderCollection(id, 1)); });
+    down->setEnabled(at >= 0 && at < siblings - 1);
+    if (m_services.playlists && m_services.database)
+        menu.addAction(lx(QStringLiteral("createPlaylist")), this, [this, id, start] { start(createPlaylistFromCollection(id)); });
+    menu.addSeparator();
+    menu.addAction(l10n(QStringLiteral("common.delete")), this, [this, id, start] { start(deleteCollection(id)); });
+}
+
+bool LibraryScreen::handleCollectionKey(QKeyEvent* key)
+{
+    const QModelIndex current = m_tree->currentIndex().siblingAtColumn(0);
+    const QString id = current.data(kNodeRole).toString();
+    if (!current.isValid() || !collectionById(id))
+        return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    const int pressed = key->key();
+    const bool menuKey = pressed == Qt::Key_Menu || (pressed == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    static const QList<int> kTreeKeys{Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,    Qt::Key_Down, Qt::Key_Return,
+                                      Qt::Key_Enter, Qt::Key_Space, Qt::Key_F2,   Qt::Key_Delete};
+    if (!menuKey && !kTreeKeys.contains(pressed))
+        return false;
+    // A key held down acts once.
+    if (key->isAutoRepeat())
+        return true;
+    const auto start = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); };
+    const auto goTo = [this](const QModelIndex& row) {
+        const QString target = row.siblingAtColumn(0).data(kNodeRole).toString();
+        if (!row.isValid() || !collectionById(target))
+            return;
+        selectNode(LibraryCollectionSelection{target}, true);
+        m_tree->setFocus(Qt::OtherFocusReason);
+    };
+    const bool listsChildren = m_treeModel->rowCount(current) > 0;
+    const bool open = m_tree->isExpanded(current);
+    if (menuKey) {
+        showTreeMenu(m_tree->visualRect(current).center());
+        return true;
     }
-    menu.exec(m_tree->viewport()->mapToGlobal(position));
+    if (pressed == Qt::Key_Right) {
+        if (!listsChildren)
+            return false;
+        if (!open)
+            toggleTreeNode(id);
+        else
+            goTo(m_treeModel->index(0, 0, current));
+        return true;
+    }
+    if (pressed == Qt::Key_Left) {
+        if (open && listsChildren)
+            toggleTreeNode(id);
+        else
+            goTo(current.parent());
+        return true;
+    }
+    const auto [at, siblings] = listedSiblingPlace(id);
+    if (ctrl && pressed == Qt::Key_Up && at > 0) {
+        start(reorderCollection(id, -1));
+        return true;
+    }
+    if (ctrl && pressed == Qt::Key_Down && at >= 0 && at < siblings - 1) {
+        start(reorderCollection(id, 1));
+        return true;
+    }
+    if (pressed == Qt::Key_Up || pressed == Qt::Key_Down) {
+        // The folder before or after this one as the tree shows them; nothing beyond either end.
+        goTo(pressed == Qt::Key_Up ? m_tree->indexAbove(current) : m_tree->indexBelow(current));
+        return true;
+    }
+    if (modifiers != Qt::NoModifier)
+        return false;
+    if (pressed == Qt::Key_Return || pressed == Qt::Key_Enter || pressed == Qt::Key_Space)
+        selectNode(LibraryCollectionSelection{id}, true);
+    else if (pressed == Qt::Key_F2)
+        start(renameCollection(id));
+    else
+        start(deleteCollection(id));
+    return true;
 }
 
 void LibraryScreen::addFileActions(QMenu& menu, const QString& id)

@@ -13,6 +13,9 @@ namespace tarvo::library_screen {
 
 inline const QString kRootNodeId = QStringLiteral("__library_root__");
 inline const QString kSystemPrefix = QStringLiteral("__system__");
+// The muted line under the root that says there are no folders (or none that the search finds):
+// a row of its own, so it shows and hides with the root's children; never chosen nor a drop target.
+inline const QString kTreeEmptyLineId = QStringLiteral("__library_empty__");
 inline constexpr int kNodeRole = Qt::UserRole + 1;
 inline constexpr int kKindRole = Qt::UserRole + 2;
 // What the compact table's second line, a card's caption and a card's picture show, and whether
