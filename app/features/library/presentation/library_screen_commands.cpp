@@ -757,7 +757,9 @@ bool LibraryScreen::handleCollectionKey(QKeyEvent* key)
         const QString target = row.siblingAtColumn(0).data(kNodeRole).toString();
         if (!row.isValid() || !collectionById(target))
             return;
-        selectNode(LibraryCollectionSelection{target}, true);
+        // Walking the tree keeps the floating pane open, so the next key still finds it; Enter
+        // and Space close it.
+        selectNode(LibraryCollectionSelection{target}, false);
         m_tree->setFocus(Qt::OtherFocusReason);
     };
     const bool listsChildren = m_treeModel->rowCount(current) > 0;
