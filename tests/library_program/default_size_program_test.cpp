@@ -86,8 +86,18 @@ protected:
         ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("top"), QStringLiteral("30")}), 0);
         const QRect window = mainWindow();
         ASSERT_EQ(window.size(), QSize(1200, 800));
-        const QRect newFolder = extents(t.newFolder, QStringLiteral("push button"));
         const QRect sort = extents(t.sort);
+        // The toolbar's new-folder command, on the sort menu's row: the folder pane has one too.
+        QRect newFolder;
+        const DriverRun buttons = runAtspiDriver(
+            {QStringLiteral("as"), QStringLiteral("push button"), QStringLiteral("all-extents"), t.newFolder}, programEnvironment());
+        for (const QString& line : buttons.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QRect box = parts.size() == 4 ? QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt())
+                                                : QRect();
+            if (!sort.isEmpty() && box.top() <= sort.center().y() && sort.center().y() <= box.bottom())
+                newFolder = box;
+        }
         ASSERT_FALSE(newFolder.isEmpty());
         ASSERT_FALSE(sort.isEmpty());
         EXPECT_TRUE(window.contains(newFolder));
