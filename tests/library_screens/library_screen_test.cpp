@@ -1739,6 +1739,62 @@ TEST_F(LibraryScreenTest, TheRootRowHasNoMenuAndAFolderRowsMoreButtonOpensTheFol
     EXPECT_FALSE(enabled.at(8)) << "Music is the last folder";
 }
 
+// A folder open only on the way to the chosen one stays open when its toggle is pressed: the press
+// keeps it open by the user's own choice, and once another node is chosen it stays so.
+TEST_F(LibraryScreenTest, TheToggleOfAFolderOnTheWayToTheChosenOneKeepsItOpenForLater)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Summer")).isValid(); }, 10000));
+    QTreeView* tree = treeView(*screen);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(treeExpanded(*screen, QStringLiteral("Media")));
+    const auto pressToggle = [&](const QString& name) {
+        const QRect row = tree->visualRect(treeItem(*screen, name));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(row.left() + 24, row.center().y()));
+        QCoreApplication::processEvents();
+    };
+    pressToggle(QStringLiteral("Media"));
+    EXPECT_TRUE(treeExpanded(*screen, QStringLiteral("Media"))) << "the way to Summer stays open";
+    screen->navigator().selectNode(LibrarySystemSelection{LibrarySystemNode::allFiles});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(treeExpanded(*screen, QStringLiteral("Media"))) << "opened by the press";
+    EXPECT_FALSE(treeExpanded(*screen, QStringLiteral("Photos 2024"))) << "open only on the way to Summer";
+    pressToggle(QStringLiteral("Media"));
+    EXPECT_FALSE(treeExpanded(*screen, QStringLiteral("Media")));
+}
+
+// A folder picked with the pointer is brought to the middle of the tree.
+TEST_F(LibraryScreenTest, AFolderPickedWithThePointerComesToTheMiddleOfTheTree)
+{
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(awaitTask(repository->createCollection(root, QStringLiteral("Zone %1").arg(i, 2, 10, QLatin1Char('0')),
+                                                           std::nullopt))
+                        .isSuccess());
+    auto screen = makeScreen();
+    screen->resize(1400, 500);
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Zone 29")).isValid(); }, 10000));
+    QTreeView* tree = treeView(*screen);
+    QCoreApplication::processEvents();
+    // The lowest folder row in view, picked: it comes up to the middle.
+    QModelIndex low;
+    for (int row = 0; row < tree->model()->rowCount(tree->model()->index(0, 0)); ++row) {
+        const QModelIndex at = tree->model()->index(row, 0, tree->model()->index(0, 0));
+        if (tree->visualRect(at).bottom() < tree->viewport()->height())
+            low = at;
+    }
+    ASSERT_TRUE(low.isValid());
+    const QString name = low.data().toString();
+    ASSERT_GT(tree->visualRect(low).center().y(), tree->viewport()->height() / 2 + 38);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(low).center());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::abs(tree->visualRect(treeItem(*screen, name)).center().y() - tree->viewport()->height() / 2) <= 1; },
+        10000))
+        << tree->visualRect(treeItem(*screen, name)).center().y() << " of " << tree->viewport()->height();
+}
+
 // Ctrl+Up on a first folder moves the choice up a row as Up does, and a held arrow moves one row only.
 TEST_F(LibraryScreenTest, CtrlUpOnAFirstFolderMovesUpARowAndAHeldArrowMovesOnce)
 {
