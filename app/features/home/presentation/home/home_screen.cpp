@@ -150,6 +150,8 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
 
 HomeScreen::~HomeScreen()
 {
+    // The popup's requests first, then the followed items: neither waits on a screen that is gone.
+    m_capture->closeAdmissions();
     // A followed item still being admitted gets no download from a screen that is gone; its
     // callers must not wait for a road nobody will finish.
     const QHash<QString, FollowingAdmission> open = std::exchange(m_followingAdmissions, {});
