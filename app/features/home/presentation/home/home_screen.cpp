@@ -471,7 +471,7 @@ void HomeScreen::onExtractionStateChanged(const ExtractionState& state)
 
 bool HomeScreen::isBusy() const
 {
-    return (m_hero && m_hero->isBusy()) || (m_batches && m_batches->isRunning()) || m_extraction->state().isBusy();
+    return (m_hero && m_hero->isBusy()) || (m_batches && m_batches->holdsActiveSession()) || m_extraction->state().isBusy();
 }
 
 void HomeScreen::setDownloads(const DownloadList& downloads)
@@ -488,6 +488,9 @@ void HomeScreen::setDownloads(const DownloadList& downloads)
     if (!m_listFedElsewhere)
         m_list->setDownloads(downloads);
     m_extraction->completeHandoffIfMaterialized(downloads);
+    // The queue's batch session ends with a change of the queue (a group cancelled in the list).
+    if (m_header && m_header->inputs().isLoading != isBusy())
+        refreshBusy();
 }
 
 DownloadsListModel* HomeScreen::downloadListModel() const { return m_list->model(); }
