@@ -184,14 +184,13 @@ void HomeCaptureController::analysisFailed(const QString& url, DownloadErrorCode
                                    ? PopupActionResult::authRequired(operationId, link)
                                    : PopupActionResult::failed(operationId, link, l10n(DownloadErrorCodeX::hintKey(code)),
                                                                name(code));
-    QCoro::Task<> sending = send(std::move(result));
+    QCoro::Task<> sending = send(std::move(result), QStringLiteral("[Capture] setActionResult on extraction error failed"));
     Q_UNUSED(sending);
 }
 
-QCoro::Task<> HomeCaptureController::send(PopupActionResult result)
+QCoro::Task<> HomeCaptureController::send(PopupActionResult result, QString failureLine)
 {
-    QCoro::Task<> sending = deliverPopupResult(m_services.sendToPopup, std::move(result),
-                                               QStringLiteral("[Capture] terminal result delivery failed"));
+    QCoro::Task<> sending = deliverPopupResult(m_services.sendToPopup, std::move(result), std::move(failureLine));
     co_await sending;
 }
 

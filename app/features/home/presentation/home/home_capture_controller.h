@@ -60,7 +60,7 @@ private:
     QCoro::Task<bool> admitCaptureRequest(CaptureDownloadRequest request, ProxyRouteSnapshot route);
     void emitTerminalResults(const DownloadList& previous, const DownloadList& next);
     void analysisFailed(const QString& url, DownloadErrorCode code);
-    QCoro::Task<> send(PopupActionResult result);
+    QCoro::Task<> send(PopupActionResult result, QString failureLine = QStringLiteral("[Capture] terminal result delivery failed"));
     void releaseRetry(const QString& url);
 
     HomeRoadContext& m_context;
