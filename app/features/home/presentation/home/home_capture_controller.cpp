@@ -115,7 +115,8 @@ QCoro::Task<bool> HomeCaptureController::admitCaptureRequest(CaptureDownloadRequ
     if (request.directDownload)
         for (const DownloadEntity& download : std::as_const(created)) {
             const QString title = download.title.value_or(QString()).trimmed();
-            QCoro::Task<> telling = send(PopupActionResult::started(operationId, url, title.isEmpty() ? url : title));
+            QCoro::Task<> telling = send(PopupActionResult::started(operationId, url, title.isEmpty() ? url : title),
+                                         QStringLiteral("[Capture] setActionResult after direct download failed"));
             co_await telling;
             if (!self)
                 co_return true;
