@@ -21,7 +21,7 @@ protected:
         settings.downloadPath = save;
         settings.usePlatformSubfolders = false;
         HomeScreenDependencies deps;
-        deps.analyse = [this](QString url) { return analysis->call(url); };
+        deps.analyse = [this](QString url) { return analyseWith ? analyseWith(url) : analysis->call(url); };
         deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
         deps.repository = repository;
         deps.settings = [this] { return settings; };
@@ -68,6 +68,7 @@ protected:
     }
 
     SettingsState settings;
+    std::function<QFuture<Result<VideoInfo>>(QString)> analyseWith;
     std::optional<bool> onWifi;
     QStringList asked;
     QList<PopupActionResult> told;
@@ -154,6 +155,37 @@ TEST_F(HomeCaptureAdmission, MoreOptionsShowTheSheetAndAClosedSheetTellsThePopup
     // The popup's "open in the app" only fills the field.
     home.handleCaptureOpenInApp(QStringLiteral("  https://vimeo.com/76979871 "));
     EXPECT_EQ(home.urlField()->text(), QStringLiteral("https://vimeo.com/76979871"));
+    EXPECT_TRUE(records().isEmpty());
+}
+
+} // namespace
+} // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+// A screen closed while a popup's request is still being admitted (its analysis still running)
+// answers it at once with no download: the popup's routing serves one request at a time.
+TEST_F(HomeCaptureAdmission, ClosingTheScreenAnswersEveryOpenRequestWithNoDownload)
+{
+    auto hanging = std::make_shared<QPromise<Result<VideoInfo>>>();
+    hanging->start();
+    analyseWith = [hanging](QString) { return hanging->future(); };
+    HomeScreen& home = makeScreen(DownloadConfig{});
+    const QString link = server.url(QStringLiteral("/clip.mp4")).toString();
+    std::optional<bool> direct;
+    QObject watcher;
+    QCoro::connect(home.handleCaptureDownloadRequest(request(link, true, std::nullopt), ProxyRouteSnapshot{}), &watcher,
+                   [&](bool admitted) { direct = admitted; });
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(direct.has_value()) << "the analysis is still running";
+    screen.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return direct.has_value(); }, 10000));
+    EXPECT_FALSE(*direct);
+    // The analysis ends after all, with no screen left to hear it.
+    hanging->addResult(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
+    hanging->finish();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(records().isEmpty());
 }
 

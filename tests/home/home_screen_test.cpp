@@ -1469,8 +1469,13 @@ TEST_F(HomeScreenRoad, ABatchCancelledWhileAnalysingEndsWithoutRecordsOrSummary)
                             server.url(QStringLiteral("/x3.mp4")).toString()};
     QCoro::Task<> road = home.batches().handleBatchDownload(links);
     ASSERT_TRUE(QTest::qWaitFor([&] { return batch.held.size() == 2; }, 10000));
-    // The group's cancel elsewhere ends the session.
+    EXPECT_TRUE(home.isBusy());
+    // The group's cancel elsewhere ends the session; the screen is free with the queue's change,
+    // while the analyses already under way still run out.
     session->active = false;
+    home.setDownloads({});
+    EXPECT_FALSE(home.isBusy());
+    EXPECT_FALSE(home.header()->inputs().isLoading);
     batch.answerAll(Result<VideoInfo>::failure(Exception(QStringLiteral("HTTP Error 404: Not Found"))));
     awaitTask(std::move(road), std::chrono::seconds(30));
     EXPECT_EQ(batch.log.size(), 2);

@@ -368,3 +368,39 @@ TEST(BatchUrlImportDialog, PicturesInBothThemesAndArabic)
 }
 
 } // namespace
+
+// A pasted block of links is one step of undo and one of redo, however many lines it brings and
+// however the field puts it on lines of its own; typing after it undoes as it did before.
+TEST(BatchUrlImportDialog, APasteIsOneUndoStepAndOneRedoStep)
+{
+    StoredConcurrency stored;
+    BatchUrlImportDialog dialog("notes", {}, stored.setting());
+    dialog.show();
+    QTextEdit* field = dialog.editor();
+    QTextCursor end = field->textCursor();
+    end.movePosition(QTextCursor::End);
+    field->setTextCursor(end);
+    QStringList block;
+    for (int i = 1; i <= 20; ++i)
+        block << QStringLiteral("https://a.test/%1").arg(i);
+    QApplication::clipboard()->setText(block.join(QStringLiteral("\n")));
+    field->paste();
+    const QString pasted = field->toPlainText();
+    ASSERT_EQ(pasted, "notes\n" + block.join(QStringLiteral("\n")) + "\n");
+
+    field->undo();
+    EXPECT_EQ(field->toPlainText().toStdString(), "notes") << "one undo takes the whole paste back";
+    field->redo();
+    EXPECT_EQ(field->toPlainText().toStdString(), pasted.toStdString()) << "one redo brings it back whole";
+    EXPECT_EQ(dialog.parseResult() ? dialog.parseResult()->validUrls.size() : 0, 20);
+
+    end = field->textCursor();
+    end.movePosition(QTextCursor::End);
+    field->setTextCursor(end);
+    QTest::keyClicks(field, QStringLiteral("xyz"));
+    EXPECT_EQ(field->toPlainText(), pasted + "xyz");
+    field->undo();
+    EXPECT_EQ(field->toPlainText().toStdString(), pasted.toStdString()) << "typing undoes as it did";
+    field->undo();
+    EXPECT_EQ(field->toPlainText(), "notes");
+}

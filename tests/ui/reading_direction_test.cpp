@@ -2,6 +2,7 @@
 // right-to-left reader sees after a live switch of the language.
 #include "core/l10n/bidi_text.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include "support/character_position.h"
 
@@ -13,6 +14,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tarvo;
 
@@ -84,4 +87,76 @@ TEST_F(ReadingDirection, NamesSizesAndPathsStayOneLeftToRightRunInsideArabic)
         EXPECT_LT(tarvo::test::drawnCharacterX(shown, last + 1, Qt::RightToLeft), tarvo::test::drawnCharacterX(shown, 0, Qt::RightToLeft));
     }
     EXPECT_EQ(leftToRightRun(QString()), QString());
+}
+
+namespace {
+
+// Whether any ink in the columns [from, to] of a drawn line reaches its upper half: a letter does,
+// an ellipsis (three dots on the line) does not.
+bool rdInkReachesUpperHalf(const QImage& image, int from, int to, int top, int bottom)
+{
+    const int middle = (top + bottom) / 2;
+    for (int x = std::max(0, from); x <= std::min(image.width() - 1, to); ++x)
+        for (int y = top; y < middle; ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+} // namespace
+
+// A text cut by a spaced label ends with its ellipsis where the text's own direction ends it: at
+// the right of a Latin title in either language, at the left of an Arabic one.
+TEST_F(ReadingDirection, ACutTextEndsWithItsEllipsisWhereItsOwnDirectionEnds)
+{
+    const QString latin = QStringLiteral("HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH");
+    const QString arabic = QString(44, QChar(0x0627));
+    struct Case {
+        const char* name;
+        QString text;
+        Qt::LayoutDirection screen;
+        bool wraps;
+        bool ellipsisAtRight;
+    };
+    const Case cases[] = {
+        {"Latin on an Arabic screen", latin, Qt::RightToLeft, false, true},
+        {"Latin on an Arabic screen, two lines", latin + QStringLiteral(" ") + latin + QStringLiteral(" ") + latin,
+         Qt::RightToLeft, true, true},
+        {"Latin on an English screen", latin, Qt::LeftToRight, false, true},
+        {"Arabic on an Arabic screen", arabic, Qt::RightToLeft, false, false},
+        {"Arabic on an English screen", arabic, Qt::LeftToRight, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::setLayoutDirection(c.screen);
+        SpacedLabel label(c.text, 1.4);
+        label.setWordWrap(c.wraps);
+        if (c.wraps)
+            label.setMaxLines(2);
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        label.setPalette(palette);
+        label.setAutoFillBackground(true);
+        QFont font = label.font();
+        font.setPixelSize(20);
+        label.setFont(font);
+        label.resize(160, c.wraps ? label.heightForWidth(160) : label.sizeHint().height());
+        ASSERT_TRUE(label.shownLines().last().endsWith(QChar(0x2026))) << "the text is cut";
+        const QImage image = label.grab().toImage();
+        // The last line's ink: its rows and its outer columns.
+        const int lineTop = (static_cast<int>(label.shownLines().size()) - 1) * label.pitch();
+        int top = image.height(), bottom = -1, left = image.width(), right = -1;
+        for (int y = lineTop; y < std::min(image.height(), lineTop + label.pitch()); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_LT(top, bottom) << "the line is drawn";
+        EXPECT_EQ(!rdInkReachesUpperHalf(image, right - 2, right, top, bottom), c.ellipsisAtRight) << "the right end";
+        EXPECT_EQ(!rdInkReachesUpperHalf(image, left, left + 2, top, bottom), !c.ellipsisAtRight) << "the left end";
+    }
 }

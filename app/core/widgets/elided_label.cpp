@@ -316,6 +316,31 @@ QSize SpacedLabel::minimumSizeHint() const
     return {fontMetrics().averageCharWidth() * 4, pitch() + margins.top() + margins.bottom()};
 }
 
+namespace {
+
+// An ellipsis is of no direction: at the end of a line it would take the screen's, and stand at
+// the left of a Latin title cut in Arabic. A mark of the direction of the letters it follows
+// keeps it at their end: the right of a Latin text, the left of an Arabic one, in any language.
+QString spacedLineEllipsisBound(const QString& line)
+{
+    if (!line.endsWith(QChar(0x2026)))
+        return line;
+    for (qsizetype i = line.size() - 2; i >= 0; --i) {
+        switch (line.at(i).direction()) {
+        case QChar::DirL:
+            return line + QChar(0x200E);
+        case QChar::DirR:
+        case QChar::DirAL:
+            return line + QChar(0x200F);
+        default:
+            break;
+        }
+    }
+    return line;
+}
+
+} // namespace
+
 void SpacedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -335,7 +360,7 @@ void SpacedLabel::paintEvent(QPaintEvent*)
     for (const QString& line : lines) {
         // Each line in the middle of its own step, so the extra room falls evenly above and below.
         painter.drawText(QRect(area.left(), y, area.width(), step),
-                         static_cast<int>(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, line);
+                         static_cast<int>(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, spacedLineEllipsisBound(line));
         y += step;
     }
 }

@@ -660,10 +660,13 @@ void BatchUrlImportDialog::onTextChanged()
         TextEditingValue{m_lastText, -1, -1, -1, -1}, TextEditingValue{proposed, caret, caret, -1, -1});
     if (formatted.text != proposed) {
         m_formatting = true;
-        // One edit of the document, so a single undo takes the paste back.
+        // The rewrite joins the edit that asked for it: one undo takes the paste back whole, and
+        // one redo brings it back as it was put on its lines.
         QTextCursor cursor(m_editor->document());
+        cursor.joinPreviousEditBlock();
         cursor.select(QTextCursor::Document);
         cursor.insertText(formatted.text);
+        cursor.endEditBlock();
         QTextCursor placed = m_editor->textCursor();
         placed.setPosition(std::clamp(formatted.selectionExtent, 0, static_cast<int>(formatted.text.size())));
         m_editor->setTextCursor(placed);

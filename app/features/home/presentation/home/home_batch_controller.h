@@ -140,6 +140,12 @@ public:
     QString resolveBatchDownloadBasePath() const;
     // A batch analyses its links itself, one after another.
     bool isRunning() const { return m_batchRunning; }
+    // The batch still holds the queue's session: one whose group was cancelled elsewhere no
+    // longer keeps the screen busy while it winds down.
+    bool holdsActiveSession() const
+    {
+        return m_batchRunning && (!m_services.batchSessions.anyActive || m_services.batchSessions.anyActive());
+    }
 
     // Waits while the link's platform circuit is open; false when the wait was abandoned.
     QCoro::Task<bool> awaitExtractionBreaker(QString url, std::function<bool()> keepGoing,

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <utility>
+
 namespace tarvo {
 
 HomeCaptureController::HomeCaptureController(HomeRoadContext& context, HomeCaptureServices services)
@@ -20,10 +22,60 @@ HomeCaptureController::HomeCaptureController(HomeRoadContext& context, HomeCaptu
 {
 }
 
-HomeCaptureController::~HomeCaptureController() = default;
+HomeCaptureController::~HomeCaptureController() { closeAdmissions(); }
+
+void HomeCaptureController::closeAdmissions()
+{
+    // The popup's routing serves its requests one at a time: a request left waiting on a road
+    // nobody will finish would hold back every later one.
+    const QHash<quint64, std::shared_ptr<Admission>> open = std::exchange(m_admissions, {});
+    for (const std::shared_ptr<Admission>& admission : open) {
+        if (admission->future().isFinished())
+            continue;
+        admission->addResult(false);
+        admission->finish();
+    }
+}
 
 QCoro::Task<bool> HomeCaptureController::handleCaptureDownloadRequest(CaptureDownloadRequest request,
                                                                       ProxyRouteSnapshot route)
+{
+    auto admission = std::make_shared<Admission>();
+    admission->start();
+    const quint64 id = ++m_lastAdmission;
+    m_admissions.insert(id, admission);
+    QFuture<bool> answer = admission->future();
+    QCoro::connect(runCaptureAdmission(std::move(request), std::move(route), id, admission), this, [] {});
+    const bool admitted = co_await answer;
+    co_return admitted;
+}
+
+QCoro::Task<> HomeCaptureController::runCaptureAdmission(CaptureDownloadRequest request, ProxyRouteSnapshot route,
+                                                         quint64 id, std::shared_ptr<Admission> admission)
+{
+    QPointer<HomeCaptureController> self(this);
+    const auto settle = [this, self, id, admission](bool admitted) {
+        if (self)
+            m_admissions.remove(id);
+        if (admission->future().isFinished())
+            return;
+        admission->addResult(admitted);
+        admission->finish();
+    };
+    try {
+        QCoro::Task<bool> admitting = admitCaptureRequest(std::move(request), std::move(route));
+        settle(co_await admitting);
+    } catch (...) {
+        if (self)
+            m_admissions.remove(id);
+        if (!admission->future().isFinished()) {
+            admission->setException(std::current_exception());
+            admission->finish();
+        }
+    }
+}
+
+QCoro::Task<bool> HomeCaptureController::admitCaptureRequest(CaptureDownloadRequest request, ProxyRouteSnapshot route)
 {
     QPointer<HomeCaptureController> self(this);
     const QString url = request.preview.rawUrl.trimmed();
@@ -63,7 +115,8 @@ QCoro::Task<bool> HomeCaptureController::handleCaptureDownloadRequest(CaptureDow
     if (request.directDownload)
         for (const DownloadEntity& download : std::as_const(created)) {
             const QString title = download.title.value_or(QString()).trimmed();
-            QCoro::Task<> telling = send(PopupActionResult::started(operationId, url, title.isEmpty() ? url : title));
+            QCoro::Task<> telling = send(PopupActionResult::started(operationId, url, title.isEmpty() ? url : title),
+                                         QStringLiteral("[Capture] setActionResult after direct download failed"));
             co_await telling;
             if (!self)
                 co_return true;
@@ -132,14 +185,13 @@ void HomeCaptureController::analysisFailed(const QString& url, DownloadErrorCode
                                    ? PopupActionResult::authRequired(operationId, link)
                                    : PopupActionResult::failed(operationId, link, l10n(DownloadErrorCodeX::hintKey(code)),
                                                                name(code));
-    QCoro::Task<> sending = send(std::move(result));
+    QCoro::Task<> sending = send(std::move(result), QStringLiteral("[Capture] setActionResult on extraction error failed"));
     Q_UNUSED(sending);
 }
 
-QCoro::Task<> HomeCaptureController::send(PopupActionResult result)
+QCoro::Task<> HomeCaptureController::send(PopupActionResult result, QString failureLine)
 {
-    QCoro::Task<> sending = deliverPopupResult(m_services.sendToPopup, std::move(result),
-                                               QStringLiteral("[Capture] terminal result delivery failed"));
+    QCoro::Task<> sending = deliverPopupResult(m_services.sendToPopup, std::move(result), std::move(failureLine));
     co_await sending;
 }
 

@@ -8,10 +8,13 @@
 #include "features/floating_capture/domain/entities/popup_action_result.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarvo {
@@ -38,8 +41,11 @@ public:
     HomeCaptureController(HomeRoadContext& context, HomeCaptureServices services);
     ~HomeCaptureController() override;
 
-    // True when a download was admitted; completes once the popup has been told otherwise.
+    // True when a download was admitted; completes once the popup has been told otherwise, or
+    // with false as soon as the screen closes.
     QCoro::Task<bool> handleCaptureDownloadRequest(CaptureDownloadRequest request, ProxyRouteSnapshot route);
+    // Answers every request still being admitted with no download (the screen is closing).
+    void closeAdmissions();
     void handleCaptureOpenInApp(const QString& url);
     // Every change of the queue's list: the popup hears the operations that ended.
     void downloadsChanged(const DownloadList& previous, const DownloadList& next);
@@ -47,9 +53,14 @@ public:
     CaptureOperationTracker& tracker() { return m_tracker; }
 
 private:
+    using Admission = QPromise<bool>;
+    // The request's own road; it answers through the admission's promise.
+    QCoro::Task<> runCaptureAdmission(CaptureDownloadRequest request, ProxyRouteSnapshot route, quint64 id,
+                                      std::shared_ptr<Admission> admission);
+    QCoro::Task<bool> admitCaptureRequest(CaptureDownloadRequest request, ProxyRouteSnapshot route);
     void emitTerminalResults(const DownloadList& previous, const DownloadList& next);
     void analysisFailed(const QString& url, DownloadErrorCode code);
-    QCoro::Task<> send(PopupActionResult result);
+    QCoro::Task<> send(PopupActionResult result, QString failureLine = QStringLiteral("[Capture] terminal result delivery failed"));
     void releaseRetry(const QString& url);
 
     HomeRoadContext& m_context;
@@ -58,6 +69,9 @@ private:
     // While a direct request waits for its decision: its link and operation.
     std::optional<QString> m_directTokenUrl;
     std::optional<QString> m_directOperationId;
+    // The requests whose callers still wait, by the order they came in.
+    QHash<quint64, std::shared_ptr<Admission>> m_admissions;
+    quint64 m_lastAdmission = 0;
 };
 
 } // namespace tarvo

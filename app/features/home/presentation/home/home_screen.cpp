@@ -150,6 +150,8 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
 
 HomeScreen::~HomeScreen()
 {
+    // The popup's requests first, then the followed items: neither waits on a screen that is gone.
+    m_capture->closeAdmissions();
     // A followed item still being admitted gets no download from a screen that is gone; its
     // callers must not wait for a road nobody will finish.
     const QHash<QString, FollowingAdmission> open = std::exchange(m_followingAdmissions, {});
@@ -469,7 +471,7 @@ void HomeScreen::onExtractionStateChanged(const ExtractionState& state)
 
 bool HomeScreen::isBusy() const
 {
-    return (m_hero && m_hero->isBusy()) || (m_batches && m_batches->isRunning()) || m_extraction->state().isBusy();
+    return (m_hero && m_hero->isBusy()) || (m_batches && m_batches->holdsActiveSession()) || m_extraction->state().isBusy();
 }
 
 void HomeScreen::setDownloads(const DownloadList& downloads)
@@ -486,6 +488,9 @@ void HomeScreen::setDownloads(const DownloadList& downloads)
     if (!m_listFedElsewhere)
         m_list->setDownloads(downloads);
     m_extraction->completeHandoffIfMaterialized(downloads);
+    // The queue's batch session ends with a change of the queue (a group cancelled in the list).
+    if (m_header && m_header->inputs().isLoading != isBusy())
+        refreshBusy();
 }
 
 DownloadsListModel* HomeScreen::downloadListModel() const { return m_list->model(); }
