@@ -12,6 +12,9 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
+#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -45,6 +48,36 @@ QLabel* iconLabel(const QString& name, QRgb colour, int size, QWidget* parent)
     label->setPixmap(AppIcon::icon(name, AppColors::qcolor(colour), size).pixmap(size, size));
     label->setFixedSize(size, size);
     return label;
+}
+
+// The saved badge's shadow as a picture: the colour 3 below the badge, blurred over 12, drawn by
+// the toolkit's own shadow effect off screen, with nothing where the badge itself goes.
+QImage settingsBadgeShadow(QSize badge, double radius, const QColor& colour)
+{
+    constexpr int room = SettingsSavedIndicator::kShadowRoom;
+    QGraphicsScene scene;
+    auto* shape = new QGraphicsPathItem;
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(badge)), radius, radius);
+    shape->setPath(outline);
+    shape->setPen(Qt::NoPen);
+    // An opaque shape gives the shadow its whole alpha; the shape is cleared away after.
+    shape->setBrush(Qt::black);
+    auto* shadow = new QGraphicsDropShadowEffect;
+    shadow->setColor(colour);
+    shadow->setOffset(0, 3);
+    shadow->setBlurRadius(12);
+    shape->setGraphicsEffect(shadow);
+    scene.addItem(shape);
+    QImage image(badge + QSize(2 * room, 2 * room), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(-room, -room, image.width(), image.height());
+    scene.render(&painter, QRectF(image.rect()), area);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillPath(outline.translated(room, room), Qt::transparent);
+    return image;
 }
 
 // Around the closed drop-down's label: the room before it and the expand mark's room after it.
@@ -443,21 +476,24 @@ SettingsSavedIndicator::SettingsSavedIndicator(std::shared_ptr<SettingsNotifier>
     text->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(css(t.scheme.onSurface)));
     row->addWidget(text);
     badge->adjustSize();
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, dark ? 82 : 20));
-    shadow->setOffset(0, 3);
-    shadow->setBlurRadius(12);
-    badge->setGraphicsEffect(shadow);
     const QSize size = badge->sizeHint();
-    setFixedSize(size.width() + 16, size.height() + 16);
-    badge->setGeometry(0, 0, size.width(), size.height());
-    // The opacity effect sits on the indicator so the badge keeps its shadow.
+    // Room round the badge for its shadow, and above it for the lift of the hidden badge, so that
+    // neither is cut at the indicator's edges.
+    m_lift = int(std::lround(size.height() * 0.35));
+    m_home = QRect(QPoint(kShadowRoom, kShadowRoom + m_lift), size);
+    setFixedSize(size.width() + 2 * kShadowRoom, m_lift + size.height() + 2 * kShadowRoom);
+    badge->setGeometry(m_home.translated(0, -m_lift));
+    // The shadow is drawn by the indicator from a picture made once: a shadow effect on the badge
+    // would lie inside the indicator's opacity effect, and an effect inside another is not drawn.
+    m_shadow = settingsBadgeShadow(size, t.cardRadius, QColor(0, 0, 0, dark ? 82 : 20));
     m_opacity = new QGraphicsOpacityEffect(this);
     m_opacity->setOpacity(0);
     setGraphicsEffect(m_opacity);
     m_animation = new QParallelAnimationGroup(this);
     auto* fade = new QPropertyAnimation(m_opacity, "opacity", m_animation);
     auto* slide = new QPropertyAnimation(badge, "pos", m_animation);
+    // The shadow follows the badge.
+    connect(slide, &QPropertyAnimation::valueChanged, this, [this] { update(); });
     m_animation->addAnimation(fade);
     m_animation->addAnimation(slide);
     m_counter = m_notifier->saveCounter();
@@ -470,6 +506,15 @@ SettingsSavedIndicator::SettingsSavedIndicator(std::shared_ptr<SettingsNotifier>
 }
 
 SettingsSavedIndicator::~SettingsSavedIndicator() = default;
+
+void SettingsSavedIndicator::paintEvent(QPaintEvent*)
+{
+    auto* badge = findChild<QFrame*>(QStringLiteral("settings_saved_badge"));
+    if (!badge || m_shadow.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(badge->pos() - QPoint(kShadowRoom, kShadowRoom), m_shadow);
+}
 
 void SettingsSavedIndicator::onSaved()
 {
@@ -491,7 +536,6 @@ void SettingsSavedIndicator::setBadgeVisible(bool visible)
     if (visible)
         ++m_showCount;
     auto* badge = findChild<QFrame*>(QStringLiteral("settings_saved_badge"));
-    const int lift = int(std::lround(badge->height() * 0.35));
     m_animation->stop();
     auto* fade = static_cast<QPropertyAnimation*>(m_animation->animationAt(0));
     auto* slide = static_cast<QPropertyAnimation*>(m_animation->animationAt(1));
@@ -501,7 +545,7 @@ void SettingsSavedIndicator::setBadgeVisible(bool visible)
     fade->setDuration(AppTransitions::durationMs(visible ? 120 : 320));
     fade->setEasingCurve(QEasingCurve::OutCubic);
     slide->setStartValue(badge->pos());
-    slide->setEndValue(QPoint(0, visible ? 0 : -lift));
+    slide->setEndValue(visible ? m_home.topLeft() : m_home.topLeft() - QPoint(0, m_lift));
     slide->setDuration(AppTransitions::durationMs(visible ? 160 : 320));
     slide->setEasingCurve(QEasingCurve::OutCubic);
     m_animation->start();
