@@ -49,6 +49,7 @@
 #include <cmath>
 #include <stdexcept>
 #include "support/test_paths.h"
+#include "core/theme/app_colors.h"
 
 namespace {
 
@@ -349,6 +350,7 @@ TEST_F(SettingsScreenWidgets, WithoutAnimationsTheSavedBadgeComesAndGoesAtOnce)
         ~Reset() { DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt); }
     } reset;
     DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
     auto screen = makeScreen();
     SettingsSavedIndicator* badge = screen->savedIndicator();
     auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(badge->graphicsEffect());
@@ -357,10 +359,52 @@ TEST_F(SettingsScreenWidgets, WithoutAnimationsTheSavedBadgeComesAndGoesAtOnce)
     awaitTask(notifier->updateMaxRetries(5));
     ASSERT_TRUE(badge->isBadgeVisible());
     EXPECT_EQ(opacity->opacity(), 1.0);
+    // It is drawn, with its shadow, 16 from the top and 24 from the right edge of the content
+    // (pictured to screenshots/settings/saved-badge.png).
+    auto* shown = badge->findChild<QFrame*>(QStringLiteral("settings_saved_badge"));
+    ASSERT_TRUE(shown);
+    QWidget* content = badge->parentWidget();
+    const QRect at(shown->mapTo(content, QPoint(0, 0)), shown->size());
+    EXPECT_EQ(at.top(), 16);
+    EXPECT_EQ(content->width() - (at.right() + 1), 24);
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/settings");
+    QDir().mkpath(folder);
+    const QImage picture = screen->grab().toImage();
+    picture.save(folder + QStringLiteral("/saved-badge.png"));
+    const QPoint inside = content->mapTo(screen.get(), at.topLeft() + QPoint(5, at.height() / 2));
+    const qreal ratio = picture.devicePixelRatio();
+    EXPECT_EQ(picture.pixelColor((QPointF(inside) * ratio).toPoint()), QColor::fromRgba(AppColors::surface2(Brightness::light)))
+        << picture.pixelColor((QPointF(inside) * ratio).toPoint()).name().toStdString();
     using namespace std::chrono_literals;
     clock->advance(1400ms);
     ASSERT_FALSE(badge->isBadgeVisible());
     EXPECT_EQ(opacity->opacity(), 0.0);
+    screen.reset();
+
+    // Dark, and dark in Arabic, where it keeps to the right as well.
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar dark" : "dark");
+        AppTheme::install(*qApp, AppTheme::darkTheme());
+        if (arabic) {
+            Localization::instance().load(QStringLiteral("ar"));
+            QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        }
+        auto dark = makeScreen();
+        awaitTask(notifier->updateMaxRetries(arabic ? 6 : 7));
+        SettingsSavedIndicator* darkBadge = dark->savedIndicator();
+        ASSERT_TRUE(darkBadge->isBadgeVisible());
+        auto* frame = darkBadge->findChild<QFrame*>(QStringLiteral("settings_saved_badge"));
+        QWidget* area = darkBadge->parentWidget();
+        const QRect placed(frame->mapTo(area, QPoint(0, 0)), frame->size());
+        EXPECT_EQ(area->width() - (placed.right() + 1), 24);
+        const QImage shot = dark->grab().toImage();
+        shot.save(folder + (arabic ? QStringLiteral("/saved-badge-ar-dark.png") : QStringLiteral("/saved-badge-dark.png")));
+        const QPoint point = area->mapTo(dark.get(), placed.topLeft() + QPoint(5, placed.height() / 2));
+        EXPECT_EQ(shot.pixelColor((QPointF(point) * shot.devicePixelRatio()).toPoint()), QColor::fromRgba(AppColors::homeDarkCardBg()));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 TEST_F(SettingsScreenWidgets, BandwidthSliderMapsTheLimitAndWritesOnceOnRelease)

@@ -35,12 +35,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTest>
+#include <QStyle>
+#include <QTimer>
 #include <qcorofuture.h>
 
 #include <stdexcept>
@@ -884,6 +888,109 @@ TEST_F(SettingsSectionsTest, ARowWithoutAnActionKeepsTheBasicPointerAndItsContro
     }
 }
 
+// The closed drop-down starts its label where the reading starts, in the text colour, and its open
+// menu gives every entry 38 of height, a 22-wide slot at its start that holds the check of the
+// current item only, and the label after the slot, the current one at weight 600; in light, dark
+// and right to left (pictured under screenshots/settings).
+TEST_F(SettingsSectionsTest, TheInlineDropdownStartsItsLabelAndChecksTheCurrentEntryInASlotBeforeIt)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/settings");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char* name;
+        AppThemeData theme;
+        Qt::LayoutDirection direction;
+    } cases[] = {{"light", AppTheme::lightTheme(), Qt::LeftToRight},
+                 {"dark", AppTheme::darkTheme(), Qt::LeftToRight},
+                 {"light-rtl", AppTheme::lightTheme(), Qt::RightToLeft}};
+    const auto near = [](QColor a, QColor b, int within) {
+        return std::abs(a.red() - b.red()) <= within && std::abs(a.green() - b.green()) <= within &&
+               std::abs(a.blue() - b.blue()) <= within;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTheme::install(*qApp, c.theme);
+        const bool rtl = c.direction == Qt::RightToLeft;
+        QWidget window;
+        window.setLayoutDirection(c.direction);
+        auto* dropdown = new SettingsInlineDropdown({QStringLiteral("Google"), QStringLiteral("Bing"), QStringLiteral("Yahoo")},
+                                                    1, {}, [](int) {}, {}, 140, 220, &window);
+        dropdown->move(10, 10);
+        window.resize(300, 80);
+        window.show();
+        QCoreApplication::processEvents();
+        auto* box = dropdown->findChild<QToolButton*>(QStringLiteral("settings_inline_dropdown"));
+        auto* mark = dropdown->findChild<QLabel*>(QStringLiteral("settings_inline_dropdown_expand"));
+        ASSERT_TRUE(box && mark);
+        ASSERT_EQ(box->width(), 140);
+        const QImage closed = box->grab().toImage();
+        closed.save(QStringLiteral("%1/inline-dropdown-closed-%2.png").arg(folder, QLatin1String(c.name)));
+        const qreal ratio = closed.devicePixelRatio();
+        // The label's ink, away from the border and the expand mark.
+        const QColor paper = closed.pixelColor(closed.width() / 2, int(3 * ratio));
+        // The expand mark 12 from the end, either way round.
+        EXPECT_EQ(rtl ? mark->geometry().left() : box->width() - 1 - mark->geometry().right(), 12);
+        int first = -1, last = -1;
+        QColor strongest = paper;
+        for (int x = int(3 * ratio); x < closed.width() - int(3 * ratio); ++x) {
+            const int logical = int(x / ratio);
+            if (logical >= mark->geometry().left() - 1 && logical <= mark->geometry().right() + 1)
+                continue;
+            for (int y = int(4 * ratio); y < closed.height() - int(4 * ratio); ++y) {
+                const QColor pixel = closed.pixelColor(x, y);
+                if (near(pixel, paper, 40))
+                    continue;
+                if (first < 0)
+                    first = logical;
+                last = logical;
+                const auto distance = [&](QColor q) {
+                    return std::abs(q.red() - paper.red()) + std::abs(q.green() - paper.green()) + std::abs(q.blue() - paper.blue());
+                };
+                if (distance(pixel) > distance(strongest))
+                    strongest = pixel;
+            }
+        }
+        ASSERT_GE(first, 0);
+        // Inside the 1-wide border and the 12 of padding, where the reading starts.
+        if (rtl)
+            EXPECT_GE(last, box->width() - 1 - 12 - 4) << last;
+        else
+            EXPECT_LE(first, 1 + 12 + 3) << first;
+        EXPECT_TRUE(near(strongest, QColor::fromRgba(c.theme.scheme.onSurface), 48))
+            << strongest.name().toStdString() << " on " << paper.name().toStdString() << " " << first << ".." << last;
+
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+            const QImage open = menu->grab().toImage();
+            open.save(QStringLiteral("%1/inline-dropdown-menu-%2.png").arg(folder, QLatin1String(c.name)));
+            const QColor accent = QColor::fromRgba(c.theme.roles.accent);
+            const QList<QAction*> entries = menu->actions();
+            EXPECT_EQ(entries.size(), 3);
+            for (int i = 0; i < entries.size(); ++i) {
+                const QRect entry = menu->actionGeometry(entries[i]);
+                EXPECT_EQ(entry.height(), 38) << i;
+                EXPECT_EQ(entries[i]->font().weight(), i == 1 ? 600 : 400) << i;
+                // The slot: 22 wide after the entry's 12 of inset, at the start.
+                const QRect slot = QStyle::visualRect(c.direction, entry, QRect(entry.left() + 12, entry.top(), 22, entry.height()));
+                int accented = 0;
+                for (int y = slot.top(); y <= slot.bottom(); ++y)
+                    for (int x = slot.left(); x <= slot.right(); ++x)
+                        accented += near(open.pixelColor(QPointF(x * ratio, y * ratio).toPoint()), accent, 40);
+                EXPECT_EQ(accented > 0, i == 1) << i << " " << accented;
+            }
+            checked = true;
+            menu->close();
+        });
+        dropdown->openMenu();
+        EXPECT_TRUE(checked);
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+}
+
 } // namespace
 
 // The browser section's browsing-data card clears the real history and bookmarks only after a
@@ -956,4 +1063,24 @@ TEST_F(SettingsSectionsTest, BrowsingDataIsClearedOnlyWhenConfirmedAndTheSignIns
     setThemeBrandOverride(std::nullopt);
     AppTheme::resetInstalled();
     Localization::instance().load(QStringLiteral("en"));
+}
+// The downloads section's stepper, which carries a name of its own there, keeps its frame in the
+// outline colour, in light and dark.
+TEST_F(SettingsSectionsTest, TheConcurrentDownloadsStepperKeepsItsFrameUnderItsOwnName)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        auto screen = makeScreen(Brand::tarvo, S::downloads);
+        auto* stepper = screen->findChild<SettingsCompactStepper*>(QStringLiteral("concurrent_downloads_stepper"));
+        ASSERT_TRUE(stepper);
+        const QImage shot = stepper->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        // The middle of its start edge, clear of the rounded corners.
+        const QColor edge = shot.pixelColor(0, int(shot.height() / 2));
+        const QColor frame = QColor::fromRgba(AppTheme::installed().scheme.outlineVariant);
+        EXPECT_LE(std::abs(edge.red() - frame.red()) + std::abs(edge.green() - frame.green()) + std::abs(edge.blue() - frame.blue()), 24)
+            << edge.name().toStdString() << " " << frame.name().toStdString() << " " << ratio;
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }

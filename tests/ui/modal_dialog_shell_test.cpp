@@ -2,6 +2,9 @@
 // window dimmed behind them while they show; other kinds of window are left as they are.
 #include "core/widgets/modal_dialog_shell.h"
 
+#include "core/widgets/app_confirm_dialog.h"
+#include "support/await.h"
+
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
 
@@ -311,6 +314,33 @@ TEST_F(ModalDialogShellTest, AClickOutsideADismissibleDialogClosesItAsCancelDoes
         EXPECT_EQ(behindClicks, 1) << c.name;
         behindClicks = 0;
     }
+}
+
+// The standard confirmation answers a click beside it as its Cancel: no, and nothing behind it is
+// pressed.
+TEST_F(ModalDialogShellTest, AClickOutsideTheConfirmationAnswersNoAndReachesNothingBehind)
+{
+    auto* behind = new QPushButton(QStringLiteral("behind"), &host);
+    behind->setGeometry(8, 8, 120, 32);
+    behind->show();
+    int behindClicks = 0;
+    QObject::connect(behind, &QPushButton::clicked, [&] { ++behindClicks; });
+    bool closedByClick = false;
+    QTimer::singleShot(0, &host, [&] {
+        auto* dialog = host.findChild<AppConfirmDialog*>();
+        if (!dialog || !QTest::qWaitForWindowExposed(dialog))
+            return;
+        clickAt(&host, behind->geometry().center());
+        closedByClick = QTest::qWaitFor([&] { return !dialog->isVisible(); });
+        // Left open, it would hold the answer for ever.
+        if (!closedByClick)
+            dialog->confirmButton()->click();
+    });
+    const bool confirmed = tarvo::test::awaitTask(
+        AppConfirmDialog::show(behind, QStringLiteral("Delete?"), QStringLiteral("It goes away."), QStringLiteral("Delete")));
+    EXPECT_TRUE(closedByClick);
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(behindClicks, 0);
 }
 
 TEST_F(ModalDialogShellTest, AClickOutsideAPlainModalDialogNeitherClosesItNorReachesTheWindow)

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QCalendarWidget>
 #include <QTableView>
-#include <QTimeEdit>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QFrame>
@@ -635,40 +634,6 @@ TEST_F(ThemeTest, TheDatePickerHeadsItsMonthInTheAccentAndMarksToday)
         EXPECT_FALSE(calendar.ringsDay(today));
     }
     Localization::instance().load(QStringLiteral("en"));
-}
-
-// The time picker's fields sit on the time selector's fill, a disabled one on its disabled fill;
-// the high-contrast themes keep the toolkit's own field.
-TEST_F(ThemeTest, TheTimePickersFieldsSitOnTheTimeSelectorsFill)
-{
-    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/theme");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    use(Brand::norpeqx);
-    const struct {
-        const char* name;
-        AppThemeData theme;
-    } cases[] = {{"light", AppTheme::lightTheme()}, {"dark", AppTheme::darkTheme()},
-                 {"high-contrast-dark", AppTheme::highContrastDarkTheme()}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        AppTheme::install(*qApp, c.theme);
-        for (const bool enabled : {true, false}) {
-            QTimeEdit edit(QTime(7, 30));
-            edit.setDisplayFormat(QStringLiteral("HH:mm"));
-            edit.setEnabled(enabled);
-            edit.resize(160, 44);
-            edit.ensurePolished();
-            const QImage picture = edit.grab().toImage();
-            if (enabled)
-                picture.save(QStringLiteral("%1/time-picker-%2.png").arg(folder, QLatin1String(c.name)));
-            const qreal ratio = picture.devicePixelRatio();
-            // Inside the border, in the padding, clear of the text.
-            const QColor fill = picture.pixelColor(int(4 * ratio), int(22 * ratio));
-            const WidgetStates states = enabled ? WidgetStates() : WidgetStates(WidgetState::disabled);
-            EXPECT_EQ(fill == QColor::fromRgba(AppTheme::timeSelectorBackground(c.theme.roles, states)), !c.theme.highContrast)
-                << enabled << " " << fill.name().toStdString();
-        }
-    }
 }
 
 // A themed card is raised by a shadow only where the brand's cards are (corvanta), never in high

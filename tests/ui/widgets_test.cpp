@@ -115,6 +115,32 @@ TEST_F(WidgetsTest, StateViewAndBannerMessagesWrapAtTheirLineHeights)
     }
 }
 
+// The icons of a state view and of a banner say what their words say: screen readers skip them,
+// and read the words.
+TEST_F(WidgetsTest, StateViewAndBannerIconsAreKeptFromScreenReaders)
+{
+    const auto skipped = [](QWidget* widget) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(widget);
+        return reader && reader->state().invisible;
+    };
+    for (const AppStateViewType type : {AppStateViewType::error, AppStateViewType::empty}) {
+        AppStateView view(type, QStringLiteral("error_outline"), QStringLiteral("Failed"), QStringLiteral("Try later"));
+        view.show();
+        auto* icon = view.findChild<QWidget*>(QStringLiteral("state-icon"));
+        ASSERT_TRUE(icon) << int(type);
+        EXPECT_TRUE(skipped(icon)) << int(type);
+        EXPECT_FALSE(skipped(view.findChild<QLabel*>(QStringLiteral("state-title")))) << int(type);
+    }
+    AppGlobalStatusBannerStack stack;
+    stack.setBanners({AppGlobalBanner{QStringLiteral("net"), QStringLiteral("wifi_off"), QStringLiteral("Offline"),
+                                      AppGlobalBannerTone::warning, AppGlobalBannerPriority::connectivity, {}, {}}});
+    stack.show();
+    auto* icon = stack.findChild<QLabel*>(QStringLiteral("banner-icon"));
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(skipped(icon));
+    EXPECT_FALSE(skipped(stack.findChild<QLabel*>(QStringLiteral("banner-message"))));
+}
+
 TEST_F(WidgetsTest, BannerStackOrdersByPriority)
 {
     AppGlobalStatusBannerStack stack;

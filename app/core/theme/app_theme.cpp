@@ -317,30 +317,6 @@ QString AppThemeData::styleSheet() const
             .arg(side(inputFocusedBorder)));
     if (inputErrorBorder)
         add(QStringLiteral("QLineEdit[error=\"true\"] { border: %1; }").arg(side(*inputErrorBorder)));
-    // The time picker: its hour and minute fields on the time selector's fill, the field being set
-    // in the selection's colours, with the dialog's corners (high contrast keeps
-    // the toolkit's own, as for the date picker).
-    if (!highContrast) {
-        add(QStringLiteral("QTimeEdit { background: %1; color: %2; border: %3; border-radius: %4; padding: 7px 12px; "
-                           "selection-background-color: %5; selection-color: %6; }")
-                .arg(css(AppTheme::timeSelectorBackground(r, {})), css(AppTheme::selectionForeground(r, {})),
-                     side(BorderSide{1, r.border}), radius(dialogRadius),
-                     css(AppTheme::timeSelectorBackground(r, WidgetState::selected)),
-                     css(AppTheme::selectionForeground(r, WidgetState::selected))));
-        add(QStringLiteral("QTimeEdit:focus { border: %1; }").arg(side(inputFocusedBorder)));
-        // Its steppers: bare chevrons at the end, clear of the text.
-        add(QStringLiteral("QTimeEdit { padding-right: 28px; } "
-                           "QTimeEdit::up-button, QTimeEdit::down-button { subcontrol-origin: border; width: 24px; "
-                           "border: none; background: transparent; } "
-                           "QTimeEdit::up-button { subcontrol-position: top right; } "
-                           "QTimeEdit::down-button { subcontrol-position: bottom right; } "
-                           "QTimeEdit::up-arrow { image: url(:/assets/icons/ui/chevron_up_%1.svg); width: 10px; height: 10px; } "
-                           "QTimeEdit::down-arrow { image: url(:/assets/icons/ui/chevron_down_%1.svg); width: 10px; height: 10px; }")
-                .arg(brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light")));
-        add(QStringLiteral("QTimeEdit:disabled { background: %1; color: %2; }")
-                .arg(css(AppTheme::timeSelectorBackground(r, WidgetState::disabled)),
-                     css(AppTheme::selectionForeground(r, WidgetState::disabled))));
-    }
     add(QStringLiteral("QComboBox::drop-down { border: none; width: 28px; subcontrol-origin: padding; "
                        "subcontrol-position: center right; }"));
     add(QStringLiteral("QComboBox::down-arrow { image: url(:/assets/icons/ui/chevron_down_%1.svg); width: 12px; height: 12px; }")

@@ -20,7 +20,7 @@ namespace tarvo {
 
 AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message, const QString& confirmLabel,
                                    QWidget* parent)
-    : QDialog(parent)
+    : DismissibleDialog(parent)
 {
     const AppThemeData theme = AppTheme::installed();
     const AppTextTheme& text = AppTypography::textTheme();

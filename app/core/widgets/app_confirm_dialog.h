@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/modal_dialog_shell.h"
+
 #include <QCoro/QCoroTask>
 #include <QDialog>
 
@@ -9,8 +11,9 @@
 namespace tarvo {
 
 // The yes-or-no confirmation of destructive or final actions: Cancel (focused when it opens) and a
-// confirm button in the error colour. Anything but the confirm button answers false.
-class AppConfirmDialog : public QDialog {
+// confirm button in the error colour. Anything but the confirm button answers false, a click
+// outside the dialog too.
+class AppConfirmDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     AppConfirmDialog(const QString& title, const QString& message, const QString& confirmLabel, QWidget* parent);

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/reader_names.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -53,6 +54,7 @@ public:
         auto* line = static_cast<QHBoxLayout*>(row);
         auto* icon = new QLabel(this);
         icon->setObjectName(QStringLiteral("banner-icon"));
+        hideFromReaders(icon);
         icon->setPixmap(AppIcon::icon(banner.icon, QColor::fromRgba(m_foreground), 18).pixmap(18, 18));
         icon->setFixedSize(18, 18);
         line->addWidget(icon);

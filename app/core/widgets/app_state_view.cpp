@@ -5,6 +5,7 @@
 #include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/reader_names.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QAccessible>
@@ -78,7 +79,11 @@ AppStateView::AppStateView(AppStateViewType type, const QString& icon, const QSt
     // The spinner while loading, else the type's icon.
     QWidget* indicator = type == AppStateViewType::loading ? static_cast<QWidget*>(new TurningRing(2.5, 5.25, m_content))
                                                            : new StateIcon(type, icon, m_content);
-    indicator->setAccessibleName(QString());
+    // The icon says what the title says.
+    if (type != AppStateViewType::loading) {
+        indicator->setObjectName(QStringLiteral("state-icon"));
+        hideFromReaders(indicator);
+    }
     m_indicator = indicator;
     m_column->addWidget(indicator, 0, Qt::AlignHCenter);
     m_column->addSpacing(16);

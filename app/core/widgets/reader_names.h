@@ -2,6 +2,8 @@
 
 #include "core/l10n/localization.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QLineEdit>
 #include <QString>
@@ -30,6 +32,44 @@ inline void nameFieldForReaders(QWidget* field, const QString& name)
         else
             action->setText(action->toolTip().isEmpty() ? name : action->toolTip());
     }
+}
+
+namespace reader_names_detail {
+
+inline constexpr char kDecorationProperty[] = "tarvoReadersSkip";
+
+// What screen readers are told of a decoration: a nameless picture that is not shown.
+class DecorationAccessible : public QAccessibleWidget {
+public:
+    explicit DecorationAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+};
+
+inline QAccessibleInterface* decorationAccessible(const QString&, QObject* object)
+{
+    if (object && object->isWidgetType() && object->property(kDecorationProperty).toBool())
+        return new DecorationAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace reader_names_detail
+
+// Keeps a decoration (an icon beside words that say the same) out of what screen readers read.
+// Called before anything asks for the widget's accessible side, which is kept once made.
+inline void hideFromReaders(QWidget* widget)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&reader_names_detail::decorationAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    widget->setProperty(reader_names_detail::kDecorationProperty, true);
 }
 
 } // namespace tarvo

@@ -116,10 +116,13 @@ QFrame* settingsCard(const QList<QWidget*>& children, const QString& title, QWid
     column->setSpacing(0);
     if (!title.isEmpty()) {
         auto* heading = new QLabel(title, card);
-        QFont font = heading->font();
-        font.setWeight(QFont::Bold);
-        heading->setFont(font);
-        heading->setContentsMargins(16, 12, 16, 4);
+        heading->setObjectName(QStringLiteral("settings_card_title"));
+        AppTextStyle style = AppTypography::textTheme().labelLarge;
+        style.weight = 700;
+        style.letterSpacing = 0;
+        heading->setFont(style.font(heading->font()));
+        heading->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(t.scheme.onSurface)));
+        heading->setContentsMargins(16, 12, 16, 8);
         column->addWidget(heading);
     }
     for (QWidget* child : children)

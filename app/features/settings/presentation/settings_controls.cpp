@@ -4,7 +4,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
-#include "core/theme/desktop_appearance.h"
 #include "core/widgets/slider_value_indicator.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
@@ -13,15 +12,23 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
+#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPushButton>
 #include <QPropertyAnimation>
 #include <QSlider>
+#include <QStyleOptionMenuItem>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,6 +49,147 @@ QLabel* iconLabel(const QString& name, QRgb colour, int size, QWidget* parent)
     label->setFixedSize(size, size);
     return label;
 }
+
+// The saved badge's shadow as a picture: the colour 3 below the badge, blurred over 12, drawn by
+// the toolkit's own shadow effect off screen, with nothing where the badge itself goes.
+QImage settingsBadgeShadow(QSize badge, double radius, const QColor& colour)
+{
+    constexpr int room = SettingsSavedIndicator::kShadowRoom;
+    QGraphicsScene scene;
+    auto* shape = new QGraphicsPathItem;
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(badge)), radius, radius);
+    shape->setPath(outline);
+    shape->setPen(Qt::NoPen);
+    // An opaque shape gives the shadow its whole alpha; the shape is cleared away after.
+    shape->setBrush(Qt::black);
+    auto* shadow = new QGraphicsDropShadowEffect;
+    shadow->setColor(colour);
+    shadow->setOffset(0, 3);
+    shadow->setBlurRadius(12);
+    shape->setGraphicsEffect(shadow);
+    scene.addItem(shape);
+    QImage image(badge + QSize(2 * room, 2 * room), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(-room, -room, image.width(), image.height());
+    scene.render(&painter, QRectF(image.rect()), area);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillPath(outline.translated(room, room), Qt::transparent);
+    return image;
+}
+
+// Around the closed drop-down's label: the room before it and the expand mark's room after it.
+constexpr int kDropdownLabelStart = 12;
+constexpr int kDropdownMarkRoom = 36;
+
+// The closed drop-down: the label starts where the reading starts and is drawn in the text colour
+// (a tool button would centre it, in the buttons' accent); the box and its states stay the style's.
+class SettingsDropdownBox : public QToolButton {
+public:
+    SettingsDropdownBox(QRgb ink, QWidget* parent) : QToolButton(parent), m_ink(ink) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        const int start = 1 + kDropdownLabelStart;
+        const int end = 1 + kDropdownMarkRoom;
+        const QRect room = rect().adjusted(rightToLeft ? end : start, 1, rightToLeft ? -start : -end, -1);
+        painter.setLayoutDirection(layoutDirection());
+        painter.setFont(font());
+        painter.setPen(AppColors::qcolor(m_ink));
+        painter.drawText(room, int(Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine) |
+                                   (rightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+                         text());
+    }
+
+private:
+    QRgb m_ink;
+};
+
+// The drop-down's open menu. Each entry is 38 high: at its start a slot 22 wide holding the check
+// of the current item, then the label in the body style, the current one heavier. The style draws
+// each entry's ground (and the highlight under the pointer or the keyboard) with neither text nor
+// icon; the slot and the label are laid over it here, so that the slot keeps its width whatever
+// icon column the style would give.
+class SettingsDropdownMenu : public QMenu {
+public:
+    static constexpr int kEntryHeight = 38;
+    static constexpr int kSlot = 22;
+    static constexpr int kInset = 12;
+
+    explicit SettingsDropdownMenu(int current) : m_current(current)
+    {
+        setObjectName(QStringLiteral("settings_inline_dropdown_menu"));
+        // The padding gives the entry the room of the slot and the insets; where the slot and the
+        // label lie is decided when they are drawn, either way round.
+        setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding: 0px %2px 0px %3px; }")
+                          .arg(kEntryHeight)
+                          .arg(kInset)
+                          .arg(kInset + kSlot));
+    }
+
+    QAction* addEntry(const QString& label, int index)
+    {
+        QAction* action = addAction(label);
+        AppTextStyle style = AppTypography::textTheme().bodyMedium;
+        style.weight = index == m_current ? 600 : 400;
+        action->setFont(style.font(font()));
+        action->setData(index);
+        return action;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        option->text.clear();
+        option->icon = QIcon();
+        option->maxIconWidth = 0;
+        option->checkType = QStyleOptionMenuItem::NotCheckable;
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QMenu::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppSemanticColors roles = AppTheme::installed().roles;
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        painter.setLayoutDirection(layoutDirection());
+        for (QAction* action : actions()) {
+            const QRect entry = actionGeometry(action);
+            if (entry.isEmpty() || !event->rect().intersects(entry))
+                continue;
+            const int index = action->data().toInt();
+            const QRect slot = QStyle::visualRect(layoutDirection(), entry,
+                                                  QRect(entry.left() + kInset, entry.top(), kSlot, entry.height()));
+            if (index == m_current) {
+                const QRectF mark(slot.left() + (kSlot - 16) / 2.0, slot.top() + (slot.height() - 16) / 2.0, 16, 16);
+                AppIcon::paint(painter, mark, QStringLiteral("check_rounded"), AppColors::qcolor(roles.accent));
+            }
+            const QRect room = QStyle::visualRect(
+                layoutDirection(), entry,
+                QRect(entry.left() + kInset + kSlot, entry.top(), entry.width() - 2 * kInset - kSlot, entry.height()));
+            painter.setFont(action->font());
+            painter.setPen(AppColors::qcolor(action == activeAction() ? roles.onSelectionBg : roles.textPrimary));
+            const QString shown = QFontMetrics(action->font()).elidedText(action->text(), Qt::ElideRight, room.width());
+            painter.drawText(room, int(Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine) |
+                                       (rightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+                             shown);
+        }
+    }
+
+private:
+    int m_current;
+};
 
 } // namespace
 
@@ -74,7 +222,7 @@ SettingsInlineDropdown::SettingsInlineDropdown(QStringList labels, int currentIn
 {
     const AppThemeData t = theme();
     const bool dark = t.brightness == Brightness::dark;
-    m_button = new QToolButton(this);
+    m_button = new SettingsDropdownBox(t.scheme.onSurface, this);
     m_button->setObjectName(QStringLiteral("settings_inline_dropdown"));
     m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_button->setCursor(Qt::PointingHandCursor);
@@ -84,19 +232,12 @@ SettingsInlineDropdown::SettingsInlineDropdown(QStringList labels, int currentIn
     m_button->setFont(AppTypography::textTheme().bodySmall.font(m_button->font()));
     const QRgb border = dark ? AppColors::homeDarkBorderStrong()
                              : AppColors::withOpacity(AppColors::border(Brightness::light), 0.78);
-    // The room for the expand mark lies at the end of the reading direction, where the mark is.
     const QString box = QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; "
-                                       "padding: 7px %4px 7px %5px; text-align: left; }")
+                                       "padding: 7px %4px 7px %5px; }")
                             .arg(css(AppColors::surface3(t.brightness)), css(border))
                             .arg(t.inputRadius);
-    QToolButton* button = m_button;
-    onReadingDirection(button, [button, box] {
-        const bool rightToLeft = button->layoutDirection() == Qt::RightToLeft;
-        button->setStyleSheet(box.arg(rightToLeft ? 12 : 36).arg(rightToLeft ? 36 : 12));
-    });
     // The expand-more mark at the end of the box, after 8 of space.
     auto* inside = new QHBoxLayout(m_button);
-    inside->setContentsMargins(0, 0, 12, 0);
     inside->addStretch(1);
     auto* expand = new QLabel(m_button);
     expand->setObjectName(QStringLiteral("settings_inline_dropdown_expand"));
@@ -105,6 +246,15 @@ SettingsInlineDropdown::SettingsInlineDropdown(QStringList labels, int currentIn
     expand->setFixedSize(16, 16);
     expand->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addWidget(expand, 0, Qt::AlignVCenter);
+    // The room for the mark and the mark's own inset lie at the end of the reading direction
+    // (a layout's margins are not mirrored).
+    QToolButton* button = m_button;
+    onReadingDirection(button, [button, box, inside] {
+        const bool rightToLeft = button->layoutDirection() == Qt::RightToLeft;
+        button->setStyleSheet(box.arg(rightToLeft ? kDropdownLabelStart : kDropdownMarkRoom)
+                                  .arg(rightToLeft ? kDropdownMarkRoom : kDropdownLabelStart));
+        inside->setContentsMargins(rightToLeft ? 12 : 0, 0, rightToLeft ? 0 : 12, 0);
+    });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_button);
@@ -120,7 +270,7 @@ void SettingsInlineDropdown::setCurrent(int index, const QString& label)
     m_label = label.isEmpty() && index >= 0 && index < m_labels.size() ? m_labels[index] : label;
     // The box is as wide as the label between its bounds; a label longer than the widest box is
     // cut with an ellipsis, the expand mark keeps its place. Assistive technology reads it whole.
-    constexpr int kAroundLabel = 12 + 36 + 2; // the padding before it, the mark's room, the border
+    constexpr int kAroundLabel = kDropdownLabelStart + kDropdownMarkRoom + 2; // and the border
     const QFontMetrics metrics(m_button->font());
     const int width = std::clamp(metrics.horizontalAdvance(m_label) + kAroundLabel, m_minWidth, std::max(m_minWidth, m_maxWidth));
     m_button->setFixedWidth(width);
@@ -147,21 +297,13 @@ void SettingsInlineDropdown::openMenu()
     // The menu runs its own event loop, in which the section may be rebuilt and this drop-down
     // deleted: the menu is no child of it, and nothing is chosen once it is gone.
     QPointer<SettingsInlineDropdown> self(this);
-    QMenu menu;
-    // Entries 38 high.
-    menu.setStyleSheet(QStringLiteral("QMenu::item { min-height: 38px; }"));
-    const QRgb accent = theme().roles.accent;
-    for (int i = 0; i < m_labels.size(); ++i) {
-        QAction* action = menu.addAction(m_labels[i]);
-        if (i == m_current) {
-            action->setIcon(AppIcon::icon(QStringLiteral("check_rounded"), AppColors::qcolor(accent), 16));
-            QFont font = action->font();
-            font.setWeight(QFont::DemiBold);
-            action->setFont(font);
-        }
-        action->setData(i);
-    }
-    QAction* chosen = menu.exec(mapToGlobal(QPoint(0, height())));
+    SettingsDropdownMenu menu(m_current);
+    menu.setLayoutDirection(layoutDirection());
+    for (int i = 0; i < m_labels.size(); ++i)
+        menu.addEntry(m_labels[i], i);
+    // Under the control, from its start.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    QAction* chosen = menu.exec(mapToGlobal(QPoint(rightToLeft ? width() : 0, height())));
     if (chosen && self)
         choose(chosen->data().toInt());
 }
@@ -173,7 +315,10 @@ SettingsCompactStepper::SettingsCompactStepper(int value, int minimum, int maxim
     const AppThemeData t = theme();
     setObjectName(QStringLiteral("settings_compact_stepper"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#settings_compact_stepper { border: 1px solid %1; border-radius: %2px; }")
+    // The frame is found by a property, not by the name: a section names its stepper after what
+    // it counts.
+    setProperty("compactStepper", true);
+    setStyleSheet(QStringLiteral("QWidget[compactStepper=\"true\"] { border: 1px solid %1; border-radius: %2px; }")
                       .arg(css(t.scheme.outlineVariant))
                       .arg(t.cardRadius));
     auto* row = new QHBoxLayout(this);
@@ -257,9 +402,12 @@ SettingsBandwidthLimitTile::SettingsBandwidthLimitTile(std::shared_ptr<SettingsN
     QFont amountFont = AppTypography::textTheme().labelMedium.font(m_amount->font());
     amountFont.setFamily(QStringLiteral("monospace"));
     m_amount->setFont(amountFont);
-    m_amount->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.onSurfaceVariant)));
+    const AppColorScheme scheme = AppTheme::installed().scheme;
+    m_amount->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(scheme.onSurfaceVariant ? scheme.onSurfaceVariant : scheme.onSurface)));
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("settings_bandwidth_slider"));
+    // The settings' thin track, 3 high, with a halo of radius 12 round the thumb.
+    m_slider->setProperty("track", QStringLiteral("thin"));
     m_slider->setRange(0, 100);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
@@ -298,7 +446,6 @@ void SettingsBandwidthLimitTile::setSliderValue(double value)
     m_sliderValue = value;
     const QString text = limitText(int(std::lround(value)) * 100);
     m_amount->setText(text);
-    m_slider->setToolTip(text);
     if (m_slider->value() != int(std::lround(value))) {
         const QSignalBlocker quiet(m_slider);
         m_slider->setValue(int(std::lround(value)));
@@ -323,29 +470,30 @@ SettingsSavedIndicator::SettingsSavedIndicator(std::shared_ptr<SettingsNotifier>
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(4);
     row->addWidget(iconLabel(QStringLiteral("check_circle_rounded"), AppColors::success(t.brightness), 15, badge));
-    auto* text = new QLabel(l10n(QStringLiteral("settings.savedToast")), badge);
-    QFont font = text->font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    text->setFont(font);
+    auto* text = new SpacedLabel(l10n(QStringLiteral("settings.savedToast")), AppTypography::statusBadge().lineHeight, badge);
+    text->setObjectName(QStringLiteral("settings_saved_text"));
+    text->setFont(AppTypography::statusBadge().font(text->font()));
     text->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(css(t.scheme.onSurface)));
     row->addWidget(text);
     badge->adjustSize();
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, dark ? 82 : 20));
-    shadow->setOffset(0, 3);
-    shadow->setBlurRadius(12);
-    badge->setGraphicsEffect(shadow);
     const QSize size = badge->sizeHint();
-    setFixedSize(size.width() + 16, size.height() + 16);
-    badge->setGeometry(0, 0, size.width(), size.height());
-    // The opacity effect sits on the indicator so the badge keeps its shadow.
+    // Room round the badge for its shadow, and above it for the lift of the hidden badge, so that
+    // neither is cut at the indicator's edges.
+    m_lift = int(std::lround(size.height() * 0.35));
+    m_home = QRect(QPoint(kShadowRoom, kShadowRoom + m_lift), size);
+    setFixedSize(size.width() + 2 * kShadowRoom, m_lift + size.height() + 2 * kShadowRoom);
+    badge->setGeometry(m_home.translated(0, -m_lift));
+    // The shadow is drawn by the indicator from a picture made once: a shadow effect on the badge
+    // would lie inside the indicator's opacity effect, and an effect inside another is not drawn.
+    m_shadow = settingsBadgeShadow(size, t.cardRadius, QColor(0, 0, 0, dark ? 82 : 20));
     m_opacity = new QGraphicsOpacityEffect(this);
     m_opacity->setOpacity(0);
     setGraphicsEffect(m_opacity);
     m_animation = new QParallelAnimationGroup(this);
     auto* fade = new QPropertyAnimation(m_opacity, "opacity", m_animation);
     auto* slide = new QPropertyAnimation(badge, "pos", m_animation);
+    // The shadow follows the badge.
+    connect(slide, &QPropertyAnimation::valueChanged, this, [this] { update(); });
     m_animation->addAnimation(fade);
     m_animation->addAnimation(slide);
     m_counter = m_notifier->saveCounter();
@@ -358,6 +506,15 @@ SettingsSavedIndicator::SettingsSavedIndicator(std::shared_ptr<SettingsNotifier>
 }
 
 SettingsSavedIndicator::~SettingsSavedIndicator() = default;
+
+void SettingsSavedIndicator::paintEvent(QPaintEvent*)
+{
+    auto* badge = findChild<QFrame*>(QStringLiteral("settings_saved_badge"));
+    if (!badge || m_shadow.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(badge->pos() - QPoint(kShadowRoom, kShadowRoom), m_shadow);
+}
 
 void SettingsSavedIndicator::onSaved()
 {
@@ -379,19 +536,17 @@ void SettingsSavedIndicator::setBadgeVisible(bool visible)
     if (visible)
         ++m_showCount;
     auto* badge = findChild<QFrame*>(QStringLiteral("settings_saved_badge"));
-    const int lift = int(std::lround(badge->height() * 0.35));
     m_animation->stop();
     auto* fade = static_cast<QPropertyAnimation*>(m_animation->animationAt(0));
     auto* slide = static_cast<QPropertyAnimation*>(m_animation->animationAt(1));
     // A desktop that asks for no animations sees the badge come and go at once.
-    const bool still = DesktopAppearance::instance().animationsDisabled();
     fade->setStartValue(m_opacity->opacity());
     fade->setEndValue(visible ? 1.0 : 0.0);
-    fade->setDuration(still ? 0 : visible ? 120 : 320);
+    fade->setDuration(AppTransitions::durationMs(visible ? 120 : 320));
     fade->setEasingCurve(QEasingCurve::OutCubic);
     slide->setStartValue(badge->pos());
-    slide->setEndValue(QPoint(0, visible ? 0 : -lift));
-    slide->setDuration(still ? 0 : visible ? 160 : 320);
+    slide->setEndValue(visible ? m_home.topLeft() : m_home.topLeft() - QPoint(0, m_lift));
+    slide->setDuration(AppTransitions::durationMs(visible ? 160 : 320));
     slide->setEasingCurve(QEasingCurve::OutCubic);
     m_animation->start();
 }

@@ -6,6 +6,8 @@
 #include <QCoroTask>
 
 #include <QFrame>
+#include <QImage>
+#include <QRect>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -110,12 +112,19 @@ class SettingsSavedIndicator : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHideAfterMs = 1400;
+    // Room round the badge inside the indicator, for its shadow.
+    static constexpr int kShadowRoom = 14;
     SettingsSavedIndicator(std::shared_ptr<SettingsNotifier> notifier, std::shared_ptr<Clock> clock,
                            QWidget* parent = nullptr);
     ~SettingsSavedIndicator() override;
     bool isBadgeVisible() const { return m_visible; }
     // How often the badge went from hidden to visible.
     int showCount() const { return m_showCount; }
+    // Where the shown badge lies inside the indicator.
+    QRect badgeHome() const { return m_home; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void onSaved();
@@ -125,6 +134,9 @@ private:
     std::unique_ptr<ScheduledCall> m_hideTimer;
     QGraphicsOpacityEffect* m_opacity = nullptr;
     QParallelAnimationGroup* m_animation = nullptr;
+    QImage m_shadow;
+    QRect m_home;
+    int m_lift = 0;
     bool m_visible = false;
     int m_showCount = 0;
     int m_counter = 0;

@@ -687,7 +687,10 @@ void SettingsScreen::showSection(SettingsSection section, bool crossFade)
 
 void SettingsScreen::placeIndicator()
 {
-    m_indicator->move(m_contentArea->width() - 24 - m_indicator->width() + 16, 16);
+    // The badge itself 16 from the top and 24 from the right edge; the indicator's room for its
+    // shadow lies beyond.
+    const QRect home = m_indicator->badgeHome();
+    m_indicator->move(m_contentArea->width() - 24 - (home.x() + home.width()), 16 - home.y());
     m_indicator->raise();
 }
 
