@@ -16,6 +16,15 @@
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "shell/desktop_pip_handoff.h"
 #include "shell/persistent_playback.h"
+#include "core/navigation/full_page_navigator.h"
+#include "core/platform/mpv_player.h"
+#include "core/services/player_manager.h"
+#include "core/storage/preferences_providers.h"
+#include "core/storage/preferences_store.h"
+#include "features/player/presentation/providers/player_providers.h"
+#include "startup/player_screens_composition.h"
+#include "support/test_media.h"
+#include <QAnimationDriver>
 #include "support/await.h"
 #include "support/placeholder_home_page.h"
 #include "support/temp_environment.h"
@@ -142,6 +151,8 @@ public:
     QList<std::shared_ptr<FakePlayer>> created;
     QHash<TrackKind, QStringList> newPlayerTracks;
     std::function<qint64(qint64)> newPlayerLanding = [](qint64 target) { return target; };
+    // When set, makes the players that take over instead of the fakes.
+    std::function<std::shared_ptr<ShellMediaPlayer>()> makePlayer;
 
     std::optional<MiniVideoPlayerState> videoOverlay() const override { return video; }
     void setVideoOverlay(std::optional<MiniVideoPlayerState> state) override
@@ -223,6 +234,8 @@ public:
     }
     std::shared_ptr<ShellMediaPlayer> createPlayer() override
     {
+        if (makePlayer)
+            return makePlayer();
         auto player = std::make_shared<FakePlayer>(QStringLiteral("new%1").arg(created.size() + 1), &log);
         player->tracks = newPlayerTracks;
         player->landing = newPlayerLanding;
@@ -278,6 +291,9 @@ public:
         completed << sessionId;
         current = DesktopPipSessionPhase::idle;
     }
+    void setListeners(TerminalListener terminal, StateListener) override { onTerminal = std::move(terminal); }
+    // The shell's handler of a session's end, as the window calls it.
+    TerminalListener onTerminal;
 };
 
 DownloadEntity item(qint64 id)
@@ -806,6 +822,126 @@ TEST_F(PlaybackHostTest, TheShellFollowsTheOverlaysAndThePictureInPictureKey)
 
     delete shell;
     EXPECT_FALSE(KeyboardService::onTogglePip) << "a gone shell leaves no key behind";
+}
+
+// Animation time that moves only when the test moves it.
+class PipReturnAnimationClock : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return m_now; }
+    void step(qint64 ms)
+    {
+        // Animations started meanwhile join the timer on the next pass of the event loop.
+        QCoreApplication::processEvents();
+        advance();
+        m_now += ms;
+        advance();
+    }
+
+private:
+    qint64 m_now = 0;
+};
+
+int pipReturnColourDistance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The full player taken back from picture-in-picture grows out of the window's bottom-right
+// corner, where the picture-in-picture window stood: on the way the shell still shows at the
+// top-left while the player already covers the middle, and once the growth has run the player
+// stands whole in its place with nothing left over it.
+TEST_F(PlaybackHostTest, TheFullPlayerTakenBackFromPictureInPictureGrowsFromTheCornerAndEndsWhole)
+{
+    DesktopAppearance::instance().setAnimationsDisabledOverride(false);
+    ProviderContainer container;
+    container.overrideWith(homeDestinationFactoryProvider, [](ProviderRef&) {
+        return std::make_shared<HomeDestinationFactory>(HomeDestinationFactory{
+            [](ProviderContainer&, QWidget* parent) -> HomeDestination* { return new PlaceholderHomePage(parent); }});
+    });
+    container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferencesStore>(env.path(QStringLiteral("preferences.json"))));
+    container.overrideWith(playerDownloadRepositoryProvider, [](ProviderRef&) { return std::shared_ptr<DownloadRecordUpdates>(); });
+    container.overrideWithValue(playerManagerProvider, std::make_shared<PlayerManager>());
+    const auto headless = [] { return std::make_shared<MpvPlayer>(MpvPlayerOptions{QStringLiteral("null"), QStringLiteral("null")}); };
+    container.overrideWithValue(mediaPlayerFactoryProvider, std::make_shared<MediaPlayerFactory>(headless));
+    container.overrideWithValue(playerScreensProvider, composePlayerScreens(container));
+    QMainWindow window;
+    window.resize(960, 540);
+    auto* shell = new AppScaffold(container, Brand::tarvo);
+    window.setCentralWidget(shell);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    auto core2 = std::make_shared<FakeCore>();
+    core2->makePlayer = headless;
+    auto pipWindow = std::make_shared<FakePipWindow>();
+    shell->mountPlayback(core2, pipWindow);
+    ASSERT_TRUE(pipWindow->onTerminal);
+    const QString folder = env.path(QStringLiteral("media"));
+    QDir().mkpath(folder);
+    const QString made = TestMedia::make(QStringLiteral("pip_return_20s.mp4"),
+                                         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                          QStringLiteral("testsrc=size=160x120:rate=10:duration=20"), QStringLiteral("-c:v"),
+                                          QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast")});
+    ASSERT_TRUE(QFile::copy(made, QDir(folder).filePath(QStringLiteral("clip5.mp4"))));
+    DownloadEntity clip = item(5);
+    clip.savePath = folder;
+    clip.status = DownloadStatus::completed;
+    auto host = std::make_shared<FakePlayer>(QStringLiteral("host"), &core2->log);
+    MiniVideoPlayerState state;
+    state.player = host;
+    state.download = clip;
+    state.displayName = clip.filename;
+    state.playerId = QStringLiteral("v");
+    core2->registry.insert(videoOverlayRegistryId(state.playerId), host);
+    core2->setVideoOverlay(state);
+    KeyboardService::onTogglePip();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pipWindow->current == DesktopPipSessionPhase::active; }, 5000));
+    const QString session = *core2->video->sessionId;
+
+    PipReturnAnimationClock clock;
+    clock.install();
+    const QImage shellBefore = window.grab().toImage();
+    QPointer<QWidget> page;
+    QObject::connect(&container.read(fullPageNavigatorProvider), &FullPageNavigator::pushRequested, &window,
+                     [&page](QWidget* opened) { page = opened; });
+    pipWindow->current = DesktopPipSessionPhase::finishing;
+    awaitTask(pipWindow->onTerminal(DesktopPipEvent{DesktopPipExitAction::openPlayer,
+                                                    DesktopPipPlaybackState{session, 4'000, false, 100, 1.0, 20'000, false}}));
+    ASSERT_FALSE(page.isNull()) << "the full player opened";
+    EXPECT_EQ(pipWindow->completed.last(), session);
+
+    const QPoint corner = page->mapTo(&window, QPoint(4, 4));
+    const QPoint middle = page->mapTo(&window, QPoint(page->width() * 7 / 10, page->height() * 45 / 100));
+    clock.step(100);
+    const QImage halfway = window.grab().toImage();
+    const QImage pageNow = page->grab().toImage();
+    const qreal ratio = halfway.devicePixelRatio();
+    const auto at = [ratio](const QImage& image, QPoint p) { return image.pixel(int(p.x() * ratio), int(p.y() * ratio)); };
+    const auto ownAt = [&](const QImage& image, QPoint inWindow) { return at(image, page->mapFrom(&window, inWindow)); };
+    EXPECT_LE(pipReturnColourDistance(at(halfway, corner), at(shellBefore, corner)), 12) << "the top-left still shows the shell";
+    EXPECT_LT(pipReturnColourDistance(at(halfway, middle), ownAt(pageNow, middle)),
+              pipReturnColourDistance(at(halfway, middle), at(shellBefore, middle)))
+        << "the player already covers the middle";
+    EXPECT_GT(pipReturnColourDistance(ownAt(pageNow, corner), at(shellBefore, corner)), 12) << "the player's own corner differs from the shell's";
+
+    for (int i = 0; i < 10; ++i)
+        clock.step(50);
+    const QImage ended = window.grab().toImage();
+    const QImage pageEnded = page->grab().toImage();
+    EXPECT_LE(pipReturnColourDistance(at(ended, corner), ownAt(pageEnded, corner)), 12) << "the player ends whole, to its corners";
+    EXPECT_LE(pipReturnColourDistance(at(ended, middle), ownAt(pageEnded, middle)), 12);
+    EXPECT_EQ(page->geometry(), page->parentWidget()->rect());
+    QWidget* topmost = nullptr;
+    for (QObject* child : page->parentWidget()->children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible() && w->geometry().intersects(page->geometry()))
+            topmost = w;
+    EXPECT_EQ(topmost, page.data()) << "nothing stays over the player";
+
+    clock.uninstall();
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+    page->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 20000));
 }
 
 // The full player handed back from picture-in-picture grows out of the corner: a copy of the page
