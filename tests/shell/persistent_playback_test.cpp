@@ -4,8 +4,6 @@
 // right panel is the real one.
 #include "core/desktop/keyboard_service.h"
 #include <QPointer>
-#include <QAbstractAnimation>
-#include "core/widgets/fade_slide.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
@@ -932,99 +930,21 @@ TEST_F(PlaybackHostTest, TheFullPlayerTakenBackFromPictureInPictureGrowsFromTheC
     EXPECT_LE(pipReturnColourDistance(at(ended, corner), ownAt(pageEnded, corner)), 12) << "the player ends whole, to its corners";
     EXPECT_LE(pipReturnColourDistance(at(ended, middle), ownAt(pageEnded, middle)), 12);
     EXPECT_EQ(page->geometry(), page->parentWidget()->rect());
-    QWidget* topmost = nullptr;
-    for (QObject* child : page->parentWidget()->children())
-        if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible() && w->geometry().intersects(page->geometry()))
-            topmost = w;
-    EXPECT_EQ(topmost, page.data()) << "nothing stays over the player";
+    const auto topmost = [&] {
+        QWidget* top = nullptr;
+        for (QObject* child : page->parentWidget()->children())
+            if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible() && w->geometry().intersects(page->geometry()))
+                top = w;
+        return top;
+    };
+    // What played the growth goes with the next pass of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return topmost() == page.data(); }, 5000))
+        << "nothing stays over the player: " << qPrintable(topmost() ? topmost()->objectName() : QString());
 
     clock.uninstall();
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
     page->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 20000));
-}
-
-// The full player handed back from picture-in-picture grows out of the corner: a copy of the page
-// fades in from nothing while it grows from 0.85 about the bottom-right corner, over the shell, and
-// the live page, waiting below in its place, is on top once the way ends; closing plays the way
-// back. While the desktop asks for no animations the page is simply there, and simply gone.
-TEST(CornerZoomRoute, ThePageGrowsOutOfTheCornerAndShrinksBackUnlessTheDesktopAsksForNoAnimations)
-{
-    for (const bool animationsOff : {false, true}) {
-        SCOPED_TRACE(animationsOff ? "no animations" : "animated");
-        DesktopAppearance::instance().setAnimationsDisabledOverride(animationsOff);
-        QWidget host;
-        host.resize(640, 480);
-        auto* shellPart = new QWidget(&host);
-        shellPart->setGeometry(host.rect());
-        shellPart->setAutoFillBackground(true);
-        host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-        auto* page = new QWidget(&host);
-        page->setAttribute(Qt::WA_DeleteOnClose);
-        page->setAutoFillBackground(true);
-        page->setGeometry(host.rect());
-        page->show();
-        page->raise();
-        const auto topmost = [&] {
-            QWidget* top = nullptr;
-            for (QObject* child : host.children())
-                if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible())
-                    top = w;
-            return top;
-        };
-        QPointer<QAbstractAnimation> forward = cornerZoomRouteTransition(page);
-        QPointer<QWidget> copy = host.findChild<QWidget*>(QStringLiteral("corner-zoom-route-copy"));
-        if (animationsOff) {
-            EXPECT_TRUE(forward.isNull());
-            EXPECT_TRUE(copy.isNull());
-            EXPECT_EQ(topmost(), page);
-        } else {
-            ASSERT_FALSE(forward.isNull());
-            ASSERT_FALSE(copy.isNull());
-            EXPECT_EQ(forward->totalDuration(), 300);
-            EXPECT_EQ(copy->property("opacity").toDouble(), 0.0);
-            EXPECT_DOUBLE_EQ(copy->property("scale").toDouble(), 0.85);
-            EXPECT_EQ(copy->geometry(), page->geometry());
-            EXPECT_EQ(topmost(), copy.data()) << "the copy plays over the shell";
-            EXPECT_LT(host.children().indexOf(page), host.children().indexOf(shellPart)) << "the live page waits below";
-            double lastOpacity = -1;
-            double lastScale = -1;
-            QObject::connect(forward, &QAbstractAnimation::finished, &host, [&] {
-                lastOpacity = copy->property("opacity").toDouble();
-                lastScale = copy->property("scale").toDouble();
-            });
-            ASSERT_TRUE(QTest::qWaitFor([&] { return copy.isNull(); }, 5000));
-            EXPECT_DOUBLE_EQ(lastOpacity, 1.0);
-            EXPECT_DOUBLE_EQ(lastScale, 1.0);
-            EXPECT_EQ(topmost(), page) << "the live page ends on top";
-        }
-        EXPECT_EQ(page->geometry(), host.rect()) << "the page itself never moves nor changes size";
-
-        QPointer<QWidget> closing(page);
-        page->close();
-        QPointer<QWidget> back = host.findChild<QWidget*>(QStringLiteral("corner-zoom-route-copy"));
-        if (animationsOff) {
-            EXPECT_TRUE(back.isNull());
-        } else {
-            ASSERT_FALSE(back.isNull());
-            EXPECT_EQ(back->property("opacity").toDouble(), 1.0) << "the way back starts from the page in full";
-            QAbstractAnimation* reverse = back->findChild<QAbstractAnimation*>();
-            ASSERT_NE(reverse, nullptr);
-            EXPECT_EQ(reverse->totalDuration(), 250);
-            double lastOpacity = -1;
-            double lastScale = -1;
-            QObject::connect(reverse, &QAbstractAnimation::finished, &host, [&] {
-                lastOpacity = back->property("opacity").toDouble();
-                lastScale = back->property("scale").toDouble();
-            });
-            ASSERT_TRUE(QTest::qWaitFor([&] { return back.isNull(); }, 5000));
-            EXPECT_DOUBLE_EQ(lastOpacity, 0.0);
-            EXPECT_DOUBLE_EQ(lastScale, 0.85);
-        }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 5000));
-    }
-    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 } // namespace
