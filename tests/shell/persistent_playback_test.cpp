@@ -22,6 +22,7 @@
 #include "features/player/presentation/providers/player_providers.h"
 #include "startup/player_screens_composition.h"
 #include "support/test_media.h"
+#include "support/test_paths.h"
 #include <QAnimationDriver>
 #include "support/await.h"
 #include "support/placeholder_home_page.h"
@@ -913,6 +914,9 @@ TEST_F(PlaybackHostTest, TheFullPlayerTakenBackFromPictureInPictureGrowsFromTheC
     const QPoint middle = page->mapTo(&window, QPoint(page->width() * 7 / 10, page->height() * 45 / 100));
     clock.step(100);
     const QImage halfway = window.grab().toImage();
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/shell");
+    QDir().mkpath(shots);
+    halfway.save(shots + QStringLiteral("/pip-return-growing.png"));
     const QImage pageNow = page->grab().toImage();
     const qreal ratio = halfway.devicePixelRatio();
     const auto at = [ratio](const QImage& image, QPoint p) { return image.pixel(int(p.x() * ratio), int(p.y() * ratio)); };
