@@ -542,6 +542,7 @@ void AppScaffold::mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_
         PlayerScreenLaunch screen;
         screen.download = launch.download;
         screen.player = launch.player;
+        screen.videoController = launch.videoController;
         screen.initialPositionMs = launch.startPositionMs;
         screen.autoPlay = launch.playing;
         // The player grows out of the corner where the picture-in-picture window stood, as it

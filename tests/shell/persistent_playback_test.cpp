@@ -16,6 +16,7 @@
 #include "shell/persistent_playback.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/platform/mpv_player.h"
+#include "core/widgets/video_output_controller.h"
 #include "core/services/player_manager.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
@@ -758,6 +759,8 @@ TEST_F(DesktopPipTest, TheEndOfASessionReturnsOrClosesTheMediaAndAlwaysEndsIt)
             EXPECT_EQ(core->session.kind, PlaybackSurfaceKind::expanded);
             ASSERT_EQ(launches.size(), 1);
             EXPECT_EQ(launches.first().player, fresh);
+            ASSERT_NE(launches.first().videoController, nullptr) << "the output made before the file opened goes with the player";
+            EXPECT_EQ(launches.first().videoController->player(), fresh);
             EXPECT_EQ(launches.first().startPositionMs, 95'400);
             EXPECT_TRUE(launches.first().playing);
             EXPECT_FALSE(fresh->disposed);
