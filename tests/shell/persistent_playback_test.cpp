@@ -25,6 +25,7 @@
 #include "support/test_media.h"
 #include "support/test_paths.h"
 #include <QAnimationDriver>
+#include <QVariantAnimation>
 #include "support/await.h"
 #include "support/placeholder_home_page.h"
 #include "support/temp_environment.h"
@@ -851,7 +852,7 @@ int pipReturnColourDistance(QRgb a, QRgb b)
 // The full player taken back from picture-in-picture grows out of the window's bottom-right
 // corner, where the picture-in-picture window stood: on the way the shell still shows at the
 // top-left while the player already covers the middle, and once the growth has run the player
-// stands whole in its place with nothing left over it.
+// stands whole in its place with nothing left over it. Closed, it shrinks back to that corner.
 TEST_F(PlaybackHostTest, TheFullPlayerTakenBackFromPictureInPictureGrowsFromTheCornerAndEndsWhole)
 {
     DesktopAppearance::instance().setAnimationsDisabledOverride(false);
@@ -914,7 +915,9 @@ TEST_F(PlaybackHostTest, TheFullPlayerTakenBackFromPictureInPictureGrowsFromTheC
     EXPECT_EQ(pipWindow->completed.last(), session);
 
     const QPoint corner = page->mapTo(&window, QPoint(4, 4));
-    const QPoint middle = page->mapTo(&window, QPoint(page->width() * 7 / 10, page->height() * 45 / 100));
+    // Read on the page's own ground beside the picture: the picture's output draws apart from the
+    // widgets, and a window's picture may or may not hold it.
+    const QPoint middle = page->mapTo(&window, QPoint(page->width() - 40, page->height() * 45 / 100));
     clock.step(100);
     const QImage halfway = window.grab().toImage();
     const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/shell");
@@ -927,7 +930,7 @@ TEST_F(PlaybackHostTest, TheFullPlayerTakenBackFromPictureInPictureGrowsFromTheC
     EXPECT_LE(pipReturnColourDistance(at(halfway, corner), at(shellBefore, corner)), 12) << "the top-left still shows the shell";
     EXPECT_LT(pipReturnColourDistance(at(halfway, middle), ownAt(pageNow, middle)),
               pipReturnColourDistance(at(halfway, middle), at(shellBefore, middle)))
-        << "the player already covers the middle";
+        << "the player already covers the middle of the way";
     EXPECT_GT(pipReturnColourDistance(ownAt(pageNow, corner), at(shellBefore, corner)), 12) << "the player's own corner differs from the shell's";
 
     for (int i = 0; i < 10; ++i)
@@ -948,9 +951,34 @@ TEST_F(PlaybackHostTest, TheFullPlayerTakenBackFromPictureInPictureGrowsFromTheC
     EXPECT_TRUE(QTest::qWaitFor([&] { return topmost() == page.data(); }, 5000))
         << "nothing stays over the player: " << qPrintable(topmost() ? topmost()->objectName() : QString());
 
+    // Closed, it goes back the same way: the shell shows again at the top-left while the player
+    // still covers the middle, and in the end the shell is all there is.
+    const QImage lastOfPage = ended;
+    QTest::keyClick(page.data(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull() || !page->isVisible(); }, 20000));
+    // The way back, held halfway through its 250 ms.
+    QList<QVariantAnimation*> ways;
+    for (QVariantAnimation* way : shell->findChildren<QVariantAnimation*>())
+        if (way->state() == QAbstractAnimation::Running && way->duration() == 250 &&
+            (page.isNull() || !page->isAncestorOf(qobject_cast<QWidget*>(way->parent()))))
+            ways << way;
+    ASSERT_EQ(ways.size(), 1) << "one way back runs, over 250 ms";
+    QPointer<QVariantAnimation> back(ways.first());
+    back->pause();
+    back->setCurrentTime(125);
+    const QImage goingBack = window.grab().toImage();
+    EXPECT_LE(pipReturnColourDistance(at(goingBack, corner), at(shellBefore, corner)), 12) << "the top-left shows the shell again";
+    EXPECT_LT(pipReturnColourDistance(at(goingBack, middle), at(lastOfPage, middle)),
+              pipReturnColourDistance(at(goingBack, middle), at(shellBefore, middle)))
+        << "the player still covers the middle, fading";
+    back->setCurrentTime(back->duration());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back.isNull() || back->state() == QAbstractAnimation::Stopped; }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QImage gone = window.grab().toImage();
+    EXPECT_LE(pipReturnColourDistance(at(gone, middle), at(shellBefore, middle)), 12) << "the player is gone";
+
     clock.uninstall();
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
-    page->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 20000));
 }
 
