@@ -542,15 +542,14 @@ void AppScaffold::mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_
         PlayerScreenLaunch screen;
         screen.download = launch.download;
         screen.player = launch.player;
+        screen.videoController = launch.videoController;
         screen.initialPositionMs = launch.startPositionMs;
         screen.autoPlay = launch.playing;
-        const qsizetype pagesBefore = self->m_fullPages.size();
+        // The player grows out of the corner where the picture-in-picture window stood, as it
+        // does from the mini player.
+        screen.growFromCorner = true;
         QCoro::Task<std::optional<PlayerHandoffResult>> opening = screens->openVideoPlayerScreen(screen);
         Q_UNUSED(opening);
-        // The player grows out of the corner where the picture-in-picture window stood.
-        if (self && self->m_fullPages.size() > pagesBefore)
-            if (QWidget* page = self->m_fullPages.last())
-                cornerZoomRouteTransition(page);
     };
     pipHooks.showMainWindow = []() -> QCoro::Task<> {
         QCoro::Task<> showing = WindowService::show();

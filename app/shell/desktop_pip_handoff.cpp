@@ -369,7 +369,7 @@ QCoro::Task<> DesktopPipHandoff::openPlayerFromDesktopPip(MiniVideoPlayerState r
     core.claimSurface(PlaybackSurfaceKind::expanded, restored.playerId);
     core.setVideoOverlay(std::nullopt);
     if (m_hooks.pushVideoPlayer)
-        m_hooks.pushVideoPlayer(VideoPlayerLaunch{restored.download, restored.player, state.positionMs, state.playing});
+        m_hooks.pushVideoPlayer(VideoPlayerLaunch{restored.download, restored.player, restored.videoController, state.positionMs, state.playing});
     co_await endOfFrame();
 }
 

@@ -22,6 +22,8 @@ QCoro::Task<> runDesktopPipHandoff(std::function<QCoro::Task<>()> prepareMainWin
 struct VideoPlayerLaunch {
     DownloadEntity download;
     std::shared_ptr<ShellMediaPlayer> player;
+    // The output the player drew into since before its file opened: the screen draws through it.
+    std::shared_ptr<VideoOutputController> videoController;
     qint64 startPositionMs = 0;
     bool playing = false;
 };

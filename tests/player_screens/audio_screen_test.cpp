@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QFile>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -249,7 +250,8 @@ TEST_F(AudioScreenTest, TheArtworkFollowsTheWindowAndAShortBodyScrolls)
 }
 
 // The main row's digits seek to tenths of the held duration; a digit key that typed no digit,
-// and the keypad's digits, leave the position where it is.
+// and the keypad's digits, leave the position where it is and pass the key on (to the window's
+// shortcuts), as every key the screen does not act on.
 TEST_F(AudioScreenTest, DigitKeysOfTheMainRowSeekToTenthsOfTheTrack)
 {
     auto screen = open(song(81));
@@ -259,14 +261,18 @@ TEST_F(AudioScreenTest, DigitKeysOfTheMainRowSeekToTenthsOfTheTrack)
         Qt::KeyboardModifiers modifiers;
         const char* text;
         qint64 expectedMs;
+        bool taken;
     };
-    for (const Case& c : {Case{Qt::Key_5, Qt::NoModifier, "5", 90000}, Case{Qt::Key_0, Qt::NoModifier, "0", 0},
-                          Case{Qt::Key_5, Qt::ShiftModifier, "%", 7000}, Case{Qt::Key_5, Qt::KeypadModifier, "5", 7000},
-                          Case{Qt::Key_9, Qt::NoModifier, "9", 162000}}) {
+    for (const Case& c : {Case{Qt::Key_5, Qt::NoModifier, "5", 90000, true}, Case{Qt::Key_0, Qt::NoModifier, "0", 0, true},
+                          Case{Qt::Key_5, Qt::ShiftModifier, "%", 7000, false}, Case{Qt::Key_5, Qt::KeypadModifier, "5", 7000, false},
+                          Case{Qt::Key_9, Qt::NoModifier, "9", 162000, true}, Case{Qt::Key_3, Qt::ControlModifier, "3", 7000, false},
+                          Case{Qt::Key_3, Qt::NoModifier, "", 0, true}}) {
         container.read(playerDurationProvider).set(180s);
         position.set(7s);
-        screen->handleKey(c.key, c.modifiers, QString::fromLatin1(c.text));
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString::fromLatin1(c.text));
+        QCoreApplication::sendEvent(screen.get(), &press);
         EXPECT_EQ(position.value().count(), c.expectedMs) << c.text << " " << int(c.modifiers);
+        EXPECT_EQ(press.isAccepted(), c.taken) << c.text << " " << int(c.modifiers);
     }
 }
 

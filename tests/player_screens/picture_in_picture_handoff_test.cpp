@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@ public:
     QCoro::Task<> open(DesktopPipLaunchRequest request) override
     {
         requests << request;
+        if (onOpen)
+            onOpen();
         if (failWith == Failure::cancelled)
             throw DesktopPipStartupCancelled();
         if (failWith == Failure::error)
@@ -36,6 +39,7 @@ public:
     enum class Failure { none, error, cancelled };
     Failure failWith = Failure::none;
     QList<DesktopPipLaunchRequest> requests;
+    std::function<void()> onOpen;
 
 private:
     DesktopPipSessionPhase m_phase = DesktopPipSessionPhase::idle;
@@ -92,6 +96,59 @@ TEST_F(PipHandoffTest, AWindowThatDoesNotStartPutsEverythingBack)
         EXPECT_FALSE(container.read(miniVideoPlayerStateProvider).value());
         EXPECT_EQ(container.read(playbackSurfaceSessionProvider).state().kind, PlaybackSurfaceKind::expanded);
         EXPECT_TRUE(screen->handoffResult().resume);
+    }
+}
+
+// From fullscreen the screen leaves fullscreen and lets the main window draw itself out of it
+// before the window opens; a window that then does not start brings fullscreen back, and the video
+// plays on.
+TEST_F(PipHandoffTest, FromFullscreenTheWindowOpensAfterTheMainWindowHasLeftItAndAFailureBringsItBack)
+{
+    struct Case {
+        RecordingPipWindow::Failure failure;
+        QList<bool> fullscreenSets;
+    };
+    qint64 id = 150;
+    for (const Case& c : {Case{RecordingPipWindow::Failure::none, {false}}, Case{RecordingPipWindow::Failure::error, {false, true}}}) {
+        SCOPED_TRACE(c.failure == RecordingPipWindow::Failure::none ? "opens" : "fails");
+        window->failWith = c.failure;
+        window->requests.clear();
+        bool fullscreen = true;
+        bool drawnSinceLeaving = false;
+        std::optional<bool> drawnWhenOpened;
+        QList<bool> sets;
+        window->onOpen = [&] { drawnWhenOpened = drawnSinceLeaving; };
+        PlayerScreenHooks hooks;
+        hooks.readFullscreen = [&fullscreen] { return fullscreen; };
+        hooks.setFullscreen = [&](bool on) -> QCoro::Task<bool> {
+            fullscreen = on;
+            sets << on;
+            drawnSinceLeaving = false;
+            QTimer::singleShot(0, [&drawnSinceLeaving] { drawnSinceLeaving = true; });
+            co_return on;
+        };
+        PlayerScreenLaunch launch;
+        launch.download = videoDownload(++id);
+        launch.autoPlay = true;
+        auto screen = std::make_unique<VideoPlayerScreen>(container, launch, hooks);
+        screen->resize(640, 360);
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded() && screen->player()->playing(); }, 20000));
+        QCoro::Task<> opening = screen->openPiP();
+        Q_UNUSED(opening);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawnWhenOpened.has_value(); }, 5000));
+        EXPECT_TRUE(*drawnWhenOpened) << "the window opened only after a pass of the event loop out of fullscreen";
+        ASSERT_FALSE(sets.isEmpty());
+        EXPECT_FALSE(sets.first()) << "fullscreen is left first";
+        if (c.failure != RecordingPipWindow::Failure::none) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return fullscreen; }, 5000)) << "fullscreen comes back";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return screen->player()->playing(); }, 5000)) << "it plays on";
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return screen->isClosing(); }, 5000));
+        }
+        EXPECT_EQ(sets, c.fullscreenSets);
+        window->onOpen = nullptr;
+        screen.reset();
     }
 }
 

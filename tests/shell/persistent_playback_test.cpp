@@ -4,8 +4,6 @@
 // right panel is the real one.
 #include "core/desktop/keyboard_service.h"
 #include <QPointer>
-#include <QAbstractAnimation>
-#include "core/widgets/fade_slide.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
@@ -16,6 +14,18 @@
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "shell/desktop_pip_handoff.h"
 #include "shell/persistent_playback.h"
+#include "core/navigation/full_page_navigator.h"
+#include "core/platform/mpv_player.h"
+#include "core/widgets/video_output_controller.h"
+#include "core/services/player_manager.h"
+#include "core/storage/preferences_providers.h"
+#include "core/storage/preferences_store.h"
+#include "features/player/presentation/providers/player_providers.h"
+#include "startup/player_screens_composition.h"
+#include "support/test_media.h"
+#include "support/test_paths.h"
+#include <QAnimationDriver>
+#include <QVariantAnimation>
 #include "support/await.h"
 #include "support/placeholder_home_page.h"
 #include "support/temp_environment.h"
@@ -142,6 +152,8 @@ public:
     QList<std::shared_ptr<FakePlayer>> created;
     QHash<TrackKind, QStringList> newPlayerTracks;
     std::function<qint64(qint64)> newPlayerLanding = [](qint64 target) { return target; };
+    // When set, makes the players that take over instead of the fakes.
+    std::function<std::shared_ptr<ShellMediaPlayer>()> makePlayer;
 
     std::optional<MiniVideoPlayerState> videoOverlay() const override { return video; }
     void setVideoOverlay(std::optional<MiniVideoPlayerState> state) override
@@ -223,6 +235,8 @@ public:
     }
     std::shared_ptr<ShellMediaPlayer> createPlayer() override
     {
+        if (makePlayer)
+            return makePlayer();
         auto player = std::make_shared<FakePlayer>(QStringLiteral("new%1").arg(created.size() + 1), &log);
         player->tracks = newPlayerTracks;
         player->landing = newPlayerLanding;
@@ -278,6 +292,9 @@ public:
         completed << sessionId;
         current = DesktopPipSessionPhase::idle;
     }
+    void setListeners(TerminalListener terminal, StateListener) override { onTerminal = std::move(terminal); }
+    // The shell's handler of a session's end, as the window calls it.
+    TerminalListener onTerminal;
 };
 
 DownloadEntity item(qint64 id)
@@ -743,6 +760,8 @@ TEST_F(DesktopPipTest, TheEndOfASessionReturnsOrClosesTheMediaAndAlwaysEndsIt)
             EXPECT_EQ(core->session.kind, PlaybackSurfaceKind::expanded);
             ASSERT_EQ(launches.size(), 1);
             EXPECT_EQ(launches.first().player, fresh);
+            ASSERT_NE(launches.first().videoController, nullptr) << "the output made before the file opened goes with the player";
+            EXPECT_EQ(launches.first().videoController->player(), fresh);
             EXPECT_EQ(launches.first().startPositionMs, 95'400);
             EXPECT_TRUE(launches.first().playing);
             EXPECT_FALSE(fresh->disposed);
@@ -808,87 +827,159 @@ TEST_F(PlaybackHostTest, TheShellFollowsTheOverlaysAndThePictureInPictureKey)
     EXPECT_FALSE(KeyboardService::onTogglePip) << "a gone shell leaves no key behind";
 }
 
-// The full player handed back from picture-in-picture grows out of the corner: a copy of the page
-// fades in from nothing while it grows from 0.85 about the bottom-right corner, over the shell, and
-// the live page, waiting below in its place, is on top once the way ends; closing plays the way
-// back. While the desktop asks for no animations the page is simply there, and simply gone.
-TEST(CornerZoomRoute, ThePageGrowsOutOfTheCornerAndShrinksBackUnlessTheDesktopAsksForNoAnimations)
-{
-    for (const bool animationsOff : {false, true}) {
-        SCOPED_TRACE(animationsOff ? "no animations" : "animated");
-        DesktopAppearance::instance().setAnimationsDisabledOverride(animationsOff);
-        QWidget host;
-        host.resize(640, 480);
-        auto* shellPart = new QWidget(&host);
-        shellPart->setGeometry(host.rect());
-        shellPart->setAutoFillBackground(true);
-        host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-        auto* page = new QWidget(&host);
-        page->setAttribute(Qt::WA_DeleteOnClose);
-        page->setAutoFillBackground(true);
-        page->setGeometry(host.rect());
-        page->show();
-        page->raise();
-        const auto topmost = [&] {
-            QWidget* top = nullptr;
-            for (QObject* child : host.children())
-                if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible())
-                    top = w;
-            return top;
-        };
-        QPointer<QAbstractAnimation> forward = cornerZoomRouteTransition(page);
-        QPointer<QWidget> copy = host.findChild<QWidget*>(QStringLiteral("corner-zoom-route-copy"));
-        if (animationsOff) {
-            EXPECT_TRUE(forward.isNull());
-            EXPECT_TRUE(copy.isNull());
-            EXPECT_EQ(topmost(), page);
-        } else {
-            ASSERT_FALSE(forward.isNull());
-            ASSERT_FALSE(copy.isNull());
-            EXPECT_EQ(forward->totalDuration(), 300);
-            EXPECT_EQ(copy->property("opacity").toDouble(), 0.0);
-            EXPECT_DOUBLE_EQ(copy->property("scale").toDouble(), 0.85);
-            EXPECT_EQ(copy->geometry(), page->geometry());
-            EXPECT_EQ(topmost(), copy.data()) << "the copy plays over the shell";
-            EXPECT_LT(host.children().indexOf(page), host.children().indexOf(shellPart)) << "the live page waits below";
-            double lastOpacity = -1;
-            double lastScale = -1;
-            QObject::connect(forward, &QAbstractAnimation::finished, &host, [&] {
-                lastOpacity = copy->property("opacity").toDouble();
-                lastScale = copy->property("scale").toDouble();
-            });
-            ASSERT_TRUE(QTest::qWaitFor([&] { return copy.isNull(); }, 5000));
-            EXPECT_DOUBLE_EQ(lastOpacity, 1.0);
-            EXPECT_DOUBLE_EQ(lastScale, 1.0);
-            EXPECT_EQ(topmost(), page) << "the live page ends on top";
-        }
-        EXPECT_EQ(page->geometry(), host.rect()) << "the page itself never moves nor changes size";
-
-        QPointer<QWidget> closing(page);
-        page->close();
-        QPointer<QWidget> back = host.findChild<QWidget*>(QStringLiteral("corner-zoom-route-copy"));
-        if (animationsOff) {
-            EXPECT_TRUE(back.isNull());
-        } else {
-            ASSERT_FALSE(back.isNull());
-            EXPECT_EQ(back->property("opacity").toDouble(), 1.0) << "the way back starts from the page in full";
-            QAbstractAnimation* reverse = back->findChild<QAbstractAnimation*>();
-            ASSERT_NE(reverse, nullptr);
-            EXPECT_EQ(reverse->totalDuration(), 250);
-            double lastOpacity = -1;
-            double lastScale = -1;
-            QObject::connect(reverse, &QAbstractAnimation::finished, &host, [&] {
-                lastOpacity = back->property("opacity").toDouble();
-                lastScale = back->property("scale").toDouble();
-            });
-            ASSERT_TRUE(QTest::qWaitFor([&] { return back.isNull(); }, 5000));
-            EXPECT_DOUBLE_EQ(lastOpacity, 0.0);
-            EXPECT_DOUBLE_EQ(lastScale, 0.85);
-        }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 5000));
+// Animation time that moves only when the test moves it.
+class PipReturnAnimationClock : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return m_now; }
+    void step(qint64 ms)
+    {
+        // Animations started meanwhile join the timer on the next pass of the event loop.
+        QCoreApplication::processEvents();
+        advance();
+        m_now += ms;
+        advance();
     }
+
+private:
+    qint64 m_now = 0;
+};
+
+int pipReturnColourDistance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The full player taken back from picture-in-picture grows out of the window's bottom-right
+// corner, where the picture-in-picture window stood: on the way the shell still shows at the
+// top-left while the player already covers the middle, and once the growth has run the player
+// stands whole in its place with nothing left over it. Closed, it shrinks back to that corner.
+TEST_F(PlaybackHostTest, TheFullPlayerTakenBackFromPictureInPictureGrowsFromTheCornerAndEndsWhole)
+{
+    DesktopAppearance::instance().setAnimationsDisabledOverride(false);
+    ProviderContainer container;
+    container.overrideWith(homeDestinationFactoryProvider, [](ProviderRef&) {
+        return std::make_shared<HomeDestinationFactory>(HomeDestinationFactory{
+            [](ProviderContainer&, QWidget* parent) -> HomeDestination* { return new PlaceholderHomePage(parent); }});
+    });
+    container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferencesStore>(env.path(QStringLiteral("preferences.json"))));
+    container.overrideWith(playerDownloadRepositoryProvider, [](ProviderRef&) { return std::shared_ptr<DownloadRecordUpdates>(); });
+    container.overrideWithValue(playerManagerProvider, std::make_shared<PlayerManager>());
+    const auto headless = [] { return std::make_shared<MpvPlayer>(MpvPlayerOptions{QStringLiteral("null"), QStringLiteral("null")}); };
+    container.overrideWithValue(mediaPlayerFactoryProvider, std::make_shared<MediaPlayerFactory>(headless));
+    container.overrideWithValue(playerScreensProvider, composePlayerScreens(container));
+    QMainWindow window;
+    window.resize(960, 540);
+    auto* shell = new AppScaffold(container, Brand::tarvo);
+    window.setCentralWidget(shell);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    auto core2 = std::make_shared<FakeCore>();
+    core2->makePlayer = headless;
+    auto pipWindow = std::make_shared<FakePipWindow>();
+    shell->mountPlayback(core2, pipWindow);
+    ASSERT_TRUE(pipWindow->onTerminal);
+    const QString folder = env.path(QStringLiteral("media"));
+    QDir().mkpath(folder);
+    const QString made = TestMedia::make(QStringLiteral("pip_return_20s.mp4"),
+                                         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                          QStringLiteral("testsrc=size=160x120:rate=10:duration=20"), QStringLiteral("-c:v"),
+                                          QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast")});
+    ASSERT_TRUE(QFile::copy(made, QDir(folder).filePath(QStringLiteral("clip5.mp4"))));
+    DownloadEntity clip = item(5);
+    clip.savePath = folder;
+    clip.status = DownloadStatus::completed;
+    auto host = std::make_shared<FakePlayer>(QStringLiteral("host"), &core2->log);
+    MiniVideoPlayerState state;
+    state.player = host;
+    state.download = clip;
+    state.displayName = clip.filename;
+    state.playerId = QStringLiteral("v");
+    core2->registry.insert(videoOverlayRegistryId(state.playerId), host);
+    core2->setVideoOverlay(state);
+    KeyboardService::onTogglePip();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pipWindow->current == DesktopPipSessionPhase::active; }, 5000));
+    const QString session = *core2->video->sessionId;
+
+    PipReturnAnimationClock clock;
+    clock.install();
+    const QImage shellBefore = window.grab().toImage();
+    QPointer<QWidget> page;
+    QObject::connect(&container.read(fullPageNavigatorProvider), &FullPageNavigator::pushRequested, &window,
+                     [&page](QWidget* opened) { page = opened; });
+    pipWindow->current = DesktopPipSessionPhase::finishing;
+    awaitTask(pipWindow->onTerminal(DesktopPipEvent{DesktopPipExitAction::openPlayer,
+                                                    DesktopPipPlaybackState{session, 4'000, false, 100, 1.0, 20'000, false}}));
+    ASSERT_FALSE(page.isNull()) << "the full player opened";
+    EXPECT_EQ(pipWindow->completed.last(), session);
+
+    const QPoint corner = page->mapTo(&window, QPoint(4, 4));
+    // Read on the page's own ground beside the picture: the picture's output draws apart from the
+    // widgets, and a window's picture may or may not hold it.
+    const QPoint middle = page->mapTo(&window, QPoint(page->width() - 40, page->height() * 45 / 100));
+    clock.step(100);
+    const QImage halfway = window.grab().toImage();
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/shell");
+    QDir().mkpath(shots);
+    halfway.save(shots + QStringLiteral("/pip-return-growing.png"));
+    const QImage pageNow = page->grab().toImage();
+    const qreal ratio = halfway.devicePixelRatio();
+    const auto at = [ratio](const QImage& image, QPoint p) { return image.pixel(int(p.x() * ratio), int(p.y() * ratio)); };
+    const auto ownAt = [&](const QImage& image, QPoint inWindow) { return at(image, page->mapFrom(&window, inWindow)); };
+    EXPECT_LE(pipReturnColourDistance(at(halfway, corner), at(shellBefore, corner)), 12) << "the top-left still shows the shell";
+    EXPECT_LT(pipReturnColourDistance(at(halfway, middle), ownAt(pageNow, middle)),
+              pipReturnColourDistance(at(halfway, middle), at(shellBefore, middle)))
+        << "the player already covers the middle of the way";
+    EXPECT_GT(pipReturnColourDistance(ownAt(pageNow, corner), at(shellBefore, corner)), 12) << "the player's own corner differs from the shell's";
+
+    for (int i = 0; i < 10; ++i)
+        clock.step(50);
+    const QImage ended = window.grab().toImage();
+    const QImage pageEnded = page->grab().toImage();
+    EXPECT_LE(pipReturnColourDistance(at(ended, corner), ownAt(pageEnded, corner)), 12) << "the player ends whole, to its corners";
+    EXPECT_LE(pipReturnColourDistance(at(ended, middle), ownAt(pageEnded, middle)), 12);
+    EXPECT_EQ(page->geometry(), page->parentWidget()->rect());
+    const auto topmost = [&] {
+        QWidget* top = nullptr;
+        for (QObject* child : page->parentWidget()->children())
+            if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible() && w->geometry().intersects(page->geometry()))
+                top = w;
+        return top;
+    };
+    // What played the growth goes with the next pass of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return topmost() == page.data(); }, 5000))
+        << "nothing stays over the player: " << qPrintable(topmost() ? topmost()->objectName() : QString());
+
+    // Closed, it goes back the same way: the shell shows again at the top-left while the player
+    // still covers the middle, and in the end the shell is all there is.
+    const QImage lastOfPage = ended;
+    QTest::keyClick(page.data(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull() || !page->isVisible(); }, 20000));
+    // The way back, held halfway through its 250 ms.
+    QList<QVariantAnimation*> ways;
+    for (QVariantAnimation* way : shell->findChildren<QVariantAnimation*>())
+        if (way->state() == QAbstractAnimation::Running && way->duration() == 250 &&
+            (page.isNull() || !page->isAncestorOf(qobject_cast<QWidget*>(way->parent()))))
+            ways << way;
+    ASSERT_EQ(ways.size(), 1) << "one way back runs, over 250 ms";
+    QPointer<QVariantAnimation> back(ways.first());
+    back->pause();
+    back->setCurrentTime(125);
+    const QImage goingBack = window.grab().toImage();
+    EXPECT_LE(pipReturnColourDistance(at(goingBack, corner), at(shellBefore, corner)), 12) << "the top-left shows the shell again";
+    EXPECT_LT(pipReturnColourDistance(at(goingBack, middle), at(lastOfPage, middle)),
+              pipReturnColourDistance(at(goingBack, middle), at(shellBefore, middle)))
+        << "the player still covers the middle, fading";
+    back->setCurrentTime(back->duration());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back.isNull() || back->state() == QAbstractAnimation::Stopped; }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QImage gone = window.grab().toImage();
+    EXPECT_LE(pipReturnColourDistance(at(gone, middle), at(shellBefore, middle)), 12) << "the player is gone";
+
+    clock.uninstall();
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 20000));
 }
 
 } // namespace

@@ -6,8 +6,6 @@
 #include <QEvent>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -60,109 +58,6 @@ QAbstractAnimation* responsiveFadeSlideTransition(QWidget* child)
 QAbstractAnimation* pageRouteTransition(QWidget* page, bool reverse)
 {
     return fadeSlideTransition(page, reverse ? AppTransitions::pageReverseMs : AppTransitions::pageForwardMs);
-}
-
-namespace {
-
-constexpr int kCornerZoomForwardMs = 300;
-constexpr int kCornerZoomReverseMs = 250;
-constexpr double kCornerZoomSmallest = 0.85;
-
-// The picture of the page on its way: drawn at `shown` (0 gone, 1 in full) faded by as much and
-// scaled about the bottom-right corner. It takes the pointer meanwhile, so that nothing below is
-// clicked through it.
-class CornerZoomCopy : public QWidget {
-public:
-    CornerZoomCopy(const QPixmap& picture, QWidget* parent) : QWidget(parent), m_picture(picture)
-    {
-        setObjectName(QStringLiteral("corner-zoom-route-copy"));
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-    void setShown(double shown)
-    {
-        m_shown = shown;
-        setProperty("opacity", shown);
-        setProperty("scale", kCornerZoomSmallest + (1.0 - kCornerZoomSmallest) * shown);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setOpacity(std::clamp(m_shown, 0.0, 1.0));
-        const double scale = kCornerZoomSmallest + (1.0 - kCornerZoomSmallest) * m_shown;
-        painter.translate(width(), height());
-        painter.scale(scale, scale);
-        painter.translate(-width(), -height());
-        painter.drawPixmap(rect(), m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-    double m_shown = 0.0;
-};
-
-// Plays the way back when the page closes: the copy is taken while the page still shows.
-class CornerZoomOnClose : public QObject {
-public:
-    explicit CornerZoomOnClose(QWidget* page) : QObject(page) { page->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Close && watched == parent())
-            cornerZoomRouteWay(static_cast<QWidget*>(watched), true);
-        return false;
-    }
-};
-
-} // namespace
-
-QAbstractAnimation* cornerZoomRouteWay(QWidget* page, bool reverse)
-{
-    QWidget* host = page ? page->parentWidget() : nullptr;
-    if (!host || DesktopAppearance::instance().animationsDisabled() || page->size().isEmpty())
-        return nullptr;
-    auto* copy = new CornerZoomCopy(page->grab(), host);
-    copy->setGeometry(page->geometry());
-    copy->setShown(reverse ? 1.0 : 0.0);
-    copy->show();
-    copy->raise();
-    QPointer<QWidget> live(page);
-    // Opening, the live page waits under the shell until the copy has grown to it.
-    if (!reverse)
-        page->lower();
-    auto* way = new QVariantAnimation(copy);
-    way->setStartValue(0.0);
-    way->setEndValue(1.0);
-    way->setDuration(reverse ? kCornerZoomReverseMs : kCornerZoomForwardMs);
-    const QEasingCurve curve(reverse ? QEasingCurve::InCubic : QEasingCurve::OutCubic);
-    QObject::connect(way, &QVariantAnimation::valueChanged, copy, [copy, curve, reverse](const QVariant& value) {
-        const double progress = value.toDouble();
-        copy->setShown(reverse ? curve.valueForProgress(1.0 - progress) : curve.valueForProgress(progress));
-    });
-    QObject::connect(way, &QAbstractAnimation::finished, copy, [copy, live, reverse] {
-        if (!reverse && live)
-            live->raise();
-        copy->deleteLater();
-    });
-    way->start();
-    return way;
-}
-
-QAbstractAnimation* cornerZoomRouteTransition(QWidget* page)
-{
-    if (!page)
-        return nullptr;
-    if (!page->findChild<QObject*>(QStringLiteral("corner-zoom-on-close"), Qt::FindDirectChildrenOnly)) {
-        auto* onClose = new CornerZoomOnClose(page);
-        onClose->setObjectName(QStringLiteral("corner-zoom-on-close"));
-    }
-    return cornerZoomRouteWay(page, false);
 }
 
 HoverBlend::HoverBlend(QWidget* target, int durationMs, std::function<void(double)> apply)

@@ -21,15 +21,6 @@ QAbstractAnimation* responsiveFadeSlideTransition(QWidget* child);
 // The transition of one screen replacing another: 250 ms forward, 200 ms back; never skipped.
 QAbstractAnimation* pageRouteTransition(QWidget* page, bool reverse = false);
 
-// The route of a page that grows out of the bottom-right corner: it fades in while it scales from
-// 0.85 to 1 about that corner, over 300 ms on an ease-out cubic curve; when it closes it goes the
-// same way back over 250 ms on an ease-in cubic curve. A painted copy plays the way over the shell
-// while the live page waits below it, in its place and size. Returns the forward way (owned by the
-// copy), or nullptr while the desktop asks for no animations: the page is then simply there.
-QAbstractAnimation* cornerZoomRouteTransition(QWidget* page);
-// One way of that route: forward as the page opens, or back as it closes (the caller closes it).
-QAbstractAnimation* cornerZoomRouteWay(QWidget* page, bool reverse);
-
 // Turns a running fade towards `to`, or starts one from `from`: a fade turned back midway takes
 // only the time of the way back (`durationMs` stands for the whole `fullRange`). Nothing runs when
 // `from` is already `to`, nor when the fade already heads there.

@@ -774,8 +774,11 @@ bool AudioPlayerScreen::handleKey(int key, Qt::KeyboardModifiers modifiers, cons
         return true;
     default: break;
     }
-    // Only the main row's digits seek; the keypad's do nothing here.
+    // Only the main row's digits seek; the keypad's do nothing here. A digit key that typed
+    // something else (held with Shift) is not ours either: it goes on to the window's shortcuts.
     if (key >= Qt::Key_0 && key <= Qt::Key_9 && !(modifiers & Qt::KeypadModifier)) {
+        if (!text.isEmpty() && !text.at(0).isDigit())
+            return false;
         seekToTenth(text);
         return true;
     }

@@ -23,6 +23,7 @@
 #include "features/player/presentation/widgets/video_controls.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QFileDialog>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -672,6 +673,13 @@ QCoro::Task<> VideoPlayerScreen::openPiP()
             m_handoffInProgress = false;
             AppSnackBar::error(this, l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + l10n(QStringLiteral("player.pictureInPicture")));
             co_return;
+        }
+        // The window opens once the main window has drawn itself out of fullscreen.
+        if (isVisible()) {
+            QCoro::Task<> drawn = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await drawn;
+            if (!self)
+                co_return;
         }
     }
     const bool wasPlaying = m_player->playing();
