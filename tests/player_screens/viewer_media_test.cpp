@@ -406,6 +406,29 @@ TEST_F(ViewerMediaTest, TheWheelZoomsAboutThePointerAndTheKeypadBringsTheBarsBac
     EXPECT_NE(viewer.scale(), 1.0) << "the keypad's 0 is not the reset";
 }
 
+// A pointer moving over the bars keeps them shown as it does over the picture: each move starts
+// the wait before they hide again.
+TEST_F(ViewerMediaTest, APointerMovingOverTheBarsKeepsThemShown)
+{
+    const QList<DownloadEntity> pictures{placed(7, TestMedia::png(), QStringLiteral("m1.png")),
+                                         placed(8, PlayerScreenMedia::gif(), QStringLiteral("m2.gif"))};
+    ImageViewerScreen viewer(pictures[0], pictures);
+    viewer.resize(640, 480);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    for (const char* name : {"image_viewer_close_button", "image_viewer_file_name", "image_viewer_zoom_in", "image_viewer_counter",
+                             "image_viewer_key_hints", "image_viewer_thumb_1"}) {
+        SCOPED_TRACE(name);
+        auto* part = viewer.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(part, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.chromeHidesIn() < ImageViewerScreen::kHideMs - 300; }, 5000));
+        QTest::mouseMove(part, part->rect().center() + QPoint(1, 0));
+        QTest::mouseMove(part, part->rect().center());
+        EXPECT_GT(viewer.chromeHidesIn(), ImageViewerScreen::kHideMs - 300);
+        EXPECT_TRUE(viewer.chromeVisible());
+    }
+}
+
 TEST_F(ViewerMediaTest, ASongWithACoverPlaysInTheAudioScreen)
 {
     DownloadEntity song = placed(4, PlayerScreenMedia::mp3WithCover(), QStringLiteral("Cover.mp3"));

@@ -181,6 +181,16 @@ ImageViewerScreen::ImageViewerScreen(DownloadEntity download, QList<DownloadEnti
         refreshChrome();
     });
     build();
+    // A pointer moving over the bars is activity too; Qt drops a move over a child that does not
+    // track the mouse before the screen could see it.
+    for (QWidget* bar : {m_top, m_bottom}) {
+        QList<QWidget*> parts = bar->findChildren<QWidget*>();
+        parts << bar;
+        for (QWidget* part : parts) {
+            part->setMouseTracking(true);
+            part->installEventFilter(this);
+        }
+    }
     loadCurrent();
     m_hideTimer.start();
     QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
@@ -736,6 +746,8 @@ void ImageViewerScreen::markFilmstrip()
 
 bool ImageViewerScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseMove)
+        showChrome();
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto found = std::find(m_thumbs.cbegin(), m_thumbs.cend(), watched);
         const qsizetype index = found == m_thumbs.cend() ? -1 : found - m_thumbs.cbegin();

@@ -61,6 +61,8 @@ public:
     QPointF offset() const { return m_offset; }
     bool imageFailed() const { return m_image.isNull(); }
     bool chromeVisible() const { return m_chromeVisible; }
+    // How long until the bars hide, in milliseconds (-1 while they do not wait to).
+    int chromeHidesIn() const { return m_hideTimer.remainingTime(); }
 
     void zoomIn();
     void zoomOut();
