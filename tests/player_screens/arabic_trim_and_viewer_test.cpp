@@ -186,6 +186,9 @@ TEST_F(ArabicPlayerTextsTest, TheLoopFeedbackAndTheTrimBarSpeakArabic)
     controls->markTrimOut();
     ASSERT_TRUE(controls->trimToolbar()->isVisibleTo(controls));
     EXPECT_EQ(shownEnglishWords(controls->trimToolbar()), QStringList());
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(controls->trimToolbar()->parentWidget()->grab().save(shots + QStringLiteral("/trim-bar-ar.png")));
 }
 
 } // namespace

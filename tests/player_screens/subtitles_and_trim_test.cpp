@@ -491,6 +491,9 @@ TEST_F(TrimModeTest, AbFeedbackTheToolbarAndAnExportThatFfprobeReads)
     container.read(playerPositionProvider).set(33s);
     controls->markTrimOut();
     EXPECT_TRUE(exportButton->isVisibleTo(controls));
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(controls->trimToolbar()->parentWidget()->grab().save(shots + QStringLiteral("/trim-bar-en.png")));
 
     TrimExportDialog* dialog = controls->openTrimExport();
     ASSERT_NE(dialog, nullptr);
