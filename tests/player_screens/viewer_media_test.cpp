@@ -369,6 +369,9 @@ TEST_F(ViewerMediaTest, TheWheelZoomsAboutThePointerAndTheKeypadBringsTheBarsBac
     viewer.resize(640, 480);
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(viewer.grab().save(shots + QStringLiteral("/image-viewer-single.png")));
     const QPointF pointer(250, 180);
     const auto contentAt = [&](const QPointF& at) {
         const QPointF page(40, 52);

@@ -37,11 +37,15 @@
 namespace tarvo {
 
 namespace {
-QToolButton* viewerButton(QWidget* parent, const QString& text, const QString& tooltipKey, const QString& name)
+// A round button of the bars, marked with the drawn icon `icon` (none for the reading arrows).
+QToolButton* viewerButton(QWidget* parent, const QString& icon, const QString& tooltipKey, const QString& name)
 {
-    QToolButton* button = playerToolButton(parent, text, tooltipKey, name);
-    button->setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:16px;border:none;border-radius:20px;}"
+    QToolButton* button = playerToolButton(parent, QString(), tooltipKey, name);
+    button->setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:16px;border:none;border-radius:20px;background:transparent;}"
                                          "QToolButton:hover{background:rgba(255,255,255,30);}QToolButton:disabled{color:rgba(255,255,255,80);}"));
+    button->setIconSize(QSize(22, 22));
+    if (!icon.isEmpty())
+        showPlayerIcon(button, icon, QColor(Qt::white));
     return button;
 }
 // The square thumbnail of one entry: its picture cropped to fill 56 by 56, read at 112 wide; a
@@ -205,7 +209,7 @@ void ImageViewerScreen::build()
     m_top->setFixedHeight(52);
     auto* top = new QHBoxLayout(m_top);
     top->setContentsMargins(8, 4, 8, 4);
-    QToolButton* close = viewerButton(m_top, QStringLiteral("✕"), QStringLiteral("common.close"), QStringLiteral("image_viewer_close_button"));
+    QToolButton* close = viewerButton(m_top, QStringLiteral("close"), QStringLiteral("common.close"), QStringLiteral("image_viewer_close_button"));
     connect(close, &QToolButton::clicked, this, [this] {
         Q_EMIT closed();
         this->close();
@@ -215,10 +219,10 @@ void ImageViewerScreen::build()
     m_name->setObjectName(QStringLiteral("image_viewer_file_name"));
     m_name->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
     top->addWidget(m_name, 1);
-    QToolButton* reset = viewerButton(m_top, QStringLiteral("⟲"), QStringLiteral("player.resetZoom"), QStringLiteral("image_viewer_reset_zoom"));
+    QToolButton* reset = viewerButton(m_top, QStringLiteral("restart_alt"), QStringLiteral("player.resetZoom"), QStringLiteral("image_viewer_reset_zoom"));
     connect(reset, &QToolButton::clicked, this, &ImageViewerScreen::resetZoom);
     top->addWidget(reset);
-    QToolButton* info = viewerButton(m_top, QStringLiteral("ⓘ"), QStringLiteral("player.imageInfo"), QStringLiteral("image_viewer_info"));
+    QToolButton* info = viewerButton(m_top, QStringLiteral("info_outline"), QStringLiteral("player.imageInfo"), QStringLiteral("image_viewer_info"));
     connect(info, &QToolButton::clicked, this, [this] { showInformation(); });
     top->addWidget(info);
 
@@ -240,7 +244,7 @@ void ImageViewerScreen::build()
         connect(m_previous, &QToolButton::clicked, this, [this] { goTo(m_index - 1); });
         row->addWidget(m_previous);
     }
-    QToolButton* out = viewerButton(pill, QStringLiteral("−"), QStringLiteral("player.zoomOut"), QStringLiteral("image_viewer_zoom_out"));
+    QToolButton* out = viewerButton(pill, QStringLiteral("zoom_out"), QStringLiteral("player.zoomOut"), QStringLiteral("image_viewer_zoom_out"));
     connect(out, &QToolButton::clicked, this, &ImageViewerScreen::zoomOut);
     row->addWidget(out);
     if (isCarousel()) {
@@ -251,11 +255,11 @@ void ImageViewerScreen::build()
         m_counter->setAlignment(Qt::AlignCenter);
         row->addWidget(m_counter);
     } else {
-        QToolButton* fit = viewerButton(pill, QStringLiteral("⤢"), QStringLiteral("player.fitToScreen"), QStringLiteral("image_viewer_fit"));
+        QToolButton* fit = viewerButton(pill, QStringLiteral("fit_screen"), QStringLiteral("player.fitToScreen"), QStringLiteral("image_viewer_fit"));
         connect(fit, &QToolButton::clicked, this, &ImageViewerScreen::resetZoom);
         row->addWidget(fit);
     }
-    QToolButton* in = viewerButton(pill, QStringLiteral("+"), QStringLiteral("player.zoomIn"), QStringLiteral("image_viewer_zoom_in"));
+    QToolButton* in = viewerButton(pill, QStringLiteral("zoom_in"), QStringLiteral("player.zoomIn"), QStringLiteral("image_viewer_zoom_in"));
     connect(in, &QToolButton::clicked, this, &ImageViewerScreen::zoomIn);
     row->addWidget(in);
     if (isCarousel()) {

@@ -130,7 +130,11 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     auto* outer = new QVBoxLayout(this);
 
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("✂  ") + l10n(QStringLiteral("player.trim.title")), this);
+    const QColor ink = QColor::fromRgba(theme.scheme.onSurface);
+    auto* scissors = new QLabel(this);
+    scissors->setPixmap(AppIcon::icon(QStringLiteral("content_cut"), ink, 20).pixmap(20, 20));
+    titleRow->addWidget(scissors);
+    auto* title = new QLabel(l10n(QStringLiteral("player.trim.title")), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -184,7 +188,7 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     modes->addWidget(heading);
     // Each mode is a row of its own: the radio mark, the icon, the title and under it the subtitle,
     // which wraps to the dialog's width; a click anywhere on the row chooses it.
-    auto modeRow = [this, modes, &bold](TrimMode mode, const QString& key, const QString& icon, const QString& title,
+    auto modeRow = [this, modes, &bold, ink](TrimMode mode, const QString& key, const QString& icon, const QString& title,
                                         const QString& subtitle) {
         auto* row = new TrimModeRow([this, mode] { setMode(mode); }, m_modes);
         row->setObjectName(QStringLiteral("trim_export_mode_") + key + QStringLiteral("_row"));
@@ -197,7 +201,8 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
         mark->setObjectName(QStringLiteral("trim_export_mode_") + key);
         connect(mark, &QRadioButton::clicked, this, [this, mode] { setMode(mode); });
         line->addWidget(mark, 0, Qt::AlignTop);
-        auto* glyph = new QLabel(icon, row);
+        auto* glyph = new QLabel(row);
+        glyph->setPixmap(AppIcon::icon(icon, ink, 20).pixmap(20, 20));
         line->addWidget(glyph, 0, Qt::AlignTop);
         auto* words = new QVBoxLayout;
         words->setSpacing(2);
@@ -212,10 +217,10 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
         modes->addWidget(row);
         return std::pair{row, mark};
     };
-    std::tie(m_fastRow, m_fast) = modeRow(TrimMode::fast, QStringLiteral("fast"), QStringLiteral("⚡"),
+    std::tie(m_fastRow, m_fast) = modeRow(TrimMode::fast, QStringLiteral("fast"), QStringLiteral("bolt"),
                                           l10n(QStringLiteral("player.trim.fastTitle")), l10n(QStringLiteral("player.trim.fastSubtitle")));
     std::tie(m_preciseRow, m_precise) =
-        modeRow(TrimMode::precise, QStringLiteral("precise"), QStringLiteral("★"), l10n(QStringLiteral("player.trim.preciseTitle")),
+        modeRow(TrimMode::precise, QStringLiteral("precise"), QStringLiteral("high_quality"), l10n(QStringLiteral("player.trim.preciseTitle")),
                 l10n(QStringLiteral("player.trim.preciseSubtitle")));
     m_outputLine = new QLabel(m_modes);
     m_outputLine->setTextFormat(Qt::PlainText);
@@ -265,7 +270,8 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
         else
             QDialog::reject();
     });
-    m_export = button(QStringLiteral("✂ ") + l10n(QStringLiteral("player.trimExport")), QStringLiteral("trim_export_start"), true);
+    m_export = button(l10n(QStringLiteral("player.trimExport")), QStringLiteral("trim_export_start"), true);
+    m_export->setIcon(AppIcon::icon(QStringLiteral("content_cut"), QColor::fromRgba(theme.scheme.onPrimary), 18));
     connect(m_export, &QPushButton::clicked, this, &TrimExportDialog::startExport);
     m_show = button(l10n(QStringLiteral("player.trim.showInFinder")), QStringLiteral("trim_export_show"), false);
     m_show->setIcon(AppIcon::icon(QStringLiteral("folder_open"), QColor::fromRgba(theme.scheme.primary), 18));
