@@ -1076,7 +1076,7 @@ void VideoControls::buildTrimToolbar(QWidget* parent)
     m_trimPreview = iconButton(QStringLiteral("play_circle_fill"), QStringLiteral("player.trimPreview"), QStringLiteral("video_player_trim_preview"));
     connect(m_trimPreview, &QToolButton::clicked, this, &VideoControls::previewTrim);
     row->addWidget(m_trimPreview);
-    m_trimReset = iconButton(QStringLiteral("refresh"), QStringLiteral("player.trimReset"), QStringLiteral("video_player_trim_reset"));
+    m_trimReset = iconButton(QStringLiteral("restart_alt"), QStringLiteral("player.trimReset"), QStringLiteral("video_player_trim_reset"));
     connect(m_trimReset, &QToolButton::clicked, this, &VideoControls::resetTrim);
     row->addWidget(m_trimReset);
     m_trimExport = new QPushButton(l10n(QStringLiteral("player.trimExport")), m_trimBar);
