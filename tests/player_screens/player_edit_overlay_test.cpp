@@ -175,8 +175,8 @@ TEST_F(PlayerEditOverlayTest, ThePanelsEditTheSharedSettingsThatOutliveTheOverla
 // for them side by side; the panel is pictured in each look.
 TEST_F(PlayerEditOverlayTest, TheToolsSpreadAcrossThePanelAndWrapWhereItIsNarrow)
 {
-    auto panels = std::make_shared<RecordingEditPanels>();
-    container.overrideWithValue(playerEditPanelsProvider, std::shared_ptr<PlayerEditPanels>(panels));
+    // The studio's own panels, as the program gives them.
+    container.overrideWithValue(playerEditPanelsProvider, makeSharedPlayerEditPanels());
     const auto rows = [](PlayerEditOverlay& overlay) {
         QSet<int> tops;
         for (const char* name : {"player_edit_tool_trim", "player_edit_tool_crop", "player_edit_tool_adjust", "player_edit_tool_volume"}) {

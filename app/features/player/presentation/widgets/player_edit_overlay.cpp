@@ -65,10 +65,19 @@ PlayerEditOverlay::PlayerEditOverlay(ProviderContainer& container, DownloadEntit
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("player_edit_panel"));
     m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#player_edit_panel{background:rgba(0,0,0,235);border-left:1px solid rgba(%1,%2,%3,102);}")
+    // The panel is dark in every theme, so the studio's panels on it take light words and fields
+    // rather than the light theme's dark ones.
+    m_panel->setStyleSheet(QStringLiteral("#player_edit_panel{background:rgba(0,0,0,235);border-left:1px solid rgba(%1,%2,%3,102);}"
+                                          "QLabel{color:#E6E6E6;}"
+                                          "QLineEdit,QAbstractSpinBox{color:#F5F5F5;background:rgba(255,255,255,18);}")
                                .arg(accent.red())
                                .arg(accent.green())
                                .arg(accent.blue()));
+    QPalette dark = m_panel->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(0xE6, 0xE6, 0xE6));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x9E, 0x9E, 0x9E));
+    m_panel->setPalette(dark);
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
