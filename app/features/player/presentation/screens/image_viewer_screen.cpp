@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -797,13 +798,17 @@ QDialog* ImageViewerScreen::showInformation()
     for (int i = 0; i < lines.size(); ++i) {
         auto* label = new QLabel(lines[i].first, dialog);
         label->setProperty("role", QStringLiteral("muted"));
-        label->setFixedWidth(90);
+        // The column is 90 px wide, and wider where a language's label needs it whole.
+        label->setMinimumWidth(90);
         label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-        auto* value = new QLabel(lines[i].second, dialog);
+        auto* value = new QLabel(dialog);
         value->setObjectName(QStringLiteral("image_viewer_info_value_%1").arg(i));
+        // A name or a path reads left to right, yet starts where the column starts in either reading.
+        value->setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading) | Qt::AlignAbsolute | Qt::AlignTop);
         value->setTextFormat(Qt::PlainText);
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setText(lines[i].second);
         rows->addWidget(label, i, 0);
         rows->addWidget(value, i, 1);
     }
