@@ -432,6 +432,27 @@ TEST_F(ViewerMediaTest, APointerMovingOverTheBarsKeepsThemShown)
     }
 }
 
+// Clicking a thumbnail leaves the keyboard with the viewer, so the arrows page on rather than
+// scrolling the strip.
+TEST_F(ViewerMediaTest, AfterAThumbnailClickTheArrowsStillPage)
+{
+    const QList<DownloadEntity> pictures{placed(11, TestMedia::png(), QStringLiteral("k1.png")),
+                                         placed(12, PlayerScreenMedia::gif(), QStringLiteral("k2.gif")),
+                                         placed(13, TestMedia::png(), QStringLiteral("k3.png"))};
+    ImageViewerScreen viewer(pictures[0], pictures);
+    viewer.resize(640, 480);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.focusWidget() == &viewer; }, 5000));
+    auto* thumb = viewer.filmstrip()->widget()->findChild<QLabel*>(QStringLiteral("image_viewer_thumb_1"));
+    ASSERT_NE(thumb, nullptr);
+    QTest::mouseClick(thumb, Qt::LeftButton);
+    ASSERT_EQ(viewer.currentIndex(), 1);
+    EXPECT_EQ(viewer.focusWidget(), &viewer);
+    QTest::keyClick(viewer.focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(viewer.currentIndex(), 2);
+}
+
 TEST_F(ViewerMediaTest, ASongWithACoverPlaysInTheAudioScreen)
 {
     DownloadEntity song = placed(4, PlayerScreenMedia::mp3WithCover(), QStringLiteral("Cover.mp3"));

@@ -700,6 +700,8 @@ void ImageViewerScreen::buildFilmstrip(QWidget* parent)
     m_strip = new QScrollArea(parent);
     m_strip->setObjectName(QStringLiteral("image_viewer_filmstrip"));
     m_strip->setFrameShape(QFrame::NoFrame);
+    // The strip scrolls only as the pages change: a click on it leaves the keys with the viewer.
+    m_strip->setFocusPolicy(Qt::NoFocus);
     m_strip->setFixedHeight(56);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
