@@ -84,6 +84,10 @@ TEST_F(ArabicPlayerTextsTest, TheTrimDialogSpeaksArabicInEachPhaseAndItsRangeRea
     ASSERT_TRUE(QTest::qWaitFor([&] { return watched && dialog->phase() == TrimExportDialog::Phase::completed; }, 60000))
         << (watched ? dialog->errorMessage().value_or(QString()).toStdString() : "closed");
     EXPECT_EQ(shownEnglishWords(dialog, fileWords()), QStringList()) << "after the cut";
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/trim-export-completed-ar.png")));
     dialog->accept();
 
     // A source that is gone ends in the error phase, told in Arabic with the file's name.
@@ -96,6 +100,8 @@ TEST_F(ArabicPlayerTextsTest, TheTrimDialogSpeaksArabicInEachPhaseAndItsRangeRea
     ASSERT_TRUE(QTest::qWaitFor([&] { return failingWatched && failing->phase() == TrimExportDialog::Phase::error; }, 20000));
     EXPECT_EQ(shownEnglishWords(failing, fileWords()), QStringList()) << failing->errorMessage().value_or(QString()).toStdString();
     EXPECT_TRUE(failing->errorMessage().value_or(QString()).contains(QStringLiteral("Gone.mp4")));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(failing->grab().save(shots + QStringLiteral("/trim-export-error-ar.png")));
     failing->reject();
 }
 
@@ -186,6 +192,9 @@ TEST_F(ArabicPlayerTextsTest, TheLoopFeedbackAndTheTrimBarSpeakArabic)
     controls->markTrimOut();
     ASSERT_TRUE(controls->trimToolbar()->isVisibleTo(controls));
     EXPECT_EQ(shownEnglishWords(controls->trimToolbar()), QStringList());
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(controls->trimToolbar()->parentWidget()->grab().save(shots + QStringLiteral("/trim-bar-ar.png")));
 }
 
 } // namespace

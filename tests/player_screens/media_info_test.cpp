@@ -8,6 +8,10 @@
 #include "support/player_screen_fixture.h"
 #include "support/player_screen_media.h"
 
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -74,9 +78,24 @@ TEST_F(MediaInfoDialogTest, TheOpenFilesPictureAudioAndFileFromTheEngine)
     EXPECT_EQ(dialog->value(QStringLiteral("file"), QStringLiteral("fileSize")), QStringLiteral("1.5 KB"));
     const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/player_screens");
     QDir().mkpath(shots);
-    QTest::qWait(50);
-    EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/media-info.png")));
     dialog->close();
+    // The card in each look, made in its language and theme as the controls make it.
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            QPointer<MediaInfoDialog> look = screen->controls()->showMediaInfoDialog();
+            ASSERT_TRUE(look);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(look));
+            EXPECT_TRUE(look->grab().save(shots + QStringLiteral("/media-info-") + language + QLatin1Char('-') + name + QStringLiteral(".png")));
+            look->close();
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 } // namespace

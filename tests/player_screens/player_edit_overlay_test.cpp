@@ -5,7 +5,15 @@
 #include "features/player/presentation/widgets/player_edit_overlay.h"
 #include "support/player_screen_fixture.h"
 
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QSet>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTest>
 
@@ -161,6 +169,54 @@ TEST_F(PlayerEditOverlayTest, ThePanelsEditTheSharedSettingsThatOutliveTheOverla
     PlayerEditOverlay again(container, other, {});
     EXPECT_EQ(panels->trimValues.last(), (TrimRange{1000, 5000})) << "another video's quick edit starts from the same trim";
     EXPECT_EQ(panels->trimDurations.last(), std::nullopt) << "no known duration: none for the panel";
+}
+
+// The four tools stand in one row across the panel, and in more rows where the panel is too narrow
+// for them side by side; the panel is pictured in each look.
+TEST_F(PlayerEditOverlayTest, TheToolsSpreadAcrossThePanelAndWrapWhereItIsNarrow)
+{
+    // The studio's own panels, as the program gives them.
+    container.overrideWithValue(playerEditPanelsProvider, makeSharedPlayerEditPanels());
+    const auto rows = [](PlayerEditOverlay& overlay) {
+        QSet<int> tops;
+        for (const char* name : {"player_edit_tool_trim", "player_edit_tool_crop", "player_edit_tool_adjust", "player_edit_tool_volume"}) {
+            auto* button = overlay.findChild<QToolButton*>(QString::fromLatin1(name));
+            if (!button)
+                return -1;
+            tops.insert(button->mapTo(&overlay, QPoint(0, 0)).y());
+        }
+        return int(tops.size());
+    };
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            QWidget stage;
+            // A stand-in for the video beside the panel.
+            stage.setObjectName(QStringLiteral("stage"));
+            stage.setStyleSheet(QStringLiteral("#stage{background:#3a4a5a;}"));
+            stage.resize(1000, 560);
+            auto* overlay = new PlayerEditOverlay(container, videoDownload(96), {}, &stage);
+            overlay->resize(stage.size());
+            stage.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->findChild<QWidget*>(QStringLiteral("player_edit_panel"))->x() == 1000 - 420; }, 5000));
+            EXPECT_EQ(rows(*overlay), 1) << "one row across a 420 px panel";
+            EXPECT_TRUE(stage.grab().save(shots + QStringLiteral("/edit-overlay-") + language + QLatin1Char('-') + name + QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+    PlayerEditOverlay narrow(container, videoDownload(95), {});
+    narrow.resize(240, 500);
+    narrow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&narrow));
+    EXPECT_GT(rows(narrow), 1) << "a 240 px panel wraps its tools";
 }
 
 } // namespace

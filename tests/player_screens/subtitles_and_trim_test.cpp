@@ -491,6 +491,9 @@ TEST_F(TrimModeTest, AbFeedbackTheToolbarAndAnExportThatFfprobeReads)
     container.read(playerPositionProvider).set(33s);
     controls->markTrimOut();
     EXPECT_TRUE(exportButton->isVisibleTo(controls));
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(controls->trimToolbar()->parentWidget()->grab().save(shots + QStringLiteral("/trim-bar-en.png")));
 
     TrimExportDialog* dialog = controls->openTrimExport();
     ASSERT_NE(dialog, nullptr);
@@ -505,6 +508,9 @@ TEST_F(TrimModeTest, AbFeedbackTheToolbarAndAnExportThatFfprobeReads)
         << (watched ? dialog->errorMessage().value_or(QString()).toStdString() : "closed");
     const QString output = dialog->outputPath().value_or(QString());
     EXPECT_EQ(QFileInfo(output).fileName(), QStringLiteral("Talk (trimmed).mp4"));
+    // Laid out anew for the result before it is pictured.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/trim-export-completed-en.png")));
     const QJsonObject probe = TestMedia::probe(output);
     EXPECT_NEAR(probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble(), 3.0, 0.3);
 

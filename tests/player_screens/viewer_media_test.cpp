@@ -20,6 +20,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -244,21 +246,32 @@ TEST_F(ViewerMediaTest, TheFilmstripPagesOnAClickAndTheInformationDialogTellsThe
     EXPECT_EQ(alone->findChild<QLabel*>(QStringLiteral("image_viewer_info_value_5")), nullptr);
     alone->close();
 
-    // Pictures of the carousel with its strip, and of the information dialog, in each look.
+    // Pictures of the carousel with its strip, of a page that cannot be read, and of the information
+    // dialog, in each look; each viewer made in its language, as the program makes it.
     const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/player_screens");
     QDir().mkpath(shots);
-    viewer.goTo(1);
     for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         Localization::instance().load(language);
         QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
                                           std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
             AppTheme::install(*qApp, theme);
-            QTest::qWait(50);
-            EXPECT_TRUE(viewer.grab().save(shots + QStringLiteral("/image-viewer-") + language + QLatin1Char('-') + name +
-                                           QStringLiteral(".png")));
-            QPointer<QDialog> shown = viewer.showInformation();
-            QTest::qWait(50);
+            ImageViewerScreen look(pictures[1], pictures);
+            look.resize(640, 480);
+            look.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&look));
+            const auto framed = [&](int i) {
+                return static_cast<ImageViewerThumb*>(look.filmstrip()->widget()->findChild<QLabel*>(QStringLiteral("image_viewer_thumb_%1").arg(i)));
+            };
+            EXPECT_TRUE(look.grab().save(shots + QStringLiteral("/image-viewer-") + language + QLatin1Char('-') + name + QStringLiteral(".png")));
+            look.goTo(2);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !look.paging() && framed(2)->frameStrength() == 1.0; }, 5000));
+            EXPECT_TRUE(look.grab().save(shots + QStringLiteral("/image-viewer-failed-") + language + QLatin1Char('-') + name +
+                                         QStringLiteral(".png")));
+            look.goTo(1);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !look.paging(); }, 5000));
+            QPointer<QDialog> shown = look.showInformation();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
             EXPECT_TRUE(shown->grab().save(shots + QStringLiteral("/image-info-") + language + QLatin1Char('-') + name +
                                            QStringLiteral(".png")));
             shown->close();
@@ -294,6 +307,150 @@ TEST_F(ViewerMediaTest, TheBarsFadeOutOnAClickAndBackOnTheNext)
     EXPECT_TRUE(viewer.chromeVisible());
     EXPECT_TRUE(top->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return opacity() == 1.0; }, 5000));
+}
+
+// A page that cannot be read is a page like any other: a drag takes the carousel off it and the
+// failure view moves with the pages; in a right-to-left reading the next page lies to the left.
+TEST_F(ViewerMediaTest, AFailedPageSwipesAwayAndTheNextPageLiesOnTheReadingSide)
+{
+    const QString folder = env.path(QStringLiteral("failing"));
+    QDir().mkpath(folder);
+    QImage blue(200, 150, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(QDir(folder).filePath(QStringLiteral("fine.png"))));
+    const auto entry = [&](qint64 id, const QString& name) {
+        return DownloadEntity::create(id, QStringLiteral("https://example.test/f/%1").arg(id), name, folder, DownloadStatus::completed,
+                                      QStringLiteral("generic"), QDateTime(), QDateTime());
+    };
+    const QList<DownloadEntity> pictures{entry(80, QStringLiteral("gone.png")), entry(81, QStringLiteral("fine.png"))};
+    const QPointF start(320, 200);
+    const auto drag = [&](ImageViewerScreen& viewer, double dx, bool release) {
+        QMouseEvent press(QEvent::MouseButtonPress, start, viewer.mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&viewer, &press);
+        const QPointF at = start + QPointF(dx, 0);
+        QMouseEvent move(QEvent::MouseMove, at, viewer.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&viewer, &move);
+        if (!release)
+            return;
+        QMouseEvent up(QEvent::MouseButtonRelease, at, viewer.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&viewer, &up);
+    };
+    struct Case {
+        Qt::LayoutDirection direction;
+        double dx;
+        int neighbourX;
+    };
+    for (const Case& c : {Case{Qt::LeftToRight, -400, 600}, Case{Qt::RightToLeft, 400, 40}}) {
+        SCOPED_TRACE(c.direction == Qt::RightToLeft ? "right to left" : "left to right");
+        ImageViewerScreen viewer(pictures[0], pictures);
+        viewer.setLayoutDirection(c.direction);
+        viewer.resize(640, 480);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        ASSERT_TRUE(viewer.imageFailed());
+        // Midway, the next picture comes in from the side the reading goes to.
+        drag(viewer, c.dx * 0.8, false);
+        ASSERT_TRUE(viewer.swipeOffset());
+        EXPECT_EQ(viewer.grab().toImage().pixelColor(c.neighbourX, 200), QColor(Qt::blue));
+        QMouseEvent up(QEvent::MouseButtonRelease, start, viewer.mapToGlobal(start), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&viewer, &up);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.swipeOffset(); }, 5000));
+        drag(viewer, c.dx, true);
+        EXPECT_EQ(viewer.currentIndex(), 1);
+        EXPECT_FALSE(viewer.imageFailed());
+    }
+}
+
+// The wheel zooms about the pointer, keeping the point under it in place within the scale limits;
+// a key of the numeric keypad brings the hidden bars back and is left to the handlers around.
+TEST_F(ViewerMediaTest, TheWheelZoomsAboutThePointerAndTheKeypadBringsTheBarsBack)
+{
+    ImageViewerScreen viewer(placed(6, TestMedia::png(), QStringLiteral("w.png")), {});
+    viewer.resize(640, 480);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(viewer.grab().save(shots + QStringLiteral("/image-viewer-single.png")));
+    const QPointF pointer(250, 180);
+    const auto contentAt = [&](const QPointF& at) {
+        const QPointF page(40, 52);
+        return (at - page - viewer.offset()) / viewer.scale();
+    };
+    const QPointF under = contentAt(pointer);
+    const auto wheel = [&](int delta) {
+        QWheelEvent turn(pointer, viewer.mapToGlobal(pointer), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&viewer, &turn);
+    };
+    wheel(120);
+    EXPECT_GT(viewer.scale(), 1.0);
+    EXPECT_FALSE(viewer.offset().isNull()) << "scaled about the pointer, not the corner";
+    EXPECT_NEAR(contentAt(pointer).x(), under.x(), 1e-6);
+    EXPECT_NEAR(contentAt(pointer).y(), under.y(), 1e-6);
+    for (int i = 0; i < 40; ++i)
+        wheel(120);
+    EXPECT_DOUBLE_EQ(viewer.scale(), ImageViewerScreen::kMaxScale);
+    for (int i = 0; i < 80; ++i)
+        wheel(-120);
+    EXPECT_DOUBLE_EQ(viewer.scale(), ImageViewerScreen::kMinScale);
+    EXPECT_NEAR(contentAt(pointer).x(), under.x(), 1e-6);
+
+    QTest::mouseClick(&viewer, Qt::LeftButton, {}, QPoint(320, 240));
+    ASSERT_FALSE(viewer.chromeVisible());
+    QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::KeypadModifier, QStringLiteral("5"));
+    QCoreApplication::sendEvent(&viewer, &five);
+    EXPECT_TRUE(viewer.chromeVisible());
+    EXPECT_FALSE(five.isAccepted());
+    QKeyEvent zero(QEvent::KeyPress, Qt::Key_0, Qt::KeypadModifier, QStringLiteral("0"));
+    viewer.zoomIn();
+    QCoreApplication::sendEvent(&viewer, &zero);
+    EXPECT_FALSE(zero.isAccepted());
+    EXPECT_NE(viewer.scale(), 1.0) << "the keypad's 0 is not the reset";
+}
+
+// A pointer moving over the bars keeps them shown as it does over the picture: each move starts
+// the wait before they hide again.
+TEST_F(ViewerMediaTest, APointerMovingOverTheBarsKeepsThemShown)
+{
+    const QList<DownloadEntity> pictures{placed(7, TestMedia::png(), QStringLiteral("m1.png")),
+                                         placed(8, PlayerScreenMedia::gif(), QStringLiteral("m2.gif"))};
+    ImageViewerScreen viewer(pictures[0], pictures);
+    viewer.resize(640, 480);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    for (const char* name : {"image_viewer_close_button", "image_viewer_file_name", "image_viewer_zoom_in", "image_viewer_counter",
+                             "image_viewer_key_hints", "image_viewer_thumb_1"}) {
+        SCOPED_TRACE(name);
+        auto* part = viewer.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(part, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.chromeHidesIn() < ImageViewerScreen::kHideMs - 300; }, 5000));
+        QTest::mouseMove(part, part->rect().center() + QPoint(1, 0));
+        QTest::mouseMove(part, part->rect().center());
+        EXPECT_GT(viewer.chromeHidesIn(), ImageViewerScreen::kHideMs - 300);
+        EXPECT_TRUE(viewer.chromeVisible());
+    }
+}
+
+// Clicking a thumbnail leaves the keyboard with the viewer, so the arrows page on rather than
+// scrolling the strip.
+TEST_F(ViewerMediaTest, AfterAThumbnailClickTheArrowsStillPage)
+{
+    const QList<DownloadEntity> pictures{placed(11, TestMedia::png(), QStringLiteral("k1.png")),
+                                         placed(12, PlayerScreenMedia::gif(), QStringLiteral("k2.gif")),
+                                         placed(13, TestMedia::png(), QStringLiteral("k3.png"))};
+    ImageViewerScreen viewer(pictures[0], pictures);
+    viewer.resize(640, 480);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.focusWidget() == &viewer; }, 5000));
+    auto* thumb = viewer.filmstrip()->widget()->findChild<QLabel*>(QStringLiteral("image_viewer_thumb_1"));
+    ASSERT_NE(thumb, nullptr);
+    QTest::mouseClick(thumb, Qt::LeftButton);
+    ASSERT_EQ(viewer.currentIndex(), 1);
+    EXPECT_EQ(viewer.focusWidget(), &viewer);
+    QTest::keyClick(viewer.focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(viewer.currentIndex(), 2);
 }
 
 TEST_F(ViewerMediaTest, ASongWithACoverPlaysInTheAudioScreen)

@@ -21,9 +21,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QNativeGestureEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,15 +33,20 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvo {
 
 namespace {
-QToolButton* viewerButton(QWidget* parent, const QString& text, const QString& tooltipKey, const QString& name)
+// A round button of the bars, marked with the drawn icon `icon` (none for the reading arrows).
+QToolButton* viewerButton(QWidget* parent, const QString& icon, const QString& tooltipKey, const QString& name)
 {
-    QToolButton* button = playerToolButton(parent, text, tooltipKey, name);
-    button->setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:16px;border:none;border-radius:20px;}"
+    QToolButton* button = playerToolButton(parent, QString(), tooltipKey, name);
+    button->setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:16px;border:none;border-radius:20px;background:transparent;}"
                                          "QToolButton:hover{background:rgba(255,255,255,30);}QToolButton:disabled{color:rgba(255,255,255,80);}"));
+    button->setIconSize(QSize(22, 22));
+    if (!icon.isEmpty())
+        showPlayerIcon(button, icon, QColor(Qt::white));
     return button;
 }
 // The square thumbnail of one entry: its picture cropped to fill 56 by 56, read at 112 wide; a
@@ -59,10 +66,11 @@ QPixmap imageViewerThumbnail(const DownloadEntity& entry)
         }
     }
     QPixmap out(side, side);
-    out.fill(QColor(255, 255, 255, 24));
+    // A grey that shows on the page's ground in the light and the dark theme alike.
+    out.fill(QColor(128, 128, 128, 56));
     QPainter painter(&out);
     if (image.isNull()) {
-        AppIcon::paint(painter, QRectF(16, 16, 24, 24), QStringLiteral("image"), QColor(255, 255, 255, 160));
+        AppIcon::paint(painter, QRectF(16, 16, 24, 24), QStringLiteral("image"), QColor(128, 128, 128, 230));
         return out;
     }
     const QImage filled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
@@ -89,6 +97,22 @@ QImage imageViewerDecode(const DownloadEntity& item)
     if (reader.format() == "svg" || reader.format() == "svgz")
         return {};
     return reader.read();
+}
+
+// The failure view of a page: the broken-picture icon, the notice, and the entry's file name below.
+void imageViewerPaintFailure(QPainter& painter, const QRectF& page, const QString& filename, const QColor& ink)
+{
+    const QFontMetricsF metrics(painter.font());
+    const double line = metrics.height();
+    const double top = page.center().y() - (48 + 12 + line + 4 + line) / 2;
+    QColor faint = ink;
+    faint.setAlphaF(0.6f);
+    AppIcon::paint(painter, QRectF(page.center().x() - 24, top, 48, 48), QStringLiteral("broken_image"), faint);
+    painter.setPen(ink);
+    painter.drawText(QRectF(page.left(), top + 60, page.width(), line), Qt::AlignCenter, l10n(QStringLiteral("player.imageLoadFailed")));
+    painter.setPen(faint);
+    painter.drawText(QRectF(page.left(), top + 64 + line, page.width(), line), Qt::AlignCenter,
+                     metrics.elidedText(filename, Qt::ElideMiddle, page.width()));
 }
 
 // A drag that ends faster than this (pixels a millisecond) flings the pages on.
@@ -162,6 +186,16 @@ ImageViewerScreen::ImageViewerScreen(DownloadEntity download, QList<DownloadEnti
         refreshChrome();
     });
     build();
+    // A pointer moving over the bars is activity too; Qt drops a move over a child that does not
+    // track the mouse before the screen could see it.
+    for (QWidget* bar : {m_top, m_bottom}) {
+        QList<QWidget*> parts = bar->findChildren<QWidget*>();
+        parts << bar;
+        for (QWidget* part : parts) {
+            part->setMouseTracking(true);
+            part->installEventFilter(this);
+        }
+    }
     loadCurrent();
     m_hideTimer.start();
     QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
@@ -176,7 +210,7 @@ void ImageViewerScreen::build()
     m_top->setFixedHeight(52);
     auto* top = new QHBoxLayout(m_top);
     top->setContentsMargins(8, 4, 8, 4);
-    QToolButton* close = viewerButton(m_top, QStringLiteral("✕"), QStringLiteral("common.close"), QStringLiteral("image_viewer_close_button"));
+    QToolButton* close = viewerButton(m_top, QStringLiteral("close"), QStringLiteral("common.close"), QStringLiteral("image_viewer_close_button"));
     connect(close, &QToolButton::clicked, this, [this] {
         Q_EMIT closed();
         this->close();
@@ -186,55 +220,64 @@ void ImageViewerScreen::build()
     m_name->setObjectName(QStringLiteral("image_viewer_file_name"));
     m_name->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
     top->addWidget(m_name, 1);
-    QToolButton* reset = viewerButton(m_top, QStringLiteral("⟲"), QStringLiteral("player.resetZoom"), QStringLiteral("image_viewer_reset_zoom"));
+    QToolButton* reset = viewerButton(m_top, QStringLiteral("restart_alt"), QStringLiteral("player.resetZoom"), QStringLiteral("image_viewer_reset_zoom"));
     connect(reset, &QToolButton::clicked, this, &ImageViewerScreen::resetZoom);
     top->addWidget(reset);
-    QToolButton* info = viewerButton(m_top, QStringLiteral("ⓘ"), QStringLiteral("player.imageInfo"), QStringLiteral("image_viewer_info"));
+    QToolButton* info = viewerButton(m_top, QStringLiteral("info_outline"), QStringLiteral("player.imageInfo"), QStringLiteral("image_viewer_info"));
     connect(info, &QToolButton::clicked, this, [this] { showInformation(); });
     top->addWidget(info);
 
+    // The controls: the pill of round buttons, and below it the strip and the key hints on the page.
     m_bottom = new QWidget(this);
-    m_bottom->setAttribute(Qt::WA_StyledBackground);
-    m_bottom->setStyleSheet(band + QStringLiteral("border-radius:24px;"));
     auto* column = new QVBoxLayout(m_bottom);
-    column->setContentsMargins(12, 6, 12, 6);
-    auto* row = new QHBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* pill = new QWidget(m_bottom);
+    pill->setObjectName(QStringLiteral("image_viewer_controls"));
+    pill->setAttribute(Qt::WA_StyledBackground);
+    pill->setStyleSheet(QStringLiteral("#image_viewer_controls{%1border-radius:26px;}").arg(band));
+    auto* row = new QHBoxLayout(pill);
+    row->setContentsMargins(6, 6, 6, 6);
+    row->setSpacing(4);
     if (isCarousel()) {
-        m_previous = viewerButton(m_bottom, QString(), QStringLiteral("player.previous"), QStringLiteral("image_viewer_previous"));
+        m_previous = viewerButton(pill, QString(), QStringLiteral("player.previous"), QStringLiteral("image_viewer_previous"));
         showReadingArrow(m_previous, ReadingArrow::chevronBack);
         connect(m_previous, &QToolButton::clicked, this, [this] { goTo(m_index - 1); });
         row->addWidget(m_previous);
     }
-    QToolButton* out = viewerButton(m_bottom, QStringLiteral("−"), QStringLiteral("player.zoomOut"), QStringLiteral("image_viewer_zoom_out"));
+    QToolButton* out = viewerButton(pill, QStringLiteral("zoom_out"), QStringLiteral("player.zoomOut"), QStringLiteral("image_viewer_zoom_out"));
     connect(out, &QToolButton::clicked, this, &ImageViewerScreen::zoomOut);
     row->addWidget(out);
     if (isCarousel()) {
         // Figures of one width, so the counter keeps its width as it counts.
-        m_counter = new TabularLabel(QString(), m_bottom);
+        m_counter = new TabularLabel(QString(), pill);
         m_counter->setObjectName(QStringLiteral("image_viewer_counter"));
-        m_counter->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
+        m_counter->setStyleSheet(QStringLiteral("color:white;background:transparent;padding:0 8px;"));
+        m_counter->setAlignment(Qt::AlignCenter);
         row->addWidget(m_counter);
     } else {
-        QToolButton* fit = viewerButton(m_bottom, QStringLiteral("⤢"), QStringLiteral("player.fitToScreen"), QStringLiteral("image_viewer_fit"));
+        QToolButton* fit = viewerButton(pill, QStringLiteral("fit_screen"), QStringLiteral("player.fitToScreen"), QStringLiteral("image_viewer_fit"));
         connect(fit, &QToolButton::clicked, this, &ImageViewerScreen::resetZoom);
         row->addWidget(fit);
     }
-    QToolButton* in = viewerButton(m_bottom, QStringLiteral("+"), QStringLiteral("player.zoomIn"), QStringLiteral("image_viewer_zoom_in"));
+    QToolButton* in = viewerButton(pill, QStringLiteral("zoom_in"), QStringLiteral("player.zoomIn"), QStringLiteral("image_viewer_zoom_in"));
     connect(in, &QToolButton::clicked, this, &ImageViewerScreen::zoomIn);
     row->addWidget(in);
     if (isCarousel()) {
-        m_next = viewerButton(m_bottom, QString(), QStringLiteral("player.next"), QStringLiteral("image_viewer_next"));
+        m_next = viewerButton(pill, QString(), QStringLiteral("player.next"), QStringLiteral("image_viewer_next"));
         showReadingArrow(m_next, ReadingArrow::chevronOn);
         connect(m_next, &QToolButton::clicked, this, [this] { goTo(m_index + 1); });
         row->addWidget(m_next);
     }
-    column->addLayout(row);
+    column->addWidget(pill, 0, Qt::AlignHCenter);
     if (isCarousel())
         buildFilmstrip(m_bottom);
     auto* hints = new QLabel(l10n(isCarousel() ? QStringLiteral("player.imageHintsCarousel") : QStringLiteral("player.imageHintsSingle")),
                              m_bottom);
     hints->setObjectName(QStringLiteral("image_viewer_key_hints"));
-    hints->setStyleSheet(QStringLiteral("color:rgba(255,255,255,150);font-size:10px;background:transparent;"));
+    // On the page itself, so in the theme's muted text colour over its light or dark ground.
+    hints->setProperty("role", QStringLiteral("muted"));
+    hints->setStyleSheet(QStringLiteral("font-size:10px;background:transparent;"));
     hints->setAlignment(Qt::AlignCenter);
     column->addWidget(hints);
 }
@@ -327,8 +370,9 @@ void ImageViewerScreen::pageTo(int index, double startProgress)
     m_swipe.reset();
     // The pages slide by as on a pager: the old picture leaves on one side as the new one comes in
     // from the other.
-    m_pageDirection = index > m_index ? 1 : -1;
+    m_pageDirection = (index > m_index ? 1 : -1) * forward();
     m_leaving = m_image;
+    m_leavingIndex = m_index;
     m_leavingRect = imageRect();
     m_index = index;
     resetZoom();
@@ -345,6 +389,7 @@ void ImageViewerScreen::pageTo(int index, double startProgress)
         connect(m_paging, &QVariantAnimation::finished, this, [this] {
             m_pageProgress = 1.0;
             m_leaving = QImage();
+            m_leavingIndex = -1;
             update();
         });
     }
@@ -355,6 +400,7 @@ void ImageViewerScreen::pageTo(int index, double startProgress)
     if (duration <= 0) {
         m_pageProgress = 1.0;
         m_leaving = QImage();
+        m_leavingIndex = -1;
         update();
     } else {
         m_paging->setStartValue(from);
@@ -399,8 +445,14 @@ bool ImageViewerScreen::handleKey(int key, const QString& text, bool autoRepeat)
 
 void ImageViewerScreen::keyPressEvent(QKeyEvent* event)
 {
-    // The keypad's keys are left to the handlers around the viewer.
-    if (!(event->modifiers() & Qt::KeypadModifier) && handleKey(event->key(), event->text(), event->isAutoRepeat()))
+    // The keypad's keys are left to the handlers around the viewer, though they too bring the bars back.
+    if (event->modifiers() & Qt::KeypadModifier) {
+        if (!event->isAutoRepeat())
+            showChrome();
+        event->ignore();
+        return;
+    }
+    if (handleKey(event->key(), event->text(), event->isAutoRepeat()))
         event->accept();
     else
         event->ignore();
@@ -427,28 +479,32 @@ void ImageViewerScreen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const AppThemeData theme = AppTheme::installed();
-    painter.fillRect(rect(), theme.brightness == Brightness::dark ? QColor(12, 12, 12) : QColor::fromRgba(theme.scheme.surface));
-    if (m_image.isNull()) {
-        painter.setPen(theme.brightness == Brightness::dark ? QColor(Qt::white) : QColor::fromRgba(theme.scheme.onSurface));
-        painter.drawText(rect(), Qt::AlignCenter,
-                         QStringLiteral("🖼\n") + l10n(QStringLiteral("player.imageLoadFailed")) + QStringLiteral("\n") + currentDownload().filename);
-        return;
-    }
+    const bool dark = theme.brightness == Brightness::dark;
+    painter.fillRect(rect(), dark ? QColor(12, 12, 12) : QColor::fromRgba(theme.scheme.surface));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = dark ? QColor(Qt::white) : QColor::fromRgba(theme.scheme.onSurface);
+    // A page that could not be read moves with the pages like any other, its failure view on it.
+    const auto page = [&](const QImage& image, const QRectF& box, int index) {
+        if (image.isNull())
+            imageViewerPaintFailure(painter, box, m_images.at(index).filename, ink);
+        else
+            painter.drawImage(box, image);
+    };
     if (m_swipe) {
         // The pages follow the pointer: the neighbour comes in beside the shown picture.
-        painter.drawImage(imageRect().translated(*m_swipe, 0), m_image);
-        if (!m_neighbour.isNull()) {
-            const double side = m_neighbourIndex > m_index ? width() : -width();
-            painter.drawImage(imageViewerFitted(m_neighbour, pageRect()).translated(*m_swipe + side, 0), m_neighbour);
+        page(m_image, imageRect().translated(*m_swipe, 0), m_index);
+        if (m_neighbourIndex >= 0 && m_neighbourIndex < count() && m_neighbourIndex == swipeNeighbour(*m_swipe)) {
+            const double side = *m_swipe < 0 ? width() : -width();
+            page(m_neighbour, imageViewerFitted(m_neighbour, pageRect()).translated(*m_swipe + side, 0), m_neighbourIndex);
         }
         return;
     }
     const double slid = m_pageDirection * width() * m_pageProgress;
-    if (!m_leaving.isNull() && m_pageProgress < 1.0)
-        painter.drawImage(m_leavingRect.translated(-slid, 0), m_leaving);
+    if (m_leavingIndex >= 0 && m_pageProgress < 1.0)
+        page(m_leaving, m_leavingRect.translated(-slid, 0), m_leavingIndex);
     const double coming = m_pageProgress < 1.0 ? m_pageDirection * width() - slid : 0.0;
-    painter.drawImage(imageRect().translated(coming, 0), m_image);
+    page(m_image, imageRect().translated(coming, 0), m_index);
 }
 
 void ImageViewerScreen::mouseDoubleClickEvent(QMouseEvent* event)
@@ -476,14 +532,22 @@ void ImageViewerScreen::mousePressEvent(QMouseEvent* event)
 bool ImageViewerScreen::swipes() const
 {
     // An unzoomed carousel page pages on a drag; a zoomed one pans.
-    return isCarousel() && m_scale == 1.0 && m_offset.isNull() && !m_image.isNull();
+    return isCarousel() && m_scale == 1.0 && m_offset.isNull();
+}
+
+int ImageViewerScreen::forward() const { return layoutDirection() == Qt::RightToLeft ? -1 : 1; }
+
+int ImageViewerScreen::swipeNeighbour(double dx) const
+{
+    // The pages lie in the reading order: the next one waits on the side the reading goes to.
+    return dx * forward() < 0 ? m_index + 1 : m_index - 1;
 }
 
 void ImageViewerScreen::swipeTo(double dx)
 {
     if (m_swipeBack)
         m_swipeBack->stop();
-    const int neighbour = dx < 0 ? m_index + 1 : m_index - 1;
+    const int neighbour = swipeNeighbour(dx);
     if (neighbour < 0 || neighbour >= count()) {
         // No page that way: the picture gives a little and comes back.
         dx /= 3.0;
@@ -508,7 +572,7 @@ void ImageViewerScreen::endSwipe()
         if (last.first > first.first)
             speed = (last.second - first.second) / double(last.first - first.first);
     }
-    const int target = dx < 0 ? m_index + 1 : m_index - 1;
+    const int target = swipeNeighbour(dx);
     const bool far = std::abs(dx) > width() / 2.0;
     const bool flung = (dx < 0 && speed < -kSwipeFlingSpeed) || (dx > 0 && speed > kSwipeFlingSpeed);
     if (dx != 0 && target >= 0 && target < count() && (far || flung)) {
@@ -579,12 +643,37 @@ void ImageViewerScreen::mouseReleaseEvent(QMouseEvent*)
     m_dragFrom.reset();
 }
 
+void ImageViewerScreen::zoomAbout(const QPointF& at, double factor)
+{
+    const double next = std::clamp(m_scale * factor, kMinScale, kMaxScale);
+    if (next == m_scale)
+        return;
+    // The point of the picture under the pointer stays under it, as the wheel and a pinch zoom.
+    const QPointF pointer = at - pageRect().topLeft();
+    const QPointF content = (pointer - m_offset) / m_scale;
+    m_offset = pointer - content * next;
+    m_scale = next;
+    update();
+}
+
 void ImageViewerScreen::wheelEvent(QWheelEvent* event)
 {
-    if (event->angleDelta().y() > 0)
-        zoomIn();
-    else if (event->angleDelta().y() < 0)
-        zoomOut();
+    const int notches = event->angleDelta().y();
+    if (notches != 0)
+        zoomAbout(event->position(), std::pow(1.2, notches / 120.0));
+    event->accept();
+}
+
+bool ImageViewerScreen::event(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            zoomAbout(gesture->position(), 1.0 + gesture->value());
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void ImageViewerScreen::resizeEvent(QResizeEvent* event)
@@ -611,6 +700,8 @@ void ImageViewerScreen::buildFilmstrip(QWidget* parent)
     m_strip = new QScrollArea(parent);
     m_strip->setObjectName(QStringLiteral("image_viewer_filmstrip"));
     m_strip->setFrameShape(QFrame::NoFrame);
+    // The strip scrolls only as the pages change: a click on it leaves the keys with the viewer.
+    m_strip->setFocusPolicy(Qt::NoFocus);
     m_strip->setFixedHeight(56);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -662,6 +753,8 @@ void ImageViewerScreen::markFilmstrip()
 
 bool ImageViewerScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseMove)
+        showChrome();
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto found = std::find(m_thumbs.cbegin(), m_thumbs.cend(), watched);
         const qsizetype index = found == m_thumbs.cend() ? -1 : found - m_thumbs.cbegin();
@@ -707,13 +800,17 @@ QDialog* ImageViewerScreen::showInformation()
     for (int i = 0; i < lines.size(); ++i) {
         auto* label = new QLabel(lines[i].first, dialog);
         label->setProperty("role", QStringLiteral("muted"));
-        label->setFixedWidth(90);
+        // The column is 90 px wide, and wider where a language's label needs it whole.
+        label->setMinimumWidth(90);
         label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-        auto* value = new QLabel(lines[i].second, dialog);
+        auto* value = new QLabel(dialog);
         value->setObjectName(QStringLiteral("image_viewer_info_value_%1").arg(i));
+        // A name or a path reads left to right, yet starts where the column starts in either reading.
+        value->setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading) | Qt::AlignAbsolute | Qt::AlignTop);
         value->setTextFormat(Qt::PlainText);
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setText(lines[i].second);
         rows->addWidget(label, i, 0);
         rows->addWidget(value, i, 1);
     }

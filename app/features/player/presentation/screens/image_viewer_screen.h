@@ -61,13 +61,19 @@ public:
     QPointF offset() const { return m_offset; }
     bool imageFailed() const { return m_image.isNull(); }
     bool chromeVisible() const { return m_chromeVisible; }
+    // How long until the bars hide, in milliseconds (-1 while they do not wait to).
+    int chromeHidesIn() const { return m_hideTimer.remainingTime(); }
 
     void zoomIn();
     void zoomOut();
     void resetZoom();
+    // Scales by `factor` within the limits, keeping the point `at` of the window where it is.
+    void zoomAbout(const QPointF& at, double factor);
     void goTo(int index);
     // How far a drag has moved the pages (none when no swipe is under way).
     std::optional<double> swipeOffset() const { return m_swipe; }
+    // True while the pages slide from one picture to the next.
+    bool paging() const { return m_leavingIndex >= 0; }
     // The information dialog of the image shown now; it closes by its button or a click outside.
     QDialog* showInformation();
     // The strip of thumbnails of a carousel (none for one image).
@@ -85,6 +91,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -99,6 +106,9 @@ private:
     void markFilmstrip();
     void placeBottom();
     bool swipes() const;
+    // 1 when the pages run left to right, -1 when they follow a right-to-left reading.
+    int forward() const;
+    int swipeNeighbour(double dx) const;
     void swipeTo(double dx);
     void endSwipe();
     void pageTo(int index, double startProgress);
@@ -130,6 +140,7 @@ private:
     QVariantAnimation* m_swipeBack = nullptr;
     // The picture paged away from, sliding out while the new one slides in.
     QImage m_leaving;
+    int m_leavingIndex = -1;
     QRectF m_leavingRect;
     int m_pageDirection = 0;
     double m_pageProgress = 1.0;

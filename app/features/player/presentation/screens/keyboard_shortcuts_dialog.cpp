@@ -102,7 +102,13 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
     column->addWidget(divider());
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // The sections lie on the card itself, between the two dividers, with no frame of their own.
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("keyboard_shortcuts_sections"));
+    content->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea,#keyboard_shortcuts_sections{background:transparent;}"));
     auto* list = new QVBoxLayout(content);
     list->setSpacing(24);
     for (const Section& section : sections()) {

@@ -6,10 +6,14 @@
 #include "core/navigation/conversion_access.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/player_edit_panels.h"
 
 #include <QEasingCurve>
+#include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -31,10 +37,15 @@ struct EditToolInfo {
     const char* sectionKey;
 };
 
-constexpr EditToolInfo kEditTools[] = {{PlayerEditTool::trim, "Trim", "✂", nullptr},
-                                       {PlayerEditTool::crop, "Crop", "⛶", "player.crop"},
-                                       {PlayerEditTool::adjust, "Adjust", "☼", "player.adjustments"},
-                                       {PlayerEditTool::volume, "Volume", "🔊", "player.volume"}};
+constexpr EditToolInfo kEditTools[] = {{PlayerEditTool::trim, "Trim", "content_cut", nullptr},
+                                       {PlayerEditTool::crop, "Crop", "crop", "player.crop"},
+                                       {PlayerEditTool::adjust, "Adjust", "tune", "player.adjustments"},
+                                       {PlayerEditTool::volume, "Volume", "volume_up", "player.volume"}};
+
+constexpr QRgb kEditToolMuted = 0xFF9E9E9E;
+constexpr QRgb kEditToolLight = 0xFFFFFFFF;
+// The narrowest a tool button may be before the row of tools wraps.
+constexpr int kEditToolMinWidth = 76;
 
 } // namespace
 
@@ -54,15 +65,27 @@ PlayerEditOverlay::PlayerEditOverlay(ProviderContainer& container, DownloadEntit
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("player_edit_panel"));
     m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#player_edit_panel{background:rgba(0,0,0,235);border-left:1px solid rgba(%1,%2,%3,102);}")
+    // The panel is dark in every theme, so the studio's panels on it take light words and fields
+    // rather than the light theme's dark ones.
+    m_panel->setStyleSheet(QStringLiteral("#player_edit_panel{background:rgba(0,0,0,235);border-left:1px solid rgba(%1,%2,%3,102);}"
+                                          "QLabel{color:#E6E6E6;}"
+                                          "QLineEdit,QAbstractSpinBox{color:#F5F5F5;background:rgba(255,255,255,18);}")
                                .arg(accent.red())
                                .arg(accent.green())
                                .arg(accent.blue()));
+    QPalette dark = m_panel->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(0xE6, 0xE6, 0xE6));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x9E, 0x9E, 0x9E));
+    m_panel->setPalette(dark);
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     auto* header = new QWidget(m_panel);
+    header->setObjectName(QStringLiteral("player_edit_header"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#player_edit_header{border-bottom:1px solid rgba(255,255,255,30);}"));
     header->setFixedHeight(44);
     auto* headerRow = new QHBoxLayout(header);
     auto* bar = new QWidget(header);
@@ -74,9 +97,13 @@ PlayerEditOverlay::PlayerEditOverlay(ProviderContainer& container, DownloadEntit
     headerRow->addWidget(title, 1);
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("player_edit_close"));
-    close->setText(QStringLiteral("✕"));
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor(Qt::white), 20));
+    close->setIconSize(QSize(20, 20));
+    close->setCursor(Qt::PointingHandCursor);
     close->setToolTip(l10n(QStringLiteral("common.close")));
-    close->setStyleSheet(QStringLiteral("color:white;border:none;background:transparent;"));
+    close->setAccessibleName(close->toolTip());
+    close->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;border-radius:4px;}"
+                                        "QToolButton:hover{background:rgba(255,255,255,30);}"));
     connect(close, &QToolButton::clicked, this, [this] {
         if (m_onClose)
             m_onClose();
@@ -104,16 +131,24 @@ PlayerEditOverlay::PlayerEditOverlay(ProviderContainer& container, DownloadEntit
     column->addWidget(scroll, 1);
 
     auto* toolbar = new QWidget(m_panel);
-    toolbar->setStyleSheet(QStringLiteral("QWidget{border-top:1px solid rgba(255,255,255,30);}"));
+    toolbar->setObjectName(QStringLiteral("player_edit_toolbar"));
+    toolbar->setAttribute(Qt::WA_StyledBackground);
+    toolbar->setStyleSheet(QStringLiteral("#player_edit_toolbar{border-top:1px solid rgba(255,255,255,30);}"));
     auto* toolbarColumn = new QVBoxLayout(toolbar);
     m_tools = new QWidget(toolbar);
-    auto* toolRow = new QHBoxLayout(m_tools);
-    toolRow->setContentsMargins(0, 0, 0, 0);
+    m_toolGrid = new QGridLayout(m_tools);
+    m_toolGrid->setContentsMargins(0, 0, 0, 0);
+    m_toolGrid->setSpacing(6);
     for (const EditToolInfo& info : kEditTools) {
         auto* button = new QToolButton(m_tools);
         button->setObjectName(QStringLiteral("player_edit_tool_%1").arg(QString::fromLatin1(info.label).toLower()));
-        button->setText(QString::fromUtf8(info.icon) + QStringLiteral("\n") + QString::fromLatin1(info.label));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setText(QString::fromLatin1(info.label));
+        button->setProperty("editIcon", QString::fromLatin1(info.icon));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(18, 18));
+        button->setMinimumWidth(kEditToolMinWidth);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        button->installEventFilter(this);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QToolButton{color:#9E9E9E;border:1px solid transparent;border-radius:6px;padding:4px 10px;background:transparent;}"
@@ -125,16 +160,19 @@ PlayerEditOverlay::PlayerEditOverlay(ProviderContainer& container, DownloadEntit
                                   .arg(accent.blue()));
         const PlayerEditTool tool = info.tool;
         connect(button, &QToolButton::clicked, this, [this, tool] { selectTool(tool); });
-        toolRow->addWidget(button);
+        m_toolButtons << button;
     }
+    placeTools(4);
     toolbarColumn->addWidget(m_tools);
     // Without the studio's panels there is nothing to pick.
     m_tools->setVisible(m_container.readShared(playerEditPanelsProvider) != nullptr);
-    m_convert = new QPushButton(QStringLiteral("⚡ ") + l10n(QStringLiteral("player.quickEditConvert")), toolbar);
+    m_convert = new QPushButton(l10n(QStringLiteral("player.quickEditConvert")), toolbar);
+    m_convert->setIcon(AppIcon::icon(QStringLiteral("bolt"), QColor(Qt::white), 18));
+    m_convert->setCursor(Qt::PointingHandCursor);
     m_convert->setObjectName(QStringLiteral("player_edit_convert"));
     m_convert->setFixedHeight(34);
     m_convert->setEnabled(false);
-    m_convert->setStyleSheet(QStringLiteral("QPushButton{color:white;background:%1;border:none;border-radius:%2px;}"
+    m_convert->setStyleSheet(QStringLiteral("QPushButton{color:white;background:%1;border:none;border-radius:%2px;text-align:center;}"
                                             "QPushButton:disabled{background:rgba(128,128,128,90);color:#BBBBBB;}")
                                  .arg(accent.name())
                                  .arg(theme.cardRadius));
@@ -146,7 +184,7 @@ PlayerEditOverlay::PlayerEditOverlay(ProviderContainer& container, DownloadEntit
     column->addWidget(toolbar);
 
     m_slide = new QVariantAnimation(this);
-    m_slide->setDuration(300);
+    m_slide->setDuration(std::max(1, AppTransitions::durationMs(300)));
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
     m_slide->setStartValue(1.0);
     m_slide->setEndValue(0.0);
@@ -184,8 +222,10 @@ void PlayerEditOverlay::rebuildContent()
         delete item;
     }
     for (const EditToolInfo& info : kEditTools) {
-        if (auto* button = m_tools->findChild<QToolButton*>(QStringLiteral("player_edit_tool_%1").arg(QString::fromLatin1(info.label).toLower())))
+        if (auto* button = m_tools->findChild<QToolButton*>(QStringLiteral("player_edit_tool_%1").arg(QString::fromLatin1(info.label).toLower()))) {
             button->setChecked(info.tool == m_tool);
+            paintToolIcon(button);
+        }
         if (info.tool == m_tool)
             m_sectionTitle->setText(info.sectionKey ? l10n(QString::fromLatin1(info.sectionKey)) : QStringLiteral("TRIM / CUT"));
     }
@@ -280,9 +320,41 @@ QCoro::Task<> PlayerEditOverlay::exportEdit()
         m_onClose();
 }
 
+void PlayerEditOverlay::paintToolIcon(QToolButton* button)
+{
+    // The icon takes the label's colour: the accent when chosen, light under the pointer, muted otherwise.
+    const QColor colour = button->isChecked() ? QColor::fromRgba(AppTheme::installed().scheme.primary)
+                                              : QColor::fromRgba(button->underMouse() ? kEditToolLight : kEditToolMuted);
+    button->setIcon(AppIcon::icon(button->property("editIcon").toString(), colour, 18));
+}
+
+void PlayerEditOverlay::placeTools(int columns)
+{
+    if (columns == m_toolColumns)
+        return;
+    m_toolColumns = columns;
+    for (QToolButton* button : m_toolButtons)
+        m_toolGrid->removeWidget(button);
+    // Evenly spread in one row, or in as many rows as a narrow panel needs.
+    for (int i = 0; i < m_toolButtons.size(); ++i)
+        m_toolGrid->addWidget(m_toolButtons[i], i / columns, i % columns);
+}
+
+bool PlayerEditOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        if (auto* button = qobject_cast<QToolButton*>(watched); button && m_toolButtons.contains(button))
+            paintToolIcon(button);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PlayerEditOverlay::layoutPanel(double slide)
 {
     const int w = panelWidth(width());
+    // The toolbar's own margins and the spacing between the buttons leave this much for them.
+    const int room = w - 2 * 11;
+    placeTools(std::clamp((room + 6) / (kEditToolMinWidth + 6), 1, 4));
     m_panel->setGeometry(width() - w + int(slide * w), 0, w, height());
     // The video beside the panel stays the player's: clicks there reach its controls.
     setMask(QRegion(m_panel->geometry()));

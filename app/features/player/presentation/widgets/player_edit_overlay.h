@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 
+class QGridLayout;
 class QLabel;
+class QToolButton;
 class QPushButton;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -37,10 +39,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildContent();
     void layoutPanel(double slide);
+    void placeTools(int columns);
+    void paintToolIcon(QToolButton* button);
     QCoro::Task<> checkFfmpeg();
 
     ProviderContainer& m_container;
@@ -52,6 +57,9 @@ private:
     QWidget* m_content = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;
     QWidget* m_tools = nullptr;
+    QGridLayout* m_toolGrid = nullptr;
+    QList<QToolButton*> m_toolButtons;
+    int m_toolColumns = 0;
     QPushButton* m_convert = nullptr;
     QVariantAnimation* m_slide = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "core/process/process_helper.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/player/data/trim_video_use_case.h"
@@ -19,10 +20,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
+#include <QTextLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace tarvo {
@@ -46,6 +52,66 @@ private:
     std::function<void()> m_chosen;
 };
 
+// The section's range in one line, its length standing out in the accent and bold. Laid out as one
+// paragraph so that the words, times and brackets keep their order in either reading direction.
+class TrimRangeLabel : public QLabel {
+public:
+    TrimRangeLabel(QColor accent, QWidget* parent) : QLabel(parent), m_accent(accent) {}
+
+    void setHighlight(qsizetype from, qsizetype length)
+    {
+        m_from = from;
+        m_length = length;
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        QTextLayout layout;
+        lay(layout, QWIDGETSIZE_MAX);
+        return QSize(int(std::ceil(layout.lineAt(0).naturalTextWidth())) + 2, fontMetrics().height() + 4);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QTextLayout layout;
+        const QTextLine line = lay(layout, width());
+        painter.setPen(palette().color(foregroundRole()));
+        layout.draw(&painter, QPointF(0, (height() - line.height()) / 2));
+    }
+
+private:
+    QTextLine lay(QTextLayout& layout, int width) const
+    {
+        layout.setText(text());
+        layout.setFont(font());
+        QTextOption option(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter));
+        option.setTextDirection(layoutDirection());
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        if (m_from >= 0 && m_length > 0) {
+            QTextLayout::FormatRange stands;
+            stands.start = int(m_from);
+            stands.length = int(m_length);
+            stands.format.setForeground(m_accent);
+            stands.format.setFontWeight(QFont::Bold);
+            layout.setFormats({stands});
+        }
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(width);
+        layout.endLayout();
+        return line;
+    }
+
+    QColor m_accent;
+    qsizetype m_from = -1;
+    qsizetype m_length = 0;
+};
+
 } // namespace
 
 TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::milliseconds start, std::chrono::milliseconds end,
@@ -64,16 +130,23 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     auto* outer = new QVBoxLayout(this);
 
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("✂  ") + l10n(QStringLiteral("player.trim.title")), this);
+    const QColor ink = QColor::fromRgba(theme.scheme.onSurface);
+    auto* scissors = new QLabel(this);
+    scissors->setPixmap(AppIcon::icon(QStringLiteral("content_cut"), ink, 20).pixmap(20, 20));
+    titleRow->addWidget(scissors);
+    auto* title = new QLabel(l10n(QStringLiteral("player.trim.title")), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     titleRow->addWidget(title, 1);
-    m_close = new QPushButton(QStringLiteral("✕"), this);
+    m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("trim_export_close"));
-    m_close->setFlat(true);
+    m_close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(theme.scheme.onSurfaceVariant), 20));
+    m_close->setAutoRaise(true);
+    m_close->setCursor(Qt::PointingHandCursor);
     m_close->setToolTip(l10n(QStringLiteral("common.close")));
-    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    m_close->setAccessibleName(m_close->toolTip());
+    connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
     titleRow->addWidget(m_close);
     outer->addLayout(titleRow);
 
@@ -81,18 +154,29 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The body lies on the dialog's own ground.
+    scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("trim_export_body"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea,#trim_export_body{background:transparent;}"));
     auto* column = new QVBoxLayout(body);
-    auto* range = new QLabel(body);
+    auto* range = new TrimRangeLabel(QColor::fromRgba(theme.scheme.primary), body);
     range->setObjectName(QStringLiteral("trim_export_range"));
     range->setTextFormat(Qt::PlainText);
     // Each time stays one left-to-right run, and the arrow points the reading way.
     onReadingDirection(range, [this, range] {
-        range->setText(l10n(QStringLiteral("player.trim.range"),
-                            {{QStringLiteral("start"), leftToRightRun(TrimVideoUseCase::formatDur(m_start))},
-                             {QStringLiteral("arrow"), readingArrow(ReadingArrow::arrowOn, range->layoutDirection())},
-                             {QStringLiteral("end"), leftToRightRun(TrimVideoUseCase::formatDur(m_end))},
-                             {QStringLiteral("length"), leftToRightRun(TrimVideoUseCase::formatDur(m_end - m_start))}}));
+        const QString marker(QChar(0xE000));
+        const QString length = leftToRightRun(TrimVideoUseCase::formatDur(m_end - m_start));
+        QString shown = l10n(QStringLiteral("player.trim.range"),
+                             {{QStringLiteral("start"), leftToRightRun(TrimVideoUseCase::formatDur(m_start))},
+                              {QStringLiteral("arrow"), readingArrow(ReadingArrow::arrowOn, range->layoutDirection())},
+                              {QStringLiteral("end"), leftToRightRun(TrimVideoUseCase::formatDur(m_end))},
+                              {QStringLiteral("length"), marker}});
+        const qsizetype at = shown.indexOf(marker);
+        if (at >= 0)
+            shown.replace(at, marker.size(), length);
+        range->setText(shown);
+        range->setHighlight(at, at >= 0 ? length.size() : 0);
     });
     column->addWidget(range);
 
@@ -104,7 +188,7 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     modes->addWidget(heading);
     // Each mode is a row of its own: the radio mark, the icon, the title and under it the subtitle,
     // which wraps to the dialog's width; a click anywhere on the row chooses it.
-    auto modeRow = [this, modes, &bold](TrimMode mode, const QString& key, const QString& icon, const QString& title,
+    auto modeRow = [this, modes, &bold, ink](TrimMode mode, const QString& key, const QString& icon, const QString& title,
                                         const QString& subtitle) {
         auto* row = new TrimModeRow([this, mode] { setMode(mode); }, m_modes);
         row->setObjectName(QStringLiteral("trim_export_mode_") + key + QStringLiteral("_row"));
@@ -117,7 +201,8 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
         mark->setObjectName(QStringLiteral("trim_export_mode_") + key);
         connect(mark, &QRadioButton::clicked, this, [this, mode] { setMode(mode); });
         line->addWidget(mark, 0, Qt::AlignTop);
-        auto* glyph = new QLabel(icon, row);
+        auto* glyph = new QLabel(row);
+        glyph->setPixmap(AppIcon::icon(icon, ink, 20).pixmap(20, 20));
         line->addWidget(glyph, 0, Qt::AlignTop);
         auto* words = new QVBoxLayout;
         words->setSpacing(2);
@@ -132,10 +217,10 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
         modes->addWidget(row);
         return std::pair{row, mark};
     };
-    std::tie(m_fastRow, m_fast) = modeRow(TrimMode::fast, QStringLiteral("fast"), QStringLiteral("⚡"),
+    std::tie(m_fastRow, m_fast) = modeRow(TrimMode::fast, QStringLiteral("fast"), QStringLiteral("bolt"),
                                           l10n(QStringLiteral("player.trim.fastTitle")), l10n(QStringLiteral("player.trim.fastSubtitle")));
     std::tie(m_preciseRow, m_precise) =
-        modeRow(TrimMode::precise, QStringLiteral("precise"), QStringLiteral("★"), l10n(QStringLiteral("player.trim.preciseTitle")),
+        modeRow(TrimMode::precise, QStringLiteral("precise"), QStringLiteral("high_quality"), l10n(QStringLiteral("player.trim.preciseTitle")),
                 l10n(QStringLiteral("player.trim.preciseSubtitle")));
     m_outputLine = new QLabel(m_modes);
     m_outputLine->setTextFormat(Qt::PlainText);
@@ -173,6 +258,8 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setDefault(primary);
+        if (primary)
+            b->setProperty("variant", QStringLiteral("filled"));
         actions->addWidget(b);
         return b;
     };
@@ -183,9 +270,11 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
         else
             QDialog::reject();
     });
-    m_export = button(QStringLiteral("✂ ") + l10n(QStringLiteral("player.trimExport")), QStringLiteral("trim_export_start"), true);
+    m_export = button(l10n(QStringLiteral("player.trimExport")), QStringLiteral("trim_export_start"), true);
+    m_export->setIcon(AppIcon::icon(QStringLiteral("content_cut"), QColor::fromRgba(theme.scheme.onPrimary), 18));
     connect(m_export, &QPushButton::clicked, this, &TrimExportDialog::startExport);
-    m_show = button(QStringLiteral("📁 ") + l10n(QStringLiteral("player.trim.showInFinder")), QStringLiteral("trim_export_show"), false);
+    m_show = button(l10n(QStringLiteral("player.trim.showInFinder")), QStringLiteral("trim_export_show"), false);
+    m_show->setIcon(AppIcon::icon(QStringLiteral("folder_open"), QColor::fromRgba(theme.scheme.primary), 18));
     connect(m_show, &QPushButton::clicked, this, [this] {
         if (!m_outputPath)
             return;
@@ -199,7 +288,6 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     m_retry = button(l10n(QStringLiteral("common.retry")), QStringLiteral("trim_export_retry"), true);
     connect(m_retry, &QPushButton::clicked, this, &TrimExportDialog::retry);
     outer->addLayout(actions);
-    Q_UNUSED(theme);
     refresh();
     // The wrapped subtitles ask for little width; the dialog takes the whole width it may have.
     resize(maximumWidth(), std::min(sizeHint().height() + 80, maximumHeight()));
@@ -316,7 +404,7 @@ void TrimExportDialog::refresh()
         m_result->setText(QStringLiteral("✔ ") + l10n(QStringLiteral("player.trim.completed")) + (m_outputPath ? QStringLiteral("\n") + leftToRightRun(QFileInfo(*m_outputPath).fileName()) : QString()));
         m_result->setStyleSheet(QStringLiteral("background:rgba(46,160,67,40);border:1px solid #2EA043;border-radius:8px;padding:10px;"));
     } else if (failed) {
-        m_result->setText(QStringLiteral("⚠ ") + m_error.value_or(l10n(QStringLiteral("errors.unexpectedError"))));
+        m_result->setText(QStringLiteral("⚠ ") + (m_error && !m_error->isEmpty() ? *m_error : l10n(QStringLiteral("player.trim.unknownError"))));
         const QColor danger = QColor::fromRgba(theme.roles.danger);
         m_result->setStyleSheet(QStringLiteral("border:1px solid %1;color:%1;border-radius:8px;padding:10px;").arg(danger.name()));
     }

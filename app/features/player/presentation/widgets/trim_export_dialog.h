@@ -12,6 +12,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 class QFrame;
 class QRadioButton;
 
@@ -68,7 +69,7 @@ private:
     std::optional<QString> m_error;
     std::shared_ptr<TrimRun> m_run;
 
-    QPushButton* m_close = nullptr;
+    QToolButton* m_close = nullptr;
     QWidget* m_modes = nullptr;
     QRadioButton* m_fast = nullptr;
     QRadioButton* m_precise = nullptr;

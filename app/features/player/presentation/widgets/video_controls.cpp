@@ -1073,14 +1073,22 @@ void VideoControls::buildTrimToolbar(QWidget* parent)
     m_trimLength->setStyleSheet(QStringLiteral("color:white;font-family:monospace;font-weight:700;background:transparent;"));
     row->addWidget(m_trimLength);
     row->addStretch(1);
-    m_trimPreview = iconButton(QStringLiteral("play_arrow"), QStringLiteral("player.trimPreview"), QStringLiteral("video_player_trim_preview"));
+    m_trimPreview = iconButton(QStringLiteral("play_circle_fill"), QStringLiteral("player.trimPreview"), QStringLiteral("video_player_trim_preview"));
     connect(m_trimPreview, &QToolButton::clicked, this, &VideoControls::previewTrim);
     row->addWidget(m_trimPreview);
-    m_trimReset = iconButton(QStringLiteral("refresh"), QStringLiteral("player.trimReset"), QStringLiteral("video_player_trim_reset"));
+    m_trimReset = iconButton(QStringLiteral("restart_alt"), QStringLiteral("player.trimReset"), QStringLiteral("video_player_trim_reset"));
     connect(m_trimReset, &QToolButton::clicked, this, &VideoControls::resetTrim);
     row->addWidget(m_trimReset);
-    m_trimExport = new QPushButton(QStringLiteral("✂ ") + l10n(QStringLiteral("player.trimExport")), m_trimBar);
+    m_trimExport = new QPushButton(l10n(QStringLiteral("player.trimExport")), m_trimBar);
     m_trimExport->setObjectName(QStringLiteral("video_player_trim_export"));
+    // Filled in the accent, so it reads on the dark bar in every theme rather than taking the bar's ground.
+    const AppThemeData theme = AppTheme::installed();
+    m_trimExport->setCursor(Qt::PointingHandCursor);
+    m_trimExport->setIcon(AppIcon::icon(QStringLiteral("content_cut"), QColor::fromRgba(theme.scheme.onPrimary), 18));
+    m_trimExport->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:6px;padding:4px 12px;font-weight:600;}"
+                                               "QPushButton:hover{background:%3;}")
+                                    .arg(QColor::fromRgba(theme.scheme.primary).name(), QColor::fromRgba(theme.scheme.onPrimary).name(),
+                                         QColor::fromRgba(theme.scheme.primary).lighter(115).name()));
     connect(m_trimExport, &QPushButton::clicked, this, [this] { openTrimExport(); });
     row->addWidget(m_trimExport);
 }
