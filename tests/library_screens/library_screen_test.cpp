@@ -3142,6 +3142,22 @@ TEST_F(LibraryScreenTest, AFileManagerThatCannotStartSaysWhyWhenAFolderIsOpened)
     awaitTask(screen->openCollectionFolder(collectionId(QStringLiteral("Music"))));
     EXPECT_EQ(foldersOpened, QStringList{root + QStringLiteral("/Music")});
     EXPECT_EQ(libraryScreenSnackText(screen.get()), QStringLiteral("Could not open the folder: No such file or directory"));
+
+    // The inspector's Open folder says the same of a file's folder.
+    AppSnackBar::dismiss(screen.get());
+    AppSnackBar::reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return libraryScreenSnackText(screen.get()).isEmpty(); }, 5000));
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screen->items().size() == 1 && screen->items().front().filename == QStringLiteral("song.mp3");
+    }, 10000));
+    screen->revealItemDetails(screen->items().front().id);
+    screen->findChild<QPushButton*>(QStringLiteral("library_inspector_open_folder"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return libraryScreenSnackText(screen.get()) == QStringLiteral("Could not open the folder: No such file or directory");
+    }, 5000)) << libraryScreenSnackText(screen.get()).toStdString();
+    EXPECT_EQ(foldersOpened.size(), 2);
+    EXPECT_EQ(foldersOpened.back(), QDir(root).filePath(QStringLiteral("Music")));
 }
 
 // A compact table gives up its kind and size columns for a line under each name, "missing" in it
