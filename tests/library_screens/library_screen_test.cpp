@@ -1196,6 +1196,15 @@ TEST_F(LibraryScreenTest, Screenshots)
         EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/compact-rows-") + language + QLatin1Char('-') + name +
                                         QStringLiteral(".png")));
     });
+    // The folders pane raised over the compact layout, on its own surface.
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        screen->findChild<QPushButton*>(QStringLiteral("library_collections_toggle"))->click();
+        QTest::qWait(50);
+        EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_compact_collections_pane"))->isVisible());
+        EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/compact-pane-") + language + QLatin1Char('-') + name +
+                                        QStringLiteral(".png")));
+        screen->findChild<QPushButton*>(QStringLiteral("library_collections_toggle"))->click();
+    });
     // The name dialog over the screen, in each look.
     inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
         QTimer::singleShot(0, [&] {
@@ -2335,6 +2344,35 @@ TEST_F(LibraryScreenTest, ThePaneGripsResizeWithinTheirLimitsAndStoreTheWidthsAt
         EXPECT_DOUBLE_EQ(stored.inspectorWidth, step.inspector_width);
     }
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("library_collections_pane"))->width(), 220);
+}
+
+// Up is an ordinary navigation: the parent folder it reaches is remembered as the last one, so
+// the library reopens there, and Back returns to the folder left; from a top-level folder it
+// reaches all files and the remembered folder stays.
+TEST_F(LibraryScreenTest, UpRemembersTheParentFolderAsTheOneToReopen)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString photos = collectionId(QStringLiteral("Photos 2024"));
+    const QString summer = collectionId(QStringLiteral("Summer"));
+    const QString media = collectionId(QStringLiteral("Media"));
+    auto* up = screen->findChild<QToolButton*>(QStringLiteral("library_up"));
+    auto* back = screen->findChild<QToolButton*>(QStringLiteral("library_back"));
+    ASSERT_TRUE(up && back);
+    screen->navigator().selectNode(LibraryCollectionSelection{summer});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return up->isEnabled(); }, 5000));
+    struct Step {
+        LibraryNodeSelection reached;
+        QString remembered;
+    };
+    for (const Step& step : {Step{LibraryCollectionSelection{photos}, photos}, Step{LibraryCollectionSelection{media}, media},
+                             Step{LibrarySystemSelection{LibrarySystemNode::allFiles}, media}}) {
+        up->click();
+        EXPECT_TRUE(state->selection() == step.reached);
+        EXPECT_EQ(readLibraryExplorerPreferences(*preferences).lastCollectionId, step.remembered);
+    }
+    back->click();
+    EXPECT_TRUE(state->selection() == LibraryNodeSelection{LibraryCollectionSelection{media}});
 }
 
 TEST_F(LibraryScreenTest, EnterOpensTheFocusedItem)
