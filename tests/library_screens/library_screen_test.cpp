@@ -1634,6 +1634,37 @@ TEST_F(LibraryScreenTest, SelectAllInspectsTheFirstItemWithTheInspectorClosed)
     EXPECT_TRUE(QTest::qWaitFor([&] { return inspector->isVisible(); }, 10000));
 }
 
+// The inline inspector opens on a press only where it fits at that moment: a Shift press in a
+// window too narrow for it (which opens no compact one either) leaves it closed when the window
+// widens; a plain press there opens it.
+TEST_F(LibraryScreenTest, APressWhereTheInspectorDoesNotFitLeavesItClosedWhenTheWindowWidens)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    screen->resize(1200, 800);
+    ASSERT_FALSE(screen->currentLayout().compact);
+    ASSERT_FALSE(screen->currentLayout().inspectorFits);
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    auto* inspector = screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 2; }, 5000));
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers,
+                          table->visualRect(table->model()->index(row, 0)).center());
+    };
+    click(0, Qt::ShiftModifier);
+    EXPECT_EQ(screen->selectedItemIds(), QStringList{screen->items().front().id});
+    EXPECT_FALSE(screen->compactInspector()->isOpen());
+    screen->resize(1600, 800);
+    ASSERT_TRUE(screen->currentLayout().inspectorFits);
+    EXPECT_FALSE(screen->currentLayout().showInspector);
+    EXPECT_FALSE(inspector->isVisible());
+    click(1, Qt::NoModifier);
+    EXPECT_TRUE(screen->currentLayout().showInspector);
+    EXPECT_TRUE(inspector->isVisible());
+}
+
 TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode)
 {
     for (int i = 0; i < 4; ++i)

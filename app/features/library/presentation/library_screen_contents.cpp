@@ -912,7 +912,8 @@ void LibraryScreen::chooseItemByPress(const QString& mediaId, Qt::KeyboardModifi
         m_selectionAnchorId = mediaId;
     markSelected(chosen);
     m_inspectedItemId = chosen.contains(mediaId) ? std::optional<QString>(mediaId) : std::nullopt;
-    m_inspectorOpen = !toggle && chosen.size() == 1 && m_inspectedItemId.has_value();
+    // Only where it fits at the time of the press: a window widened later does not open it uninvited.
+    m_inspectorOpen = !toggle && chosen.size() == 1 && m_inspectedItemId.has_value() && m_layout.inspectorFits;
     refreshToolbar();
     refreshInspector();
     applyLayout();
