@@ -1846,8 +1846,8 @@ TEST_F(LibraryScreenTest, AddingFilesOrAFolderAsksWhetherToCopyOrMoveAndDoesWhat
         << said.toStdString();
 }
 
-// In Arabic, switched to live: a file name, its size and its folder read as one left-to-right run
-// each, the media details speak Arabic first, and the pager's arrows point back and on in the
+// In Arabic, switched to live: a file name, its size, its date and its folder read as one
+// left-to-right run each, the media details speak Arabic first, and the pager's arrows point back and on in the
 // reading direction and are named.
 TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
 {
@@ -1884,11 +1884,11 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
     EXPECT_EQ(prev->icon().pixmap(32, 32).toImage(), prevUpright.mirrored(true, false));
     EXPECT_EQ(next->icon().pixmap(32, 32).toImage(), nextUpright.mirrored(true, false));
 
-    // Each name and size: in its visual order the first character of the name stands leftmost.
+    // Each name, size and date: in its visual order the first character stands leftmost.
     ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() >= 3; }, 10000));
     int checked = 0;
     for (int row = 0; row < table->model()->rowCount(); ++row) {
-        for (const int column : {0, 2}) {
+        for (const int column : {0, 2, 3}) {
             const QString shown = table->model()->index(row, column).data().toString();
             SCOPED_TRACE(shown.toStdString());
             const QString plain = QString(shown).remove(QChar(0x2066)).remove(QChar(0x2069));
@@ -1900,12 +1900,12 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 2 + 3);
+    EXPECT_EQ(checked, 2 + 3 + 3);
     // A screen reader reads each cell as its plain text: the isolate marks only order the drawing.
     QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(table);
     ASSERT_TRUE(cells && cells->tableInterface());
     for (int row = 0; row < table->model()->rowCount(); ++row) {
-        for (const int column : {0, 2}) {
+        for (const int column : {0, 2, 3}) {
             const QString shown = table->model()->index(row, column).data().toString();
             QAccessibleInterface* cell = cells->tableInterface()->cellAt(row, column);
             ASSERT_NE(cell, nullptr);
