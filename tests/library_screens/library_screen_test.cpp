@@ -1665,6 +1665,33 @@ TEST_F(LibraryScreenTest, APressWhereTheInspectorDoesNotFitLeavesItClosedWhenThe
     EXPECT_TRUE(inspector->isVisible());
 }
 
+// A theme switched live redraws the rows' picture boxes and the inspector preview's ground in the
+// new theme's tone, back and forth.
+TEST_F(LibraryScreenTest, ALiveThemeSwitchRedrawsThePictureBoxesInTheNewTone)
+{
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    screen->selectItems({screen->items().front().id});
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    auto* preview = screen->findChild<QLabel*>(QStringLiteral("library_inspector_preview"));
+    ASSERT_TRUE(table && preview);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 2; }, 5000));
+    for (const AppThemeData& theme : {AppTheme::darkTheme(), AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+        AppTheme::install(*qApp, theme);
+        QCoreApplication::processEvents();
+        const QColor box = QColor::fromRgba(theme.scheme.surfaceContainerHighest);
+        for (int row = 0; row < 2; ++row) {
+            const QIcon icon = table->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+            const QImage drawn = icon.pixmap(QSize(76, 46)).toImage();
+            EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 2).rgb(), box.rgb()) << row;
+        }
+        EXPECT_TRUE(preview->styleSheet().contains(box.name())) << preview->styleSheet().toStdString();
+    }
+}
+
 TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode)
 {
     for (int i = 0; i < 4; ++i)

@@ -594,6 +594,13 @@ void LibraryScreen::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange && m_searchToggle) {
         retintToolbar();
         retintTones();
+        // The rows' picture boxes and the preview's ground are in the theme's tones too.
+        if (m_itemsLoaded && !m_rebuilding)
+            rebuildContents();
+        if (m_inspectedItemId)
+            m_inspectorPreview->setStyleSheet(
+                QStringLiteral("#library_inspector_preview { background: %1; border-radius: 5px; }")
+                    .arg(QColor::fromRgba(AppTheme::installed().scheme.surfaceContainerHighest).name()));
     }
 }
 
