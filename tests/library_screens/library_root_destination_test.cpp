@@ -598,12 +598,15 @@ TEST_F(LibraryTest, DestinationRowsDrawTheirFoldersAndTheirArrowsSayWhatTheyDo)
     const auto arrowDrawn = [&](const QModelIndex& row, const QString& icon) {
         const QRect r = tree->visualRect(row);
         const QRect slot(r.left() - tree->indentation(), r.top(), tree->indentation(), r.height());
-        const QImage shown = tree->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32).copy(slot);
+        // Around the arrow only: the current choice's tint has rounded corners at the slot's edge.
+        QRect around(0, 0, 18 + 2, 18 + 2);
+        around.moveCenter(slot.center());
+        const QImage shown = tree->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32).copy(around);
         QImage expected(shown.size(), QImage::Format_ARGB32);
-        expected.fill(shown.pixelColor(0, 0));
+        expected.fill(shown.pixelColor(1, shown.height() / 2));
         QPainter painter(&expected);
         QRect box(0, 0, 18, 18);
-        box.moveCenter(QRect(QPoint(0, 0), slot.size()).center());
+        box.moveCenter(QRect(QPoint(0, 0), around.size()).center());
         AppIcon::icon(icon, QColor::fromRgba(AppTheme::installed().roles.textSecondary), 18)
             .paint(&painter, box, Qt::AlignCenter);
         painter.end();
@@ -706,6 +709,7 @@ TEST_F(LibraryTest, DestinationNameDialogTakesATrimmedNameOnEnter)
     int maxLength = 0;
     bool focused = false;
     QString createVariant;
+    QStringList order;
     QTimer::singleShot(0, &window, [&] {
         QPointer<QWidget> dialog;
         if (!QTest::qWaitFor([&] {
@@ -719,6 +723,11 @@ TEST_F(LibraryTest, DestinationNameDialogTakesATrimmedNameOnEnter)
         for (QPushButton* b : dialog->findChildren<QPushButton*>())
             if (b->text() == l10n(QStringLiteral("library.create")))
                 createVariant = b->property("variant").toString();
+        // Cancel comes first, then Create at the end of the row.
+        QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+        std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+        for (QPushButton* b : buttons)
+            order << b->text();
         QTest::keyClicks(field, QStringLiteral("  Fresh  "));
         QTest::keyClick(field, Qt::Key_Return);
     });
@@ -726,6 +735,7 @@ TEST_F(LibraryTest, DestinationNameDialogTakesATrimmedNameOnEnter)
     EXPECT_EQ(maxLength, 120);
     EXPECT_TRUE(focused);
     EXPECT_EQ(createVariant, QStringLiteral("filled"));
+    EXPECT_EQ(order, (QStringList{l10n(QStringLiteral("common.cancel")), l10n(QStringLiteral("library.create"))}));
     ASSERT_TRUE(popover.choice());
     EXPECT_EQ(popover.choice()->type, LibraryDestinationChoiceType::collection);
     EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Fresh"))).isDir());

@@ -1205,6 +1205,15 @@ TEST_F(LibraryScreenTest, Screenshots)
         EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/compact-rows-") + language + QLatin1Char('-') + name +
                                         QStringLiteral(".png")));
     });
+    // The folders pane raised over the compact layout, on its own surface.
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        screen->findChild<QPushButton*>(QStringLiteral("library_collections_toggle"))->click();
+        QTest::qWait(50);
+        EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("library_compact_collections_pane"))->isVisible());
+        EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/compact-pane-") + language + QLatin1Char('-') + name +
+                                        QStringLiteral(".png")));
+        screen->findChild<QPushButton*>(QStringLiteral("library_collections_toggle"))->click();
+    });
     // The name dialog over the screen, in each look.
     inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
         QTimer::singleShot(0, [&] {
@@ -1877,6 +1886,64 @@ TEST_F(LibraryScreenTest, SelectAllInspectsTheFirstItemWithTheInspectorClosed)
     EXPECT_TRUE(QTest::qWaitFor([&] { return inspector->isVisible(); }, 10000));
 }
 
+// The inline inspector opens on a press only where it fits at that moment: a Shift press in a
+// window too narrow for it (which opens no compact one either) leaves it closed when the window
+// widens; a plain press there opens it.
+TEST_F(LibraryScreenTest, APressWhereTheInspectorDoesNotFitLeavesItClosedWhenTheWindowWidens)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    screen->resize(1200, 800);
+    ASSERT_FALSE(screen->currentLayout().compact);
+    ASSERT_FALSE(screen->currentLayout().inspectorFits);
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    auto* inspector = screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 2; }, 5000));
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers,
+                          table->visualRect(table->model()->index(row, 0)).center());
+    };
+    click(0, Qt::ShiftModifier);
+    EXPECT_EQ(screen->selectedItemIds(), QStringList{screen->items().front().id});
+    EXPECT_FALSE(screen->compactInspector()->isOpen());
+    screen->resize(1600, 800);
+    ASSERT_TRUE(screen->currentLayout().inspectorFits);
+    EXPECT_FALSE(screen->currentLayout().showInspector);
+    EXPECT_FALSE(inspector->isVisible());
+    click(1, Qt::NoModifier);
+    EXPECT_TRUE(screen->currentLayout().showInspector);
+    EXPECT_TRUE(inspector->isVisible());
+}
+
+// A theme switched live redraws the rows' picture boxes and the inspector preview's ground in the
+// new theme's tone, back and forth.
+TEST_F(LibraryScreenTest, ALiveThemeSwitchRedrawsThePictureBoxesInTheNewTone)
+{
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    screen->selectItems({screen->items().front().id});
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    auto* preview = screen->findChild<QLabel*>(QStringLiteral("library_inspector_preview"));
+    ASSERT_TRUE(table && preview);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 2; }, 5000));
+    for (const AppThemeData& theme : {AppTheme::darkTheme(), AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+        AppTheme::install(*qApp, theme);
+        QCoreApplication::processEvents();
+        const QColor box = QColor::fromRgba(theme.scheme.surfaceContainerHighest);
+        for (int row = 0; row < 2; ++row) {
+            const QIcon icon = table->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+            const QImage drawn = icon.pixmap(QSize(76, 46)).toImage();
+            EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 2).rgb(), box.rgb()) << row;
+        }
+        EXPECT_TRUE(preview->styleSheet().contains(box.name())) << preview->styleSheet().toStdString();
+    }
+}
+
 TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode)
 {
     for (int i = 0; i < 4; ++i)
@@ -2058,8 +2125,8 @@ TEST_F(LibraryScreenTest, AddingFilesOrAFolderAsksWhetherToCopyOrMoveAndDoesWhat
         << said.toStdString();
 }
 
-// In Arabic, switched to live: a file name, its size and its folder read as one left-to-right run
-// each, the media details speak Arabic first, and the pager's arrows point back and on in the
+// In Arabic, switched to live: a file name, its size, its date and its folder read as one
+// left-to-right run each, the media details speak Arabic first, and the pager's arrows point back and on in the
 // reading direction and are named.
 TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
 {
@@ -2096,11 +2163,11 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
     EXPECT_EQ(prev->icon().pixmap(32, 32).toImage(), prevUpright.mirrored(true, false));
     EXPECT_EQ(next->icon().pixmap(32, 32).toImage(), nextUpright.mirrored(true, false));
 
-    // Each name and size: in its visual order the first character of the name stands leftmost.
+    // Each name, size and date: in its visual order the first character stands leftmost.
     ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() >= 3; }, 10000));
     int checked = 0;
     for (int row = 0; row < table->model()->rowCount(); ++row) {
-        for (const int column : {0, 2}) {
+        for (const int column : {0, 2, 3}) {
             const QString shown = table->model()->index(row, column).data().toString();
             SCOPED_TRACE(shown.toStdString());
             const QString plain = QString(shown).remove(QChar(0x2066)).remove(QChar(0x2069));
@@ -2112,12 +2179,12 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 2 + 3);
+    EXPECT_EQ(checked, 2 + 3 + 3);
     // A screen reader reads each cell as its plain text: the isolate marks only order the drawing.
     QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(table);
     ASSERT_TRUE(cells && cells->tableInterface());
     for (int row = 0; row < table->model()->rowCount(); ++row) {
-        for (const int column : {0, 2}) {
+        for (const int column : {0, 2, 3}) {
             const QString shown = table->model()->index(row, column).data().toString();
             QAccessibleInterface* cell = cells->tableInterface()->cellAt(row, column);
             ASSERT_NE(cell, nullptr);
@@ -2587,6 +2654,35 @@ TEST_F(LibraryScreenTest, ThePaneGripsResizeWithinTheirLimitsAndStoreTheWidthsAt
         EXPECT_DOUBLE_EQ(stored.inspectorWidth, step.inspector_width);
     }
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("library_collections_pane"))->width(), 220);
+}
+
+// Up is an ordinary navigation: the parent folder it reaches is remembered as the last one, so
+// the library reopens there, and Back returns to the folder left; from a top-level folder it
+// reaches all files and the remembered folder stays.
+TEST_F(LibraryScreenTest, UpRemembersTheParentFolderAsTheOneToReopen)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString photos = collectionId(QStringLiteral("Photos 2024"));
+    const QString summer = collectionId(QStringLiteral("Summer"));
+    const QString media = collectionId(QStringLiteral("Media"));
+    auto* up = screen->findChild<QToolButton*>(QStringLiteral("library_up"));
+    auto* back = screen->findChild<QToolButton*>(QStringLiteral("library_back"));
+    ASSERT_TRUE(up && back);
+    screen->navigator().selectNode(LibraryCollectionSelection{summer});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return up->isEnabled(); }, 5000));
+    struct Step {
+        LibraryNodeSelection reached;
+        QString remembered;
+    };
+    for (const Step& step : {Step{LibraryCollectionSelection{photos}, photos}, Step{LibraryCollectionSelection{media}, media},
+                             Step{LibrarySystemSelection{LibrarySystemNode::allFiles}, media}}) {
+        up->click();
+        EXPECT_TRUE(state->selection() == step.reached);
+        EXPECT_EQ(readLibraryExplorerPreferences(*preferences).lastCollectionId, step.remembered);
+    }
+    back->click();
+    EXPECT_TRUE(state->selection() == LibraryNodeSelection{LibraryCollectionSelection{media}});
 }
 
 TEST_F(LibraryScreenTest, EnterOpensTheFocusedItem)
@@ -3394,6 +3490,22 @@ TEST_F(LibraryScreenTest, AFileManagerThatCannotStartSaysWhyWhenAFolderIsOpened)
     awaitTask(screen->openCollectionFolder(collectionId(QStringLiteral("Music"))));
     EXPECT_EQ(foldersOpened, QStringList{root + QStringLiteral("/Music")});
     EXPECT_EQ(libraryScreenSnackText(screen.get()), QStringLiteral("Could not open the folder: No such file or directory"));
+
+    // The inspector's Open folder says the same of a file's folder.
+    AppSnackBar::dismiss(screen.get());
+    AppSnackBar::reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return libraryScreenSnackText(screen.get()).isEmpty(); }, 5000));
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screen->items().size() == 1 && screen->items().front().filename == QStringLiteral("song.mp3");
+    }, 10000));
+    screen->revealItemDetails(screen->items().front().id);
+    screen->findChild<QPushButton*>(QStringLiteral("library_inspector_open_folder"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return libraryScreenSnackText(screen.get()) == QStringLiteral("Could not open the folder: No such file or directory");
+    }, 5000)) << libraryScreenSnackText(screen.get()).toStdString();
+    EXPECT_EQ(foldersOpened.size(), 2);
+    EXPECT_EQ(foldersOpened.back(), QDir(root).filePath(QStringLiteral("Music")));
 }
 
 // A compact table gives up its kind and size columns for a line under each name, "missing" in it

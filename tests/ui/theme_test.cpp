@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QToolTip>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QTextCharFormat>
 #include <QStyle>
 
@@ -376,6 +377,32 @@ TEST_F(ThemeTest, ButtonsOfEveryVariantAreAtLeastEightyByForty)
                 EXPECT_GE(size.height(), 40) << variant;
             }
         }
+    }
+}
+
+// A row built as a button keeps the height it sets itself, lower or higher than a button's 40, through
+// the first polish and a live switch of theme; a button that sets none is still at least 40 high.
+TEST_F(ThemeTest, AButtonRowKeepsTheHeightItSetsItselfAcrossAThemeSwitch)
+{
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* tall = new QPushButton(QStringLiteral("Tall row"), &window);
+    tall->setMinimumHeight(52);
+    auto* low = new QPushButton(QStringLiteral("Low row"), &window);
+    low->setFixedHeight(32);
+    auto* plain = new QPushButton(QStringLiteral("OK"), &window);
+    for (QWidget* w : {static_cast<QWidget*>(tall), static_cast<QWidget*>(low), static_cast<QWidget*>(plain)})
+        column->addWidget(w);
+    window.show();
+    for (const AppThemeData& theme : {AppTheme::lightTheme(), AppTheme::darkTheme(), AppTheme::highContrastLightTheme()}) {
+        AppTheme::install(*qApp, theme);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tall->minimumHeight(), 52);
+        EXPECT_EQ(low->minimumHeight(), 32);
+        EXPECT_EQ(low->maximumHeight(), 32);
+        EXPECT_GE(plain->minimumHeight(), 40);
+        EXPECT_GE(plain->sizeHint().height(), 40);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QPaintEvent>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSlider>
 #include <QStyleOption>
 #include <QScrollBar>
@@ -312,6 +313,12 @@ void AppStyle::polish(QWidget* widget)
                            && !qobject_cast<QScrollBar*>(widget);
     if (clickable && !widget->testAttribute(Qt::WA_SetCursor))
         widget->setCursor(Qt::PointingHandCursor);
+    // A button that set its own minimum height (a row of a list or a menu built from buttons)
+    // keeps it: the sheet's minimum would replace it at each polish. The sheet marks the height it
+    // set itself, so only a height from the code counts. Runs before the sheet's rules are matched.
+    if (qobject_cast<QPushButton*>(widget) && !widget->property("ownHeight").toBool() && widget->minimumHeight() > 0 &&
+        !widget->property("_q_stylesheet_minh").toBool())
+        widget->setProperty("ownHeight", true);
     if (auto* bar = qobject_cast<QTabBar*>(widget)) {
         bar->removeEventFilter(tabIndicatorPainter());
         bar->installEventFilter(tabIndicatorPainter());

@@ -295,6 +295,9 @@ QString AppThemeData::styleSheet() const
                                  .arg(radius(buttonRadius));
     add(QStringLiteral("QPushButton { color: %1; background: %2; border: none; font-weight: 600; %3 }")
             .arg(css(r.accent), css(r.surface1), geometry));
+    // A button that sets its own height (AppStyle marks it) is left without the sheet's minimum:
+    // -1 reads as no minimum at all, where 0 would still set one of the padding's height.
+    add(QStringLiteral("QPushButton[ownHeight=\"true\"] { min-height: -1px; }"));
     add(QStringLiteral("QPushButton[variant=\"filled\"] { color: %1; background: %2; }").arg(css(r.onActionBg), css(r.actionBg)));
     add(QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; font-weight: 500; }"));
     add(QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; border: %1; font-weight: 500; }")

@@ -14,7 +14,6 @@
 #include "features/library/presentation/providers/library_explorer_state.h"
 #include "features/library/presentation/library_refusal_text.h"
 
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QHBoxLayout>
@@ -73,21 +72,31 @@ public:
         headingFont.setWeight(QFont::DemiBold);
         heading->setFont(headingFont);
         column->addWidget(heading);
+        auto* caption = new QLabel(destinationText(QStringLiteral("name")), m_card);
+        caption->setTextFormat(Qt::PlainText);
+        column->addWidget(caption);
         m_field = new QLineEdit(m_card);
         m_field->setObjectName(QStringLiteral("library_new_collection_name"));
-        m_field->setPlaceholderText(destinationText(QStringLiteral("name")));
         m_field->setMaxLength(120);
+        caption->setBuddy(m_field);
         column->addWidget(m_field);
-        auto* buttons = new QDialogButtonBox(m_card);
-        buttons->addButton(l10n("common.cancel"), QDialogButtonBox::RejectRole);
-        // The look is named before the box lays the button out, which fixes its style.
+        // Cancel, then the filled Create at the end, in this order on every desktop (a button box
+        // would order them by the desktop's habit).
+        auto* buttons = new QHBoxLayout();
+        buttons->addStretch(1);
+        auto* cancel = new QPushButton(l10n("common.cancel"), m_card);
+        cancel->setObjectName(QStringLiteral("library_new_collection_cancel"));
+        cancel->setProperty("variant", QStringLiteral("text"));
+        cancel->setAutoDefault(false);
+        buttons->addWidget(cancel);
         auto* create = new QPushButton(destinationText(QStringLiteral("create")), m_card);
+        create->setObjectName(QStringLiteral("library_new_collection_create"));
         create->setProperty("variant", QStringLiteral("filled"));
         create->setDefault(true);
-        buttons->addButton(create, QDialogButtonBox::AcceptRole);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        column->addWidget(buttons);
+        buttons->addWidget(create);
+        QObject::connect(create, &QPushButton::clicked, this, &QDialog::accept);
+        QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        column->addLayout(buttons);
     }
 
     QString name() const { return m_field->text().trimmed(); }
@@ -223,6 +232,38 @@ protected:
         QTreeView::mouseReleaseEvent(event);
     }
 
+public:
+    // The current choice (its key; none when no row is) is tinted as one surface with the input's
+    // rounded corners, from its arrow's slot to the row's end. The tint is the view's, not the
+    // model's: a row's own background would also fill its branch slot square.
+    void markCurrent(std::optional<QString> key, QColor tint)
+    {
+        m_currentKey = std::move(key);
+        m_tint = tint;
+        viewport()->update();
+    }
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (m_currentKey && index.siblingAtColumn(0).data(kCollectionIdRole).toString() == *m_currentKey) {
+            const QRect cell = visualRect(index.siblingAtColumn(0));
+            QRect surface = option.rect;
+            if (layoutDirection() == Qt::RightToLeft)
+                surface.setRight(cell.right() + indentation());
+            else
+                surface.setLeft(cell.left() - indentation());
+            const double radius = AppTheme::installed().inputRadius;
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(m_tint);
+            painter->drawRoundedRect(QRectF(surface), radius, radius);
+            painter->restore();
+        }
+        QTreeView::drawRow(painter, option, index);
+    }
+
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override
     {
         if (!model()->hasChildren(index))
@@ -239,6 +280,10 @@ protected:
                                           ink, side);
         arrow.paint(painter, box, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     }
+
+private:
+    std::optional<QString> m_currentKey;
+    QColor m_tint;
 };
 
 // Draws each row's folder open or closed as the row is, and names what the row's arrow does.
@@ -639,8 +684,8 @@ void LibraryDestinationPopover::refreshTree()
         node.key = id;
         node.icon = current ? currentFolder : folder;
         node.iconKey = current ? 2 : 1;
-        node.cells = {KeyedTreeCell{name, tip, {}, current ? shade : QColor(), bold},
-                      current ? KeyedTreeCell{QStringLiteral("✓"), {}, accent, shade, false} : KeyedTreeCell{}};
+        node.cells = {KeyedTreeCell{name, tip, {}, QColor(), bold},
+                      current ? KeyedTreeCell{QStringLiteral("✓"), {}, accent, QColor(), false} : KeyedTreeCell{}};
         return node;
     };
     KeyedTreeNode root = row(QString(), rootLabel(), m_rootPath, true, !m_selectedId && !m_usesComputerFolder);
@@ -656,6 +701,8 @@ void LibraryDestinationPopover::refreshTree()
             return rows;
         };
     root.children = below(*m_tree);
+    static_cast<DestinationTreeView*>(m_treeView)
+        ->markCurrent(m_usesComputerFolder ? std::nullopt : std::optional<QString>(m_selectedId.value_or(QString())), shade);
     const QSignalBlocker blocker(m_treeView);
     m_treeModel->setNodes({root});
     std::function<void(const QModelIndex&)> open = [&](const QModelIndex& parent) {

@@ -47,7 +47,7 @@ QCoro::Task<> LibraryRootKeeper::watchRoot(QString root)
     if (!self || generation != m_generation)
         co_return;
     if (!m_watch->arm(root))
-        appLogger().warning(QStringLiteral("Library filesystem watcher unavailable: ") + root);
+        appLogger().warning(QStringLiteral("Library filesystem watcher unavailable: ") + m_watch->armError());
 }
 
 QCoro::Task<> LibraryRootKeeper::reconcile()

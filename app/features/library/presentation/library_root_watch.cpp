@@ -30,8 +30,11 @@ void LibraryRootWatch::addFolders(const QString& folder, int depth, QStringList&
 bool LibraryRootWatch::arm(const QString& root)
 {
     disarm();
-    if (!QFileInfo(root).isDir())
+    m_armError.clear();
+    if (!QFileInfo(root).isDir()) {
+        m_armError = QStringLiteral("not a folder: ") + root;
         return false;
+    }
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { noteChange(); });
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { noteChange(); });
@@ -40,6 +43,10 @@ bool LibraryRootWatch::arm(const QString& root)
     const QStringList refused = m_watcher->addPaths(folders);
     if (refused.contains(root)) {
         disarm();
+        // The watcher says no more than that it refused; the usual cause is the system's limit of
+        // watches per user.
+        m_armError = QStringLiteral("the system refused to watch ") + root +
+                     QStringLiteral(" (the limit of file watches may be reached)");
         return false;
     }
     m_root = root;

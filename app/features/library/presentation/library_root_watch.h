@@ -25,8 +25,9 @@ public:
     explicit LibraryRootWatch(std::shared_ptr<Clock> clock, QObject* parent = nullptr);
     ~LibraryRootWatch() override;
 
-    // Watches root and its folders; false when no watch could be set up.
+    // Watches root and its folders; false when no watch could be set up, and armError() says why.
     bool arm(const QString& root);
+    QString armError() const { return m_armError; }
     // Watches the folders that appeared since the last arm.
     void rearm();
     void disarm();
@@ -46,6 +47,7 @@ private:
     std::shared_ptr<Clock> m_clock;
     QFileSystemWatcher* m_watcher = nullptr;
     QString m_root;
+    QString m_armError;
     std::unique_ptr<ScheduledCall> m_pending;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
@@ -20,6 +21,8 @@
 #include <QDropEvent>
 #include <QPainter>
 #include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -496,7 +499,7 @@ QCoro::Task<> LibraryScreen::watchLibraryRoot(QString rootPath)
     if (!self || generation != m_watchGeneration)
         co_return;
     if (!m_watch->arm(rootPath))
-        appLogger().warning(QStringLiteral("Library filesystem watcher unavailable: ") + rootPath);
+        appLogger().warning(QStringLiteral("Library filesystem watcher unavailable: ") + m_watch->armError());
 }
 
 QCoro::Task<> LibraryScreen::reconcileLibrary(bool notify)
@@ -571,7 +574,21 @@ void LibraryScreen::applyLayout()
             m_scrim->raise();
             m_treePane->setParent(m_mainRow);
             m_treePane->setObjectName(QStringLiteral("library_compact_collections_pane"));
+            // A raised surface (elevation 12) in the card colour of the dark theme or the light
+            // theme's surface; set again at each layout, so a theme switched live repaints it.
+            const AppThemeData theme = AppTheme::installed();
+            QPalette surface = m_treePane->palette();
+            surface.setColor(QPalette::Window, QColor::fromRgb(theme.brightness == Brightness::dark ? AppColors::homeDarkCardBg()
+                                                                                                    : theme.scheme.surface));
+            m_treePane->setPalette(surface);
             m_treePane->setAutoFillBackground(true);
+            if (!m_treePane->graphicsEffect()) {
+                auto* raised = new QGraphicsDropShadowEffect(m_treePane);
+                raised->setColor(QColor(0, 0, 0, 51));
+                raised->setOffset(0, 6);
+                raised->setBlurRadius(36);
+                m_treePane->setGraphicsEffect(raised);
+            }
             m_treePane->setGeometry(0, 49, 286, std::max(0, m_mainRow->height() - 49));
             m_treePane->show();
             m_treePane->raise();
@@ -585,6 +602,8 @@ void LibraryScreen::applyLayout()
         if (m_treePane->objectName() != QStringLiteral("library_collections_pane")) {
             m_treePane->setObjectName(QStringLiteral("library_collections_pane"));
             m_treePane->setAutoFillBackground(false);
+            m_treePane->setPalette(QPalette());
+            m_treePane->setGraphicsEffect(nullptr);
             static_cast<QHBoxLayout*>(m_mainRow->layout())->insertWidget(0, m_treePane);
         }
         m_treePane->setFixedWidth(int(m_treeWidth));
@@ -615,6 +634,13 @@ void LibraryScreen::applyLayout()
     m_tree->viewport()->setAcceptDrops(writable);
 }
 
+void LibraryScreen::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgb(AppTheme::installed().brightness == Brightness::dark ? AppColors::darkBg()
+                                                                                                  : AppColors::lightBase()));
+}
+
 void LibraryScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -642,6 +668,13 @@ void LibraryScreen::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange && m_searchToggle) {
         retintToolbar();
         retintTones();
+        // The rows' picture boxes and the preview's ground are in the theme's tones too.
+        if (m_itemsLoaded && !m_rebuilding)
+            rebuildContents();
+        if (m_inspectedItemId)
+            m_inspectorPreview->setStyleSheet(
+                QStringLiteral("#library_inspector_preview { background: %1; border-radius: 5px; }")
+                    .arg(QColor::fromRgba(AppTheme::installed().scheme.surfaceContainerHighest).name()));
     }
 }
 

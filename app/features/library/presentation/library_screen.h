@@ -278,6 +278,8 @@ Q_SIGNALS:
     void collectionDirectoryChecked(const QString& collectionId);
 
 protected:
+    // The screen's own ground: the theme's base in light, its background in dark.
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

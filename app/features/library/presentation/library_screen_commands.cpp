@@ -633,10 +633,16 @@ QCoro::Task<> LibraryScreen::openItemFolder(QString mediaId)
     if (!item || !m_services.openFolder)
         co_return;
     QPointer<LibraryScreen> self(this);
-    QCoro::Task<ProcessResult> opening = m_services.openFolder(item->path);
-    const ProcessResult opened = co_await opening;
-    if (self && opened.exitCode != 0)
-        showError(lx(QStringLiteral("openFolderFailed"), {{QStringLiteral("error"), libraryProcessErrorMessage(opened)}}));
+    // A file manager that cannot be started at all says why, as one that fails does.
+    try {
+        QCoro::Task<ProcessResult> opening = m_services.openFolder(item->path);
+        const ProcessResult opened = co_await opening;
+        if (self && opened.exitCode != 0)
+            showError(lx(QStringLiteral("openFolderFailed"), {{QStringLiteral("error"), libraryProcessErrorMessage(opened)}}));
+    } catch (const std::exception& error) {
+        if (self)
+            showError(lx(QStringLiteral("openFolderFailed"), {{QStringLiteral("error"), readableMessage(error)}}));
+    }
 }
 
 void LibraryScreen::copyItemPath(const QString& mediaId)

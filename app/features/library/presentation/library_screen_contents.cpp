@@ -153,7 +153,7 @@ QString itemKind(const LibraryMediaItem& item)
     return lx(QStringLiteral("video"));
 }
 
-// A name or size shows as one left-to-right run while the layout reads right to left, and a
+// A name, size or date shows as one left-to-right run while the layout reads right to left, and a
 // screen reader gets the text itself: the isolate marks only order what is drawn, and a reader
 // would otherwise spell them out or trip over them in a name.
 void setRunColumn(LibraryContentsRow& row, int column, const QString& text)
@@ -1178,10 +1178,10 @@ void LibraryScreen::rebuildContents()
         setRunColumn(row, 0, folder.name);
         row.shown[1] = lx(QStringLiteral("folder"));
         row.shown[2] = lxp(QStringLiteral("itemCount"), m_directCounts.value(folder.id, 0));
-        row.shown[3] = libraryDateText(folder.updatedAt);
+        setRunColumn(row, 3, libraryDateText(folder.updatedAt));
         if (compact)
             row.secondLine = row.shown[2];
-        row.caption = row.shown[2] + QStringLiteral("  ·  ") + leftToRightRun(row.shown[3]);
+        row.caption = row.shown[2] + QStringLiteral("  ·  ") + row.shown[3];
     }
     for (const LibraryMediaItem& item : m_items) {
         // A file gone from the disk is marked missing, whatever its record still says.
@@ -1219,7 +1219,7 @@ void LibraryScreen::rebuildContents()
             row.secondLine = parts.join(QStringLiteral("  ·  "));
         }
         row.caption = gone ? lx(QStringLiteral("missing")) : leftToRightRun(FileUtils::formatBytes(item.sizeBytes));
-        row.shown[3] = libraryDateText(item.updatedAt);
+        setRunColumn(row, 3, libraryDateText(item.updatedAt));
         if (m_state->searchActive())
             setRunColumn(row, LibraryContentsModel::kLocationColumn, libraryRootLabel(item.path));
     }
@@ -1431,7 +1431,8 @@ void LibraryScreen::chooseItemByPress(const QString& mediaId, Qt::KeyboardModifi
         m_selectionAnchorId = mediaId;
     markSelected(chosen);
     m_inspectedItemId = chosen.contains(mediaId) ? std::optional<QString>(mediaId) : std::nullopt;
-    m_inspectorOpen = !toggle && chosen.size() == 1 && m_inspectedItemId.has_value();
+    // Only where it fits at the time of the press: a window widened later does not open it uninvited.
+    m_inspectorOpen = !toggle && chosen.size() == 1 && m_inspectedItemId.has_value() && m_layout.inspectorFits;
     refreshToolbar();
     refreshInspector();
     applyLayout();

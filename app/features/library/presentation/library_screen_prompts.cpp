@@ -331,9 +331,9 @@ LibraryScreenPrompts LibraryScreenPrompts::dialogs()
         return answer;
     };
     p.pickFiles = [](QWidget* parent) {
-        return QFileDialog::getOpenFileNames(parent, lx(QStringLiteral("addFiles")), QString(), mediaFileFilter());
+        return QFileDialog::getOpenFileNames(parent, lx(QStringLiteral("chooseMediaFiles")), QString(), mediaFileFilter());
     };
-    p.pickFolder = [](QWidget* parent) { return QFileDialog::getExistingDirectory(parent, lx(QStringLiteral("addFolder"))); };
+    p.pickFolder = [](QWidget* parent) { return QFileDialog::getExistingDirectory(parent, lx(QStringLiteral("chooseFolderToAdd"))); };
     p.pickRelinkFile = [](QWidget* parent) {
         return QFileDialog::getOpenFileName(parent, lx(QStringLiteral("locateFile")), QString(), mediaFileFilter());
     };

@@ -116,6 +116,8 @@ QWidget* LibraryScreen::buildToolbar()
 {
     auto* bar = new QWidget(m_column);
     bar->setObjectName(QStringLiteral("library-toolbar"));
+    // Its bottom border in the panes' border colour is drawn from the sheet (retintToolbar).
+    bar->setAttribute(Qt::WA_StyledBackground);
     bar->setMinimumHeight(70);
     auto* rows = new QVBoxLayout(bar);
     rows->setContentsMargins(16, 8, 16, 8);
@@ -164,9 +166,11 @@ QWidget* LibraryScreen::buildToolbar()
     });
     first->addWidget(m_back);
     m_up = libraryIconButton(bar, QStringLiteral("library_up"), QStyle::SP_ArrowUp);
+    // Up is an ordinary navigation: recorded in the history, and a folder it reaches is the one
+    // the library reopens next time.
     connect(m_up, &QToolButton::clicked, this, [this] {
-        m_navigator.goUp(m_collections);
-        clearSelection();
+        if (const std::optional<LibraryNodeSelection> target = m_navigator.upTarget(m_collections))
+            selectNode(*target, false);
     });
     first->addWidget(m_up);
     rows->addLayout(first);
@@ -391,6 +395,13 @@ void LibraryScreen::retintToolbar()
     }
     for (QToolButton* button : {m_addSelectionToPlaylist, m_moveSelection, m_searchToggle, m_refresh, m_viewToggle, m_add})
         button->setStyleSheet(box);
+    // The toolbar ends in a line of the same border colour.
+    if (auto* bar = findChild<QWidget*>(QStringLiteral("library-toolbar")))
+        bar->setStyleSheet(QStringLiteral("#library-toolbar { border-bottom: 1px solid rgba(%1, %2, %3, %4); }")
+                               .arg(border.red())
+                               .arg(border.green())
+                               .arg(border.blue())
+                               .arg(border.alphaF(), 0, 'f', 2));
     m_newFolder->setIcon(AppIcon::icon(QStringLiteral("create_new_folder"), ink, 20));
     m_foldersToggle->setIcon(AppIcon::icon(QStringLiteral("folder"), ink, 20));
     // Back and the pager's steps turn round while the application reads right to left.

@@ -319,20 +319,23 @@ bool LibraryNavigator::canGoUp() const
 
 void LibraryNavigator::goUp(const QList<LibraryCollection>& collections)
 {
+    if (const std::optional<LibraryNodeSelection> target = upTarget(collections))
+        selectNode(*target);
+}
+
+std::optional<LibraryNodeSelection> LibraryNavigator::upTarget(const QList<LibraryCollection>& collections) const
+{
     const LibraryNodeSelection current = m_state.selection();
-    const LibraryNodeSelection all = LibrarySystemSelection{LibrarySystemNode::allFiles};
     if (const auto* collection = std::get_if<LibraryCollectionSelection>(&current)) {
         for (const LibraryCollection& c : collections) {
-            if (c.id == collection->collectionId && c.parentId) {
-                selectNode(LibraryCollectionSelection{*c.parentId});
-                return;
-            }
+            if (c.id == collection->collectionId && c.parentId)
+                return LibraryCollectionSelection{*c.parentId};
         }
-        selectNode(all);
-        return;
+        return LibrarySystemSelection{LibrarySystemNode::allFiles};
     }
     if (canGoUp())
-        selectNode(all);
+        return LibrarySystemSelection{LibrarySystemNode::allFiles};
+    return std::nullopt;
 }
 
 } // namespace tarvo

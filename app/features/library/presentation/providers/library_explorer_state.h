@@ -143,6 +143,9 @@ public:
     void navigateWithoutHistory(const LibraryNodeSelection& selection);
     bool goBack();
     void goUp(const QList<LibraryCollection>& collections);
+    // Where Up leads: a collection's parent (all files for a top-level one or one not in the list),
+    // all files from another system node; none from all files.
+    std::optional<LibraryNodeSelection> upTarget(const QList<LibraryCollection>& collections) const;
     bool canGoBack() const { return !m_history.isEmpty(); }
     bool canGoUp() const;
     const QList<LibraryNodeSelection>& history() const { return m_history; }
