@@ -11,6 +11,7 @@
 #include "features/home/presentation/right_panel/right_panel_execution_item_view.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
+#include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
 #include "shell/left_nav_rail.h"
 #include "shell/right_panel_dock.h"
 #include "support/await.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -849,6 +851,59 @@ TEST_F(RightPanelTest, EachBodyAndTheEmptyPaneAsPictures)
         controls.show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(controls.grab().save(folder + QStringLiteral("/right_panel_controls_%1.png").arg(QLatin1String(look))));
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    Localization::instance().load(QStringLiteral("en"));
+    qApp->setLayoutDirection(Qt::LeftToRight);
+}
+
+// A post's long name is cut with an ellipsis in the breadcrumb and the header, its summary keeps to
+// two lines, and the header menu's entries stand 48 high, each with its icon; pictures in the light
+// and dark themes and right to left.
+TEST(TikTokPostDetailLook, NamesAreCutTheSummaryKeepsToTwoLinesAndTheMenuEntriesCarryIcons)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QList<DownloadEntity> members;
+    for (int i = 1; i <= 6; ++i) {
+        DownloadEntity d = record(i, i == 2 ? DownloadStatus::failed : DownloadStatus::completed);
+        d.filename = QStringLiteral("photo_%1.%2").arg(i).arg(i % 2 ? QStringLiteral("jpg") : QStringLiteral("mp4"));
+        d.uploader = QStringLiteral("someone with a rather long name that goes on");
+        members << d;
+    }
+    const QString name = QStringLiteral("A morning walk along the river, with the birds, the boats and the bridges at dawn");
+    for (const auto& [look, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"ar", false, "ar"}}) {
+        SCOPED_TRACE(look);
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(QString::fromLatin1(language));
+        qApp->setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        TikTokPostDetailView view(QStringLiteral("post7"), name, members, {});
+        view.resize(460, 420);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        for (const char* id : {"tiktok_post_detail_crumb", "tiktok_post_detail_title"}) {
+            auto* label = view.findChild<QLabel*>(QString::fromLatin1(id));
+            ASSERT_TRUE(label) << id;
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << id << ": " << label->text().toStdString();
+        }
+        auto* summary = view.findChild<QLabel*>(QStringLiteral("tiktok_post_detail_summary"));
+        ASSERT_TRUE(summary);
+        EXPECT_LE(summary->text().count(QLatin1Char('\n')), 1) << summary->text().toStdString();
+        EXPECT_TRUE(summary->text().endsWith(QChar(0x2026))) << summary->text().toStdString();
+        EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/tiktok_post_detail_%1.png").arg(QLatin1String(look))));
+
+        view.findChild<QToolButton*>(QStringLiteral("tiktok_post_detail_more"))->click();
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = view.findChild<QMenu*>(QStringLiteral("tiktok_post_detail_menu"))) && menu->isVisible(); }, 5000));
+        QStringList ids;
+        for (QAction* entry : menu->actions()) {
+            ids << entry->objectName();
+            EXPECT_FALSE(entry->icon().isNull()) << entry->objectName().toStdString();
+            EXPECT_GE(menu->actionGeometry(entry).height(), 48) << entry->objectName().toStdString();
+        }
+        EXPECT_EQ(ids, (QStringList{QStringLiteral("copyUrl"), QStringLiteral("openFolder"), QStringLiteral("retryFailed")}));
+        EXPECT_TRUE(menu->grab().save(folder + QStringLiteral("/tiktok_post_detail_menu_%1.png").arg(QLatin1String(look))));
+        menu->close();
     }
     AppTheme::install(*qApp, AppTheme::lightTheme());
     Localization::instance().load(QStringLiteral("en"));
