@@ -1167,7 +1167,8 @@ QWidget* PlayerEmbedBody::buildCard(View view)
         break;
     default: {
         const PlaybackSurfaceKind kind = m_core.surfaceSession().kind;
-        model.tone = RightPanelTone::active;
+        // Where the playback went is told in the information colour.
+        model.tone = RightPanelTone::info;
         if (kind == PlaybackSurfaceKind::miniPlayer) {
             model.icon = QStringLiteral("minimize");
             model.title = l10n(QStringLiteral("player.openMiniPlayer"));

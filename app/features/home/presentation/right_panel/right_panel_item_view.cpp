@@ -58,6 +58,7 @@ QColor toneColour(RightPanelTone tone, Brightness b)
 {
     switch (tone) {
     case RightPanelTone::active: return QColor::fromRgba(AppColors::statusActive(b));
+    case RightPanelTone::info: return QColor::fromRgba(AppColors::info(b));
     case RightPanelTone::error: return QColor::fromRgba(AppColors::colorScheme(b, false).error);
     case RightPanelTone::muted: break;
     }

@@ -102,7 +102,7 @@ enum class RightPanelBody { queued, downloading, paused, failed, cancelled, wait
 RightPanelBody routeRightPanelBody(DownloadStatus status, bool fileMissing);
 
 // The icon colour of a status card, as a theme role.
-enum class RightPanelTone { muted, active, error };
+enum class RightPanelTone { muted, active, error, info };
 
 // One button of a status card. The id names what it runs.
 struct RightPanelAction {
