@@ -34,6 +34,10 @@ namespace tarvo {
 
 namespace {
 
+Brightness rightPanelTabsBrightness(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
 
 QWidget* emptyPage(const QString& icon, const QString& text, QWidget* parent)
 {
@@ -41,7 +45,7 @@ QWidget* emptyPage(const QString& icon, const QString& text, QWidget* parent)
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch(1);
-    const QColor muted = page->palette().color(QPalette::PlaceholderText);
+    const QColor muted = QColor::fromRgba(AppColors::muted(rightPanelTabsBrightness(page)));
     auto* glyph = new QLabel(page);
     glyph->setPixmap(AppIcon::icon(icon, muted, 32).pixmap(32, 32));
     glyph->setAlignment(Qt::AlignCenter);
@@ -470,8 +474,8 @@ QWidget* RightPanelTabs::buildTracksPage()
     padRightPanelRows(rows);
     const TrackChoice audioChoice = m_player->selectedTrack(TrackKind::audio);
     const TrackChoice subtitleChoice = m_player->selectedTrack(TrackKind::subtitle);
-    const QColor muted = rows->palette().color(QPalette::PlaceholderText);
-    const Brightness brightness = rows->palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+    const QColor muted = QColor::fromRgba(AppColors::muted(rightPanelTabsBrightness(rows)));
+    const Brightness brightness = rightPanelTabsBrightness(rows);
     const QIcon check = AppIcon::icon(QStringLiteral("check"), QColor::fromRgba(AppColors::rolesFor(brightness).accent), 18);
     auto header = [&](const QString& text) {
         auto* row = new QListWidgetItem(text, rows);
@@ -538,8 +542,9 @@ void RightPanelTabs::markCurrentChapter()
     if (current == m_currentChapter)
         return;
     m_currentChapter = current;
-    const QString accent = rows->palette().color(QPalette::Highlight).name();
-    const QString muted = rows->palette().color(QPalette::PlaceholderText).name();
+    const Brightness brightness = rightPanelTabsBrightness(rows);
+    const QString accent = QColor::fromRgba(AppColors::rolesFor(brightness).accent).name();
+    const QString muted = QColor::fromRgba(AppColors::muted(brightness)).name();
     for (int i = 0; i < rows->count(); ++i) {
         const bool isCurrent = current == i;
         QFont rowFont = rows->item(i)->font();
