@@ -4,6 +4,7 @@
 #include "features/home/presentation/list/download_list_actions.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/formatters.h"
 #include "features/home/presentation/right_panel/player_embed_body.h"
@@ -804,6 +805,12 @@ TEST_F(RightPanelTest, AnotherDownloadCrossFadesIn80MsAndTheSameDownloadAgainKee
     ASSERT_TRUE(change);
     EXPECT_EQ(change->duration(), 80);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fading.isNull(); }, 3000));
+    // While the desktop asks for no animations the new content stands at once, with nothing over it.
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    notifier.showDetail(first);
+    EXPECT_EQ(panel.currentKey(), QStringLiteral("item_1"));
+    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("right_panel_cross_fade")), nullptr);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 TEST_F(RightPanelTest, EachBodyAndTheEmptyPaneAsPictures)
