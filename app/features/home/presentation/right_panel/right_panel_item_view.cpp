@@ -593,7 +593,8 @@ RightPanelMediaBody::RightPanelMediaBody(RightPanelContext& context, QWidget* pa
     setObjectName(QStringLiteral("right_panel_media_body"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(12);
+    // 16 between the player and the tabs under it.
+    m_column->setSpacing(16);
 }
 
 QWidget* RightPanelMediaBody::mediaSlot() const { return m_player ? static_cast<QWidget*>(m_player) : m_slot; }
