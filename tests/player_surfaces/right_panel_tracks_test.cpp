@@ -2,13 +2,18 @@
 // of an ffmpeg-made file with two unnamed audio tracks and a titled subtitle, chosen from the page,
 // and the chapter that the position marks and that a row seeks to.
 #include "support/test_paths.h"
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
 #include "player_surfaces/surface_fixture.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 
 namespace {
@@ -93,6 +98,28 @@ TEST_F(RightPanelTracks, ThePageListsThePlayersTracksAndAChoiceReachesThePlayer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows() && rows()->count() == 6 && rows()->item(5)->font().weight() == QFont::DemiBold; }, 10000));
     // A header is no choice.
     Q_EMIT rows()->itemClicked(rows()->item(0));
+
+    // A section header stands 8 above and 4 below its line; pictures of the page in the light and
+    // dark themes and right to left.
+    EXPECT_EQ(rows()->visualItemRect(rows()->item(0)).height(), 8 + rows()->fontMetrics().height() + 4);
+    const QString folder = buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    tabs.resize(320, 420);
+    tabs.show();
+    tabs.findChild<QTabBar*>(QStringLiteral("right_panel_tab_bar"))->setCurrentIndex(RightPanelTabs::subsAudio);
+    for (const auto& [look, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"ar", false, "ar"}}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(QString::fromLatin1(language));
+        qApp->setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        tabs.setPlayer(nullptr);
+        tabs.setPlayer(player);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows() && rows()->count() == 6; }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(tabs.grab().save(folder + QStringLiteral("/right_panel_tracks_%1.png").arg(QLatin1String(look))));
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    Localization::instance().load(QStringLiteral("en"));
+    qApp->setLayoutDirection(Qt::LeftToRight);
 
     // The player goes: the page says so again.
     tabs.setPlayer(nullptr);

@@ -2,7 +2,9 @@
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/home/presentation/list/download_list_actions.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/formatters.h"
 #include "features/home/presentation/right_panel/player_embed_body.h"
@@ -10,6 +12,7 @@
 #include "features/home/presentation/right_panel/right_panel_execution_item_view.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
+#include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
 #include "shell/left_nav_rail.h"
 #include "shell/right_panel_dock.h"
 #include "support/await.h"
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -655,18 +659,19 @@ TEST(RightPanelFormatTest, BytesAndDurations)
     EXPECT_EQ(rightPanelPlatformLabel(QStringLiteral("youtube")), QStringLiteral("Youtube"));
 }
 
-// The pane's player writes a position and a length as the full player does: one clip reads the
-// same in both places.
-TEST(RightPanelFormatTest, TheEmbeddedPlayerWritesTimesAsTheFullPlayerDoes)
+// The pane's player writes a position and a length as a clock: minutes and seconds below an hour,
+// hours, minutes and seconds from one on, each part cut toward zero and two digits at least.
+TEST(RightPanelFormatTest, TheEmbeddedPlayerWritesTimesAsAClock)
 {
     const struct {
         qint64 positionMs;
         qint64 durationMs;
         const char* position;
         const char* duration;
-    } cases[] = {{25'000, 120'000, "25s", "2m 0s"},
-                 {0, 59'999, "0s", "59s"},
-                 {3'545'000, 6'000'000, "59m 5s", "1h 40m 0s"}};
+    } cases[] = {{25'000, 120'000, "00:25", "02:00"},
+                 {0, 59'999, "00:00", "00:59"},
+                 {3'545'000, 6'000'000, "59:05", "01:40:00"},
+                 {3'599'999, 360'000'000, "59:59", "100:00:00"}};
     PlayerEmbedControls controls(false);
     auto* duration = controls.findChild<QLabel*>(QStringLiteral("player_embed_duration"));
     ASSERT_NE(duration, nullptr);
@@ -675,7 +680,36 @@ TEST(RightPanelFormatTest, TheEmbeddedPlayerWritesTimesAsTheFullPlayerDoes)
         controls.apply(true, c.positionMs, c.durationMs, 1.0, 1.0);
         EXPECT_EQ(controls.positionLabel()->text(), QString::fromLatin1(c.position));
         EXPECT_EQ(duration->text(), QString::fromLatin1(c.duration));
-        EXPECT_EQ(controls.positionLabel()->text(), Formatters::formatDuration(std::chrono::milliseconds(c.positionMs)));
+        EXPECT_EQ(rightPanelFormatDuration(std::chrono::milliseconds(c.durationMs)), QString::fromLatin1(c.duration));
+    }
+}
+
+// The status card and the player's control bar stand on the second surface tone in either theme,
+// the card's bar running in the active-status colour.
+TEST(RightPanelLookTest, CardsAndTheControlBarStandOnTheSecondSurfaceTone)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(brightness == Brightness::dark ? "dark" : "light");
+        QWidget host;
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, brightness == Brightness::dark ? QColor(Qt::black) : QColor(Qt::white));
+        host.setPalette(palette);
+        RightPanelStatusCard card(&host);
+        RightPanelCard model;
+        model.icon = QStringLiteral("downloading");
+        model.title = QStringLiteral("Downloading");
+        model.subtitle = QStringLiteral("1 MB / 4 MB");
+        model.progress = 1.0;
+        card.apply(model, brightness);
+        card.resize(300, card.sizeHint().height());
+        PlayerEmbedControls controls(false, &host);
+        controls.resize(300, controls.sizeHint().height());
+        const QColor surface = QColor::fromRgba(AppColors::surface2(brightness));
+        const QImage cardPicture = card.grab().toImage();
+        EXPECT_EQ(cardPicture.pixelColor(card.width() / 2, card.height() - 6).rgb(), surface.rgb());
+        EXPECT_EQ(controls.grab().toImage().pixelColor(controls.width() / 2, controls.height() - 4).rgb(), surface.rgb());
+        const QRect bar = card.progressBar()->geometry();
+        EXPECT_EQ(cardPicture.pixelColor(bar.center()).rgb(), QColor::fromRgba(AppColors::statusActive(brightness)).rgb());
     }
 }
 
@@ -771,6 +805,12 @@ TEST_F(RightPanelTest, AnotherDownloadCrossFadesIn80MsAndTheSameDownloadAgainKee
     ASSERT_TRUE(change);
     EXPECT_EQ(change->duration(), 80);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fading.isNull(); }, 3000));
+    // While the desktop asks for no animations the new content stands at once, with nothing over it.
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    notifier.showDetail(first);
+    EXPECT_EQ(panel.currentKey(), QStringLiteral("item_1"));
+    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("right_panel_cross_fade")), nullptr);
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 TEST_F(RightPanelTest, EachBodyAndTheEmptyPaneAsPictures)
@@ -795,12 +835,84 @@ TEST_F(RightPanelTest, EachBodyAndTheEmptyPaneAsPictures)
     for (const auto& [name, d] : bodies)
         all << d;
     context.setQueueState(all, {7});
-    RightPanel panel(context);
-    panel.resize(320, 760);
-    panel.show();
-    for (const auto& [name, d] : bodies) {
-        notifier.showDetail(d);
-        QTest::qWait(30);
-        EXPECT_TRUE(panel.grab().toImage().save(folder + QStringLiteral("/right_panel_%1.png").arg(name))) << name.toStdString();
+    // Each body in the light and dark themes and right to left, with the player's control bar.
+    for (const auto& [look, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"ar", false, "ar"}}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(QString::fromLatin1(language));
+        qApp->setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        notifier.showQuickStart();
+        RightPanel panel(context);
+        panel.resize(320, 760);
+        panel.show();
+        for (const auto& [name, d] : bodies) {
+            notifier.showDetail(d);
+            // Once the cross-fade from the body before has ended.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return panel.findChild<QWidget*>(QStringLiteral("right_panel_cross_fade")) == nullptr; }, 3000));
+            QTest::qWait(30);
+            EXPECT_TRUE(panel.grab().toImage().save(folder + QStringLiteral("/right_panel_%1_%2.png").arg(name, QLatin1String(look))))
+                << name.toStdString();
+        }
+        PlayerEmbedControls controls(true);
+        controls.apply(true, 3'545'000, 6'000'000, 0.4, 1.5);
+        controls.resize(288, controls.sizeHint().height());
+        controls.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(controls.grab().save(folder + QStringLiteral("/right_panel_controls_%1.png").arg(QLatin1String(look))));
     }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    Localization::instance().load(QStringLiteral("en"));
+    qApp->setLayoutDirection(Qt::LeftToRight);
+}
+
+// A post's long name is cut with an ellipsis in the breadcrumb and the header, its summary keeps to
+// two lines, and the header menu's entries stand 48 high, each with its icon; pictures in the light
+// and dark themes and right to left.
+TEST(TikTokPostDetailLook, NamesAreCutTheSummaryKeepsToTwoLinesAndTheMenuEntriesCarryIcons)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QList<DownloadEntity> members;
+    for (int i = 1; i <= 6; ++i) {
+        DownloadEntity d = record(i, i == 2 ? DownloadStatus::failed : DownloadStatus::completed);
+        d.filename = QStringLiteral("photo_%1.%2").arg(i).arg(i % 2 ? QStringLiteral("jpg") : QStringLiteral("mp4"));
+        d.uploader = QStringLiteral("someone with a rather long name that goes on");
+        members << d;
+    }
+    const QString name = QStringLiteral("A morning walk along the river, with the birds, the boats and the bridges at dawn");
+    for (const auto& [look, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"ar", false, "ar"}}) {
+        SCOPED_TRACE(look);
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(QString::fromLatin1(language));
+        qApp->setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        TikTokPostDetailView view(QStringLiteral("post7"), name, members, {});
+        view.resize(460, 420);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        for (const char* id : {"tiktok_post_detail_crumb", "tiktok_post_detail_title"}) {
+            auto* label = view.findChild<QLabel*>(QString::fromLatin1(id));
+            ASSERT_TRUE(label) << id;
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << id << ": " << label->text().toStdString();
+        }
+        auto* summary = view.findChild<QLabel*>(QStringLiteral("tiktok_post_detail_summary"));
+        ASSERT_TRUE(summary);
+        EXPECT_LE(summary->text().count(QLatin1Char('\n')), 1) << summary->text().toStdString();
+        EXPECT_TRUE(summary->text().endsWith(QChar(0x2026))) << summary->text().toStdString();
+        EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/tiktok_post_detail_%1.png").arg(QLatin1String(look))));
+
+        view.findChild<QToolButton*>(QStringLiteral("tiktok_post_detail_more"))->click();
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = view.findChild<QMenu*>(QStringLiteral("tiktok_post_detail_menu"))) && menu->isVisible(); }, 5000));
+        QStringList ids;
+        for (QAction* entry : menu->actions()) {
+            ids << entry->objectName();
+            EXPECT_FALSE(entry->icon().isNull()) << entry->objectName().toStdString();
+            EXPECT_GE(menu->actionGeometry(entry).height(), 48) << entry->objectName().toStdString();
+        }
+        EXPECT_EQ(ids, (QStringList{QStringLiteral("copyUrl"), QStringLiteral("openFolder"), QStringLiteral("retryFailed")}));
+        EXPECT_TRUE(menu->grab().save(folder + QStringLiteral("/tiktok_post_detail_menu_%1.png").arg(QLatin1String(look))));
+        menu->close();
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    Localization::instance().load(QStringLiteral("en"));
+    qApp->setLayoutDirection(Qt::LeftToRight);
 }

@@ -2,6 +2,7 @@
 // download, one grouped card for the outputs of one TikTok post, which opens the post's own view
 // in place of the dialog's content, and a plain row while an item has none.
 
+#include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
@@ -241,4 +242,44 @@ TEST_F(ExecutionDetailCards, RowsAndTheirCardsAreNamedByTheOfferedTitlesNeverByI
         ASSERT_TRUE(card) << r.id;
         EXPECT_EQ(std::get<SingleItem>(card->model()->itemAt(0)).download().title, QString::fromLatin1(r.title)) << r.id;
     }
+}
+
+// A post opened from the dialog hands its photos that have no local thumbnail to the thumbnail
+// service once it is shown, and again when it is given new downloads; its videos and the photos
+// that have one are left alone.
+TEST(ExecutionPostThumbnails, APostsPhotosWithoutAThumbnailAreSentToGetOne)
+{
+    auto output = [](qint64 id, const char* name, const char* selector, std::optional<QString> thumbnail) {
+        DownloadEntity d;
+        d.id = id;
+        d.url = QStringLiteral("https://www.tiktok.com/@someone/photo/7");
+        d.filename = QString::fromLatin1(name);
+        d.status = DownloadStatus::completed;
+        GalleryDownloadPlan plan;
+        plan.outputFilename = QStringLiteral("post7");
+        plan.range = QString::fromLatin1(selector);
+        d.executionPlanJson = plan.toJsonString();
+        d.localThumbnailPath = std::move(thumbnail);
+        return d;
+    };
+    const DownloadEntity bare = output(1, "p1.jpg", "tiktok:photo:1", std::nullopt);
+    const DownloadEntity blank = output(2, "p2.jpg", "tiktok:photo:2", QStringLiteral("  "));
+    const DownloadEntity drawn = output(3, "p3.jpg", "tiktok:photo:3", QStringLiteral("/tmp/p3.jpg"));
+    const DownloadEntity clip = output(4, "clip.mp4", "tiktok:video:hd", std::nullopt);
+    QWidget dialog;
+    HomeExecutionDownloadsView home(DownloadListQueue{}, &dialog);
+    QList<QList<qint64>> sent;
+    home.setThumbnailBackfill([&](QList<DownloadEntity> photos) {
+        QList<qint64> ids;
+        for (const DownloadEntity& d : photos)
+            ids << d.id;
+        sent << ids;
+    });
+    QWidget* view = home.makePostView(QStringLiteral("post7"), QStringLiteral("Post"), {clip, drawn, blank, bare}, QStringLiteral("Back"), [] {},
+                                      &dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 30000));
+    EXPECT_EQ(sent, (QList<QList<qint64>>{{1, 2}}));
+    home.updatePostView(view, QStringLiteral("Post"), {clip, blank});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent.size() == 2; }, 30000));
+    EXPECT_EQ(sent.last(), QList<qint64>{2});
 }

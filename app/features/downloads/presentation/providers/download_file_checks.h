@@ -24,6 +24,9 @@ public:
     void revalidateFile(qint64 id, const QString& savePath, const QString& filename) override;
     // Checks every completed download's file now; the newest check publishes.
     QCoro::Task<> revalidateCompletedFiles() override;
+    // Asks the thumbnail service for the downloads' thumbnails in the background (never awaited);
+    // also for the screens that show downloads still without one.
+    void requestThumbnails(const DownloadList& downloads);
 
 private:
     friend class DownloadsNotifier;
@@ -40,7 +43,6 @@ private:
     void validateFilesDetached(const DownloadList& downloads);
     // Thumbnails are requested and removed in the background, never awaited by the pass.
     void requestThumbnail(const DownloadEntity& download);
-    void requestThumbnails(const DownloadList& downloads);
     QCoro::Task<> removeThumbnail(qint64 id, std::optional<QString> localThumbnailPath);
     void removeThumbnailDetached(qint64 id, std::optional<QString> localThumbnailPath);
     std::optional<QString> listedThumbnailPath(qint64 id) const;

@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/providers/provider_container.h"
 #include "core/widgets/app_confirm_dialog.h"
+#include "features/downloads/presentation/providers/download_file_checks.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_record_providers.h"
@@ -317,6 +318,11 @@ void serveDownloadManagerPosts(ProviderContainer& container, HomeScreen& screen,
     post.fileMissingIds = [queueForDialog] {
         const auto queue = queueForDialog.lock();
         return queue ? queue->state().fileMissingIds : QSet<qint64>{};
+    };
+    // The post's photos without a thumbnail get one from the queue's thumbnail service.
+    post.ensureThumbnails = [queueForDialog](QList<DownloadEntity> photos) {
+        if (const auto queue = queueForDialog.lock())
+            queue->files().requestThumbnails(DownloadList(photos));
     };
     post.copyUrl = [](const QString& url) {
         QClipboard* clipboard = QGuiApplication::clipboard();

@@ -7,6 +7,7 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/downloads/presentation/providers/download_file_checks.h"
 #include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/home/presentation/history/download_history_providers.h"
@@ -212,6 +213,12 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
         detail.downloadsView = [queue, refreshHistory, menu](QWidget* dialog) -> ExecutionDownloadsView* {
             auto* view = new HomeExecutionDownloadsView(homeDownloadListQueue(queue), dialog);
             view->actions().setMenuServices(menu);
+            // A post's photos without a thumbnail get one from the queue's thumbnail service.
+            std::weak_ptr<DownloadsNotifier> thumbnails = queue;
+            view->setThumbnailBackfill([thumbnails](QList<DownloadEntity> photos) {
+                if (const auto q = thumbnails.lock())
+                    q->files().requestThumbnails(DownloadList(photos));
+            });
             if (refreshHistory && *refreshHistory)
                 view->actions().setHistoryRefresh(*refreshHistory);
             return view;

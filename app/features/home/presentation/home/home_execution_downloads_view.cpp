@@ -220,6 +220,7 @@ QWidget* HomeExecutionDownloadsView::makePostView(QString postKey, std::optional
         clipboard->setText(url);
         return true;
     };
+    callbacks.ensureThumbnails = m_ensureThumbnails;
     // The post's own footer bar, over what is ticked in the post.
     callbacks.makeBatchBar = [actions](QWidget* parent) -> BatchOperationsBar* {
         if (!actions)

@@ -15,6 +15,8 @@ public:
     HomeExecutionDownloadsView(DownloadListQueue queue, QWidget* dialog);
 
     DownloadListActions& actions() { return *m_actions; }
+    // Where a post's photos without a local thumbnail are sent to get one; none: nowhere.
+    void setThumbnailBackfill(std::function<void(QList<DownloadEntity>)> ensure) { m_ensureThumbnails = std::move(ensure); }
 
     QSet<qint64> selection() const override { return m_selection; }
     void setSelection(QSet<qint64> ids) override;
@@ -33,6 +35,7 @@ public:
 private:
     DownloadListActions* m_actions = nullptr;
     QSet<qint64> m_selection;
+    std::function<void(QList<DownloadEntity>)> m_ensureThumbnails;
 };
 
 } // namespace tarvo

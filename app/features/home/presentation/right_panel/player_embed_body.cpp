@@ -967,7 +967,7 @@ void PlayerEmbedBody::redraw()
         const QString icon = m_playing ? QStringLiteral("equalizer") : QStringLiteral("music_note");
         if (m_audioBadge->property("icon").toString() != icon) {
             m_audioBadge->setProperty("icon", icon);
-            m_audioBadge->setPixmap(AppIcon::icon(icon, QColor::fromRgba(embedScheme(this).onSurfaceVariant), 42).pixmap(42, 42));
+            m_audioBadge->setPixmap(AppIcon::icon(icon, QColor::fromRgba(AppColors::muted(playerEmbedBrightness(this))), 42).pixmap(42, 42));
         }
     }
     update();
@@ -985,14 +985,14 @@ QWidget* PlayerEmbedBody::buildPlayerView()
     frame->setObjectName(QStringLiteral("player_embed_frame"));
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    const AppColorScheme& scheme = embedScheme(this);
+    const Brightness brightness = playerEmbedBrightness(this);
     if (m_isVideo && m_videoController && m_videoOutput) {
         frame->setStyleSheet(QStringLiteral("#player_embed_frame { background: black; }"));
         frameLayout->addWidget(m_videoOutput);
         m_videoOutput->show();
     } else {
         frame->setStyleSheet(QStringLiteral("#player_embed_frame { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                 .arg(QColor::fromRgba(scheme.surfaceContainer).name(), QColor::fromRgba(scheme.outlineVariant).name()));
+                                 .arg(QColor::fromRgba(AppColors::surface2(brightness)).name(), QColor::fromRgba(AppColors::border(brightness)).name()));
         // The placeholder: the frame's colour with the badge in its centre, also what a cover that
         // cannot be loaded falls back to.
         auto* placeholder = new QWidget();
@@ -1004,7 +1004,7 @@ QWidget* PlayerEmbedBody::buildPlayerView()
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(82, 82);
         badge->setStyleSheet(QStringLiteral("#player_embed_audio_badge { border: 1px solid %1; border-radius: 12px; }")
-                                 .arg(QColor::fromRgba(scheme.outlineVariant).name()));
+                                 .arg(QColor::fromRgba(AppColors::border(brightness)).name()));
         centre->addWidget(badge, 0, Qt::AlignCenter);
         m_audioBadge = badge;
         const std::optional<QString> preferred = m_download.preferredThumbnail();
@@ -1039,7 +1039,7 @@ QWidget* PlayerEmbedBody::buildPlayerView()
     auto* name = new ElidedLabel(m_download.filename, 2, content);
     name->setObjectName(QStringLiteral("player_embed_filename"));
     // A style sheet colour: the theme's own label style would outrank a palette.
-    name->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(QColor::fromRgba(scheme.onSurfaceVariant).name()));
+    name->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(QColor::fromRgba(AppColors::muted(brightness)).name()));
     column->addWidget(name);
     column->addStretch(1);
     return content;
@@ -1100,16 +1100,17 @@ QWidget* PlayerEmbedBody::buildImageView()
     frame->setMinimumSize(1, 1);
     m_frame = frame;
     column->addWidget(frame);
-    const AppColorScheme& scheme = embedScheme(this);
+    const Brightness brightness = playerEmbedBrightness(this);
     auto* hint = new QFrame(content);
     hint->setObjectName(QStringLiteral("player_embed_image_hint"));
+    // The dark theme's card colour, else the second surface tone.
     hint->setStyleSheet(QStringLiteral("#player_embed_image_hint { border: 1px solid %1; border-radius: 8px; background: %2; }")
-                            .arg(QColor::fromRgba(scheme.outlineVariant).name(),
-                                 QColor::fromRgba(playerEmbedBrightness(this) == Brightness::dark ? scheme.surfaceContainerHigh : scheme.surfaceContainer).name()));
+                            .arg(QColor::fromRgba(AppColors::border(brightness)).name(),
+                                 QColor::fromRgba(brightness == Brightness::dark ? AppColors::homeDarkCardBg() : AppColors::surface2(brightness)).name()));
     auto* hintRow = new QHBoxLayout(hint);
     hintRow->setContentsMargins(16, 16, 16, 16);
     hintRow->setSpacing(8);
-    const QColor mutedText = QColor::fromRgba(scheme.onSurfaceVariant);
+    const QColor mutedText = QColor::fromRgba(AppColors::muted(brightness));
     auto* touch = new QLabel(hint);
     touch->setObjectName(QStringLiteral("player_embed_image_hint_icon"));
     touch->setPixmap(AppIcon::icon(QStringLiteral("touch_app"), mutedText, 20).pixmap(20, 20));
@@ -1166,7 +1167,8 @@ QWidget* PlayerEmbedBody::buildCard(View view)
         break;
     default: {
         const PlaybackSurfaceKind kind = m_core.surfaceSession().kind;
-        model.tone = RightPanelTone::active;
+        // Where the playback went is told in the information colour.
+        model.tone = RightPanelTone::info;
         if (kind == PlaybackSurfaceKind::miniPlayer) {
             model.icon = QStringLiteral("minimize");
             model.title = l10n(QStringLiteral("player.openMiniPlayer"));

@@ -2,7 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
-#include "core/utils/formatters.h"
+#include "features/home/presentation/right_panel/right_panel_item_view.h"
 #include "core/widgets/app_icon.h"
 
 #include <QGuiApplication>
@@ -50,9 +50,11 @@ std::pair<int, int> playerEmbedSeekRange(qint64 positionMs, qint64 durationMs)
 PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("player_embed_controls"));
-    const AppColorScheme& scheme = AppColors::colorScheme(playerEmbedBrightness(parent ? parent : this), false);
+    const Brightness brightness = playerEmbedBrightness(parent ? parent : this);
+    const AppColorScheme& scheme = AppColors::colorScheme(brightness, false);
+    // A card on the second surface tone with the theme's border.
     setStyleSheet(QStringLiteral("#player_embed_controls { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                      .arg(QColor::fromRgba(scheme.surfaceContainer).name(), QColor::fromRgba(scheme.outlineVariant).name()));
+                      .arg(QColor::fromRgba(AppColors::surface2(brightness)).name(), QColor::fromRgba(AppColors::border(brightness)).name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
@@ -60,7 +62,7 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
     auto* progress = new QHBoxLayout();
     progress->setSpacing(8);
     // A style sheet colour: the theme's own label style would outrank a palette.
-    const QString muted = QStringLiteral("QLabel { color: %1; }").arg(QColor::fromRgba(scheme.onSurfaceVariant).name());
+    const QString muted = QStringLiteral("QLabel { color: %1; }").arg(QColor::fromRgba(AppColors::muted(brightness)).name());
     m_position = new QLabel(this);
     m_position->setObjectName(QStringLiteral("player_embed_position"));
     m_position->setStyleSheet(muted);
@@ -69,7 +71,7 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
     m_duration->setStyleSheet(muted);
     m_seek = new QSlider(Qt::Horizontal, this);
     m_seek->setObjectName(QStringLiteral("player_embed_seek"));
-    const QString active = QColor::fromRgba(scheme.primary).name();
+    const QString active = QColor::fromRgba(AppColors::statusActive(brightness)).name();
     // The style names the groove's left part the sub-page whatever the direction; right to left the
     // played part is on the right.
     m_seek->setStyleSheet(QStringLiteral("QSlider::%1-page:horizontal { background: %2; }")
@@ -84,7 +86,7 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
     m_play = new QToolButton(this);
     m_play->setObjectName(QStringLiteral("player_embed_play"));
     m_play->setFixedSize(44, 44);
-    QColor tint = QColor::fromRgba(scheme.primary);
+    QColor tint = QColor::fromRgba(AppColors::statusActive(brightness));
     tint.setAlphaF(0.15f);
     m_play->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 8px; }").arg(tint.name(QColor::HexArgb)));
     m_play->setIconSize(QSize(32, 32));
@@ -106,7 +108,7 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
     m_speed->setToolTip(l10n(QStringLiteral("rightPanel.tooltipSpeed")));
     m_speed->setAccessibleName(m_speed->toolTip());
     m_speed->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; padding: 2px 6px; }")
-                               .arg(QColor::fromRgba(scheme.outlineVariant).name()));
+                               .arg(QColor::fromRgba(AppColors::border(brightness)).name()));
     buttons->addWidget(m_speed);
     if (expandable) {
         m_fullscreen = new QToolButton(this);
@@ -146,18 +148,19 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
 
 void PlayerEmbedControls::apply(bool playing, qint64 positionMs, qint64 durationMs, double volume, double speed)
 {
-    const AppColorScheme& scheme = AppColors::colorScheme(playerEmbedBrightness(this), false);
+    const Brightness brightness = playerEmbedBrightness(this);
+    const AppColorScheme& scheme = AppColors::colorScheme(brightness, false);
     m_applying = true;
-    m_play->setIcon(AppIcon::icon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"), QColor::fromRgba(scheme.primary), 32));
+    m_play->setIcon(AppIcon::icon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"),
+                                  QColor::fromRgba(AppColors::statusActive(brightness)), 32));
     m_play->setToolTip(l10n(playing ? QStringLiteral("player.pause") : QStringLiteral("player.play")));
     m_play->setAccessibleName(m_play->toolTip());
     m_play->setProperty("playing", playing);
     const auto [maximum, value] = playerEmbedSeekRange(positionMs, durationMs);
     m_seek->setRange(0, maximum);
     m_seek->setValue(value);
-    // The times read as the full player writes them, so a position reads the same in both.
-    m_position->setText(Formatters::formatDuration(std::chrono::milliseconds(positionMs)));
-    m_duration->setText(Formatters::formatDuration(std::chrono::milliseconds(durationMs)));
+    m_position->setText(rightPanelFormatDuration(std::chrono::milliseconds(positionMs)));
+    m_duration->setText(rightPanelFormatDuration(std::chrono::milliseconds(durationMs)));
     m_mute->setIcon(AppIcon::icon(playerEmbedVolumeIcon(volume), QColor::fromRgba(scheme.onSurface), 20));
     m_mute->setProperty("icon", playerEmbedVolumeIcon(volume));
     m_volume->setValue(int(std::round(std::clamp(volume, 0.0, 1.0) * 1000)));

@@ -1,6 +1,7 @@
 #include "features/home/presentation/right_panel/right_panel.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_typography.h"
 #include "features/home/presentation/right_panel/right_panel_execution_item_view.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 
@@ -109,7 +110,9 @@ private:
 
 void RightPanel::crossFadeFrom(QWidget& old)
 {
-    if (!isVisible() || !old.isVisible() || old.size().isEmpty())
+    // No blend at all while the desktop asks for no animations.
+    const int duration = AppTransitions::durationMs(80);
+    if (duration == 0 || !isVisible() || !old.isVisible() || old.size().isEmpty())
         return;
     delete m_fade.data();
     auto* fading = new RightPanelFadingPicture(old.grab(), this);
@@ -118,7 +121,7 @@ void RightPanel::crossFadeFrom(QWidget& old)
     fading->raise();
     m_fade = fading;
     auto* change = new QVariantAnimation(fading);
-    change->setDuration(80);
+    change->setDuration(duration);
     change->setStartValue(1.0);
     change->setEndValue(0.0);
     connect(change, &QVariantAnimation::valueChanged, fading, [fading](const QVariant& v) { fading->setOpacity(v.toDouble()); });

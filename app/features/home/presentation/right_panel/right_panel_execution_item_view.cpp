@@ -8,6 +8,7 @@
 #include "core/utils/platform_detector.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QScrollArea>
@@ -160,6 +161,13 @@ void RightPanelExecutionItemView::rebuild()
     m_header->setTitle(m_view.title(), false);
     const Brightness brightness = palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
     m_card->apply(rightPanelExecutionCard(m_view, m_context.savedCookiePlatforms()), brightness);
+}
+
+void RightPanelExecutionItemView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_leaving)
+        rebuild();
 }
 
 void RightPanelExecutionItemView::leave(std::function<void(RightPanelNotifier&)> change)

@@ -31,6 +31,10 @@ public:
 
     void runAction(const QString& id);
 
+protected:
+    // A new theme draws the card in its colours.
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuild();
     void leave(std::function<void(RightPanelNotifier&)> change);

@@ -3,6 +3,7 @@
 #include "core/l10n/l10n.h"
 #include "features/player/presentation/providers/playback_host.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_typography.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/app_cached_image.h"
@@ -57,6 +58,7 @@ QColor toneColour(RightPanelTone tone, Brightness b)
 {
     switch (tone) {
     case RightPanelTone::active: return QColor::fromRgba(AppColors::statusActive(b));
+    case RightPanelTone::info: return QColor::fromRgba(AppColors::info(b));
     case RightPanelTone::error: return QColor::fromRgba(AppColors::colorScheme(b, false).error);
     case RightPanelTone::muted: break;
     }
@@ -173,6 +175,18 @@ QString rightPanelFormatBytes(qint64 bytes)
         ++unit;
     }
     return QStringLiteral("%1 %2").arg(v, 0, 'f', v < 100 ? 1 : 0).arg(QString::fromLatin1(units[unit]));
+}
+
+QString rightPanelFormatDuration(std::chrono::milliseconds duration)
+{
+    const qint64 total = duration.count() / 1000;
+    const qint64 hours = total / 3600;
+    const qint64 minutes = hours != 0 ? (total % 3600) / 60 : total / 60;
+    const qint64 seconds = total % 60;
+    auto two = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    if (hours == 0)
+        return two(minutes) + QLatin1Char(':') + two(seconds);
+    return two(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(seconds);
 }
 
 QString rightPanelPlatformLabel(const QString& platformName)
@@ -359,7 +373,8 @@ DownloadEntity resolveRightPanelRecord(const DownloadEntity& item, const RightPa
 RightPanelStatusCard::RightPanelStatusCard(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("right_panel_status_card"));
-    setFrameShape(QFrame::StyledPanel);
+    // Its look is the card's own, whatever name its host gives it.
+    setProperty("rightPanelCard", true);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(0);
@@ -372,7 +387,7 @@ RightPanelStatusCard::RightPanelStatusCard(QWidget* parent) : QFrame(parent)
     m_title->setObjectName(QStringLiteral("right_panel_status_title"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
-    QFont titleFont = m_title->font();
+    QFont titleFont = AppTypography::textTheme().titleSmall.font(m_title->font());
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     row->addWidget(m_title, 1);
@@ -382,6 +397,7 @@ RightPanelStatusCard::RightPanelStatusCard(QWidget* parent) : QFrame(parent)
     m_subtitle->setObjectName(QStringLiteral("right_panel_status_subtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setWordWrap(true);
+    m_subtitle->setFont(AppTypography::textTheme().bodySmall.font(m_subtitle->font()));
     m_column->addWidget(m_subtitle);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("right_panel_status_progress"));
@@ -419,7 +435,8 @@ void RightPanelStatusCard::apply(const RightPanelCard& card, Brightness brightne
 {
     const bool thumbnailChanged = !m_applied || card.thumbnailUrl != m_card.thumbnailUrl ||
                                   card.fallbackThumbnailUrl != m_card.fallbackThumbnailUrl;
-    const bool actionsChanged = !m_applied || card.actions != m_card.actions;
+    // The buttons carry their colours: a new theme draws them anew.
+    const bool actionsChanged = !m_applied || card.actions != m_card.actions || m_look != brightness;
     m_card = card;
     m_applied = true;
     if (thumbnailChanged) {
@@ -433,7 +450,8 @@ void RightPanelStatusCard::apply(const RightPanelCard& card, Brightness brightne
             AppCachedImage::Options options;
             options.address = *card.thumbnailUrl;
             options.fit = ImageFit::cover;
-            options.radius = 6;
+            // Clipped to the card's own corner shape.
+            options.radius = AppRadius::card();
             options.width = std::max(256, width() - 32);
             options.height = options.width * 9 / 16;
             if (card.fallbackThumbnailUrl && !card.fallbackThumbnailUrl->isEmpty() && *card.fallbackThumbnailUrl != *card.thumbnailUrl)
@@ -444,6 +462,7 @@ void RightPanelStatusCard::apply(const RightPanelCard& card, Brightness brightne
             m_column->insertSpacing(1, 16);
         }
     }
+    applyLook(brightness);
     m_icon->setPixmap(AppIcon::icon(card.icon, toneColour(card.tone, brightness), 20).pixmap(20, 20));
     m_title->setText(card.title);
     m_subtitle->setText(card.subtitle);
@@ -457,24 +476,29 @@ void RightPanelStatusCard::apply(const RightPanelCard& card, Brightness brightne
             button->setObjectName(QStringLiteral("right_panel_action_") + a.id);
             button->setText(a.label);
             const AppColorScheme& scheme = AppColors::colorScheme(brightness, false);
-            const QColor tint = a.primary       ? QColor::fromRgba(scheme.onPrimary)
+            const AppSemanticColors roles = AppColors::rolesFor(brightness);
+            const QColor tint = a.primary       ? QColor::fromRgba(roles.onActionBg)
                                 : a.destructive ? QColor::fromRgba(scheme.error)
-                                                : QColor::fromRgba(scheme.onSurface);
+                                                : QColor::fromRgba(roles.textPrimary);
+            const int radius = int(AppRadius::button());
             button->setIcon(AppIcon::icon(a.icon, tint, 16));
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             button->setProperty("primary", a.primary);
             button->setProperty("destructive", a.destructive && !a.primary);
             if (a.primary)
-                button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 6px; padding: 6px 10px; }")
-                                          .arg(QColor::fromRgba(scheme.primary).name(), QColor::fromRgba(scheme.onPrimary).name()));
+                button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border-radius: %3px; padding: 6px 10px; }")
+                                          .arg(QColor::fromRgba(roles.actionBg).name(), QColor::fromRgba(roles.onActionBg).name())
+                                          .arg(radius));
             else if (a.destructive) {
                 QColor outline = QColor::fromRgba(scheme.error);
                 outline.setAlphaF(0.56f);
-                button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: 6px; padding: 6px 10px; }")
-                                          .arg(QColor::fromRgba(scheme.error).name(), outline.name(QColor::HexArgb)));
+                button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: %3px; padding: 6px 10px; }")
+                                          .arg(QColor::fromRgba(scheme.error).name(), outline.name(QColor::HexArgb))
+                                          .arg(radius));
             } else {
-                button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; padding: 6px 10px; }")
-                                          .arg(QColor::fromRgba(scheme.outlineVariant).name()));
+                button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: %3px; padding: 6px 10px; }")
+                                          .arg(QColor::fromRgba(roles.textPrimary).name(), QColor::fromRgba(AppColors::border(brightness)).name())
+                                          .arg(radius));
             }
             const QString id = a.id;
             connect(button, &QToolButton::clicked, this, [this, id] { Q_EMIT actionTriggered(id); });
@@ -482,6 +506,26 @@ void RightPanelStatusCard::apply(const RightPanelCard& card, Brightness brightne
         }
         m_actions->setVisible(!card.actions.isEmpty());
     }
+}
+
+void RightPanelStatusCard::applyLook(Brightness brightness)
+{
+    if (m_look == brightness)
+        return;
+    m_look = brightness;
+    // The second surface tone with the theme's border, in the brand's card shape; the texts and the
+    // bar in their roles (style sheet colours: the theme's own label style outranks a palette).
+    setStyleSheet(QStringLiteral("QFrame[rightPanelCard=\"true\"] { background: %1; "
+                                 "border: 1px solid %2; border-radius: %3px; }")
+                      .arg(QColor::fromRgba(AppColors::surface2(brightness)).name(), QColor::fromRgba(AppColors::border(brightness)).name())
+                      .arg(int(AppRadius::card())));
+    m_title->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(QColor::fromRgba(AppColors::rolesFor(brightness).textPrimary).name()));
+    m_subtitle->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(QColor::fromRgba(AppColors::muted(brightness)).name()));
+    QColor track = QColor::fromRgba(AppColors::rolesFor(brightness).textPrimary);
+    track.setAlphaF(0.06f);
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; } "
+                                             "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                                  .arg(track.name(QColor::HexArgb), QColor::fromRgba(AppColors::statusActive(brightness)).name()));
 }
 
 // ---- header
@@ -519,7 +563,7 @@ RightPanelItemHeader::RightPanelItemHeader(QWidget* parent) : QWidget(parent)
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("right_panel_title"));
     m_title->setTextFormat(Qt::PlainText);
-    QFont font = m_title->font();
+    QFont font = AppTypography::textTheme().titleSmall.font(m_title->font());
     font.setWeight(QFont::DemiBold);
     m_title->setFont(font);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -549,7 +593,8 @@ RightPanelMediaBody::RightPanelMediaBody(RightPanelContext& context, QWidget* pa
     setObjectName(QStringLiteral("right_panel_media_body"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(12);
+    // 16 between the player and the tabs under it.
+    m_column->setSpacing(16);
 }
 
 QWidget* RightPanelMediaBody::mediaSlot() const { return m_player ? static_cast<QWidget*>(m_player) : m_slot; }

@@ -102,7 +102,7 @@ enum class RightPanelBody { queued, downloading, paused, failed, cancelled, wait
 RightPanelBody routeRightPanelBody(DownloadStatus status, bool fileMissing);
 
 // The icon colour of a status card, as a theme role.
-enum class RightPanelTone { muted, active, error };
+enum class RightPanelTone { muted, active, error, info };
 
 // One button of a status card. The id names what it runs.
 struct RightPanelAction {
@@ -134,6 +134,9 @@ std::optional<RightPanelCard> rightPanelStatusCard(const DownloadEntity& record,
 RightPanelCard rightPanelFailedCard(const DownloadEntity& record, const std::optional<QStringList>& cookiePlatforms);
 QString rightPanelErrorIcon(std::optional<DownloadErrorCode> code);
 QString rightPanelFormatBytes(qint64 bytes);
+// A clock time: minutes and seconds below an hour (59:05), hours, minutes and seconds from one
+// hour on (01:40:00); each part two digits at least.
+QString rightPanelFormatDuration(std::chrono::milliseconds duration);
 QString rightPanelPlatformLabel(const QString& platformName);
 // Whether a saved cookie's platform name matches, ignoring case; false while not loaded.
 bool rightPanelSignInExpired(const std::optional<QStringList>& cookiePlatforms, const QString& platformName);
@@ -159,8 +162,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void applyLook(Brightness brightness);
+
     RightPanelCard m_card;
     bool m_applied = false;
+    std::optional<Brightness> m_look;
     AppCachedImage* m_thumbnail = nullptr;
     QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;

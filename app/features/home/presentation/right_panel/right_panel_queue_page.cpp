@@ -326,7 +326,8 @@ RightPanelQueuePage::RightPanelQueuePage(const PlaybackQueueSnapshot& queue, qin
     m_count->setObjectName(QStringLiteral("right_panel_queue_count"));
     m_count->setTextFormat(Qt::PlainText);
     m_count->setFixedHeight(28);
-    const QRgb pill = dark ? AppColors::darkElevated() : scheme.surfaceContainerLowest;
+    // The dark theme's card colour, else the lowest surface tone.
+    const QRgb pill = dark ? AppColors::homeDarkCardBg() : scheme.surfaceContainerLowest;
     m_count->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; font-weight: bold; border: 1px solid %3; border-radius: 14px; "
                                           "padding: 0 10px; }")
                                .arg(QColor::fromRgba(pill).name(), QColor::fromRgba(scheme.onSurfaceVariant).name(),

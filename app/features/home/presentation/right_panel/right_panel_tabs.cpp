@@ -19,6 +19,8 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTextBoundaryFinder>
 #include <QTimer>
@@ -32,6 +34,10 @@ namespace tarvo {
 
 namespace {
 
+Brightness rightPanelTabsBrightness(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
 
 QWidget* emptyPage(const QString& icon, const QString& text, QWidget* parent)
 {
@@ -39,7 +45,7 @@ QWidget* emptyPage(const QString& icon, const QString& text, QWidget* parent)
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch(1);
-    const QColor muted = page->palette().color(QPalette::PlaceholderText);
+    const QColor muted = QColor::fromRgba(AppColors::muted(rightPanelTabsBrightness(page)));
     auto* glyph = new QLabel(page);
     glyph->setPixmap(AppIcon::icon(icon, muted, 32).pixmap(32, 32));
     glyph->setAlignment(Qt::AlignCenter);
@@ -148,6 +154,50 @@ protected:
 private:
     bool m_keyboardFocus = false;
 };
+
+// The tracks page's section headers: the text muted, 16 from the sides, 8 above and 4 below; the
+// track rows as the list draws them.
+class RightPanelTrackRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kDenseRowHeight = 40;
+
+    static bool isHeader(const QModelIndex& index) { return !index.data(Qt::UserRole).isValid(); }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (isHeader(index))
+            size.setHeight(8 + option.fontMetrics.height() + 4);
+        else
+            size.setHeight(std::max(size.height(), kDenseRowHeight));
+        return size;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!isHeader(index)) {
+            // A dense row: its check and label start where the headers' text does.
+            QStyleOptionViewItem inset = option;
+            inset.rect = option.rect.adjusted(16, 0, -16, 0);
+            QStyledItemDelegate::paint(painter, inset, index);
+            return;
+        }
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(index.data(Qt::ForegroundRole).value<QBrush>().color());
+        const QRect box = option.rect.adjusted(16, 8, -16, -4);
+        const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, box.width());
+        painter->drawText(box, int(QStyle::visualAlignment(option.direction, Qt::AlignLeading | Qt::AlignVCenter)), text);
+        painter->restore();
+    }
+};
+
+// A list page keeps 4 clear above its first row and below its last.
+void padRightPanelRows(QListWidget* rows)
+{
+    rows->setStyleSheet(QStringLiteral("QListWidget { padding-top: 4px; padding-bottom: 4px; }"));
+}
 
 } // namespace
 
@@ -420,10 +470,13 @@ QWidget* RightPanelTabs::buildTracksPage()
         return emptyPage(QStringLiteral("subtitles_off"), l10n(QStringLiteral("rightPanel.subsAudioTab.empty")), m_pages);
     auto* rows = new QListWidget(m_pages);
     rows->setObjectName(QStringLiteral("right_panel_tracks"));
+    rows->setItemDelegate(new RightPanelTrackRowDelegate(rows));
+    padRightPanelRows(rows);
     const TrackChoice audioChoice = m_player->selectedTrack(TrackKind::audio);
     const TrackChoice subtitleChoice = m_player->selectedTrack(TrackKind::subtitle);
-    const QColor muted = rows->palette().color(QPalette::PlaceholderText);
-    const QIcon check = AppIcon::icon(QStringLiteral("check"), rows->palette().color(QPalette::Highlight), 18);
+    const QColor muted = QColor::fromRgba(AppColors::muted(rightPanelTabsBrightness(rows)));
+    const Brightness brightness = rightPanelTabsBrightness(rows);
+    const QIcon check = AppIcon::icon(QStringLiteral("check"), QColor::fromRgba(AppColors::rolesFor(brightness).accent), 18);
     auto header = [&](const QString& text) {
         auto* row = new QListWidgetItem(text, rows);
         row->setFlags(Qt::ItemIsEnabled);
@@ -489,8 +542,9 @@ void RightPanelTabs::markCurrentChapter()
     if (current == m_currentChapter)
         return;
     m_currentChapter = current;
-    const QString accent = rows->palette().color(QPalette::Highlight).name();
-    const QString muted = rows->palette().color(QPalette::PlaceholderText).name();
+    const Brightness brightness = rightPanelTabsBrightness(rows);
+    const QString accent = QColor::fromRgba(AppColors::rolesFor(brightness).accent).name();
+    const QString muted = QColor::fromRgba(AppColors::muted(brightness)).name();
     for (int i = 0; i < rows->count(); ++i) {
         const bool isCurrent = current == i;
         QFont rowFont = rows->item(i)->font();
@@ -563,6 +617,7 @@ void RightPanelTabs::fillPages()
     }
     auto* rows = new QListWidget(m_pages);
     rows->setObjectName(QStringLiteral("right_panel_chapters"));
+    padRightPanelRows(rows);
     for (const ChapterInfo& chapter : list) {
         // The entry keeps the whole line for assistive tools; the widget over it shows the start
         // time and the title, each styled by whether the chapter is the current one.

@@ -4,6 +4,8 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
+#include "core/theme/app_typography.h"
 #include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/list/downloads_list.h"
@@ -160,8 +162,9 @@ TikTokPostDetailView::TikTokPostDetailView(QString groupKey, std::optional<QStri
     m_chevron = new QLabel(this);
     pointChevron();
     crumbs->addWidget(m_chevron);
-    m_crumb = new QLabel(this);
-    m_crumb->setTextFormat(Qt::PlainText);
+    // The post's name on one line, cut with an ellipsis where the row ends.
+    m_crumb = new OneLineLabel(QString(), this);
+    m_crumb->setObjectName(QStringLiteral("tiktok_post_detail_crumb"));
     m_crumb->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     crumbs->addWidget(m_crumb, 1);
     column->addLayout(crumbs);
@@ -176,18 +179,17 @@ TikTokPostDetailView::TikTokPostDetailView(QString groupKey, std::optional<QStri
     tile->setPixmap(AppIcon::icon(QStringLiteral("tiktok"), Qt::white, 28).pixmap(28, 28));
     header->addWidget(tile);
     auto* texts = new QVBoxLayout();
-    m_title = new QLabel(this);
+    m_title = new OneLineLabel(QString(), this);
     m_title->setObjectName(QStringLiteral("tiktok_post_detail_title"));
-    m_title->setTextFormat(Qt::PlainText);
-    QFont titleFont = m_title->font();
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont titleFont = AppTypography::textTheme().titleMedium.font(m_title->font());
     titleFont.setWeight(QFont::DemiBold);
-    titleFont.setPixelSize(16);
     m_title->setFont(titleFont);
     texts->addWidget(m_title);
-    m_summary = new QLabel(this);
+    // Up to two lines, the second cut with an ellipsis.
+    m_summary = new ElidedLabel(QString(), 2, this);
     m_summary->setObjectName(QStringLiteral("tiktok_post_detail_summary"));
-    m_summary->setTextFormat(Qt::PlainText);
-    m_summary->setWordWrap(true);
+    m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_summary);
     header->addLayout(texts, 1);
     m_folder = new QToolButton(this);
@@ -204,12 +206,20 @@ TikTokPostDetailView::TikTokPostDetailView(QString groupKey, std::optional<QStri
     connect(m_more, &QToolButton::clicked, this, [this] {
         // The entries are built when the menu opens.
         auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("tiktok_post_detail_menu"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        // Each entry 48 high, its icon before its text.
+        menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px 0 12px; } QMenu::icon { padding-left: 12px; }"));
+        const QColor glyph = palette().color(QPalette::WindowText);
         for (const auto& [id, enabled] : menuEntries()) {
-            const QString key = id == QLatin1String("copyUrl") ? QStringLiteral("downloads.copyUrl")
-                                : id == QLatin1String("openFolder") ? QStringLiteral("notification.openFolder")
-                                                                   : QStringLiteral("downloads.retryFailed");
-            QAction* entry = menu->addAction(l10n(key));
+            const bool copy = id == QLatin1String("copyUrl");
+            const bool folder = id == QLatin1String("openFolder");
+            const QString key = copy     ? QStringLiteral("downloads.copyUrl")
+                                : folder ? QStringLiteral("notification.openFolder")
+                                         : QStringLiteral("downloads.retryFailed");
+            const QString icon = copy ? QStringLiteral("link") : folder ? QStringLiteral("folder_open") : QStringLiteral("refresh");
+            QAction* entry = menu->addAction(AppIcon::icon(icon, glyph, 20), l10n(key));
+            entry->setObjectName(id);
             entry->setEnabled(enabled);
             const QString chosen = id;
             connect(entry, &QAction::triggered, this, [this, chosen] { runMenuAction(chosen); });
@@ -358,9 +368,9 @@ void TikTokPostDetailView::runMenuAction(const QString& id)
 void TikTokPostDetailView::rebuild()
 {
     const QString title = titleText();
-    m_crumb->setText(title);
-    m_title->setText(title);
-    m_summary->setText(summaryText());
+    m_crumb->setFullText(title);
+    m_title->setFullText(title);
+    m_summary->setFullText(summaryText());
     m_folder->setEnabled(tikTokPostFolderTarget(m_downloads).has_value());
     m_count->setText(AppLocalizations::tiktokFilesFromSelection(m_downloads.size()));
     const TikTokPostSelection state = tikTokPostSelection(m_downloads, m_selection);

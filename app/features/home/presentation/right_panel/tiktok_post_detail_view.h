@@ -14,6 +14,8 @@ class QToolButton;
 namespace tarvo {
 
 class BatchOperationsBar;
+class ElidedLabel;
+class OneLineLabel;
 class DownloadListActions;
 class DownloadsList;
 class QCheckBoxLike;
@@ -86,9 +88,9 @@ private:
     QSet<qint64> m_selection;
     QToolButton* m_back = nullptr;
     QLabel* m_chevron = nullptr;
-    QLabel* m_crumb = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_summary = nullptr;
+    OneLineLabel* m_crumb = nullptr;
+    OneLineLabel* m_title = nullptr;
+    ElidedLabel* m_summary = nullptr;
     QToolButton* m_folder = nullptr;
     QToolButton* m_more = nullptr;
     DownloadsList* m_list = nullptr;
