@@ -680,6 +680,58 @@ TEST_F(HomeScreenRoad, AChannelLinkWithItsCallersPresetOpensTheSourceDialog)
     EXPECT_TRUE(records().isEmpty());
 }
 
+// A link the floating popup hands over, or a followed item, takes the start road as the field's
+// link does: a channel opens the source dialog and a YouTube playlist its sheet, with nothing
+// analysed as one media and no download admitted.
+TEST_F(HomeScreenRoad, APopupsOrAFollowedItemsChannelOrPlaylistTakesItsOwnDialog)
+{
+    QStringList browsed;
+    QStringList sheets;
+    HomeScreen& home = makeScreen([](QString url) -> QFuture<Result<VideoInfo>> {
+        ADD_FAILURE() << "analysed as one link: " << url.toStdString();
+        return QtFuture::makeReadyFuture(Result<VideoInfo>::failure(Exception(QStringLiteral("not one link"))));
+    }, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.start.browseSource = [&browsed](QWidget*, QString link) -> QCoro::Task<bool> {
+            const bool source = link.contains(QStringLiteral("/@"));
+            if (source)
+                browsed << link;
+            co_return source;
+        };
+        deps.showPlaylistSheet = [&sheets](QWidget*, QString link, bool)
+            -> QCoro::Task<std::optional<std::pair<QString, FormatPresetExtended>>> {
+            sheets << link;
+            co_return std::nullopt;
+        };
+    });
+    const QString channel = QStringLiteral("https://www.youtube.com/@eveningtalks");
+    const QString playlist = QStringLiteral("https://www.youtube.com/playlist?list=PL0123456789abcdef");
+    const auto popup = [](const QString& link, bool direct) {
+        CaptureDownloadRequest request;
+        request.operationId = QStringLiteral("op-1");
+        request.preview.rawUrl = link;
+        request.directDownload = direct;
+        request.requestedAt = QDateTime::currentDateTimeUtc();
+        return request;
+    };
+    const struct {
+        const char* road;
+        std::function<bool(const QString&)> admit;
+    } roads[] = {
+        {"popup direct", [&](const QString& link) { return awaitTask(home.handleCaptureDownloadRequest(popup(link, true), ProxyRouteSnapshot{})); }},
+        {"popup options", [&](const QString& link) { return awaitTask(home.handleCaptureDownloadRequest(popup(link, false), ProxyRouteSnapshot{})); }},
+        {"followed", [&](const QString& link) { return awaitTask(home.admitFollowingDownload(link)).has_value(); }},
+    };
+    for (const auto& road : roads) {
+        browsed.clear();
+        sheets.clear();
+        EXPECT_FALSE(road.admit(channel)) << road.road;
+        EXPECT_EQ(browsed, QStringList{channel}) << road.road;
+        EXPECT_FALSE(road.admit(playlist)) << road.road;
+        EXPECT_EQ(sheets, QStringList{playlist}) << road.road;
+    }
+    EXPECT_TRUE(records().isEmpty());
+}
+
 // The header's browser action opens the field's link in the browser, and the browser at its start
 // page when the field holds words or nothing.
 TEST_F(HomeScreenRoad, TheBrowserActionOpensTheFieldsLinkOrTheBrowserAlone)
