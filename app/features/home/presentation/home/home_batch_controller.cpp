@@ -249,8 +249,11 @@ QCoro::Task<BatchDownloadPlan> HomeBatchController::planBatchDownloadDecision(Vi
         const PresetMatchOutcome outcome =
             PresetQualityMatcher::match(candidates, preset.config, PlatformDetector::detectPlatform(info.url));
         if (const auto* matched = std::get_if<PresetMatched>(&outcome)) {
+            // Named as the single link's start names it: a changed working copy with its summary.
+            const auto& describe = m_context.start().services().presetDescription;
             appLogger().info(QStringLiteral("Batch auto-downloading via active preset \"%1\" → %2")
-                                 .arg(presetDescription(preset), matched->quality.qualityText));
+                                 .arg(describe ? describe(preset.config) : presetDescription(preset),
+                                      matched->quality.qualityText));
             co_return BatchDownloadPlan::forQuality(buildConfigFromPreset(preset.config, matched->quality),
                                                     matched->quality, preset.config.saveLocation);
         }
