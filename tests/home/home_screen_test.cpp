@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include "core/database/app_database.h"
 #include "core/navigation/website_download_deep_link.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 #include "core/database/queries/download_rows.h"
 #include "features/downloads/domain/entities/preset_download_config.h"
 #include "core/errors/general_errors.h"
@@ -277,6 +278,8 @@ TEST(HomeBatchPlans, DestinationsDecisionsAndReusedChoices)
     withFolder.selectedQualities = {hd};
     withFolder.savePathOverride = QStringLiteral("/own");
     withFolder.applyToAll = true;
+    DownloadConfig intoVault = withFolder;
+    intoVault.savePathOverride = VaultDownloadDestination::kMarker;
     struct Frozen {
         const char* name;
         BatchDownloadPlan plan;
@@ -288,6 +291,10 @@ TEST(HomeBatchPlans, DestinationsDecisionsAndReusedChoices)
         {"the plan's own folder stays", BatchDownloadPlan::forQuality(std::nullopt, hd, QStringLiteral("/preset")), QStringLiteral("/preset")},
         {"the configuration's folder wins", BatchDownloadPlan::forConfig(withFolder), QStringLiteral("/own")},
         {"a skipped plan gets none", BatchDownloadPlan::ended(BatchDownloadPlanOutcome::skipped), std::nullopt},
+        // A batch item never goes into the vault: its marker is no folder of the item's own.
+        {"a preset's vault takes the batch's folder", BatchDownloadPlan::forQuality(std::nullopt, hd, VaultDownloadDestination::kMarker),
+         QStringLiteral("/batch")},
+        {"a chosen vault takes the plan's folder", BatchDownloadPlan::forConfig(intoVault), QStringLiteral("/batch")},
     };
     for (const Frozen& row : frozen)
         EXPECT_EQ(row.plan.freezeDestination(QStringLiteral("/batch")).effectiveBasePath(), row.expected) << row.name;
@@ -676,6 +683,58 @@ TEST_F(HomeScreenRoad, AChannelLinkWithItsCallersPresetOpensTheSourceDialog)
         request.quality.mode = mode;
         awaitTask(home.handleWebsiteDownloadDeepLink(request));
         EXPECT_EQ(browsed, QStringList{channel}) << int(mode);
+    }
+    EXPECT_TRUE(records().isEmpty());
+}
+
+// A link the floating popup hands over, or a followed item, takes the start road as the field's
+// link does: a channel opens the source dialog and a YouTube playlist its sheet, with nothing
+// analysed as one media and no download admitted.
+TEST_F(HomeScreenRoad, APopupsOrAFollowedItemsChannelOrPlaylistTakesItsOwnDialog)
+{
+    QStringList browsed;
+    QStringList sheets;
+    HomeScreen& home = makeScreen([](QString url) -> QFuture<Result<VideoInfo>> {
+        ADD_FAILURE() << "analysed as one link: " << url.toStdString();
+        return QtFuture::makeReadyFuture(Result<VideoInfo>::failure(Exception(QStringLiteral("not one link"))));
+    }, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.start.browseSource = [&browsed](QWidget*, QString link) -> QCoro::Task<bool> {
+            const bool source = link.contains(QStringLiteral("/@"));
+            if (source)
+                browsed << link;
+            co_return source;
+        };
+        deps.showPlaylistSheet = [&sheets](QWidget*, QString link, bool)
+            -> QCoro::Task<std::optional<std::pair<QString, FormatPresetExtended>>> {
+            sheets << link;
+            co_return std::nullopt;
+        };
+    });
+    const QString channel = QStringLiteral("https://www.youtube.com/@eveningtalks");
+    const QString playlist = QStringLiteral("https://www.youtube.com/playlist?list=PL0123456789abcdef");
+    const auto popup = [](const QString& link, bool direct) {
+        CaptureDownloadRequest request;
+        request.operationId = QStringLiteral("op-1");
+        request.preview.rawUrl = link;
+        request.directDownload = direct;
+        request.requestedAt = QDateTime::currentDateTimeUtc();
+        return request;
+    };
+    const struct {
+        const char* road;
+        std::function<bool(const QString&)> admit;
+    } roads[] = {
+        {"popup direct", [&](const QString& link) { return awaitTask(home.handleCaptureDownloadRequest(popup(link, true), ProxyRouteSnapshot{})); }},
+        {"popup options", [&](const QString& link) { return awaitTask(home.handleCaptureDownloadRequest(popup(link, false), ProxyRouteSnapshot{})); }},
+        {"followed", [&](const QString& link) { return awaitTask(home.admitFollowingDownload(link)).has_value(); }},
+    };
+    for (const auto& road : roads) {
+        browsed.clear();
+        sheets.clear();
+        EXPECT_FALSE(road.admit(channel)) << road.road;
+        EXPECT_EQ(browsed, QStringList{channel}) << road.road;
+        EXPECT_FALSE(road.admit(playlist)) << road.road;
+        EXPECT_EQ(sheets, QStringList{playlist}) << road.road;
     }
     EXPECT_TRUE(records().isEmpty());
 }
@@ -1182,6 +1241,35 @@ TEST_F(HomeScreenRoad, ABatchStartsEachLinkOnceAsOneGroupAndKeepsItsFailureInIt)
         EXPECT_FALSE(context->hasPendingUrl(url));
 }
 
+
+// A batch item never goes into the vault: a preset that saves there files the batch's link in the
+// batch's folder, and no vault reservation is taken for it.
+TEST_F(HomeScreenRoad, ABatchLinkOfAPresetThatSavesIntoTheVaultIsSavedInTheBatchsFolder)
+{
+    int reservations = 0;
+    HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
+        deps.start.ensureVaultUnlocked = [](QWidget*) -> QCoro::Task<bool> { co_return true; };
+        deps.start.reserveVaultInbox = [&]() -> QCoro::Task<std::optional<VaultInboxReservation>> {
+            ++reservations;
+            co_return std::nullopt;
+        };
+        deps.activePreset = [] {
+            HomePresetChoice vault;
+            vault.config.saveLocation = VaultDownloadDestination::kMarker;
+            vault.config.saveToVault = true;
+            return vault;
+        };
+    });
+    settings.usePlatformSubfolders = false;
+    const QString link = server.url(QStringLiteral("/clip.mp4")).toString();
+    awaitTask(home.batches().handleBatchDownload({link}), std::chrono::seconds(180));
+    const QList<DownloadEntity> rows = records();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_NE(rows.first().status, DownloadStatus::failed) << rows.first().errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(reservations, 0);
+    EXPECT_TRUE(QDir::cleanPath(rows.first().savePath).startsWith(QDir::cleanPath(settings.downloadPath)))
+        << rows.first().savePath.toStdString();
+}
 
 // Each link of a batch takes the next proxy of the shared rotation when its analysis begins, and
 // its download goes the same way: two links, two proxies on 127.0.0.1, each seeing only its link.

@@ -295,5 +295,43 @@ TEST_F(HomeTikTokDecision, APostsOutputsAreCreatedUnderTheQueuesHoldAndAPopupSta
     }
 }
 
+// Without a download profile a post is decided as any link; the outputs the user picks in the
+// quick download sheet are still one post, under one selection id.
+TEST_F(HomeTikTokDecision, APostsOutputsChosenInTheSheetAreOnePost)
+{
+    const QString link = QStringLiteral("https://www.tiktok.com/@someone/photo/7300000000000000003");
+    HomeScreenDependencies deps;
+    deps.analyse = [link](QString) { return QtFuture::makeReadyFuture(Result<VideoInfo>::success(htPhotoPost(link))); };
+    deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+    deps.start.chooseDownloadConfig = [](QWidget*, VideoInfo info, QString) -> QCoro::Task<std::optional<DownloadConfig>> {
+        DownloadConfig chosen;
+        chosen.selectedQualities = info.availableQualities.mid(0, 2) << info.availableQualities.last();
+        co_return chosen;
+    };
+    deps.repository = repository;
+    deps.settings = [this] {
+        SettingsState settings;
+        settings.downloadPath = save;
+        settings.usePlatformSubfolders = false;
+        settings.autoStartDownloads = false;
+        return settings;
+    };
+    deps.activePreset = [] { return HomePresetChoice{FormatPresetExtended{}, true}; };
+    screen = std::make_unique<HomeScreen>(std::move(deps));
+    screen->resize(900, 600);
+    screen->show();
+    screen->urlField()->setText(link);
+    awaitTask(screen->startDownloadFromHeader(), std::chrono::seconds(60));
+    const QList<DownloadEntity> made = records();
+    ASSERT_EQ(made.size(), 3);
+    QSet<QString> selections;
+    for (const DownloadEntity& row : made) {
+        EXPECT_EQ(row.sourceKind, QStringLiteral("tiktok_post"));
+        selections << row.sourceSelectionId.value_or(QString());
+    }
+    EXPECT_EQ(selections.size(), 1) << "the outputs of one choice are one post";
+    EXPECT_FALSE(selections.contains(QString()));
+}
+
 } // namespace
 } // namespace tarvo::test

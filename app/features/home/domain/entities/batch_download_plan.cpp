@@ -1,14 +1,17 @@
 #include "features/home/domain/entities/batch_download_plan.h"
 
+#include "features/vault/domain/entities/vault_download_destination.h"
+
 #include <algorithm>
 
 namespace tarvo {
 
 namespace {
 
+// A batch item never goes into the vault: the vault's marker names no folder here.
 std::optional<QString> nonEmpty(const std::optional<QString>& path)
 {
-    if (!path || path->trimmed().isEmpty())
+    if (!path || path->trimmed().isEmpty() || VaultDownloadDestination::isMarker(path))
         return std::nullopt;
     return path;
 }

@@ -1,5 +1,6 @@
 // The home screen's batch road.
 #include "features/home/presentation/home/home_batch_controller.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 #include "features/source_analysis/domain/entities/tiktok_profile_qualities.h"
 
 #include "features/downloads/domain/entities/preset_download_config.h"
@@ -248,8 +249,11 @@ QCoro::Task<BatchDownloadPlan> HomeBatchController::planBatchDownloadDecision(Vi
         const PresetMatchOutcome outcome =
             PresetQualityMatcher::match(candidates, preset.config, PlatformDetector::detectPlatform(info.url));
         if (const auto* matched = std::get_if<PresetMatched>(&outcome)) {
+            // Named as the single link's start names it: a changed working copy with its summary.
+            const auto& describe = m_context.start().services().presetDescription;
             appLogger().info(QStringLiteral("Batch auto-downloading via active preset \"%1\" → %2")
-                                 .arg(presetDescription(preset), matched->quality.qualityText));
+                                 .arg(describe ? describe(preset.config) : presetDescription(preset),
+                                      matched->quality.qualityText));
             co_return BatchDownloadPlan::forQuality(buildConfigFromPreset(preset.config, matched->quality),
                                                     matched->quality, preset.config.saveLocation);
         }
@@ -338,12 +342,16 @@ QCoro::Task<BatchDownloadDecision> HomeBatchController::executeBatchDownloadPlan
         co_return BatchDownloadDecision::withOutcome(BatchDownloadOutcome::cancelled);
     QPointer<HomeBatchController> self(this);
     const std::optional<QString> basePath = plan.effectiveBasePath();
-    if (!plan.startsWholeConfig || !plan.config) {
+    // Nor does the vault's marker left in the item's options send it there.
+    std::optional<DownloadConfig> options = plan.config;
+    if (options && VaultDownloadDestination::isMarker(options->savePathOverride))
+        options->savePathOverride = basePath;
+    if (!plan.startsWholeConfig || !options) {
         QCoro::Task<DownloadStartResult> start =
-            m_context.start().startDownloadWithQuality(info, *plan.quality, settings, basePath, false, plan.config, context,
+            m_context.start().startDownloadWithQuality(info, *plan.quality, settings, basePath, false, options, context,
                                                        canContinue);
         const DownloadStartResult result = co_await start;
-        co_return BatchDownloadDecision::fromStartResult(result, basePath, plan.config, plan.quality);
+        co_return BatchDownloadDecision::fromStartResult(result, basePath, options, plan.quality);
     }
     auto ids = std::make_shared<QList<qint64>>();
     const auto collect = [ids](const DownloadStartResult& result) {
@@ -351,9 +359,9 @@ QCoro::Task<BatchDownloadDecision> HomeBatchController::executeBatchDownloadPlan
             ids->append(*result.downloadId);
     };
     QCoro::Task<bool> whole =
-        plan.tiktokOptions ? m_context.start().startTikTokPostOutputs(info, *plan.config, *plan.tiktokOptions, settings, basePath,
+        plan.tiktokOptions ? m_context.start().startTikTokPostOutputs(info, *options, *plan.tiktokOptions, settings, basePath,
                                                                       context, collect, canContinue)
-                           : m_context.start().startDownloadWithConfig(info, *plan.config, collect, settings, basePath,
+                           : m_context.start().startDownloadWithConfig(info, *options, collect, settings, basePath,
                                                                        canContinue, context);
     const bool ok = co_await whole;
     // Downloads already made stay counted, also when the caller stopped meanwhile.
@@ -366,7 +374,7 @@ QCoro::Task<BatchDownloadDecision> HomeBatchController::executeBatchDownloadPlan
             decision.downloadId = ids->first();
         decision.startedDownloadIds = *ids;
         decision.quality = plan.quality;
-        decision.config = plan.config;
+        decision.config = options;
         decision.basePathOverride = basePath;
         co_return decision;
     }

@@ -141,9 +141,10 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     }
     // The clipboard is looked at once the screen is up, and whenever the field takes the focus.
     m_url->installEventFilter(this);
+    // The radar is armed first, so that what the first check pastes is already heard by it.
     QTimer::singleShot(0, this, [this] {
-        m_clipboard->checkClipboard();
         m_clipboard->armClipboardRadar();
+        m_clipboard->checkClipboard();
         m_recovery->backfillFailedDownloadMetadata(m_downloads);
     });
 }

@@ -207,24 +207,33 @@ QCoro::Task<> HomeStartController::downloadClipboardHistoryItems(QList<VideoInfo
 QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice> presetOverride,
                                                  bool deferPlaylistPrimaryAnalysis)
 {
-    const QString trimmed = m_context.view().urlField()->text().trimmed();
+    QCoro::Task<bool> road = startInput(m_context.view().urlField()->text(), std::move(presetOverride),
+                                        deferPlaylistPrimaryAnalysis);
+    co_await road;
+}
+
+QCoro::Task<bool> HomeStartController::startInput(QString input, std::optional<HomePresetChoice> presetOverride,
+                                                  bool deferPlaylistPrimaryAnalysis, bool background,
+                                                  std::optional<ProxyRouteSnapshot> route)
+{
+    const QString trimmed = input.trimmed();
     const QString text = Validators::normalizeDownloadableInput(trimmed);
     if (text != trimmed)
         m_context.view().setFieldText(text);
     switch (classifyInput(text)) {
     case HomeInputClass::empty:
         m_context.view().requestUrlInputAttention();
-        co_return;
+        co_return false;
     case HomeInputClass::multipleUrls: {
         QCoro::Task<> batch = m_context.batches().showBatchImport(text);
         co_await batch;
-        co_return;
+        co_return false;
     }
     case HomeInputClass::searchKeyword: {
         if (!m_services.searchWords) {
             AppSnackBar::error(m_context.surface(), l10n(QStringLiteral("home.urlInvalid")));
             m_context.view().requestUrlInputAttention();
-            co_return;
+            co_return false;
         }
         QPointer<QWidget> screen(m_context.surface());
         HomeRoadView* view = &m_context.view();
@@ -232,7 +241,7 @@ QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice>
             if (screen)
                 view->setUrlAndStart(url);
         });
-        co_return;
+        co_return false;
     }
     case HomeInputClass::singleUrl:
         break;
@@ -244,35 +253,35 @@ QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice>
             m_context.services().showPlaylistSheet(m_context.surface(), text, deferPlaylistPrimaryAnalysis);
         const std::optional<std::pair<QString, FormatPresetExtended>> primary = co_await std::move(sheet);
         if (!self || !primary)
-            co_return;
+            co_return false;
         if (deferPlaylistPrimaryAnalysis) {
             QCoro::Task<bool> offering = m_context.hero().offerPrimaryVideo(primary->first, HomePresetChoice{primary->second, false}, text);
             const bool taken = co_await std::move(offering);
             if (!self || taken)
-                co_return;
+                co_return false;
         }
         // The one video the playlist link points at goes the single link's road with its preset.
         m_context.view().setFieldText(primary->first);
-        QCoro::Task<> again = startDownload(HomePresetChoice{primary->second, false});
-        co_await std::move(again);
-        co_return;
+        QCoro::Task<bool> again = startInput(primary->first, HomePresetChoice{primary->second, false}, false, background, route);
+        co_return co_await std::move(again);
     }
     if (m_services.browseSource) {
         QPointer<HomeStartController> self(this);
         QCoro::Task<bool> browsing = m_services.browseSource(m_context.surface(), text);
         const bool taken = co_await browsing;
         if (!self || taken)
-            co_return;
+            co_return false;
     }
-    QCoro::Task<bool> single = startSingleLink(text, presetOverride);
-    co_await single;
+    QCoro::Task<bool> single = startSingleLink(text, std::move(presetOverride), background, std::move(route));
+    co_return co_await single;
 }
 
 QCoro::Task<std::optional<qint64>> HomeStartController::admitLink(QString url, std::optional<HomePresetChoice> preset)
 {
     QPointer<HomeStartController> self(this);
     const bool background = preset.has_value();
-    QCoro::Task<bool> starting = startSingleLink(url.trimmed(), preset, background);
+    // A followed item takes the whole road: a channel or playlist link is not analysed as one media.
+    QCoro::Task<bool> starting = startInput(url, preset, false, background);
     const bool started = co_await starting;
     if (!self || !started || m_createdForHandoff.isEmpty())
         co_return std::nullopt;
@@ -290,7 +299,9 @@ QCoro::Task<HomeCaptureStarts> HomeStartController::startCaptureLink(QString url
     m_createdForHandoff.clear();
     m_failedStarts = 0;
     m_failedStartText.reset();
-    QCoro::Task<bool> starting = startSingleLink(link, std::move(preset), false, std::move(route));
+    // The popup's link takes the whole road, through the operation's route: a channel or a
+    // playlist opens its own dialog rather than being analysed as one media.
+    QCoro::Task<bool> starting = startInput(link, std::move(preset), false, false, std::move(route));
     const bool started = co_await starting;
     if (!self)
         co_return {};
@@ -891,6 +902,10 @@ QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, D
     const QList<Quality> selected = config.selectedQualities;
     if (selected.isEmpty())
         co_return false;
+    // Every output of one TikTok post is one selection of that post, also when the user picked
+    // them in the sheet rather than by the post's profile.
+    if (PlatformDetector::detectPlatform(info.url) == VideoPlatform::tiktok && !context.sourceIdentity)
+        context = context.forTikTokPost(info.url);
     QPointer<HomeStartController> self(this);
     // Only an answer of exactly false stops; no callback never does.
     const auto stopped = [&canContinue] { return canContinue && !canContinue(); };
@@ -931,8 +946,7 @@ QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, D
             }
             if (onResult)
                 onResult(thrown);
-            appLogger().error(QStringLiteral("Failed to start download for ") + quality.qualityText + QStringLiteral(": ") +
-                              readableMessage(e));
+            appLogger().error(QStringLiteral("Failed to start download for ") + quality.qualityText, exceptionText(e));
             ++failed;
             continue;
         }

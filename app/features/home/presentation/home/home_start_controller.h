@@ -256,6 +256,12 @@ private:
         // Decided by the preset alone: no sheet is offered.
         bool background = false;
     };
+    // The road of one input (the field's, a popup's or a followed item's link): classified first,
+    // so that several links, words, a playlist or a source take their own ways; true when the
+    // input became a download.
+    QCoro::Task<bool> startInput(QString input, std::optional<HomePresetChoice> presetOverride,
+                                 bool deferPlaylistPrimaryAnalysis = false, bool background = false,
+                                 std::optional<ProxyRouteSnapshot> route = std::nullopt);
     QCoro::Task<bool> startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride,
                                       bool background = false, std::optional<ProxyRouteSnapshot> route = std::nullopt);
     // Runs the analysis of the claimed request and decides its result, or records its failure.
