@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 #include <memory>
 
@@ -274,9 +275,14 @@ private:
 class ToolbarTextButton : public QToolButton {
     Q_OBJECT
 public:
+    // Where the tint comes from while the button paints: a theme role read anew on every paint, so
+    // a theme or brand switched while the toolbar stands shows at once.
+    using TintSource = std::function<QColor()>;
+
     ToolbarTextButton(const QString& iconName, const QString& label, const QColor& tint, Brand brand, QWidget* parent = nullptr);
+    ToolbarTextButton(const QString& iconName, const QString& label, TintSource tint, Brand brand, QWidget* parent = nullptr);
     void setTint(const QColor& tint);
-    QColor tint() const { return m_tint; }
+    QColor tint() const { return m_tintSource ? m_tintSource() : m_tint; }
     bool focusHighlight() const { return m_focusMark.shown(); }
     QFont labelFont() const;
     // The fill, the border and its width, and the label's colour as drawn now.
@@ -298,6 +304,7 @@ private:
 
     QString m_iconName;
     QColor m_tint;
+    TintSource m_tintSource;
     Brand m_brand;
     KeyboardFocusMark m_focusMark{this};
 };
