@@ -231,6 +231,60 @@ TEST(DownloadGridCard, TilesAndGroupRowsEndTheirMotionsAsDrawnStraight)
     EXPECT_GT(paint(true, half).pixelColor(dot).lightness(), paint(true, full).pixelColor(dot).lightness());
 }
 
+// A row that failed, was cancelled or paused fades (and, unless paused, greys) its picture; a row
+// with no picture keeps its file-type placeholder in the kind's full colour.
+TEST(DownloadRowCard, AFadedRowFadesItsPictureButNotItsPlaceholder)
+{
+    QImage picture(160, 90, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0xE5, 0x39, 0x35));
+    const QColor red(0xE5, 0x39, 0x35);
+    const struct {
+        DownloadStatus status;
+        bool grey;
+    } cases[] = {{DownloadStatus::failed, true}, {DownloadStatus::cancelled, true}, {DownloadStatus::paused, false},
+                 {DownloadStatus::completed, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.status));
+        const DownloadEntity d = download(7, c.status, QStringLiteral("clip.mp4"));
+        const DownloadListItem row = SingleItem{d};
+        const QColor kind = *getFileTypeColor(Brightness::light, d);
+        auto paint = [&](const QImage& thumbnail, QRectF* box) {
+            DownloadRowState state;
+            state.brand = Brand::tarvo;
+            state.thumbnail = thumbnail;
+            const QSize size(900, DownloadRowPainter::rowHeight(state));
+            QImage image(size, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            DownloadRowPainter::paint(painter, QRectF(QPointF(0, 0), size), row, state);
+            *box = DownloadRowPainter::layout(QRectF(QPointF(0, 0), size), row, state).thumbnail;
+            return image;
+        };
+        QRectF box;
+        const QImage placeholder = paint(QImage(), &box);
+        // The placeholder's icon is drawn in the kind's own colour, not a faded one.
+        const QColor outside = placeholder.pixelColor(box.toRect().topLeft() + QPoint(3, 3));
+        int nearest = 255 * 3;
+        for (int y = int(box.top()); y < int(box.bottom()); ++y)
+            for (int x = int(box.left()); x < int(box.right()); ++x) {
+                const QColor p = placeholder.pixelColor(x, y);
+                nearest = std::min(nearest, std::abs(p.red() - kind.red()) + std::abs(p.green() - kind.green()) + std::abs(p.blue() - kind.blue()));
+            }
+        // Cancelled rows are drawn whole at 85 %, their placeholder with them.
+        EXPECT_LT(nearest, c.status == DownloadStatus::cancelled ? 60 : 12) << outside.name().toStdString();
+
+        const QImage pictured = paint(picture, &box);
+        const QColor centre = pictured.pixelColor(box.center().toPoint());
+        const int spread = std::max({centre.red(), centre.green(), centre.blue()}) - std::min({centre.red(), centre.green(), centre.blue()});
+        if (c.grey)
+            EXPECT_LT(spread, 24) << centre.name().toStdString();
+        else
+            EXPECT_GT(spread, 60) << centre.name().toStdString();
+        const bool faded = c.status != DownloadStatus::completed;
+        EXPECT_EQ(centre != red, faded) << centre.name().toStdString();
+    }
+}
+
 TEST(DownloadGridCard, TheListLaysTilesInColumnsAndBackInRows)
 {
     DownloadsList list;

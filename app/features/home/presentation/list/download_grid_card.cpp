@@ -407,16 +407,20 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     if (single) {
         const DownloadEntity& d = single->download();
         const QColor typeColor = getFileTypeColor(b, d).value_or(muted);
-        p.fillRect(thumb, withAlpha(typeColor, dark ? 0.12 : 0.08));
+        // A cancelled or paused tile fades its picture layer, the placeholder included; a failed
+        // one keeps it whole (its label tells the failure).
         const double before = p.opacity();
         if (d.status == DownloadStatus::cancelled)
             p.setOpacity(before * 0.20);
         else if (d.status == DownloadStatus::paused)
             p.setOpacity(before * 0.60);
-        if (state.thumbnail.isNull())
+        if (state.thumbnail.isNull()) {
+            p.fillRect(thumb, withAlpha(typeColor, dark ? 0.12 : 0.08));
             paintCachedIcon(p, QRectF(thumb.center().x() - 20, thumb.center().y() - 20, 40, 40), getFileIcon(d), withAlpha(typeColor, 0.6));
-        else
+        } else {
+            p.fillRect(thumb, Qt::black);
             paintThumbnailContained(p, thumb, state.thumbnail, 0);
+        }
         p.setOpacity(before);
         if (d.status == DownloadStatus::paused) {
             p.fillRect(thumb, QColor(0, 0, 0, 102));
