@@ -15,6 +15,10 @@ public:
     HomeExecutionDownloadsView(DownloadListQueue queue, QWidget* dialog);
 
     DownloadListActions& actions() { return *m_actions; }
+    // The queue's downloads whose file is known to be missing, read whenever the cards, the post
+    // view or the batch bar are brought up to date: actions that need a file leave them out.
+    void setFileMissingIds(std::function<QSet<qint64>()> source) { m_fileMissing = std::move(source); }
+    QSet<qint64> fileMissingIds() const { return m_fileMissing ? m_fileMissing() : QSet<qint64>{}; }
 
     QSet<qint64> selection() const override { return m_selection; }
     void setSelection(QSet<qint64> ids) override;
@@ -33,6 +37,7 @@ public:
 private:
     DownloadListActions* m_actions = nullptr;
     QSet<qint64> m_selection;
+    std::function<QSet<qint64>()> m_fileMissing;
 };
 
 } // namespace tarvo
