@@ -229,6 +229,46 @@ TEST(DownloadGridCard, TilesAndGroupRowsEndTheirMotionsAsDrawnStraight)
     full.moreLevel = 1.0;
     const QPoint dot(240 - 8 - 16, 8 + 4);
     EXPECT_GT(paint(true, half).pixelColor(dot).lightness(), paint(true, full).pixelColor(dot).lightness());
+
+    // A download's tile: its selection box ends as drawn straight, and halfway through its fade it
+    // is fainter than at its end, also while it fades out after the pointer left.
+    const DownloadListItem single = SingleItem{download(3, DownloadStatus::completed, "c.mp4")};
+    auto paintSingle = [&](const DownloadRowState& state) {
+        QImage image(QSize(240, 206), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        DownloadGridCardPainter::paint(painter, QRectF(0, 0, 240, 206), single, state);
+        return image;
+    };
+    for (const bool hovered : {false, true}) {
+        DownloadRowState straight;
+        straight.hovered = hovered;
+        DownloadRowState ended = straight;
+        ended.hoverLevel = hovered ? 1.0 : 0.0;
+        ended.moreLevel = hovered ? 1.0 : 0.0;
+        ended.selectionLevel = hovered ? 1.0 : 0.0;
+        EXPECT_EQ(paintSingle(ended), paintSingle(straight)) << hovered;
+    }
+    DownloadRowState fading;
+    fading.selectionLevel = 0.5;
+    DownloadRowState shown;
+    shown.hovered = true;
+    shown.selectionLevel = 1.0;
+    shown.moreLevel = 0.0;
+    shown.hoverLevel = 0.0;
+    DownloadRowState gone;
+    const QRect box(8, 8, 20, 20);
+    auto ink = [&](const QImage& image) {
+        int sum = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                sum += std::abs(image.pixelColor(x, y).lightness() - paintSingle(gone).pixelColor(x, y).lightness());
+        return sum;
+    };
+    EXPECT_GT(ink(paintSingle(fading)), 0) << "the box still shows while it fades out";
+    EXPECT_LT(ink(paintSingle(fading)), ink(paintSingle(shown)));
+    DownloadRowLayout l = DownloadGridCardPainter::layout(QRectF(0, 0, 240, 206), single, fading);
+    EXPECT_FALSE(l.selection.isValid()) << "a box fading out takes no click";
 }
 
 // A row that failed, was cancelled or paused fades (and, unless paused, greys) its picture; a row

@@ -465,12 +465,27 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
             value = c.total < 1 ? 0 : std::clamp(double(c.processed) / c.total, 0.0, 1.0);
         }
         p.fillRect(l.progress, QColor::fromRgba(dark ? scheme.surfaceContainerHighest : scheme.surfaceContainerHigh));
-        p.fillRect(QRectF(l.progress.left(), l.progress.top(), l.progress.width() * value, l.progress.height()), fill);
+        const QRectF filled(l.progress.left(), l.progress.top(), l.progress.width() * value, l.progress.height());
+        if (single && filled.width() > 0) {
+            // A soft glow of the status colour rises a few pixels above the filled part.
+            for (int step = 1; step <= 4; ++step)
+                p.fillRect(filled.adjusted(0, -step, 0, -l.progress.height()), withAlpha(fill, 0.10));
+        }
+        p.fillRect(filled, fill);
     }
     p.restore();
 
-    if (l.selection.isValid())
-        paintSelectionCheckboxAt(p, l.selection, state.selectionMarked.value_or(state.selected ? 1.0 : 0.0), false, true, b);
+    // The selection box fades in 150 ms as the tile is hovered, selected or focused, and out again;
+    // it answers only while it is meant to show.
+    const double selectionShown =
+        single ? std::clamp(state.selectionLevel.value_or(l.selection.isValid() ? 1.0 : 0.0), 0.0, 1.0) : 0.0;
+    if (selectionShown > 0) {
+        const double before = p.opacity();
+        p.setOpacity(before * selectionShown);
+        paintSelectionCheckboxAt(p, QRectF(l.thumbnail.left() + 8, l.thumbnail.top() + 8, 20, 20),
+                                 state.selectionMarked.value_or(state.selected ? 1.0 : 0.0), false, true, b);
+        p.setOpacity(before);
+    }
     // The more button fades in 150 ms as the pointer comes and goes; it answers only while hovered.
     const double moreShown = provisional ? 0.0 : std::clamp(state.moreLevel.value_or(l.more.isValid() ? 1.0 : 0.0), 0.0, 1.0);
     if (moreShown > 0) {

@@ -423,10 +423,15 @@ void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const DownloadListItem& shown = m_model->liveItem(index.row());
         const QString identity = downloadListItemIdentity(shown);
         if (m_gridCell) {
-            // A tile's border follows the pointer and the keyboard in 300 ms, its more button in 150.
-            state.hoverLevel = m_motion->drawn(QStringLiteral("hover:") + identity, state.hovered ? 1 : 0, 300);
-            state.focusLevel = m_motion->drawn(QStringLiteral("focus:") + identity, state.focused ? 1 : 0, 300);
+            // A download's tile changes its border in 200 ms, a group's in 300; the more button and
+            // a download's selection box fade in 150.
+            const int border = std::holds_alternative<SingleItem>(shown) ? 200 : 300;
+            state.hoverLevel = m_motion->drawn(QStringLiteral("hover:") + identity, state.hovered ? 1 : 0, border);
+            state.focusLevel = m_motion->drawn(QStringLiteral("focus:") + identity, state.focused ? 1 : 0, border);
             state.moreLevel = m_motion->drawn(QStringLiteral("more:") + identity, state.hovered ? 1 : 0, 150);
+            if (std::holds_alternative<SingleItem>(shown))
+                state.selectionLevel = m_motion->drawn(QStringLiteral("select:") + identity,
+                                                       state.hovered || state.selected || state.focused ? 1 : 0, 150);
         } else {
             state.focusLevel = m_motion->drawn(QStringLiteral("focus:") + identity, state.focused ? 1 : 0, 200);
             std::optional<double> target;
@@ -849,6 +854,7 @@ void DownloadsList::setViewMode(const QString& mode)
         m_view->setGridSize(QSize());
         m_view->doItemsLayout();
     }
+    showRows(m_model->rowCount() > 0);
     m_view->viewport()->update();
     m_rowActions->refresh();
 }
@@ -1179,6 +1185,14 @@ void DownloadsList::followSpinningRows()
         m_spin->stop();
 }
 
+void DownloadsList::setShowEmptyState(bool show)
+{
+    if (show == m_showEmptyState)
+        return;
+    m_showEmptyState = show;
+    showRows(m_model->rowCount() > 0);
+}
+
 void DownloadsList::setUseOuterPanel(bool use)
 {
     if (use == m_useOuterPanel)
@@ -1190,9 +1204,12 @@ void DownloadsList::setUseOuterPanel(bool use)
 void DownloadsList::showRows(bool any)
 {
     m_stack->setCurrentWidget(m_showAlternate ? m_alternate : any ? static_cast<QWidget*>(m_view) : m_empty);
-    // The card and its insets frame the rows, not the empty message.
+    // A host that says its emptiness itself gets nothing at all from an empty list.
+    m_emptyMessage->setVisible(m_showEmptyState);
+    // The card and its insets frame the rows, not the empty message; tiles stand on their own
+    // within the same insets, without the card's border.
     const bool panel = m_useOuterPanel && any && !m_showAlternate;
-    static_cast<DownloadListPanel*>(m_panel)->setOutlined(panel);
+    static_cast<DownloadListPanel*>(m_panel)->setOutlined(panel && m_viewMode != QLatin1String("grid"));
     m_panelHost->layout()->setContentsMargins(panel ? QMargins(32, 4, 32, 24) : QMargins());
     if (!any && m_model->focusedIdentity()) {
         QPointer<DownloadsList> self(this);
