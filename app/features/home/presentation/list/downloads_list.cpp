@@ -516,7 +516,16 @@ QString DownloadRowDelegate::partLabel(const DownloadListItem& item, const Downl
     case DownloadRowPart::studio: return l10n(QStringLiteral("navigation.converter"));
     case DownloadRowPart::openFolder: return l10n(QStringLiteral("contextMenu.showInFolder"));
     case DownloadRowPart::more: return l10n(QStringLiteral("common.more"));
-    case DownloadRowPart::selection: return l10n(QStringLiteral("home.selectDownload"));
+    case DownloadRowPart::selection: {
+        // Which download the box selects: a tile names it by its shown title, a row by its title
+        // or else its file name.
+        QString label = l10n(QStringLiteral("home.selectDownload"));
+        if (single) {
+            const DownloadEntity& d = single->download();
+            label += QStringLiteral(": ") + (m_gridCell ? downloadRowDisplayTitle(d) : d.title.value_or(d.filenameWithoutExtension()));
+        }
+        return label;
+    }
     case DownloadRowPart::thumbnail:
         if (single && layout.openThumbnail.isValid()) {
             const QString& file = single->download().filename;
