@@ -1293,7 +1293,7 @@ TEST_F(DownloadManagerPanelTest, APlaylistsDeleteEntryReadsInTheErrorColour)
     menu->close();
 }
 
-// The toolbar's text buttons take their tints from the theme that is installed when they paint:
+// The toolbar's text buttons take their tints, and its icon buttons their ink, from the theme installed when they paint:
 // switching light to dark, or to another brand, while the toolbar stands repaints pause all in the
 // new running colour and the playlist actions in the new accent, with no rebuild.
 TEST_F(DownloadManagerPanelTest, TheToolbarsTextButtonsFollowALiveThemeAndBrandSwitch)
@@ -1322,6 +1322,15 @@ TEST_F(DownloadManagerPanelTest, TheToolbarsTextButtonsFollowALiveThemeAndBrandS
         pause->resize(pause->sizeHint());
         const QImage drawn = pause->grab().toImage();
         EXPECT_LT(tarvo::test::nearestInk(drawn, QRect(12, 0, 17, drawn.height()), buttons[0].expected()), 24) << step;
+        // The icon buttons draw their icons in the ink of the palette now installed.
+        for (const char* name : {"download_filter_clear_all", "download_history_overflow", "download_batch_actions"}) {
+            auto* icon = panel->findChild<ToolbarIconButton*>(QString::fromLatin1(name));
+            ASSERT_NE(icon, nullptr) << name;
+            const QColor ink = icon->palette().color(QPalette::WindowText);
+            EXPECT_EQ(icon->iconColour().rgb(), ink.rgb()) << step << " " << name;
+            const QImage mark = icon->icon().pixmap(18, 18).toImage();
+            EXPECT_LT(tarvo::test::nearestInk(mark, mark.rect(), ink), 24) << step << " " << name;
+        }
     };
     check("light");
     const QRgb lightRunning = AppColors::statusActive(Brightness::light);

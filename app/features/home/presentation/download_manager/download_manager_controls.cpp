@@ -1087,7 +1087,14 @@ ToolbarIconButton::ToolbarIconButton(const QString& iconName, const QString& too
     refreshIcon();
 }
 
-void ToolbarIconButton::refreshIcon() { setIcon(AppIcon::icon(m_iconName, m_iconColour, 18)); }
+void ToolbarIconButton::refreshIcon() { setIcon(AppIcon::icon(m_iconName, iconColour(), 18)); }
+
+void ToolbarIconButton::changeEvent(QEvent* event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_iconColour.isValid())
+        refreshIcon();
+}
 
 void ToolbarIconButton::setIconName(const QString& iconName)
 {

@@ -312,7 +312,8 @@ private:
 // An icon-only action of the toolbar (the filter toggle, clearing every filter, the overflow): a
 // square as high as the toolbar's controls with 6-pixel corners and a 1-pixel outline, the icon at
 // 18, its tooltip after 500 ms. Only pelkin draws it differently while active: the accent's
-// container fill and the accent's border.
+// container fill and the accent's border. An icon colour left invalid is the ink of the palette,
+// read again when the palette changes, so a live theme switch recolours the icon.
 class ToolbarIconButton : public QToolButton {
     Q_OBJECT
 public:
@@ -321,7 +322,7 @@ public:
     ToolbarIconButton(const QString& iconName, const QString& tooltip, const QColor& iconColour, Brand brand, QWidget* parent = nullptr);
     void setIconName(const QString& iconName);
     void setIconColour(const QColor& colour);
-    QColor iconColour() const { return m_iconColour; }
+    QColor iconColour() const { return m_iconColour.isValid() ? m_iconColour : palette().color(QPalette::WindowText); }
     void setActive(bool active);
     bool isActive() const { return m_active; }
     QColor fillColour() const;
@@ -336,6 +337,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refreshIcon();

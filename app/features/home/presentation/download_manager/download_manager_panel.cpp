@@ -140,7 +140,8 @@ void DownloadManagerPanel::buildToolbarControls()
             m_ports.updateSearchQuery(text.trimmed());
     });
     m_search->field()->installEventFilter(this);
-    const QColor ink = palette().color(QPalette::WindowText);
+    // The icon buttons' ink follows the palette (an invalid colour is the ink).
+    const QColor ink;
     m_createPlaylist = new ToolbarTextButton(QStringLiteral("add"), l10n(QStringLiteral("playlist.manage.createTitle")), managerAccentTint,
                                              m_brand, m_controls);
     m_createPlaylist->setObjectName(QStringLiteral("playlist_create"));
@@ -148,7 +149,7 @@ void DownloadManagerPanel::buildToolbarControls()
     if (pelkin) {
         m_sort = toolButton(QStringLiteral("download_sort_menu"), QStringLiteral("south"), QString(), 40, m_controls);
         m_sort->setObjectName(QStringLiteral("pelkin-sort-icon-trigger"));
-        m_sort->setIcon(AppIcon::icon(QStringLiteral("swap_vert"), ink, 18));
+        m_sort->setIcon(AppIcon::icon(QStringLiteral("swap_vert"), palette().color(QPalette::WindowText), 18));
     } else {
         m_sort = new ToolbarControlSurface(m_controls);
         m_sort->setObjectName(QStringLiteral("download_sort_menu"));
@@ -624,7 +625,7 @@ void DownloadManagerPanel::rebuildControls()
     else if (auto* toggle = qobject_cast<ToolbarIconButton*>(m_filterToggle)) {
         // Highlighted in the accent while filters are active or the panel is open.
         toggle->setIconName(m_filterOpen ? QStringLiteral("filter_list_off") : QStringLiteral("filter_list"));
-        toggle->setIconColour(count > 0 || m_filterOpen ? QColor::fromRgb(AppTheme::installed().roles.accent) : palette().color(QPalette::WindowText));
+        toggle->setIconColour(count > 0 || m_filterOpen ? QColor::fromRgb(AppTheme::installed().roles.accent) : QColor());
         toggle->setActive(count > 0 || m_filterOpen);
     }
     m_filterToggle->setProperty("badge", count > 0 && !m_filterOpen ? QString::number(count) : QString());
