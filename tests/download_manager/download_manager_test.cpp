@@ -1293,9 +1293,10 @@ TEST_F(DownloadManagerPanelTest, APlaylistsDeleteEntryReadsInTheErrorColour)
     menu->close();
 }
 
-// The toolbar's text buttons take their tints, and its icon buttons their ink, from the theme installed when they paint:
-// switching light to dark, or to another brand, while the toolbar stands repaints pause all in the
-// new running colour and the playlist actions in the new accent, with no rebuild.
+// The toolbar's text buttons take their tints, and its icon buttons their ink, from the theme
+// installed when they paint: switching light to dark, or to another brand, while the toolbar
+// stands repaints pause all in the new running colour, the playlist actions in the new accent and
+// the icons in the new ink, with no rebuild.
 TEST_F(DownloadManagerPanelTest, TheToolbarsTextButtonsFollowALiveThemeAndBrandSwitch)
 {
     struct Tinted {
