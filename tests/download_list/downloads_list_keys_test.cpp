@@ -89,6 +89,33 @@ TEST_F(DownloadsListKeys, ArrowsAndJKMoveTheFocusWithinTheRows)
 // A press held on a row toggles its selection, which starts selection mode; the release that ends
 // it clicks nothing. Held again, the row leaves the selection; a plain click stays a click.
 // A little air above the first row and below the last; the table brand's frame meets the edges.
+// The pointer shows the click cursor over a row or a tile, which answer a click anywhere, and not
+// over a link still being analysed, nor below the last row.
+TEST_F(DownloadsListKeys, ThePointerShowsTheClickCursorOverRowsAndTiles)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QWidget* viewport = list.view()->viewport();
+    auto cursorAt = [&](const QPoint& at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        return viewport->cursor().shape();
+    };
+    for (const char* mode : {"list", "grid"}) {
+        SCOPED_TRACE(mode);
+        list.setViewMode(QString::fromLatin1(mode));
+        QCoreApplication::processEvents();
+        const QRect first = list.view()->visualRect(list.model()->index(0, 0));
+        EXPECT_EQ(cursorAt(first.center()), Qt::PointingHandCursor);
+        EXPECT_EQ(cursorAt(QPoint(viewport->width() / 2, viewport->height() - 2)), Qt::ArrowCursor) << "below the rows";
+    }
+    list.setViewMode(QStringLiteral("list"));
+    ExtractionProvisionalItem analysed;
+    analysed.url = QStringLiteral("https://media.test/watch");
+    list.setItems(QList<DownloadListItem>{analysed});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cursorAt(list.view()->visualRect(list.model()->index(0, 0)).center()), Qt::ArrowCursor);
+}
+
 TEST_F(DownloadsListKeys, TheRowsHaveAirAboveAndBelow)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));

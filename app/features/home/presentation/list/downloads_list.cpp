@@ -906,8 +906,14 @@ bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
             // Only the row under the pointer can change what its picture shows.
             m_delegate->setPointer(QPointF(at));
             followPlayMark(at);
-            if (const QModelIndex under = m_view->indexAt(at); under.isValid())
+            const QModelIndex under = m_view->indexAt(at);
+            if (under.isValid())
                 m_view->viewport()->update(m_view->visualRect(under));
+            // A row or tile answers a click anywhere on it; work still being analysed only on its
+            // own cancel button.
+            const bool clickable = under.isValid() && under.row() < m_model->rowCount() &&
+                                   !std::holds_alternative<ExtractionProvisionalItem>(m_model->itemAt(under.row()));
+            m_view->viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
             break;
         }
         case QEvent::Wheel:
