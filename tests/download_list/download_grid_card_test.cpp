@@ -249,6 +249,24 @@ TEST(DownloadGridCard, TilesAndGroupRowsEndTheirMotionsAsDrawnStraight)
         ended.selectionLevel = hovered ? 1.0 : 0.0;
         EXPECT_EQ(paintSingle(ended), paintSingle(straight)) << hovered;
     }
+    // A cancelled tile ends its fade as drawn straight, and halfway it is stronger than at its end.
+    {
+        const DownloadListItem cancelled = SingleItem{download(4, DownloadStatus::cancelled, "d.mp4")};
+        auto paintCancelled = [&](std::optional<double> level) {
+            DownloadRowState state;
+            state.cancelledLevel = level;
+            QImage image(QSize(240, 206), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            DownloadGridCardPainter::paint(painter, QRectF(0, 0, 240, 206), cancelled, state);
+            return image;
+        };
+        EXPECT_EQ(paintCancelled(1.0), paintCancelled(std::nullopt));
+        const QPoint surface(120, 195);
+        const auto darkness = [&](const QImage& image) { return 255 - image.pixelColor(surface).lightness(); };
+        EXPECT_GE(darkness(paintCancelled(0.5)), darkness(paintCancelled(1.0)));
+        EXPECT_NE(paintCancelled(0.5), paintCancelled(1.0));
+    }
     DownloadRowState fading;
     fading.selectionLevel = 0.5;
     DownloadRowState shown;

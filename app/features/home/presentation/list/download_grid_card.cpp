@@ -373,8 +373,13 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    if (single && single->download().status == DownloadStatus::cancelled)
-        p.setOpacity(0.32);
+    // A cancelled download's whole tile fades to 32 %.
+    if (single) {
+        const double cancelled =
+            std::clamp(state.cancelledLevel.value_or(single->download().status == DownloadStatus::cancelled ? 1.0 : 0.0), 0.0, 1.0);
+        if (cancelled > 0)
+            p.setOpacity(1.0 - 0.68 * cancelled);
+    }
 
     // Surface and its border: selected, focused, hovered, resting.
     QColor border = QColor::fromRgba(AppColors::border(b));

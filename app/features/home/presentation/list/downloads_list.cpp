@@ -429,9 +429,12 @@ void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             state.hoverLevel = m_motion->drawn(QStringLiteral("hover:") + identity, state.hovered ? 1 : 0, border);
             state.focusLevel = m_motion->drawn(QStringLiteral("focus:") + identity, state.focused ? 1 : 0, border);
             state.moreLevel = m_motion->drawn(QStringLiteral("more:") + identity, state.hovered ? 1 : 0, 150);
-            if (std::holds_alternative<SingleItem>(shown))
+            if (const auto* single = std::get_if<SingleItem>(&shown)) {
                 state.selectionLevel = m_motion->drawn(QStringLiteral("select:") + identity,
                                                        state.hovered || state.selected || state.focused ? 1 : 0, 150);
+                state.cancelledLevel = m_motion->drawn(QStringLiteral("cancelled:") + identity,
+                                                       single->download().status == DownloadStatus::cancelled ? 1 : 0, 200);
+            }
         } else {
             state.focusLevel = m_motion->drawn(QStringLiteral("focus:") + identity, state.focused ? 1 : 0, 200);
             std::optional<double> target;
