@@ -1,5 +1,6 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/list/download_list_actions.h"
@@ -20,6 +21,8 @@
 #include <QLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <tuple>
 
@@ -170,6 +173,48 @@ TEST(BatchFileActions, TheBarsLooksInLightDarkAndArabic)
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// Retry's accent and delete's error colour are read from the theme the bar paints in: switching
+// light to dark while the bar stands repaints both in the dark theme's colours.
+TEST(BatchFileActions, TheTintedActionsFollowALiveThemeSwitch)
+{
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    DownloadListQueue queue;
+    QWidget host;
+    host.resize(1200, 60);
+    BatchOperationsBar bar(nullptr, &queue, BatchOperationsBar::Fields{}, &host);
+    bar.setState({download(1, DownloadStatus::failed), download(3, DownloadStatus::cancelled)}, {1, 3}, {});
+    bar.resize(1200, 50);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    // The border is the tint at 36 %: drawn on white it shows as that blend, so the check measures
+    // how near the border comes to the tint laid over white.
+    auto borderNear = [](QPushButton* button, const QColor& tint) {
+        QImage drawn(button->size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::white);
+        button->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor ground(Qt::white);
+        const QColor edge = drawn.pixelColor(drawn.width() / 2, 0);
+        const auto blend = [&](int a, int b) { return int(std::lround(a * 0.36 + b * 0.64)); };
+        return std::abs(edge.red() - blend(tint.red(), ground.red())) + std::abs(edge.green() - blend(tint.green(), ground.green())) +
+               std::abs(edge.blue() - blend(tint.blue(), ground.blue()));
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QCoreApplication::processEvents();
+        const AppColorScheme& scheme = AppColors::colorScheme(dark ? Brightness::dark : Brightness::light, false);
+        const AppColorScheme& other = AppColors::colorScheme(dark ? Brightness::light : Brightness::dark, false);
+        ASSERT_NE(scheme.primary, other.primary);
+        // Nearer to this theme's tint than to the other theme's, which the bar was built in.
+        EXPECT_LT(borderNear(bar.button(QStringLiteral("retry")), QColor::fromRgba(scheme.primary)),
+                  borderNear(bar.button(QStringLiteral("retry")), QColor::fromRgba(other.primary)));
+        EXPECT_LT(borderNear(bar.button(QStringLiteral("delete")), QColor::fromRgba(scheme.error)),
+                  borderNear(bar.button(QStringLiteral("delete")), QColor::fromRgba(other.error)));
+        EXPECT_LT(borderNear(bar.button(QStringLiteral("retry")), QColor::fromRgba(scheme.primary)), 40);
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 // Rename and move act on the finished files that are still there, and only those leave the

@@ -229,6 +229,118 @@ TEST(DownloadGridCard, TilesAndGroupRowsEndTheirMotionsAsDrawnStraight)
     full.moreLevel = 1.0;
     const QPoint dot(240 - 8 - 16, 8 + 4);
     EXPECT_GT(paint(true, half).pixelColor(dot).lightness(), paint(true, full).pixelColor(dot).lightness());
+
+    // A download's tile: its selection box ends as drawn straight, and halfway through its fade it
+    // is fainter than at its end, also while it fades out after the pointer left.
+    const DownloadListItem single = SingleItem{download(3, DownloadStatus::completed, "c.mp4")};
+    auto paintSingle = [&](const DownloadRowState& state) {
+        QImage image(QSize(240, 206), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        DownloadGridCardPainter::paint(painter, QRectF(0, 0, 240, 206), single, state);
+        return image;
+    };
+    for (const bool hovered : {false, true}) {
+        DownloadRowState straight;
+        straight.hovered = hovered;
+        DownloadRowState ended = straight;
+        ended.hoverLevel = hovered ? 1.0 : 0.0;
+        ended.moreLevel = hovered ? 1.0 : 0.0;
+        ended.selectionLevel = hovered ? 1.0 : 0.0;
+        EXPECT_EQ(paintSingle(ended), paintSingle(straight)) << hovered;
+    }
+    // A cancelled tile ends its fade as drawn straight, and halfway it is stronger than at its end.
+    {
+        const DownloadListItem cancelled = SingleItem{download(4, DownloadStatus::cancelled, "d.mp4")};
+        auto paintCancelled = [&](std::optional<double> level) {
+            DownloadRowState state;
+            state.cancelledLevel = level;
+            QImage image(QSize(240, 206), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            DownloadGridCardPainter::paint(painter, QRectF(0, 0, 240, 206), cancelled, state);
+            return image;
+        };
+        EXPECT_EQ(paintCancelled(1.0), paintCancelled(std::nullopt));
+        const QPoint surface(120, 195);
+        const auto darkness = [&](const QImage& image) { return 255 - image.pixelColor(surface).lightness(); };
+        EXPECT_GE(darkness(paintCancelled(0.5)), darkness(paintCancelled(1.0)));
+        EXPECT_NE(paintCancelled(0.5), paintCancelled(1.0));
+    }
+    DownloadRowState fading;
+    fading.selectionLevel = 0.5;
+    DownloadRowState shown;
+    shown.hovered = true;
+    shown.selectionLevel = 1.0;
+    shown.moreLevel = 0.0;
+    shown.hoverLevel = 0.0;
+    DownloadRowState gone;
+    const QRect box(8, 8, 20, 20);
+    auto ink = [&](const QImage& image) {
+        int sum = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                sum += std::abs(image.pixelColor(x, y).lightness() - paintSingle(gone).pixelColor(x, y).lightness());
+        return sum;
+    };
+    EXPECT_GT(ink(paintSingle(fading)), 0) << "the box still shows while it fades out";
+    EXPECT_LT(ink(paintSingle(fading)), ink(paintSingle(shown)));
+    DownloadRowLayout l = DownloadGridCardPainter::layout(QRectF(0, 0, 240, 206), single, fading);
+    EXPECT_FALSE(l.selection.isValid()) << "a box fading out takes no click";
+}
+
+// A row that failed, was cancelled or paused fades (and, unless paused, greys) its picture; a row
+// with no picture keeps its file-type placeholder in the kind's full colour.
+TEST(DownloadRowCard, AFadedRowFadesItsPictureButNotItsPlaceholder)
+{
+    QImage picture(160, 90, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0xE5, 0x39, 0x35));
+    const QColor red(0xE5, 0x39, 0x35);
+    const struct {
+        DownloadStatus status;
+        bool grey;
+    } cases[] = {{DownloadStatus::failed, true}, {DownloadStatus::cancelled, true}, {DownloadStatus::paused, false},
+                 {DownloadStatus::completed, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.status));
+        const DownloadEntity d = download(7, c.status, QStringLiteral("clip.mp4"));
+        const DownloadListItem row = SingleItem{d};
+        const QColor kind = *getFileTypeColor(Brightness::light, d);
+        auto paint = [&](const QImage& thumbnail, QRectF* box) {
+            DownloadRowState state;
+            state.brand = Brand::tarvo;
+            state.thumbnail = thumbnail;
+            const QSize size(900, DownloadRowPainter::rowHeight(state));
+            QImage image(size, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            DownloadRowPainter::paint(painter, QRectF(QPointF(0, 0), size), row, state);
+            *box = DownloadRowPainter::layout(QRectF(QPointF(0, 0), size), row, state).thumbnail;
+            return image;
+        };
+        QRectF box;
+        const QImage placeholder = paint(QImage(), &box);
+        // The placeholder's icon is drawn in the kind's own colour, not a faded one.
+        const QColor outside = placeholder.pixelColor(box.toRect().topLeft() + QPoint(3, 3));
+        int nearest = 255 * 3;
+        for (int y = int(box.top()); y < int(box.bottom()); ++y)
+            for (int x = int(box.left()); x < int(box.right()); ++x) {
+                const QColor p = placeholder.pixelColor(x, y);
+                nearest = std::min(nearest, std::abs(p.red() - kind.red()) + std::abs(p.green() - kind.green()) + std::abs(p.blue() - kind.blue()));
+            }
+        // Cancelled rows are drawn whole at 85 %, their placeholder with them.
+        EXPECT_LT(nearest, c.status == DownloadStatus::cancelled ? 60 : 12) << outside.name().toStdString();
+
+        const QImage pictured = paint(picture, &box);
+        const QColor centre = pictured.pixelColor(box.center().toPoint());
+        const int spread = std::max({centre.red(), centre.green(), centre.blue()}) - std::min({centre.red(), centre.green(), centre.blue()});
+        if (c.grey)
+            EXPECT_LT(spread, 24) << centre.name().toStdString();
+        else
+            EXPECT_GT(spread, 60) << centre.name().toStdString();
+        const bool faded = c.status != DownloadStatus::completed;
+        EXPECT_EQ(centre != red, faded) << centre.name().toStdString();
+    }
 }
 
 TEST(DownloadGridCard, TheListLaysTilesInColumnsAndBackInRows)

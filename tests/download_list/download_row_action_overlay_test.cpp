@@ -30,6 +30,13 @@ DownloadEntity download(qint64 id, DownloadStatus status, const QString& title =
     return test::rowTestDownload(id, status, title);
 }
 
+// The selection box names the download it selects.
+QString selectLabelOf(const DownloadEntity& d)
+{
+    return Localization::instance().tr(QStringLiteral("home.selectDownload")) + QStringLiteral(": ") +
+           d.title.value_or(d.filenameWithoutExtension());
+}
+
 struct Click {
     DownloadListItem item;
     DownloadRowPart part;
@@ -86,19 +93,19 @@ TEST_F(RowActionOverlay, EachRowKindGetsButtonsForExactlyThePaintedControlsInRea
     const std::vector<Case> cases = {
         {"downloading",
          SingleItem{download(1, DownloadStatus::downloading)},
-         {tr("downloads.pause"), tr("common.more"), tr("home.selectDownload")}},
+         {tr("downloads.pause"), tr("common.more"), selectLabelOf(download(1, DownloadStatus::downloading))}},
         {"paused",
          SingleItem{download(2, DownloadStatus::paused)},
-         {tr("downloads.resume"), tr("common.more"), tr("home.selectDownload")}},
+         {tr("downloads.resume"), tr("common.more"), selectLabelOf(download(2, DownloadStatus::paused))}},
         {"failed",
          SingleItem{download(3, DownloadStatus::failed)},
-         {tr("common.retry"), tr("common.more"), tr("home.selectDownload")}},
+         {tr("common.retry"), tr("common.more"), selectLabelOf(download(3, DownloadStatus::failed))}},
         {"live recording",
          SingleItem{recording},
-         {tr("downloads.pause"), tr("contextMenu.stopAndSave"), tr("common.more"), tr("home.selectDownload")}},
+         {tr("downloads.pause"), tr("contextMenu.stopAndSave"), tr("common.more"), selectLabelOf(recording)}},
         {"completed",
          SingleItem{download(4, DownloadStatus::completed)},
-         {tr("downloads.playVideoTooltip"), tr("contextMenu.showInFolder"), tr("common.more"), tr("home.selectDownload")}},
+         {tr("downloads.playVideoTooltip"), tr("contextMenu.showInFolder"), tr("common.more"), selectLabelOf(download(4, DownloadStatus::completed))}},
         {"analysed link", ExtractionProvisionalItem{QStringLiteral("https://media.test/watch")}, {tr("common.cancel")}},
         {"group", group, {}},
     };
@@ -295,3 +302,20 @@ TEST_F(RowActionOverlay, TooltipsShowTitlesAndLabelsAsPlainText)
 }
 
 } // namespace
+
+// The selection box names its download for assistive technology: a row by its title or else its
+// file name, a tile by the title it shows (a blank title gives way to the file name).
+TEST(RowActionOverlayLabels, TheSelectionBoxNamesItsDownload)
+{
+    DownloadsList list;
+    DownloadEntity blank = download(9, DownloadStatus::completed, QStringLiteral("   "));
+    blank.filename = QStringLiteral("holiday.clip.mp4");
+    const DownloadListItem item = SingleItem{blank};
+    const QString prefix = Localization::instance().tr(QStringLiteral("home.selectDownload")) + QStringLiteral(": ");
+    EXPECT_EQ(list.delegate()->partLabel(item, {}, DownloadRowPart::selection), prefix + QStringLiteral("   "));
+    list.setViewMode(QStringLiteral("grid"));
+    list.resize(900, 600);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.delegate()->isGrid(); }, 5000));
+    EXPECT_EQ(list.delegate()->partLabel(item, {}, DownloadRowPart::selection), prefix + QStringLiteral("holiday.clip"));
+}

@@ -89,6 +89,33 @@ TEST_F(DownloadsListKeys, ArrowsAndJKMoveTheFocusWithinTheRows)
 // A press held on a row toggles its selection, which starts selection mode; the release that ends
 // it clicks nothing. Held again, the row leaves the selection; a plain click stays a click.
 // A little air above the first row and below the last; the table brand's frame meets the edges.
+// The pointer shows the click cursor over a row or a tile, which answer a click anywhere, and not
+// over a link still being analysed, nor below the last row.
+TEST_F(DownloadsListKeys, ThePointerShowsTheClickCursorOverRowsAndTiles)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QWidget* viewport = list.view()->viewport();
+    auto cursorAt = [&](const QPoint& at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        return viewport->cursor().shape();
+    };
+    for (const char* mode : {"list", "grid"}) {
+        SCOPED_TRACE(mode);
+        list.setViewMode(QString::fromLatin1(mode));
+        QCoreApplication::processEvents();
+        const QRect first = list.view()->visualRect(list.model()->index(0, 0));
+        EXPECT_EQ(cursorAt(first.center()), Qt::PointingHandCursor);
+        EXPECT_EQ(cursorAt(QPoint(viewport->width() / 2, viewport->height() - 2)), Qt::ArrowCursor) << "below the rows";
+    }
+    list.setViewMode(QStringLiteral("list"));
+    ExtractionProvisionalItem analysed;
+    analysed.url = QStringLiteral("https://media.test/watch");
+    list.setItems(QList<DownloadListItem>{analysed});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cursorAt(list.view()->visualRect(list.model()->index(0, 0)).center()), Qt::ArrowCursor);
+}
+
 TEST_F(DownloadsListKeys, TheRowsHaveAirAboveAndBelow)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -452,8 +479,8 @@ TEST_F(DownloadsListKeys, AFailedYouTubeAnalysisShowsTheVideosStillAndAMissingPi
 }
 
 // A list that is a screen's own card stands inset 32 at the sides, 4 above and 24 below, inside a
-// 1-pixel border; without rows the empty message has the whole area, and without the panel the
-// rows fill it.
+// 1-pixel border; tiles keep the insets without the border; without rows the empty message has
+// the whole area, and without the panel the rows fill it.
 TEST_F(DownloadsListKeys, TheOuterPanelInsetsAndBordersTheRowsOnly)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -463,14 +490,18 @@ TEST_F(DownloadsListKeys, TheOuterPanelInsetsAndBordersTheRowsOnly)
         bool rows;
         QMargins insets;
         bool border;
+        const char* mode = "list";
     };
     const Case cases[] = {
         {"a card of rows", true, true, QMargins(32, 4, 32, 24), true},
         {"a card without rows", true, false, QMargins(), false},
         {"rows without a card", false, true, QMargins(), false},
+        {"tiles inset without a card's border", true, true, QMargins(32, 4, 32, 24), false, "grid"},
+        {"rows again", true, true, QMargins(32, 4, 32, 24), true},
     };
     const QColor border = QColor::fromRgba(installedRole(&AppSemanticColors::border));
     for (const Case& c : cases) {
+        list.setViewMode(QString::fromLatin1(c.mode));
         list.setUseOuterPanel(c.panel);
         list.setDownloads(c.rows ? downloads(1, 5) : QList<DownloadEntity>{});
         QCoreApplication::processEvents();
@@ -763,6 +794,35 @@ TEST(DownloadsListEmptyState, ItShowsItsPictureOffersTheBrowserWhenGivenAndNarro
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// A host that says its own emptiness switches the empty state off: an empty list then shows
+// nothing at all, and rows still show as ever.
+TEST(DownloadsListEmptyState, SwitchedOffAnEmptyListShowsNothing)
+{
+    DownloadsList list;
+    list.resize(900, 480);
+    list.setShowEmptyState(false);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    auto* title = list.findChild<QLabel*>(QStringLiteral("downloads-empty-title"));
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(title->isVisible());
+    EXPECT_FALSE(list.view()->isVisible());
+    // Nothing drawn but the ground: every pixel of the list is the same.
+    const QImage drawn = list.grab().toImage();
+    const QColor ground = drawn.pixelColor(drawn.width() / 2, 2);
+    int others = 0;
+    for (int y = 0; y < drawn.height(); y += 3)
+        for (int x = 0; x < drawn.width(); x += 3)
+            others += drawn.pixelColor(x, y) != ground;
+    EXPECT_EQ(others, 0);
+    list.setDownloads(downloads(1, 2));
+    EXPECT_TRUE(list.view()->isVisible());
+    list.setDownloads({});
+    EXPECT_FALSE(title->isVisible());
+    list.setShowEmptyState(true);
+    EXPECT_TRUE(title->isVisible());
 }
 
 // The table brand frames every row left, right and below, the first one also above.

@@ -23,6 +23,8 @@
 #include "support/fake_clock.h"
 #include "support/drawn_ink.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/brand_colors.h"
 #include "core/theme/desktop_appearance.h"
 #include "support/qt_printers.h"
 
@@ -1289,6 +1291,61 @@ TEST_F(DownloadManagerPanelTest, APlaylistsDeleteEntryReadsInTheErrorColour)
             EXPECT_GT(ink, 60) << action->text().toStdString();
     }
     menu->close();
+}
+
+// The toolbar's text buttons take their tints, and its icon buttons their ink, from the theme
+// installed when they paint: switching light to dark, or to another brand, while the toolbar
+// stands repaints pause all in the new running colour, the playlist actions in the new accent and
+// the icons in the new ink, with no rebuild.
+TEST_F(DownloadManagerPanelTest, TheToolbarsTextButtonsFollowALiveThemeAndBrandSwitch)
+{
+    struct Tinted {
+        const char* name;
+        std::function<QColor()> expected;
+    };
+    const QList<Tinted> buttons = {
+        {"download_pause_all", [] { return QColor::fromRgba(AppColors::statusActive(AppTheme::installed().brightness)); }},
+        {"download_resume_all", [] { return QColor::fromRgba(AppColors::statusPaused(AppTheme::installed().brightness)); }},
+        {"playlist_create", [] { return QColor::fromRgb(AppTheme::installed().roles.accent); }},
+        {"playlist_add_items", [] { return QColor::fromRgb(AppTheme::installed().roles.accent); }},
+    };
+    const auto check = [&](const char* step) {
+        for (const Tinted& b : buttons) {
+            SCOPED_TRACE(testing::Message() << step << " " << b.name);
+            auto* button = panel->findChild<ToolbarTextButton*>(QString::fromLatin1(b.name));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->tint().rgb(), b.expected().rgb());
+            EXPECT_EQ(button->fillColour().rgb(), b.expected().rgb());
+        }
+        // What the screen shows: the pause-all icon is drawn in the running colour now installed.
+        auto* pause = panel->findChild<ToolbarTextButton*>(QStringLiteral("download_pause_all"));
+        ASSERT_NE(pause, nullptr);
+        pause->resize(pause->sizeHint());
+        const QImage drawn = pause->grab().toImage();
+        EXPECT_LT(tarvo::test::nearestInk(drawn, QRect(12, 0, 17, drawn.height()), buttons[0].expected()), 24) << step;
+        // The icon buttons draw their icons in the ink of the palette now installed.
+        for (const char* name : {"download_filter_clear_all", "download_history_overflow", "download_batch_actions"}) {
+            auto* icon = panel->findChild<ToolbarIconButton*>(QString::fromLatin1(name));
+            ASSERT_NE(icon, nullptr) << name;
+            const QColor ink = icon->palette().color(QPalette::WindowText);
+            EXPECT_EQ(icon->iconColour().rgb(), ink.rgb()) << step << " " << name;
+            const QImage mark = icon->icon().pixmap(18, 18).toImage();
+            EXPECT_LT(tarvo::test::nearestInk(mark, mark.rect(), ink), 24) << step << " " << name;
+        }
+    };
+    check("light");
+    const QRgb lightRunning = AppColors::statusActive(Brightness::light);
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    ASSERT_NE(AppColors::statusActive(Brightness::dark), lightRunning);
+    check("dark");
+    const QRgb tarvoAccent = AppTheme::installed().roles.accent;
+    setThemeBrandOverride(Brand::corvanta);
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    EXPECT_NE(AppTheme::installed().roles.accent, tarvoAccent) << "the brands differ in their accent";
+    check("dark corvanta");
+    setThemeBrandOverride(std::nullopt);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    check("light again");
 }
 
 TEST_F(DownloadManagerPanelTest, SelectingPutsTheBatchBarInPlaceOfTheControlsAndALowStatePanelIsCompact)

@@ -503,6 +503,8 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
         DownloadListQueue queue;
         queue.bulk = parts;
         auto* view = new HomeExecutionDownloadsView(queue, dialog);
+        // The queue knows v0's file is gone.
+        view->setFileMissingIds([d0] { return QSet<qint64>{d0}; });
         view->actions().setClock(undoClock);
         view->actions().askDeleteFiles = [&](QString, QString) -> QCoro::Task<std::optional<bool>> {
             ++questions;
@@ -586,6 +588,21 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
         EXPECT_GT(errorPixels, face.width() * face.height() / 3);
     }
     bar->findChild<QPushButton*>(QStringLiteral("batch-action-deselectAll"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.batchSelection().isEmpty(); }, 5000));
+    // The file actions (rename, move, or the overflow that holds them when narrow) need a file on
+    // disk: a selection whose only finished download has lost its file does not offer them.
+    auto fileActionsOffered = [bar] {
+        for (const char* name : {"batch-action-rename", "batch-action-move", "batch-action-more"})
+            if (auto* w = bar->findChild<QWidget*>(QString::fromLatin1(name)); w && w->isVisible())
+                return true;
+        return false;
+    };
+    dialog.toggleItemSelection(item("v0"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+    EXPECT_FALSE(fileActionsOffered()) << "v0's file is missing";
+    dialog.toggleItemSelection(item("v1"), true);
+    EXPECT_TRUE(QTest::qWaitFor(fileActionsOffered, 5000)) << "v1's file is there";
+    dialog.clearSelection();
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.batchSelection().isEmpty(); }, 5000));
     // Only a placeholder selected again: the bar is gone and the delete is back in the footer.
     dialog.toggleItemSelection(item("v3"), true);

@@ -212,6 +212,11 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
         };
         detail.downloadsView = [queue, refreshHistory, menu](QWidget* dialog) -> ExecutionDownloadsView* {
             auto* view = new HomeExecutionDownloadsView(homeDownloadListQueue(queue), dialog);
+            // The same missing-file set the home list's and the post view's bars act on.
+            view->setFileMissingIds([weak = std::weak_ptr<DownloadsNotifier>(queue)] {
+                const auto held = weak.lock();
+                return held ? held->state().fileMissingIds : QSet<qint64>{};
+            });
             view->actions().setMenuServices(menu);
             // A post's photos without a thumbnail get one from the queue's thumbnail service.
             std::weak_ptr<DownloadsNotifier> thumbnails = queue;

@@ -982,9 +982,16 @@ ToolbarTextButton::ToolbarTextButton(const QString& iconName, const QString& lab
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+ToolbarTextButton::ToolbarTextButton(const QString& iconName, const QString& label, TintSource tint, Brand brand, QWidget* parent)
+    : ToolbarTextButton(iconName, label, QColor(), brand, parent)
+{
+    m_tintSource = std::move(tint);
+}
+
 void ToolbarTextButton::setTint(const QColor& tint)
 {
     m_tint = tint;
+    m_tintSource = nullptr;
     update();
 }
 
@@ -998,7 +1005,7 @@ QFont ToolbarTextButton::labelFont() const
 
 QColor ToolbarTextButton::fillColour() const
 {
-    return toolbarWithAlpha(m_tint, AppTheme::installed().brightness == Brightness::dark ? 0.16 : 0.09);
+    return toolbarWithAlpha(tint(), AppTheme::installed().brightness == Brightness::dark ? 0.16 : 0.09);
 }
 
 QColor ToolbarTextButton::borderColour() const
@@ -1006,13 +1013,13 @@ QColor ToolbarTextButton::borderColour() const
     const Brightness b = AppTheme::installed().brightness;
     if (m_focusMark.shown())
         return DownloadListStyle::focusColor(b);
-    return toolbarWithAlpha(m_tint, b == Brightness::dark ? 0.36 : 0.22);
+    return toolbarWithAlpha(tint(), b == Brightness::dark ? 0.36 : 0.22);
 }
 
 QColor ToolbarTextButton::labelColour() const
 {
     const AppThemeData& theme = AppTheme::installed();
-    return theme.brightness == Brightness::dark ? m_tint : QColor::fromRgb(theme.scheme.onSurface);
+    return theme.brightness == Brightness::dark ? tint() : QColor::fromRgb(theme.scheme.onSurface);
 }
 
 QSize ToolbarTextButton::sizeHint() const
@@ -1052,15 +1059,15 @@ void ToolbarTextButton::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
     QColor fill = fillColour();
     if (isDown())
-        fill = toolbarWithAlpha(m_tint, fill.alphaF() + 0.08);
+        fill = toolbarWithAlpha(tint(), fill.alphaF() + 0.08);
     else if (underMouse())
-        fill = toolbarWithAlpha(m_tint, fill.alphaF() + 0.05);
+        fill = toolbarWithAlpha(tint(), fill.alphaF() + 0.05);
     p.setPen(QPen(borderColour(), pen));
     p.setBrush(fill);
     p.drawRoundedRect(box, 6, 6);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRect iconBox(rtl ? width() - 12 - 17 : 12, (height() - 17) / 2, 17, 17);
-    AppIcon::icon(m_iconName, m_tint, 17).paint(&p, iconBox);
+    AppIcon::icon(m_iconName, tint(), 17).paint(&p, iconBox);
     p.setFont(labelFont());
     p.setPen(labelColour());
     p.drawText(labelBox(), Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shownLabel());
@@ -1080,7 +1087,14 @@ ToolbarIconButton::ToolbarIconButton(const QString& iconName, const QString& too
     refreshIcon();
 }
 
-void ToolbarIconButton::refreshIcon() { setIcon(AppIcon::icon(m_iconName, m_iconColour, 18)); }
+void ToolbarIconButton::refreshIcon() { setIcon(AppIcon::icon(m_iconName, iconColour(), 18)); }
+
+void ToolbarIconButton::changeEvent(QEvent* event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_iconColour.isValid())
+        refreshIcon();
+}
 
 void ToolbarIconButton::setIconName(const QString& iconName)
 {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 #include <memory>
 
@@ -274,9 +275,14 @@ private:
 class ToolbarTextButton : public QToolButton {
     Q_OBJECT
 public:
+    // Where the tint comes from while the button paints: a theme role read anew on every paint, so
+    // a theme or brand switched while the toolbar stands shows at once.
+    using TintSource = std::function<QColor()>;
+
     ToolbarTextButton(const QString& iconName, const QString& label, const QColor& tint, Brand brand, QWidget* parent = nullptr);
+    ToolbarTextButton(const QString& iconName, const QString& label, TintSource tint, Brand brand, QWidget* parent = nullptr);
     void setTint(const QColor& tint);
-    QColor tint() const { return m_tint; }
+    QColor tint() const { return m_tintSource ? m_tintSource() : m_tint; }
     bool focusHighlight() const { return m_focusMark.shown(); }
     QFont labelFont() const;
     // The fill, the border and its width, and the label's colour as drawn now.
@@ -298,6 +304,7 @@ private:
 
     QString m_iconName;
     QColor m_tint;
+    TintSource m_tintSource;
     Brand m_brand;
     KeyboardFocusMark m_focusMark{this};
 };
@@ -305,7 +312,8 @@ private:
 // An icon-only action of the toolbar (the filter toggle, clearing every filter, the overflow): a
 // square as high as the toolbar's controls with 6-pixel corners and a 1-pixel outline, the icon at
 // 18, its tooltip after 500 ms. Only pelkin draws it differently while active: the accent's
-// container fill and the accent's border.
+// container fill and the accent's border. An icon colour left invalid is the ink of the palette,
+// read again when the palette changes, so a live theme switch recolours the icon.
 class ToolbarIconButton : public QToolButton {
     Q_OBJECT
 public:
@@ -314,7 +322,7 @@ public:
     ToolbarIconButton(const QString& iconName, const QString& tooltip, const QColor& iconColour, Brand brand, QWidget* parent = nullptr);
     void setIconName(const QString& iconName);
     void setIconColour(const QColor& colour);
-    QColor iconColour() const { return m_iconColour; }
+    QColor iconColour() const { return m_iconColour.isValid() ? m_iconColour : palette().color(QPalette::WindowText); }
     void setActive(bool active);
     bool isActive() const { return m_active; }
     QColor fillColour() const;
@@ -329,6 +337,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refreshIcon();

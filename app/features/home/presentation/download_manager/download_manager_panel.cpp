@@ -52,6 +52,12 @@ namespace tarvo {
 using download_manager_widgets::clearLayout;
 using download_manager_widgets::toolButton;
 
+namespace {
+
+// The accent of the theme installed when the button paints, not the one the toolbar was built in.
+QColor managerAccentTint() { return QColor::fromRgb(AppTheme::installed().roles.accent); }
+
+} // namespace
 
 DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, DownloadManagerPorts ports, DownloadsList* list,
                                            std::shared_ptr<Clock> clock, QWidget* parent)
@@ -134,15 +140,16 @@ void DownloadManagerPanel::buildToolbarControls()
             m_ports.updateSearchQuery(text.trimmed());
     });
     m_search->field()->installEventFilter(this);
-    const QColor accent = QColor::fromRgb(AppTheme::installed().roles.accent);
-    const QColor ink = palette().color(QPalette::WindowText);
-    m_createPlaylist = new ToolbarTextButton(QStringLiteral("add"), l10n(QStringLiteral("playlist.manage.createTitle")), accent, m_brand, m_controls);
+    // The icon buttons' ink follows the palette (an invalid colour is the ink).
+    const QColor ink;
+    m_createPlaylist = new ToolbarTextButton(QStringLiteral("add"), l10n(QStringLiteral("playlist.manage.createTitle")), managerAccentTint,
+                                             m_brand, m_controls);
     m_createPlaylist->setObjectName(QStringLiteral("playlist_create"));
     connect(m_createPlaylist, &QToolButton::clicked, this, [this] { QCoro::connect(createPlaylist(), this, [] {}); });
     if (pelkin) {
         m_sort = toolButton(QStringLiteral("download_sort_menu"), QStringLiteral("south"), QString(), 40, m_controls);
         m_sort->setObjectName(QStringLiteral("pelkin-sort-icon-trigger"));
-        m_sort->setIcon(AppIcon::icon(QStringLiteral("swap_vert"), ink, 18));
+        m_sort->setIcon(AppIcon::icon(QStringLiteral("swap_vert"), palette().color(QPalette::WindowText), 18));
     } else {
         m_sort = new ToolbarControlSurface(m_controls);
         m_sort->setObjectName(QStringLiteral("download_sort_menu"));
@@ -171,9 +178,9 @@ void DownloadManagerPanel::buildToolbarControls()
     m_clearAll->setObjectName(QStringLiteral("download_filter_clear_all"));
     connect(m_clearAll, &QToolButton::clicked, this, [this] { clearManagerFilters(m_view == DownloadManagerView::playlist); });
     // Pausing everything reads in the colour of running work, resuming in that of paused work.
-    const Brightness brightness = AppTheme::installed().brightness;
-    m_pauseAll = new ToolbarTextButton(QStringLiteral("pause"), l10n(QStringLiteral("home.pauseAll")),
-                                       QColor::fromRgba(AppColors::statusActive(brightness)), m_brand, m_controls);
+    m_pauseAll = new ToolbarTextButton(
+        QStringLiteral("pause"), l10n(QStringLiteral("home.pauseAll")),
+        [] { return QColor::fromRgba(AppColors::statusActive(AppTheme::installed().brightness)); }, m_brand, m_controls);
     m_pauseAll->setObjectName(QStringLiteral("download_pause_all"));
     connect(m_pauseAll, &QToolButton::clicked, this, [this] {
         if (!m_ports.pauseAll)
@@ -184,8 +191,9 @@ void DownloadManagerPanel::buildToolbarControls()
                 AppSnackBar::info(self, l10n(QStringLiteral("home.pausedAll")));
         });
     });
-    m_resumeAll = new ToolbarTextButton(QStringLiteral("play_arrow"), l10n(QStringLiteral("home.resumeAll")),
-                                        QColor::fromRgba(AppColors::statusPaused(brightness)), m_brand, m_controls);
+    m_resumeAll = new ToolbarTextButton(
+        QStringLiteral("play_arrow"), l10n(QStringLiteral("home.resumeAll")),
+        [] { return QColor::fromRgba(AppColors::statusPaused(AppTheme::installed().brightness)); }, m_brand, m_controls);
     m_resumeAll->setObjectName(QStringLiteral("download_resume_all"));
     connect(m_resumeAll, &QToolButton::clicked, this, [this] {
         if (!m_ports.resumeAll)
@@ -311,7 +319,7 @@ void DownloadManagerPanel::buildPlaylistHeader(QVBoxLayout* column)
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(8);
     m_addItems = new ToolbarTextButton(QStringLiteral("playlist_add"), l10n(QStringLiteral("playlist.manage.addItemsButton")),
-                                       QColor::fromRgb(AppTheme::installed().roles.accent), m_brand, m_playlistActions);
+                                       managerAccentTint, m_brand, m_playlistActions);
     m_addItems->setObjectName(QStringLiteral("playlist_add_items"));
     connect(m_addItems, &QToolButton::clicked, this, [this] {
         if (m_region.openPlaylist)
@@ -617,7 +625,7 @@ void DownloadManagerPanel::rebuildControls()
     else if (auto* toggle = qobject_cast<ToolbarIconButton*>(m_filterToggle)) {
         // Highlighted in the accent while filters are active or the panel is open.
         toggle->setIconName(m_filterOpen ? QStringLiteral("filter_list_off") : QStringLiteral("filter_list"));
-        toggle->setIconColour(count > 0 || m_filterOpen ? QColor::fromRgb(AppTheme::installed().roles.accent) : palette().color(QPalette::WindowText));
+        toggle->setIconColour(count > 0 || m_filterOpen ? QColor::fromRgb(AppTheme::installed().roles.accent) : QColor());
         toggle->setActive(count > 0 || m_filterOpen);
     }
     m_filterToggle->setProperty("badge", count > 0 && !m_filterOpen ? QString::number(count) : QString());

@@ -148,6 +148,7 @@ QWidget* HomeExecutionDownloadsView::makeCard(Card card, QWidget* parent)
         if (card.openPost)
             callbacks.openTikTokPost = [open = card.openPost](GroupedItem) { open(); };
         list->setCallbacks(callbacks);
+        list->setFileMissingIds(fileMissingIds());
         list->setItems(hedvRows(downloads, column->property(kCardPostKey), column->property(kCardTitle)));
         hedvShowSelection(*list, downloads, card.selection);
         attachDownloadListActions(*list, *m_actions);
@@ -181,7 +182,9 @@ void HomeExecutionDownloadsView::updateCard(QWidget* card, QList<DownloadEntity>
     if (!card)
         return;
     const QVariant postKey = card->property(kCardPostKey);
+    const QSet<qint64> missing = fileMissingIds();
     for (DownloadsList* list : card->findChildren<DownloadsList*>(Qt::FindDirectChildrenOnly)) {
+        list->setFileMissingIds(missing);
         if (postKey.isValid()) {
             list->setItems(hedvRows(downloads, postKey, card->property(kCardTitle)));
             hedvShowSelection(*list, downloads, selection);
@@ -221,6 +224,8 @@ QWidget* HomeExecutionDownloadsView::makePostView(QString postKey, std::optional
         return true;
     };
     callbacks.ensureThumbnails = m_ensureThumbnails;
+    QPointer<HomeExecutionDownloadsView> self(this);
+    callbacks.fileMissingIds = [self] { return self ? self->fileMissingIds() : QSet<qint64>{}; };
     // The post's own footer bar, over what is ticked in the post.
     callbacks.makeBatchBar = [actions](QWidget* parent) -> BatchOperationsBar* {
         if (!actions)
@@ -264,7 +269,7 @@ void HomeExecutionDownloadsView::updateBatchBar(QWidget* bar, QList<DownloadEnti
 {
     if (auto* shown = qobject_cast<BatchOperationsBar*>(bar)) {
         shown->setTrailingAction(trailingAction);
-        shown->setState(DownloadList(downloads), selection, {});
+        shown->setState(DownloadList(downloads), selection, fileMissingIds());
     }
 }
 

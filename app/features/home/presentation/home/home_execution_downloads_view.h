@@ -17,6 +17,10 @@ public:
     DownloadListActions& actions() { return *m_actions; }
     // Where a post's photos without a local thumbnail are sent to get one; none: nowhere.
     void setThumbnailBackfill(std::function<void(QList<DownloadEntity>)> ensure) { m_ensureThumbnails = std::move(ensure); }
+    // The queue's downloads whose file is known to be missing, read whenever the cards, the post
+    // view or the batch bar are brought up to date: actions that need a file leave them out.
+    void setFileMissingIds(std::function<QSet<qint64>()> source) { m_fileMissing = std::move(source); }
+    QSet<qint64> fileMissingIds() const { return m_fileMissing ? m_fileMissing() : QSet<qint64>{}; }
 
     QSet<qint64> selection() const override { return m_selection; }
     void setSelection(QSet<qint64> ids) override;
@@ -36,6 +40,7 @@ private:
     DownloadListActions* m_actions = nullptr;
     QSet<qint64> m_selection;
     std::function<void(QList<DownloadEntity>)> m_ensureThumbnails;
+    std::function<QSet<qint64>()> m_fileMissing;
 };
 
 } // namespace tarvo

@@ -72,7 +72,11 @@ QCoro::Task<std::optional<QString>> askPattern(QPointer<QWidget> context)
 // the keyboard's focus ease in and out over 120 ms; icon and label keep the normal foreground.
 class BatchActionButton : public QPushButton {
 public:
-    BatchActionButton(QString icon, std::optional<QColor> tint, bool emphasized, QWidget* parent)
+    // The tint's role, read for the theme the button paints in, so a live switch of theme or brand
+    // shows at once; none for a plain button.
+    using Tint = std::function<QColor(Brightness)>;
+
+    BatchActionButton(QString icon, Tint tint, bool emphasized, QWidget* parent)
         : QPushButton(parent), m_icon(std::move(icon)), m_tint(std::move(tint)), m_emphasized(emphasized)
     {
         setAttribute(Qt::WA_Hover);
@@ -124,7 +128,7 @@ protected:
         const QColor foreground = palette().color(QPalette::ButtonText);
         QColor fill, edge;
         if (m_tint || m_emphasized) {
-            const QColor tint = m_tint.value_or(foreground);
+            const QColor tint = m_tint ? m_tint(b) : foreground;
             QColor rest = tint, over = tint, line = tint;
             rest.setAlphaF(dark ? 0.16f : 0.10f);
             over.setAlphaF(0.20f);
@@ -172,7 +176,7 @@ private:
     }
 
     QString m_icon;
-    std::optional<QColor> m_tint;
+    Tint m_tint;
     bool m_emphasized = false;
     QVariantAnimation* m_hoverChange = nullptr;
     QVariantAnimation* m_focusChange = nullptr;
@@ -261,14 +265,14 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
         {"delete", "batchOps.delete", "delete_outline", [this] { QCoro::connect(deleteSelected(), this, [] {}); }},
         {"deselectAll", "batchOps.deselectAll", "close_rounded", [this] { clearSelection(); }},
     };
-    const Brightness brightness = palette().color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
-    const AppColorScheme& scheme = AppColors::colorScheme(brightness, false);
     for (const BulkAction& action : bulkActions) {
         const QString name = QString::fromLatin1(action.name);
         // Retry carries the accent, delete the error colour and more weight.
-        const std::optional<QColor> tint = name == QLatin1String("retry")    ? std::optional<QColor>(QColor::fromRgba(scheme.primary))
-                                           : name == QLatin1String("delete") ? std::optional<QColor>(QColor::fromRgba(scheme.error))
-                                                                             : std::nullopt;
+        BatchActionButton::Tint tint;
+        if (name == QLatin1String("retry"))
+            tint = [](Brightness b) { return QColor::fromRgba(AppColors::colorScheme(b, false).primary); };
+        else if (name == QLatin1String("delete"))
+            tint = [](Brightness b) { return QColor::fromRgba(AppColors::colorScheme(b, false).error); };
         auto* b = new BatchActionButton(QString::fromLatin1(action.icon), tint, name == QLatin1String("delete"), m_strip);
         b->setText(l10n(QString::fromLatin1(action.label)));
         b->setObjectName(QStringLiteral("batch-action-") + name);
@@ -287,7 +291,7 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
     }
     // Narrow: rename and move sit behind a "more" button.
     // Drawn as the bar's own icon-only button; the menu opens under it on a click.
-    m_more = new BatchActionButton(QStringLiteral("more_vert"), std::nullopt, false, m_strip);
+    m_more = new BatchActionButton(QStringLiteral("more_vert"), nullptr, false, m_strip);
     m_more->setObjectName(QStringLiteral("batch-action-more"));
     m_more->setToolTip(l10n(QStringLiteral("common.more")));
     m_more->setAccessibleName(l10n(QStringLiteral("common.more")));

@@ -373,8 +373,13 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    if (single && single->download().status == DownloadStatus::cancelled)
-        p.setOpacity(0.32);
+    // A cancelled download's whole tile fades to 32 %.
+    if (single) {
+        const double cancelled =
+            std::clamp(state.cancelledLevel.value_or(single->download().status == DownloadStatus::cancelled ? 1.0 : 0.0), 0.0, 1.0);
+        if (cancelled > 0)
+            p.setOpacity(1.0 - 0.68 * cancelled);
+    }
 
     // Surface and its border: selected, focused, hovered, resting.
     QColor border = QColor::fromRgba(AppColors::border(b));
@@ -407,16 +412,20 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     if (single) {
         const DownloadEntity& d = single->download();
         const QColor typeColor = getFileTypeColor(b, d).value_or(muted);
-        p.fillRect(thumb, withAlpha(typeColor, dark ? 0.12 : 0.08));
+        // A cancelled or paused tile fades its picture layer, the placeholder included; a failed
+        // one keeps it whole (its label tells the failure).
         const double before = p.opacity();
         if (d.status == DownloadStatus::cancelled)
             p.setOpacity(before * 0.20);
         else if (d.status == DownloadStatus::paused)
             p.setOpacity(before * 0.60);
-        if (state.thumbnail.isNull())
+        if (state.thumbnail.isNull()) {
+            p.fillRect(thumb, withAlpha(typeColor, dark ? 0.12 : 0.08));
             paintCachedIcon(p, QRectF(thumb.center().x() - 20, thumb.center().y() - 20, 40, 40), getFileIcon(d), withAlpha(typeColor, 0.6));
-        else
+        } else {
+            p.fillRect(thumb, Qt::black);
             paintThumbnailContained(p, thumb, state.thumbnail, 0);
+        }
         p.setOpacity(before);
         if (d.status == DownloadStatus::paused) {
             p.fillRect(thumb, QColor(0, 0, 0, 102));
@@ -461,12 +470,27 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
             value = c.total < 1 ? 0 : std::clamp(double(c.processed) / c.total, 0.0, 1.0);
         }
         p.fillRect(l.progress, QColor::fromRgba(dark ? scheme.surfaceContainerHighest : scheme.surfaceContainerHigh));
-        p.fillRect(QRectF(l.progress.left(), l.progress.top(), l.progress.width() * value, l.progress.height()), fill);
+        const QRectF filled(l.progress.left(), l.progress.top(), l.progress.width() * value, l.progress.height());
+        if (single && filled.width() > 0) {
+            // A soft glow of the status colour rises a few pixels above the filled part.
+            for (int step = 1; step <= 4; ++step)
+                p.fillRect(filled.adjusted(0, -step, 0, -l.progress.height()), withAlpha(fill, 0.10));
+        }
+        p.fillRect(filled, fill);
     }
     p.restore();
 
-    if (l.selection.isValid())
-        paintSelectionCheckboxAt(p, l.selection, state.selectionMarked.value_or(state.selected ? 1.0 : 0.0), false, true, b);
+    // The selection box fades in 150 ms as the tile is hovered, selected or focused, and out again;
+    // it answers only while it is meant to show.
+    const double selectionShown =
+        single ? std::clamp(state.selectionLevel.value_or(l.selection.isValid() ? 1.0 : 0.0), 0.0, 1.0) : 0.0;
+    if (selectionShown > 0) {
+        const double before = p.opacity();
+        p.setOpacity(before * selectionShown);
+        paintSelectionCheckboxAt(p, QRectF(l.thumbnail.left() + 8, l.thumbnail.top() + 8, 20, 20),
+                                 state.selectionMarked.value_or(state.selected ? 1.0 : 0.0), false, true, b);
+        p.setOpacity(before);
+    }
     // The more button fades in 150 ms as the pointer comes and goes; it answers only while hovered.
     const double moreShown = provisional ? 0.0 : std::clamp(state.moreLevel.value_or(l.more.isValid() ? 1.0 : 0.0), 0.0, 1.0);
     if (moreShown > 0) {

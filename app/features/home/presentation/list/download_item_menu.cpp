@@ -14,12 +14,15 @@
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/rules/download_context_menu_service.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style.h"
 
 #include <QActionGroup>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRegion>
 #include <QUrl>
 
@@ -90,6 +93,38 @@ QColor iconColor(A action, Brightness b)
     if (action == A::addToPlaylist)
         return QColor::fromRgba(AppColors::colorScheme(b, false).primary);
     return QColor::fromRgba(AppColors::metaText(b));
+}
+
+// The tile's flat menu gives its entries' icons the room of their 28-square boxes.
+class TileMenuStyle : public AppStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        return metric == PM_SmallIconSize ? 28 : AppStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// A tile's flat menu shows each icon (18) on a 28-square rounded box in a faint tint of the
+// icon's own colour, stronger for the entries that take something away.
+QIcon tileMenuEntryIcon(const QString& name, const QColor& colour, bool danger)
+{
+    QIcon icon;
+    for (const qreal dpr : {1.0, 2.0}) {
+        QPixmap box(QSize(28, 28) * dpr);
+        box.setDevicePixelRatio(dpr);
+        box.fill(Qt::transparent);
+        QPainter p(&box);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor tint = colour;
+        tint.setAlphaF(danger ? 0.10 : 0.08);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(QRectF(0, 0, 28, 28), 6, 6);
+        AppIcon::icon(name, colour, 18).paint(&p, QRect(5, 5, 18, 18));
+        p.end();
+        icon.addPixmap(box);
+    }
+    return icon;
 }
 
 QString groupName(DownloadMenuGroup group)
@@ -246,10 +281,20 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
         shown->setMaximumWidth(310);
     };
     rowLook(menu);
+    const bool flat = shape == DownloadMenuShape::flat;
+    if (flat) {
+        auto* style = new TileMenuStyle;
+        style->setParent(menu);
+        menu->setStyle(style);
+    }
+    const auto entryIcon = [flat](const QString& name, const QColor& colour, bool danger) {
+        return flat ? tileMenuEntryIcon(name, colour, danger) : AppIcon::icon(name, colour, 18);
+    };
     QPointer<DownloadListActions> self(this);
     const QString id = QString::number(d.id);
     auto addAction = [&](QMenu* into, A action) {
-        QAction* entry = into->addAction(AppIcon::icon(actionIcon(action), iconColor(action, menuBrightness(into)), 18), actionLabel(action, d));
+        QAction* entry = into->addAction(entryIcon(actionIcon(action), iconColor(action, menuBrightness(into)), destructive(action)),
+                                         actionLabel(action, d));
         entry->setObjectName(QStringLiteral("download_context_action_") + id + QLatin1Char('_') + name(action));
         if (destructive(action))
             TintedMenu::tint(entry, iconColor(action, menuBrightness(into)));
@@ -360,7 +405,7 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
                                const QColor& color, const QString& objectPrefix) {
             if (!callback)
                 return;
-            QAction* entry = into->addAction(AppIcon::icon(icon, color, 18), l10n(key));
+            QAction* entry = into->addAction(entryIcon(icon, color, objectPrefix == QLatin1String("download_playlist_remove_")), l10n(key));
             entry->setObjectName(objectPrefix + id);
             if (objectPrefix == QLatin1String("download_playlist_remove_"))
                 TintedMenu::tint(entry, error);

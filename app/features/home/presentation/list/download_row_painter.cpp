@@ -798,7 +798,10 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         p.setBrush(withAlpha(typeColor, 0.14));
         p.drawRoundedRect(l.thumbnail, 6, 6);
     }
-    if (status == DownloadStatus::failed || status == DownloadStatus::cancelled || status == DownloadStatus::paused)
+    // A failed, cancelled or paused download's picture is what fades; a download with no picture
+    // to show keeps its file-type placeholder in full colour, as the placeholder tells its kind.
+    if (!state.thumbnail.isNull() &&
+        (status == DownloadStatus::failed || status == DownloadStatus::cancelled || status == DownloadStatus::paused))
         p.setOpacity(p.opacity() * (status == DownloadStatus::failed ? 0.68 : status == DownloadStatus::cancelled ? 0.42 : 0.70));
     if (shimmers) {
         paintShimmeringBox(p, l.thumbnail, 6, state.shimmerPhase, b);

@@ -81,6 +81,11 @@ struct DownloadRowState {
     std::optional<double> focusLevel;
     std::optional<double> hoverLevel;
     std::optional<double> moreLevel;
+    // How far a tile's selection box shows while it fades in or out (150 ms); none shows it while
+    // the tile is hovered, selected or focused.
+    std::optional<double> selectionLevel;
+    // How far a tile has faded to its cancelled look (200 ms); none stands at its status's look.
+    std::optional<double> cancelledLevel;
 };
 
 // Where each part of a row lies. Painting and hit-testing share it, so a click lands on what the

@@ -423,10 +423,18 @@ void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const DownloadListItem& shown = m_model->liveItem(index.row());
         const QString identity = downloadListItemIdentity(shown);
         if (m_gridCell) {
-            // A tile's border follows the pointer and the keyboard in 300 ms, its more button in 150.
-            state.hoverLevel = m_motion->drawn(QStringLiteral("hover:") + identity, state.hovered ? 1 : 0, 300);
-            state.focusLevel = m_motion->drawn(QStringLiteral("focus:") + identity, state.focused ? 1 : 0, 300);
+            // A download's tile changes its border in 200 ms, a group's in 300; the more button and
+            // a download's selection box fade in 150.
+            const int border = std::holds_alternative<SingleItem>(shown) ? 200 : 300;
+            state.hoverLevel = m_motion->drawn(QStringLiteral("hover:") + identity, state.hovered ? 1 : 0, border);
+            state.focusLevel = m_motion->drawn(QStringLiteral("focus:") + identity, state.focused ? 1 : 0, border);
             state.moreLevel = m_motion->drawn(QStringLiteral("more:") + identity, state.hovered ? 1 : 0, 150);
+            if (const auto* single = std::get_if<SingleItem>(&shown)) {
+                state.selectionLevel = m_motion->drawn(QStringLiteral("select:") + identity,
+                                                       state.hovered || state.selected || state.focused ? 1 : 0, 150);
+                state.cancelledLevel = m_motion->drawn(QStringLiteral("cancelled:") + identity,
+                                                       single->download().status == DownloadStatus::cancelled ? 1 : 0, 200);
+            }
         } else {
             state.focusLevel = m_motion->drawn(QStringLiteral("focus:") + identity, state.focused ? 1 : 0, 200);
             std::optional<double> target;
@@ -511,7 +519,16 @@ QString DownloadRowDelegate::partLabel(const DownloadListItem& item, const Downl
     case DownloadRowPart::studio: return l10n(QStringLiteral("navigation.converter"));
     case DownloadRowPart::openFolder: return l10n(QStringLiteral("contextMenu.showInFolder"));
     case DownloadRowPart::more: return l10n(QStringLiteral("common.more"));
-    case DownloadRowPart::selection: return l10n(QStringLiteral("home.selectDownload"));
+    case DownloadRowPart::selection: {
+        // Which download the box selects: a tile names it by its shown title, a row by its title
+        // or else its file name.
+        QString label = l10n(QStringLiteral("home.selectDownload"));
+        if (single) {
+            const DownloadEntity& d = single->download();
+            label += QStringLiteral(": ") + (m_gridCell ? downloadRowDisplayTitle(d) : d.title.value_or(d.filenameWithoutExtension()));
+        }
+        return label;
+    }
     case DownloadRowPart::thumbnail:
         if (single && layout.openThumbnail.isValid()) {
             const QString& file = single->download().filename;
@@ -849,6 +866,7 @@ void DownloadsList::setViewMode(const QString& mode)
         m_view->setGridSize(QSize());
         m_view->doItemsLayout();
     }
+    showRows(m_model->rowCount() > 0);
     m_view->viewport()->update();
     m_rowActions->refresh();
 }
@@ -891,8 +909,14 @@ bool DownloadsList::eventFilter(QObject* watched, QEvent* event)
             // Only the row under the pointer can change what its picture shows.
             m_delegate->setPointer(QPointF(at));
             followPlayMark(at);
-            if (const QModelIndex under = m_view->indexAt(at); under.isValid())
+            const QModelIndex under = m_view->indexAt(at);
+            if (under.isValid())
                 m_view->viewport()->update(m_view->visualRect(under));
+            // A row or tile answers a click anywhere on it; work still being analysed only on its
+            // own cancel button.
+            const bool clickable = under.isValid() && under.row() < m_model->rowCount() &&
+                                   !std::holds_alternative<ExtractionProvisionalItem>(m_model->itemAt(under.row()));
+            m_view->viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
             break;
         }
         case QEvent::Wheel:
@@ -1179,6 +1203,14 @@ void DownloadsList::followSpinningRows()
         m_spin->stop();
 }
 
+void DownloadsList::setShowEmptyState(bool show)
+{
+    if (show == m_showEmptyState)
+        return;
+    m_showEmptyState = show;
+    showRows(m_model->rowCount() > 0);
+}
+
 void DownloadsList::setUseOuterPanel(bool use)
 {
     if (use == m_useOuterPanel)
@@ -1190,9 +1222,12 @@ void DownloadsList::setUseOuterPanel(bool use)
 void DownloadsList::showRows(bool any)
 {
     m_stack->setCurrentWidget(m_showAlternate ? m_alternate : any ? static_cast<QWidget*>(m_view) : m_empty);
-    // The card and its insets frame the rows, not the empty message.
+    // A host that says its emptiness itself gets nothing at all from an empty list.
+    m_emptyMessage->setVisible(m_showEmptyState);
+    // The card and its insets frame the rows, not the empty message; tiles stand on their own
+    // within the same insets, without the card's border.
     const bool panel = m_useOuterPanel && any && !m_showAlternate;
-    static_cast<DownloadListPanel*>(m_panel)->setOutlined(panel);
+    static_cast<DownloadListPanel*>(m_panel)->setOutlined(panel && m_viewMode != QLatin1String("grid"));
     m_panelHost->layout()->setContentsMargins(panel ? QMargins(32, 4, 32, 24) : QMargins());
     if (!any && m_model->focusedIdentity()) {
         QPointer<DownloadsList> self(this);

@@ -221,6 +221,9 @@ public:
     // own); off, they fill the list's area.
     void setUseOuterPanel(bool use);
     bool usesOuterPanel() const { return m_useOuterPanel; }
+    // Whether an empty list says so (its picture, message and the way to the browser); off, an
+    // empty list shows nothing at all.
+    void setShowEmptyState(bool show);
     QWidget* panel() const { return m_panel; }
     // A view shown instead of the rows while asked (the playlist library of the playlist tab).
     void setAlternateView(QWidget* view);
@@ -328,6 +331,7 @@ private:
     QWidget* m_panelHost = nullptr;
     QWidget* m_panel = nullptr;
     bool m_useOuterPanel = false;
+    bool m_showEmptyState = true;
     Callbacks m_callbacks;
     DownloadList m_downloads;
     std::optional<QList<DownloadListItem>> m_items;
