@@ -392,7 +392,7 @@ void AppScaffold::takeIncomingRequests()
     connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, [this] { consumePendingDeepLink(); },
             Qt::QueuedConnection);
     QTimer::singleShot(0, this, &AppScaffold::consumePendingDeepLink);
-    publishFollowingAdmission(m_container, [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; });
+    publishFollowingAdmission(m_container, this, [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; });
     CaptureWindowHooks frame;
     frame.home = [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; };
     frame.navigateToHome = [owner] {
@@ -408,6 +408,7 @@ void AppScaffold::takeIncomingRequests()
 
 AppScaffold::~AppScaffold()
 {
+    withdrawFollowingAdmission(m_container, this);
     m_updateWork.reset();
     KeyboardService::onTogglePip = {};
     if (m_pipWindow)

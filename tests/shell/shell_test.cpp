@@ -20,6 +20,8 @@
 #include "core/storage/preferences_store.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/navigation/pending_website_download_deep_link.h"
+#include "core/navigation/following_admission.h"
+#include "core/config/brand_config.h"
 #include "core/providers/provider_container.h"
 #include "shell/app_scaffold.h"
 #include "shell/home_screen_composition.h"
@@ -1051,4 +1053,31 @@ TEST_F(Shell, TheMissingToolsBannerListsOnlyWhatIsStillMissing)
     EXPECT_TRUE(message().contains(QStringLiteral("FFmpeg"))) << message().toStdString();
     EXPECT_EQ(shell->banners()->findChild<QWidget*>(QStringLiteral("app-global-banner-missing-binaries"))->accessibleName(),
               message());
+}
+
+// The followed-channel scan admits through a shell's roads only while that shell stands: a gone
+// shell leaves none behind, so that the scan keeps its items waiting instead of failing each one
+// on a home screen that is no more, and roads another owner put there meanwhile stay.
+TEST_F(Shell, AGoneShellTakesItsFollowingAdmissionRoadsAwayAndOnlyItsOwn)
+{
+    struct BrandFor {
+        explicit BrandFor(Brand brand) { BrandConfig::setCurrentOverride(brand); }
+        ~BrandFor() { BrandConfig::setCurrentOverride(std::nullopt); }
+    } following(Brand::pelkin);
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    FollowingAdmissionRoads& roads = container.read(followingAutoAdmissionProvider);
+    auto* shell = new AppScaffold(container, Brand::pelkin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return roads.automatic && roads.manual; }, 5000)) << "the shell publishes its roads";
+    delete shell;
+    EXPECT_FALSE(roads.automatic) << "a gone shell leaves no automatic admission behind";
+    EXPECT_FALSE(roads.manual);
+
+    shell = new AppScaffold(container, Brand::pelkin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return roads.automatic && roads.manual; }, 5000));
+    roads.automatic = [](FollowingAdmissionRequest) -> QCoro::Task<std::optional<qint64>> { co_return 7; };
+    delete shell;
+    ASSERT_TRUE(roads.automatic) << "an admission someone else published survives the shell";
+    EXPECT_EQ(test::awaitTask(roads.automatic(FollowingAdmissionRequest{})), std::optional<qint64>(7));
+    EXPECT_FALSE(roads.manual) << "while the shell's own road goes";
 }
