@@ -1166,6 +1166,9 @@ void AppScaffold::applyWindowSize()
             m_trackedWindow->removeEventFilter(this);
         m_trackedWindow = w;
         w->installEventFilter(this);
+        // The window may already be maximized or full screen when the shell comes into it (a
+        // restored geometry): no state change will tell the frame so.
+        m_frame->setShowBorder(!(w->isMaximized() || w->isFullScreen()));
     }
     // Measured on the window, not on the rail's own space.
     const QSize size = w->size();

@@ -1081,3 +1081,33 @@ TEST_F(Shell, AGoneShellTakesItsFollowingAdmissionRoadsAwayAndOnlyItsOwn)
     EXPECT_EQ(test::awaitTask(roads.automatic(FollowingAdmissionRequest{})), std::optional<qint64>(7));
     EXPECT_FALSE(roads.manual) << "while the shell's own road goes";
 }
+
+// The frame draws its border only around a window that is neither maximized nor full screen, also
+// when the window already was so before the shell came into it.
+TEST_F(Shell, TheFrameFollowsTheStateTheWindowAlreadyHasWhenTheShellComesIn)
+{
+    struct Case {
+        const char* name;
+        Qt::WindowState state;
+        bool border;
+    };
+    for (const Case& c : {Case{"normal", Qt::WindowNoState, true}, Case{"maximized", Qt::WindowMaximized, false},
+                          Case{"full screen", Qt::WindowFullScreen, false}}) {
+        SCOPED_TRACE(c.name);
+        ProviderContainer container;
+        usePlaceholderHome(container);
+        QMainWindow window;
+        window.resize(1280, 720);
+        window.setWindowState(c.state);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* shell = new AppScaffold(container, Brand::tarvo);
+        window.setCentralWidget(shell);
+        auto* frame = shell->findChild<AppWindowFrame*>();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->showsBorder() == c.border; }, 5000));
+        // And it follows the window from then on.
+        window.setWindowState(c.border ? Qt::WindowMaximized : Qt::WindowNoState);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->showsBorder() == !c.border; }, 5000));
+    }
+}
