@@ -141,6 +141,8 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     wireTrayAndKeys();
     followPowerAndWindowState();
     takeIncomingRequests();
+    // Last, as the wiring's last step: due work runs from now on.
+    m_container.read(dueWorkWakeProvider).setShellStanding(true);
 }
 
 void AppScaffold::buildHistoryDrawer()
@@ -409,6 +411,8 @@ void AppScaffold::takeIncomingRequests()
 AppScaffold::~AppScaffold()
 {
     withdrawFollowingAdmission(m_container, this);
+    // Nothing due runs without the shell.
+    m_container.read(dueWorkWakeProvider).setShellStanding(false);
     m_updateWork.reset();
     KeyboardService::onTogglePip = {};
     if (m_pipWindow)

@@ -117,6 +117,17 @@ protected:
         });
     }
     int probesRun() const { return int(executions->calls.count(QStringLiteral("probe"))); }
+    // The runs that got past the gate, each of which asked for a due probe.
+    int runs() const { return int(executions->calls.count(QStringLiteral("probe: none due"))); }
+    // The container the program's queue is composed from, over this fixture's parts.
+    void composeQueue(ProviderContainer& container)
+    {
+        container.overrideWithValue(downloadsNotifierProvider, holder);
+        container.overrideWithValue(clockProvider, std::static_pointer_cast<Clock>(clock));
+        container.overrideWithValue(networkMonitorServiceProvider, network);
+        container.overrideWithValue(processWorkAdmissionGateProvider, gate);
+        container.overrideWithValue(sourceExecutionDueWorkProvider, std::static_pointer_cast<SourceExecutionDueWork>(executions));
+    }
 
     std::shared_ptr<RecordingSourceExecutions> executions = std::make_shared<RecordingSourceExecutions>(clock);
     std::shared_ptr<DueWorkTick> tick;
@@ -296,12 +307,7 @@ TEST_F(DueWorkTickTest, TheComposedQueueWakesOnWhatCanBringDueWorkForwardOnly)
     makeHolder();
     ASSERT_TRUE(idle());
     ProviderContainer container;
-    container.overrideWithValue(downloadsNotifierProvider, holder);
-    container.overrideWithValue(clockProvider, std::static_pointer_cast<Clock>(clock));
-    container.overrideWithValue(networkMonitorServiceProvider, network);
-    container.overrideWithValue(processWorkAdmissionGateProvider, gate);
-    container.overrideWithValue(sourceExecutionDueWorkProvider, std::static_pointer_cast<SourceExecutionDueWork>(executions));
-    const auto runs = [&] { return int(executions->calls.count(QStringLiteral("probe: none due"))); };
+    composeQueue(container);
     DownloadQueueStartup queue(container);
     queue.start();
     ASSERT_TRUE(settle([&] { return runs() == 1; })) << "the start runs the scheduler once";
@@ -336,4 +342,37 @@ TEST_F(DueWorkTickTest, TheComposedQueueWakesOnWhatCanBringDueWorkForwardOnly)
     EXPECT_TRUE(launcher->started.isEmpty()) << "nothing fell due";
     EXPECT_TRUE(errors.isEmpty());
     queue.stop();
+}
+
+// Due work is the shell's: before the shell stands nothing due runs (the tools may still be being
+// set up), its arrival runs what fell due meanwhile at once, and once it is gone no wake runs any.
+TEST_F(DueWorkTickTest, DueWorkRunsOnlyWhileTheShellStands)
+{
+    const DownloadEntity due = scheduledPending(QStringLiteral("due.mp4"), clock->now().addSecs(60));
+    makeHolder();
+    ASSERT_TRUE(idle());
+    clock->setNow(*due.scheduledAt);
+    ProviderContainer container;
+    composeQueue(container);
+    DueWorkWake& nudges = container.read(dueWorkWakeProvider);
+    nudges.expectShell();
+    DownloadQueueStartup queue(container);
+    queue.start();
+    ASSERT_TRUE(idle());
+    nudges.wake();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(runs(), 0) << "no run before the shell stands";
+    EXPECT_TRUE(launcher->started.isEmpty());
+
+    nudges.setShellStanding(true);
+    ASSERT_TRUE(settle([&] { return launcher->started == QList<qint64>{due.id}; })) << "the shell's arrival starts what is due";
+    ASSERT_TRUE(idle());
+    const int standing = runs();
+    EXPECT_GE(standing, 1);
+
+    nudges.setShellStanding(false);
+    nudges.wake();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(runs(), standing) << "no run once the shell is gone";
+    EXPECT_TRUE(errors.isEmpty());
 }

@@ -22,6 +22,8 @@
 #include "core/navigation/pending_website_download_deep_link.h"
 #include "core/navigation/following_admission.h"
 #include "core/config/brand_config.h"
+#include "core/services/due_work_wake.h"
+#include <QSignalSpy>
 #include "core/providers/provider_container.h"
 #include "shell/app_scaffold.h"
 #include "shell/home_screen_composition.h"
@@ -1110,4 +1112,22 @@ TEST_F(Shell, TheFrameFollowsTheStateTheWindowAlreadyHasWhenTheShellComesIn)
         window.setWindowState(c.border ? Qt::WindowMaximized : Qt::WindowNoState);
         EXPECT_TRUE(QTest::qWaitFor([&] { return frame->showsBorder() == !c.border; }, 5000));
     }
+}
+
+// Due work runs from the end of the shell's wiring to its teardown: the shell's arrival wakes the
+// scheduler for what fell due while it was not there.
+TEST_F(Shell, DueWorkRunsFromTheShellsWiringToItsTeardown)
+{
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    DueWorkWake& nudges = container.read(dueWorkWakeProvider);
+    nudges.expectShell();
+    ASSERT_FALSE(nudges.dueWorkMayRun());
+    QSignalSpy woken(&nudges, &DueWorkWake::wakeRequested);
+    {
+        AppScaffold shell(container, Brand::tarvo);
+        EXPECT_TRUE(nudges.dueWorkMayRun());
+        EXPECT_GE(woken.count(), 1);
+    }
+    EXPECT_FALSE(nudges.dueWorkMayRun());
 }
