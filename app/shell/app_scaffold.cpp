@@ -141,6 +141,8 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     wireTrayAndKeys();
     followPowerAndWindowState();
     takeIncomingRequests();
+    // Last, as the wiring's last step: due work runs from now on.
+    m_container.read(dueWorkWakeProvider).setShellStanding(true);
 }
 
 void AppScaffold::buildHistoryDrawer()
@@ -392,7 +394,7 @@ void AppScaffold::takeIncomingRequests()
     connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, [this] { consumePendingDeepLink(); },
             Qt::QueuedConnection);
     QTimer::singleShot(0, this, &AppScaffold::consumePendingDeepLink);
-    publishFollowingAdmission(m_container, [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; });
+    publishFollowingAdmission(m_container, this, [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; });
     CaptureWindowHooks frame;
     frame.home = [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; };
     frame.navigateToHome = [owner] {
@@ -408,6 +410,9 @@ void AppScaffold::takeIncomingRequests()
 
 AppScaffold::~AppScaffold()
 {
+    withdrawFollowingAdmission(m_container, this);
+    // Nothing due runs without the shell.
+    m_container.read(dueWorkWakeProvider).setShellStanding(false);
     m_updateWork.reset();
     KeyboardService::onTogglePip = {};
     if (m_pipWindow)
@@ -1164,6 +1169,9 @@ void AppScaffold::applyWindowSize()
             m_trackedWindow->removeEventFilter(this);
         m_trackedWindow = w;
         w->installEventFilter(this);
+        // The window may already be maximized or full screen when the shell comes into it (a
+        // restored geometry): no state change will tell the frame so.
+        m_frame->setShowBorder(!(w->isMaximized() || w->isFullScreen()));
     }
     // Measured on the window, not on the rail's own space.
     const QSize size = w->size();

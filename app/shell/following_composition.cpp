@@ -91,27 +91,61 @@ void bindFollowing(ProviderContainer& container)
     });
 }
 
-void publishFollowingAdmission(ProviderContainer& container, std::function<HomeDestination*()> home)
+namespace {
+
+// The roads a shell published, each naming the shell it belongs to: a shell that goes takes only
+// its own roads away, never those a newer shell published meanwhile.
+struct ShellFollowingManualRoad {
+    QPointer<QObject> owner;
+    std::function<HomeDestination*()> home;
+    QCoro::Task<std::optional<qint64>> operator()(QString url) const
+    {
+        HomeDestination* screen = home();
+        if (!screen)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<qint64>> admitting = screen->admitFollowingDownload(url);
+        co_return co_await admitting;
+    }
+};
+
+struct ShellFollowingAutomaticRoad {
+    QPointer<QObject> owner;
+    std::function<HomeDestination*()> home;
+    QCoro::Task<std::optional<qint64>> operator()(FollowingAdmissionRequest request) const
+    {
+        HomeDestination* screen = home();
+        if (!screen)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<qint64>> admitting = screen->admitFollowingDownloadAutomatically(request);
+        co_return co_await admitting;
+    }
+};
+
+} // namespace
+
+void publishFollowingAdmission(ProviderContainer& container, QObject* owner, std::function<HomeDestination*()> home)
 {
     if (!followingInThisBuild())
         return;
     std::shared_ptr<FollowingAdmissionRoads> roads = container.readShared(followingAutoAdmissionProvider);
-    QTimer::singleShot(0, [roads, home] {
-        roads->manual = [home](QString url) -> QCoro::Task<std::optional<qint64>> {
-            HomeDestination* screen = home();
-            if (!screen)
-                co_return std::nullopt;
-            QCoro::Task<std::optional<qint64>> admitting = screen->admitFollowingDownload(url);
-            co_return co_await admitting;
-        };
-        roads->automatic = [home](FollowingAdmissionRequest request) -> QCoro::Task<std::optional<qint64>> {
-            HomeDestination* screen = home();
-            if (!screen)
-                co_return std::nullopt;
-            QCoro::Task<std::optional<qint64>> admitting = screen->admitFollowingDownloadAutomatically(request);
-            co_return co_await admitting;
-        };
+    // Only a shell that still stands publishes.
+    QTimer::singleShot(0, owner, [roads, owner, home] {
+        roads->manual = ShellFollowingManualRoad{owner, home};
+        roads->automatic = ShellFollowingAutomaticRoad{owner, home};
     });
+}
+
+void withdrawFollowingAdmission(ProviderContainer& container, const QObject* owner)
+{
+    if (!container.exists(followingAutoAdmissionProvider))
+        return;
+    // Without roads the followed-channel scan leaves its items waiting for the next shell; roads
+    // that answer "none" would fail each of them.
+    FollowingAdmissionRoads& roads = container.read(followingAutoAdmissionProvider);
+    if (const auto* manual = roads.manual.target<ShellFollowingManualRoad>(); manual && manual->owner.data() == owner)
+        roads.manual = {};
+    if (const auto* automatic = roads.automatic.target<ShellFollowingAutomaticRoad>(); automatic && automatic->owner.data() == owner)
+        roads.automatic = {};
 }
 
 } // namespace tarvo

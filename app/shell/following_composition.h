@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace tarvo {
@@ -14,7 +15,10 @@ class ProviderContainer;
 // following tab (none in a build without followed channels).
 void bindFollowing(ProviderContainer& container);
 
-// After the first frame, the home screen's two admission roads become the feature's.
-void publishFollowingAdmission(ProviderContainer& container, std::function<HomeDestination*()> home);
+// After the first frame, the home screen's two admission roads become the feature's, as long as
+// the owner (the shell) stands; its withdrawal takes them away again unless another owner's
+// roads replaced them meanwhile.
+void publishFollowingAdmission(ProviderContainer& container, QObject* owner, std::function<HomeDestination*()> home);
+void withdrawFollowingAdmission(ProviderContainer& container, const QObject* owner);
 
 } // namespace tarvo

@@ -1,4 +1,5 @@
 #include "startup/application_startup.h"
+#include "core/services/due_work_wake.h"
 
 #include "core/errors/error_reporter.h"
 #include "core/services/web_view_host.h"
@@ -186,6 +187,8 @@ QCoro::Task<> ApplicationStartup::run()
     // after the background start has replayed its journal.
     m_options.subsystems->holdLibraryUntilRecovered(*m_container);
     m_container->read(appThemeControllerProvider);
+    // Due work waits for the shell the root view shows once the tools are ready.
+    m_container->read(dueWorkWakeProvider).expectShell();
     m_rootView = new TarvoApp(*m_container);
     m_window->setCentralWidget(m_rootView);
     // The user set the damaged file aside: the queue now has an empty database to run on.

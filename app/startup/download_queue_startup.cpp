@@ -57,7 +57,8 @@ void DownloadQueueStartup::start()
         if (cameBack)
             wake();
     });
-    connect(&m_container.read(dueWorkWakeProvider), &DueWorkWake::wakeRequested, this, [this] { wake(); });
+    const std::shared_ptr<DueWorkWake> nudges = m_container.readShared(dueWorkWakeProvider);
+    connect(nudges.get(), &DueWorkWake::wakeRequested, this, [this] { wake(); });
 
     std::shared_ptr<SourceExecutionDueWork> executions = m_container.readShared(sourceExecutionDueWorkProvider);
     connect(executions.get(), &SourceExecutionDueWork::liveWorkChanged, this, [this] { wake(); });
@@ -70,6 +71,7 @@ void DownloadQueueStartup::start()
     deps.downloads = m_holder;
     deps.executions = std::move(executions);
     deps.wake = [this] { wake(); };
+    deps.mayRun = [nudges] { return nudges->dueWorkMayRun(); };
     m_tick = std::make_shared<DueWorkTick>(std::move(deps));
     // Runs beside the first frames; the scheduler's runs wait for it.
     m_tick->recoverOnStartup();

@@ -62,7 +62,8 @@ QCoro::Task<std::optional<QDateTime>> DueWorkTick::runHeld(std::shared_ptr<DueWo
 {
     const Dependencies& deps = self->m_deps;
     const std::shared_ptr<DownloadsNotifier> downloads = deps.downloads.lock();
-    if (!downloads || downloads->isDisposed())
+    // Without the shell nothing due runs; its arrival wakes the scheduler again.
+    if (!downloads || downloads->isDisposed() || (deps.mayRun && !deps.mayRun()))
         co_return std::nullopt;
     // Released on every way out of this run, a failure included.
     const ProcessWorkAdmissionGate::Lease lease = deps.gate->tryAcquireWork();

@@ -30,6 +30,8 @@ public:
         std::shared_ptr<SourceExecutionDueWork> executions;
         // Runs the scheduler again right after the current run.
         std::function<void()> wake;
+        // Whether due work may run now (the shell stands); none: always.
+        std::function<bool()> mayRun;
     };
 
     explicit DueWorkTick(Dependencies dependencies);

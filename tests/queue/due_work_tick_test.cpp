@@ -7,6 +7,11 @@
 #include "core/services/source_execution_due_work.h"
 #include "features/downloads/domain/services/download_scheduler_service.h"
 #include "startup/due_work_tick.h"
+#include "core/providers/provider_container.h"
+#include "core/services/due_work_wake.h"
+#include "core/utils/clock_provider.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "startup/download_queue_startup.h"
 
 #include <QPromise>
 
@@ -112,6 +117,17 @@ protected:
         });
     }
     int probesRun() const { return int(executions->calls.count(QStringLiteral("probe"))); }
+    // The runs that got past the gate, each of which asked for a due probe.
+    int runs() const { return int(executions->calls.count(QStringLiteral("probe: none due"))); }
+    // The container the program's queue is composed from, over this fixture's parts.
+    void composeQueue(ProviderContainer& container)
+    {
+        container.overrideWithValue(downloadsNotifierProvider, holder);
+        container.overrideWithValue(clockProvider, std::static_pointer_cast<Clock>(clock));
+        container.overrideWithValue(networkMonitorServiceProvider, network);
+        container.overrideWithValue(processWorkAdmissionGateProvider, gate);
+        container.overrideWithValue(sourceExecutionDueWorkProvider, std::static_pointer_cast<SourceExecutionDueWork>(executions));
+    }
 
     std::shared_ptr<RecordingSourceExecutions> executions = std::make_shared<RecordingSourceExecutions>(clock);
     std::shared_ptr<DueWorkTick> tick;
@@ -281,3 +297,82 @@ TEST_F(DueWorkTickTest, NoWorkUnderAnInstallOrBeforeTheRecoveryEnds)
 }
 
 } // namespace
+
+// The composed queue wakes its scheduler on what can bring due work forward: an earlier scheduled
+// time, the network coming up (not staying up or dropping), new live-watch work and the nudge of a
+// resume; in between it sleeps until the next due moment.
+TEST_F(DueWorkTickTest, TheComposedQueueWakesOnWhatCanBringDueWorkForwardOnly)
+{
+    const DownloadEntity later = scheduledPending(QStringLiteral("later.mp4"), clock->now().addSecs(600));
+    makeHolder();
+    ASSERT_TRUE(idle());
+    ProviderContainer container;
+    composeQueue(container);
+    DownloadQueueStartup queue(container);
+    queue.start();
+    ASSERT_TRUE(settle([&] { return runs() == 1; })) << "the start runs the scheduler once";
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(executions->calls.mid(0, 3), (QStringList{QStringLiteral("recover"), QStringLiteral("publish"), QStringLiteral("resume")}))
+        << "the start-up recovery comes first";
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int runs;
+    };
+    const QList<Case> cases{
+        {"the network comes up for the first time", [&] { network->notifyOnline(true); }, 1},
+        {"it stays up", [&] { network->notifyOnline(true); }, 0},
+        {"it drops", [&] { network->notifyOnline(false); }, 0},
+        {"it comes back", [&] { network->notifyOnline(true); }, 1},
+        {"the scheduled download moves earlier",
+         [&] { awaitTask(repository->updateScheduledAt(later.id, clock->now().addSecs(300))); }, 1},
+        {"new live-watch work", [&] { Q_EMIT executions->liveWorkChanged(); }, 1},
+        {"a resume's nudge", [&] { container.read(dueWorkWakeProvider).wake(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = runs();
+        c.act();
+        ASSERT_TRUE(settle([&] { return runs() >= before + c.runs; }));
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(runs() - before, c.runs);
+    }
+    EXPECT_TRUE(clock->dueTimes().contains(*read(later.id).scheduledAt)) << "between wakes it sleeps until the download's time";
+    EXPECT_TRUE(launcher->started.isEmpty()) << "nothing fell due";
+    EXPECT_TRUE(errors.isEmpty());
+    queue.stop();
+}
+
+// Due work is the shell's: before the shell stands nothing due runs (the tools may still be being
+// set up), its arrival runs what fell due meanwhile at once, and once it is gone no wake runs any.
+TEST_F(DueWorkTickTest, DueWorkRunsOnlyWhileTheShellStands)
+{
+    const DownloadEntity due = scheduledPending(QStringLiteral("due.mp4"), clock->now().addSecs(60));
+    makeHolder();
+    ASSERT_TRUE(idle());
+    clock->setNow(*due.scheduledAt);
+    ProviderContainer container;
+    composeQueue(container);
+    DueWorkWake& nudges = container.read(dueWorkWakeProvider);
+    nudges.expectShell();
+    DownloadQueueStartup queue(container);
+    queue.start();
+    ASSERT_TRUE(idle());
+    nudges.wake();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(runs(), 0) << "no run before the shell stands";
+    EXPECT_TRUE(launcher->started.isEmpty());
+
+    nudges.setShellStanding(true);
+    ASSERT_TRUE(settle([&] { return launcher->started == QList<qint64>{due.id}; })) << "the shell's arrival starts what is due";
+    ASSERT_TRUE(idle());
+    const int standing = runs();
+    EXPECT_GE(standing, 1);
+
+    nudges.setShellStanding(false);
+    nudges.wake();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(runs(), standing) << "no run once the shell is gone";
+    EXPECT_TRUE(errors.isEmpty());
+}

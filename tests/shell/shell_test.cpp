@@ -20,6 +20,10 @@
 #include "core/storage/preferences_store.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/navigation/pending_website_download_deep_link.h"
+#include "core/navigation/following_admission.h"
+#include "core/config/brand_config.h"
+#include "core/services/due_work_wake.h"
+#include <QSignalSpy>
 #include "core/providers/provider_container.h"
 #include "shell/app_scaffold.h"
 #include "shell/home_screen_composition.h"
@@ -1051,4 +1055,79 @@ TEST_F(Shell, TheMissingToolsBannerListsOnlyWhatIsStillMissing)
     EXPECT_TRUE(message().contains(QStringLiteral("FFmpeg"))) << message().toStdString();
     EXPECT_EQ(shell->banners()->findChild<QWidget*>(QStringLiteral("app-global-banner-missing-binaries"))->accessibleName(),
               message());
+}
+
+// The followed-channel scan admits through a shell's roads only while that shell stands: a gone
+// shell leaves none behind, so that the scan keeps its items waiting instead of failing each one
+// on a home screen that is no more, and roads another owner put there meanwhile stay.
+TEST_F(Shell, AGoneShellTakesItsFollowingAdmissionRoadsAwayAndOnlyItsOwn)
+{
+    struct BrandFor {
+        explicit BrandFor(Brand brand) { BrandConfig::setCurrentOverride(brand); }
+        ~BrandFor() { BrandConfig::setCurrentOverride(std::nullopt); }
+    } following(Brand::pelkin);
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    FollowingAdmissionRoads& roads = container.read(followingAutoAdmissionProvider);
+    auto* shell = new AppScaffold(container, Brand::pelkin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return roads.automatic && roads.manual; }, 5000)) << "the shell publishes its roads";
+    delete shell;
+    EXPECT_FALSE(roads.automatic) << "a gone shell leaves no automatic admission behind";
+    EXPECT_FALSE(roads.manual);
+
+    shell = new AppScaffold(container, Brand::pelkin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return roads.automatic && roads.manual; }, 5000));
+    roads.automatic = [](FollowingAdmissionRequest) -> QCoro::Task<std::optional<qint64>> { co_return 7; };
+    delete shell;
+    ASSERT_TRUE(roads.automatic) << "an admission someone else published survives the shell";
+    EXPECT_EQ(test::awaitTask(roads.automatic(FollowingAdmissionRequest{})), std::optional<qint64>(7));
+    EXPECT_FALSE(roads.manual) << "while the shell's own road goes";
+}
+
+// The frame draws its border only around a window that is neither maximized nor full screen, also
+// when the window already was so before the shell came into it.
+TEST_F(Shell, TheFrameFollowsTheStateTheWindowAlreadyHasWhenTheShellComesIn)
+{
+    struct Case {
+        const char* name;
+        Qt::WindowState state;
+        bool border;
+    };
+    for (const Case& c : {Case{"normal", Qt::WindowNoState, true}, Case{"maximized", Qt::WindowMaximized, false},
+                          Case{"full screen", Qt::WindowFullScreen, false}}) {
+        SCOPED_TRACE(c.name);
+        ProviderContainer container;
+        usePlaceholderHome(container);
+        QMainWindow window;
+        window.resize(1280, 720);
+        window.setWindowState(c.state);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* shell = new AppScaffold(container, Brand::tarvo);
+        window.setCentralWidget(shell);
+        auto* frame = shell->findChild<AppWindowFrame*>();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->showsBorder() == c.border; }, 5000));
+        // And it follows the window from then on.
+        window.setWindowState(c.border ? Qt::WindowMaximized : Qt::WindowNoState);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->showsBorder() == !c.border; }, 5000));
+    }
+}
+
+// Due work runs from the end of the shell's wiring to its teardown: the shell's arrival wakes the
+// scheduler for what fell due while it was not there.
+TEST_F(Shell, DueWorkRunsFromTheShellsWiringToItsTeardown)
+{
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    DueWorkWake& nudges = container.read(dueWorkWakeProvider);
+    nudges.expectShell();
+    ASSERT_FALSE(nudges.dueWorkMayRun());
+    QSignalSpy woken(&nudges, &DueWorkWake::wakeRequested);
+    {
+        AppScaffold shell(container, Brand::tarvo);
+        EXPECT_TRUE(nudges.dueWorkMayRun());
+        EXPECT_GE(woken.count(), 1);
+    }
+    EXPECT_FALSE(nudges.dueWorkMayRun());
 }
