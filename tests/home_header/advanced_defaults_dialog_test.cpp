@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QVBoxLayout>
 #include <QJsonDocument>
@@ -404,6 +405,87 @@ TEST_F(AdvancedDefaultsTest, ControlsConstrainOneAnother)
         EXPECT_TRUE(none);
         dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
     });
+}
+
+// A click outside the dialog gives up as Escape does: nothing is handed back and the active preset
+// and its stored copy are back to how the dialog found them.
+TEST_F(AdvancedDefaultsTest, AClickOutsideRestoresTheOpeningConfiguration)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const FormatPresetExtended opening = controller->state().config;
+    const auto result = open([&](D& dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        select(dialog, "advanced-defaults-format", "MKV");
+        EXPECT_EQ(storedContainer(), "mkv");
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 3000)) << "a click outside left the dialog open";
+    });
+    EXPECT_EQ(result, std::nullopt);
+    EXPECT_EQ(controller->state().config, opening);
+    EXPECT_EQ(storedContainer(), opening.containerFormat);
+}
+
+// The bands and the summary's rows are marked as what they hold: the download, a chip for the
+// codecs, a closed caption, a tree for what is missing; a video file, a chip, a closed caption, a
+// language, a folder and a bolt; each mark is a drawing of its own, not the stand-in for a name
+// without one.
+TEST_F(AdvancedDefaultsTest, BandsAndSummaryRowsCarryTheirMarks)
+{
+    const auto drawn = [](const QString& name) {
+        return AppIcon::icon(name, Qt::black, 18).pixmap(18, 18).toImage() !=
+               AppIcon::icon("no_such_mark_anywhere", Qt::black, 18).pixmap(18, 18).toImage();
+    };
+    open([&](D& dialog) {
+        const std::pair<const char*, const char*> bands[] = {
+            {"advanced-defaults-output-band", "download"},
+            {"advanced-defaults-codec-band", "memory"},
+            {"advanced-defaults-subtitles-band", "closed_caption"},
+            {"advanced-defaults-fallback-band", "account_tree"},
+        };
+        for (const auto& [band, mark] : bands) {
+            auto* icon = dialog.findChild<QLabel*>(QString::fromLatin1(band) + "-icon");
+            ASSERT_NE(icon, nullptr) << band;
+            EXPECT_EQ(icon->property("iconName").toString(), mark) << band;
+            EXPECT_TRUE(drawn(QString::fromLatin1(mark))) << mark;
+        }
+        QStringList rows;
+        for (const QLabel* icon : dialog.findChildren<QLabel*>("advanced-defaults-summary-icon"))
+            rows << icon->property("iconName").toString();
+        EXPECT_EQ(rows, (QStringList{"video_file", "memory", "closed_caption", "language", "folder", "bolt"}));
+        for (const QString& mark : rows)
+            EXPECT_TRUE(drawn(mark)) << mark.toStdString();
+    });
+}
+
+// The dialog in both themes and in Arabic, under the build folder for a person to look at; in
+// Arabic the summary column stands at the left.
+TEST_F(AdvancedDefaultsTest, TheDialogInBothThemesAndArabic)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        const char* language;
+        bool dark;
+    };
+    for (const Look& look : {Look{"light", "en", false}, Look{"dark", "en", true}, Look{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        const bool rtl = QString::fromLatin1(look.language) == QStringLiteral("ar");
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        open([&](D& dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            settle();
+            const QWidget* summary = dialog.findChild<QWidget*>("advanced-defaults-summary");
+            ASSERT_NE(summary, nullptr);
+            const int summaryX = summary->mapTo(&dialog, QPoint(0, 0)).x();
+            EXPECT_EQ(rtl, summaryX < dialog.width() / 2) << look.name;
+            dialog.grab().save(folder + QStringLiteral("/advanced-defaults-%1.png").arg(QString::fromLatin1(look.name)));
+        });
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 // The playback targets among the formats read with their devices' icons; the containers have none;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/modal_dialog_shell.h"
 #include "features/home/presentation/header/active_preset_access.h"
 #include "features/home/presentation/header/language_preference.h"
 #include "features/settings/domain/entities/settings_state.h"
@@ -42,7 +43,7 @@ struct AdvancedDefaultsServices {
 // Edits a download configuration in full. In the application's holder every change applies and
 // is stored at once and anything but Done restores the opening configuration; a private copy
 // changes nothing outside and Done hands it back.
-class AdvancedDownloadDefaultsDialog : public QDialog {
+class AdvancedDownloadDefaultsDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     AdvancedDownloadDefaultsDialog(std::shared_ptr<ActivePresetAccess> preset, AdvancedDefaultsServices services,

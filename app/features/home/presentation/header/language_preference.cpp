@@ -407,13 +407,19 @@ LanguagePreferenceField::LanguagePreferenceField(const QString& key, std::functi
     m_box->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_box->setCursor(Qt::PointingHandCursor);
     {
+        // Drawn as the selects beside it: the inputs' fill, edge and corners.
         const AppThemeData& theme = AppTheme::installed();
         const QColor fill = QColor::fromRgba(theme.inputFill);
         const QColor hover = HoverBlend::mix(fill, palette().color(QPalette::Text), 0.05);
-        m_box->setStyleSheet(QStringLiteral("QToolButton#%1 { background: %2; border: none; border-radius: %3px; }"
+        const QString edge = theme.inputBorder.width > 0
+                                 ? QStringLiteral("%1px solid %2")
+                                       .arg(QString::number(theme.inputBorder.width),
+                                            QColor::fromRgba(theme.inputBorder.color).name(QColor::HexArgb))
+                                 : QStringLiteral("none");
+        m_box->setStyleSheet(QStringLiteral("QToolButton#%1 { background: %2; border: %5; border-radius: %3px; }"
                                             "QToolButton#%1:hover { background: %4; }")
                                  .arg(key, fill.name(QColor::HexArgb), QString::number(int(theme.inputRadius)),
-                                      hover.name(QColor::HexArgb)));
+                                      hover.name(QColor::HexArgb), edge));
     }
     // The value on one line, cut with an ellipsis, and the search mark at the box's end.
     auto* inside = new QHBoxLayout(m_box);
