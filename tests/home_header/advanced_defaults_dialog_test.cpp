@@ -12,10 +12,13 @@
 #include "features/home/presentation/header/advanced_defaults_controls.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 #include "features/home/presentation/header/controller_preset_access.h"
+#include "features/settings/presentation/providers/settings_notifier.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 
 #include <QComboBox>
+#include <QCoroFuture>
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -267,6 +270,7 @@ protected:
         };
         s.desktopPath = [] { return std::optional<QString>(); };
         s.vaultConfigured = [this] { return vaultConfigured; };
+        s.watch = [this](QObject*, std::function<void()> onChange) { watcher = std::move(onChange); };
         return s;
     }
 
@@ -318,6 +322,7 @@ protected:
     bool vaultConfigured = false;
     std::optional<QString> pickerAnswer;
     QStringList pickerStarts;
+    std::function<void()> watcher;
 };
 
 TEST_F(AdvancedDefaultsTest, AnythingButDoneRestoresTheOpeningConfigurationOfTheActivePreset)
@@ -488,6 +493,34 @@ TEST_F(AdvancedDefaultsTest, TheDialogInBothThemesAndArabic)
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
+// Opened before the ffmpeg check answered, the dialog goes by what was known then; once the answer
+// or the settings change, it shows them as they are now.
+TEST_F(AdvancedDefaultsTest, TheDialogFollowsFfmpegAndTheSettingsWhileItShows)
+{
+    ffmpeg = std::nullopt;
+    FormatPresetExtended config = controller->state().config;
+    config.embedThumbnail = false;
+    config.saveLocation = downloads;
+    open([&](D& dialog) {
+        const auto thumbnailEnabled = [&] {
+            auto* thumbnail = dialog.findChild<SwitchRow*>("advanced-defaults-embed-thumbnail");
+            return thumbnail && thumbnail->toggle()->isEnabled();
+        };
+        EXPECT_FALSE(thumbnailEnabled());
+        ASSERT_TRUE(watcher) << "the dialog does not watch";
+        ffmpeg = true;
+        watcher();
+        EXPECT_TRUE(QTest::qWaitFor(thumbnailEnabled, 3000)) << "a found ffmpeg was not shown";
+        // The downloads folder moved in the settings: the location is now a folder of its own.
+        downloads = env.path("elsewhere");
+        watcher();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            auto* location = dialog.findChild<QComboBox*>("advanced-defaults-location");
+            return location && location->currentData().toString() == "previous";
+        }, 3000));
+    }, config);
+}
+
 // The playback targets among the formats read with their devices' icons; the containers have none;
 // the dialog is headed by the settings mark.
 TEST_F(AdvancedDefaultsTest, PlaybackTargetsShowTheirDeviceIcons)
@@ -645,6 +678,34 @@ TEST_F(AdvancedDefaultsTest, ThePrivateCopyDialogReadsWhetherFfmpegIsInstalled)
         awaitTask(std::move(shown));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The application's services tell an open dialog once the ffmpeg check has answered and whenever
+// the settings change.
+TEST_F(AdvancedDefaultsTest, TheApplicationsServicesTellTheDialogOfFfmpegAndTheSettings)
+{
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
+    ProviderContainer container;
+    container.overrideWith(binaryAvailableProvider(BinaryType::ffmpeg), [answer](ProviderRef&) {
+        return std::make_shared<AsyncValue<bool>>([answer]() -> QCoro::Task<bool> {
+            QFuture<bool> found = answer->future();
+            co_return co_await found;
+        });
+    });
+    const AdvancedDefaultsServices services = advancedDefaultsServicesOf(container);
+    ASSERT_TRUE(services.watch);
+    QObject context;
+    int told = 0;
+    services.watch(&context, [&] { ++told; });
+    EXPECT_EQ(services.ffmpegAvailable(), std::nullopt);
+    answer->addResult(true);
+    answer->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 3000)) << "the answer was not told";
+    EXPECT_EQ(services.ffmpegAvailable(), std::optional<bool>(true));
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    awaitTask(settings->updateDownloadPath(env.path("moved")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told >= 2; }, 3000)) << "a settings change was not told";
 }
 
 } // namespace

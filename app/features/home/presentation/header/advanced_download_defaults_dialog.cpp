@@ -283,6 +283,8 @@ AdvancedDownloadDefaultsDialog::AdvancedDownloadDefaultsDialog(std::shared_ptr<A
     // Every change of the holder rebuilds the form from the event loop, so a control is never
     // replaced inside its own signal.
     connect(m_preset.get(), &ActivePresetAccess::changed, this, &AdvancedDownloadDefaultsDialog::scheduleRebuild);
+    if (m_services.watch)
+        m_services.watch(this, [this] { scheduleRebuild(); });
     m_wide = width() >= 760;
     rebuildNow();
 }

@@ -27,6 +27,9 @@ struct AdvancedDefaultsServices {
     std::function<SettingsState()> settings;
     // Whether ffmpeg is installed; none while not known.
     std::function<std::optional<bool>()> ffmpegAvailable;
+    // Calls `onChange`, while `context` lives, whenever the settings or what is known of ffmpeg
+    // change, so that the dialog shows them as they are now.
+    std::function<void(QObject* context, std::function<void()> onChange)> watch;
     // The folder dialog; by default the system's.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString title, QString startFolder)> pickFolder;
     // By default the desktop folder of the platform; none when there is none.
