@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -519,6 +520,32 @@ TEST_F(AdvancedDefaultsTest, TheDialogFollowsFfmpegAndTheSettingsWhileItShows)
             return location && location->currentData().toString() == "previous";
         }, 3000));
     }, config);
+}
+
+// Cancel and Done share their row one to two whatever their labels, and a label longer than its
+// button is drawn smaller until it fits.
+TEST_F(AdvancedDefaultsTest, TheSummaryButtonsShareTheirRowAndShrinkALongLabel)
+{
+    // Under the application's sheet, which gives every button a least height of its own.
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    open([&](D& dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* cancel = dialog.findChild<QPushButton*>("advanced-defaults-cancel");
+        auto* done = dialog.findChild<QPushButton*>("advanced-defaults-done");
+        ASSERT_TRUE(cancel && done);
+        EXPECT_GE(cancel->height(), 46);
+        EXPECT_NEAR(done->width(), 2 * cancel->width(), 2);
+        EXPECT_GE(done->height(), 46);
+        const int cancelWidth = cancel->width();
+        const int full = QFontInfo(cancel->font()).pixelSize();
+        cancel->setText("Cancel every change made since this dialog was opened");
+        QResizeEvent again(cancel->size(), cancel->size());
+        QApplication::sendEvent(cancel, &again);
+        EXPECT_EQ(cancel->width(), cancelWidth);
+        EXPECT_LT(QFontInfo(cancel->font()).pixelSize(), full);
+        EXPECT_GE(QFontInfo(cancel->font()).pixelSize(), int(full * 0.6) - 1);
+    });
+    AppTheme::resetInstalled();
 }
 
 // The playback targets among the formats read with their devices' icons; the containers have none;

@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <cmath>
+
 namespace tarvo {
 
 namespace {
@@ -61,6 +63,70 @@ std::optional<QString> platformDesktop()
 }
 
 bool blank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+
+// A summary button whose width is its share of the row, not its label's: a label longer than the
+// button is drawn smaller until it fits, down to 60 % of its size. It keeps its least height over
+// the application's sheet, which would otherwise set the buttons' own.
+class SummaryShrinkingButton : public QPushButton {
+public:
+    SummaryShrinkingButton(const QString& text, int leastHeight, QWidget* parent)
+        : QPushButton(text, parent), m_leastHeight(leastHeight)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setMinimumHeight(leastHeight);
+    }
+
+    bool event(QEvent* event) override
+    {
+        const bool handled = QPushButton::event(event);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+            setMinimumHeight(std::max(minimumHeight(), m_leastHeight));
+        return handled;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        refit();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QPushButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange && !m_fitting)
+            m_base.reset();
+    }
+
+private:
+    void refit()
+    {
+        if (!m_base)
+            m_base = font();
+        const int room = width() - 24 - (icon().isNull() ? 0 : iconSize().width() + 6);
+        // The sheet may give the font in pixels; the size is scaled in whichever unit it has.
+        const bool inPixels = m_base->pointSizeF() <= 0;
+        const double full = inPixels ? std::max(1, m_base->pixelSize()) : m_base->pointSizeF();
+        const double step = inPixels ? 1.0 : 0.25;
+        QFont fitted = *m_base;
+        double size = full;
+        while (size > full * 0.6 && QFontMetrics(fitted).horizontalAdvance(text()) > room) {
+            size = std::max(size - step, full * 0.6);
+            if (inPixels)
+                fitted.setPixelSize(std::max(1, int(std::lround(size))));
+            else
+                fitted.setPointSizeF(size);
+        }
+        if (fitted != font()) {
+            m_fitting = true;
+            setFont(fitted);
+            m_fitting = false;
+        }
+    }
+
+    int m_leastHeight;
+    std::optional<QFont> m_base;
+    bool m_fitting = false;
+};
 
 } // namespace
 
@@ -757,14 +823,12 @@ QWidget* AdvancedDownloadDefaultsDialog::buildSummary(const ActivePresetView& vi
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
-    auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), summary);
+    auto* cancel = new SummaryShrinkingButton(l10n(QStringLiteral("common.cancel")), 46, summary);
     cancel->setObjectName(QStringLiteral("advanced-defaults-cancel"));
-    cancel->setMinimumHeight(46);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel, 1);
-    auto* doneButton = new QPushButton(t("done"), summary);
+    auto* doneButton = new SummaryShrinkingButton(t("done"), 46, summary);
     doneButton->setObjectName(QStringLiteral("advanced-defaults-done"));
-    doneButton->setMinimumHeight(46);
     doneButton->setDefault(true);
     doneButton->setIcon(AppIcon::icon(QStringLiteral("check"), role(&AppSemanticColors::onAccent), 18));
     doneButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }")
