@@ -548,6 +548,28 @@ TEST_F(AdvancedDefaultsTest, TheSummaryButtonsShareTheirRowAndShrinkALongLabel)
     AppTheme::resetInstalled();
 }
 
+// The language search opened from the dialog closes on a click beside it, on the dialog, and
+// leaves the dialog open and the preference as it was.
+TEST_F(AdvancedDefaultsTest, AClickBesideTheLanguageSearchClosesOnlyTheSearch)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const FormatPresetExtended opening = controller->state().config;
+    open([&](D& dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* box = dialog.findChild<QToolButton*>("advanced-defaults-audio-policy");
+        ASSERT_NE(box, nullptr);
+        box->click();
+        LanguageSearchDialog* search = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (search = dialog.findChild<LanguageSearchDialog*>()) && search->isVisible(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(search));
+        QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(8, dialog.height() - 8));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !search->isVisible(); }, 3000)) << "the search stayed open";
+        settle();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(controller->state().config.audioLanguagePolicy, opening.audioLanguagePolicy);
+    });
+}
+
 // The playback targets among the formats read with their devices' icons; the containers have none;
 // the dialog is headed by the settings mark.
 TEST_F(AdvancedDefaultsTest, PlaybackTargetsShowTheirDeviceIcons)
