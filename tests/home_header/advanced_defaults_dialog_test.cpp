@@ -534,6 +534,7 @@ TEST_F(AdvancedDefaultsTest, TheSummaryButtonsShareTheirRowAndShrinkALongLabel)
         auto* done = dialog.findChild<QPushButton*>("advanced-defaults-done");
         ASSERT_TRUE(cancel && done);
         EXPECT_GE(cancel->height(), 46);
+        EXPECT_EQ(cancel->property("variant").toString(), "outlined");
         EXPECT_NEAR(done->width(), 2 * cancel->width(), 2);
         EXPECT_GE(done->height(), 46);
         const int cancelWidth = cancel->width();

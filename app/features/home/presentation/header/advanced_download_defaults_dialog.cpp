@@ -825,6 +825,7 @@ QWidget* AdvancedDownloadDefaultsDialog::buildSummary(const ActivePresetView& vi
     buttons->setSpacing(8);
     auto* cancel = new SummaryShrinkingButton(l10n(QStringLiteral("common.cancel")), 46, summary);
     cancel->setObjectName(QStringLiteral("advanced-defaults-cancel"));
+    cancel->setProperty("variant", QStringLiteral("outlined"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel, 1);
     auto* doneButton = new SummaryShrinkingButton(t("done"), 46, summary);
