@@ -12,12 +12,16 @@
 #include "features/home/presentation/header/advanced_defaults_controls.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 #include "features/home/presentation/header/controller_preset_access.h"
+#include "features/settings/presentation/providers/settings_notifier.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 
 #include <QComboBox>
+#include <QCoroFuture>
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QVBoxLayout>
 #include <QJsonDocument>
@@ -25,6 +29,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -266,6 +271,7 @@ protected:
         };
         s.desktopPath = [] { return std::optional<QString>(); };
         s.vaultConfigured = [this] { return vaultConfigured; };
+        s.watch = [this](QObject*, std::function<void()> onChange) { watcher = std::move(onChange); };
         return s;
     }
 
@@ -317,6 +323,7 @@ protected:
     bool vaultConfigured = false;
     std::optional<QString> pickerAnswer;
     QStringList pickerStarts;
+    std::function<void()> watcher;
 };
 
 TEST_F(AdvancedDefaultsTest, AnythingButDoneRestoresTheOpeningConfigurationOfTheActivePreset)
@@ -403,6 +410,164 @@ TEST_F(AdvancedDefaultsTest, ControlsConstrainOneAnother)
             none |= label->text() == tr("home.advancedDefaults.none");
         EXPECT_TRUE(none);
         dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
+    });
+}
+
+// A click outside the dialog gives up as Escape does: nothing is handed back and the active preset
+// and its stored copy are back to how the dialog found them.
+TEST_F(AdvancedDefaultsTest, AClickOutsideRestoresTheOpeningConfiguration)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const FormatPresetExtended opening = controller->state().config;
+    const auto result = open([&](D& dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        select(dialog, "advanced-defaults-format", "MKV");
+        EXPECT_EQ(storedContainer(), "mkv");
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 3000)) << "a click outside left the dialog open";
+    });
+    EXPECT_EQ(result, std::nullopt);
+    EXPECT_EQ(controller->state().config, opening);
+    EXPECT_EQ(storedContainer(), opening.containerFormat);
+}
+
+// The bands and the summary's rows are marked as what they hold: the download, a chip for the
+// codecs, a closed caption, a tree for what is missing; a video file, a chip, a closed caption, a
+// language, a folder and a bolt; each mark is a drawing of its own, not the stand-in for a name
+// without one.
+TEST_F(AdvancedDefaultsTest, BandsAndSummaryRowsCarryTheirMarks)
+{
+    const auto drawn = [](const QString& name) {
+        return AppIcon::icon(name, Qt::black, 18).pixmap(18, 18).toImage() !=
+               AppIcon::icon("no_such_mark_anywhere", Qt::black, 18).pixmap(18, 18).toImage();
+    };
+    open([&](D& dialog) {
+        const std::pair<const char*, const char*> bands[] = {
+            {"advanced-defaults-output-band", "download"},
+            {"advanced-defaults-codec-band", "memory"},
+            {"advanced-defaults-subtitles-band", "closed_caption"},
+            {"advanced-defaults-fallback-band", "account_tree"},
+        };
+        for (const auto& [band, mark] : bands) {
+            auto* icon = dialog.findChild<QLabel*>(QString::fromLatin1(band) + "-icon");
+            ASSERT_NE(icon, nullptr) << band;
+            EXPECT_EQ(icon->property("iconName").toString(), mark) << band;
+            EXPECT_TRUE(drawn(QString::fromLatin1(mark))) << mark;
+        }
+        QStringList rows;
+        for (const QLabel* icon : dialog.findChildren<QLabel*>("advanced-defaults-summary-icon"))
+            rows << icon->property("iconName").toString();
+        EXPECT_EQ(rows, (QStringList{"video_file", "memory", "closed_caption", "language", "folder", "bolt"}));
+        for (const QString& mark : rows)
+            EXPECT_TRUE(drawn(mark)) << mark.toStdString();
+    });
+}
+
+// The dialog in both themes and in Arabic, under the build folder for a person to look at; in
+// Arabic the summary column stands at the left.
+TEST_F(AdvancedDefaultsTest, TheDialogInBothThemesAndArabic)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        const char* language;
+        bool dark;
+    };
+    for (const Look& look : {Look{"light", "en", false}, Look{"dark", "en", true}, Look{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        const bool rtl = QString::fromLatin1(look.language) == QStringLiteral("ar");
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        open([&](D& dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            settle();
+            const QWidget* summary = dialog.findChild<QWidget*>("advanced-defaults-summary");
+            ASSERT_NE(summary, nullptr);
+            const int summaryX = summary->mapTo(&dialog, QPoint(0, 0)).x();
+            EXPECT_EQ(rtl, summaryX < dialog.width() / 2) << look.name;
+            dialog.grab().save(folder + QStringLiteral("/advanced-defaults-%1.png").arg(QString::fromLatin1(look.name)));
+        });
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// Opened before the ffmpeg check answered, the dialog goes by what was known then; once the answer
+// or the settings change, it shows them as they are now.
+TEST_F(AdvancedDefaultsTest, TheDialogFollowsFfmpegAndTheSettingsWhileItShows)
+{
+    ffmpeg = std::nullopt;
+    FormatPresetExtended config = controller->state().config;
+    config.embedThumbnail = false;
+    config.saveLocation = downloads;
+    open([&](D& dialog) {
+        const auto thumbnailEnabled = [&] {
+            auto* thumbnail = dialog.findChild<SwitchRow*>("advanced-defaults-embed-thumbnail");
+            return thumbnail && thumbnail->toggle()->isEnabled();
+        };
+        EXPECT_FALSE(thumbnailEnabled());
+        ASSERT_TRUE(watcher) << "the dialog does not watch";
+        ffmpeg = true;
+        watcher();
+        EXPECT_TRUE(QTest::qWaitFor(thumbnailEnabled, 3000)) << "a found ffmpeg was not shown";
+        // The downloads folder moved in the settings: the location is now a folder of its own.
+        downloads = env.path("elsewhere");
+        watcher();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            auto* location = dialog.findChild<QComboBox*>("advanced-defaults-location");
+            return location && location->currentData().toString() == "previous";
+        }, 3000));
+    }, config);
+}
+
+// Cancel and Done share their row one to two whatever their labels, and a label longer than its
+// button is drawn smaller until it fits.
+TEST_F(AdvancedDefaultsTest, TheSummaryButtonsShareTheirRowAndShrinkALongLabel)
+{
+    // Under the application's sheet, which gives every button a least height of its own.
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    open([&](D& dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* cancel = dialog.findChild<QPushButton*>("advanced-defaults-cancel");
+        auto* done = dialog.findChild<QPushButton*>("advanced-defaults-done");
+        ASSERT_TRUE(cancel && done);
+        EXPECT_GE(cancel->height(), 46);
+        EXPECT_EQ(cancel->property("variant").toString(), "outlined");
+        EXPECT_NEAR(done->width(), 2 * cancel->width(), 2);
+        EXPECT_GE(done->height(), 46);
+        const int cancelWidth = cancel->width();
+        const int full = QFontInfo(cancel->font()).pixelSize();
+        cancel->setText("Cancel every change made since this dialog was opened");
+        QResizeEvent again(cancel->size(), cancel->size());
+        QApplication::sendEvent(cancel, &again);
+        EXPECT_EQ(cancel->width(), cancelWidth);
+        EXPECT_LT(QFontInfo(cancel->font()).pixelSize(), full);
+        EXPECT_GE(QFontInfo(cancel->font()).pixelSize(), int(full * 0.6) - 1);
+    });
+    AppTheme::resetInstalled();
+}
+
+// The language search opened from the dialog closes on a click beside it, on the dialog, and
+// leaves the dialog open and the preference as it was.
+TEST_F(AdvancedDefaultsTest, AClickBesideTheLanguageSearchClosesOnlyTheSearch)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const FormatPresetExtended opening = controller->state().config;
+    open([&](D& dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* box = dialog.findChild<QToolButton*>("advanced-defaults-audio-policy");
+        ASSERT_NE(box, nullptr);
+        box->click();
+        LanguageSearchDialog* search = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (search = dialog.findChild<LanguageSearchDialog*>()) && search->isVisible(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(search));
+        QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(8, dialog.height() - 8));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !search->isVisible(); }, 3000)) << "the search stayed open";
+        settle();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(controller->state().config.audioLanguagePolicy, opening.audioLanguagePolicy);
     });
 }
 
@@ -563,6 +728,34 @@ TEST_F(AdvancedDefaultsTest, ThePrivateCopyDialogReadsWhetherFfmpegIsInstalled)
         awaitTask(std::move(shown));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The application's services tell an open dialog once the ffmpeg check has answered and whenever
+// the settings change.
+TEST_F(AdvancedDefaultsTest, TheApplicationsServicesTellTheDialogOfFfmpegAndTheSettings)
+{
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
+    ProviderContainer container;
+    container.overrideWith(binaryAvailableProvider(BinaryType::ffmpeg), [answer](ProviderRef&) {
+        return std::make_shared<AsyncValue<bool>>([answer]() -> QCoro::Task<bool> {
+            QFuture<bool> found = answer->future();
+            co_return co_await found;
+        });
+    });
+    const AdvancedDefaultsServices services = advancedDefaultsServicesOf(container);
+    ASSERT_TRUE(services.watch);
+    QObject context;
+    int told = 0;
+    services.watch(&context, [&] { ++told; });
+    EXPECT_EQ(services.ffmpegAvailable(), std::nullopt);
+    answer->addResult(true);
+    answer->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 3000)) << "the answer was not told";
+    EXPECT_EQ(services.ffmpegAvailable(), std::optional<bool>(true));
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    awaitTask(settings->updateDownloadPath(env.path("moved")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told >= 2; }, 3000)) << "a settings change was not told";
 }
 
 } // namespace

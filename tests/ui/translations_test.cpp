@@ -53,17 +53,17 @@ const QSet<QString> kSameInEveryLanguage{
 // list per language, "|" between texts.
 const std::map<QString, QString> kSpelledAsInEnglish{
     {QStringLiteral("vi"), QStringLiteral("Brazil|Canada|Codec|Proxy|Video|Video {position}")},
-    {QStringLiteral("es"), QStringLiteral("Audio|Australia|Chat|Error|Extras|General|India|Local|Manual|Normal|Original|"
+    {QStringLiteral("es"), QStringLiteral("Audio|Australia|Chat|Error|Extras|General|Hindi|India|Local|Manual|Normal|Original|"
                                           "Original ({lang})|Proxy")},
-    {QStringLiteral("pt"), QStringLiteral("Chat|Cinema|Codec|Downloads|E-mail|Extras|Local|Manual|Normal|Original|"
+    {QStringLiteral("pt"), QStringLiteral("Chat|Cinema|Codec|Downloads|E-mail|Extras|Hindi|Local|Manual|Normal|Original|"
                                           "Original ({lang})|Player|Playlist|Playlists|Proxy|Status|Tags|Volume|"
                                           "{count} item|{count} playlists")},
-    {QStringLiteral("de"), QStringLiteral("Audio|Bitrate|Browser|Chat|Codec|Container|Downloads|Extras|Format|Info|"
+    {QStringLiteral("de"), QStringLiteral("Audio|Bitrate|Browser|Chat|Codec|Container|Downloads|Extras|Format|Hindi|Info|"
                                           "Japan|Limit|Minute|Name|Name (A–Z)|Name (Z–A)|Normal|Original|Original ({lang})|"
                                           "Passphrase|Player|Playlist|Playlists|Position|Proxy|Region|Status|Stream|"
                                           "Support|System|Tags|Version {}|Video|Video {position}|Videos|Container: {value}")},
     {QStringLiteral("fr"), QStringLiteral("Action|Actions|Active|Assistant|Audio|Canada|Codec|Collection|Contact|"
-                                          "Conversation|Date|E-mail|Extras|Football|Format|France|Image|Images|Local|Message|Minute|Mode|"
+                                          "Conversation|Date|E-mail|Extras|Football|Format|France|Hindi|Image|Images|Local|Message|Minute|Mode|"
                                           "Notes|Notifications|Original|Page {page}|Pause|Photos|Playlist|Playlists|Position|"
                                           "Proxy|Science|Source|Sources|Suggestions|Support|Tech|Transition|Type|Version {}|"
                                           "Volume|{count} images|{count} messages|{count} minutes|{count} playlists|"

@@ -16,9 +16,15 @@
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 
+#include <utility>
+#include <vector>
+
 namespace tarvo {
 
 namespace {
+
+// Who waits to hear what the binary check answered: each called once, while its context lives.
+using FfmpegListeners = std::vector<std::pair<QPointer<QObject>, std::function<void()>>>;
 
 // What the binary check answers, once known; a failed check leaves it unknown.
 QCoro::Task<> readPresetFfmpeg(std::shared_ptr<AsyncValue<bool>> check, std::shared_ptr<std::optional<bool>> known)
@@ -56,8 +62,19 @@ AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container
     // so that a dialog opened a moment later already knows.
     auto ffmpeg = std::make_shared<std::optional<bool>>();
     advanced.ffmpegAvailable = [ffmpeg] { return *ffmpeg; };
+    auto listeners = std::make_shared<FfmpegListeners>();
+    advanced.watch = [settings, ffmpeg, listeners](QObject* context, std::function<void()> onChange) {
+        QObject::connect(settings.get(), &SettingsNotifier::stateChanged, context, onChange);
+        if (!ffmpeg->has_value())
+            listeners->emplace_back(QPointer<QObject>(context), std::move(onChange));
+    };
     QCoro::connect(readPresetFfmpeg(container.readShared(binaryAvailableProvider(BinaryType::ffmpeg)), ffmpeg),
-                   QCoreApplication::instance(), [] {});
+                   QCoreApplication::instance(), [listeners] {
+                       const FfmpegListeners waiting = std::exchange(*listeners, {});
+                       for (const auto& [context, onChange] : waiting)
+                           if (context)
+                               onChange();
+                   });
     return advanced;
 }
 

@@ -285,6 +285,8 @@ Band::Band(const QString& key, const QString& iconName, const QString& title, co
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
     auto* icon = new QLabel(this);
+    icon->setObjectName(key + QStringLiteral("-icon"));
+    icon->setProperty("iconName", iconName);
     icon->setPixmap(AppIcon::icon(iconName, role(&AppSemanticColors::accent), 18).pixmap(18, 18));
     header->addWidget(icon);
     auto* titleLabel = new ElidedLabel(title, 2, this);
@@ -399,6 +401,8 @@ QWidget* summaryRow(const QString& iconName, const QString& label, const QString
     leftRow->setContentsMargins(0, 0, 0, 0);
     leftRow->setSpacing(8);
     auto* icon = new QLabel(left);
+    icon->setObjectName(QStringLiteral("advanced-defaults-summary-icon"));
+    icon->setProperty("iconName", iconName);
     icon->setPixmap(AppIcon::icon(iconName, role(&AppSemanticColors::textMuted), 17).pixmap(17, 17));
     leftRow->addWidget(icon, 0, Qt::AlignTop);
     auto* labelText = new QLabel(label, left);

@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <cmath>
+
 namespace tarvo {
 
 namespace {
@@ -61,6 +63,70 @@ std::optional<QString> platformDesktop()
 }
 
 bool blank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+
+// A summary button whose width is its share of the row, not its label's: a label longer than the
+// button is drawn smaller until it fits, down to 60 % of its size. It keeps its least height over
+// the application's sheet, which would otherwise set the buttons' own.
+class SummaryShrinkingButton : public QPushButton {
+public:
+    SummaryShrinkingButton(const QString& text, int leastHeight, QWidget* parent)
+        : QPushButton(text, parent), m_leastHeight(leastHeight)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setMinimumHeight(leastHeight);
+    }
+
+    bool event(QEvent* event) override
+    {
+        const bool handled = QPushButton::event(event);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+            setMinimumHeight(std::max(minimumHeight(), m_leastHeight));
+        return handled;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        refit();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QPushButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange && !m_fitting)
+            m_base.reset();
+    }
+
+private:
+    void refit()
+    {
+        if (!m_base)
+            m_base = font();
+        const int room = width() - 24 - (icon().isNull() ? 0 : iconSize().width() + 6);
+        // The sheet may give the font in pixels; the size is scaled in whichever unit it has.
+        const bool inPixels = m_base->pointSizeF() <= 0;
+        const double full = inPixels ? std::max(1, m_base->pixelSize()) : m_base->pointSizeF();
+        const double step = inPixels ? 1.0 : 0.25;
+        QFont fitted = *m_base;
+        double size = full;
+        while (size > full * 0.6 && QFontMetrics(fitted).horizontalAdvance(text()) > room) {
+            size = std::max(size - step, full * 0.6);
+            if (inPixels)
+                fitted.setPixelSize(std::max(1, int(std::lround(size))));
+            else
+                fitted.setPointSizeF(size);
+        }
+        if (fitted != font()) {
+            m_fitting = true;
+            setFont(fitted);
+            m_fitting = false;
+        }
+    }
+
+    int m_leastHeight;
+    std::optional<QFont> m_base;
+    bool m_fitting = false;
+};
 
 } // namespace
 
@@ -207,7 +273,7 @@ bool AdvancedDownloadDefaultsDialog::requiresConversion(const QString& format)
 AdvancedDownloadDefaultsDialog::AdvancedDownloadDefaultsDialog(std::shared_ptr<ActivePresetAccess> preset,
                                                                AdvancedDefaultsServices services,
                                                                bool initialFfmpegAvailable, QWidget* parent)
-    : QDialog(parent), m_preset(std::move(preset)), m_services(std::move(services)), m_initialFfmpeg(initialFfmpegAvailable)
+    : DismissibleDialog(parent), m_preset(std::move(preset)), m_services(std::move(services)), m_initialFfmpeg(initialFfmpegAvailable)
 {
     if (!m_services.pickFolder)
         m_services.pickFolder = &pickSystemFolder;
@@ -223,6 +289,7 @@ AdvancedDownloadDefaultsDialog::AdvancedDownloadDefaultsDialog(std::shared_ptr<A
     setWindowTitle(l10n(QStringLiteral("home.downloadOptions.advancedTitle")));
     setModal(true);
     setMaximumSize(1120, 820);
+    ModalDialogShell::setWindowMargins(this, QMargins(24, 24, 24, 24));
     if (parent && parent->window()) {
         const QSize room = parent->window()->size() - QSize(48, 48);
         resize(std::min(1120, std::max(room.width(), 480)), std::min(820, std::max(room.height(), 420)));
@@ -282,6 +349,8 @@ AdvancedDownloadDefaultsDialog::AdvancedDownloadDefaultsDialog(std::shared_ptr<A
     // Every change of the holder rebuilds the form from the event loop, so a control is never
     // replaced inside its own signal.
     connect(m_preset.get(), &ActivePresetAccess::changed, this, &AdvancedDownloadDefaultsDialog::scheduleRebuild);
+    if (m_services.watch)
+        m_services.watch(this, [this] { scheduleRebuild(); });
     m_wide = width() >= 760;
     rebuildNow();
 }
@@ -488,7 +557,7 @@ QWidget* AdvancedDownloadDefaultsDialog::buildOutputBand(const FormatPresetExten
         outputColumn->addWidget(inlineAlert(QStringLiteral("advanced-defaults-audio-conversion-alert"), t("conversionUnavailable")));
     if (m_locationMissing)
         outputColumn->addWidget(inlineAlert(QStringLiteral("advanced-defaults-location-missing-alert"), t("saveLocationMissing")));
-    return new Band(QStringLiteral("advanced-defaults-output-band"), QStringLiteral("cloud_download"), t("output"),
+    return new Band(QStringLiteral("advanced-defaults-output-band"), QStringLiteral("download"), t("output"),
                     std::nullopt, outputBox, compact);
 }
 
@@ -551,7 +620,7 @@ QWidget* AdvancedDownloadDefaultsDialog::buildCodecBand(const FormatPresetExtend
                            m_languages.sortedCodes(), m_languages.featured(), languageLabel, t("useDefault"),
                            t("ifAvailable"), true});
     codecControls << audioTrack;
-    return new Band(QStringLiteral("advanced-defaults-codec-band"), QStringLiteral("tv"), t("codecAndAudio"),
+    return new Band(QStringLiteral("advanced-defaults-codec-band"), QStringLiteral("memory"), t("codecAndAudio"),
                     std::nullopt, new ResponsiveGrid(codecControls), compact);
 }
 
@@ -644,7 +713,7 @@ QWidget* AdvancedDownloadDefaultsDialog::buildSubtitlesBand(const FormatPresetEx
     subtitlesLayout->setSpacing(16);
     subtitlesLayout->addWidget(subtitles, 1, Qt::AlignTop);
     subtitlesLayout->addWidget(embedding, 1, Qt::AlignTop);
-    return new Band(QStringLiteral("advanced-defaults-subtitles-band"), QStringLiteral("comment"),
+    return new Band(QStringLiteral("advanced-defaults-subtitles-band"), QStringLiteral("closed_caption"),
                     t("subtitlesAndEmbedded"), std::nullopt, subtitlesBox, compact);
 }
 
@@ -680,7 +749,7 @@ QWidget* AdvancedDownloadDefaultsDialog::buildFallbackBand(const FormatPresetExt
                                       if (chosen)
                                           update([v = *chosen](FormatPresetExtended& c) { c.conversionFallback = v; });
                                   });
-    return new Band(QStringLiteral("advanced-defaults-fallback-band"), QStringLiteral("video_collection"),
+    return new Band(QStringLiteral("advanced-defaults-fallback-band"), QStringLiteral("account_tree"),
                     t("missingData"), t("missingDataNote"), new ResponsiveGrid(fallbacks), compact);
 }
 
@@ -712,8 +781,8 @@ QWidget* AdvancedDownloadDefaultsDialog::buildSummary(const ActivePresetView& vi
     else
         formatText = format.toUpper();
     const QString qualityText = audio ? audioQualityLabel(config.audioQualityChoice()) : videoQualityLabel(config.maxResolution);
-    column->addWidget(summaryRow(QStringLiteral("movie"), t("output"), formatText + QStringLiteral(" · ") + qualityText));
-    column->addWidget(summaryRow(QStringLiteral("tv"), t("codec"),
+    column->addWidget(summaryRow(QStringLiteral("video_file"), t("output"), formatText + QStringLiteral(" · ") + qualityText));
+    column->addWidget(summaryRow(QStringLiteral("memory"), t("codec"),
                                  audio ? fixedAudioCodecText(format) : videoCodecLabel(normalizedVideoCodec(config))));
     const bool subtitlesOn = !audio && config.subtitlesEnabled.value_or(settings.subtitlesEnabled);
     QString subtitleText;
@@ -726,11 +795,11 @@ QWidget* AdvancedDownloadDefaultsDialog::buildSummary(const ActivePresetView& vi
                        l10n(config.preferredSubtitleIsAutoGenerated ? QStringLiteral("configDialog.autoGeneratedCaptions")
                                                                     : QStringLiteral("configDialog.subtitleOriginal")) +
                        QLatin1Char(' ') + t("ifAvailable");
-    column->addWidget(summaryRow(QStringLiteral("comment"), t("subtitles"), subtitleText));
+    column->addWidget(summaryRow(QStringLiteral("closed_caption"), t("subtitles"), subtitleText));
     const QString audioText = config.audioLanguagePolicy == LanguagePreferencePolicy::sourceDefault
                                   ? t("defaultValue")
                                   : m_languages.label(config.preferredAudioLanguage) + QLatin1Char(' ') + t("ifAvailable");
-    column->addWidget(summaryRow(QStringLiteral("audiotrack"), t("audio"), audioText));
+    column->addWidget(summaryRow(QStringLiteral("language"), t("audio"), audioText));
     const QString effective = config.saveLocation.value_or(settings.downloadPath);
     const QString choice = locationChoice(config, settings.downloadPath, m_services.desktopPath());
     QString saveAt;
@@ -744,8 +813,8 @@ QWidget* AdvancedDownloadDefaultsDialog::buildSummary(const ActivePresetView& vi
         saveAt = QStringLiteral("Downloads");
     else
         saveAt = lastSegment(effective).value_or(t("previousFolder"));
-    column->addWidget(summaryRow(QStringLiteral("folder_open"), t("saveAt"), saveAt));
-    column->addWidget(summaryRow(QStringLiteral("schedule_rounded"), t("downloadMethod"),
+    column->addWidget(summaryRow(QStringLiteral("folder"), t("saveAt"), saveAt));
+    column->addWidget(summaryRow(QStringLiteral("bolt"), t("downloadMethod"),
                                  view.useManualMode ? t("askEachTime") : t("automaticDownload")));
     if (m_wide)
         column->addStretch(1);
@@ -754,14 +823,13 @@ QWidget* AdvancedDownloadDefaultsDialog::buildSummary(const ActivePresetView& vi
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
-    auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), summary);
+    auto* cancel = new SummaryShrinkingButton(l10n(QStringLiteral("common.cancel")), 46, summary);
     cancel->setObjectName(QStringLiteral("advanced-defaults-cancel"));
-    cancel->setMinimumHeight(46);
+    cancel->setProperty("variant", QStringLiteral("outlined"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel, 1);
-    auto* doneButton = new QPushButton(t("done"), summary);
+    auto* doneButton = new SummaryShrinkingButton(t("done"), 46, summary);
     doneButton->setObjectName(QStringLiteral("advanced-defaults-done"));
-    doneButton->setMinimumHeight(46);
     doneButton->setDefault(true);
     doneButton->setIcon(AppIcon::icon(QStringLiteral("check"), role(&AppSemanticColors::onAccent), 18));
     doneButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }")
@@ -900,7 +968,7 @@ void AdvancedDownloadDefaultsDialog::scheduleLocationCheck(const QString& path)
 
 void AdvancedDownloadDefaultsDialog::resizeEvent(QResizeEvent* event)
 {
-    QDialog::resizeEvent(event);
+    DismissibleDialog::resizeEvent(event);
     const bool wide = event->size().width() >= 760;
     if (wide != m_wide || subtitlesSideBySide(event->size().width()) != m_sideBySide) {
         m_wide = wide;
@@ -918,7 +986,7 @@ void AdvancedDownloadDefaultsDialog::done(int code)
             run(m_preset->updateConfig(m_openingConfig));
         }
     }
-    QDialog::done(code);
+    DismissibleDialog::done(code);
 }
 
 QCoro::Task<std::optional<FormatPresetExtended>> showAdvancedDownloadDefaults(QWidget* context, AdvancedDefaultsServices services,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/modal_dialog_shell.h"
 #include "features/home/presentation/header/active_preset_access.h"
 #include "features/home/presentation/header/language_preference.h"
 #include "features/settings/domain/entities/settings_state.h"
@@ -26,6 +27,9 @@ struct AdvancedDefaultsServices {
     std::function<SettingsState()> settings;
     // Whether ffmpeg is installed; none while not known.
     std::function<std::optional<bool>()> ffmpegAvailable;
+    // Calls `onChange`, while `context` lives, whenever the settings or what is known of ffmpeg
+    // change, so that the dialog shows them as they are now.
+    std::function<void(QObject* context, std::function<void()> onChange)> watch;
     // The folder dialog; by default the system's.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString title, QString startFolder)> pickFolder;
     // By default the desktop folder of the platform; none when there is none.
@@ -42,7 +46,7 @@ struct AdvancedDefaultsServices {
 // Edits a download configuration in full. In the application's holder every change applies and
 // is stored at once and anything but Done restores the opening configuration; a private copy
 // changes nothing outside and Done hands it back.
-class AdvancedDownloadDefaultsDialog : public QDialog {
+class AdvancedDownloadDefaultsDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     AdvancedDownloadDefaultsDialog(std::shared_ptr<ActivePresetAccess> preset, AdvancedDefaultsServices services,

@@ -1,7 +1,10 @@
 #include "features/home/presentation/header/language_preference.h"
 
 #include "core/l10n/l10n.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/fade_slide.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -11,6 +14,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPointer>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -61,9 +65,54 @@ std::optional<QString> displayLanguageName(const QString& code, const QString& u
     return name;
 }
 
+// The application's own translated names of its interface languages, for the exact codes.
+std::optional<QString> ownLanguageName(const QString& code)
+{
+    static const QHash<QString, QString> suffixes{
+        {"ar", "Arabic"},  {"de", "German"},     {"en", "English"}, {"es", "Spanish"}, {"fr", "French"},
+        {"hi", "Hindi"},   {"id", "Indonesian"}, {"ja", "Japanese"}, {"ko", "Korean"}, {"pt", "Portuguese"},
+        {"ru", "Russian"}, {"th", "Thai"},       {"tr", "Turkish"}, {"vi", "Vietnamese"}, {"zh", "Chinese"},
+    };
+    const auto it = suffixes.constFind(code);
+    if (it == suffixes.constEnd())
+        return std::nullopt;
+    const QString key = QStringLiteral("home.advancedDefaults.language") + *it;
+    if (!l10nHasText(key))
+        return std::nullopt;
+    const QString name = l10n(key);
+    if (blank(name))
+        return std::nullopt;
+    return name;
+}
+
+// Lists the languages' names one per row, as tall as its rows and no taller, so a short list
+// leaves the search dialog short; the dialog's own limit cuts a long one, which then scrolls.
+class LanguageResultsList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    QSize sizeHint() const override
+    {
+        QSize size = QListWidget::sizeHint();
+        int rows = 0;
+        for (int i = 0; i < count(); ++i)
+            rows += sizeHintForRow(i) + 2 * spacing();
+        size.setHeight(rows + 2 * frameWidth());
+        return size;
+    }
+};
+
 } // namespace
 
 // ---- the catalogue
+
+LanguageCatalogue::LanguageCatalogue() : m_names(systemNames()) {}
+
+LanguageCatalogue::LanguageCatalogue(LanguageNamesTable names) : m_names(std::move(names)) {}
+
+LanguageNamesTable LanguageCatalogue::systemNames()
+{
+    return [](const QString& code, const QString& uiLanguage) { return displayLanguageName(code, uiLanguage); };
+}
 
 const QStringList& LanguageCatalogue::allCodes()
 {
@@ -83,16 +132,23 @@ const QStringList& LanguageCatalogue::featuredCodes()
     return codes;
 }
 
-std::optional<QString> LanguageCatalogue::resolveLabel(const QString& code)
+std::optional<QString> LanguageCatalogue::resolveLabel(const QString& code, const LanguageNamesTable& names)
 {
-    const std::optional<QLocale> locale = localeFor(code);
-    if (!locale)
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty())
         return std::nullopt;
     // The names table of the interface language: each language named in the language the user
     // reads ("en" is "Englisch" in a German interface).
-    if (const std::optional<QString> name = displayLanguageName(code.trimmed(), currentLanguage()))
-        return name;
+    if (names) {
+        if (const std::optional<QString> name = names(trimmed, currentLanguage()); name && !blank(*name))
+            return name;
+    }
+    if (const std::optional<QString> own = ownLanguageName(trimmed))
+        return own;
     // Else each language named in itself.
+    const std::optional<QLocale> locale = localeFor(trimmed);
+    if (!locale)
+        return std::nullopt;
     const QString native = locale->nativeLanguageName();
     if (!blank(native))
         return native;
@@ -108,7 +164,7 @@ void LanguageCatalogue::ensure()
     m_labels.clear();
     m_sorted.clear();
     for (const QString& code : allCodes()) {
-        if (const std::optional<QString> name = resolveLabel(code)) {
+        if (const std::optional<QString> name = resolveLabel(code, m_names)) {
             m_labels.insert(code, *name);
             m_sorted << code;
         }
@@ -124,7 +180,7 @@ QString LanguageCatalogue::label(const QString& code)
     const auto it = m_labels.constFind(code);
     if (it != m_labels.constEnd())
         return *it;
-    if (const std::optional<QString> name = resolveLabel(code))
+    if (const std::optional<QString> name = resolveLabel(code, m_names))
         return *name;
     return l10n(QStringLiteral("home.advancedDefaults.preferredLanguage"));
 }
@@ -169,14 +225,14 @@ QStringList filterLanguageCodes(const QString& query, const QStringList& allCode
 LanguageSearchDialog::LanguageSearchDialog(const QString& title, QStringList allCodes, QStringList featuredCodes,
                                            QString selectedCode, std::function<QString(const QString&)> label,
                                            const QString& defaultText, QWidget* parent)
-    : QDialog(parent), m_all(std::move(allCodes)), m_featured(std::move(featuredCodes)),
+    : DismissibleDialog(parent), m_all(std::move(allCodes)), m_featured(std::move(featuredCodes)),
       m_selected(std::move(selectedCode)), m_label(std::move(label))
 {
     setObjectName(QStringLiteral("language-search-dialog"));
     setWindowTitle(title);
     setModal(true);
     setMaximumSize(400, 560);
-    resize(400, 520);
+    resize(400, 560);
     auto* column = new QVBoxLayout(this);
 
     auto* header = new QHBoxLayout();
@@ -200,6 +256,8 @@ LanguageSearchDialog::LanguageSearchDialog(const QString& title, QStringList all
     m_search->setObjectName(QStringLiteral("language-search-field"));
     m_search->setPlaceholderText(l10n(QStringLiteral("navigation.search")));
     m_search->setClearButtonEnabled(true);
+    m_search->addAction(AppIcon::icon(QStringLiteral("search_rounded"), palette().color(QPalette::PlaceholderText), 18),
+                        QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &LanguageSearchDialog::rebuild);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         if (!m_listed.isEmpty())
@@ -212,29 +270,56 @@ LanguageSearchDialog::LanguageSearchDialog(const QString& title, QStringList all
     m_empty->setTextFormat(Qt::PlainText);
     column->addWidget(m_empty);
 
-    m_default = new QToolButton(this);
+    m_default = new QPushButton(this);
     m_default->setObjectName(QStringLiteral("language-option-source-default"));
-    m_default->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_default->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_default->setText(defaultText);
+    m_default->setAccessibleName(defaultText);
     m_default->setCheckable(true);
     m_default->setChecked(m_selected.isEmpty());
-    m_default->setAutoRaise(!m_selected.isEmpty());
+    m_default->setFlat(true);
+    m_default->setMinimumHeight(40);
+    m_default->setIconSize(QSize(18, 18));
+    m_default->setIcon(AppIcon::icon(QStringLiteral("language_rounded"), palette().color(QPalette::Text), 18));
+    {
+        const QColor accent = QColor::fromRgba(AppTheme::installed().roles.accent);
+        const QColor ink = palette().color(QPalette::Text);
+        QColor clear = accent;
+        clear.setAlpha(0);
+        const QColor rest = m_selected.isEmpty() ? HoverBlend::mix(clear, accent, 0.14) : clear;
+        const QColor hover = m_selected.isEmpty() ? HoverBlend::mix(clear, accent, 0.2) : HoverBlend::mix(clear, ink, 0.06);
+        m_default->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %3; border: none; border-radius: 8px;"
+                                                " padding: 0 10px; text-align: left; }"
+                                                "QPushButton:hover { background: %2; }")
+                                     .arg(rest.name(QColor::HexArgb), hover.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
+    }
     QFont defaultFont = m_default->font();
     defaultFont.setBold(m_selected.isEmpty());
     m_default->setFont(defaultFont);
-    if (m_selected.isEmpty())
-        m_default->setIcon(AppIcon::icon(QStringLiteral("check"), palette().color(QPalette::Highlight), 18));
-    connect(m_default, &QToolButton::clicked, this, [this] { choose(QString()); });
+    if (m_selected.isEmpty()) {
+        // The check mark stands at the option's end, after its text.
+        auto* row = new QHBoxLayout(m_default);
+        row->setContentsMargins(0, 0, 10, 0);
+        row->addStretch(1);
+        auto* check = new QLabel(m_default);
+        check->setObjectName(QStringLiteral("language-option-source-default-check"));
+        check->setAttribute(Qt::WA_TransparentForMouseEvents);
+        check->setPixmap(AppIcon::icon(QStringLiteral("check"), QColor::fromRgba(AppTheme::installed().roles.accent), 18).pixmap(18, 18));
+        row->addWidget(check);
+    }
+    connect(m_default, &QPushButton::clicked, this, [this] { choose(QString()); });
     column->addWidget(m_default);
 
-    m_list = new QListWidget(this);
+    m_list = new LanguageResultsList(this);
     m_list->setObjectName(QStringLiteral("language-search-results"));
     m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_list->setTextElideMode(Qt::ElideRight);
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { choose(item->data(Qt::UserRole).toString()); });
-    column->addWidget(m_list, 1);
+    column->addWidget(m_list);
+    column->addStretch(0);
 
     rebuild();
     m_search->setFocus();
@@ -252,13 +337,23 @@ void LanguageSearchDialog::rebuild()
             QFont bold = item->font();
             bold.setBold(true);
             item->setFont(bold);
-            item->setIcon(AppIcon::icon(QStringLiteral("check"), palette().color(QPalette::Highlight), 18));
+            item->setIcon(AppIcon::icon(QStringLiteral("check"), QColor::fromRgba(AppTheme::installed().roles.accent), 18));
             item->setSelected(true);
         }
     }
     m_empty->setVisible(m_listed.isEmpty());
     m_list->setVisible(!m_listed.isEmpty());
     m_default->setVisible(m_search->text().trimmed().isEmpty());
+    fitHeight();
+}
+
+void LanguageSearchDialog::fitHeight()
+{
+    // Only the height follows the list; the width stays as the dialog was laid out.
+    m_list->updateGeometry();
+    layout()->invalidate();
+    const int wanted = std::min(layout()->sizeHint().height(), maximumHeight());
+    resize(width(), wanted);
 }
 
 void LanguageSearchDialog::choose(const QString& code)
@@ -294,13 +389,16 @@ LanguagePreferenceField::LanguagePreferenceField(const QString& key, std::functi
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_label = new QLabel(this);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setWordWrap(true);
+    // The application's sheet colours every label alike; a field that is off dims its texts.
+    setStyleSheet(QStringLiteral("QLabel:disabled { color: %1; }")
+                      .arg(QColor::fromRgba(AppTheme::installed().roles.textMuted).name(QColor::HexArgb)));
+    // At most two lines, the second cut with an ellipsis, as the other fields' labels.
+    m_label = new ElidedLabel(QString(), 2, this);
     QFont small = m_label->font();
     small.setWeight(QFont::DemiBold);
     small.setPointSizeF(small.pointSizeF() * 0.9);
     m_label->setFont(small);
+    m_label->setMaximumHeight(QFontMetrics(small).lineSpacing() * 2 + 2);
     column->addWidget(m_label);
     m_box = new QToolButton(this);
     m_box->setObjectName(key);
@@ -308,6 +406,34 @@ LanguagePreferenceField::LanguagePreferenceField(const QString& key, std::functi
     m_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_box->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_box->setCursor(Qt::PointingHandCursor);
+    {
+        // Drawn as the selects beside it: the inputs' fill, edge and corners.
+        const AppThemeData& theme = AppTheme::installed();
+        const QColor fill = QColor::fromRgba(theme.inputFill);
+        const QColor hover = HoverBlend::mix(fill, palette().color(QPalette::Text), 0.05);
+        const QString edge = theme.inputBorder.width > 0
+                                 ? QStringLiteral("%1px solid %2")
+                                       .arg(QString::number(theme.inputBorder.width),
+                                            QColor::fromRgba(theme.inputBorder.color).name(QColor::HexArgb))
+                                 : QStringLiteral("none");
+        m_box->setStyleSheet(QStringLiteral("QToolButton#%1 { background: %2; border: %5; border-radius: %3px; }"
+                                            "QToolButton#%1:hover { background: %4; }")
+                                 .arg(key, fill.name(QColor::HexArgb), QString::number(int(theme.inputRadius)),
+                                      hover.name(QColor::HexArgb), edge));
+    }
+    // The value on one line, cut with an ellipsis, and the search mark at the box's end.
+    auto* inside = new QHBoxLayout(m_box);
+    inside->setContentsMargins(12, 0, 10, 0);
+    inside->setSpacing(8);
+    m_value = new OneLineLabel(QString(), m_box);
+    m_value->setObjectName(key + QStringLiteral("-value"));
+    m_value->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(m_value, 1);
+    auto* mark = new QLabel(m_box);
+    mark->setObjectName(key + QStringLiteral("-search-icon"));
+    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mark->setPixmap(AppIcon::icon(QStringLiteral("search_rounded"), palette().color(QPalette::PlaceholderText), 18).pixmap(18, 18));
+    inside->addWidget(mark);
     connect(m_box, &QToolButton::clicked, this, [this] { QCoro::connect(open(), this, [] {}); });
     column->addWidget(m_box);
 }
@@ -323,10 +449,10 @@ QString LanguagePreferenceField::shownValue() const
 void LanguagePreferenceField::setInputs(Inputs inputs)
 {
     m_inputs = std::move(inputs);
-    m_label->setText(m_inputs.label);
+    m_label->setFullText(m_inputs.label);
     m_label->setEnabled(m_inputs.enabled);
     const QString value = shownValue();
-    elideValue();
+    m_value->setFullText(value);
     m_box->setToolTip(value);
     m_box->setAccessibleName(m_inputs.label);
     m_box->setAccessibleDescription(value);
@@ -334,16 +460,7 @@ void LanguagePreferenceField::setInputs(Inputs inputs)
     m_box->setCursor(m_inputs.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void LanguagePreferenceField::elideValue()
-{
-    m_box->setText(m_box->fontMetrics().elidedText(shownValue(), Qt::ElideRight, std::max(24, m_box->width() - 24)));
-}
-
-void LanguagePreferenceField::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    elideValue();
-}
+QLabel* LanguagePreferenceField::labelText() const { return m_label; }
 
 QCoro::Task<> LanguagePreferenceField::open()
 {

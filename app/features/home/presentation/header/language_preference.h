@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/modal_dialog_shell.h"
 #include "features/settings/domain/entities/format_preset_extended.h"
 
 #include <QCoroTask>
@@ -15,21 +16,37 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QToolButton;
 
 namespace tarvo {
+
+class ElidedLabel;
+class OneLineLabel;
+
+// Names of languages written in an interface language: (code, interface language) to a name, or
+// none where the table has no name for the code.
+using LanguageNamesTable = std::function<std::optional<QString>(const QString& code, const QString& uiLanguage)>;
 
 // The languages an audio track or subtitles can be preferred in: two-letter codes with a readable
 // name, kept per UI language and rebuilt when it changes.
 class LanguageCatalogue {
 public:
+    // Named from the system's locale data first.
+    LanguageCatalogue();
+    // Named from `names` first; an empty function stands for no table at all.
+    explicit LanguageCatalogue(LanguageNamesTable names);
+
+    // The system's locale data: each language named in the interface language.
+    static LanguageNamesTable systemNames();
     // The 184 two-letter codes, in code order.
     static const QStringList& allCodes();
     // The application's own 15 UI languages, in the order they are offered first.
     static const QStringList& featuredCodes();
-    // The name of a code: the names table, else the language's name in itself; none when no
-    // source knows it.
-    static std::optional<QString> resolveLabel(const QString& code);
+    // The name of a code: the names table of the interface language, else for the application's
+    // own interface languages their translated names, else the language's name in itself; none
+    // when no source knows it.
+    static std::optional<QString> resolveLabel(const QString& code, const LanguageNamesTable& names = systemNames());
 
     // The cached name, or "preferredLanguage" for a code no source knows.
     QString label(const QString& code);
@@ -41,6 +58,7 @@ public:
 private:
     void ensure();
 
+    LanguageNamesTable m_names;
     std::optional<QString> m_locale;
     QHash<QString, QString> m_labels;
     QStringList m_sorted;
@@ -53,7 +71,7 @@ QStringList filterLanguageCodes(const QString& query, const QStringList& allCode
 
 // A small search over the languages. Result: a code, the empty text for the source's default, or
 // none when dismissed.
-class LanguageSearchDialog : public QDialog {
+class LanguageSearchDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     LanguageSearchDialog(const QString& title, QStringList allCodes, QStringList featuredCodes, QString selectedCode,
@@ -63,7 +81,7 @@ public:
     std::optional<QString> result() const { return m_result; }
     QLineEdit* searchField() const { return m_search; }
     QListWidget* results() const { return m_list; }
-    QToolButton* defaultOption() const { return m_default; }
+    QPushButton* defaultOption() const { return m_default; }
     QLabel* emptyText() const { return m_empty; }
     QStringList listedCodes() const { return m_listed; }
     // Closes with the code (or the empty text for the default).
@@ -71,12 +89,13 @@ public:
 
 private:
     void rebuild();
+    void fitHeight();
 
     QStringList m_all, m_featured, m_listed;
     QString m_selected;
     std::function<QString(const QString&)> m_label;
     QLineEdit* m_search = nullptr;
-    QToolButton* m_default = nullptr;
+    QPushButton* m_default = nullptr;
     QListWidget* m_list = nullptr;
     QLabel* m_empty = nullptr;
     std::optional<QString> m_result;
@@ -111,20 +130,18 @@ public:
     void setInputs(Inputs inputs);
     QString shownValue() const;
     QToolButton* box() const { return m_box; }
+    QLabel* labelText() const;
     // The search dialog; by default showLanguageSearchDialog.
     void setSearch(Search search) { m_search = std::move(search); }
     QCoro::Task<> open();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    void elideValue();
     Inputs m_inputs;
     std::function<void(std::optional<QString>)> m_onChange;
     Search m_search;
-    QLabel* m_label = nullptr;
+    ElidedLabel* m_label = nullptr;
     QToolButton* m_box = nullptr;
+    OneLineLabel* m_value = nullptr;
 };
 
 } // namespace tarvo
