@@ -142,9 +142,9 @@ protected:
 // The page of each brand: submitted in light English, then (with its files and notice checked)
 // typed on home again dark in Arabic after both were switched from the rail, where the dialog
 // asks before its picks are thrown away.
-class SourceExecutionLook : public SourceExecutionProgram, public ::testing::WithParamInterface<const char*> {};
+class SourceExecutionLookProgram : public SourceExecutionProgram, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(SourceExecutionLook, APageOfThreeVideosPastedOnHomeBecomesOneExecutionOfThreeFilesAndOneNotice)
+TEST_P(SourceExecutionLookProgram, APageOfThreeVideosPastedOnHomeBecomesOneExecutionOfThreeFilesAndOneNotice)
 {
     if (runCurrentTestInside(session()))
         return;
@@ -218,7 +218,7 @@ TEST_P(SourceExecutionLook, APageOfThreeVideosPastedOnHomeBecomesOneExecutionOfT
     stop(tarvo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Brands, SourceExecutionLook, sourceProgramBrands(), sourceProgramBrandName);
+INSTANTIATE_TEST_SUITE_P(Brands, SourceExecutionLookProgram, sourceProgramBrands(), sourceProgramBrandName);
 
 TEST_F(SourceExecutionProgram, KilledDuringTheSecondFileTheExecutionResumesAfterTheRestart)
 {

@@ -131,9 +131,9 @@ TEST_F(TikTokPostProgram, ATikTokPostTypedOnHomeAsksInThePostDialogAndItsChoiceL
 
 // The post dialog of each brand, light in English, then dark in Arabic after both were switched
 // from the rail while the program ran.
-class TikTokPostDialogLook : public TikTokPostProgram, public ::testing::WithParamInterface<const char*> {};
+class TikTokPostDialogLookProgram : public TikTokPostProgram, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(TikTokPostDialogLook, LightThenDarkInArabic)
+TEST_P(TikTokPostDialogLookProgram, LightThenDarkInArabic)
 {
     if (runCurrentTestInside(session()))
         return;
@@ -173,6 +173,6 @@ TEST_P(TikTokPostDialogLook, LightThenDarkInArabic)
     stop(tarvo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Brands, TikTokPostDialogLook, sourceProgramBrands(), sourceProgramBrandName);
+INSTANTIATE_TEST_SUITE_P(Brands, TikTokPostDialogLookProgram, sourceProgramBrands(), sourceProgramBrandName);
 
 } // namespace
