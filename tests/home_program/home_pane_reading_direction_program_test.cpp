@@ -108,8 +108,7 @@ TEST_F(HomePaneDirectionProgram, ThePaneKeepsToTheEndOfTheLinesAndItsTimesAndTab
     ASSERT_FALSE(row.isEmpty()) << rows(english.downloads).join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(drive({QStringLiteral("click"), row}), 0) << row.toStdString();
 
-    // The pane's player in English: at the right of the list, and the clip's length as the full
-    // player writes it.
+    // The pane's player in English: at the right of the list, and the clip's length as a clock.
     const auto playButton = [&](const PaneWords& words) {
         const QRect pause = extents(QStringLiteral("push button"), words.pause);
         return pause.isValid() ? pause : extents(QStringLiteral("push button"), words.play);
@@ -118,7 +117,7 @@ TEST_F(HomePaneDirectionProgram, ThePaneKeepsToTheEndOfTheLinesAndItsTimesAndTab
                        drive({QStringLiteral("wait"), english.pause, QStringLiteral("1")}) == 0;
     screenshot(QStringLiteral("pane-1-english"));
     ASSERT_TRUE(shown) << texts().toStdString();
-    EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("20s"), QStringLiteral("30")}), 0) << texts().toStdString();
+    EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("00:20"), QStringLiteral("30")}), 0) << texts().toStdString();
     std::cerr << "step length read" << std::endl;
     const QRect list = extents(QStringLiteral("list"), english.downloads);
     ASSERT_TRUE(list.isValid());
