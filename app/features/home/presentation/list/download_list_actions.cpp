@@ -338,10 +338,8 @@ QCoro::Task<> DownloadListActions::retryWithFeedback(qint64 id, bool missingFile
     // an expired direct link once more; a missing file starts from the beginning.
     QCoro::Task<bool> retry = missingFile ? retries->redownloadMissingFileAccepted(id) : retries->retryDownloadAccepted(id);
     const bool accepted = co_await retry;
-    if (!accepted && self && mounted()) {
-        const QString error = lastQueueError();
-        AppSnackBar::error(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
-    }
+    if (!accepted && self)
+        showRefusal();
 }
 
 QCoro::Task<> DownloadListActions::resumeWithFeedback(qint64 id)
@@ -352,10 +350,18 @@ QCoro::Task<> DownloadListActions::resumeWithFeedback(qint64 id)
     QPointer<DownloadListActions> self(this);
     QCoro::Task<bool> resume = control->resumeDownload(id);
     const bool accepted = co_await resume;
-    if (!accepted && self && mounted()) {
-        const QString error = lastQueueError();
-        AppSnackBar::error(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
-    }
+    if (!accepted && self)
+        showRefusal();
+}
+
+void DownloadListActions::showRefusal()
+{
+    if (!mounted())
+        return;
+    // A refusal is the queue's answer, not a fault of the list: it replaces whatever notice is up
+    // and goes after the usual reading time, as any plain notice does.
+    const QString error = lastQueueError();
+    AppSnackBar::info(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
 }
 
 QString DownloadListActions::lastQueueError() const
@@ -373,13 +379,31 @@ QCoro::Task<> DownloadListActions::recoverMissingFile(DownloadEntity download)
     }
     const QUrl page(download.browserUrl());
     const QString scheme = page.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || page.host().isEmpty()) {
+    const auto cannotOpen = [this](const QString& error) {
         if (mounted())
-            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.sourceUrlUnavailable")));
+            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToOpenLocation"), {{QStringLiteral("error"), error}}));
+    };
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || page.host().isEmpty()) {
+        cannotOpen(l10n(QStringLiteral("downloads.sourceUrlUnavailable")));
         co_return;
     }
-    if (m_menu.openInBrowser)
-        m_menu.openInBrowser(page.toString());
+    if (!m_menu.openSourcePage) {
+        if (m_menu.openInBrowser)
+            m_menu.openInBrowser(page.toString());
+        co_return;
+    }
+    QPointer<DownloadListActions> self(this);
+    QString failure;
+    try {
+        QCoro::Task<> open = m_menu.openSourcePage(page.toString());
+        co_await open;
+    } catch (const std::exception& e) {
+        failure = readable(e);
+    }
+    if (failure.isEmpty() || !self)
+        co_return;
+    appLogger().error(QStringLiteral("Failed to open missing-file source"), failure);
+    cannotOpen(failure);
 }
 
 // ---- deletion

@@ -215,6 +215,8 @@ private:
     void setPending(const QSet<qint64>& ids);
     // The queue's last refusal, empty when the queue is gone or has none.
     QString lastQueueError() const;
+    // Tells the user that the queue turned a retry, resume or stop-and-save down, in its words.
+    void showRefusal();
     bool mounted() const { return !m_context.isNull(); }
 
     DownloadListQueue m_queue;
