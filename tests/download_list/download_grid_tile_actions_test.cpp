@@ -1,5 +1,6 @@
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
+#include "support/await.h"
 #include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
 #include "features/home/presentation/list/download_list_actions.h"
@@ -35,6 +36,61 @@ QStringList entries(const QMenu* menu)
     for (const QAction* action : menu->actions())
         out << (action->isSeparator() ? QStringLiteral("|") : action->data().toString());
     return out;
+}
+
+// Cancelling a running batch takes the members that can still be cancelled, in the group's order,
+// after the batch has ended: the row stops the batch, the tile closes it as finished. A batch that
+// finished meanwhile is left alone, whoever asks.
+TEST(DownloadGroupCancel, EndsARunningBatchThenCancelsItsMembersInOrder)
+{
+    QWidget host;
+    QStringList calls;
+    auto parts = std::make_shared<ScriptedDownloadQueue>();
+    parts->on.cancelDownload = [&calls](qint64 id) -> QCoro::Task<> {
+        calls << QStringLiteral("cancel %1").arg(id);
+        co_return;
+    };
+    parts->on.endPlaylistSession = [&calls](QString id) { calls << QStringLiteral("end ") + id; };
+    parts->on.cancelPlaylistSession = [&calls](QString id) { calls << QStringLiteral("stop ") + id; };
+    DownloadListQueue queue;
+    queue.control = parts;
+    queue.playlistSessions = parts;
+    DownloadListActions actions(queue, &host);
+    const QList<DownloadEntity> members{member(3, DownloadStatus::downloading), member(1, DownloadStatus::completed),
+                                        member(2, DownloadStatus::queued)};
+    PlaylistSession running = PlaylistSession::begin("s", "Batch", "batch_b", 3);
+    PlaylistSession finished = running;
+    finished.isActive = false;
+    struct Case {
+        const char* name;
+        PlaylistSession session;
+        bool fromTile;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"the row", running, false, {"stop s", "cancel 3", "cancel 2"}},
+        {"the tile", running, true, {"end s", "cancel 3", "cancel 2"}},
+        {"a finished batch from the row", finished, false, {}},
+        {"a finished batch from the tile", finished, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        const GroupedItem group{members, QStringLiteral("Batch"), QStringLiteral("batch_b"), GroupedItemKind::batch, c.session, {}, {}};
+        if (c.fromTile && c.session.isActive) {
+            std::unique_ptr<QMenu> menu(actions.buildGroupGridMenu(group, {}, &host));
+            QAction* cancel = menu->findChild<QAction*>(QStringLiteral("download_group_grid_action_cancel"));
+            ASSERT_NE(cancel, nullptr);
+            cancel->trigger();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return calls.size() >= c.calls.size(); }));
+        } else if (c.fromTile) {
+            // The tile's menu offers no cancel for a finished batch; one opened while it ran still may.
+            awaitTask(actions.cancelGroup(group, true));
+        } else {
+            awaitTask(actions.runGroupPrimaryAction(GroupedPrimaryAction::cancelSession, group));
+        }
+        EXPECT_EQ(calls, c.calls);
+    }
 }
 
 // A group tile's menu: open, retry the failed members one by one, cancel a running batch, and

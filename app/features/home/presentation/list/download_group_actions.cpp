@@ -147,28 +147,57 @@ QCoro::Task<> DownloadListActions::retryGroup(GroupedItem group)
                                             {QStringLiteral("failed"), QString::number(totals->second)}}));
 }
 
-QCoro::Task<> DownloadListActions::cancelGroup(GroupedItem group)
+namespace {
+
+QCoro::Task<> cancelOneThroughQueue(std::weak_ptr<DownloadControl> queue, qint64 id)
 {
-    // The session ends first, so that no further member is queued while the others are cancelled.
-    if (group.session && group.session->isActive)
-        if (const auto sessions = m_queue.playlistSessions.lock())
-            sessions->cancelPlaylistSession(group.session->id);
-    const std::weak_ptr<DownloadControl> queue = m_queue.control;
-    if (queue.expired())
-        co_return;
-    QPointer<DownloadListActions> self(this);
-    const QList<DownloadEntity> members = groupActionDownloads(group);
-    for (const DownloadEntity& d : members) {
-        if (!d.canCancel())
-            continue;
-        const auto control = queue.lock();
-        if (!control)
-            co_return;
-        QCoro::Task<> one = control->cancelDownload(d.id);
+    if (const auto control = queue.lock()) {
+        QCoro::Task<> one = control->cancelDownload(id);
         co_await one;
-        if (!self)
-            co_return;
     }
+}
+
+} // namespace
+
+QCoro::Task<> cancelActivePlaylistGroup(GroupedItem group, std::function<QCoro::Task<>(qint64)> cancelOne,
+                                        std::function<void(QString)> endSession)
+{
+    // A batch that has finished meanwhile is left alone: its members are the user's downloads now.
+    if (!group.session || !group.session->isActive)
+        co_return;
+    // Taken before the session ends, which may change what the members can still do.
+    QList<qint64> ids;
+    for (const DownloadEntity& d : std::as_const(group.downloads))
+        if (d.canCancel())
+            ids.append(d.id);
+    // The session ends first, so that no further member is queued while the others are cancelled.
+    if (endSession)
+        endSession(group.session->id);
+    if (!cancelOne)
+        co_return;
+    for (const qint64 id : std::as_const(ids)) {
+        QCoro::Task<> one = cancelOne(id);
+        co_await one;
+    }
+}
+
+QCoro::Task<> DownloadListActions::cancelGroup(GroupedItem group, bool endSessionAsFinished)
+{
+    group.downloads = groupActionDownloads(group);
+    const std::weak_ptr<DownloadControl> control = m_queue.control;
+    const std::weak_ptr<PlaylistSessionControl> sessions = m_queue.playlistSessions;
+    // The row stops the batch; the tile closes it as finished, so the batch leaves the list with it.
+    QCoro::Task<> run = cancelActivePlaylistGroup(
+        std::move(group), [control](qint64 id) { return cancelOneThroughQueue(control, id); },
+        [sessions, endSessionAsFinished](QString id) {
+            if (const auto tracker = sessions.lock()) {
+                if (endSessionAsFinished)
+                    tracker->endPlaylistSession(id);
+                else
+                    tracker->cancelPlaylistSession(id);
+            }
+        });
+    co_await run;
 }
 
 QCoro::Task<> DownloadListActions::runGroupPrimaryAction(GroupedPrimaryAction action, GroupedItem group)
@@ -324,7 +353,7 @@ QMenu* DownloadListActions::buildGroupGridMenu(const GroupedItem& group, std::fu
             } else if (value == QLatin1String("retryFailed")) {
                 QCoro::connect(self->retryFailedMembers(group), self.data(), [] {});
             } else if (value == QLatin1String("cancel")) {
-                QCoro::connect(self->cancelGroup(group), self.data(), [] {});
+                QCoro::connect(self->cancelGroup(group, true), self.data(), [] {});
             } else {
                 QCoro::connect(self->deleteGroup(group), self.data(), [] {});
             }
