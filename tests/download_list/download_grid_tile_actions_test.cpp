@@ -1,5 +1,10 @@
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/tinted_menu.h"
+#include "support/test_paths.h"
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include "support/await.h"
 #include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
@@ -36,6 +41,49 @@ QStringList entries(const QMenu* menu)
     for (const QAction* action : menu->actions())
         out << (action->isSeparator() ? QStringLiteral("|") : action->data().toString());
     return out;
+}
+
+// A group tile's menu has entries 48 high; deleting reads in the theme's error colour, and no other
+// entry is tinted. Light, dark and Arabic; PNGs under screenshots/download_list.
+TEST(DownloadGroupGridMenu, EntriesStandTallAndDeletingReadsInTheErrorColour)
+{
+    QWidget host;
+    DownloadListActions actions(DownloadListQueue{}, &host);
+    GroupedItem group{{member(1, DownloadStatus::failed), member(2, DownloadStatus::downloading)}, QStringLiteral("Batch"),
+                      QStringLiteral("batch_b"), GroupedItemKind::batch, PlaylistSession::begin("s", "Batch", "batch_b", 2), {}, {}};
+    const struct {
+        const char* name;
+        bool dark;
+        const char* language;
+    } looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    const auto restore = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        AppTheme::install(*qApp, AppTheme::lightTheme());
+    });
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/download_list"));
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        const AppThemeData theme = look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+        AppTheme::install(*qApp, theme);
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(look.language)));
+        std::unique_ptr<QMenu> menu(actions.buildGroupGridMenu(group, {}, &host));
+        ASSERT_EQ(entries(menu.get()), (QStringList{"open", "retryFailed", "cancel", "|", "deleteAll"}));
+        menu->popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            SCOPED_TRACE(action->data().toString().toStdString());
+            EXPECT_GE(menu->actionGeometry(action).height(), 48);
+            const bool deleting = action->data().toString() == QLatin1String("deleteAll");
+            EXPECT_EQ(TintedMenu::tintOf(action), deleting ? QColor::fromRgba(theme.scheme.error) : QColor());
+        }
+        EXPECT_TRUE(menu->grab().save(buildDir() + QStringLiteral("/screenshots/download_list/group-tile-menu-%1.png")
+                                                       .arg(QString::fromLatin1(look.name))));
+        menu->close();
+    }
 }
 
 // Cancelling a running batch takes the members that can still be cancelled, in the group's order,

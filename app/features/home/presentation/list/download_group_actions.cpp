@@ -10,6 +10,8 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/tinted_menu.h"
+#include "core/theme/app_theme.h"
 #include "features/home/presentation/list/download_group_card.h"
 
 #include <QMenu>
@@ -318,11 +320,15 @@ QCoro::Task<> DownloadListActions::retryFailedMembers(GroupedItem group)
 
 QMenu* DownloadListActions::buildGroupGridMenu(const GroupedItem& group, std::function<void()> open, QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
+    // Entries of one touch-friendly height; deleting reads in the theme's error colour, label and
+    // icon alike, and a label too long for the menu is cut with an ellipsis.
+    auto* menu = new TintedMenu(parent);
     menu->setObjectName(QStringLiteral("download_group_grid_menu_") + group.groupId);
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding-top: 0; padding-bottom: 0; }"
+                                       "QMenu::separator { height: 1px; margin-top: 7px; margin-bottom: 8px; }"));
     QPointer<DownloadListActions> self(this);
     const QColor iconColor = menu->palette().color(QPalette::Text);
-    const QColor danger(0xDC, 0x26, 0x26);
+    const QColor danger = QColor::fromRgba(AppTheme::installed().scheme.error);
     for (const QString& value : downloadGroupGridMenuValues(group)) {
         QString icon, label;
         QColor color = iconColor;
@@ -344,6 +350,8 @@ QMenu* DownloadListActions::buildGroupGridMenu(const GroupedItem& group, std::fu
         QAction* action = menu->addAction(AppIcon::icon(icon, color, 20), label);
         action->setData(value);
         action->setObjectName(QStringLiteral("download_group_grid_action_") + value);
+        if (color != iconColor)
+            TintedMenu::tint(action, color);
         QObject::connect(action, &QAction::triggered, this, [self, value, group, open] {
             if (!self)
                 return;
@@ -359,6 +367,7 @@ QMenu* DownloadListActions::buildGroupGridMenu(const GroupedItem& group, std::fu
             }
         });
     }
+    menu->fitLabels();
     return menu;
 }
 
