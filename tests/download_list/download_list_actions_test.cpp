@@ -401,6 +401,47 @@ TEST_F(DownloadListActionsTest, ARefusedRetryResumeOrStopReplacesTheNoticeWithAP
     }
 }
 
+// Copying a page address previews it on home when it is a downloadable link and says so; a copy
+// that fails on the way is logged and shown with what went wrong.
+TEST_F(DownloadListActionsTest, ACopiedPageAddressIsPreviewedOnHomeOrItsFailureShown)
+{
+    QStringList previewed;
+    bool previewFails = false;
+    actions.setHomePreview([&](const QString& url) {
+        if (previewFails)
+            throw std::runtime_error("home is gone");
+        previewed << url;
+    });
+    DownloadEntity d = completed(12, "twelve.mp4", false);
+    struct Case {
+        const char* name;
+        QString url;
+        bool fails;
+        QStringList previewed;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a downloadable link", QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"), false,
+         {QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ")}, l10n(QStringLiteral("downloads.urlCopied"))},
+        {"no downloadable link", QStringLiteral("not a link"), false, {}, l10n(QStringLiteral("downloads.urlCopied"))},
+        {"a preview that fails", QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"), true, {},
+         l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), QStringLiteral("home is gone")}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        previewed.clear();
+        previewFails = c.fails;
+        d.url = c.url;
+        awaitTask(actions.copyDownloadUrl(d));
+        EXPECT_EQ(previewed, c.previewed);
+        const auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&host));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->look().message, c.message);
+        AppSnackBar::dismiss(&host);
+    }
+    EXPECT_TRUE(appLogger().getRecentLogs(400).contains(QStringLiteral("Failed to copy URL")));
+}
+
 // A browser post whose file is gone opens its page so that it can be captured again; a page that
 // will not open is logged and said, and one that opens says nothing.
 TEST_F(DownloadListActionsTest, AMissingPostWhosePageWillNotOpenIsLoggedAndShown)

@@ -245,22 +245,32 @@ QCoro::Task<> DownloadListActions::copyToClipboard(QString text, QString copiedK
 {
     QPointer<DownloadListActions> self(this);
     const QString copiedText = text;
-    QCoro::Task<bool> copying = ClipboardService::setText(std::move(text));
-    const bool copied = co_await copying;
+    bool copied = false;
+    QString failure;
+    try {
+        QCoro::Task<bool> copying = ClipboardService::setText(std::move(text));
+        copied = co_await copying;
+        // The preview belongs to home, not to this screen: it is shown even when the screen is gone.
+        if (self && copied && previewOnHome && m_homePreview) {
+            const QString normalized = Validators::normalizeDownloadableInput(copiedText);
+            if (Validators::isDownloadableUrl(normalized))
+                m_homePreview(normalized);
+        }
+    } catch (const std::exception& e) {
+        failure = readable(e);
+    }
     if (!self)
         co_return;
-    // The preview belongs to home, not to this screen: it is shown even when the screen is gone.
-    if (copied && previewOnHome && m_homePreview) {
-        const QString normalized = Validators::normalizeDownloadableInput(copiedText);
-        if (Validators::isDownloadableUrl(normalized))
-            m_homePreview(normalized);
-    }
+    // Only the page address is worth a log line; a file path is the user's own.
+    if (!failure.isEmpty() && previewOnHome)
+        appLogger().error(QStringLiteral("Failed to copy URL"), failure);
     if (!mounted())
         co_return;
-    if (copied)
+    if (failure.isEmpty() && copied)
         AppSnackBar::success(m_context, l10n(copiedKey));
     else
-        AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), l10n(QStringLiteral("trdmUi.dynamic.clipboardUnavailable"))}}));
+        AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"),
+                                           {{QStringLiteral("error"), failure.isEmpty() ? l10n(QStringLiteral("trdmUi.dynamic.clipboardUnavailable")) : failure}}));
 }
 
 // ---- primary action, retry, resume
