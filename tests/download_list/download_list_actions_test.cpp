@@ -401,6 +401,25 @@ TEST_F(DownloadListActionsTest, ARefusedRetryResumeOrStopReplacesTheNoticeWithAP
     }
 }
 
+// Records deleted stay deleted when the history fails to reload after them: the reload's failure
+// is said, and the deletion reports once, with what it removed.
+TEST_F(DownloadListActionsTest, AFailingHistoryReloadDoesNotUndoTheDeletionsReport)
+{
+    actions.setHistoryRefresh([]() -> QCoro::Task<> {
+        throw std::runtime_error("the history is locked");
+        co_return;
+    });
+    QList<QSet<qint64>> reports;
+    QObject::connect(&actions, &DownloadListActions::deletionFinished,
+                     [&reports](const QList<qint64>&, const QSet<qint64>& removed) { reports << removed; });
+    answer = false;
+    EXPECT_TRUE(awaitTask(actions.deleteDownloadsWithFileAwareness({completed(21, "a21.mp4", true), completed(22, "a22.mp4", true)})));
+    EXPECT_EQ(reports, (QList<QSet<qint64>>{{21, 22}}));
+    const auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&host));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->look().message, QStringLiteral("the history is locked"));
+}
+
 // Copying a page address previews it on home when it is a downloadable link and says so; a copy
 // that fails on the way is logged and shown with what went wrong.
 TEST_F(DownloadListActionsTest, ACopiedPageAddressIsPreviewedOnHomeOrItsFailureShown)

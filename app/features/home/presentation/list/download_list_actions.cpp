@@ -499,9 +499,16 @@ QCoro::Task<> DownloadListActions::deleteNow(QList<qint64> ids, bool deleteFiles
             AppSnackBar::warning(m_context, l10n(QStringLiteral("batchOps.partialFailure"),
                                                {{QStringLiteral("succeeded"), QString::number(removed.size())},
                                                 {QStringLiteral("failed"), QString::number(ids.size() - removed.size())}}));
-        if (!removed.isEmpty() && refresh) {
+        if (removed.isEmpty() || !refresh)
+            co_return;
+        // The records are gone whatever the reload does: a failing reload is said, not counted
+        // as a failed deletion.
+        try {
             QCoro::Task<> reload = refresh();
             co_await reload;
+        } catch (const std::exception& e) {
+            if (self && mounted())
+                AppSnackBar::error(m_context, readable(e));
         }
     } catch (const std::exception& e) {
         if (self && mounted())
