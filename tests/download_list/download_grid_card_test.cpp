@@ -176,6 +176,27 @@ TEST(DownloadGridCard, APreparingBatchCountsThroughItsSession)
     EXPECT_TRUE(layout.progress.isValid()) << "3 of 5 done";
 }
 
+// An execution that was given no source platform takes its first download's: its line names that
+// platform and its mark is the platform's, not the favicon of the site.
+TEST(DownloadGridCard, AnExecutionWithoutASourcePlatformTakesItsFirstDownloads)
+{
+    PlaylistExecutionSession session;
+    session.id = QStringLiteral("x2");
+    session.title = QStringLiteral("Channel");
+    session.historyProjection = QStringLiteral("group");
+    session.sourceUrl = QStringLiteral("https://media.example.test/list/7");
+    session.sourcePlatform.clear();
+    DownloadEntity first = download(1, DownloadStatus::completed, "a.mp4");
+    first.platform = QStringLiteral("vimeo");
+    const DownloadListItem withMember = PlaylistExecutionListItem{session, {first}, std::nullopt};
+    const QString source = sourceDisplayName(QStringLiteral("vimeo"), session.sourceUrl);
+    ASSERT_FALSE(source.isEmpty());
+    EXPECT_TRUE(downloadGroupGridMetadataText(withMember).startsWith(source + "  ·  ")) << downloadGroupGridMetadataText(withMember).toStdString();
+    EXPECT_EQ(downloadGroupGridSiteIcon(withMember), std::nullopt);
+    const DownloadListItem withoutMembers = PlaylistExecutionListItem{session, {}, std::nullopt};
+    EXPECT_EQ(downloadGroupGridSiteIcon(withoutMembers), sourceFaviconUri(session.sourceUrl)) << "an unknown site shows its favicon";
+}
+
 // An execution of one video reads as that video: its source and "Video", then its status, red
 // when it failed; an execution of a list keeps the counts line and has no such status.
 TEST(DownloadGridCard, AnExecutionOfOneVideoShowsItsSourceKindAndStatus)
