@@ -330,6 +330,11 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         bindStudioLaunchEntries(*root, *entries);
         entries->reportError = supportReportErrorEntry(*root);
         entries->openInBrowser = [root](QString url) { root->read(browserOpenCoordinatorProvider).openLater(url); };
+        entries->openSourcePage = [root](QString url) -> QCoro::Task<> {
+            const std::shared_ptr<BrowserOpenCoordinator> browser = root->readShared(browserOpenCoordinatorProvider);
+            QCoro::Task<BrowserOpenResult> opening = browser->open(std::move(url));
+            co_await opening;
+        };
         entries->youtubeBrowserRecovery = [root](DownloadEntity download) {
             if (const auto& launch = root->read(youtubeBrowserRecoveryLauncherProvider).launch)
                 launch(std::move(download));

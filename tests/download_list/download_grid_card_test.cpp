@@ -127,6 +127,76 @@ TEST(DownloadGridCard, GroupTilesCountTheirMembersByKind)
     EXPECT_EQ(downloadGroupGridMenuValues(mixed), (QStringList{"open", "retryFailed", "cancel", "deleteAll"}));
 }
 
+// A tile's title is the group's own, else its batch's, else its first member's without a trailing
+// counter (kept whole when nothing else would be left); a group with nothing in it yet is named,
+// never shown by its inner key.
+TEST(DownloadGridCard, GroupTilesTakeTheirTitleFromTheGroupItsBatchOrItsFirstMember)
+{
+    const auto titled = [](const char* title) {
+        DownloadEntity d = download(1, DownloadStatus::completed, "lesson.mp4");
+        d.title = QString::fromUtf8(title);
+        return d;
+    };
+    const auto group = [](QList<DownloadEntity> members, std::optional<QString> title, std::optional<PlaylistSession> session) {
+        return DownloadListItem{GroupedItem{members, title, QStringLiteral("batch_x"), GroupedItemKind::batch, session,
+                                            std::nullopt, nullptr}};
+    };
+    const PlaylistSession batch = PlaylistSession::begin("s", "  Evening batch ", "batch_x", 3);
+    const PlaylistSession untitled = PlaylistSession::begin("s", "", "batch_x", 3);
+    struct Case {
+        const char* name;
+        DownloadListItem item;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"its own title", group({titled("Lesson_03")}, QStringLiteral(" Course "), batch), QStringLiteral("Course")},
+        {"its batch's title", group({titled("Lesson_03")}, std::nullopt, batch), QStringLiteral("Evening batch")},
+        {"nothing in it yet", group({}, std::nullopt, untitled), tr("youtubePlaylist.title")},
+        {"a counter after a separator", group({titled("Lesson_03")}, std::nullopt, std::nullopt), QStringLiteral("Lesson")},
+        {"digits without a separator", group({titled("2024")}, std::nullopt, std::nullopt), QStringLiteral("2024")},
+        {"nothing left without the counter", group({titled("-12")}, std::nullopt, std::nullopt), QStringLiteral("-12")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(downloadGridTileTitle(c.item), c.expected) << c.name;
+}
+
+// A batch still being prepared counts through its session: what it has done shows in the line
+// and in the progress bar before its first download appears.
+TEST(DownloadGridCard, APreparingBatchCountsThroughItsSession)
+{
+    PlaylistSession session = PlaylistSession::begin("s", "Batch", "batch_x", 5);
+    session.completed = 2;
+    session.failed = 1;
+    const DownloadListItem preparing =
+        GroupedItem{{}, std::nullopt, QStringLiteral("batch_x"), GroupedItemKind::batch, session, std::nullopt, nullptr};
+    const QString line = downloadGroupGridMetadataText(preparing);
+    EXPECT_TRUE(line.endsWith(tr("downloadStatus.completed") + " 2  ·  " + tr("downloadStatus.failed") + " 1")) << line.toStdString();
+    DownloadRowState state;
+    const DownloadRowLayout layout = DownloadGridCardPainter::layout(QRectF(0, 0, 240, 260), preparing, state);
+    EXPECT_TRUE(layout.progress.isValid()) << "3 of 5 done";
+}
+
+// An execution that was given no source platform takes its first download's: its line names that
+// platform and its mark is the platform's, not the favicon of the site.
+TEST(DownloadGridCard, AnExecutionWithoutASourcePlatformTakesItsFirstDownloads)
+{
+    PlaylistExecutionSession session;
+    session.id = QStringLiteral("x2");
+    session.title = QStringLiteral("Channel");
+    session.historyProjection = QStringLiteral("group");
+    session.sourceUrl = QStringLiteral("https://media.example.test/list/7");
+    session.sourcePlatform.clear();
+    DownloadEntity first = download(1, DownloadStatus::completed, "a.mp4");
+    first.platform = QStringLiteral("vimeo");
+    const DownloadListItem withMember = PlaylistExecutionListItem{session, {first}, std::nullopt};
+    const QString source = sourceDisplayName(QStringLiteral("vimeo"), session.sourceUrl);
+    ASSERT_FALSE(source.isEmpty());
+    EXPECT_TRUE(downloadGroupGridMetadataText(withMember).startsWith(source + "  ·  ")) << downloadGroupGridMetadataText(withMember).toStdString();
+    EXPECT_EQ(downloadGroupGridSiteIcon(withMember), std::nullopt);
+    const DownloadListItem withoutMembers = PlaylistExecutionListItem{session, {}, std::nullopt};
+    EXPECT_EQ(downloadGroupGridSiteIcon(withoutMembers), sourceFaviconUri(session.sourceUrl)) << "an unknown site shows its favicon";
+}
+
 // An execution of one video reads as that video: its source and "Video", then its status, red
 // when it failed; an execution of a list keeps the counts line and has no such status.
 TEST(DownloadGridCard, AnExecutionOfOneVideoShowsItsSourceKindAndStatus)

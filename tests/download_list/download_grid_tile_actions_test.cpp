@@ -1,5 +1,11 @@
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/tinted_menu.h"
+#include "support/test_paths.h"
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include "support/await.h"
 #include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
 #include "features/home/presentation/list/download_list_actions.h"
@@ -35,6 +41,104 @@ QStringList entries(const QMenu* menu)
     for (const QAction* action : menu->actions())
         out << (action->isSeparator() ? QStringLiteral("|") : action->data().toString());
     return out;
+}
+
+// A group tile's menu has entries 48 high; deleting reads in the theme's error colour, and no other
+// entry is tinted. Light, dark and Arabic; PNGs under screenshots/download_list.
+TEST(DownloadGroupGridMenu, EntriesStandTallAndDeletingReadsInTheErrorColour)
+{
+    QWidget host;
+    DownloadListActions actions(DownloadListQueue{}, &host);
+    GroupedItem group{{member(1, DownloadStatus::failed), member(2, DownloadStatus::downloading)}, QStringLiteral("Batch"),
+                      QStringLiteral("batch_b"), GroupedItemKind::batch, PlaylistSession::begin("s", "Batch", "batch_b", 2), {}, {}};
+    const struct {
+        const char* name;
+        bool dark;
+        const char* language;
+    } looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    const auto restore = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        AppTheme::install(*qApp, AppTheme::lightTheme());
+    });
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/download_list"));
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        const AppThemeData theme = look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+        AppTheme::install(*qApp, theme);
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(look.language)));
+        std::unique_ptr<QMenu> menu(actions.buildGroupGridMenu(group, {}, &host));
+        ASSERT_EQ(entries(menu.get()), (QStringList{"open", "retryFailed", "cancel", "|", "deleteAll"}));
+        menu->popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            SCOPED_TRACE(action->data().toString().toStdString());
+            EXPECT_GE(menu->actionGeometry(action).height(), 48);
+            const bool deleting = action->data().toString() == QLatin1String("deleteAll");
+            EXPECT_EQ(TintedMenu::tintOf(action), deleting ? QColor::fromRgba(theme.scheme.error) : QColor());
+        }
+        EXPECT_TRUE(menu->grab().save(buildDir() + QStringLiteral("/screenshots/download_list/group-tile-menu-%1.png")
+                                                       .arg(QString::fromLatin1(look.name))));
+        menu->close();
+    }
+}
+
+// Cancelling a running batch takes the members that can still be cancelled, in the group's order,
+// after the batch has ended: the row stops the batch, the tile closes it as finished. A batch that
+// finished meanwhile is left alone, whoever asks.
+TEST(DownloadGroupCancel, EndsARunningBatchThenCancelsItsMembersInOrder)
+{
+    QWidget host;
+    QStringList calls;
+    auto parts = std::make_shared<ScriptedDownloadQueue>();
+    parts->on.cancelDownload = [&calls](qint64 id) -> QCoro::Task<> {
+        calls << QStringLiteral("cancel %1").arg(id);
+        co_return;
+    };
+    parts->on.endPlaylistSession = [&calls](QString id) { calls << QStringLiteral("end ") + id; };
+    parts->on.cancelPlaylistSession = [&calls](QString id) { calls << QStringLiteral("stop ") + id; };
+    DownloadListQueue queue;
+    queue.control = parts;
+    queue.playlistSessions = parts;
+    DownloadListActions actions(queue, &host);
+    const QList<DownloadEntity> members{member(3, DownloadStatus::downloading), member(1, DownloadStatus::completed),
+                                        member(2, DownloadStatus::queued)};
+    PlaylistSession running = PlaylistSession::begin("s", "Batch", "batch_b", 3);
+    PlaylistSession finished = running;
+    finished.isActive = false;
+    struct Case {
+        const char* name;
+        PlaylistSession session;
+        bool fromTile;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"the row", running, false, {"stop s", "cancel 3", "cancel 2"}},
+        {"the tile", running, true, {"end s", "cancel 3", "cancel 2"}},
+        {"a finished batch from the row", finished, false, {}},
+        {"a finished batch from the tile", finished, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        const GroupedItem group{members, QStringLiteral("Batch"), QStringLiteral("batch_b"), GroupedItemKind::batch, c.session, {}, {}};
+        if (c.fromTile && c.session.isActive) {
+            std::unique_ptr<QMenu> menu(actions.buildGroupGridMenu(group, {}, &host));
+            QAction* cancel = menu->findChild<QAction*>(QStringLiteral("download_group_grid_action_cancel"));
+            ASSERT_NE(cancel, nullptr);
+            cancel->trigger();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return calls.size() >= c.calls.size(); }));
+        } else if (c.fromTile) {
+            // The tile's menu offers no cancel for a finished batch; one opened while it ran still may.
+            awaitTask(actions.cancelGroup(group, true));
+        } else {
+            awaitTask(actions.runGroupPrimaryAction(GroupedPrimaryAction::cancelSession, group));
+        }
+        EXPECT_EQ(calls, c.calls);
+    }
 }
 
 // A group tile's menu: open, retry the failed members one by one, cancel a running batch, and

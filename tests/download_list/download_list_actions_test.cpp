@@ -1,4 +1,5 @@
 #include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/list/batch_operations_bar.h"
@@ -346,6 +347,154 @@ TEST_F(DownloadListActionsTest, TheBatchBarSendsOnlyAWhollyFinishedSelectionAndK
     EXPECT_FALSE(bar.isHidden());
 }
 
+// The queue may turn a retry, a resume or a stop-and-save down (a Wi-Fi-only gate, a vanished
+// record). The notice that says so replaces the one shown and is a plain one, gone after the usual
+// reading time: it is the queue's answer, not an error of the list.
+TEST_F(DownloadListActionsTest, ARefusedRetryResumeOrStopReplacesTheNoticeWithAPlainOne)
+{
+    auto parts = std::make_shared<ScriptedDownloadQueue>();
+    QString queueError;
+    QStringList asked;
+    const auto refuse = [&asked](const char* what) {
+        return [&asked, what](qint64 id) -> QCoro::Task<bool> {
+            asked << QStringLiteral("%1 %2").arg(QString::fromLatin1(what)).arg(id);
+            co_return false;
+        };
+    };
+    parts->on.retryDownloadAccepted = refuse("retry");
+    parts->on.redownloadMissingFileAccepted = refuse("redownload");
+    parts->on.resumeDownload = refuse("resume");
+    parts->on.stopAndSaveDownload = refuse("stop");
+    parts->on.lastError = [&queueError] { return queueError; };
+    DownloadListQueue queue;
+    queue.retries = parts;
+    queue.control = parts;
+    queue.snapshot = parts;
+    DownloadListActions own(queue, &host);
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>()> run;
+        const char* asked;
+        QString queueError;
+    };
+    const Case cases[] = {
+        {"retry, in the queue's words", [&] { return own.retryWithFeedback(4); }, "retry 4", QStringLiteral("Waiting for Wi-Fi")},
+        {"retry of a missing file", [&] { return own.retryWithFeedback(5, true); }, "redownload 5", QString()},
+        {"resume", [&] { return own.resumeWithFeedback(6); }, "resume 6", QStringLiteral("The record is gone")},
+        {"resume without words", [&] { return own.resumeWithFeedback(7); }, "resume 7", QString()},
+        {"stop and save", [&] { return own.stopAndSaveWithFeedback(8); }, "stop 8", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        queueError = c.queueError;
+        AppSnackBar::error(&host, QStringLiteral("an earlier notice"));
+        awaitTask(c.run());
+        EXPECT_EQ(asked, QStringList{QString::fromLatin1(c.asked)});
+        const auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&host));
+        ASSERT_NE(card, nullptr);
+        const QString message = c.queueError.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : c.queueError;
+        EXPECT_EQ(card->look().message, message);
+        EXPECT_EQ(card->look().accent, AppSnackBar::infoAccent) << "a plain notice, not an error";
+        EXPECT_EQ(card->look().durationMs, AppSnackBar::readingTimeMs(message, false));
+        AppSnackBar::dismiss(&host);
+    }
+}
+
+// Records deleted stay deleted when the history fails to reload after them: the reload's failure
+// is said, and the deletion reports once, with what it removed.
+TEST_F(DownloadListActionsTest, AFailingHistoryReloadDoesNotUndoTheDeletionsReport)
+{
+    actions.setHistoryRefresh([]() -> QCoro::Task<> {
+        throw std::runtime_error("the history is locked");
+        co_return;
+    });
+    QList<QSet<qint64>> reports;
+    QObject::connect(&actions, &DownloadListActions::deletionFinished,
+                     [&reports](const QList<qint64>&, const QSet<qint64>& removed) { reports << removed; });
+    answer = false;
+    EXPECT_TRUE(awaitTask(actions.deleteDownloadsWithFileAwareness({completed(21, "a21.mp4", true), completed(22, "a22.mp4", true)})));
+    EXPECT_EQ(reports, (QList<QSet<qint64>>{{21, 22}}));
+    const auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&host));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->look().message, QStringLiteral("the history is locked"));
+}
+
+// Copying a page address previews it on home when it is a downloadable link and says so; a copy
+// that fails on the way is logged and shown with what went wrong.
+TEST_F(DownloadListActionsTest, ACopiedPageAddressIsPreviewedOnHomeOrItsFailureShown)
+{
+    QStringList previewed;
+    bool previewFails = false;
+    actions.setHomePreview([&](const QString& url) {
+        if (previewFails)
+            throw std::runtime_error("home is gone");
+        previewed << url;
+    });
+    DownloadEntity d = completed(12, "twelve.mp4", false);
+    struct Case {
+        const char* name;
+        QString url;
+        bool fails;
+        QStringList previewed;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a downloadable link", QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"), false,
+         {QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ")}, l10n(QStringLiteral("downloads.urlCopied"))},
+        {"no downloadable link", QStringLiteral("not a link"), false, {}, l10n(QStringLiteral("downloads.urlCopied"))},
+        {"a preview that fails", QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"), true, {},
+         l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), QStringLiteral("home is gone")}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        previewed.clear();
+        previewFails = c.fails;
+        d.url = c.url;
+        awaitTask(actions.copyDownloadUrl(d));
+        EXPECT_EQ(previewed, c.previewed);
+        const auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&host));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->look().message, c.message);
+        AppSnackBar::dismiss(&host);
+    }
+    EXPECT_TRUE(appLogger().getRecentLogs(400).contains(QStringLiteral("Failed to copy URL")));
+}
+
+// A browser post whose file is gone opens its page so that it can be captured again; a page that
+// will not open is logged and said, and one that opens says nothing.
+TEST_F(DownloadListActionsTest, AMissingPostWhosePageWillNotOpenIsLoggedAndShown)
+{
+    QStringList pages;
+    QString refusal;
+    DownloadItemMenuServices menu;
+    menu.openSourcePage = [&pages, &refusal](QString url) -> QCoro::Task<> {
+        pages << url;
+        if (!refusal.isEmpty())
+            throw std::runtime_error(refusal.toStdString());
+        co_return;
+    };
+    actions.setMenuServices(menu);
+    DownloadEntity post = completed(11, "post11.jpg", false);
+    post.downloadMethod = download_method::nativePostOnce;
+    post.url = QStringLiteral("https://example.test/p/11");
+
+    awaitTask(actions.recoverMissingFile(post));
+    EXPECT_EQ(pages, QStringList{post.url});
+    EXPECT_EQ(AppSnackBar::currentCard(&host), nullptr) << "an opened page needs no notice";
+
+    refusal = QStringLiteral("the browser window is gone");
+    awaitTask(actions.recoverMissingFile(post));
+    EXPECT_EQ(pages.size(), 2);
+    const auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&host));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->look().message, l10n(QStringLiteral("downloads.failedToOpenLocation"), {{QStringLiteral("error"), refusal}}));
+    EXPECT_EQ(card->look().accent, AppSnackBar::errorAccent);
+    const QString logs = appLogger().getRecentLogs(400);
+    EXPECT_TRUE(logs.contains(QStringLiteral("Failed to open missing-file source"))) << logs.toStdString();
+    EXPECT_TRUE(logs.contains(refusal)) << logs.toStdString();
+}
+
 // A browser post whose file is gone and whose page address is no web page cannot be recaptured;
 // the notice says so in the reader's language, with no English left in it.
 TEST_F(DownloadListActionsTest, APostWithoutItsPageSaysSoInTheReadersLanguage)
@@ -364,8 +513,9 @@ TEST_F(DownloadListActionsTest, APostWithoutItsPageSaysSoInTheReadersLanguage)
         for (QLabel* label : card->findChildren<QLabel*>())
             shown += label->text();
         // A repeat of the same notice carries its count ("×2") beside the message.
-        EXPECT_TRUE(shown.startsWith(Localization::instance().tr(QStringLiteral("downloads.sourceUrlUnavailable"))))
-            << shown.toStdString();
+        const QString expected = l10n(QStringLiteral("downloads.failedToOpenLocation"),
+                                      {{QStringLiteral("error"), l10n(QStringLiteral("downloads.sourceUrlUnavailable"))}});
+        EXPECT_TRUE(shown.startsWith(expected)) << shown.toStdString();
         EXPECT_EQ(englishWordsIn(shown), QStringList());
     }
 }

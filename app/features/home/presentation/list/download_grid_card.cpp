@@ -89,9 +89,12 @@ TileCounts countsOf(const DownloadListItem& item)
     if (group) {
         session = group->session;
         c.total = group->expectedCount();
-        c.processed = group->processedCount();
-        c.failed = group->failedCount();
+        // A batch whose downloads have not appeared yet counts through its session.
+        const bool members = !group->downloads.isEmpty();
+        c.processed = members ? group->processedCount() : session ? session->completed + session->failed + session->skipped : 0;
+        c.failed = members ? group->failedCount() : session ? session->failed : 0;
         c.completed = group->summary ? group->summary->completedCount
+                      : !members     ? (session ? session->completed : 0)
                                      : count([](const DownloadEntity& d) { return d.status == DownloadStatus::completed; });
         c.active = group->summary ? group->summary->activeCount : count([](const DownloadEntity& d) { return d.isActive(); });
     } else if (session) {
@@ -118,12 +121,10 @@ QString sourcePlatformOf(const DownloadListItem& item)
 {
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item); execution && !execution->session->sourcePlatform.isEmpty())
         return execution->session->sourcePlatform;
-    if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
-        if (group->summary && group->summary->platform)
-            return *group->summary->platform;
-        if (!group->downloads.isEmpty() && !group->first().platform.isEmpty())
-            return group->first().platform;
-    }
+    if (const std::optional<GroupedItem> group = groupOfListItem(item); group && group->summary && group->summary->platform)
+        return *group->summary->platform;
+    if (const QList<DownloadEntity> members = membersOf(item); !members.isEmpty() && !members.first().platform.isEmpty())
+        return members.first().platform;
     return QStringLiteral("unknown");
 }
 
@@ -142,7 +143,7 @@ QString sourceUrlOf(const DownloadListItem& item)
     return {};
 }
 
-QString tileTitle(const DownloadListItem& item)
+QString tileTitleOf(const DownloadListItem& item)
 {
     if (const auto* single = std::get_if<SingleItem>(&item))
         return downloadRowDisplayTitle(single->download());
@@ -160,6 +161,17 @@ QString tileTitle(const DownloadListItem& item)
     }
     if (const auto* session = std::get_if<PlaylistSessionItem>(&item); session && session->downloads.isEmpty())
         return session->session.title.trimmed().isEmpty() ? l10n(QStringLiteral("youtubePlaylist.title")) : session->session.title.trimmed();
+    if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+        const QString own = group->title.value_or(QString()).trimmed();
+        if (!own.isEmpty())
+            return own;
+        if (group->session && !group->session->title.trimmed().isEmpty())
+            return group->session->title.trimmed();
+        // A tile names what it is rather than show an inner key.
+        if (group->downloads.isEmpty())
+            return l10n(QStringLiteral("youtubePlaylist.title"));
+        return groupCardTitle(*group);
+    }
     return DownloadRowPainter::titleOf(item);
 }
 
@@ -252,6 +264,8 @@ QString downloadGridFailureLabel(const DownloadEntity& d)
         return l10n(DownloadErrorCodeX::titleKey(DownloadErrorCode::diskFull));
     return l10n(displayLabelKey(DownloadStatus::failed));
 }
+
+QString downloadGridTileTitle(const DownloadListItem& item) { return tileTitleOf(item); }
 
 QString downloadGroupGridCountLabel(const DownloadListItem& item, int n)
 {
@@ -507,7 +521,7 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
     // Title box and metadata line.
     p.setPen(QColor::fromRgba(dark ? AppColors::darkLightText() : scheme.onSurface));
     const double textScale = std::clamp(state.gridTextScale, 1.0, 2.0);
-    drawTwoLines(p, l.title, provisional ? provisionalGridTitle(*provisional) : tileTitle(item),
+    drawTwoLines(p, l.title, provisional ? provisionalGridTitle(*provisional) : tileTitleOf(item),
                  listPixelFont(int(std::lround(14 * textScale)), QFont::DemiBold));
     const QFont metaFont = listPixelFont(int(std::lround(12 * textScale)), QFont::Normal);
     const QFontMetricsF& fm = cachedFontMetrics(metaFont);

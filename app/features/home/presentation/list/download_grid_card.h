@@ -30,6 +30,9 @@ double downloadGridTextScale(const QFont& applicationFont);
 QString downloadGridMetadataText(const DownloadEntity& download);
 // The failure label of a failed tile: the disk-full title when that is the cause.
 QString downloadGridFailureLabel(const DownloadEntity& download);
+// A tile's title: a group's or execution's own, its batch's, else its first member's without a
+// trailing counter.
+QString downloadGridTileTitle(const DownloadListItem& item);
 // A group or execution tile's line: source, item count, then the non-zero counts.
 QString downloadGroupGridMetadataText(const DownloadListItem& item);
 // "3 images", "3 videos", "3 audio files" or the plain item count, by what the members are.

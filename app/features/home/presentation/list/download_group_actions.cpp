@@ -10,6 +10,8 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/tinted_menu.h"
+#include "core/theme/app_theme.h"
 #include "features/home/presentation/list/download_group_card.h"
 
 #include <QMenu>
@@ -147,28 +149,57 @@ QCoro::Task<> DownloadListActions::retryGroup(GroupedItem group)
                                             {QStringLiteral("failed"), QString::number(totals->second)}}));
 }
 
-QCoro::Task<> DownloadListActions::cancelGroup(GroupedItem group)
+namespace {
+
+QCoro::Task<> cancelOneThroughQueue(std::weak_ptr<DownloadControl> queue, qint64 id)
 {
-    // The session ends first, so that no further member is queued while the others are cancelled.
-    if (group.session && group.session->isActive)
-        if (const auto sessions = m_queue.playlistSessions.lock())
-            sessions->cancelPlaylistSession(group.session->id);
-    const std::weak_ptr<DownloadControl> queue = m_queue.control;
-    if (queue.expired())
-        co_return;
-    QPointer<DownloadListActions> self(this);
-    const QList<DownloadEntity> members = groupActionDownloads(group);
-    for (const DownloadEntity& d : members) {
-        if (!d.canCancel())
-            continue;
-        const auto control = queue.lock();
-        if (!control)
-            co_return;
-        QCoro::Task<> one = control->cancelDownload(d.id);
+    if (const auto control = queue.lock()) {
+        QCoro::Task<> one = control->cancelDownload(id);
         co_await one;
-        if (!self)
-            co_return;
     }
+}
+
+} // namespace
+
+QCoro::Task<> cancelActivePlaylistGroup(GroupedItem group, std::function<QCoro::Task<>(qint64)> cancelOne,
+                                        std::function<void(QString)> endSession)
+{
+    // A batch that has finished meanwhile is left alone: its members are the user's downloads now.
+    if (!group.session || !group.session->isActive)
+        co_return;
+    // Taken before the session ends, which may change what the members can still do.
+    QList<qint64> ids;
+    for (const DownloadEntity& d : std::as_const(group.downloads))
+        if (d.canCancel())
+            ids.append(d.id);
+    // The session ends first, so that no further member is queued while the others are cancelled.
+    if (endSession)
+        endSession(group.session->id);
+    if (!cancelOne)
+        co_return;
+    for (const qint64 id : std::as_const(ids)) {
+        QCoro::Task<> one = cancelOne(id);
+        co_await one;
+    }
+}
+
+QCoro::Task<> DownloadListActions::cancelGroup(GroupedItem group, bool endSessionAsFinished)
+{
+    group.downloads = groupActionDownloads(group);
+    const std::weak_ptr<DownloadControl> control = m_queue.control;
+    const std::weak_ptr<PlaylistSessionControl> sessions = m_queue.playlistSessions;
+    // The row stops the batch; the tile closes it as finished, so the batch leaves the list with it.
+    QCoro::Task<> run = cancelActivePlaylistGroup(
+        std::move(group), [control](qint64 id) { return cancelOneThroughQueue(control, id); },
+        [sessions, endSessionAsFinished](QString id) {
+            if (const auto tracker = sessions.lock()) {
+                if (endSessionAsFinished)
+                    tracker->endPlaylistSession(id);
+                else
+                    tracker->cancelPlaylistSession(id);
+            }
+        });
+    co_await run;
 }
 
 QCoro::Task<> DownloadListActions::runGroupPrimaryAction(GroupedPrimaryAction action, GroupedItem group)
@@ -289,11 +320,15 @@ QCoro::Task<> DownloadListActions::retryFailedMembers(GroupedItem group)
 
 QMenu* DownloadListActions::buildGroupGridMenu(const GroupedItem& group, std::function<void()> open, QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
+    // Entries of one touch-friendly height; deleting reads in the theme's error colour, label and
+    // icon alike, and a label too long for the menu is cut with an ellipsis.
+    auto* menu = new TintedMenu(parent);
     menu->setObjectName(QStringLiteral("download_group_grid_menu_") + group.groupId);
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding-top: 0; padding-bottom: 0; }"
+                                       "QMenu::separator { height: 1px; margin-top: 7px; margin-bottom: 8px; }"));
     QPointer<DownloadListActions> self(this);
     const QColor iconColor = menu->palette().color(QPalette::Text);
-    const QColor danger(0xDC, 0x26, 0x26);
+    const QColor danger = QColor::fromRgba(AppTheme::installed().scheme.error);
     for (const QString& value : downloadGroupGridMenuValues(group)) {
         QString icon, label;
         QColor color = iconColor;
@@ -315,6 +350,8 @@ QMenu* DownloadListActions::buildGroupGridMenu(const GroupedItem& group, std::fu
         QAction* action = menu->addAction(AppIcon::icon(icon, color, 20), label);
         action->setData(value);
         action->setObjectName(QStringLiteral("download_group_grid_action_") + value);
+        if (color != iconColor)
+            TintedMenu::tint(action, color);
         QObject::connect(action, &QAction::triggered, this, [self, value, group, open] {
             if (!self)
                 return;
@@ -324,12 +361,13 @@ QMenu* DownloadListActions::buildGroupGridMenu(const GroupedItem& group, std::fu
             } else if (value == QLatin1String("retryFailed")) {
                 QCoro::connect(self->retryFailedMembers(group), self.data(), [] {});
             } else if (value == QLatin1String("cancel")) {
-                QCoro::connect(self->cancelGroup(group), self.data(), [] {});
+                QCoro::connect(self->cancelGroup(group, true), self.data(), [] {});
             } else {
                 QCoro::connect(self->deleteGroup(group), self.data(), [] {});
             }
         });
     }
+    menu->fitLabels();
     return menu;
 }
 

@@ -573,10 +573,8 @@ QCoro::Task<> DownloadListActions::stopAndSaveWithFeedback(qint64 id)
     QPointer<DownloadListActions> self(this);
     QCoro::Task<bool> stop = control->stopAndSaveDownload(id);
     const bool accepted = co_await stop;
-    if (!accepted && self && mounted()) {
-        const QString error = lastQueueError();
-        AppSnackBar::error(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
-    }
+    if (!accepted && self)
+        showRefusal();
 }
 
 QCoro::Task<> DownloadListActions::setPriorityWithFeedback(qint64 id, DownloadPriority priority)

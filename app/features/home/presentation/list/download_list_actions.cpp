@@ -245,22 +245,32 @@ QCoro::Task<> DownloadListActions::copyToClipboard(QString text, QString copiedK
 {
     QPointer<DownloadListActions> self(this);
     const QString copiedText = text;
-    QCoro::Task<bool> copying = ClipboardService::setText(std::move(text));
-    const bool copied = co_await copying;
+    bool copied = false;
+    QString failure;
+    try {
+        QCoro::Task<bool> copying = ClipboardService::setText(std::move(text));
+        copied = co_await copying;
+        // The preview belongs to home, not to this screen: it is shown even when the screen is gone.
+        if (self && copied && previewOnHome && m_homePreview) {
+            const QString normalized = Validators::normalizeDownloadableInput(copiedText);
+            if (Validators::isDownloadableUrl(normalized))
+                m_homePreview(normalized);
+        }
+    } catch (const std::exception& e) {
+        failure = readable(e);
+    }
     if (!self)
         co_return;
-    // The preview belongs to home, not to this screen: it is shown even when the screen is gone.
-    if (copied && previewOnHome && m_homePreview) {
-        const QString normalized = Validators::normalizeDownloadableInput(copiedText);
-        if (Validators::isDownloadableUrl(normalized))
-            m_homePreview(normalized);
-    }
+    // Only the page address is worth a log line; a file path is the user's own.
+    if (!failure.isEmpty() && previewOnHome)
+        appLogger().error(QStringLiteral("Failed to copy URL"), failure);
     if (!mounted())
         co_return;
-    if (copied)
+    if (failure.isEmpty() && copied)
         AppSnackBar::success(m_context, l10n(copiedKey));
     else
-        AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), l10n(QStringLiteral("trdmUi.dynamic.clipboardUnavailable"))}}));
+        AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"),
+                                           {{QStringLiteral("error"), failure.isEmpty() ? l10n(QStringLiteral("trdmUi.dynamic.clipboardUnavailable")) : failure}}));
 }
 
 // ---- primary action, retry, resume
@@ -338,10 +348,8 @@ QCoro::Task<> DownloadListActions::retryWithFeedback(qint64 id, bool missingFile
     // an expired direct link once more; a missing file starts from the beginning.
     QCoro::Task<bool> retry = missingFile ? retries->redownloadMissingFileAccepted(id) : retries->retryDownloadAccepted(id);
     const bool accepted = co_await retry;
-    if (!accepted && self && mounted()) {
-        const QString error = lastQueueError();
-        AppSnackBar::error(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
-    }
+    if (!accepted && self)
+        showRefusal();
 }
 
 QCoro::Task<> DownloadListActions::resumeWithFeedback(qint64 id)
@@ -352,10 +360,18 @@ QCoro::Task<> DownloadListActions::resumeWithFeedback(qint64 id)
     QPointer<DownloadListActions> self(this);
     QCoro::Task<bool> resume = control->resumeDownload(id);
     const bool accepted = co_await resume;
-    if (!accepted && self && mounted()) {
-        const QString error = lastQueueError();
-        AppSnackBar::error(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
-    }
+    if (!accepted && self)
+        showRefusal();
+}
+
+void DownloadListActions::showRefusal()
+{
+    if (!mounted())
+        return;
+    // A refusal is the queue's answer, not a fault of the list: it replaces whatever notice is up
+    // and goes after the usual reading time, as any plain notice does.
+    const QString error = lastQueueError();
+    AppSnackBar::info(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
 }
 
 QString DownloadListActions::lastQueueError() const
@@ -373,13 +389,31 @@ QCoro::Task<> DownloadListActions::recoverMissingFile(DownloadEntity download)
     }
     const QUrl page(download.browserUrl());
     const QString scheme = page.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || page.host().isEmpty()) {
+    const auto cannotOpen = [this](const QString& error) {
         if (mounted())
-            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.sourceUrlUnavailable")));
+            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToOpenLocation"), {{QStringLiteral("error"), error}}));
+    };
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || page.host().isEmpty()) {
+        cannotOpen(l10n(QStringLiteral("downloads.sourceUrlUnavailable")));
         co_return;
     }
-    if (m_menu.openInBrowser)
-        m_menu.openInBrowser(page.toString());
+    if (!m_menu.openSourcePage) {
+        if (m_menu.openInBrowser)
+            m_menu.openInBrowser(page.toString());
+        co_return;
+    }
+    QPointer<DownloadListActions> self(this);
+    QString failure;
+    try {
+        QCoro::Task<> open = m_menu.openSourcePage(page.toString());
+        co_await open;
+    } catch (const std::exception& e) {
+        failure = readable(e);
+    }
+    if (failure.isEmpty() || !self)
+        co_return;
+    appLogger().error(QStringLiteral("Failed to open missing-file source"), failure);
+    cannotOpen(failure);
 }
 
 // ---- deletion
@@ -465,9 +499,16 @@ QCoro::Task<> DownloadListActions::deleteNow(QList<qint64> ids, bool deleteFiles
             AppSnackBar::warning(m_context, l10n(QStringLiteral("batchOps.partialFailure"),
                                                {{QStringLiteral("succeeded"), QString::number(removed.size())},
                                                 {QStringLiteral("failed"), QString::number(ids.size() - removed.size())}}));
-        if (!removed.isEmpty() && refresh) {
+        if (removed.isEmpty() || !refresh)
+            co_return;
+        // The records are gone whatever the reload does: a failing reload is said, not counted
+        // as a failed deletion.
+        try {
             QCoro::Task<> reload = refresh();
             co_await reload;
+        } catch (const std::exception& e) {
+            if (self && mounted())
+                AppSnackBar::error(m_context, readable(e));
         }
     } catch (const std::exception& e) {
         if (self && mounted())

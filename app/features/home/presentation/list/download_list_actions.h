@@ -182,7 +182,9 @@ public:
     QCoro::Task<> pauseGroup(GroupedItem group);
     QCoro::Task<> resumeGroup(GroupedItem group);
     QCoro::Task<> retryGroup(GroupedItem group);
-    QCoro::Task<> cancelGroup(GroupedItem group);
+    // Cancels a running batch's members; the batch ends as cancelled, or as finished when the
+    // group's tile asks (endSessionAsFinished).
+    QCoro::Task<> cancelGroup(GroupedItem group, bool endSessionAsFinished = false);
     QCoro::Task<> openGroup(GroupedItem group);
     QCoro::Task<> openGroupFolder(GroupedItem group);
     QCoro::Task<> deleteGroup(GroupedItem group);
@@ -215,6 +217,8 @@ private:
     void setPending(const QSet<qint64>& ids);
     // The queue's last refusal, empty when the queue is gone or has none.
     QString lastQueueError() const;
+    // Tells the user that the queue turned a retry, resume or stop-and-save down, in its words.
+    void showRefusal();
     bool mounted() const { return !m_context.isNull(); }
 
     DownloadListQueue m_queue;
@@ -240,6 +244,11 @@ private:
     // Whether the studio takes a file, by its lower-cased extension.
     mutable QHash<QString, bool> m_studioByExtension;
 };
+
+// Only while the group's batch is running: the members that can still be cancelled are taken in
+// the group's order, the batch is ended (not awaited), then each member is cancelled in turn.
+QCoro::Task<> cancelActivePlaylistGroup(GroupedItem group, std::function<QCoro::Task<>(qint64)> cancelOne,
+                                        std::function<void(QString)> endSession);
 
 // The file of a download when it lies inside its save folder; none (and a warning naming the
 // id) otherwise.

@@ -58,6 +58,8 @@ struct DownloadItemMenuServices {
     std::function<void(DownloadEntity)> reportError;
     // The program's browser (the open coordinator); unset, no page opens.
     std::function<void(QString url)> openInBrowser;
+    // The same, awaited: a page that could not be opened throws, so the caller can say so.
+    std::function<QCoro::Task<>(QString url)> openSourcePage;
     // A failed YouTube download's page opens in the browser's recovery flow.
     std::function<void(DownloadEntity)> youtubeBrowserRecovery;
     // Sending to another device over the window, until its window closes; unset while no
