@@ -53,6 +53,18 @@ protected:
         return DownloadEntity::create(id, QStringLiteral("https://example.test/m/%1").arg(id), name, folder, DownloadStatus::completed,
                                       QStringLiteral("youtube"), QDateTime::currentDateTime(), QDateTime::currentDateTime());
     }
+    // The outcome's mark is drawn beside its words, not written among them as a text symbol.
+    static void expectDrawnResultMark(TrimExportDialog* dialog)
+    {
+        auto* icon = dialog->findChild<QLabel*>(QStringLiteral("trim_export_result_icon"));
+        auto* words = dialog->findChild<QLabel*>(QStringLiteral("trim_export_result"));
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(words, nullptr);
+        EXPECT_TRUE(icon->isVisibleTo(dialog));
+        EXPECT_FALSE(icon->pixmap().isNull());
+        for (const QChar c : words->text())
+            EXPECT_FALSE(c.unicode() >= 0x2600 && c.unicode() <= 0x27BF) << "a text symbol in " << words->text().toStdString();
+    }
     // The file's own name ("Talk (trimmed).mp4") is no text of the dialog.
     static QStringList fileWords() { return {QStringLiteral("Talk"), QStringLiteral("Gone"), QStringLiteral("trimmed")}; }
 };
@@ -84,10 +96,16 @@ TEST_F(ArabicPlayerTextsTest, TheTrimDialogSpeaksArabicInEachPhaseAndItsRangeRea
     ASSERT_TRUE(QTest::qWaitFor([&] { return watched && dialog->phase() == TrimExportDialog::Phase::completed; }, 60000))
         << (watched ? dialog->errorMessage().value_or(QString()).toStdString() : "closed");
     EXPECT_EQ(shownEnglishWords(dialog, fileWords()), QStringList()) << "after the cut";
+    expectDrawnResultMark(dialog);
     const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
     QDir().mkpath(shots);
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/trim-export-completed-ar.png")));
+    // The outcome box as the dark look draws it too.
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    dialog->setMode(dialog->mode());
+    EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/trim-export-completed-ar-dark.png")));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
     dialog->accept();
 
     // A source that is gone ends in the error phase, told in Arabic with the file's name.
@@ -100,8 +118,13 @@ TEST_F(ArabicPlayerTextsTest, TheTrimDialogSpeaksArabicInEachPhaseAndItsRangeRea
     ASSERT_TRUE(QTest::qWaitFor([&] { return failingWatched && failing->phase() == TrimExportDialog::Phase::error; }, 20000));
     EXPECT_EQ(shownEnglishWords(failing, fileWords()), QStringList()) << failing->errorMessage().value_or(QString()).toStdString();
     EXPECT_TRUE(failing->errorMessage().value_or(QString()).contains(QStringLiteral("Gone.mp4")));
+    expectDrawnResultMark(failing);
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(failing->grab().save(shots + QStringLiteral("/trim-export-error-ar.png")));
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    failing->setMode(failing->mode());
+    EXPECT_TRUE(failing->grab().save(shots + QStringLiteral("/trim-export-error-ar-dark.png")));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
     failing->reject();
 }
 

@@ -10,12 +10,17 @@
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QHash>
+#include <QImage>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSet>
 #include <QToolButton>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +174,73 @@ TEST_F(PlayerEditOverlayTest, ThePanelsEditTheSharedSettingsThatOutliveTheOverla
     PlayerEditOverlay again(container, other, {});
     EXPECT_EQ(panels->trimValues.last(), (TrimRange{1000, 5000})) << "another video's quick edit starts from the same trim";
     EXPECT_EQ(panels->trimDurations.last(), std::nullopt) << "no known duration: none for the panel";
+}
+
+// How far apart two colours' lightness is, as the ratio readers need of text on its ground (1 to 21).
+double editContrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The strongest contrast of any pixel of a painted area with its commonest one, its ground: what
+// the ink of its words reaches.
+double editInkContrast(const QImage& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            ++counts[area.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, editContrast(it.key(), ground));
+    return best;
+}
+
+// The panel is black in every look: the chosen tool's words and the chips' words on it read
+// clearly in the light look as in the dark one.
+TEST_F(PlayerEditOverlayTest, TheChosenToolAndTheChipsReadOnTheBlackPanelInEachLook)
+{
+    container.overrideWithValue(playerEditPanelsProvider, makeSharedPlayerEditPanels());
+    for (const auto& [name, theme] : {std::pair{"light", AppTheme::lightTheme()}, std::pair{"dark", AppTheme::darkTheme()}}) {
+        SCOPED_TRACE(name);
+        AppTheme::install(*qApp, theme);
+        QWidget stage;
+        stage.setObjectName(QStringLiteral("stage"));
+        stage.setStyleSheet(QStringLiteral("#stage{background:black;}"));
+        stage.resize(1000, 560);
+        auto* overlay = new PlayerEditOverlay(container, videoDownload(94), {}, &stage);
+        overlay->resize(stage.size());
+        stage.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->findChild<QWidget*>(QStringLiteral("player_edit_panel"))->x() == 1000 - 420; }, 5000));
+        const QImage shot = stage.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto area = [&](QWidget* widget) { return shot.copy(QRect(widget->mapTo(&stage, QPoint(0, 0)), widget->size())); };
+        auto* chosen = overlay->findChild<QToolButton*>(QStringLiteral("player_edit_tool_trim"));
+        ASSERT_NE(chosen, nullptr);
+        ASSERT_TRUE(chosen->isChecked());
+        EXPECT_GE(editInkContrast(area(chosen)), 4.5) << "the chosen tool";
+        QList<QPushButton*> chips = overlay->toolContent()->findChildren<QPushButton*>();
+        ASSERT_FALSE(chips.isEmpty()) << "the trim panel's quick chips";
+        for (QPushButton* chip : chips)
+            EXPECT_GE(editInkContrast(area(chip)), 4.5) << chip->text().toStdString();
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 // The four tools stand in one row across the panel, and in more rows where the panel is too narrow

@@ -4,6 +4,7 @@
 #include "features/player/presentation/screens/image_viewer_screen.h"
 #include "support/player_screen_fixture.h"
 #include "support/player_screen_media.h"
+#include "support/shown_english_words.h"
 #include "support/test_media.h"
 #include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
@@ -24,6 +25,7 @@
 #include <QWheelEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -280,6 +282,53 @@ TEST_F(ViewerMediaTest, TheFilmstripPagesOnAClickAndTheInformationDialogTellsThe
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
+}
+
+// A switch of the language while the viewer is open reaches every text it shows: the bars' tooltips
+// and names, the key hints, and an information dialog that is open at the time.
+TEST_F(ViewerMediaTest, EveryShownTextFollowsALiveSwitchOfTheLanguage)
+{
+    const QList<DownloadEntity> pictures{placed(41, TestMedia::png(), QStringLiteral("p.png")),
+                                         placed(42, TestMedia::png(), QStringLiteral("q.png"))};
+    struct Restore {
+        ~Restore()
+        {
+            Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    } restore;
+    for (const QList<DownloadEntity>& shown : {pictures, QList<DownloadEntity>{pictures.first()}}) {
+        SCOPED_TRACE(shown.size());
+        ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("en"), nullptr));
+        ImageViewerScreen viewer(shown.first(), shown);
+        viewer.resize(640, 480);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        QPointer<QDialog> dialog = viewer.showInformation();
+        ASSERT_TRUE(dialog);
+        auto* hints = viewer.findChild<QLabel*>(QStringLiteral("image_viewer_key_hints"));
+        ASSERT_NE(hints, nullptr);
+        const QString englishHints = hints->text();
+        ASSERT_FALSE(shownEnglishWords(&viewer, {QStringLiteral("png")}).isEmpty()) << "the viewer starts in English";
+
+        ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("ar"), nullptr));
+        // "Image" is the one fixed English label, of the carousel's place among the pictures; the
+        // folder's words are the test's own.
+        QStringList kept = shown.first().savePath.split(QRegularExpression(QStringLiteral("[^A-Za-z]+")), Qt::SkipEmptyParts);
+        kept << QStringLiteral("png") << QStringLiteral("Image");
+        EXPECT_EQ(shownEnglishWords(&viewer, kept), QStringList());
+        EXPECT_NE(hints->text(), englishHints);
+        for (QToolButton* button : viewer.findChildren<QToolButton*>()) {
+            if (!button->toolTip().isEmpty()) {
+                EXPECT_EQ(button->accessibleName(), button->toolTip()) << button->objectName().toStdString();
+            }
+        }
+        auto* info = viewer.findChild<QToolButton*>(QStringLiteral("image_viewer_info"));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->toolTip(), l10n(QStringLiteral("player.imageInfo")));
+        ASSERT_TRUE(dialog);
+        dialog->close();
+    }
 }
 
 // A click hides the bars by a fade, after which they are gone and take no clicks; another click

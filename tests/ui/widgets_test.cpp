@@ -35,6 +35,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -432,6 +434,48 @@ TEST(BreakToLines, EachLineFitsAndALongerTextEndsInAnEllipsis)
         EXPECT_EQ(broken.endsWith(QChar(0x2026)), c.elided) << c.name;
         if (!c.elided) {
             EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text) << c.name;
+        }
+    }
+}
+
+// A label cut for one font is cut again for a font set after its text, whether set directly or
+// by a style sheet, in both ways: a larger font cuts a text that fitted, a smaller one shows it whole.
+TEST(ElidedLabelTest, AFontSetAfterTheTextCutsItAgain)
+{
+    const QString text = QStringLiteral("A picture from the long weekend by the sea");
+    QFont small;
+    small.setPixelSize(12);
+    QFont large = small;
+    large.setPixelSize(30);
+    const int width = QFontMetrics(small).horizontalAdvance(text) + 20;
+    struct Case {
+        const char* name;
+        QFont first;
+        std::function<void(QLabel&)> change;
+        bool cutAfter;
+    };
+    const Case cases[] = {
+        {"larger font", small, [&](QLabel& l) { l.setFont(large); }, true},
+        {"larger by style sheet", small, [](QLabel& l) { l.setStyleSheet(QStringLiteral("font-size: 30px;")); }, true},
+        {"smaller font", large, [&](QLabel& l) { l.setFont(small); }, false},
+        {"smaller by style sheet", large, [](QLabel& l) { l.setStyleSheet(QStringLiteral("font-size: 12px;")); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget holder;
+        auto* label = new ElidedLabel(QString(), 1, &holder);
+        label->setFont(c.first);
+        label->setGeometry(0, 0, width, 60);
+        holder.resize(width, 60);
+        // Shown, so that a style sheet takes effect as it is set.
+        holder.show();
+        label->setFullText(text);
+        EXPECT_EQ(label->text() != text, !c.cutAfter) << "before: " << label->text().toStdString();
+        c.change(*label);
+        EXPECT_EQ(label->text() != text, c.cutAfter) << "after: " << label->text().toStdString();
+        if (c.cutAfter) {
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
         }
     }
 }

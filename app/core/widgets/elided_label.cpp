@@ -96,6 +96,15 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
     refit();
 }
 
+void ElidedLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    // A font or style sheet set after the text changes the letters' widths or the room for them:
+    // the cut made for the old ones would stay.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        refit();
+}
+
 void ElidedLabel::refit()
 {
     const QString fitted = elideToLines(m_full, font(), contentsRect().width(), m_maxLines);

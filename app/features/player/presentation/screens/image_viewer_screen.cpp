@@ -1,5 +1,6 @@
 #include "features/player/presentation/screens/image_viewer_screen.h"
 
+#include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -38,10 +39,23 @@
 namespace tarvo {
 
 namespace {
+// The text key of a shown text, kept on the widget so that it can be read again in a new language.
+constexpr const char* kImageViewerTextKey = "imageViewerTextKey";
+
+// A label or button whose text is the text of `key`, in the language of the moment.
+template <class Widget>
+Widget* imageViewerKeyed(Widget* widget, const QString& key)
+{
+    widget->setProperty(kImageViewerTextKey, key);
+    widget->setText(l10n(key));
+    return widget;
+}
+
 // A round button of the bars, marked with the drawn icon `icon` (none for the reading arrows).
 QToolButton* viewerButton(QWidget* parent, const QString& icon, const QString& tooltipKey, const QString& name)
 {
     QToolButton* button = playerToolButton(parent, QString(), tooltipKey, name);
+    button->setProperty(kImageViewerTextKey, tooltipKey);
     button->setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:16px;border:none;border-radius:20px;background:transparent;}"
                                          "QToolButton:hover{background:rgba(255,255,255,30);}QToolButton:disabled{color:rgba(255,255,255,80);}"));
     button->setIconSize(QSize(22, 22));
@@ -199,6 +213,27 @@ ImageViewerScreen::ImageViewerScreen(DownloadEntity download, QList<DownloadEnti
     loadCurrent();
     m_hideTimer.start();
     QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    onLanguageChanged(this, [this] { retranslate(); });
+}
+
+void ImageViewerScreen::retranslate()
+{
+    // The bars, the key hints and an open information dialog alike: each keyed text is read again.
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        const QString key = widget->property(kImageViewerTextKey).toString();
+        if (key.isEmpty())
+            continue;
+        if (auto* button = qobject_cast<QToolButton*>(widget)) {
+            button->setToolTip(l10n(key));
+            button->setAccessibleName(button->toolTip());
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            label->setText(l10n(key));
+        } else if (auto* push = qobject_cast<QPushButton*>(widget)) {
+            push->setText(l10n(key));
+        }
+    }
+    // The failure view is painted with the text of the moment.
+    update();
 }
 
 void ImageViewerScreen::build()
@@ -272,8 +307,8 @@ void ImageViewerScreen::build()
     column->addWidget(pill, 0, Qt::AlignHCenter);
     if (isCarousel())
         buildFilmstrip(m_bottom);
-    auto* hints = new QLabel(l10n(isCarousel() ? QStringLiteral("player.imageHintsCarousel") : QStringLiteral("player.imageHintsSingle")),
-                             m_bottom);
+    auto* hints = imageViewerKeyed(new QLabel(m_bottom),
+                                   isCarousel() ? QStringLiteral("player.imageHintsCarousel") : QStringLiteral("player.imageHintsSingle"));
     hints->setObjectName(QStringLiteral("image_viewer_key_hints"));
     // On the page itself, so in the theme's muted text colour over its light or dark ground.
     hints->setProperty("role", QStringLiteral("muted"));
@@ -777,7 +812,7 @@ QDialog* ImageViewerScreen::showInformation()
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    auto* title = new QLabel(l10n(QStringLiteral("player.imageInformation")), dialog);
+    auto* title = imageViewerKeyed(new QLabel(dialog), QStringLiteral("player.imageInformation"));
     QFont bold = title->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
@@ -788,17 +823,18 @@ QDialog* ImageViewerScreen::showInformation()
     rows->setVerticalSpacing(8);
     rows->setColumnMinimumWidth(0, 90);
     rows->setColumnStretch(1, 1);
+    // Each row's label by its text key; the carousel's place among the pictures is a fixed text.
     QList<std::pair<QString, QString>> lines = {
-        {l10n(QStringLiteral("player.infoFilename")), entry.filename},
-        {l10n(QStringLiteral("player.infoSize")), FileUtils::formatBytes(entry.totalBytes, 2)},
-        {l10n(QStringLiteral("player.infoLocation")), entry.savePath},
-        {l10n(QStringLiteral("player.infoFormat")), entry.fileExtension().toUpper()},
-        {l10n(QStringLiteral("player.infoDownloaded")), Formatters::formatDate(entry.createdAt)},
+        {QStringLiteral("player.infoFilename"), entry.filename},
+        {QStringLiteral("player.infoSize"), FileUtils::formatBytes(entry.totalBytes, 2)},
+        {QStringLiteral("player.infoLocation"), entry.savePath},
+        {QStringLiteral("player.infoFormat"), entry.fileExtension().toUpper()},
+        {QStringLiteral("player.infoDownloaded"), Formatters::formatDate(entry.createdAt)},
     };
     if (isCarousel())
-        lines.append({QStringLiteral("Image"), QString::number(m_index + 1) + QStringLiteral(" of ") + QString::number(count())});
+        lines.append({QString(), QString::number(m_index + 1) + QStringLiteral(" of ") + QString::number(count())});
     for (int i = 0; i < lines.size(); ++i) {
-        auto* label = new QLabel(lines[i].first, dialog);
+        auto* label = lines[i].first.isEmpty() ? new QLabel(QStringLiteral("Image"), dialog) : imageViewerKeyed(new QLabel(dialog), lines[i].first);
         label->setProperty("role", QStringLiteral("muted"));
         // The column is 90 px wide, and wider where a language's label needs it whole.
         label->setMinimumWidth(90);
@@ -815,7 +851,7 @@ QDialog* ImageViewerScreen::showInformation()
         rows->addWidget(value, i, 1);
     }
     column->addLayout(rows);
-    auto* close = new QPushButton(l10n(QStringLiteral("common.close")), dialog);
+    auto* close = imageViewerKeyed(new QPushButton(dialog), QStringLiteral("common.close"));
     close->setObjectName(QStringLiteral("image_viewer_info_close"));
     close->setProperty("variant", QStringLiteral("text"));
     connect(close, &QPushButton::clicked, dialog, &QDialog::close);

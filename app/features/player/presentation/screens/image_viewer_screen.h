@@ -97,6 +97,8 @@ protected:
 
 private:
     void build();
+    // Every text shown, read again in the language just chosen.
+    void retranslate();
     void loadCurrent();
     void refreshChrome();
     void showChrome();

@@ -5,10 +5,12 @@
 #include "core/l10n/localization.h"
 #include "core/navigation/conversion_access.h"
 #include "core/providers/provider_container.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/label_direction.h"
 #include "core/widgets/player_edit_panels.h"
 
 #include <QEasingCurve>
@@ -47,6 +49,13 @@ constexpr QRgb kEditToolLight = 0xFFFFFFFF;
 // The narrowest a tool button may be before the row of tools wraps.
 constexpr int kEditToolMinWidth = 76;
 
+// The panel is black in every theme, so its accent is the one the dark look draws on black: the
+// light look's deep accent would hardly read there.
+AppSemanticColors playerEditOnBlack()
+{
+    return AppColors::rolesFor(Brightness::dark, AppTheme::installed().highContrast);
+}
+
 } // namespace
 
 int PlayerEditOverlay::panelWidth(int available)
@@ -61,18 +70,24 @@ PlayerEditOverlay::PlayerEditOverlay(ProviderContainer& container, DownloadEntit
 {
     setObjectName(QStringLiteral("player_edit_overlay"));
     const AppThemeData theme = AppTheme::installed();
-    const QColor accent = QColor::fromRgba(theme.scheme.primary);
+    const AppSemanticColors onBlack = playerEditOnBlack();
+    const QColor accent = QColor::fromRgba(onBlack.accent);
+    m_accent = onBlack.accent;
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("player_edit_panel"));
     m_panel->setAttribute(Qt::WA_StyledBackground);
     // The panel is dark in every theme, so the studio's panels on it take light words and fields
-    // rather than the light theme's dark ones.
+    // rather than the light theme's dark ones, and their chips the accent drawn on black.
     m_panel->setStyleSheet(QStringLiteral("#player_edit_panel{background:rgba(0,0,0,235);border-left:1px solid rgba(%1,%2,%3,102);}"
                                           "QLabel{color:#E6E6E6;}"
-                                          "QLineEdit,QAbstractSpinBox{color:#F5F5F5;background:rgba(255,255,255,18);}")
+                                          "QLineEdit,QAbstractSpinBox{color:#F5F5F5;background:rgba(255,255,255,18);}"
+                                          "QPushButton{color:%4;background:rgba(255,255,255,18);}"
+                                          "QPushButton:hover{background:rgba(255,255,255,30);}"
+                                          "QPushButton:disabled{color:#9E9E9E;}")
                                .arg(accent.red())
                                .arg(accent.green())
-                               .arg(accent.blue()));
+                               .arg(accent.blue())
+                               .arg(accent.name()));
     QPalette dark = m_panel->palette();
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         dark.setColor(role, QColor(0xE6, 0xE6, 0xE6));
@@ -120,6 +135,8 @@ PlayerEditOverlay::PlayerEditOverlay(ProviderContainer& container, DownloadEntit
     bodyColumn->setContentsMargins(16, 16, 16, 16);
     m_sectionTitle = new QLabel(body);
     m_sectionTitle->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:16px;font-weight:800;"));
+    // The fixed Latin title of the trim starts where the screen's lines start, in Arabic too.
+    followLayoutDirection(m_sectionTitle);
     bodyColumn->addWidget(m_sectionTitle);
     m_content = new QWidget(body);
     m_content->setObjectName(QStringLiteral("player_edit_tool_content"));
@@ -167,15 +184,18 @@ PlayerEditOverlay::PlayerEditOverlay(ProviderContainer& container, DownloadEntit
     // Without the studio's panels there is nothing to pick.
     m_tools->setVisible(m_container.readShared(playerEditPanelsProvider) != nullptr);
     m_convert = new QPushButton(l10n(QStringLiteral("player.quickEditConvert")), toolbar);
-    m_convert->setIcon(AppIcon::icon(QStringLiteral("bolt"), QColor(Qt::white), 18));
+    // Words in the colour that reads on the accent's fill.
+    const QColor onAccent = QColor::fromRgba(onBlack.onAccent);
+    m_convert->setIcon(AppIcon::icon(QStringLiteral("bolt"), onAccent, 18));
     m_convert->setCursor(Qt::PointingHandCursor);
     m_convert->setObjectName(QStringLiteral("player_edit_convert"));
     m_convert->setFixedHeight(34);
     m_convert->setEnabled(false);
-    m_convert->setStyleSheet(QStringLiteral("QPushButton{color:white;background:%1;border:none;border-radius:%2px;text-align:center;}"
+    m_convert->setStyleSheet(QStringLiteral("QPushButton{color:%3;background:%1;border:none;border-radius:%2px;text-align:center;}"
                                             "QPushButton:disabled{background:rgba(128,128,128,90);color:#BBBBBB;}")
                                  .arg(accent.name())
-                                 .arg(theme.cardRadius));
+                                 .arg(theme.cardRadius)
+                                 .arg(onAccent.name()));
     connect(m_convert, &QPushButton::clicked, this, [this] {
         QCoro::Task<> exporting = exportEdit();
         Q_UNUSED(exporting);
@@ -323,7 +343,7 @@ QCoro::Task<> PlayerEditOverlay::exportEdit()
 void PlayerEditOverlay::paintToolIcon(QToolButton* button)
 {
     // The icon takes the label's colour: the accent when chosen, light under the pointer, muted otherwise.
-    const QColor colour = button->isChecked() ? QColor::fromRgba(AppTheme::installed().scheme.primary)
+    const QColor colour = button->isChecked() ? QColor::fromRgba(m_accent)
                                               : QColor::fromRgba(button->underMouse() ? kEditToolLight : kEditToolMuted);
     button->setIcon(AppIcon::icon(button->property("editIcon").toString(), colour, 18));
 }

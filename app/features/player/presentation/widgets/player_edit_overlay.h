@@ -3,6 +3,7 @@
 #include "features/downloads/domain/entities/download_entity.h"
 
 #include <QCoroTask>
+#include <QRgb>
 #include <QWidget>
 
 #include <functional>
@@ -62,6 +63,8 @@ private:
     int m_toolColumns = 0;
     QPushButton* m_convert = nullptr;
     QVariantAnimation* m_slide = nullptr;
+    // The accent as it shows on the black panel.
+    QRgb m_accent = 0;
 };
 
 } // namespace tarvo

@@ -243,11 +243,22 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     progress->addLayout(progressRow);
     column->addWidget(m_progressBox);
 
-    m_result = new QLabel(body);
+    // The outcome: a drawn mark (the check, or the error sign) beside the words, in a tinted box.
+    m_resultBox = new QFrame(body);
+    m_resultBox->setObjectName(QStringLiteral("trim_export_result_box"));
+    auto* resultRow = new QHBoxLayout(m_resultBox);
+    resultRow->setContentsMargins(12, 10, 12, 10);
+    resultRow->setSpacing(10);
+    m_resultIcon = new QLabel(m_resultBox);
+    m_resultIcon->setObjectName(QStringLiteral("trim_export_result_icon"));
+    m_resultIcon->setFixedSize(20, 20);
+    resultRow->addWidget(m_resultIcon, 0, Qt::AlignTop);
+    m_result = new QLabel(m_resultBox);
     m_result->setObjectName(QStringLiteral("trim_export_result"));
     m_result->setTextFormat(Qt::PlainText);
     m_result->setWordWrap(true);
-    column->addWidget(m_result);
+    resultRow->addWidget(m_result, 1);
+    column->addWidget(m_resultBox);
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
@@ -399,14 +410,21 @@ void TrimExportDialog::refresh()
                                {{QStringLiteral("current"), leftToRightRun(TrimVideoUseCase::formatDur(m_currentTime))},
                                 {QStringLiteral("total"), leftToRightRun(TrimVideoUseCase::formatDur(m_end - m_start))}}));
     m_percent->setText(QString::number(int(m_progress * 100)) + QStringLiteral("%"));
-    m_result->setVisible(completed || failed);
+    m_resultBox->setVisible(completed || failed);
     if (completed) {
-        m_result->setText(QStringLiteral("✔ ") + l10n(QStringLiteral("player.trim.completed")) + (m_outputPath ? QStringLiteral("\n") + leftToRightRun(QFileInfo(*m_outputPath).fileName()) : QString()));
-        m_result->setStyleSheet(QStringLiteral("background:rgba(46,160,67,40);border:1px solid #2EA043;border-radius:8px;padding:10px;"));
+        const QColor green(0x2E, 0xA0, 0x43);
+        m_resultIcon->setPixmap(AppIcon::icon(QStringLiteral("check_circle_rounded"), green, 20).pixmap(20, 20));
+        m_result->setText(l10n(QStringLiteral("player.trim.completed")) +
+                          (m_outputPath ? QStringLiteral("\n") + leftToRightRun(QFileInfo(*m_outputPath).fileName()) : QString()));
+        m_result->setStyleSheet(QString());
+        m_resultBox->setStyleSheet(QStringLiteral("#trim_export_result_box{background:rgba(46,160,67,40);border:1px solid %1;border-radius:8px;}")
+                                       .arg(green.name()));
     } else if (failed) {
-        m_result->setText(QStringLiteral("⚠ ") + (m_error && !m_error->isEmpty() ? *m_error : l10n(QStringLiteral("player.trim.unknownError"))));
         const QColor danger = QColor::fromRgba(theme.roles.danger);
-        m_result->setStyleSheet(QStringLiteral("border:1px solid %1;color:%1;border-radius:8px;padding:10px;").arg(danger.name()));
+        m_resultIcon->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), danger, 20).pixmap(20, 20));
+        m_result->setText(m_error && !m_error->isEmpty() ? *m_error : l10n(QStringLiteral("player.trim.unknownError")));
+        m_result->setStyleSheet(QStringLiteral("color:%1;").arg(danger.name()));
+        m_resultBox->setStyleSheet(QStringLiteral("#trim_export_result_box{border:1px solid %1;border-radius:8px;}").arg(danger.name()));
     }
     m_cancel->setVisible(idle || exporting);
     m_export->setVisible(idle);

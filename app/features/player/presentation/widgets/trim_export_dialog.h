@@ -80,6 +80,8 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_processing = nullptr;
     QLabel* m_percent = nullptr;
+    QFrame* m_resultBox = nullptr;
+    QLabel* m_resultIcon = nullptr;
     QLabel* m_result = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_export = nullptr;
