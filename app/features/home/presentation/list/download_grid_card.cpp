@@ -483,7 +483,10 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
             const TileCounts c = countsOf(item);
             value = c.total < 1 ? 0 : std::clamp(double(c.processed) / c.total, 0.0, 1.0);
         }
-        p.fillRect(l.progress, QColor::fromRgba(dark ? scheme.surfaceContainerHighest : scheme.surfaceContainerHigh));
+        // A single download's track is the raised surface in dark and the third surface in light.
+        const QRgb track = single ? (dark ? AppColors::elevated(b) : AppColors::surface3(b))
+                                  : (dark ? scheme.surfaceContainerHighest : scheme.surfaceContainerHigh);
+        p.fillRect(l.progress, QColor::fromRgba(track));
         const QRectF filled(l.progress.left(), l.progress.top(), l.progress.width() * value, l.progress.height());
         if (single && filled.width() > 0) {
             // A soft glow of the status colour rises a few pixels above the filled part.
