@@ -2,7 +2,9 @@
 // ffmpeg makes: where it resumes, its keys, a start-up step that hangs, another surface taking
 // playback, and a picture of each body.
 #include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
 #include "features/player/data/player_prefs_service.h"
 #include "features/player/data/watch_progress_service.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
@@ -19,6 +21,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
+#include <QFrame>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -319,6 +323,56 @@ TEST_F(EmbeddedPlayer, TheSongBadgeFollowsPlayingAndTheVideosSubtitlesTakeThePan
     EXPECT_NE(image->findChild<QLabel*>(QStringLiteral("player_embed_image_hint_icon")), nullptr);
     EXPECT_EQ(image->findChild<QLabel*>(QStringLiteral("player_embed_image_hint_text"))->text(),
               l10n(QStringLiteral("home.carouselClickHint")));
+}
+
+// A card and the running player's controls take the texts of a language switched to while shown.
+TEST_F(EmbeddedPlayer, TheCardsAndTheControlsFollowALiveLanguageSwitch)
+{
+    Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+    auto notes = body(completed(4, TestMedia::png(), QStringLiteral("notes.txt")));
+    auto song = body(completed(2, TestMedia::m4a(3), QStringLiteral("Song.m4a")));
+    ASSERT_TRUE(waitReady(*song));
+    ASSERT_EQ(song->view(), PlayerEmbedBody::View::player);
+    const QString english = Localization::instance().tr(QStringLiteral("rightPanel.tooltipSpeed"));
+    Localization::instance().setLanguage(QStringLiteral("ar"), nullptr);
+    const QString arabic = Localization::instance().tr(QStringLiteral("rightPanel.tooltipSpeed"));
+    ASSERT_NE(arabic, english);
+    ASSERT_EQ(notes->view(), PlayerEmbedBody::View::unsupported);
+    ASSERT_NE(notes->statusCard(), nullptr);
+    EXPECT_EQ(notes->statusCard()->card().title, Localization::instance().tr(QStringLiteral("rightPanel.unsupportedTitle")));
+    EXPECT_EQ(song->controls()->speedButton()->toolTip(), arabic);
+    EXPECT_EQ(song->controls()->fullscreenButton()->toolTip(), Localization::instance().tr(QStringLiteral("rightPanel.tooltipFullscreen")));
+    EXPECT_EQ(song->view(), PlayerEmbedBody::View::player);
+    Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+    qApp->setLayoutDirection(Qt::LeftToRight);
+}
+
+// Focused, the frame carries a ring in the theme's accent role over its own border and picture.
+TEST_F(EmbeddedPlayer, TheFocusRingLiesOverTheFrameInTheThemesAccent)
+{
+    setThemeBrandOverride(Brand::pelkin);
+    const QColor accent = QColor::fromRgba(AppColors::rolesFor(Brightness::light).accent);
+    ASSERT_NE(accent.rgb(), QColor::fromRgba(AppColors::colorScheme(Brightness::light, false).primary).rgb());
+    {
+        auto song = body(completed(2, TestMedia::m4a(3), QStringLiteral("Song.m4a")));
+        ASSERT_TRUE(waitReady(*song));
+        auto* frame = song->findChild<QFrame*>(QStringLiteral("player_embed_frame"));
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isVisible() && frame->width() == song->width(); }, 5000));
+        const QPoint edge = frame->mapTo(song.get(), QPoint(0, frame->height() / 2));
+        auto near = [&](QColor c) {
+            return std::abs(c.red() - accent.red()) < 16 && std::abs(c.green() - accent.green()) < 16 && std::abs(c.blue() - accent.blue()) < 16;
+        };
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(song.get(), &out);
+        const QColor unfocused = song->grab().toImage().pixelColor(edge);
+        EXPECT_FALSE(near(unfocused)) << unfocused.name().toStdString();
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(song.get(), &in);
+        const QColor focused = song->grab().toImage().pixelColor(edge);
+        EXPECT_TRUE(near(focused)) << focused.name().toStdString();
+    }
+    setThemeBrandOverride(std::nullopt);
 }
 
 TEST_F(EmbeddedPlayer, PicturesOfEachBody)

@@ -163,6 +163,20 @@ TEST_F(RightPanelQueue, ALongTitleAndItsMetaKeepToOneLineEachCutWithAnEllipsis)
         QTest::qWait(50);
         EXPECT_TRUE(pictured.grab().save(QStringLiteral("/tmp/player_surfaces_shots/queue-%1.png").arg(QLatin1String(look))));
     }
+    // And built in English, then switched to Arabic while shown, in each theme.
+    for (const auto& [look, dark] : {std::pair{"light", false}, std::pair{"dark", true}}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+        RightPanelTabs live(other, int(core.queueIds().size()), 900);
+        live.setQueueSource(&core);
+        live.resize(320, 330);
+        live.show();
+        QTest::qWait(50);
+        Localization::instance().setLanguage(QStringLiteral("ar"), nullptr);
+        QTest::qWait(50);
+        EXPECT_EQ(live.tabBar()->accessibleTabName(RightPanelTabs::playlist), Localization::instance().tr(QStringLiteral("rightPanel.tabs.playlist")));
+        EXPECT_TRUE(live.grab().save(QStringLiteral("/tmp/player_surfaces_shots/queue-live-ar-%1.png").arg(QLatin1String(look))));
+    }
     AppTheme::install(*qApp, AppTheme::lightTheme());
     Localization::instance().load(QStringLiteral("en"));
     qApp->setLayoutDirection(Qt::LeftToRight);

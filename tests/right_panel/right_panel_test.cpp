@@ -11,7 +11,9 @@
 #include "features/home/presentation/right_panel/right_panel.h"
 #include "features/home/presentation/right_panel/right_panel_execution_item_view.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
+#include "features/home/presentation/right_panel/right_panel_queue_page.h"
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
+#include "core/theme/brand_colors.h"
 #include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
 #include "shell/left_nav_rail.h"
 #include "shell/right_panel_dock.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -223,6 +226,25 @@ TEST_F(RightPanelTest, EachStatusHasItsBodyTextsBarAndActions)
     }
     // A present completed file has no card: the media stands there.
     EXPECT_FALSE(rightPanelStatusCard(record(14, DownloadStatus::completed), false, std::nullopt));
+}
+
+// An open item's card and header follow a live switch of the language.
+TEST_F(RightPanelTest, AnOpenItemsCardAndHeaderFollowALiveLanguageSwitch)
+{
+    Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+    RightPanelItemView view(record(1, DownloadStatus::queued), context);
+    ASSERT_NE(view.statusCard(), nullptr);
+    const QString english = view.statusCard()->card().title;
+    Localization::instance().setLanguage(QStringLiteral("ar"), nullptr);
+    ASSERT_NE(tr(QStringLiteral("rightPanel.pendingTitle")), english);
+    ASSERT_NE(view.statusCard(), nullptr);
+    EXPECT_EQ(view.statusCard()->card().title, tr(QStringLiteral("rightPanel.pendingTitle")));
+    EXPECT_EQ(view.statusCard()->card().subtitle, tr(QStringLiteral("rightPanel.pendingSubtitle")));
+    QToolButton* close = view.header()->closeButton();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->toolTip(), tr(QStringLiteral("common.close")));
+    Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+    qApp->setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(RightPanelTest, FailedBodiesTellTheCauseAndOfferSignInRetryAndDelete)
@@ -598,7 +620,7 @@ TEST(RightPanelTabsTest, TabsAre36HighAndTheIndicatorIsAsWideAsTheSelectedLabel)
     tabs.show();
     QCoreApplication::processEvents();
     QTabBar* bar = tabs.tabBar();
-    const QColor accent = QColor::fromRgba(AppColors::colorScheme(Brightness::light, false).primary);
+    const QColor accent = QColor::fromRgba(AppColors::rolesFor(Brightness::light).accent);
     const QImage shot = bar->grab().toImage();
     auto isAccent = [&](QColor c) {
         return std::abs(c.red() - accent.red()) < 24 && std::abs(c.green() - accent.green()) < 24 && std::abs(c.blue() - accent.blue()) < 24;
@@ -642,6 +664,83 @@ TEST(RightPanelTabsTest, TabsAre36HighAndTheIndicatorIsAsWideAsTheSelectedLabel)
     }
     AppTheme::install(*qApp, AppTheme::lightTheme());
     Localization::instance().load(QStringLiteral("en"));
+    qApp->setLayoutDirection(Qt::LeftToRight);
+}
+
+bool rightPanelNearColour(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 && std::abs(a.blue() - b.blue()) < 12;
+}
+
+// A brand whose accent is not its scheme's primary: the strip's selected tab and the queue's current
+// row take the theme's accent role, not the primary.
+TEST(RightPanelTabsTest, TheStripAndTheCurrentQueueRowDrawTheThemesAccentRole)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    setThemeBrandOverride(Brand::pelkin);
+    const AppSemanticColors roles = AppColors::rolesFor(Brightness::light);
+    const AppColorScheme& scheme = AppColors::colorScheme(Brightness::light, false);
+    ASSERT_FALSE(rightPanelNearColour(QColor::fromRgba(roles.accent), QColor::fromRgba(scheme.primary)));
+    ASSERT_FALSE(rightPanelNearColour(QColor::fromRgba(roles.selectionBg), QColor::fromRgba(scheme.primaryContainer)));
+    {
+        RightPanelTabs tabs(record(1, DownloadStatus::completed), 0, 900);
+        tabs.resize(480, 600);
+        tabs.show();
+        QCoreApplication::processEvents();
+        QTabBar* bar = tabs.tabBar();
+        const QRect tab = bar->tabRect(bar->currentIndex());
+        const QColor indicator = bar->grab().toImage().pixelColor(tab.center().x(), tab.bottom() - 1);
+        EXPECT_TRUE(rightPanelNearColour(indicator, QColor::fromRgba(roles.accent))) << indicator.name().toStdString();
+
+        PlaybackQueueSnapshot queue;
+        queue.items = {record(1, DownloadStatus::completed), record(2, DownloadStatus::completed)};
+        queue.currentIndex = 0;
+        RightPanelQueuePage page(queue, 1);
+        page.resize(320, 300);
+        page.show();
+        QCoreApplication::processEvents();
+        QWidget* current = page.rows()->itemWidget(page.rows()->item(0));
+        ASSERT_NE(current, nullptr);
+        // Between the thumbnail and the texts the row's own background shows: the accent container.
+        const QColor fill = current->grab().toImage().pixelColor(62, current->height() / 2);
+        EXPECT_TRUE(rightPanelNearColour(fill, QColor::fromRgba(roles.selectionBg))) << fill.name().toStdString();
+    }
+    setThemeBrandOverride(std::nullopt);
+}
+
+// The tabs and their pages live through a switch of the language and show its texts at once.
+TEST(RightPanelTabsTest, LabelsAndPagesFollowALiveLanguageSwitch)
+{
+    Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+    RightPanelTabs tabs(record(1, DownloadStatus::completed), 0, 900);
+    tabs.resize(320, 600);
+    tabs.show();
+    QCoreApplication::processEvents();
+    tabs.tabBar()->setCurrentIndex(RightPanelTabs::chapters);
+    const QString keys[] = {QStringLiteral("rightPanel.tabs.playlist"), QStringLiteral("rightPanel.tabs.subsAudio"),
+                            QStringLiteral("rightPanel.tabs.chapters")};
+    const QString emptyKeys[] = {QStringLiteral("rightPanel.playlistTab.empty"), QStringLiteral("rightPanel.subsAudioTab.notReady"),
+                                 QStringLiteral("rightPanel.chaptersTab.empty")};
+    const QString english = tr(keys[0]);
+    Localization::instance().setLanguage(QStringLiteral("ar"), nullptr);
+    ASSERT_NE(tr(keys[0]), english);
+    QCoreApplication::processEvents();
+    QTabBar* bar = tabs.tabBar();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bar->accessibleTabName(i), tr(keys[i]));
+        const QString shown = QString(bar->tabText(i)).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        EXPECT_TRUE(shown == tr(keys[i]) || QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) == tr(keys[i]) ||
+                    QString(shown).remove(QLatin1Char('\n')) == tr(keys[i]))
+            << shown.toStdString();
+        auto* empty = tabs.pages()->widget(i)->findChild<QLabel*>(QStringLiteral("right_panel_tab_empty"));
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->text(), tr(emptyKeys[i]));
+    }
+    // The chosen tab stays.
+    EXPECT_EQ(tabs.currentTab(), RightPanelTabs::chapters);
+    EXPECT_EQ(tabs.pages()->currentIndex(), RightPanelTabs::chapters);
+    Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
     qApp->setLayoutDirection(Qt::LeftToRight);
 }
 

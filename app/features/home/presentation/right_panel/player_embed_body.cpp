@@ -1,5 +1,6 @@
 #include "features/home/presentation/right_panel/player_embed_body.h"
 
+#include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "features/player/presentation/providers/player_screens.h"
@@ -58,7 +59,6 @@ QCoro::Task<> guardedEmbedStep(QCoro::Task<> step, const char* stage, std::chron
     co_await guarded;
 }
 
-const AppColorScheme& embedScheme(const QWidget* widget) { return AppColors::colorScheme(playerEmbedBrightness(widget), false); }
 
 QString embedErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
@@ -81,6 +81,37 @@ QCoro::Task<> safeEmbedCall(std::shared_ptr<ShellMediaPlayer> player, std::funct
             appLogger().warning(QStringLiteral("Right-panel player command failed: ") + embedErrorText(e));
     }
 }
+
+// The frame's focus mark: a 1.5-wide ring in the theme's accent role (a brand's accent need not be
+// its scheme's primary), laid over the media so that neither the picture nor the frame's own border
+// hides it.
+class PlayerEmbedFocusRing : public QWidget {
+public:
+    explicit PlayerEmbedFocusRing(QWidget* frame) : QWidget(frame)
+    {
+        setObjectName(QStringLiteral("player_embed_focus_ring"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        frame->installEventFilter(this);
+        setGeometry(frame->rect());
+        hide();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromRgba(AppColors::rolesFor(playerEmbedBrightness(this)).accent), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+    }
+};
 
 // The panel's subtitles have one fixed look of their own, whatever the full player was set to.
 const QList<std::pair<QString, QString>>& panelSubtitleLook()
@@ -123,6 +154,13 @@ PlayerEmbedBody::PlayerEmbedBody(const DownloadEntity& download, std::shared_ptr
         }
     }
     redraw();
+    // A live switch of the language: the cards and the picture's hint are built anew in it, the
+    // running player's controls take their texts on the redraw.
+    onLanguageChanged(this, [this] {
+        if (m_view != View::player)
+            delete m_content;
+        redraw();
+    });
 }
 
 PlayerEmbedBody::~PlayerEmbedBody()
@@ -855,14 +893,14 @@ void PlayerEmbedBody::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     m_hasFocus = true;
-    update();
+    showFocusRing();
 }
 
 void PlayerEmbedBody::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
     m_hasFocus = false;
-    update();
+    showFocusRing();
 }
 
 void PlayerEmbedBody::resizeEvent(QResizeEvent* event)
@@ -885,15 +923,12 @@ void PlayerEmbedBody::fitPicture()
     frame->setPixmap(fitted);
 }
 
-void PlayerEmbedBody::paintEvent(QPaintEvent* event)
+void PlayerEmbedBody::showFocusRing()
 {
-    QWidget::paintEvent(event);
-    if (!m_hasFocus || m_view != View::player || !m_frame)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgba(embedScheme(this).primary), 1.5));
-    painter.drawRoundedRect(QRectF(m_frame->geometry()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+    if (m_focusRing) {
+        m_focusRing->setVisible(m_hasFocus);
+        m_focusRing->raise();
+    }
 }
 
 // ---- drawing
@@ -1025,6 +1060,8 @@ QWidget* PlayerEmbedBody::buildPlayerView()
         }
     }
     m_frame = frame;
+    m_focusRing = new PlayerEmbedFocusRing(frame);
+    showFocusRing();
     column->addWidget(frame);
     column->addSpacing(16);
     m_controls = new PlayerEmbedControls(m_isAudio, content);

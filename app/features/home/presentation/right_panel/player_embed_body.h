@@ -78,6 +78,8 @@ Q_SIGNALS:
     void expandRequested();
 
 private:
+    void setTexts();
+
     QLabel* m_position = nullptr;
     QLabel* m_duration = nullptr;
     QSlider* m_seek = nullptr;
@@ -149,7 +151,6 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -180,6 +181,7 @@ private:
     // Redraws with the new value, applies it to the player and stores the source's preferences.
     QCoro::Task<> applyAndSavePrefs(std::function<QCoro::Task<>(ShellMediaPlayer&)> command);
     void redraw();
+    void showFocusRing();
     QWidget* buildPlayerView();
     QWidget* buildImageView();
     QWidget* buildLoadingSkeleton();
@@ -226,6 +228,7 @@ private:
     QVBoxLayout* m_column = nullptr;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_frame;
+    QPointer<QWidget> m_focusRing;
     QPointer<AdaptiveVideoOutput> m_videoOutput;
     QPointer<QLabel> m_audioBadge;
     QPixmap m_picture;

@@ -95,8 +95,6 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
     m_mute = new QToolButton(this);
     m_mute->setObjectName(QStringLiteral("player_embed_mute"));
     m_mute->setAutoRaise(true);
-    m_mute->setToolTip(l10n(QStringLiteral("home.muteToggleTooltip")));
-    m_mute->setAccessibleName(m_mute->toolTip());
     buttons->addWidget(m_mute);
     m_volume = new QSlider(Qt::Horizontal, this);
     m_volume->setObjectName(QStringLiteral("player_embed_volume"));
@@ -105,8 +103,6 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
     buttons->addSpacing(8);
     m_speed = new QToolButton(this);
     m_speed->setObjectName(QStringLiteral("player_embed_speed"));
-    m_speed->setToolTip(l10n(QStringLiteral("rightPanel.tooltipSpeed")));
-    m_speed->setAccessibleName(m_speed->toolTip());
     m_speed->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; padding: 2px 6px; }")
                                .arg(QColor::fromRgba(AppColors::border(brightness)).name()));
     buttons->addWidget(m_speed);
@@ -114,14 +110,13 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
         m_fullscreen = new QToolButton(this);
         m_fullscreen->setObjectName(QStringLiteral("player_embed_fullscreen"));
         m_fullscreen->setAutoRaise(true);
-        m_fullscreen->setToolTip(l10n(QStringLiteral("rightPanel.tooltipFullscreen")));
-        m_fullscreen->setAccessibleName(m_fullscreen->toolTip());
         m_fullscreen->setIcon(AppIcon::icon(QStringLiteral("fullscreen"), QColor::fromRgba(scheme.onSurface), 20));
         buttons->addSpacing(4);
         buttons->addWidget(m_fullscreen);
         connect(m_fullscreen, &QToolButton::clicked, this, &PlayerEmbedControls::expandRequested);
     }
     column->addLayout(buttons);
+    setTexts();
 
     connect(m_play, &QToolButton::clicked, this, &PlayerEmbedControls::playPauseRequested);
     connect(m_mute, &QToolButton::clicked, this, &PlayerEmbedControls::muteRequested);
@@ -146,6 +141,18 @@ PlayerEmbedControls::PlayerEmbedControls(bool expandable, QWidget* parent) : QFr
     });
 }
 
+void PlayerEmbedControls::setTexts()
+{
+    m_mute->setToolTip(l10n(QStringLiteral("home.muteToggleTooltip")));
+    m_mute->setAccessibleName(m_mute->toolTip());
+    m_speed->setToolTip(l10n(QStringLiteral("rightPanel.tooltipSpeed")));
+    m_speed->setAccessibleName(m_speed->toolTip());
+    if (m_fullscreen) {
+        m_fullscreen->setToolTip(l10n(QStringLiteral("rightPanel.tooltipFullscreen")));
+        m_fullscreen->setAccessibleName(m_fullscreen->toolTip());
+    }
+}
+
 void PlayerEmbedControls::apply(bool playing, qint64 positionMs, qint64 durationMs, double volume, double speed)
 {
     const Brightness brightness = playerEmbedBrightness(this);
@@ -156,6 +163,8 @@ void PlayerEmbedControls::apply(bool playing, qint64 positionMs, qint64 duration
     m_play->setToolTip(l10n(playing ? QStringLiteral("player.pause") : QStringLiteral("player.play")));
     m_play->setAccessibleName(m_play->toolTip());
     m_play->setProperty("playing", playing);
+    // Every redraw sets the texts, so that they follow a live switch of the language.
+    setTexts();
     const auto [maximum, value] = playerEmbedSeekRange(positionMs, durationMs);
     m_seek->setRange(0, maximum);
     m_seek->setValue(value);

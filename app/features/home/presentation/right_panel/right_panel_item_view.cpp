@@ -539,24 +539,18 @@ RightPanelItemHeader::RightPanelItemHeader(QWidget* parent) : QWidget(parent)
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("right_panel_close_button"));
     m_close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 20));
-    m_close->setToolTip(l10n(QStringLiteral("common.close")));
-    m_close->setAccessibleName(l10n(QStringLiteral("common.close")));
     m_close->setAutoRaise(true);
     row->addWidget(m_close);
     const QColor glyph = palette().color(QPalette::WindowText);
     m_fullscreen = new QToolButton(this);
     m_fullscreen->setObjectName(QStringLiteral("right_panel_header_fullscreen"));
     m_fullscreen->setIcon(AppIcon::icon(QStringLiteral("fullscreen"), glyph, 20));
-    m_fullscreen->setToolTip(l10n(QStringLiteral("rightPanel.tooltipFullscreen")));
-    m_fullscreen->setAccessibleName(m_fullscreen->toolTip());
     m_fullscreen->setAutoRaise(true);
     m_fullscreen->hide();
     row->addWidget(m_fullscreen);
     m_miniPlayer = new QToolButton(this);
     m_miniPlayer->setObjectName(QStringLiteral("right_panel_header_miniplayer"));
     m_miniPlayer->setIcon(AppIcon::icon(QStringLiteral("picture_in_picture"), glyph, 20));
-    m_miniPlayer->setToolTip(l10n(QStringLiteral("player.openMiniPlayer")));
-    m_miniPlayer->setAccessibleName(m_miniPlayer->toolTip());
     m_miniPlayer->setAutoRaise(true);
     m_miniPlayer->hide();
     row->addWidget(m_miniPlayer);
@@ -572,6 +566,16 @@ RightPanelItemHeader::RightPanelItemHeader(QWidget* parent) : QWidget(parent)
     connect(m_close, &QToolButton::clicked, this, &RightPanelItemHeader::closeRequested);
     connect(m_fullscreen, &QToolButton::clicked, this, &RightPanelItemHeader::expandRequested);
     connect(m_miniPlayer, &QToolButton::clicked, this, &RightPanelItemHeader::minimizeRequested);
+    const auto setTexts = [this] {
+        m_close->setToolTip(l10n(QStringLiteral("common.close")));
+        m_close->setAccessibleName(m_close->toolTip());
+        m_fullscreen->setToolTip(l10n(QStringLiteral("rightPanel.tooltipFullscreen")));
+        m_fullscreen->setAccessibleName(m_fullscreen->toolTip());
+        m_miniPlayer->setToolTip(l10n(QStringLiteral("player.openMiniPlayer")));
+        m_miniPlayer->setAccessibleName(m_miniPlayer->toolTip());
+    };
+    setTexts();
+    onLanguageChanged(this, setTexts);
 }
 
 void RightPanelItemHeader::setTitle(const QString& title, bool videoReady, bool ownsPlayback, bool canExpand, bool canMinimize)
@@ -662,6 +666,11 @@ void RightPanelMediaBody::setRecord(const DownloadEntity& record, int viewportHe
         m_slot->setFocusPolicy(Qt::StrongFocus);
         m_slot->setToolTip(l10n(QStringLiteral("home.openFile")));
         m_slot->setAccessibleName(l10n(QStringLiteral("home.openFile")));
+        QWidget* slot = m_slot;
+        onLanguageChanged(m_slot, [slot] {
+            slot->setToolTip(l10n(QStringLiteral("home.openFile")));
+            slot->setAccessibleName(slot->toolTip());
+        });
         if (width() > 0)
             m_slot->setFixedSize(width(), width() * 9 / 16);
         m_slot->installEventFilter(this);
@@ -732,6 +741,11 @@ RightPanelItemView::RightPanelItemView(const DownloadEntity& item, RightPanelCon
         });
     connect(&m_context, &RightPanelContext::queueChanged, this, &RightPanelItemView::rebuild);
     connect(&m_context, &RightPanelContext::cookiesChanged, this, &RightPanelItemView::rebuild);
+    // The cards are drawn anew in a language the user switches to while the pane is open.
+    onLanguageChanged(this, [this] {
+        if (m_built)
+            rebuild();
+    });
     if (DownloadProgressSource* registry = m_context.progressRegistry())
         connect(registry, &DownloadProgressSource::snapshotChanged, this, [this](qint64 id) {
             if (id == m_item.id)

@@ -35,6 +35,10 @@ QString queueRgba(QRgb colour, double alpha)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+// The theme's accent role and its container: a brand's accent need not be its scheme's primary.
+QRgb queueAccent(bool dark) { return AppColors::rolesFor(dark ? Brightness::dark : Brightness::light).accent; }
+QRgb queueAccentContainer(bool dark) { return AppColors::rolesFor(dark ? Brightness::dark : Brightness::light).selectionBg; }
+
 int queueLookChangeMs()
 {
     return AppTransitions::durationMs(RightPanelQueuePage::kLookChangeMs);
@@ -94,7 +98,7 @@ private:
 class RightPanelQueueToggle : public QToolButton {
 public:
     RightPanelQueueToggle(QWidget* parent, const QString& name, const QString& label, const AppColorScheme& scheme, bool dark)
-        : QToolButton(parent), m_accent(QColor::fromRgba(scheme.primary)), m_muted(QColor::fromRgba(scheme.onSurfaceVariant)), m_dark(dark),
+        : QToolButton(parent), m_accent(QColor::fromRgba(queueAccent(dark))), m_muted(QColor::fromRgba(scheme.onSurfaceVariant)), m_dark(dark),
           m_change(new QVariantAnimation(this))
     {
         setObjectName(name);
@@ -159,8 +163,8 @@ private:
 class RightPanelQueueRow : public QFrame {
 public:
     RightPanelQueueRow(const DownloadEntity& item, int position, const AppColorScheme& scheme, bool dark, QWidget* parent)
-        : QFrame(parent), m_position(position), m_accent(QColor::fromRgba(scheme.primary)),
-          m_container(QColor::fromRgba(scheme.primaryContainer)), m_change(new QVariantAnimation(this))
+        : QFrame(parent), m_position(position), m_accent(QColor::fromRgba(queueAccent(dark))),
+          m_container(QColor::fromRgba(queueAccentContainer(dark))), m_change(new QVariantAnimation(this))
     {
         setObjectName(QStringLiteral("right_panel_queue_row"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -181,7 +185,7 @@ public:
 
         auto* placeholder = new QLabel();
         placeholder->setAlignment(Qt::AlignCenter);
-        placeholder->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(queueRgba(scheme.primary, 0.10)));
+        placeholder->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(queueRgba(queueAccent(dark), 0.10)));
         placeholder->setPixmap(AppIcon::icon(QStringLiteral("playlist_play"), m_accent, 20).pixmap(20, 20));
         const QString preferred = item.preferredThumbnail().value_or(QString()).trimmed();
         if (!preferred.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
 #include "features/home/presentation/right_panel/right_panel_queue_page.h"
 
+#include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/services/player_manager.h"
@@ -121,8 +122,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool dark = palette().color(QPalette::Window).lightness() < 128;
-        const AppColorScheme& scheme = AppColors::colorScheme(dark ? Brightness::dark : Brightness::light, false);
-        const QColor accent = QColor::fromRgba(scheme.primary);
+        const Brightness brightness = dark ? Brightness::dark : Brightness::light;
+        const AppColorScheme& scheme = AppColors::colorScheme(brightness, false);
+        // The theme's accent role: a brand's accent need not be its scheme's primary.
+        const QColor accent = QColor::fromRgba(AppColors::rolesFor(brightness).accent);
         const QColor muted = QColor::fromRgba(scheme.onSurfaceVariant);
         for (int i = 0; i < count(); ++i) {
             const bool selected = i == currentIndex();
@@ -312,10 +315,9 @@ RightPanelTabs::RightPanelTabs(const DownloadEntity& download, int queueCount, i
     // The narrow pane gives the labels the room the theme's wide tab padding would take, in the
     // label size of the text theme rather than the body's.
     m_bar->setStyleSheet(QStringLiteral("QTabBar { font-size: 14px; } QTabBar::tab { padding: 8px 8px; }"));
-    for (const char* key : {"rightPanel.tabs.playlist", "rightPanel.tabs.subsAudio", "rightPanel.tabs.chapters"}) {
-        m_tabTexts << l10n(QString::fromLatin1(key));
-        m_bar->setAccessibleTabName(m_bar->addTab(rightPanelTabLabel(m_tabTexts.back(), false)), m_tabTexts.back());
-    }
+    for (int i = 0; i < 3; ++i)
+        m_bar->addTab(QString());
+    setTabTexts();
     column->addWidget(m_bar);
     m_pages = new QStackedWidget(this);
     column->addWidget(m_pages);
@@ -339,6 +341,27 @@ RightPanelTabs::RightPanelTabs(const DownloadEntity& download, int queueCount, i
     m_pages->setCurrentIndex(m_bar->currentIndex());
     connect(m_bar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
     applyHeight();
+    // A live switch of the language redraws every text of the tabs and their pages in it.
+    onLanguageChanged(this, [this] { retranslate(); });
+}
+
+void RightPanelTabs::setTabTexts()
+{
+    m_tabTexts = {l10n(QStringLiteral("rightPanel.tabs.playlist")), l10n(QStringLiteral("rightPanel.tabs.subsAudio")),
+                  l10n(QStringLiteral("rightPanel.tabs.chapters"))};
+    for (int i = 0; i < m_bar->count(); ++i) {
+        m_bar->setTabText(i, rightPanelTabLabel(m_tabTexts.value(i), false));
+        m_bar->setAccessibleTabName(i, m_tabTexts.value(i));
+    }
+    fitTabLabels();
+}
+
+void RightPanelTabs::retranslate()
+{
+    setTabTexts();
+    const int tab = m_bar->currentIndex();
+    fillPages();
+    m_pages->setCurrentIndex(tab);
 }
 
 int RightPanelTabs::pickDefaultTab(const DownloadEntity& download, int queueCount)

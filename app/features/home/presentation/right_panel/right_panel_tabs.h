@@ -54,6 +54,8 @@ protected:
 
 private:
     void fitTabLabels();
+    void setTabTexts();
+    void retranslate();
     void fillPages();
     QWidget* buildQueuePage();
     void refreshQueuePage();
