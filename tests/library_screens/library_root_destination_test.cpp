@@ -593,6 +593,13 @@ TEST_F(LibraryTest, DestinationRowsDrawTheirFoldersAndTheirArrowsSayWhatTheyDo)
     const QImage open = tree->viewport()->grab().toImage();
     EXPECT_TRUE(destinationRowsHoldColour(open, iconPart(mediaRow), accent));
     EXPECT_FALSE(destinationRowsHoldColour(open, iconPart(rootRow), accent));
+    // The folder stands at the start of the content, then 8 of space, then the label at once.
+    const QColor muted = QColor::fromRgba(AppTheme::installed().roles.textMuted);
+    EXPECT_TRUE(destinationRowsHoldColour(open, QRect(partsOf(rootRow, 0).content.left(), partsOf(rootRow, 0).content.top(), 4, 36), muted));
+    const QColor ink = tree->palette().color(QPalette::Text);
+    const QRect rootContent = partsOf(rootRow, 0).content;
+    EXPECT_FALSE(destinationRowsHoldColour(open, QRect(rootContent.left() + 19, rootContent.top(), 8, 36), ink));
+    EXPECT_TRUE(destinationRowsHoldColour(open, QRect(rootContent.left() + 27, rootContent.top(), 4, 36), ink));
 
     const auto tipOnArrow = [&](const QModelIndex& row) {
         QToolTip::hideText();

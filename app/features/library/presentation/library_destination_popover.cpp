@@ -14,6 +14,7 @@
 #include "features/library/presentation/providers/library_explorer_state.h"
 #include "features/library/presentation/library_refusal_text.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QHBoxLayout>
@@ -331,9 +332,26 @@ public:
                 .paint(painter, check);
             return;
         }
-        QStyleOptionViewItem shifted(option);
-        shifted.rect = option.rect.intersected(parts.content);
-        QStyledItemDelegate::paint(painter, shifted, index);
+        // The folder at the content's start, then 8 before the label: the style's own gap between
+        // an item's icon and its text is narrower.
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QRect content = option.rect.intersected(parts.content);
+        const bool rtl = m_view->layoutDirection() == Qt::RightToLeft;
+        const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        if (!item.icon.isNull()) {
+            QRect folder(0, 0, kDestinationFolderIconSize, kDestinationFolderIconSize);
+            folder.moveCenter(content.center());
+            folder.moveLeft(rtl ? content.right() + 1 - kDestinationFolderIconSize : content.left());
+            item.icon.paint(painter, folder);
+        }
+        item.icon = QIcon();
+        item.features &= ~QStyleOptionViewItem::HasDecoration;
+        item.decorationSize = QSize();
+        const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+        const int lead = kDestinationFolderIconSize + 8 - textMargin;
+        item.rect = rtl ? content.adjusted(0, 0, -lead, 0) : content.adjusted(lead, 0, 0, 0);
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
     }
 
 protected:
