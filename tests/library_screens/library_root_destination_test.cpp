@@ -575,19 +575,35 @@ TEST_F(LibraryTest, DestinationRowsDrawTheirFoldersAndTheirArrowsSayWhatTheyDo)
     const QModelIndex mediaRow = tree->model()->index(0, 0, rootRow);
     ASSERT_TRUE(mediaRow.isValid());
     ASSERT_TRUE(tree->isExpanded(mediaRow));
-    const auto iconPart = [&](const QModelIndex& row) {
+    // Rows stand 36 high, the view indenting nothing of its own: each row places its parts.
+    EXPECT_EQ(tree->visualRect(rootRow).height(), 36);
+    EXPECT_EQ(tree->visualRect(mediaRow).top(), tree->visualRect(rootRow).bottom() + 1);
+    EXPECT_EQ(tree->indentation(), 0);
+    const auto partsOf = [&](const QModelIndex& row, int level) {
         const QRect r = tree->visualRect(row);
-        return QRect(r.left(), r.top(), 19 + 8, r.height()).intersected(tree->viewport()->rect());
+        return libraryDestinationRowParts(QRect(0, r.top(), tree->viewport()->width(), r.height()), level,
+                                          tree->layoutDirection());
+    };
+    const auto levelOf = [&](const QModelIndex& row) { return row == rootRow ? 0 : 1; };
+    const auto iconPart = [&](const QModelIndex& row) {
+        const QRect content = partsOf(row, levelOf(row)).content;
+        return QRect(content.left(), content.top(), 19 + 8, content.height()).intersected(tree->viewport()->rect());
     };
     const QColor accent = QColor::fromRgba(AppTheme::installed().scheme.primary);
     const QImage open = tree->viewport()->grab().toImage();
     EXPECT_TRUE(destinationRowsHoldColour(open, iconPart(mediaRow), accent));
     EXPECT_FALSE(destinationRowsHoldColour(open, iconPart(rootRow), accent));
+    // The folder stands at the start of the content, then 8 of space, then the label at once.
+    const QColor muted = QColor::fromRgba(AppTheme::installed().roles.textMuted);
+    EXPECT_TRUE(destinationRowsHoldColour(open, QRect(partsOf(rootRow, 0).content.left(), partsOf(rootRow, 0).content.top(), 4, 36), muted));
+    const QColor ink = tree->palette().color(QPalette::Text);
+    const QRect rootContent = partsOf(rootRow, 0).content;
+    EXPECT_FALSE(destinationRowsHoldColour(open, QRect(rootContent.left() + 19, rootContent.top(), 8, 36), ink));
+    EXPECT_TRUE(destinationRowsHoldColour(open, QRect(rootContent.left() + 27, rootContent.top(), 4, 36), ink));
 
     const auto tipOnArrow = [&](const QModelIndex& row) {
         QToolTip::hideText();
-        const QRect r = tree->visualRect(row);
-        const QPoint at(r.left() - tree->indentation() / 2, r.center().y());
+        const QPoint at = partsOf(row, levelOf(row)).arrowButton.center();
         QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(tree->viewport(), &help);
         return QToolTip::text();
@@ -596,11 +612,9 @@ TEST_F(LibraryTest, DestinationRowsDrawTheirFoldersAndTheirArrowsSayWhatTheyDo)
     // The slot before a folder with folders under it holds the 18 px arrow, down while open and
     // along the reading direction while closed, in the secondary text colour.
     const auto arrowDrawn = [&](const QModelIndex& row, const QString& icon) {
-        const QRect r = tree->visualRect(row);
-        const QRect slot(r.left() - tree->indentation(), r.top(), tree->indentation(), r.height());
         // Around the arrow only: the current choice's tint has rounded corners at the slot's edge.
         QRect around(0, 0, 18 + 2, 18 + 2);
-        around.moveCenter(slot.center());
+        around.moveCenter(partsOf(row, levelOf(row)).arrowIcon.center());
         const QImage shown = tree->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32).copy(around);
         QImage expected(shown.size(), QImage::Format_ARGB32);
         expected.fill(shown.pixelColor(1, shown.height() / 2));
@@ -630,9 +644,85 @@ TEST_F(LibraryTest, DestinationRowsDrawTheirFoldersAndTheirArrowsSayWhatTheyDo)
     QToolTip::hideText();
 }
 
-// A press within 32 by 32 about a row's arrow opens or closes its folder and chooses nothing, in
-// either reading direction, though the arrow's slot is only 20 wide; a press beyond that square on
-// the row chooses the folder.
+// The root row spans the list; a collection row is inset by depth x 20 + 28 at its start and 8 at
+// its end; each holds its 32 x 32 arrow button in a 32-wide slot at its start, the 18 px arrow in
+// the button's middle, and its folder and label after the slot; Arabic mirrors it all.
+TEST(LibraryDestinationRows, SlotsInsetsAndMirroring)
+{
+    const QRect row(0, 72, 400, 36);
+    struct Case {
+        int level;
+        Qt::LayoutDirection direction;
+        QRect surface, button, icon, content;
+    };
+    const QList<Case> cases = {
+        {0, Qt::LeftToRight, QRect(0, 72, 400, 36), QRect(0, 74, 32, 32), QRect(7, 81, 18, 18), QRect(32, 72, 368, 36)},
+        {1, Qt::LeftToRight, QRect(28, 72, 364, 36), QRect(28, 74, 32, 32), QRect(35, 81, 18, 18), QRect(60, 72, 332, 36)},
+        {3, Qt::LeftToRight, QRect(68, 72, 324, 36), QRect(68, 74, 32, 32), QRect(75, 81, 18, 18), QRect(100, 72, 292, 36)},
+        {0, Qt::RightToLeft, QRect(0, 72, 400, 36), QRect(368, 74, 32, 32), QRect(375, 81, 18, 18), QRect(0, 72, 368, 36)},
+        {1, Qt::RightToLeft, QRect(8, 72, 364, 36), QRect(340, 74, 32, 32), QRect(347, 81, 18, 18), QRect(8, 72, 332, 36)},
+    };
+    for (const Case& c : cases) {
+        const LibraryDestinationRowParts parts = libraryDestinationRowParts(row, c.level, c.direction);
+        const std::string label = std::to_string(c.level) + (c.direction == Qt::RightToLeft ? " rtl" : " ltr");
+        EXPECT_EQ(parts.surface, c.surface) << label;
+        EXPECT_EQ(parts.arrowButton, c.button) << label;
+        EXPECT_EQ(parts.arrowIcon, c.icon) << label;
+        EXPECT_EQ(parts.content, c.content) << label;
+    }
+}
+
+// The popover is a window of its own: its corners are cut round by its mask, so no desktop shows
+// them square or black, and its border runs along the rounded edge inside the mask.
+TEST_F(LibraryTest, DestinationPopoverRoundsItsCornersByAMaskAndKeepsItsBorder)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    QDir().mkpath(root);
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    QWidget window;
+    window.resize(1100, 760);
+    window.show();
+    for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                      std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+        AppTheme::install(*qApp, theme);
+        LibraryDestinationPopover popover(services, root, std::nullopt, std::nullopt, false, true, &window);
+        awaitTask(popover.loadCollections());
+        popover.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+        const QRegion shape = popover.mask();
+        const QRect box = popover.rect();
+        ASSERT_GT(AppTheme::installed().inputRadius, 2) << name.toStdString();
+        for (const QPoint corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+            EXPECT_FALSE(shape.contains(corner)) << name.toStdString();
+        for (const QPoint edge : {QPoint(box.center().x(), 0), QPoint(0, box.center().y()),
+                                  QPoint(box.right(), box.center().y()), QPoint(box.center().x(), box.bottom())})
+            EXPECT_TRUE(shape.contains(edge)) << name.toStdString();
+        // The border is drawn on the first pixel inside the mask, apart from the surface within.
+        const QImage shown = popover.grab().toImage();
+        const QColor inside = shown.pixelColor(box.center().x(), 3);
+        const QColor border = shown.pixelColor(box.center().x(), 0);
+        EXPECT_GT(std::abs(inside.red() - border.red()) + std::abs(inside.green() - border.green()) +
+                      std::abs(inside.blue() - border.blue()),
+                  20)
+            << name.toStdString();
+        // How it shows where no compositor runs: outside the mask nothing of the window is drawn.
+        QImage bare(shown.size(), QImage::Format_ARGB32);
+        bare.fill(Qt::black);
+        QPainter painter(&bare);
+        painter.setClipRegion(shape);
+        painter.drawImage(0, 0, shown);
+        painter.end();
+        const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+        QDir().mkpath(shots);
+        EXPECT_TRUE(bare.save(shots + QStringLiteral("/destination-masked-") + name + QStringLiteral(".png")));
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+}
+
+// A press on a row's 32 by 32 arrow button opens or closes its folder and chooses nothing, in
+// either reading direction; a press beyond the button on the row chooses the folder.
 TEST_F(LibraryTest, DestinationArrowsTakePressesInA32PixelSquareWithoutChoosing)
 {
     Localization::instance().load(QStringLiteral("en"));
@@ -672,9 +762,10 @@ TEST_F(LibraryTest, DestinationArrowsTakePressesInA32PixelSquareWithoutChoosing)
         ASSERT_TRUE(mediaRow.isValid());
         const bool wasOpen = tree->isExpanded(mediaRow);
         const QRect item = tree->visualRect(mediaRow);
-        const int slot = tree->indentation();
         const bool rtl = c.direction == Qt::RightToLeft;
-        const QPoint arrow(rtl ? item.right() + 1 + slot / 2 : item.left() - slot / 2, item.center().y());
+        const QPoint arrow = libraryDestinationRowParts(QRect(0, item.top(), tree->viewport()->width(), item.height()),
+                                                        1, c.direction)
+                                 .arrowButton.center();
         const QPoint at = arrow + QPoint(rtl ? -c.fromArrow.x() : c.fromArrow.x(), c.fromArrow.y());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         if (c.toggles) {
@@ -687,6 +778,50 @@ TEST_F(LibraryTest, DestinationArrowsTakePressesInA32PixelSquareWithoutChoosing)
             EXPECT_EQ(popover.choice()->collectionId, media.id) << label.toStdString();
         }
         popover.close();
+    }
+}
+
+// A collection row's surface is inset from the list's edges: a press in an inset, before or after
+// the surface, neither chooses the row nor opens it, in either reading direction.
+TEST_F(LibraryTest, DestinationRowInsetsTakeNoPress)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    QDir().mkpath(root);
+    const LibraryCollection media = create(QStringLiteral("Media"));
+    create(QStringLiteral("Photos"), media.id);
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    QWidget window;
+    window.resize(1100, 760);
+    window.show();
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const bool atStart : {true, false}) {
+            const std::string label = std::string(direction == Qt::RightToLeft ? "rtl" : "ltr") + (atStart ? " start" : " end");
+            LibraryDestinationPopover popover(services, root, std::nullopt, std::nullopt, false, true, &window);
+            popover.setLayoutDirection(direction);
+            awaitTask(popover.loadCollections());
+            popover.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+            QTreeView* tree = popover.treeView();
+            const QModelIndex mediaRow = tree->model()->index(0, 0, tree->model()->index(0, 0));
+            const bool wasOpen = tree->isExpanded(mediaRow);
+            const QRect item = tree->visualRect(mediaRow);
+            const LibraryDestinationRowParts parts =
+                libraryDestinationRowParts(QRect(0, item.top(), tree->viewport()->width(), item.height()), 1, direction);
+            const QRect surface = parts.surface;
+            const bool leftEdge = atStart == (direction == Qt::LeftToRight);
+            const QPoint at(leftEdge ? surface.left() - 4 : surface.right() + 4, item.center().y());
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+            EXPECT_FALSE(popover.choice()) << label;
+            EXPECT_EQ(tree->isExpanded(mediaRow), wasOpen) << label;
+            EXPECT_TRUE(popover.isVisible()) << label;
+            // On the surface, the same row is chosen.
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, parts.content.center());
+            ASSERT_TRUE(popover.choice()) << label;
+            EXPECT_EQ(popover.choice()->collectionId, media.id) << label;
+            popover.close();
+        }
     }
 }
 

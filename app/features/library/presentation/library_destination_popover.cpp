@@ -14,6 +14,7 @@
 #include "features/library/presentation/providers/library_explorer_state.h"
 #include "features/library/presentation/library_refusal_text.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QHBoxLayout>
@@ -29,6 +30,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -169,15 +172,28 @@ QIcon destinationFolderIcon(const QColor& colour)
     return icon;
 }
 
-// A folder with folders under it shows, in the slot before it, an 18 px arrow pointing down while
+// A folder with folders under it shows, at the start of its row, an 18 px arrow pointing down while
 // open and along the reading direction while closed, in place of the style's branch marks. The
-// arrow takes clicks in a 32 by 32 square about it, wider than its 20 px slot: the square is only
-// where a press lands, so the rows keep their 20 px steps and a press in it opens or closes the
-// folder without choosing it.
+// view indents nothing itself: each row places its slot, folder and label from its level, so the
+// root row and the collections below it keep their own insets.
 class DestinationTreeView : public QTreeView {
 public:
     using QTreeView::QTreeView;
-    static constexpr int kArrowHitSide = 32;
+
+    static int levelOf(QModelIndex index)
+    {
+        int level = 0;
+        for (index = index.parent(); index.isValid(); index = index.parent())
+            ++level;
+        return level;
+    }
+
+    LibraryDestinationRowParts rowParts(const QModelIndex& index) const
+    {
+        const QRect cell = visualRect(index);
+        return libraryDestinationRowParts(QRect(0, cell.top(), viewport()->width(), cell.height()),
+                                          levelOf(index.siblingAtColumn(0)), layoutDirection());
+    }
 
     // The folder whose arrow takes a press at this point of the viewport, or none.
     QModelIndex arrowAt(const QPoint& point) const
@@ -185,23 +201,23 @@ public:
         const QModelIndex row = indexAt(point).siblingAtColumn(0);
         if (!row.isValid() || !model()->hasChildren(row))
             return {};
-        return arrowHitBox(row).contains(point) ? row : QModelIndex();
+        return rowParts(row).arrowButton.contains(point) ? row : QModelIndex();
     }
 
-    QRect arrowHitBox(const QModelIndex& row) const
+    // A press in a row's insets, beside its surface, lands on no row.
+    bool besideRow(const QPoint& point) const
     {
-        const QRect item = visualRect(row);
-        const int slot = indentation();
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QRect arrowSlot(rtl ? item.right() + 1 : item.left() - slot, item.top(), slot, item.height());
-        QRect box(0, 0, kArrowHitSide, kArrowHitSide);
-        box.moveCenter(arrowSlot.center());
-        return box;
+        const QModelIndex row = indexAt(point);
+        return row.isValid() && !rowParts(row).surface.contains(point);
     }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
+        if (besideRow(event->position().toPoint())) {
+            event->accept();
+            return;
+        }
         if (event->button() == Qt::LeftButton) {
             const QModelIndex row = arrowAt(event->position().toPoint());
             if (row.isValid()) {
@@ -216,6 +232,10 @@ protected:
     // A second press of a quick pair on the arrow turns it back, as the first turned it.
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
+        if (besideRow(event->position().toPoint())) {
+            event->accept();
+            return;
+        }
         if (event->button() == Qt::LeftButton && arrowAt(event->position().toPoint()).isValid()) {
             mousePressEvent(event);
             return;
@@ -225,7 +245,8 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && arrowAt(event->position().toPoint()).isValid()) {
+        if (besideRow(event->position().toPoint()) ||
+            (event->button() == Qt::LeftButton && arrowAt(event->position().toPoint()).isValid())) {
             event->accept();
             return;
         }
@@ -234,8 +255,8 @@ protected:
 
 public:
     // The current choice (its key; none when no row is) is tinted as one surface with the input's
-    // rounded corners, from its arrow's slot to the row's end. The tint is the view's, not the
-    // model's: a row's own background would also fill its branch slot square.
+    // rounded corners, over the row's inset surface. The tint is the view's, not the model's: a
+    // row's own background would fill the insets too.
     void markCurrent(std::optional<QString> key, QColor tint)
     {
         m_currentKey = std::move(key);
@@ -246,40 +267,29 @@ public:
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (m_currentKey && index.siblingAtColumn(0).data(kCollectionIdRole).toString() == *m_currentKey) {
-            const QRect cell = visualRect(index.siblingAtColumn(0));
-            QRect surface = option.rect;
-            if (layoutDirection() == Qt::RightToLeft)
-                surface.setRight(cell.right() + indentation());
-            else
-                surface.setLeft(cell.left() - indentation());
+        const QModelIndex row = index.siblingAtColumn(0);
+        const LibraryDestinationRowParts parts = rowParts(row);
+        if (m_currentKey && row.data(kCollectionIdRole).toString() == *m_currentKey) {
             const double radius = AppTheme::installed().inputRadius;
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
             painter->setBrush(m_tint);
-            painter->drawRoundedRect(QRectF(surface), radius, radius);
+            painter->drawRoundedRect(QRectF(parts.surface), radius, radius);
             painter->restore();
         }
         QTreeView::drawRow(painter, option, index);
+        if (!model()->hasChildren(row))
+            return;
+        const QColor ink = QColor::fromRgba(AppTheme::installed().roles.textSecondary);
+        const QIcon arrow = AppIcon::icon(isExpanded(row) ? QStringLiteral("keyboard_arrow_down")
+                                                          : QStringLiteral("keyboard_arrow_right"),
+                                          ink, kDestinationArrowSize);
+        arrow.paint(painter, parts.arrowIcon, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     }
 
-    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override
-    {
-        if (!model()->hasChildren(index))
-            return;
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const int slot = indentation();
-        const QRect arrowSlot(rtl ? rect.left() : rect.right() + 1 - slot, rect.top(), slot, rect.height());
-        const int side = kDestinationArrowSize;
-        QRect box(0, 0, side, side);
-        box.moveCenter(arrowSlot.center());
-        const QColor ink = QColor::fromRgba(AppTheme::installed().roles.textSecondary);
-        const QIcon arrow = AppIcon::icon(isExpanded(index) ? QStringLiteral("keyboard_arrow_down")
-                                                            : QStringLiteral("keyboard_arrow_right"),
-                                          ink, side);
-        arrow.paint(painter, box, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-    }
+    // The arrows are drawn with their rows.
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
 
 private:
     std::optional<QString> m_currentKey;
@@ -305,6 +315,43 @@ public:
             }
         }
         return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const LibraryDestinationRowParts parts = m_view->rowParts(index);
+        if (index.column() == 1) {
+            // The check stands 8 before the end of the row's surface.
+            if (index.data(Qt::DisplayRole).toString() != QStringLiteral("✓"))
+                return;
+            const bool rtl = m_view->layoutDirection() == Qt::RightToLeft;
+            QRect check(0, 0, 18, 18);
+            check.moveCenter(parts.surface.center());
+            check.moveLeft(rtl ? parts.surface.left() + 8 : parts.surface.right() + 1 - 8 - 18);
+            AppIcon::icon(QStringLiteral("check"), QColor::fromRgba(AppTheme::installed().scheme.primary), 18)
+                .paint(painter, check);
+            return;
+        }
+        // The folder at the content's start, then 8 before the label: the style's own gap between
+        // an item's icon and its text is narrower.
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QRect content = option.rect.intersected(parts.content);
+        const bool rtl = m_view->layoutDirection() == Qt::RightToLeft;
+        const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        if (!item.icon.isNull()) {
+            QRect folder(0, 0, kDestinationFolderIconSize, kDestinationFolderIconSize);
+            folder.moveCenter(content.center());
+            folder.moveLeft(rtl ? content.right() + 1 - kDestinationFolderIconSize : content.left());
+            item.icon.paint(painter, folder);
+        }
+        item.icon = QIcon();
+        item.features &= ~QStyleOptionViewItem::HasDecoration;
+        item.decorationSize = QSize();
+        const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+        const int lead = kDestinationFolderIconSize + 8 - textMargin;
+        item.rect = rtl ? content.adjusted(0, 0, -lead, 0) : content.adjusted(lead, 0, 0, 0);
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
     }
 
 protected:
@@ -361,6 +408,26 @@ QPushButton* destinationFooterRow(QWidget* parent, const QString& objectName, co
     return row;
 }
 
+// The panel's thin border, following the rounded corners over the dialog's own surface. The popover is a window of its own, cut to the same corners by its mask, since a
+// see-through window shows black corners where no compositor runs.
+class DestinationSurface : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppThemeData& theme = AppTheme::installed();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRgb edge = theme.dialogBorder ? theme.dialogBorder->color : theme.scheme.outlineVariant;
+        painter.setPen(QPen(QColor::fromRgba(edge), 1));
+        painter.setBrush(Qt::NoBrush);
+        const double radius = theme.inputRadius;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+};
+
 QFrame* destinationDivider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -371,6 +438,35 @@ QFrame* destinationDivider(QWidget* parent)
 }
 
 } // namespace
+
+LibraryDestinationRowParts libraryDestinationRowParts(QRect row, int level, Qt::LayoutDirection direction)
+{
+    constexpr int kSlot = 32;
+    const int start = level == 0 ? 0 : (level - 1) * 20 + 28;
+    const int end = level == 0 ? 0 : 8;
+    LibraryDestinationRowParts parts;
+    // Laid out left to right in the row's own frame, then mirrored about its middle.
+    QRect surface(row.left() + start, row.top(), std::max(0, row.width() - start - end), row.height());
+    QRect button(surface.left(), row.top() + (row.height() - kSlot) / 2, kSlot, kSlot);
+    QRect icon(0, 0, kDestinationArrowSize, kDestinationArrowSize);
+    icon.moveCenter(button.center());
+    QRect content(surface.left() + kSlot, row.top(), std::max(0, surface.width() - kSlot), row.height());
+    if (direction == Qt::RightToLeft) {
+        const auto mirror = [&row](QRect r) {
+            r.moveLeft(row.left() + row.right() - r.right());
+            return r;
+        };
+        surface = mirror(surface);
+        button = mirror(button);
+        icon = mirror(icon);
+        content = mirror(content);
+    }
+    parts.surface = surface;
+    parts.arrowButton = button;
+    parts.arrowIcon = icon;
+    parts.content = content;
+    return parts;
+}
 
 QRect libraryDestinationPopoverGeometry(QSize window, QMargins insets, std::optional<QRect> anchor, int visibleRows,
                                         bool treeReady, bool allowComputerFolder)
@@ -410,9 +506,9 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
       m_usesComputerFolder(usesComputerFolder), m_allowComputerFolder(allowComputerFolder)
 {
     setObjectName(QStringLiteral("library_destination_popover"));
-    auto* frame = new QFrame(this);
+    auto* frame = new DestinationSurface(this);
     frame->setObjectName(QStringLiteral("library_destination_surface"));
-    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShape(QFrame::NoFrame);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
@@ -489,8 +585,12 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     m_treeView->setHeaderHidden(true);
     m_treeView->header()->setStretchLastSection(false);
     m_treeView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_treeView->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_treeView->setIndentation(20);
+    // The check, 8 after it and a collection row's 8 inset at its end.
+    m_treeView->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    m_treeView->header()->setMinimumSectionSize(0);
+    m_treeView->header()->resizeSection(1, 18 + 8 + 8);
+    m_treeView->setIndentation(0);
+    m_treeView->setRootIsDecorated(false);
     m_treeView->setIconSize(QSize(kDestinationFolderIconSize, kDestinationFolderIconSize));
     m_treeView->setItemDelegate(new DestinationRowDelegate(treeView));
     m_treeView->setUniformRowHeights(true);
@@ -604,6 +704,19 @@ void LibraryDestinationPopover::placeInWindow()
     setFixedSize(place.size());
     if (host)
         move(host->mapToGlobal(place.topLeft()));
+}
+
+void LibraryDestinationPopover::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const double radius = AppTheme::installed().inputRadius;
+    if (radius <= 0) {
+        clearMask();
+        return;
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void LibraryDestinationPopover::showEvent(QShowEvent* event)

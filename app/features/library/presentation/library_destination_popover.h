@@ -40,6 +40,18 @@ struct LibraryDestinationPopoverServices {
 QRect libraryDestinationPopoverGeometry(QSize window, QMargins insets, std::optional<QRect> anchor, int visibleRows,
                                         bool treeReady, bool allowComputerFolder);
 
+// Where the parts of a tree row stand in the row's full width: the root row at level 0 spans it,
+// a collection row at level depth + 1 is inset by depth x 20 + 28 at its start and 8 at its end.
+// The arrow's 32 x 32 button sits at the start of the surface in a 32-wide slot, the folder and
+// label after it; mirrored when the row reads right to left.
+struct LibraryDestinationRowParts {
+    QRect surface;
+    QRect arrowButton;
+    QRect arrowIcon;
+    QRect content;
+};
+LibraryDestinationRowParts libraryDestinationRowParts(QRect row, int level, Qt::LayoutDirection direction);
+
 // The Library Root and its collections as a tree, to pick where new downloads go.
 class LibraryDestinationPopover : public QDialog {
     Q_OBJECT
@@ -63,6 +75,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshTree();
