@@ -2,6 +2,11 @@
 // "Quick Edit" job its Convert queues.
 #include "core/navigation/conversion_access.h"
 #include "core/widgets/player_edit_panels.h"
+#include "core/widgets/brightness_contrast_panel.h"
+#include "core/widgets/crop_config_widget.h"
+#include "core/widgets/edit_panel_parts.h"
+#include "core/widgets/range_slider.h"
+#include "core/widgets/volume_panel.h"
 #include "features/player/presentation/widgets/player_edit_overlay.h"
 #include "support/player_screen_fixture.h"
 
@@ -15,6 +20,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSet>
+#include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QPushButton>
 #include <QTest>
@@ -243,6 +250,74 @@ TEST_F(PlayerEditOverlayTest, TheChosenToolAndTheChipsReadOnTheBlackPanelInEachL
     AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
+// The studio's panels keep their look on a theme surface, but where they sit on the black panel
+// their values take the accent drawn on black: in the light look the trim length and slider, the
+// crop rectangle, the adjustment values and the volume slider read there as in the dark look.
+TEST_F(PlayerEditOverlayTest, TheStudioPanelsValuesReadOnTheBlackPanelInTheLightLook)
+{
+    const std::shared_ptr<PlayerEditPanels> panels = makeSharedPlayerEditPanels();
+    container.overrideWithValue(playerEditPanelsProvider, panels);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    {
+        std::unique_ptr<QWidget> onSurface(panels->trimPanel(std::chrono::seconds(60), std::nullopt, {}, nullptr));
+        auto* length = onSurface->findChild<QLabel*>(QStringLiteral("trim-length"));
+        ASSERT_NE(length, nullptr);
+        EXPECT_TRUE(length->styleSheet().contains(editCssColor(AppTheme::installed().roles.accent)))
+            << "on a theme surface the panel keeps the theme's accent: " << length->styleSheet().toStdString();
+    }
+    QWidget stage;
+    stage.setObjectName(QStringLiteral("stage"));
+    stage.setStyleSheet(QStringLiteral("#stage{background:black;}"));
+    stage.resize(1000, 560);
+    auto* overlay = new PlayerEditOverlay(container, videoDownload(94), {}, &stage);
+    overlay->resize(stage.size());
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->findChild<QWidget*>(QStringLiteral("player_edit_panel"))->x() == 1000 - 420; }, 5000));
+    // A part drawn on black where it sits, so one cut off by the narrow panel counts too.
+    const auto shotOf = [&](QWidget* widget) {
+        // A panel just put in place shows once the layout has placed it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return widget->isVisible() && !widget->size().isEmpty(); }, 5000));
+        QImage area(widget->size(), QImage::Format_RGB32);
+        area.fill(Qt::black);
+        widget->render(&area, QPoint(), QRegion(), QWidget::DrawChildren);
+        return area;
+    };
+    // The handle of a plain slider, where its fill colour stands whole.
+    const auto handleContrast = [&](QSlider* slider) {
+        const QImage area = shotOf(slider);
+        const int x = QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), slider->value(), slider->width() - 14) + 7;
+        return editContrast(area.pixel(x, slider->height() / 2), qRgb(0, 0, 0));
+    };
+    QWidget* content = overlay->toolContent();
+
+    auto* length = content->findChild<QLabel*>(QStringLiteral("trim-length"));
+    ASSERT_NE(length, nullptr);
+    EXPECT_GE(editInkContrast(shotOf(length)), 4.5) << "the trim length";
+    auto* range = content->findChild<RangeSlider*>();
+    ASSERT_NE(range, nullptr);
+    EXPECT_GE(editInkContrast(shotOf(range)), 4.5) << "the trim slider";
+
+    overlay->selectTool(PlayerEditTool::crop);
+    CropPreview* crop = nullptr;
+    for (QWidget* part : content->findChildren<QWidget*>())
+        if (!crop)
+            crop = dynamic_cast<CropPreview*>(part);
+    ASSERT_NE(crop, nullptr);
+    EXPECT_GE(editInkContrast(shotOf(crop)), 4.5) << "the crop rectangle";
+
+    overlay->selectTool(PlayerEditTool::adjust);
+    auto* adjust = content->findChild<BrightnessContrastPanel*>();
+    ASSERT_NE(adjust, nullptr);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_GE(editInkContrast(shotOf(adjust->valueLabel(row))), 4.5) << "adjustment value " << row;
+
+    overlay->selectTool(PlayerEditTool::volume);
+    auto* volume = content->findChild<VolumePanel*>();
+    ASSERT_NE(volume, nullptr);
+    EXPECT_GE(handleContrast(volume->slider()), 4.5) << "the volume slider";
+}
+
 // The four tools stand in one row across the panel, and in more rows where the panel is too narrow
 // for them side by side; the panel is pictured in each look.
 TEST_F(PlayerEditOverlayTest, TheToolsSpreadAcrossThePanelAndWrapWhereItIsNarrow)
@@ -279,6 +354,17 @@ TEST_F(PlayerEditOverlayTest, TheToolsSpreadAcrossThePanelAndWrapWhereItIsNarrow
             ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->findChild<QWidget*>(QStringLiteral("player_edit_panel"))->x() == 1000 - 420; }, 5000));
             EXPECT_EQ(rows(*overlay), 1) << "one row across a 420 px panel";
             EXPECT_TRUE(stage.grab().save(shots + QStringLiteral("/edit-overlay-") + language + QLatin1Char('-') + name + QStringLiteral(".png")));
+            // Each tool's panel, with its values on the black panel.
+            for (const auto& [tool, toolName] : {std::pair{PlayerEditTool::crop, "crop"}, std::pair{PlayerEditTool::adjust, "adjust"},
+                                                 std::pair{PlayerEditTool::volume, "volume"}}) {
+                overlay->selectTool(tool);
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    const QList<QWidget*> parts = overlay->toolContent()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+                    return !parts.isEmpty() && parts.first()->isVisible();
+                }, 5000));
+                EXPECT_TRUE(stage.grab().save(shots + QStringLiteral("/edit-overlay-") + language + QLatin1Char('-') + name + QLatin1Char('-')
+                                              + QLatin1String(toolName) + QStringLiteral(".png")));
+            }
         }
     }
     AppTheme::install(*qApp, AppTheme::lightTheme());

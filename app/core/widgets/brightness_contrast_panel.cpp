@@ -70,7 +70,7 @@ BrightnessContrastPanel::BrightnessContrastPanel(Values initial, std::function<v
         m_rows[i].value = editPlainLabel(QString(), this);
         m_rows[i].value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_rows[i].value->setMinimumWidth(44);
-        m_rows[i].value->setStyleSheet(QStringLiteral("color: %1;").arg(editCssColor(editAccent())));
+        m_rows[i].value->setStyleSheet(QStringLiteral("color: %1;").arg(editCssColor(editAccent(this))));
         grid->addWidget(m_rows[i].value, i, 2);
         connect(m_rows[i].slider, &QSlider::valueChanged, this, [this, i](int step) {
             const AdjustRange& range = kAdjustRows[i];

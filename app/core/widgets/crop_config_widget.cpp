@@ -52,17 +52,17 @@ void CropPreview::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const double scale = kCropPreviewWidth / m_frame.width();
     const QRectF frame(1, 1, kCropPreviewWidth, kCropPreviewWidth * m_frame.height() / m_frame.width());
-    QColor faint = QColor::fromRgb(editMuted());
+    QColor faint = QColor::fromRgb(editMuted(this));
     faint.setAlpha(30);
-    QColor outline = QColor::fromRgb(editMuted());
+    QColor outline = QColor::fromRgb(editMuted(this));
     outline.setAlpha(90);
     painter.setPen(QPen(outline, 1));
     painter.setBrush(faint);
     painter.drawRoundedRect(frame, 4, 4);
     painter.setClipRect(frame);
-    QColor fill = QColor::fromRgb(editAccent());
+    QColor fill = QColor::fromRgb(editAccent(this));
     fill.setAlpha(50);
-    painter.setPen(QPen(QColor::fromRgb(editAccent()), 1.5));
+    painter.setPen(QPen(QColor::fromRgb(editAccent(this)), 1.5));
     painter.setBrush(fill);
     painter.drawRect(QRectF(frame.left() + m_x * scale, frame.top() + m_y * scale, m_width * scale, m_height * scale));
 }

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QWidget>
 
 namespace tarvo {
 
@@ -46,11 +47,31 @@ QString editCssColor(QRgb color, int alpha)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
-QRgb editAccent() { return AppTheme::installed().roles.accent; }
-QRgb editDanger() { return AppTheme::installed().roles.danger; }
-QRgb editWarning() { return AppTheme::installed().roles.warning; }
-QRgb editSuccess() { return AppTheme::installed().roles.success; }
-QRgb editMuted() { return AppTheme::installed().roles.textMuted; }
-bool editDarkTheme() { return QColor::fromRgb(AppTheme::installed().roles.background).lightness() < 128; }
+namespace {
+
+constexpr const char* kEditBlackSurface = "editBlackSurface";
+
+} // namespace
+
+void editMarkBlackSurface(QWidget* surface)
+{
+    surface->setProperty(kEditBlackSurface, true);
+}
+
+AppSemanticColors editRoles(const QWidget* on)
+{
+    const AppThemeData theme = AppTheme::installed();
+    for (const QWidget* w = on; w; w = w->parentWidget())
+        if (w->property(kEditBlackSurface).toBool())
+            return AppColors::rolesFor(Brightness::dark, theme.highContrast);
+    return theme.roles;
+}
+
+QRgb editAccent(const QWidget* on) { return editRoles(on).accent; }
+QRgb editDanger(const QWidget* on) { return editRoles(on).danger; }
+QRgb editWarning(const QWidget* on) { return editRoles(on).warning; }
+QRgb editSuccess(const QWidget* on) { return editRoles(on).success; }
+QRgb editMuted(const QWidget* on) { return editRoles(on).textMuted; }
+bool editDarkTheme(const QWidget* on) { return QColor::fromRgb(editRoles(on).background).lightness() < 128; }
 
 } // namespace tarvo

@@ -1,6 +1,7 @@
 #include "core/widgets/range_slider.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/edit_panel_parts.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -106,7 +107,7 @@ void RangeSlider::moveThumb(bool upperThumb, double value)
 
 void RangeSlider::paintEvent(QPaintEvent*)
 {
-    const AppSemanticColors roles = AppTheme::installed().roles;
+    const AppSemanticColors roles = editRoles(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double y = height() / 2.0 + 6;

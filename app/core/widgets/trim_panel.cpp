@@ -38,7 +38,7 @@ TrimTimeInput::TrimTimeInput(const QString& label, qint64 valueMs, std::function
     m_field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 4px; }"
                                           "QLineEdit:focus { border-color: %2; }")
-                               .arg(editCssColor(editMuted(), 90), editCssColor(editAccent())));
+                               .arg(editCssColor(editMuted(this), 90), editCssColor(editAccent(this))));
     m_field->installEventFilter(this);
     column->addWidget(m_field);
     // A sign or a blank never reaches the parser: anything but digits and ':' is dropped as it lands.
@@ -98,7 +98,7 @@ TrimPanel::TrimPanel(std::optional<std::chrono::milliseconds> duration, std::opt
     heading->addStretch(1);
     m_length = editPlainLabel(QString(), this);
     m_length->setObjectName(QStringLiteral("trim-length"));
-    m_length->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(editCssColor(editAccent())));
+    m_length->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(editCssColor(editAccent(this))));
     heading->addWidget(m_length);
     column->addLayout(heading);
     m_slider = new RangeSlider(this);

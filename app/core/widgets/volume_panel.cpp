@@ -83,14 +83,14 @@ void VolumePanel::showValues()
         m_slider->setValue(int(std::lround(m_volumeDb * kVolumeSteps)));
     }
     m_badge->setText(badgeText(m_volumeDb));
-    const QString tint = m_volumeDb > 0 ? editCssColor(editSuccess()) : m_volumeDb < 0 ? editCssColor(editWarning()) : QStringLiteral("palette(text)");
+    const QString tint = m_volumeDb > 0 ? editCssColor(editSuccess(this)) : m_volumeDb < 0 ? editCssColor(editWarning(this)) : QStringLiteral("palette(text)");
     m_badge->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 2px 8px;").arg(tint));
-    const QString groove = m_volumeDb > 0 ? editCssColor(editSuccess()) : editCssColor(editAccent());
+    const QString groove = m_volumeDb > 0 ? editCssColor(editSuccess(this)) : editCssColor(editAccent(this));
     m_slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
                                            "QSlider::handle:horizontal { background: %1; width: 14px; margin: -5px 0; border-radius: 7px; }"
                                            "QSlider::groove:horizontal { height: 4px; background: palette(mid); border-radius: 2px; }")
                                 .arg(groove));
-    m_warning->setStyleSheet(QStringLiteral("color: %1;").arg(editCssColor(editWarning())));
+    m_warning->setStyleSheet(QStringLiteral("color: %1;").arg(editCssColor(editWarning(this))));
     m_warning->setVisible(m_volumeDb > 10);
 }
 

@@ -10,6 +10,7 @@
 #include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/edit_panel_parts.h"
 #include "core/widgets/label_direction.h"
 #include "core/widgets/player_edit_panels.h"
 
@@ -76,6 +77,8 @@ PlayerEditOverlay::PlayerEditOverlay(ProviderContainer& container, DownloadEntit
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("player_edit_panel"));
     m_panel->setAttribute(Qt::WA_StyledBackground);
+    // The studio's panels shown here draw their values in the accent that reads on black.
+    editMarkBlackSurface(m_panel);
     // The panel is dark in every theme, so the studio's panels on it take light words and fields
     // rather than the light theme's dark ones, and their chips the accent drawn on black.
     m_panel->setStyleSheet(QStringLiteral("#player_edit_panel{background:rgba(0,0,0,235);border-left:1px solid rgba(%1,%2,%3,102);}"
