@@ -286,8 +286,12 @@ TEST_F(FollowingWorkspaceTest, AChannelNamedInMarkupIsShownAsWritten)
     EXPECT_TRUE(showsAsWritten(row, name)) << shownLabelText(row).toStdString();
     // The item's line: the channel's name and the date, cut to its width.
     int lines = 0;
-    for (QLabel* label : workspace->findChildren<QLabel*>())
-        lines += shownLabelText(label).startsWith(name.left(40)) ? 1 : 0;
+    for (QLabel* label : workspace->findChildren<QLabel*>()) {
+        // Whole, followed by more (the line's date), or cut to the label's width.
+        const QString shown = shownLabelText(label);
+        const QString kept = shown.endsWith(QChar(0x2026)) ? shown.chopped(1) : shown;
+        lines += kept.size() > 8 && (shown.startsWith(name) || name.startsWith(kept)) ? 1 : 0;
+    }
     EXPECT_GE(lines, 4) << "the feed's title, the row, the item's title and its line";
 }
 
