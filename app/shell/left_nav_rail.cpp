@@ -265,7 +265,9 @@ QPushButton* LeftNavRail::addItem(QVBoxLayout* column, const QString& label, con
     }
     const int radius = std::min(look.railItemRadius, itemHeight / 2);
     button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; border-radius: %1px; padding: 0 %8px; text-align: %2; color: %3;"
+        // No least width of the application's buttons: in the narrow rail it would push the column
+        // past the rail's edge.
+        QStringLiteral("QPushButton { border: none; border-radius: %1px; padding: 0 %8px; min-width: 0px; text-align: %2; color: %3;"
                        " background: %4; font-size: 16px; font-weight: %5; }"
                        " QPushButton:hover, QPushButton:focus { background: %6; }"
                        " QPushButton:pressed { background: %7; }")
@@ -302,9 +304,17 @@ void LeftNavRail::rebuild()
     m_stale = false;
     auto* scroll = findChild<QScrollArea*>(QStringLiteral("rail-scroll"), Qt::FindDirectChildrenOnly);
     m_content = new QWidget();
-    auto* column = new QVBoxLayout(m_content);
+    // The image brands' header spans the rail's whole width: in the narrow rail their logo is wider
+    // than the column the rows keep inside its margins.
+    auto* page = new QVBoxLayout(m_content);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(2);
+    auto* rows = new QWidget(m_content);
+    rows->setObjectName(QStringLiteral("rail_rows"));
+    auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(kRailColumnMargin, 0, kRailColumnMargin, 0);
     column->setSpacing(2);
+    QVBoxLayout* headerColumn = look.railNavyPalette ? column : page;
 
     // Header.
     if (look.railHasBrandHeader) {
@@ -313,6 +323,9 @@ void LeftNavRail::rebuild()
         header->setCursor(Qt::PointingHandCursor);
         header->setAccessibleName(BrandConfig::forBrand(m_brand).displayName());
         header->setFixedHeight(look.railHeaderHeight.value_or(m_expanded ? 112 : 104));
+        // As wide as the rail shows, whatever a button's least width is: asking for more would
+        // widen the column past the rail's edge and cut the logo there.
+        header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         const int logo = look.railHeaderLogoSize.value_or(m_expanded ? 64 : 58);
         const QString folder = brandName(m_brand);
         QPixmap mark(QStringLiteral(":/assets/brands/%1/logo_mark.png").arg(folder));
@@ -336,7 +349,7 @@ void LeftNavRail::rebuild()
                                              0.08);
         // The library brand's name reads from the start of the row; the image brands' is centred.
         const bool startAligned = look.railNavyPalette && m_expanded;
-        header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
+        header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; min-width: 0px;"
                                              " font-size: %2px; font-weight: 700; text-align: %4; padding: 0 %5px; }"
                                              " QPushButton:hover { background: %3; }")
                                   .arg(nameColour.name(), QString::number(look.railHeaderNameSize),
@@ -344,11 +357,12 @@ void LeftNavRail::rebuild()
                                        startAligned ? QStringLiteral("left") : QStringLiteral("center"),
                                        QString::number(startAligned ? 16 : 0)));
         connect(header, &QPushButton::clicked, this, [this] { Q_EMIT destinationSelected(0); });
-        column->addWidget(header);
-        column->addSpacing(shortWindow ? 2 : 24);
+        headerColumn->addWidget(header);
+        headerColumn->addSpacing(shortWindow ? 2 : 24);
     } else {
         column->addSpacing(8);
     }
+    page->addWidget(rows, 1);
 
     const int lit = railSelectedCode(m_brand, m_selected);
     auto* primary = new QWidget(m_content);

@@ -1540,6 +1540,37 @@ TEST_F(PagedHistoryPanelTest, ASpinnerOrAnErrorWhileNothingIsLoadedThenTheRowsOv
 }
 
 
+// The pelkin sort trigger draws its swap icon in the ink of the theme shown, after a live switch too.
+TEST_F(PagedHistoryPanelTest, ThePelkinSortIconFollowsALiveThemeSwitch)
+{
+    QToolButton* sort = panel->sortButton();
+    ASSERT_EQ(sort->objectName(), QStringLiteral("pelkin-sort-icon-trigger"));
+    for (const bool dark : {false, true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QCoreApplication::processEvents();
+        const QColor ink = sort->palette().color(QPalette::WindowText);
+        const QImage mark = sort->icon().pixmap(18, 18).toImage().convertToFormat(QImage::Format_ARGB32);
+        int solid = 0;
+        int farthest = 0;
+        for (int y = 0; y < mark.height(); ++y)
+            for (int x = 0; x < mark.width(); ++x) {
+                const QColor c = mark.pixelColor(x, y);
+                if (c.alpha() < 250)
+                    continue;
+                ++solid;
+                farthest = std::max(farthest, std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                                                  std::abs(c.blue() - ink.blue()));
+            }
+        EXPECT_GT(solid, 0);
+        EXPECT_LT(farthest, 24);
+    }
+    const QColor light = AppTheme::lightTheme().palette().color(QPalette::WindowText);
+    const QColor dark = AppTheme::darkTheme().palette().color(QPalette::WindowText);
+    EXPECT_GT(std::abs(light.lightness() - dark.lightness()), 100) << "the two inks tell apart";
+    AppTheme::resetInstalled();
+}
+
 TEST_F(PagedHistoryPanelTest, APostWhoseDownloadsAreNotHeldShowsTheHistorysRepresentative)
 {
     DownloadEntity photo = DownloadEntity::create(9001, QStringLiteral("https://www.tiktok.com/@someone/photo/7"), QStringLiteral("1.jpg"),

@@ -12,6 +12,7 @@
 #include "features/home/presentation/header/advanced_defaults_controls.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 #include "features/home/presentation/header/controller_preset_access.h"
+#include "features/home/presentation/header/language_preference.h"
 #include "features/settings/presentation/providers/settings_notifier.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "support/await.h"
@@ -486,6 +487,26 @@ TEST_F(AdvancedDefaultsTest, TheDialogInBothThemesAndArabic)
             ASSERT_NE(summary, nullptr);
             const int summaryX = summary->mapTo(&dialog, QPoint(0, 0)).x();
             EXPECT_EQ(rtl, summaryX < dialog.width() / 2) << look.name;
+            // Every label over a grid's box has the height of all its lines and ends above the box.
+            QList<std::pair<QLabel*, QWidget*>> labelled;
+            for (DirectSelect* select : dialog.findChildren<DirectSelect*>())
+                labelled.append({select->label(), select->field()});
+            for (LanguagePreferenceField* field : dialog.findChildren<LanguagePreferenceField*>())
+                labelled.append({field->labelText(), field->box()});
+            ASSERT_GE(labelled.size(), 8);
+            int wrapped = 0;
+            for (const auto& [label, box] : labelled) {
+                if (!label->isVisibleTo(&dialog))
+                    continue;
+                const int needed = label->heightForWidth(label->width());
+                wrapped += needed > QFontMetrics(label->font()).lineSpacing() * 3 / 2 ? 1 : 0;
+                EXPECT_GE(label->height(), needed) << look.name << " " << label->text().toStdString();
+                EXPECT_LE(label->mapTo(&dialog, QPoint(0, label->height())).y(), box->mapTo(&dialog, QPoint(0, 0)).y())
+                    << look.name << " " << label->text().toStdString();
+            }
+            if (rtl) {
+                EXPECT_GT(wrapped, 0) << "a label that wraps in Arabic is among them";
+            }
             dialog.grab().save(folder + QStringLiteral("/advanced-defaults-%1.png").arg(QString::fromLatin1(look.name)));
         });
     }

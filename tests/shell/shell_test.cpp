@@ -1,5 +1,6 @@
 // The main window's shell: destinations per brand, the rail's rows and selection, the layout
 // thresholds, and the shell itself taking a website deep link to its home page.
+#include "core/theme/app_theme.h"
 #include "features/downloads/domain/repositories/lan_transfer_service.h"
 #include "core/database/app_database.h"
 #include "core/database/sqlite_connection.h"
@@ -23,6 +24,7 @@
 #include "core/navigation/following_admission.h"
 #include "core/config/brand_config.h"
 #include "core/services/due_work_wake.h"
+#include <QScrollArea>
 #include <QSignalSpy>
 #include "core/providers/provider_container.h"
 #include "shell/app_scaffold.h"
@@ -163,6 +165,59 @@ TEST(Rail, TheAssistantFollowsSupportInItsGroupOnEveryBrand)
         assistant->click();
         EXPECT_EQ(chosen, QList<int>{destination::assistant});
     }
+    Localization::instance().unload();
+}
+
+// In the narrow rail of an 800-pixel window the image brands' logo is drawn whole and in the
+// middle: its header is as wide as the logo and stands clear of both edges of what the rail shows,
+// in either direction, also when a short window makes the rail scroll.
+TEST(Rail, TheNarrowRailShowsTheWholeLogoInItsMiddle)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    for (const int height : {800, 420}) {
+        for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            // The right-to-left rail in the dark theme, the other in the light one.
+            const Brightness brightness = direction == Qt::RightToLeft ? Brightness::dark : Brightness::light;
+            AppTheme::install(*qApp, brightness == Brightness::dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            for (Brand brand : {Brand::tarvo, Brand::corvanta}) {
+                SCOPED_TRACE(brandName(brand).toStdString() + " " + std::to_string(height) +
+                             (direction == Qt::RightToLeft ? " rtl" : ""));
+                LeftNavRail rail(brand);
+                rail.setLayoutDirection(direction);
+                rail.setExpanded(false);
+                rail.setBrightness(brightness);
+                rail.setWindowHeight(800);
+                rail.resize(layout::kRailCollapsedWidth, height);
+                rail.show();
+                QCoreApplication::processEvents();
+                auto* header = rail.findChild<QPushButton*>(QStringLiteral("rail_brand_header"));
+                ASSERT_NE(header, nullptr);
+                auto* scroll = rail.findChild<QScrollArea*>(QStringLiteral("rail-scroll"));
+                ASSERT_NE(scroll, nullptr);
+                const QWidget* shown = scroll->viewport();
+                EXPECT_LE(shown->width(), rail.width() - 1) << "the border stays outside";
+                const int logo = header->iconSize().width();
+                EXPECT_GE(header->width(), logo);
+                const QRect inView(header->mapTo(shown, QPoint(0, 0)), header->size());
+                // The logo stands in the middle of its header.
+                const int logoLeft = inView.left() + (inView.width() - logo) / 2;
+                const int logoRight = logoLeft + logo - 1;
+                EXPECT_GE(logoLeft, 0);
+                EXPECT_LE(logoRight, shown->width() - 1);
+                EXPECT_LE(std::abs(logoLeft - (shown->width() - 1 - logoRight)), 2) << "in the middle of the rail";
+                for (QPushButton* item : rail.itemButtons()) {
+                    const QRect box(item->mapTo(shown, QPoint(0, 0)), item->size());
+                    EXPECT_TRUE(box.left() >= 0 && box.right() <= shown->width() - 1) << item->accessibleName().toStdString();
+                }
+                rail.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/rail_narrow_%1_%2%3.png")
+                                                             .arg(brandName(brand))
+                                                             .arg(height)
+                                                             .arg(direction == Qt::RightToLeft ? "_rtl" : ""));
+            }
+        }
+    }
+    AppTheme::resetInstalled();
+    qApp->setStyleSheet(QString());
     Localization::instance().unload();
 }
 
@@ -707,6 +762,7 @@ TEST_F(Shell, ScreenshotsPerBrandLightAndDark)
             window.resize(1280, 760);
             auto* shell = new AppScaffold(container, brand);
             window.setCentralWidget(shell);
+            AppTheme::install(*qApp, brightness == Brightness::dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
             shell->setBrightness(brightness);
             window.show();
             QTest::qWait(20);
@@ -722,8 +778,16 @@ TEST_F(Shell, ScreenshotsPerBrandLightAndDark)
             ASSERT_NE(homeRow, nullptr);
             const int homeRowY = homeRow->mapTo(&window, QPoint(0, homeRow->height() / 2)).y();
             EXPECT_NE(image.pixel(100, homeRowY), image.pixel(100, 500)) << name.toStdString();
+            // The missing-tools banner along the bottom wears the error container of the theme shown.
+            if (auto* banner = window.findChild<QWidget*>(QStringLiteral("app-global-banner-missing-binaries"));
+                banner && banner->isVisible()) {
+                const QPoint inside = banner->mapTo(&window, QPoint(banner->width() - 4, banner->height() / 2));
+                EXPECT_EQ(image.pixel(inside), AppTheme::installed().scheme.errorContainer) << name.toStdString();
+            }
         }
     }
+    AppTheme::resetInstalled();
+    qApp->setStyleSheet(QString());
 }
 
 TEST(ShellBanners, MissingToolsAndAKnownOfflineStateEachGetTheirBanner)

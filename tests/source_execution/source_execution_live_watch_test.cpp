@@ -3,6 +3,7 @@
 // a live download that started too early, and the repair of what a killed run left behind.
 
 #include "core/database/app_database.h"
+#include "core/logging/app_logger.h"
 #include "core/services/process_work_admission_gate.h"
 #include "features/source_execution/data/source_execution_repository.h"
 #include "features/source_execution/data/source_execution_runtime.h"
@@ -468,6 +469,31 @@ TEST_F(LiveWatchDbTest, TheRuntimeWakesOnLiveWorkAndHandsExecutionsOverOnceBound
     QStringList handed;
     runtime.setPreparationHandOver([&handed](QString id) { handed << id; });
     EXPECT_EQ(handed, QStringList({"other", "run"})) << "in the order they waited (oldest, then by id)";
+    EXPECT_TRUE(runtime.waitingForPreparation().isEmpty());
+}
+
+// A resume that cannot read the active executions is a failed start-up recovery, not a broken
+// live-work stream: the scheduler keeps listening to the stream.
+TEST_F(LiveWatchDbTest, AResumeThatCannotReadTheActiveExecutionsIsLoggedAsAFailedRecovery)
+{
+    SourceExecutionRuntime::Dependencies deps;
+    deps.repository = repository;
+    deps.probe = std::make_shared<YtDlpLiveMetadataProbe>([](QString, int) -> QCoro::Task<YtDlpVideoInfo> {
+        co_return YtDlpVideoInfo{};
+    });
+    deps.now = [this] { return now; };
+    SourceExecutionRuntime runtime(std::move(deps));
+    QSignalSpy streamFailed(&runtime, &SourceExecutionDueWork::liveWorkStreamFailed);
+    // Breaks the reading of the active executions only; the live-work stream reads on.
+    exec("ALTER TABLE playlist_execution_sessions RENAME COLUMN organization_state TO organised_elsewhere");
+
+    const QString recoveryFailed = QStringLiteral("Durable source startup recovery failed; due work remains enabled");
+    runtime.resumeRecoveredExecutions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return appLogger().getRecentLogs(200).contains(recoveryFailed); }, 60000));
+    const QString logs = appLogger().getRecentLogs(200);
+    EXPECT_TRUE(logs.contains(QStringLiteral("organization_state"))) << "with the error";
+    EXPECT_FALSE(logs.contains(QStringLiteral("live-work change stream")));
+    EXPECT_EQ(streamFailed.size(), 0);
     EXPECT_TRUE(runtime.waitingForPreparation().isEmpty());
 }
 

@@ -143,6 +143,49 @@ TEST_F(WidgetsTest, StateViewAndBannerIconsAreKeptFromScreenReaders)
     EXPECT_FALSE(skipped(stack.findChild<QLabel*>(QStringLiteral("banner-message"))));
 }
 
+// A banner is filled and written in its tone's colours of the theme shown, also after a live switch
+// between light and dark: the missing-tools error banner turns the dark error container, the
+// offline warning the dark amber.
+TEST_F(WidgetsTest, BannersFollowALiveThemeSwitch)
+{
+    AppGlobalStatusBannerStack stack;
+    stack.setBanners({AppGlobalBanner{QStringLiteral("missing-binaries"), QStringLiteral("warning_rounded"),
+                                      QStringLiteral("Missing"), AppGlobalBannerTone::error,
+                                      AppGlobalBannerPriority::blocking, {}, {}},
+                      AppGlobalBanner{QStringLiteral("offline"), QStringLiteral("wifi_off"), QStringLiteral("Offline"),
+                                      AppGlobalBannerTone::warning, AppGlobalBannerPriority::connectivity, {}, {}}});
+    stack.resize(600, 120);
+    stack.show();
+    struct Case {
+        const char* name;
+        AppThemeData theme;
+    };
+    const AppThemeData dark = AppTheme::darkTheme();
+    const AppThemeData light = AppTheme::lightTheme();
+    ASSERT_NE(dark.scheme.errorContainer, light.scheme.errorContainer);
+    for (const Case& c : {Case{"dark", dark}, Case{"light", light}, Case{"dark again", dark}}) {
+        SCOPED_TRACE(c.name);
+        AppTheme::install(*qApp, c.theme);
+        QCoreApplication::processEvents();
+        const bool isDark = c.theme.brightness == Brightness::dark;
+        const struct {
+            const char* id;
+            QRgb fill;
+            QRgb ink;
+        } rows[] = {{"missing-binaries", c.theme.scheme.errorContainer, c.theme.scheme.onErrorContainer},
+                    {"offline", isDark ? 0xFF78350Fu : 0xFFFEF3C7u, isDark ? 0xFFFCD34Du : 0xFF92400Eu}};
+        for (const auto& r : rows) {
+            auto* row = stack.findChild<QWidget*>(QStringLiteral("app-global-banner-") + QLatin1String(r.id));
+            ASSERT_TRUE(row) << r.id;
+            const QImage image = row->grab().toImage();
+            EXPECT_EQ(image.pixel(row->width() - 4, row->height() / 2), r.fill) << r.id;
+            auto* message = row->findChild<QLabel*>(QStringLiteral("banner-message"));
+            ASSERT_TRUE(message);
+            EXPECT_TRUE(message->styleSheet().contains(AppColors::css(r.ink))) << r.id;
+        }
+    }
+}
+
 TEST_F(WidgetsTest, BannerStackOrdersByPriority)
 {
     AppGlobalStatusBannerStack stack;

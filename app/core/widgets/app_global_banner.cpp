@@ -7,6 +7,7 @@
 #include "core/widgets/reader_names.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -37,6 +38,7 @@ public:
     {
         const bool changed = m_applied && m_message != banner.message;
         m_applied = true;
+        m_banner = banner;
         m_message = banner.message;
         setAccessibleName(banner.message);
         std::tie(m_background, m_foreground) = AppGlobalStatusBannerStack::colorsFor(banner.tone);
@@ -94,6 +96,21 @@ public:
     }
 
 protected:
+    // A theme switch installs a new application palette: the banner takes its tone's colours in
+    // the new theme.
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() != QEvent::PaletteChange || !m_applied || m_recolouring)
+            return;
+        const auto [background, foreground] = AppGlobalStatusBannerStack::colorsFor(m_banner.tone);
+        if (background == m_background && foreground == m_foreground)
+            return;
+        m_recolouring = true;
+        apply(m_banner);
+        m_recolouring = false;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -105,7 +122,9 @@ private:
     QRgb m_background = 0;
     QRgb m_foreground = 0;
     QString m_message;
+    AppGlobalBanner m_banner;
     bool m_applied = false;
+    bool m_recolouring = false;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "features/source_execution/data/source_execution_runtime.h"
 
 #include "core/database/app_database.h"
+#include "core/logging/app_logger.h"
 #include "features/source_execution/data/source_execution_repository.h"
 #include "features/source_execution/domain/source_live_watch_processor.h"
 
@@ -87,8 +88,9 @@ QCoro::Task<> SourceExecutionRuntime::resumeActive()
         for (const QString& id : ids)
             handOver(id);
     } catch (const std::exception& e) {
-        if (self)
-            Q_EMIT liveWorkStreamFailed(QString::fromUtf8(e.what()));
+        // Part of the start-up recovery, not of the live-work stream, which goes on undisturbed.
+        appLogger().error(QStringLiteral("Durable source startup recovery failed; due work remains enabled"),
+                          QString::fromUtf8(e.what()));
     }
 }
 

@@ -150,6 +150,8 @@ void DownloadManagerPanel::buildToolbarControls()
         m_sort = toolButton(QStringLiteral("download_sort_menu"), QStringLiteral("south"), QString(), 40, m_controls);
         m_sort->setObjectName(QStringLiteral("pelkin-sort-icon-trigger"));
         m_sort->setIcon(AppIcon::icon(QStringLiteral("swap_vert"), palette().color(QPalette::WindowText), 18));
+        // The icon is drawn in the ink: a theme switched while the toolbar stands draws it again.
+        m_sort->installEventFilter(this);
     } else {
         m_sort = new ToolbarControlSurface(m_controls);
         m_sort->setObjectName(QStringLiteral("download_sort_menu"));
@@ -700,6 +702,8 @@ QLineEdit* DownloadManagerPanel::searchField() const { return m_search->field();
 
 bool DownloadManagerPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_sort && event->type() == QEvent::PaletteChange && m_layout == DownloadManagerLayout::pelkin)
+        m_sort->setIcon(AppIcon::icon(QStringLiteral("swap_vert"), m_sort->palette().color(QPalette::WindowText), 18));
     if (watched == m_search->field() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         m_controlsScroll->setPreserveLeading(
             shouldPreserveDownloadSearch(event->type() == QEvent::FocusIn, m_inputs.filter, m_layout, m_region.playlistRoot()));

@@ -340,18 +340,23 @@ int ResponsiveGrid::place(int width, bool apply) const
 {
     const int columns = columnsFor(width);
     const double childW = childWidth(width);
+    // A label that wraps in its column (a long word in Arabic or German) is given all its lines,
+    // not the one its own size hint reckons with.
+    const auto heightOf = [w = int(std::round(childW))](const QWidget* child) {
+        return child->hasHeightForWidth() ? child->heightForWidth(w) : child->sizeHint().height();
+    };
     int y = 0;
     for (qsizetype start = 0; start < m_children.size(); start += columns) {
         int rowHeight = 0;
         for (qsizetype i = start; i < std::min(m_children.size(), start + columns); ++i)
             if (!m_children[i]->isHidden())
-                rowHeight = std::max(rowHeight, m_children[i]->sizeHint().height());
+                rowHeight = std::max(rowHeight, heightOf(m_children[i]));
         for (qsizetype i = start; i < std::min(m_children.size(), start + columns); ++i) {
             if (!apply)
                 break;
             const int column = int(i - start);
             const int x = int(std::round(column * (childW + 8)));
-            const int h = m_children[i]->sizeHint().height();
+            const int h = heightOf(m_children[i]);
             // Aligned at the bottom edge of the row.
             m_children[i]->setGeometry(x, y + rowHeight - h, int(std::round(childW)), h);
         }
@@ -364,6 +369,17 @@ int ResponsiveGrid::heightForWidth(int width) const { return place(width, false)
 QSize ResponsiveGrid::sizeHint() const { return {660, place(660, false)}; }
 QSize ResponsiveGrid::minimumSizeHint() const { return {200, place(std::max(width(), 200), false)}; }
 void ResponsiveGrid::resizeEvent(QResizeEvent*) { place(width(), true); }
+
+bool ResponsiveGrid::event(QEvent* event)
+{
+    // A child asks for another height (a label wrapped anew once it knew its width): the rows are
+    // laid out again, and whatever holds the grid hears of its new height.
+    if (event->type() == QEvent::LayoutRequest) {
+        place(width(), true);
+        updateGeometry();
+    }
+    return QWidget::event(event);
+}
 
 // ---- alert and summary row
 
