@@ -16,6 +16,8 @@
 #include "core/platform/mpv_player.h"
 #include "features/home/presentation/right_panel/player_embed_body.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
+#include "features/home/presentation/right_panel/right_panel_tabs.h"
+#include "features/home/presentation/list/download_list_actions.h"
 #include "player_surfaces/surface_fixture.h"
 #include "support/fake_clock.h"
 
@@ -27,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -242,6 +245,82 @@ TEST_F(EmbeddedPlayer, AnotherSurfaceTakingPlaybackDisposesThePanelPlayerAndAFre
     b.reset();
     EXPECT_TRUE(second->isDisposed());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.state().kind == PlaybackSurfaceKind::none; }, 2000));
+}
+
+// The tabs stand under a running player only: a picture, a card, the placeholder and the bare
+// thumbnail have none; a player taken back after another surface brings the same tabs back.
+TEST_F(EmbeddedPlayer, TheTabsShowOnlyUnderARunningPlayerAndComeBackWithItsChosenTab)
+{
+    QWidget host;
+    DownloadListActions actions(DownloadListQueue{}, &host);
+    RightPanelContext context(panel, actions);
+    context.setPlayback(container.readShared(playbackCoreProvider), nullptr, false);
+    RightPanelMediaBody media(context);
+    media.resize(400, 900);
+    media.show();
+    const auto tabsShown = [&] { return media.tabs() && media.tabs()->isVisibleTo(&media); };
+
+    const DownloadEntity video = completed(1, TestMedia::mp4(4), QStringLiteral("Clip.mp4"));
+    media.setRecord(video, 900);
+    ASSERT_TRUE(media.player());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media.player()->view() == PlayerEmbedBody::View::player; }, 20000));
+    EXPECT_TRUE(tabsShown());
+    RightPanelTabs* tabs = media.tabs();
+    tabs->tabBar()->setCurrentIndex(RightPanelTabs::chapters);
+
+    PlaybackSurfaceSessionNotifier& session = container.read(playbackSurfaceSessionProvider);
+    session.claim(PlaybackSurfaceKind::expanded, QStringLiteral("7"));
+    ASSERT_EQ(media.player()->view(), PlayerEmbedBody::View::elsewhere);
+    EXPECT_FALSE(tabsShown());
+    session.release(PlaybackSurfaceKind::expanded, QStringLiteral("7"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media.player()->view() == PlayerEmbedBody::View::player; }, 20000));
+    EXPECT_TRUE(tabsShown());
+    EXPECT_EQ(media.tabs(), tabs);
+    EXPECT_EQ(tabs->currentTab(), RightPanelTabs::chapters);
+
+    const struct {
+        DownloadEntity download;
+        PlayerEmbedBody::View view;
+    } bodies[] = {{completed(2, TestMedia::png(QSize(320, 180)), QStringLiteral("Picture.png")), PlayerEmbedBody::View::image},
+                  {completed(3, TestMedia::png(), QStringLiteral("notes.txt")), PlayerEmbedBody::View::unsupported}};
+    for (const auto& each : bodies) {
+        SCOPED_TRACE(each.download.filename.toStdString());
+        media.setRecord(each.download, 900);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return media.player()->view() == each.view; }, 5000));
+        EXPECT_FALSE(tabsShown());
+    }
+}
+
+TEST_F(EmbeddedPlayer, ThePlaceholderOfAStalledOpenAndTheBareThumbnailShowNoTabs)
+{
+    QList<std::shared_ptr<StalledOpenPlayer>> made;
+    container.overrideWithValue(mediaPlayerFactoryProvider, std::make_shared<MediaPlayerFactory>([&made] {
+        made << std::make_shared<StalledOpenPlayer>();
+        return made.last();
+    }));
+    QWidget host;
+    DownloadListActions actions(DownloadListQueue{}, &host);
+    RightPanelContext context(panel, actions);
+    context.setPlayback(container.readShared(playbackCoreProvider), nullptr, false);
+    // Without a playback core the thumbnail stands alone.
+    RightPanelContext bare(panel, actions);
+    const DownloadEntity video = completed(1, TestMedia::mp4(2), QStringLiteral("Clip.mp4"));
+    for (RightPanelContext* each : {&context, &bare}) {
+        RightPanelMediaBody media(*each);
+        media.resize(400, 900);
+        media.show();
+        media.setRecord(video, 900);
+        if (each == &context) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return made.size() == 1; }, 5000));
+            ASSERT_EQ(media.player()->view(), PlayerEmbedBody::View::loading);
+        } else {
+            EXPECT_FALSE(media.player());
+        }
+        // A widget put into a shown layout is shown once the events run.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(media.tabs());
+        EXPECT_FALSE(media.tabs()->isVisibleTo(&media)) << (each == &context ? "placeholder" : "thumbnail");
+    }
 }
 
 TEST_F(EmbeddedPlayer, AHiddenPanelStartsNothingUntilShownAndAnImageNeverClaims)

@@ -965,6 +965,7 @@ void PlayerEmbedBody::redraw()
     }
     const bool rebuild = next != m_view || !m_content || (next == View::player && m_controls == nullptr) ||
                          next == View::elsewhere || next == View::error;
+    const bool switched = next != m_view;
     m_view = next;
     if (rebuild) {
         if (m_videoOutput && m_videoOutput->parentWidget() != this) {
@@ -1006,6 +1007,8 @@ void PlayerEmbedBody::redraw()
         }
     }
     update();
+    if (switched)
+        Q_EMIT viewChanged();
 }
 
 QWidget* PlayerEmbedBody::buildPlayerView()

@@ -144,6 +144,8 @@ Q_SIGNALS:
     void playbackHoldChanged();
     // The observable position moved (by 100 ms at least).
     void positionChanged(qint64 positionMs);
+    // The body switched to another of its views (the player, a card, the picture, the placeholder).
+    void viewChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

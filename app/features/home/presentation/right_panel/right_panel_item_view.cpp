@@ -698,8 +698,18 @@ void RightPanelMediaBody::setRecord(const DownloadEntity& record, int viewportHe
         connect(body, &PlayerEmbedBody::playbackHoldChanged, tabs, follow);
         connect(body, &PlayerEmbedBody::positionChanged, tabs, &RightPanelTabs::setPosition);
         connect(tabs, &RightPanelTabs::chapterSeekRequested, body, &PlayerEmbedBody::seek);
+        connect(body, &PlayerEmbedBody::viewChanged, this, &RightPanelMediaBody::followPlayerView);
         follow();
     }
+    followPlayerView();
+}
+
+void RightPanelMediaBody::followPlayerView()
+{
+    // The tabs belong to a running player: a picture, a card, the placeholder or the thumbnail has
+    // none. Hidden rather than dropped, so a player taken back keeps the tab the user chose.
+    if (m_tabs)
+        m_tabs->setVisible(m_player && m_player->view() == PlayerEmbedBody::View::player);
 }
 
 // ---- item view

@@ -203,7 +203,7 @@ private:
 };
 
 // The completed file's place: the embedded player (without a playback core, the thumbnail, a click
-// on which opens the file with the desktop's program), and the tabs below it.
+// on which opens the file with the desktop's program), and, while the player runs, the tabs below it.
 class RightPanelMediaBody : public QWidget {
     Q_OBJECT
 public:
@@ -219,6 +219,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void followPlayerView();
+
     RightPanelContext& m_context;
     DownloadEntity m_record;
     AppCachedImage* m_slot = nullptr;
