@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 #include <optional>
 
 namespace tarvo {
@@ -101,5 +104,16 @@ public:
     // The embedded resource of an asset path (":/assets/...").
     static QString resource(const QString& assetPath) { return QStringLiteral(":/") + assetPath; }
 };
+
+// A font made larger or smaller by a factor, whichever unit its size is given in: the theme's fonts
+// are sized in pixels, whose point size reads -1 and cannot be scaled.
+inline QFont scaledFont(QFont font, double factor)
+{
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
+    else if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    return font;
+}
 
 } // namespace tarvo

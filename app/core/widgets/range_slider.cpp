@@ -1,4 +1,5 @@
 #include "core/widgets/range_slider.h"
+#include "core/theme/app_typography.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/edit_panel_parts.h"
@@ -58,7 +59,7 @@ void RangeSlider::setColor(std::optional<QRgb> color)
 QFont RangeSlider::labelFont() const
 {
     QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    small = scaledFont(small, 0.85);
     return small;
 }
 

@@ -1,4 +1,5 @@
 #include "features/assistant/presentation/ai_chat_view.h"
+#include "core/theme/app_typography.h"
 
 #include "core/config/brand_look.h"
 #include "core/desktop/clipboard_service.h"
@@ -593,7 +594,7 @@ public:
     static QFont smallFont()
     {
         QFont f = QApplication::font();
-        f.setPointSizeF(f.pointSizeF() * 0.85);
+        f = scaledFont(f, 0.85);
         return f;
     }
 

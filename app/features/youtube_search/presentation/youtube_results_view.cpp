@@ -106,7 +106,7 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     // A wrapped label centred in its column would take the width of a few words only.
     m_messageTip->setMinimumWidth(320);
     QFont small = m_messageTip->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
+    small = scaledFont(small, 0.9);
     m_messageTip->setFont(small);
     messageColumn->addWidget(m_messageTip, 0, Qt::AlignHCenter);
     // The search sheet names its parts and words as its own; the explore results keep theirs.
@@ -275,7 +275,7 @@ void YouTubeResultsView::rebuildDetail()
             QFont font = text->font();
             font.setBold(bold);
             if (!bold)
-                font.setPointSizeF(font.pointSizeF() * 0.9);
+                font = scaledFont(font, 0.9);
             text->setFont(font);
             emptyColumn->addWidget(text, 0, Qt::AlignHCenter);
         };

@@ -1,4 +1,5 @@
 #include "features/browser/presentation/widgets/browser_history_panel.h"
+#include "core/theme/app_typography.h"
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
@@ -78,7 +79,7 @@ void BrowserHistoryPanel::rebuild()
         heading->setObjectName(QStringLiteral("history_group_") + label);
         heading->setProperty("role", QStringLiteral("muted"));
         QFont small = heading->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
+        small = scaledFont(small, 0.85);
         small.setBold(true);
         heading->setFont(small);
         rows()->addWidget(heading);

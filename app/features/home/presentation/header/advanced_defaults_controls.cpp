@@ -1,4 +1,5 @@
 #include "features/home/presentation/header/advanced_defaults_controls.h"
+#include "core/theme/app_typography.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -36,7 +37,7 @@ QLabel* smallLabel(const QString& text, QWidget* parent)
     auto* label = new ElidedLabel(text, 2, parent);
     QFont font = label->font();
     font.setWeight(QFont::DemiBold);
-    font.setPointSizeF(font.pointSizeF() * 0.9);
+    font = scaledFont(font, 0.9);
     label->setFont(font);
     label->setMaximumHeight(QFontMetrics(font).lineSpacing() * 2 + 2);
     return label;

@@ -1,4 +1,5 @@
 #include "features/home/presentation/header/command_bar_preset_chip.h"
+#include "core/theme/app_typography.h"
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
@@ -193,12 +194,7 @@ void CommandBarPresetChip::paintEvent(QPaintEvent*)
     p.drawRoundedRect(box, 10, 10);
     AppIcon::paint(p, QRectF(12, height() / 2.0 - 8, 16, 16), QStringLiteral("tune"), muted);
     const QRectF textBox(12 + 16 + 8, 6, width() - (12 + 16 + 8) - 18 - 20, height() - 12);
-    QFont caption = font();
-    // A style sheet may size the font in pixels, and then it has no point size to scale.
-    if (font().pointSizeF() > 0)
-        caption.setPointSizeF(font().pointSizeF() * 0.8);
-    else if (font().pixelSize() > 0)
-        caption.setPixelSize(qMax(1, qRound(font().pixelSize() * 0.8)));
+    const QFont caption = scaledFont(font(), 0.8);
     p.setFont(caption);
     p.setPen(muted);
     const QFontMetrics captionMetrics(caption);

@@ -1,4 +1,5 @@
 #include "features/home/presentation/header/language_preference.h"
+#include "core/theme/app_typography.h"
 
 #include "core/l10n/l10n.h"
 #include "core/theme/app_theme.h"
@@ -396,7 +397,7 @@ LanguagePreferenceField::LanguagePreferenceField(const QString& key, std::functi
     m_label = new ElidedLabel(QString(), 2, this);
     QFont small = m_label->font();
     small.setWeight(QFont::DemiBold);
-    small.setPointSizeF(small.pointSizeF() * 0.9);
+    small = scaledFont(small, 0.9);
     m_label->setFont(small);
     m_label->setMaximumHeight(QFontMetrics(small).lineSpacing() * 2 + 2);
     column->addWidget(m_label);
