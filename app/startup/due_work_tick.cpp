@@ -42,7 +42,8 @@ QCoro::Task<> DueWorkTick::recover(std::shared_ptr<DueWorkTick> self,
         result = co_await recovering;
         QCoro::Task<int> publishing = executions.publishPendingNotifications();
         co_await publishing;
-        executions.resumeRecoveredExecutions();
+        QCoro::Task<> resuming = executions.resumeRecoveredExecutions();
+        co_await std::move(resuming);
     } catch (const std::exception& e) {
         appLogger().error(QStringLiteral("Durable source startup recovery failed; due work remains enabled"),
                           QString::fromUtf8(e.what()));

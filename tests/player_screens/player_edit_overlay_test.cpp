@@ -311,6 +311,8 @@ TEST_F(PlayerEditOverlayTest, TheStudioPanelsValuesReadOnTheBlackPanelInTheLight
     ASSERT_NE(adjust, nullptr);
     for (int row = 0; row < 4; ++row)
         EXPECT_GE(editInkContrast(shotOf(adjust->valueLabel(row))), 4.5) << "adjustment value " << row;
+    for (QSlider* slider : adjust->findChildren<QSlider*>())
+        EXPECT_GE(handleContrast(slider), 4.5) << "an adjustment slider";
 
     overlay->selectTool(PlayerEditTool::volume);
     auto* volume = content->findChild<VolumePanel*>();

@@ -65,7 +65,14 @@ public:
             co_return std::nullopt;
         co_return *std::min_element(probes.begin(), probes.end());
     }
-    void resumeRecoveredExecutions() override { calls << QStringLiteral("resume"); }
+    QCoro::Task<> resumeRecoveredExecutions() override
+    {
+        calls << QStringLiteral("resume");
+        if (resumeFails)
+            throw std::runtime_error("active executions unreadable");
+        co_return;
+    }
+    bool resumeFails = false;
 
 private:
     std::shared_ptr<FakeClock> m_clock;
@@ -260,11 +267,14 @@ TEST_F(DueWorkTickTest, NoWorkUnderAnInstallOrBeforeTheRecoveryEnds)
     struct Case {
         const char* name;
         bool fails;
+        bool resumeFails = false;
     };
-    for (const Case& c : {Case{"a recovery that repairs", false}, Case{"a failing recovery", true}}) {
+    for (const Case& c : {Case{"a recovery that repairs", false}, Case{"a failing recovery", true},
+                          Case{"a recovery whose resume cannot read the executions", false, true}}) {
         SCOPED_TRACE(c.name);
         executions->calls.clear();
         executions->recoveryFails = c.fails;
+        executions->resumeFails = c.resumeFails;
         QPromise<void> release;
         release.start();
         executions->recoveryGate = release.future();
@@ -284,7 +294,9 @@ TEST_F(DueWorkTickTest, NoWorkUnderAnInstallOrBeforeTheRecoveryEnds)
         EXPECT_FALSE(gate->tryAcquireInstall()) << "and holds its lease meanwhile";
         release.finish();
         ASSERT_TRUE(settle([&] { return ran; }));
-        const SourceExecutionRecoveryResult expected = c.fails ? SourceExecutionRecoveryResult{} : SourceExecutionRecoveryResult{2, 1};
+        // A failure anywhere in the recovery, its resume included, completes it with nothing repaired.
+        const SourceExecutionRecoveryResult expected =
+            c.fails || c.resumeFails ? SourceExecutionRecoveryResult{} : SourceExecutionRecoveryResult{2, 1};
         EXPECT_EQ(awaitFuture(tick->recovery()), expected);
         const QStringList steps = c.fails ? QStringList{QStringLiteral("recover")}
                                           : QStringList{QStringLiteral("recover"), QStringLiteral("publish"), QStringLiteral("resume")};

@@ -474,7 +474,7 @@ TEST_F(LiveWatchDbTest, TheRuntimeWakesOnLiveWorkAndHandsExecutionsOverOnceBound
 
 // A resume that cannot read the active executions is a failed start-up recovery, not a broken
 // live-work stream: the scheduler keeps listening to the stream.
-TEST_F(LiveWatchDbTest, AResumeThatCannotReadTheActiveExecutionsIsLoggedAsAFailedRecovery)
+TEST_F(LiveWatchDbTest, AResumeThatCannotReadTheActiveExecutionsFailsTheRecoveryNotTheLiveWorkStream)
 {
     SourceExecutionRuntime::Dependencies deps;
     deps.repository = repository;
@@ -487,12 +487,16 @@ TEST_F(LiveWatchDbTest, AResumeThatCannotReadTheActiveExecutionsIsLoggedAsAFaile
     // Breaks the reading of the active executions only; the live-work stream reads on.
     exec("ALTER TABLE playlist_execution_sessions RENAME COLUMN organization_state TO organised_elsewhere");
 
-    const QString recoveryFailed = QStringLiteral("Durable source startup recovery failed; due work remains enabled");
-    runtime.resumeRecoveredExecutions();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return appLogger().getRecentLogs(200).contains(recoveryFailed); }, 60000));
-    const QString logs = appLogger().getRecentLogs(200);
-    EXPECT_TRUE(logs.contains(QStringLiteral("organization_state"))) << "with the error";
-    EXPECT_FALSE(logs.contains(QStringLiteral("live-work change stream")));
+    // The failure goes to the recovery that awaits the resume (which logs it and completes with
+    // nothing repaired), never to the live-work stream.
+    QString failure;
+    try {
+        awaitTask(runtime.resumeRecoveredExecutions());
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(failure.contains(QStringLiteral("organization_state"))) << failure.toStdString();
+    EXPECT_FALSE(appLogger().getRecentLogs(200).contains(QStringLiteral("live-work change stream")));
     EXPECT_EQ(streamFailed.size(), 0);
     EXPECT_TRUE(runtime.waitingForPreparation().isEmpty());
 }

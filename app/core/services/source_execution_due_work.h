@@ -38,8 +38,9 @@ public:
     virtual QCoro::Task<SourceLiveWatchProcessOutcome> processOneDueLiveProbe() = 0;
     // When the next live-watch probe falls due; none when none waits.
     virtual QCoro::Task<std::optional<QDateTime>> earliestNextLiveProbeAt() = 0;
-    // Runs again the executions the recovery left runnable.
-    virtual void resumeRecoveredExecutions() = 0;
+    // Runs again the executions the recovery left runnable; throws when they cannot be read, which
+    // fails the recovery.
+    virtual QCoro::Task<> resumeRecoveredExecutions() = 0;
 
 Q_SIGNALS:
     // The live-watch work changed: the next probe time may have moved.
@@ -57,7 +58,7 @@ public:
         co_return SourceLiveWatchProcessOutcome::noWork;
     }
     QCoro::Task<std::optional<QDateTime>> earliestNextLiveProbeAt() override { co_return std::nullopt; }
-    void resumeRecoveredExecutions() override {}
+    QCoro::Task<> resumeRecoveredExecutions() override { co_return; }
 };
 
 inline const Provider<SourceExecutionDueWork> sourceExecutionDueWorkProvider{

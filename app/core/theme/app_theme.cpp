@@ -348,6 +348,14 @@ QString AppThemeData::styleSheet() const
     add(QStringLiteral("QSlider[fillsFromRight=\"true\"]::sub-page:horizontal { background: transparent; }"));
     add(QStringLiteral("QSlider[fillsFromRight=\"true\"]::add-page:horizontal { background: %1; border-radius: 2px; }")
             .arg(css(r.accent)));
+    // A surface that stays black in every look (the player's quick edit panel): its sliders take the
+    // accent the dark look draws on black, as the values beside them do.
+    {
+        const QString onBlack = css(AppColors::rolesFor(Brightness::dark, highContrast).accent);
+        add(QStringLiteral("QWidget[editBlackSurface=\"true\"] QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }")
+                .arg(onBlack));
+        add(QStringLiteral("QWidget[editBlackSurface=\"true\"] QSlider::handle:horizontal { background: %1; }").arg(onBlack));
+    }
     // A slider marked thin: a track 3 high, and a thumb 16 across in a box of 24 whose outer ring
     // is the halo (radius 12) while the thumb is hovered or held, and clear at rest.
     const auto thinThumb = [](QRgb thumb, QRgb halo) {

@@ -67,31 +67,28 @@ void SourceExecutionRuntime::setRecoveryFinished(std::function<void()> onFinishe
         m_onRecoveryFinished();
 }
 
-void SourceExecutionRuntime::resumeRecoveredExecutions()
+QCoro::Task<> SourceExecutionRuntime::resumeRecoveredExecutions()
 {
     if (!m_recoveryFinished) {
         m_recoveryFinished = true;
         if (m_onRecoveryFinished)
             m_onRecoveryFinished();
     }
-    QCoro::connect(resumeActive(), this, [] {});
+    QCoro::Task<> resuming = resumeActive();
+    co_await std::move(resuming);
 }
 
 QCoro::Task<> SourceExecutionRuntime::resumeActive()
 {
     QPointer<SourceExecutionRuntime> self(this);
+    // A failed reading goes to the start-up recovery that asked, not to the live-work stream,
+    // which goes on undisturbed.
     QFuture<QStringList> reading = m_deps.repository->activeExecutionIds();
-    try {
-        const QStringList ids = co_await reading;
-        if (!self)
-            co_return;
-        for (const QString& id : ids)
-            handOver(id);
-    } catch (const std::exception& e) {
-        // Part of the start-up recovery, not of the live-work stream, which goes on undisturbed.
-        appLogger().error(QStringLiteral("Durable source startup recovery failed; due work remains enabled"),
-                          QString::fromUtf8(e.what()));
-    }
+    const QStringList ids = co_await reading;
+    if (!self)
+        co_return;
+    for (const QString& id : ids)
+        handOver(id);
 }
 
 void SourceExecutionRuntime::setPreparationHandOver(std::function<void(QString)> handOver)

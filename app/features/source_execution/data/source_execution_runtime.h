@@ -42,7 +42,7 @@ public:
     QCoro::Task<int> publishPendingNotifications() override;
     QCoro::Task<SourceLiveWatchProcessOutcome> processOneDueLiveProbe() override;
     QCoro::Task<std::optional<QDateTime>> earliestNextLiveProbeAt() override;
-    void resumeRecoveredExecutions() override;
+    QCoro::Task<> resumeRecoveredExecutions() override;
 
     // Where an execution goes to be prepared; the ids handed over before are passed on at once.
     void setPreparationHandOver(std::function<void(QString executionId)> handOver);
