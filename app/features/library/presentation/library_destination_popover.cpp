@@ -149,16 +149,6 @@ private:
 constexpr int kDestinationFolderIconSize = 19;
 constexpr int kDestinationArrowSize = 18;
 
-// A font made larger or smaller, whether its size is held in points or in pixels (the theme sets
-// pixels, which leaves the point size unknown).
-void scaleDestinationFont(QFont& font, double factor)
-{
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * factor);
-    else if (font.pixelSize() > 0)
-        font.setPixelSize(int(std::lround(font.pixelSize() * factor)));
-}
-
 // A folder row's icon: the closed folder, and the open one (the icon's "on" state) while the row
 // shows its children.
 QIcon destinationFolderIcon(const QColor& colour)
@@ -524,7 +514,7 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     title->setObjectName(QStringLiteral("library_destination_title"));
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::DemiBold);
-    scaleDestinationFont(titleFont, 1.1);
+    titleFont = scaledFont(titleFont, 1.1);
     title->setFont(titleFont);
     headerRow->addWidget(title, 1);
     auto* close = new QToolButton(header);
@@ -542,7 +532,7 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     auto* foldersLabel = new QLabel(l10n("navigation.folders").toUpper(), frame);
     QFont small = foldersLabel->font();
     small.setBold(true);
-    scaleDestinationFont(small, 0.85);
+    small = scaledFont(small, 0.85);
     foldersLabel->setFont(small);
     foldersLabel->setContentsMargins(8, 8, 8, 4);
     column->addWidget(foldersLabel);

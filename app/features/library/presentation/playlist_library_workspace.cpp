@@ -1,4 +1,5 @@
 #include "features/library/presentation/playlist_library_workspace.h"
+#include "core/theme/app_typography.h"
 
 #include "features/library/presentation/playlist_stacked_cover.h"
 
@@ -82,16 +83,6 @@ QWidget* playlistDetailThumbnail(const QString& address, QWidget* parent)
 constexpr int kOverviewList = 2;
 constexpr int kOverviewGrid = 3;
 constexpr int kPlaylistQueuePage = 500;
-
-// A font made larger or smaller, whether its size is held in points or in pixels (the theme sets
-// pixels, which leaves the point size unknown).
-void scalePlaylistFont(QFont& font, double factor)
-{
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * factor);
-    else if (font.pixelSize() > 0)
-        font.setPixelSize(int(std::lround(font.pixelSize() * factor)));
-}
 
 QString wx(const QString& key, const TrNamedArgs& named = {})
 {
@@ -375,7 +366,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     auto* title = plainLabel(QString(), headerBar);
     keepTranslated([title] { title->setText(wx(QStringLiteral("playlists"))); });
     QFont big = title->font();
-    scalePlaylistFont(big, 1.4);
+    big = scaledFont(big, 1.4);
     big.setWeight(QFont::DemiBold);
     title->setFont(big);
     // As high as the search field, so that the parts of one line stand on one middle.
@@ -542,7 +533,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     title->setObjectName(QStringLiteral("playlist_detail_title"));
     m_detailTitle = title;
     QFont big = m_detailTitle->font();
-    scalePlaylistFont(big, 1.6);
+    big = scaledFont(big, 1.6);
     big.setWeight(QFont::DemiBold);
     m_detailTitle->setFont(big);
     headText->addWidget(m_detailTitle);
