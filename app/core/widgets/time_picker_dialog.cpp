@@ -107,7 +107,14 @@ void setSheetOnce(QWidget* widget, const QString& sheet)
 // A part of the picker that rings itself only when the keyboard brought the focus to it.
 class TimePickerPart : public QAbstractButton {
 public:
-    using QAbstractButton::QAbstractButton;
+    // Every part is a checkable button the keyboard and the pointer reach, lit under the pointer.
+    explicit TimePickerPart(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
 
 protected:
     bool showsKeyboardFocus() const { return m_keyboardFocus && hasFocus(); }
@@ -124,14 +131,7 @@ private:
 // The hour or the minute on the clock face's page: pressed, it sets what the face picks.
 class TimeSelectorBox : public TimePickerPart {
 public:
-    explicit TimeSelectorBox(QWidget* parent) : TimePickerPart(parent)
-    {
-        setCheckable(true);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(kSelectorSize);
-        setAttribute(Qt::WA_Hover);
-    }
+    explicit TimeSelectorBox(QWidget* parent) : TimePickerPart(parent) { setFixedSize(kSelectorSize); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -159,13 +159,9 @@ public:
     DayPeriodButton(const QString& text, QWidget* parent) : TimePickerPart(parent)
     {
         setText(text);
-        setCheckable(true);
         setAutoExclusive(true);
         // The halves share the control's height.
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
         setAccessibleName(text);
     }
 
