@@ -1947,7 +1947,9 @@ void SourceSearchDownloadDialog::rebuildRows()
     m_sideHeading->parentWidget()->layout()->setContentsMargins(rightToLeft ? 16 + barWidth : 16, 0,
                                                                 rightToLeft ? 16 : 16 + barWidth, 0);
     QList<KeyedRows<SourcePickerReviewContent>::Row> picks;
-    for (const SourceSelectedEntry& entry : combinedSelection().entries())
+    // The selection is built on each call: keep it alive for the whole walk.
+    const SourceExplicitSelection selection = combinedSelection();
+    for (const SourceSelectedEntry& entry : selection.entries())
         picks.append({videoPlatformName(entry.key.platform) + QLatin1Char(':') + entry.key.mediaId, {entry, busy}});
     m_reviewRows->apply(picks, [this](const SourcePickerReviewContent& content) { return makeReviewRow(content); });
     m_applyingRows = false;
