@@ -1,5 +1,6 @@
 #include "shell/window_top_strip.h"
 
+#include "core/config/brand_look.h"
 #include "core/desktop/window_service.h"
 #include "core/l10n/l10n.h"
 #include "core/widgets/app_icon.h"
@@ -25,7 +26,7 @@ namespace {
 
 QString tooltip(const QString& item) { return l10n(QStringLiteral("keyboardShortcuts.item.") + item); }
 
-int stripLogoRadius(Brand brand) { return brand == Brand::tarvo ? 3 : 12; }
+int stripLogoRadius(Brand brand) { return brandLook(brand).screens.stripLogoRadius; }
 
 // The brand's logo, 24 pixels square, with the brand's corner radius cut into it.
 QPixmap stripRoundedLogo(Brand brand)

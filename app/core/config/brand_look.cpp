@@ -13,6 +13,7 @@ const BrandLook tarvoLook{
         .platformChipRadius = 3,
         .playlistPlayButtonRadius = 3,
         .preferencesPanelRadius = 3,
+        .menuRadius = 3,
     },
     .screens = {
         .cardRadius = 3,
@@ -23,6 +24,7 @@ const BrandLook tarvoLook{
         .accentFromScheme = true,
         .hasLogoMark = true,
         .railItemRadius = 3,
+        .stripLogoRadius = 3,
         .settingsSidebarPressHighlight = true,
         .supportBadgeRadius = 3,
         .supportTileRadius = 3,
@@ -55,6 +57,7 @@ const BrandLook corvantaLook{
         .groupTitleWeight = QFont::Normal,
         .playlistPlayButtonRadius = 19,
         .preferencesPanelRadius = 8,
+        .toolbarTextLabelSize = 13,
     },
     .screens = {
         .dialogRadius = 12,
@@ -129,6 +132,8 @@ const BrandLook pelkinLook{
         .groupPrimaryActionIconOnly = true,
         .openFolderIconSize = 20,
         .usesPlatformSubfolders = false,
+        .activeToolbarButtonFilled = true,
+        .toolbarTextLabelSize = 16,
     },
     .screens = {
         .railItemHeight = 48,
@@ -149,6 +154,7 @@ const BrandLook pelkinLook{
         .stripHomeFillDark = 0xFF06111F,
         .settingsHoverFromListHover = true,
         .settingsSidebarTakesFocus = false,
+        .settingsSearchPressFill = false,
         .aboutTileHeader = true,
         .aboutTermsPath = "/legal/terms-of-use/",
         .aboutPrivacyPath = "/legal/privacy-policy/",

@@ -91,6 +91,14 @@ struct HomeLook {
     // to their collection's folder.
     bool usesPlatformSubfolders = true;
     int preferencesPanelRadius = 10;
+
+    // The corner radius of the download manager's filter frame and of a row's item menu.
+    int menuRadius = 12;
+    // A toolbar button that is on fills with the primary container and takes the accent border;
+    // without, it keeps the toolbar's face.
+    bool activeToolbarButtonFilled = false;
+    // The pixel size of the download manager toolbar's text labels.
+    int toolbarTextLabelSize = 14;
 };
 
 struct ScreensLook {
@@ -142,6 +150,8 @@ struct ScreensLook {
     // The strip's fill beside the home-like destinations; none: the strip has no fill.
     std::optional<QRgb> stripHomeFillLight;
     std::optional<QRgb> stripHomeFillDark;
+    // The corner radius cut into the brand's logo on the strip.
+    int stripLogoRadius = 12;
 
     // Settings.
     // A hovered sidebar entry takes the brand colours' list hover, where they have one.
@@ -152,6 +162,8 @@ struct ScreensLook {
     bool settingsSidebarPressHighlight = false;
     // The sidebar entries answer as plain ink: the hover fill at once, no fade, and a press fill.
     bool settingsSidebarInkResponse = false;
+    // A pressed search result takes the ink's surface3 fill; without, its ink stays transparent.
+    bool settingsSearchPressFill = true;
     // The about section: the brand's tile over the name and version, instead of the intro text.
     bool aboutTileHeader = false;
     // Paths on the brand's web site; without a contact page the about section links the support mail.

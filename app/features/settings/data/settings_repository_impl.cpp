@@ -48,7 +48,7 @@ QCoro::Task<std::optional<SettingsState>> SettingsRepositoryImpl::loadSettings()
 
         SettingsState s;
         s.downloadPath = ds.getDownloadPath().value_or(SettingsState::downloadPathPlaceholder);
-        s.maxConcurrentDownloads = ds.getMaxConcurrentDownloads().value_or(3);
+        s.maxConcurrentDownloads = ds.getMaxConcurrentDownloads().value_or(s.maxConcurrentDownloads);
         s.themeMode = ds.getThemeMode();
         s.autoStartDownloads = ds.getAutoStartDownloads();
         s.autoClipboardDetection = ds.getAutoClipboardDetection();

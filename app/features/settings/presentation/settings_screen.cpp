@@ -378,8 +378,7 @@ QString SettingsSearchResultItem::titleMarkup() const { return m_title->text(); 
 
 void SettingsSearchResultItem::paintEvent(QPaintEvent*)
 {
-    // The press highlight is the ink's surface3, except for pelkin, whose ink is transparent.
-    const bool pressFill = m_pressed && themeBrand() != Brand::pelkin;
+    const bool pressFill = m_pressed && brandLook(themeBrand()).screens.settingsSearchPressFill;
     paintEntry(this, m_selected ? 1 : 0, m_fill, pressFill, 0, themeBrand());
 }
 

@@ -28,6 +28,11 @@ namespace tarvo {
 
 namespace {
 
+// A YouTube analysis's time limits: the first attempt's, and the longer one of the retry in another
+// sign-in mode (every other analysis takes the engine's own limit, YtDlpDataSourceImpl's default).
+constexpr int kYouTubeFirstAttemptTimeoutSecs = 30;
+constexpr int kYouTubeRetryTimeoutSecs = 45;
+
 using R = Result<VideoInfo>;
 
 const QChar kKeySeparator(0x0001);
@@ -632,7 +637,7 @@ QCoro::Task<R> ExtractVideoInfoUseCase::runYouTubeAttempts(QString url, Request 
 
     YtDlpRun firstRun;
     firstRun.allowCookieSnapshot = first.usesCookies();
-    firstRun.timeoutSecs = 30;
+    firstRun.timeoutSecs = kYouTubeFirstAttemptTimeoutSecs;
     firstRun.youtubeAttempt = first;
     firstRun.stopOnLoginRequired = request.options.stopOnLoginRequired;
     const R firstResult = co_await extractWithYtdlp(url, request, firstRun);
@@ -653,7 +658,7 @@ QCoro::Task<R> ExtractVideoInfoUseCase::runYouTubeAttempts(QString url, Request 
                             .arg(name(first.authMode), name(retry->authMode), name(*firstCode)));
     YtDlpRun retryRun;
     retryRun.allowCookieSnapshot = retry->usesCookies();
-    retryRun.timeoutSecs = 45;
+    retryRun.timeoutSecs = kYouTubeRetryTimeoutSecs;
     retryRun.youtubeAttempt = *retry;
     const R retryResult = co_await extractWithYtdlp(url, request, retryRun);
     if (!self)

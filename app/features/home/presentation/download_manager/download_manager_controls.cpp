@@ -941,17 +941,7 @@ void ToolbarSelectButton::paintEvent(QPaintEvent*)
 
 namespace {
 
-int toolbarTextLabelSize(Brand brand)
-{
-    switch (brand) {
-    case Brand::corvanta:
-        return 13;
-    case Brand::pelkin:
-        return 16;
-    default:
-        return 14;
-    }
-}
+int toolbarTextLabelSize(Brand brand) { return brandLook(brand).home.toolbarTextLabelSize; }
 
 QColor toolbarWithAlpha(QColor c, double alpha)
 {
@@ -1123,7 +1113,7 @@ void ToolbarIconButton::setActive(bool active)
 QColor ToolbarIconButton::fillColour() const
 {
     const AppThemeData& theme = AppTheme::installed();
-    if (m_active && m_brand == Brand::pelkin)
+    if (m_active && brandLook(m_brand).home.activeToolbarButtonFilled)
         return QColor::fromRgb(theme.scheme.primaryContainer);
     return toolbarControlFace(m_brand, theme.brightness);
 }
@@ -1131,7 +1121,7 @@ QColor ToolbarIconButton::fillColour() const
 QColor ToolbarIconButton::borderColour() const
 {
     const AppThemeData& theme = AppTheme::installed();
-    if (m_active && m_brand == Brand::pelkin)
+    if (m_active && brandLook(m_brand).home.activeToolbarButtonFilled)
         return QColor::fromRgb(theme.roles.accent);
     return DownloadListStyle::interactiveOutline(theme.brightness);
 }

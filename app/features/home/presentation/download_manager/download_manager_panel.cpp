@@ -264,7 +264,7 @@ void DownloadManagerPanel::buildFilterStrip(QVBoxLayout* column)
     const bool pelkinFrame = m_layout == DownloadManagerLayout::pelkin;
     auto* frame = new QFrame(filterContent);
     frame->setObjectName(pelkinFrame ? QStringLiteral("pelkin-filter-panel") : QStringLiteral("download_filter_frame"));
-    const int radius = m_brand == Brand::tarvo ? 3 : 12;
+    const int radius = brandLook(m_brand).home.menuRadius;
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: %2; border-radius: %3px; }")
                              .arg(frame->objectName(),
                                   pelkinFrame ? QStringLiteral("1px solid ") + QColor::fromRgb(AppTheme::installed().scheme.outline).name()

@@ -1,7 +1,7 @@
 // The menus of a single download's row and grid tile, and what their entries do.
 #include "features/home/presentation/list/download_list_actions.h"
 
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/desktop/file_share_service.h"
 #include "core/l10n/localization.h"
 #include "core/errors/app_exception.h"
@@ -194,7 +194,7 @@ void applyDownloadRowMenuLook(QMenu* menu, Brightness brightness)
     const QColor card = dark ? QColor::fromRgba(AppColors::homeDarkCardBg()) : QColor(Qt::white);
     const QColor text = QColor::fromRgba(dark ? AppColors::darkLightText() : scheme.onSurface);
     const QColor divider = QColor::fromRgba(dark ? AppColors::darkBorder() : AppColors::lightBorder());
-    const int radius = BrandConfig::current().brand() == Brand::tarvo ? 3 : 12;
+    const int radius = currentBrandLook().home.menuRadius;
     menu->setStyleSheet(
         QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: %3px; padding: 4px 0; "
                        "font-size: 14px; font-weight: 600; }"
