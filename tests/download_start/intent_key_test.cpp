@@ -74,6 +74,54 @@ TEST(DownloadIntentKey, RequestsMatchTheRecordsThatMakeTheSameOutput)
                   .arg(request(QStringLiteral("720p")).url));
 }
 
+// A page that publishes several media: an analysis at the page names the page as its link and
+// the media it chose; its download keeps the page as its source and the media as its address.
+TEST(DownloadIntentKey, EachMediaAPagePublishedIsAnOutputOfItsOwn)
+{
+    const QString page = QStringLiteral("http://127.0.0.1:8080/three");
+    const auto mediaOf = [](int n) { return QStringLiteral("http://127.0.0.1:8080/media/e%1.mp4").arg(n); };
+    const auto asked = [&](const QString& link, std::optional<QString> media) {
+        VideoInfo info;
+        info.url = link;
+        info.resolvedMediaUrl = std::move(media);
+        return DownloadIntentKey::fromRequest(std::nullopt, AudioCodecPreference::auto_, ContainerFormatPreference::mp4,
+                                              Quality{.qualityText = QStringLiteral("240p"), .mediaType = MediaType::video},
+                                              info);
+    };
+    const auto downloading = [&](const QString& url, const QString& source) {
+        DownloadEntity d;
+        d.url = url;
+        d.sourceUrl = source;
+        d.filename = QStringLiteral("Clip.mp4");
+        d.qualityLabel = QStringLiteral("240p");
+        d.status = DownloadStatus::downloading;
+        return d;
+    };
+    const struct {
+        const char* name;
+        DownloadIntentKey key;
+        DownloadEntity existing;
+        bool matches;
+    } cases[] = {
+        {"another media of the same page", asked(page, mediaOf(2)), downloading(mediaOf(1), page), false},
+        {"the same media of the same page", asked(page, mediaOf(2)), downloading(mediaOf(2), page), true},
+        {"the media at its own address", asked(mediaOf(2), std::nullopt), downloading(mediaOf(2), page), true},
+        {"the page's media at the page's own link", asked(page, std::nullopt), downloading(mediaOf(2), page), true},
+        {"a page's media over the page downloaded as it is", asked(page, mediaOf(2)), downloading(page, QString()), true},
+        {"a page's media over another media downloaded at its address", asked(page, mediaOf(2)),
+         downloading(mediaOf(1), QString()), false},
+        {"the same media published by another page", asked(page + QStringLiteral("-again"), mediaOf(2)),
+         downloading(mediaOf(2), page), true},
+        {"another page's media", asked(page + QStringLiteral("-again"), mediaOf(1)), downloading(mediaOf(2), page), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.key.matches(DownloadIntentKey::fromEntity(c.existing)), c.matches) << c.name;
+        EXPECT_EQ(c.key.matches(c.key), true) << c.name;
+    }
+    EXPECT_FALSE(asked(page, mediaOf(1)).matches(asked(page, mediaOf(2)))) << "two starts of a page's media";
+    EXPECT_TRUE(asked(page, mediaOf(1)).matches(asked(page, mediaOf(1))));
+}
+
 TEST(DownloadIntentKey, OnlyLiveRecordsAreDuplicates)
 {
     const DownloadIntentKey key = request(QStringLiteral("1080p"));

@@ -248,6 +248,43 @@ TEST_F(OneStartTest, ARunningCopyIsRefusedWithItsNoticeWhileAnotherQualityStarts
     EXPECT_EQ(failed.failure->message(), QStringLiteral("engine said no"));
 }
 
+// A page that published several media: each is started on its own while another of them runs,
+// and the running one is refused whether it is asked for through the page or at its own address.
+TEST_F(OneStartTest, APagesOtherMediaStartsBesideItsRunningOneWhichStaysRefused)
+{
+    const QString page = QStringLiteral("https://news.example/story");
+    const auto mediaOf = [](int n) { return QStringLiteral("https://media.example/clip%1.mp4").arg(n); };
+    DownloadStartChoices base = choices(page);
+    DownloadEntity running1;
+    running1.id = 1;
+    running1.url = mediaOf(1);
+    running1.sourceUrl = page;
+    running1.savePath = QDir::cleanPath(base.settings.downloadPath);
+    running1.status = DownloadStatus::downloading;
+    running1.qualityLabel = QStringLiteral("720p");
+    running1.filename = QStringLiteral("Clip.mp4");
+    running << running1;
+
+    const struct {
+        const char* name;
+        QString link;
+        std::optional<QString> media;
+        bool starts;
+    } cases[] = {
+        {"another media of the page", page, mediaOf(2), true},
+        {"the running media through the page", page, mediaOf(1), false},
+        {"the running media at its own address", mediaOf(1), std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        DownloadStartChoices asked = base;
+        asked.info.url = c.link;
+        asked.info.resolvedMediaUrl = c.media;
+        const DownloadStartOutcome outcome = start(deps(), asked);
+        EXPECT_EQ(outcome.result.started, c.starts) << c.name;
+        EXPECT_EQ(outcome.noticeText.isEmpty(), c.starts) << c.name;
+    }
+}
+
 // The home road counts the chosen quality before it starts and the created download after; a
 // start withdrawn at once counts nothing, and another road counts only what it created.
 TEST_F(OneStartTest, TheHomeRoadCountsTheChosenQualityAndEveryRoadItsCreatedDownload)

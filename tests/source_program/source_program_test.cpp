@@ -2,8 +2,10 @@
 // (two trickled clips and an HLS stream, listed by Debian's yt-dlp), pasted on home, opens the
 // source dialog; all three picked and submitted become one source execution whose three files
 // land in the save folder, announced by one desktop notice. Each brand does so in light, then
-// shows the dialog dark in Arabic after both were switched from the rail. Killed during the second
-// file, the program picks the execution up again after its restart.
+// shows the dialog dark in Arabic after both were switched from the rail. A page that publishes
+// three clips of one quality, typed on home, downloads all three as one execution; killed during
+// its slow second clip, the program picks the execution up again after its restart and fetches
+// nothing it already had.
 #include "source_program_fixture.h"
 
 #include "core/l10n/localization.h"
@@ -12,6 +14,7 @@
 #include "support/pelkin_library_root.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
+#include "support/throttled_range_server.h"
 
 #include <QDBusConnection>
 
@@ -49,6 +52,38 @@ protected:
                                 "<video src=\"/live/" + QFileInfo(playlist).fileName().toUtf8() + "\"></video></body></html>";
         media.routeBytes(QStringLiteral("/three"), page, "text/html");
     }
+    // A page that publishes three clips of one quality in its structured data, as an article
+    // does, and shows them; the second comes from a host of its own, slowly enough to be cut.
+    void servePublishedPage()
+    {
+        ASSERT_TRUE(media.start());
+        BytesRouteOptions trickled;
+        trickled.trickleBytes = 64 * 1024;
+        trickled.trickleInterval = 20ms;
+        media.routeFile(QStringLiteral("/media/e1.mp4"), TestMedia::mp4(3), "video/mp4", trickled);
+        media.routeFile(QStringLiteral("/media/e3.mp4"), TestMedia::mp4(4), "video/mp4", trickled);
+        QFile second(TestMedia::mp4(8));
+        ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+        secondClip = second.readAll();
+        slowHost = std::make_unique<ThrottledRangeServer>(secondClip, 64 * 1024);
+        ASSERT_TRUE(slowHost->listen());
+        const QByteArray e1 = media.url(QStringLiteral("/media/e1.mp4")).toString().toUtf8();
+        const QByteArray e2 = slowHost->url().replace(QStringLiteral("clip.mp4"), QStringLiteral("e2.mp4")).toUtf8();
+        const QByteArray e3 = media.url(QStringLiteral("/media/e3.mp4")).toString().toUtf8();
+        QByteArray published;
+        QByteArray shown;
+        int n = 0;
+        for (const QByteArray& clip : {e1, e2, e3}) {
+            ++n;
+            published += QByteArray(n > 1 ? "," : "") + "{\"@type\":\"VideoObject\",\"name\":\"Clip " +
+                         QByteArray::number(n) + "\",\"contentUrl\":\"" + clip + "\"}";
+            shown += "<video src=\"" + clip + "\"></video>";
+        }
+        media.routeBytes(QStringLiteral("/published"),
+                         "<html><head><title>Three published clips</title><script type=\"application/ld+json\">[" +
+                             published + "]</script></head><body>" + shown + "</body></html>",
+                         "text/html");
+    }
     // Pastes the page's link on home, picks the whole page in the source dialog and submits it;
     // look: the brand's name before each screenshot's.
     void submitThePage(QProcess& tarvo, const QString& look = {})
@@ -63,6 +98,11 @@ protected:
         drive({QStringLiteral("hover"), QStringLiteral("Open browser")});
         ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Paste and download"), QStringLiteral("30")}), 0);
         ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Paste and download")}), 0);
+        pickTheWholePage(tarvo, look);
+    }
+    // In the source dialog the page opened: picks the whole page and submits it.
+    void pickTheWholePage(QProcess& tarvo, const QString& look = {})
+    {
         const int dialog = drive({QStringLiteral("wait"), QStringLiteral("Download search results"), QStringLiteral("90")});
         screenshot(look + QStringLiteral("source-dialog"));
         ASSERT_EQ(dialog, 0) << tarvo.readAll().toStdString();
@@ -136,6 +176,8 @@ protected:
     }
 
     TestHttpServer media;
+    std::unique_ptr<ThrottledRangeServer> slowHost;
+    QByteArray secondClip;
     QProcess clipboard;
 };
 
@@ -220,30 +262,69 @@ TEST_P(SourceExecutionLookProgram, APageOfThreeVideosPastedOnHomeBecomesOneExecu
 
 INSTANTIATE_TEST_SUITE_P(Brands, SourceExecutionLookProgram, sourceProgramBrands(), sourceProgramBrandName);
 
+// Every clip the page published is a download of its own, though all three share the page as
+// their link and one quality: the second is neither refused as a copy of the others nor taken for
+// one after the restart.
 TEST_F(SourceExecutionProgram, KilledDuringTheSecondFileTheExecutionResumesAfterTheRestart)
 {
     if (runCurrentTestInside(session()))
         return;
     SessionNotificationDaemon notices;
     ASSERT_TRUE(notices.isUp());
-    QProcess tarvo;
-    if (!startAndSubmit(tarvo, 150ms))
+    servePublishedPage();
+    if (HasFatalFailure())
         return;
-    // Cut while the second clip is on its way and part of it is on the disk.
-    const auto partOfTheSecond = [&] {
-        if (media.requestCount(QStringLiteral("/media/two.mp4")) == 0)
-            return false;
-        for (const QString& file : landed())
-            if (QFileInfo(file).size() > 64 * 1024 && !QFileInfo(file).fileName().contains(QStringLiteral("one")))
-                return true;
-        return false;
+    prepareHome();
+    QProcess tarvo;
+    start(tarvo);
+    ASSERT_TRUE(tarvo.waitForStarted(30000));
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
+        << tarvo.readAll().toStdString();
+    typeOnHome(media.url(QStringLiteral("/published")).toString());
+    if (HasFatalFailure())
+        return stop(tarvo);
+    pickTheWholePage(tarvo);
+    if (HasFatalFailure())
+        return stop(tarvo);
+
+    // The page's execution: the first one made.
+    const QString ofThePage = QStringLiteral(
+        " FROM playlist_execution_items WHERE execution_id = "
+        "(SELECT id FROM playlist_execution_sessions ORDER BY created_at, rowid LIMIT 1)");
+    const auto cancelledItems = [&] {
+        return value(QStringLiteral("SELECT COUNT(*)") + ofThePage + QStringLiteral(" AND state = 'cancelled'"));
     };
-    const bool cutting = QTest::qWaitFor(partOfTheSecond, 120000);
-    const QString before = downloadStates();
+    const auto items = [&] {
+        return value(QStringLiteral("SELECT group_concat(position || ':' || state || ':' || ifnull(error_message, ''), ' | ')")
+                     + ofThePage);
+    };
+    // Cut once the other two are in and part of the second is on its way.
+    const auto cutting = [&] {
+        return (completedCount() == QStringLiteral("2") && slowHost->reached() > 128 * 1024)
+               || cancelledItems() != QStringLiteral("0") || tarvo.state() != QProcess::Running;
+    };
+    const bool cut = QTest::qWaitFor(cutting, 120000);
+    // The second clip asked for at its own address from outside the execution is a copy of it:
+    // refused with its notice, it adds no download.
+    bool copyRefused = false;
+    if (cut && cancelledItems() == QStringLiteral("0")) {
+        typeOnHome(slowHost->url().replace(QStringLiteral("clip.mp4"), QStringLiteral("e2.mp4")));
+        copyRefused = drive({QStringLiteral("wait"), QStringLiteral("This file is already being downloaded"), QStringLiteral("60")}) == 0;
+        screenshot(QStringLiteral("source-copy-refused"));
+    }
+    const QString before = items() + QStringLiteral("\n") + downloadStates();
+    const QString downloadsBefore = value(QStringLiteral("SELECT COUNT(*) FROM downloads"));
+    const bool secondUnderWay = slowHost->reached() < secondClip.size();
+    const qsizetype servedBefore = slowHost->served().size();
     ::kill(pid_t(tarvo.processId()), SIGKILL);
     tarvo.waitForFinished(30000);
-    ASSERT_TRUE(cutting) << before.toStdString() << "\n" << landed().join(',').toStdString();
-    EXPECT_NE(completedCount(), QStringLiteral("3"));
+    ASSERT_TRUE(cut) << before.toStdString() << "\n" << slowHost->describe().toStdString();
+    ASSERT_EQ(cancelledItems(), QStringLiteral("0")) << "a clip was cancelled that nobody cancelled\n" << before.toStdString();
+    EXPECT_TRUE(copyRefused) << shownTexts().toStdString();
+    EXPECT_EQ(downloadsBefore, QStringLiteral("3")) << before.toStdString();
+    ASSERT_TRUE(secondUnderWay) << slowHost->describe().toStdString();
+    EXPECT_EQ(completedCount(), QStringLiteral("2")) << before.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slowHost->open() == 0; }, 30000)) << slowHost->describe().toStdString();
 
     media.clearRequests();
     QProcess again;
@@ -253,25 +334,48 @@ TEST_F(SourceExecutionProgram, KilledDuringTheSecondFileTheExecutionResumesAfter
     leaveTheWindow();
     const bool completed = QTest::qWaitFor([&] { return completedCount() == QStringLiteral("3"); }, 150000);
     const bool announced = QTest::qWaitFor([&] { return !executionNotices().isEmpty(); }, 60000);
+    // The execution's row in the download list, as it reads once all three are in.
+    const auto row = [&] {
+        return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment()).output;
+    };
+    const auto pageRow = [&] {
+        for (const QString& line : row().split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("Three published clips")))
+                return line;
+        return QString();
+    };
+    const bool rowReadsWhole = QTest::qWaitFor([&] { return pageRow().contains(QLatin1String("Completed 3 videos")); }, 30000);
+    const QString allRows = row();
+    const QString rows = pageRow();
     screenshot(QStringLiteral("source-resumed"));
     const QString executions = value(QStringLiteral("SELECT COUNT(*) FROM playlist_execution_sessions"));
     const QString downloads = value(QStringLiteral("SELECT COUNT(*) FROM downloads"));
     stop(again);
-    ASSERT_TRUE(completed) << downloadStates().toStdString() << again.readAll().right(6000).toStdString();
-    EXPECT_EQ(executions, QStringLiteral("1"));
+    ASSERT_TRUE(completed) << items().toStdString() << "\n" << downloadStates().toStdString()
+                           << again.readAll().right(6000).toStdString();
+    // The page's, and the refused copy's that never downloaded.
+    EXPECT_EQ(executions, QStringLiteral("2"));
     EXPECT_EQ(downloads, QStringLiteral("3"));
-    // The second clip went on from where it stopped.
+    EXPECT_EQ(cancelledItems(), QStringLiteral("0")) << items().toStdString();
+    EXPECT_TRUE(rowReadsWhole) << allRows.toStdString();
+    EXPECT_FALSE(rows.contains(QStringLiteral("Cancelled"))) << rows.toStdString();
+
+    // Nothing that had landed was fetched again; the second clip went on from where it stopped.
+    EXPECT_EQ(media.requestCount(QStringLiteral("/media/e1.mp4")), 0);
+    EXPECT_EQ(media.requestCount(QStringLiteral("/media/e3.mp4")), 0);
+    const QList<ThrottledRangeServer::Served> served = slowHost->served();
     qint64 resumedFrom = -1;
-    for (const HttpRequest& request : media.requests())
-        if (request.path == QStringLiteral("/media/two.mp4")) {
-            const QByteArray range = request.header("Range");
-            if (range.startsWith("bytes="))
-                resumedFrom = std::max(resumedFrom, range.mid(6).split('-').first().toLongLong());
+    for (qsizetype i = servedBefore; i < served.size(); ++i) {
+        if (served.at(i).sent > 0) {
+            EXPECT_GT(served.at(i).rangeFirst.value_or(0), 0) << slowHost->describe().toStdString();
         }
-    EXPECT_GT(resumedFrom, 0);
+        resumedFrom = std::max(resumedFrom, served.at(i).rangeFirst.value_or(0));
+    }
+    EXPECT_GT(resumedFrom, 0) << slowHost->describe().toStdString();
     expectThreeProbedFiles();
     ASSERT_TRUE(announced) << notices.summaries().join(',').toStdString();
-    EXPECT_EQ(executionNotices().size(), 1);
+    ASSERT_EQ(executionNotices().size(), 1);
+    EXPECT_EQ(executionNotices().first().second, QStringLiteral("3 of 3 items downloaded"));
 }
 
 } // namespace

@@ -58,6 +58,25 @@ QString token(const QString& text)
     return t.isEmpty() ? QStringLiteral("auto") : t;
 }
 
+// The normal form of the media's own address, when it is another address than the link's.
+QString mediaBesides(const QString& normalizedLink, const QString& mediaUrl)
+{
+    const QString media = UrlNormalizer::normalize(mediaUrl);
+    return media == normalizedLink ? QString() : media;
+}
+
+// The same media: the same link, unless both name another media of the page it leads to, or the
+// same media's own address, whichever page published it.
+bool sameMedia(const DownloadIntentKey& key, const DownloadIntentKey& other)
+{
+    if (key.url.isEmpty() || other.url.isEmpty())
+        return false;
+    if (key.url == other.url && (key.media.isEmpty() || other.media.isEmpty() || key.media == other.media))
+        return true;
+    const QString& own = key.media.isEmpty() ? key.url : key.media;
+    return own == (other.media.isEmpty() ? other.url : other.media);
+}
+
 bool inFlight(DownloadStatus status)
 {
     switch (status) {
@@ -88,6 +107,8 @@ DownloadIntentKey DownloadIntentKey::fromRequest(const std::optional<DownloadCon
         quality.mediaType == MediaType::audio || (config && config->fileType == DownloadFileType::audio);
     DownloadIntentKey key;
     key.url = context.normalizedUrlOf(videoInfo.url);
+    if (const QString target = videoInfo.downloadTargetUrl(); target != videoInfo.url)
+        key.media = mediaBesides(key.url, target);
     key.fileType = audioRequest ? DownloadFileType::audio : DownloadFileType::video;
     key.quality = quality.qualityText.trimmed().toLower();
     if (!audioRequest) {
@@ -120,6 +141,7 @@ DownloadIntentKey DownloadIntentKey::fromEntity(const DownloadEntity& download)
     const bool audio = audioExtensions.contains(extension);
     DownloadIntentKey key;
     key.url = UrlNormalizer::normalize(download.sourceUrl.isEmpty() ? download.url : download.sourceUrl);
+    key.media = mediaBesides(key.url, download.url);
     key.fileType = audio ? DownloadFileType::audio : DownloadFileType::video;
     key.quality = download.qualityLabel.value_or(QString()).trimmed().toLower();
     if (audio) {
@@ -136,7 +158,7 @@ DownloadIntentKey DownloadIntentKey::fromEntity(const DownloadEntity& download)
 
 bool DownloadIntentKey::matches(const DownloadIntentKey& other) const
 {
-    if (url.isEmpty() || other.url.isEmpty() || url != other.url || fileType != other.fileType)
+    if (!sameMedia(*this, other) || fileType != other.fileType)
         return false;
     if (quality.isEmpty() || other.quality.isEmpty() || quality != other.quality)
         return false;
@@ -175,15 +197,16 @@ QString DownloadIntentKey::archiveFileSuffix(int audioBitrateKbps, const QString
 
 QString DownloadIntentKey::toString() const
 {
-    return QStringLiteral("DownloadIntentKey(%1, DownloadFileType.%2, %3, container=%4, audio=%5@%6, section=%7)")
+    const QString mediaPart = media.isEmpty() ? QString() : QStringLiteral(", media=") + media;
+    return QStringLiteral("DownloadIntentKey(%1, DownloadFileType.%2, %3, container=%4, audio=%5@%6, section=%7%8)")
         .arg(url, toDbString(fileType), quality, container, audio)
         .arg(audioBitrateKbps)
-        .arg(section);
+        .arg(section, mediaPart);
 }
 
 size_t qHash(const DownloadIntentKey& key, size_t seed)
 {
-    return qHashMulti(seed, key.url, int(key.fileType), key.quality, key.container, key.audio, key.audioBitrateKbps,
+    return qHashMulti(seed, key.url, key.media, int(key.fileType), key.quality, key.container, key.audio, key.audioBitrateKbps,
                       key.section);
 }
 

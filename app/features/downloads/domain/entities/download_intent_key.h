@@ -18,6 +18,10 @@ namespace tarvo {
 // starting another, and to give each kind of output its own download archive.
 struct DownloadIntentKey {
     QString url;
+    // The normal form of the media's own address when that is not url: one of the media a page
+    // published, whose download keeps the page as its link. A page may publish several, and each
+    // is an output of its own.
+    QString media;
     DownloadFileType fileType = DownloadFileType::video;
     QString quality;
     QString container;
