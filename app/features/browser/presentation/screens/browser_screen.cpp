@@ -48,6 +48,7 @@
 #include "features/browser/presentation/widgets/new_tab_page.h"
 
 #include "core/desktop/clipboard_service.h"
+#include "core/widgets/button_text.h"
 
 #include <QCoroTask>
 #include <QCoroSignal>
@@ -1180,7 +1181,7 @@ void BrowserScreen::rebuildTabBar()
         if (i >= m_tabBar->count())
             m_tabBar->addTab(QString());
         const QString title = tab.title.isEmpty() ? l10n(QStringLiteral("browser.newTab")) : tab.title;
-        m_tabBar->setTabText(i, title);
+        m_tabBar->setTabText(i, asButtonText(title));
         m_tabBar->setTabToolTip(i, title);
         m_tabBar->setTabData(i, tab.id);
         if (!m_tabBar->tabButton(i, QTabBar::ButtonPosition(tabCloseSide())))

@@ -30,6 +30,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/turning_ring.h"
+#include "core/widgets/button_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1285,7 +1286,7 @@ void StudioScreen::showPresetBar()
     m_presetNone->setVisible(presets.isEmpty());
     const QString tool = s.toolId;
     for (const StudioPreset& preset : presets) {
-        auto* chip = new QPushButton(preset.name, m_presetBar);
+        auto* chip = new QPushButton(asButtonText(preset.name), m_presetBar);
         chip->setObjectName(QStringLiteral("studio-preset-chip"));
         chip->setToolTip(studioText(QStringLiteral("preset.chipTooltip")));
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid palette(mid); border-radius: 12px; padding: 4px 12px; }"));

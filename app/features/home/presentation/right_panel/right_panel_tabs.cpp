@@ -8,6 +8,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/button_text.h"
 
 #include <QCoroTask>
 #include <QFocusEvent>
@@ -240,7 +241,7 @@ QString rightPanelTabLabel(const QString& text, bool twoLines)
             label.insert(best, QLatin1Char('\n'));
     }
     // The labels are plain text: an ampersand is not a shortcut mark.
-    return label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return asButtonText(label);
 }
 
 std::optional<int> rightPanelCurrentChapter(const QList<ChapterInfo>& chapters, qint64 positionMs)
