@@ -7,6 +7,7 @@
 #include "features/converter/domain/services/studio_recipes.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/state/studio_workspace.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -211,7 +212,7 @@ QCoro::Task<> StudioWorkspace::importSubTrack(QString lang)
     if (!chosen || !self)
         co_return;
     // A file of any size and shape is read and parsed away from the interface thread.
-    QFuture<std::optional<QList<SubtitleLine>>> reading = QtConcurrent::run(studioSubReadFile, *chosen);
+    QFuture<std::optional<QList<SubtitleLine>>> reading = runConcurrently(studioSubReadFile, *chosen);
     const std::optional<QList<SubtitleLine>> read = co_await reading;
     if (!self || !*m_shown)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/widgets/turning_ring.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -118,7 +119,7 @@ void StudioResizePreview::stillFound(int token, std::optional<QString> path)
         m_spinner->hide();
         update();
     });
-    watcher->setFuture(QtConcurrent::run(resizeReadStill, *path));
+    watcher->setFuture(runConcurrently(resizeReadStill, *path));
 }
 
 QRectF StudioResizePreview::sourceBox(QSizeF frame, double aspectRatio)

@@ -17,6 +17,7 @@
 #include "features/downloads/domain/entities/download_config_request.h"
 #include "features/downloads/domain/usecases/yt_dlp_download_monitor.h"
 #include "features/vault/domain/rules/vault_error_code.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -330,8 +331,8 @@ QCoro::Task<void> StartDownloadUseCase::checkDiskSpace(const StartDownloadReques
     auto probeTempFolder = [probe, tempPath, probeTemp]() -> std::optional<qint64> {
         return probeTemp ? probe(tempPath) : std::nullopt;
     };
-    QFuture<std::optional<qint64>> outputProbe = QtConcurrent::run(probeOutput);
-    QFuture<std::optional<qint64>> tempProbe = QtConcurrent::run(probeTempFolder);
+    QFuture<std::optional<qint64>> outputProbe = runConcurrently(probeOutput);
+    QFuture<std::optional<qint64>> tempProbe = runConcurrently(probeTempFolder);
     const std::optional<qint64> outputFree = co_await outputProbe;
     const std::optional<qint64> tempFree = co_await tempProbe;
 
@@ -796,7 +797,7 @@ QCoro::Task<QString> ytdlpOutputFilename(std::shared_ptr<YtDlpDataSource> ytDlp,
     const QString savePath = request.savePath;
     const QString boundedName = *bounded;
     auto unique = [savePath, boundedName] { return FileUtils::getUniqueFilename(savePath, boundedName); };
-    QFuture<QString> uniqueName = QtConcurrent::run(unique);
+    QFuture<QString> uniqueName = runConcurrently(unique);
     co_return co_await uniqueName;
 }
 

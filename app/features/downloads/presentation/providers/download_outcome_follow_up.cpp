@@ -26,6 +26,7 @@
 #include "features/downloads/domain/repositories/sorting_rules_source.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -124,7 +125,7 @@ QCoro::Task<DownloadEntity> DownloadOutcomeFollowUp::applyPostCompletionRules(Do
         // Never onto a file that appeared at the old name meanwhile.
         QString rollbackError = QStringLiteral("the old name is taken");
         try {
-            QFuture<bool> restoring = QtConcurrent::run([newPath, oldPath] { return NoReplacePromotion::moveTo(newPath, oldPath); });
+            QFuture<bool> restoring = runConcurrently([newPath, oldPath] { return NoReplacePromotion::moveTo(newPath, oldPath); });
             if (co_await restoring)
                 co_return download;
         } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include "features/settings/presentation/providers/proxy_route_providers.h"
 #include "features/settings/presentation/providers/speed_limit_resolver.h"
 #include "features/vault/domain/repositories/vault_gate.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -41,7 +42,7 @@ namespace {
 QCoro::Task<std::optional<bool>> volumeHasRoom(QString folder, qint64 bytes)
 {
     QFuture<std::optional<bool>> measuring =
-        QtConcurrent::run([folder, bytes] { return DiskSpaceService::hasEnoughSpace(folder, bytes); });
+        runConcurrently([folder, bytes] { return DiskSpaceService::hasEnoughSpace(folder, bytes); });
     co_return co_await measuring;
 }
 

@@ -18,6 +18,7 @@
 #include "features/downloads/presentation/widgets/widget_texts.h"
 #include "features/settings/domain/entities/platform_quality_preference.h"
 #include "features/settings/domain/entities/settings_enums.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QFileDialog>
@@ -800,7 +801,7 @@ void QuickDownloadSheet::refreshFreeSpace()
         self->m_state.setFreeBytes(watcher->result());
         self->rebuild();
     });
-    watcher->setFuture(QtConcurrent::run([path] { return FileUtils::getAvailableBytes(path); }));
+    watcher->setFuture(runConcurrently([path] { return FileUtils::getAvailableBytes(path); }));
 }
 
 void QuickDownloadSheet::pickSaveFolder()

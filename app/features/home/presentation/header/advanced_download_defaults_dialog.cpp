@@ -10,6 +10,7 @@
 #include "features/home/presentation/header/active_save_location_edit.h"
 #include "features/home/presentation/header/advanced_defaults_controls.h"
 #include "features/home/presentation/header/command_bar_automation_row.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QComboBox>
 #include <QCoroFuture>
@@ -280,7 +281,7 @@ AdvancedDownloadDefaultsDialog::AdvancedDownloadDefaultsDialog(std::shared_ptr<A
     if (!m_services.desktopPath)
         m_services.desktopPath = &platformDesktop;
     if (!m_services.directoryExists)
-        m_services.directoryExists = [](QString path) { return QtConcurrent::run([path] { return QFileInfo(path).isDir(); }); };
+        m_services.directoryExists = [](QString path) { return runConcurrently([path] { return QFileInfo(path).isDir(); }); };
     const ActivePresetView opening = m_preset->view();
     m_openingConfig = opening.config;
     m_openingActiveId = opening.presetId;

@@ -12,6 +12,7 @@
 #include "core/widgets/brand_switch.h"
 #include "features/home/domain/header/preset_display.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QActionGroup>
 #include <QBoxLayout>
@@ -432,7 +433,7 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
 {
     setObjectName(QStringLiteral("home-automation-section"));
     if (!m_directoryExists)
-        m_directoryExists = [](QString path) { return QtConcurrent::run([path] { return QFileInfo(path).isDir(); }); };
+        m_directoryExists = [](QString path) { return runConcurrently([path] { return QFileInfo(path).isDir(); }); };
     const bool labelsOptions = brandLook(brand).home.automationRowLabelsOptions;
 
     m_arrangement = new QBoxLayout(QBoxLayout::LeftToRight, this);

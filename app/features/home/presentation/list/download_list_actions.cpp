@@ -21,6 +21,7 @@
 #include "features/home/presentation/list/download_list_grouping.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ QString plainJoin(const DownloadEntity& d) { return QDir(d.savePath).filePath(d.
 // the list.
 QCoro::Task<bool> fileExists(QString path)
 {
-    QFuture<bool> check = QtConcurrent::run([path] { return QFileInfo(path).isFile(); });
+    QFuture<bool> check = runConcurrently([path] { return QFileInfo(path).isFile(); });
     co_return co_await check;
 }
 

@@ -8,6 +8,7 @@
 #include "core/utils/file_system_exception.h"
 #include "features/library/domain/services/library_errors.h"
 #include "features/library/domain/services/library_path_policy.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QDirIterator>
@@ -448,7 +449,7 @@ QCoro::Task<void> LibraryRootService::ensureNoActiveDownloads(QString first, QSt
 QCoro::Task<void> LibraryRootService::copyAndVerify(QString from, QString to)
 {
     // The walks and copies run off the GUI thread; their failure comes back as a value.
-    QFuture<std::exception_ptr> work = QtConcurrent::run([from, to]() -> std::exception_ptr {
+    QFuture<std::exception_ptr> work = runConcurrently([from, to]() -> std::exception_ptr {
         try {
             const TreeSnapshot before = snapshotOf(from);
             copyTree(from, to);

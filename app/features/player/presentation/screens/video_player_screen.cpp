@@ -21,6 +21,7 @@
 #include "features/player/presentation/widgets/subtitle_look.h"
 #include "features/player/presentation/widgets/subtitle_search_sheet.h"
 #include "features/player/presentation/widgets/video_controls.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -560,7 +561,7 @@ QCoro::Task<> VideoPlayerScreen::scanForSubtitles()
     const QString folder = QFileInfo(download().savePath + QStringLiteral("/") + download().filename).absolutePath();
     const QString baseName = download().filenameWithoutExtension();
     QPointer<VideoPlayerScreen> self(this);
-    QFuture<std::optional<QList<ExternalSubtitle>>> listing = QtConcurrent::run([folder, baseName, latest, generation] {
+    QFuture<std::optional<QList<ExternalSubtitle>>> listing = runConcurrently([folder, baseName, latest, generation] {
         return SubtitleFiles::scan(folder, baseName, [latest, generation] { return latest->load() == generation; });
     });
     std::optional<QList<ExternalSubtitle>> found;
