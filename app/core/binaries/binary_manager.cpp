@@ -8,8 +8,8 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
-#include "core/utils/file_system_exception.h"
 #include "core/utils/concurrent_run.h"
+#include "core/utils/file_system_exception.h"
 
 #include <QCoroFuture>
 #include <QDir>

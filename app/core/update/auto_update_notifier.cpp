@@ -11,8 +11,8 @@
 #include "core/network/network_errors.h"
 #include "core/network/shared_http_client.h"
 #include "core/update/update_install_scope.h"
-#include "core/utils/file_system_exception.h"
 #include "core/utils/concurrent_run.h"
+#include "core/utils/file_system_exception.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

@@ -5,9 +5,9 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/button_text.h"
 #include "core/widgets/every_language_width.h"
 #include "core/widgets/reading_arrow.h"
-#include "core/widgets/button_text.h"
 #include "features/library/presentation/library_screen_shared.h"
 
 #include <QAction>

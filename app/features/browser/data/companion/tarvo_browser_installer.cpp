@@ -4,8 +4,8 @@
 #include "core/binaries/tool_signature.h"
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
-#include "features/browser/data/companion/tarvo_browser_release_files.h"
 #include "core/utils/concurrent_run.h"
+#include "features/browser/data/companion/tarvo_browser_release_files.h"
 
 #include <QCoroFuture>
 #include <QDir>

@@ -21,6 +21,7 @@
 #include "core/utils/video_platform.h"
 #include "core/services/backend_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/button_text.h"
 #include "features/browser/domain/media_page_scripts.h"
 #include "features/settings/presentation/providers/platform_preferences_notifier.h"
 #include "features/settings/presentation/providers/settings_providers.h"
@@ -48,7 +49,6 @@
 #include "features/browser/presentation/widgets/new_tab_page.h"
 
 #include "core/desktop/clipboard_service.h"
-#include "core/widgets/button_text.h"
 
 #include <QCoroTask>
 #include <QCoroSignal>

@@ -2,6 +2,7 @@
 
 #include "core/l10n/bidi_text.h"
 #include "core/l10n/l10n.h"
+#include "core/widgets/button_text.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 
 #include "core/desktop/clipboard_service.h"
@@ -30,7 +31,6 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/turning_ring.h"
-#include "core/widgets/button_text.h"
 
 #include <QAction>
 #include <QApplication>

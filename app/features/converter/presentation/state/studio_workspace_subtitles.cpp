@@ -3,11 +3,11 @@
 #include "core/l10n/l10n.h"
 #include "core/process/process_helper.h"
 #include "core/storage/app_paths.h"
+#include "core/utils/concurrent_run.h"
 #include "features/converter/domain/entities/subtitle_languages.h"
 #include "features/converter/domain/services/studio_recipes.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/state/studio_workspace.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "features/converter/presentation/widgets/studio_resize_preview.h"
 
 #include "core/theme/app_colors.h"
-#include "core/widgets/turning_ring.h"
 #include "core/utils/concurrent_run.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>

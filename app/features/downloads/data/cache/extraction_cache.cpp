@@ -1,8 +1,8 @@
 #include "features/downloads/data/cache/extraction_cache.h"
 
 #include "core/logging/app_logger.h"
-#include "features/downloads/domain/services/extraction_cache_keys.h"
 #include "core/utils/concurrent_run.h"
+#include "features/downloads/domain/services/extraction_cache_keys.h"
 
 #include <QCoroFuture>
 #include <QJsonArray>

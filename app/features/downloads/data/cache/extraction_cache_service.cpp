@@ -2,8 +2,8 @@
 
 #include "core/logging/app_logger.h"
 #include "core/storage/app_paths.h"
-#include "features/downloads/domain/services/extraction_cache_keys.h"
 #include "core/utils/concurrent_run.h"
+#include "features/downloads/domain/services/extraction_cache_keys.h"
 
 #include <QCoroFuture>
 #include <QCryptographicHash>

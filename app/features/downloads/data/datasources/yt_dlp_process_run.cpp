@@ -8,6 +8,7 @@
 #include "core/logging/redacted_log.h"
 #include "core/services/user_agent_service.h"
 #include "core/storage/app_paths.h"
+#include "core/utils/concurrent_run.h"
 #include "core/utils/no_replace_promotion.h"
 #include "features/downloads/data/datasources/yt_dlp_adaptive_relay.h"
 #include "features/downloads/data/datasources/yt_dlp_arguments.h"
@@ -19,7 +20,6 @@
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
 #include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QDateTime>
 #include <QDir>

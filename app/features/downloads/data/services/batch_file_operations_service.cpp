@@ -5,10 +5,10 @@
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/vault_queries.h"
 #include "core/errors/app_exception.h"
+#include "core/utils/concurrent_run.h"
 #include "core/utils/file_system_exception.h"
 #include "core/utils/no_replace_promotion.h"
 #include "features/downloads/domain/services/download_control_rules.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/concurrent_run.h"
 #include "core/utils/file_system_exception.h"
 #include "core/utils/no_replace_promotion.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QDir>
 #include <QFileInfo>

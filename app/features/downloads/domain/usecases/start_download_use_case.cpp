@@ -5,6 +5,7 @@
 #include "core/logging/redacted_log.h"
 #include "core/network/network_target_policy.h"
 #include "core/services/disk_space_service.h"
+#include "core/utils/concurrent_run.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/validators.h"
 #include "features/downloads/domain/rules/yt_dlp_policies.h"
@@ -17,7 +18,6 @@
 #include "features/downloads/domain/entities/download_config_request.h"
 #include "features/downloads/domain/usecases/yt_dlp_download_monitor.h"
 #include "features/vault/domain/rules/vault_error_code.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QDir>

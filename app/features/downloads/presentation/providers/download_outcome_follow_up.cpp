@@ -1,5 +1,6 @@
 #include "features/downloads/presentation/providers/download_outcome_follow_up.h"
 
+#include "core/utils/concurrent_run.h"
 #include "features/downloads/presentation/services/download_notification_coordinator.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/error_reporter.h"
@@ -26,7 +27,6 @@
 #include "features/downloads/domain/repositories/sorting_rules_source.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QDir>

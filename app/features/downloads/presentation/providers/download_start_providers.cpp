@@ -3,6 +3,7 @@
 #include "core/network/network_monitor_service.h"
 #include "core/services/backend_providers.h"
 #include "core/services/disk_space_service.h"
+#include "core/utils/concurrent_run.h"
 #include "features/downloads/domain/repositories/cookie_files_for_urls.h"
 #include "features/downloads/domain/repositories/download_starts.h"
 #include "features/downloads/domain/usecases/download_control_use_cases.h"
@@ -11,7 +12,6 @@
 #include "features/settings/presentation/providers/proxy_route_providers.h"
 #include "features/settings/presentation/providers/speed_limit_resolver.h"
 #include "features/vault/domain/repositories/vault_gate.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>

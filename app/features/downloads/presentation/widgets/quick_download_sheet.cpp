@@ -1,4 +1,5 @@
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
+#include "core/utils/concurrent_run.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "core/l10n/localization.h"
@@ -18,7 +19,6 @@
 #include "features/downloads/presentation/widgets/widget_texts.h"
 #include "features/settings/domain/entities/platform_quality_preference.h"
 #include "features/settings/domain/entities/settings_enums.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QFileDialog>

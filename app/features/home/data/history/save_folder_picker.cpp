@@ -1,4 +1,5 @@
 #include "features/home/data/history/save_folder_picker.h"
+
 #include "core/utils/concurrent_run.h"
 
 #include <QDir>

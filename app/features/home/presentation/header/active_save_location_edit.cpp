@@ -4,10 +4,10 @@
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/concurrent_run.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/header/missing_save_folder_dialog.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QCoroSignal>
 #include <QFileDialog>

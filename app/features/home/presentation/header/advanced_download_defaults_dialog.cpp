@@ -1,5 +1,6 @@
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 
+#include "core/utils/concurrent_run.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "core/config/brand_look.h"
@@ -10,7 +11,6 @@
 #include "features/home/presentation/header/active_save_location_edit.h"
 #include "features/home/presentation/header/advanced_defaults_controls.h"
 #include "features/home/presentation/header/command_bar_automation_row.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QComboBox>
 #include <QCoroFuture>

@@ -4,9 +4,9 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/utils/concurrent_run.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QCoroSignal>
 #include <QAbstractTextDocumentLayout>

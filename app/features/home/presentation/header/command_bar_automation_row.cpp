@@ -1,5 +1,6 @@
 #include "features/home/presentation/header/command_bar_automation_row.h"
 
+#include "core/utils/concurrent_run.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "core/config/brand_look.h"
@@ -12,7 +13,6 @@
 #include "core/widgets/brand_switch.h"
 #include "features/home/domain/header/preset_display.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QActionGroup>
 #include <QBoxLayout>

@@ -1,4 +1,5 @@
 #include "features/home/presentation/list/download_list_actions.h"
+#include "core/utils/concurrent_run.h"
 #include "features/home/presentation/list/playlist_queue_seed.h"
 
 #include "core/desktop/clipboard_service.h"
@@ -21,7 +22,6 @@
 #include "features/home/presentation/list/download_list_grouping.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,4 +1,5 @@
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
+#include "core/widgets/button_text.h"
 #include "features/home/presentation/right_panel/right_panel_queue_page.h"
 
 #include "core/l10n/l10n.h"
@@ -8,7 +9,6 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
-#include "core/widgets/button_text.h"
 
 #include <QCoroTask>
 #include <QFocusEvent>

@@ -4,8 +4,8 @@
 #include "core/database/table_writes.h"
 #include "core/database/transaction.h"
 #include "core/errors/general_errors.h"
-#include "features/library/domain/services/library_path_policy.h"
 #include "core/utils/concurrent_run.h"
+#include "features/library/domain/services/library_path_policy.h"
 
 #include <QCoroFuture>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "features/library/data/services/library_import_service.h"
 
+#include "core/utils/concurrent_run.h"
 #include "core/utils/file_system_exception.h"
 #include "core/utils/no_replace_promotion.h"
 #include "features/library/data/services/library_file_operations.h"
 #include "features/library/domain/services/library_errors.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QDir>

@@ -3,12 +3,12 @@
 #include "core/database/download_statuses.h"
 #include "core/database/queries/library_queries.h"
 #include "core/database/queries/settings_queries.h"
+#include "core/utils/concurrent_run.h"
 #include "features/library/data/services/library_file_operations.h"
 #include "core/database/table_family.h"
 #include "core/utils/file_system_exception.h"
 #include "features/library/domain/services/library_errors.h"
 #include "features/library/domain/services/library_path_policy.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QDirIterator>

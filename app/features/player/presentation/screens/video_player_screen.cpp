@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/concurrent_run.h"
 #include "features/player/presentation/providers/desktop_pip_window_provider.h"
 #include "core/services/player_manager.h"
 #include "core/widgets/app_snack_bar.h"
@@ -21,7 +22,6 @@
 #include "features/player/presentation/widgets/subtitle_look.h"
 #include "features/player/presentation/widgets/subtitle_search_sheet.h"
 #include "features/player/presentation/widgets/video_controls.h"
-#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
