@@ -78,7 +78,7 @@ QString whyRaw(const QString& value)
     static const QRegularExpression placeholder(QStringLiteral(R"((?<![\w%])%\d+\b|\{[A-Za-z_][A-Za-z0-9_]*\})"));
     if (const QRegularExpressionMatch m = placeholder.match(value); m.hasMatch())
         return QStringLiteral("a placeholder left unfilled (") + m.captured(0) + QLatin1Char(')');
-    static const QRegularExpression sixDecimals(QStringLiteral(R"(\b\d+\.\d{6}\b|\b\d\.\d+e[+-]\d+\b)"));
+    static const QRegularExpression sixDecimals(QStringLiteral(R"((?<![\d.])\d+\.\d{6}(?!\d)|\b\d\.\d+e[+-]\d+)"));
     if (const QRegularExpressionMatch m = sixDecimals.match(value); m.hasMatch())
         return QStringLiteral("a number at the default precision (") + m.captured(0) + QLatin1Char(')');
     static const QRegularExpression exception(QStringLiteral(R"(\bstd::[a-z_]+|\b[A-Z][A-Za-z]*Exception\b)"));
