@@ -2,6 +2,7 @@
 // download, one grouped card for the outputs of one TikTok post, which opens the post's own view
 // in place of the dialog's content, and a plain row while an item has none.
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/home/presentation/home/home_execution_downloads_view.h"
@@ -256,6 +257,15 @@ TEST_F(ExecutionDetailCards, RowsAndTheirCardsAreNamedByTheOfferedTitlesNeverByI
     EXPECT_TRUE(shown.contains(QStringLiteral("Third clip"))) << shown.join(QStringLiteral(" | ")).toStdString();
     for (const QString& text : std::as_const(shown))
         EXPECT_FALSE(text.contains(QStringLiteral("structured:"))) << text.toStdString();
+    const QString shots = buildDir() + QStringLiteral("/screenshots/playlist_execution_cards");
+    QDir().mkpath(shots);
+    dialog.resize(900, 640);
+    QTest::qWait(100);
+    dialog.grab().save(shots + QStringLiteral("/page-items-light.png"));
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    QTest::qWait(100);
+    dialog.grab().save(shots + QStringLiteral("/page-items-dark.png"));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 // A post opened from the dialog hands its photos that have no local thumbnail to the thumbnail

@@ -745,6 +745,8 @@ void PlaylistExecutionDetailDialog::placePlaceholderRow(QListWidgetItem* row, co
         sub->setObjectName(QStringLiteral("playlist-execution-item-meta"));
         sub->setForegroundRole(QPalette::PlaceholderText);
         followLayoutDirection(sub);
+        // With neither an author nor a key to show, the title stands alone in the middle.
+        sub->setVisible(!meta.isEmpty());
         texts->addWidget(sub);
     }
     texts->addStretch(1);
