@@ -369,6 +369,7 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
     done.outputSize = 500;
     ConversionJob broken = makeJob("broken", ConversionStatus::failed, 0);
     broken.errorMessage = QStringLiteral("No space left on the drive");
+    ConversionJob held = makeJob("held", ConversionStatus::paused, 0.3);
     QList<ConversionJob> jobs;
     StudioOutputSection section([&] { return jobs; }, {});
     section.resize(600, 400);
@@ -433,6 +434,18 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
             bar = b;
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->value(), 500);
+
+    // Nothing resumes a paused job: its tile reads as a cancelled one, with no bar.
+    jobs = {held};
+    section.showAnew();
+    QCoreApplication::processEvents();
+    QWidget* heldTile = nullptr;
+    for (QWidget* t : section.findChildren<QWidget*>(QStringLiteral("studio-job-tile")))
+        if (t->isVisibleTo(&section))
+            heldTile = t;
+    ASSERT_TRUE(heldTile);
+    EXPECT_EQ(heldTile->findChildren<QLabel*>().at(1)->text(), l10n(QStringLiteral("converter.status.cancelled")));
+    EXPECT_FALSE(heldTile->findChild<QProgressBar*>(QStringLiteral("studio-job-progress")));
 }
 
 TEST_F(PanelsTest, TheStudioTrimPanelKeepsItsThumbs200msApartAndShowsItsCuts)

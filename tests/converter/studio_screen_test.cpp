@@ -38,6 +38,7 @@
 #include "support/test_paths.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -466,6 +467,12 @@ TEST_F(StudioScreenTest, APresetIsSavedAppliedAndRemovedFromTheBarAndTheNameFiel
         QTest::mouseRelease(held, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(screen->workspace().state().settings.speed, 0.5);
     EXPECT_FALSE(chip());
+
+    // A name with an ampersand reads as it was typed, on the chip and to a reader.
+    presets->save(QStringLiteral("speed"), QStringLiteral("Voice & music"), QJsonObject{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chip(); }));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(chip())->text(QAccessible::Name), QStringLiteral("Voice & music"));
+    screen->grab().save(buildDir() + QStringLiteral("/screenshots/studio/preset-bar-ampersand.png"));
 
     // The name typed under the folder row names the next result.
     auto* name = screen->findChild<QLineEdit*>(QStringLiteral("studio-output-name"));

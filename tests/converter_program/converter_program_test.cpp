@@ -13,6 +13,7 @@
 #include "support/program_session_test.h"
 #include "support/inner_session.h"
 #include "support/program_session_steps.h"
+#include "support/raw_texts_check.h"
 #include "support/temp_environment.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"
@@ -21,6 +22,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
@@ -355,6 +357,35 @@ protected:
                   {media});
         return databaseFile;
     }
+    // What a user left behind in the studio: a job stopped part way (paused, which nothing resumes)
+    // and a compress preset whose name holds an ampersand.
+    static inline const QString kPresetName = QStringLiteral("Voice & music");
+    void seedPausedJobAndPreset(const QString& brand, const QString& databaseFile)
+    {
+        tarvo::db::SqliteConnection c;
+        c.open(databaseFile);
+        c.execute(QStringLiteral("INSERT INTO conversion_jobs (id, input_path, output_path, input_filename, output_filename, status, "
+                                 "progress, config_json, created_at) VALUES ('held', ?, ?, 'Sample clip.mp4', 'Held clip.mp4', "
+                                 "'paused', 0.4, '{}', strftime('%s', 'now'))"),
+                  {home(brand) + QStringLiteral("/Videos/Sample clip.mp4"), home(brand) + QStringLiteral("/Held clip.mp4")});
+        QString file;
+        QDirIterator it(home(brand), {QStringLiteral("preferences.json")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext() && file.isEmpty())
+            file = it.next();
+        ASSERT_FALSE(file.isEmpty());
+        const QJsonObject presets{{QStringLiteral("compress"), QJsonArray{QJsonObject{{QStringLiteral("name"), kPresetName},
+                                                                                      {QStringLiteral("data"), QJsonObject{}}}}}};
+        tarvo::PreferencesStore(file).setString(QStringLiteral("studio.presets"),
+                                                QString::fromUtf8(QJsonDocument(presets).toJson(QJsonDocument::Compact)));
+    }
+    // Nothing on the screen reads raw: no key, id, placeholder, long decimal or exception's class,
+    // and the preset's name as it was typed.
+    void expectNothingRaw(const QString& brand, const QString& where)
+    {
+        const QStringList raw = tarvo::test::rawTextsShown(programEnvironment(brand), {kPresetName});
+        EXPECT_TRUE(raw.isEmpty()) << brand.toStdString() << ", " << where.toStdString() << ":\n"
+                                   << raw.join(QLatin1Char('\n')).toStdString();
+    }
     // From the rail to the studio with the tool chosen and the clip taken from the downloads.
     void openToolOnClip(const QString& brand, const QString& toolNameKey)
     {
@@ -489,13 +520,16 @@ TEST_F(StudioPanelsProgram, TheTrimToolsEndThumbDraggedToHalfTheClipGivesThatMuc
 // row's studio button opens the stage on the clip, every tool's panel shows, the overlay and blur
 // panels under their stage and the subtitle tool with its dialogs; in light, then in dark, then
 // after a live switch to Arabic in dark and in light. Each switch builds the studio anew, without
-// its file, so the clip is picked again after each.
+// its file, so the clip is picked again after each. A paused job and a preset named with an "&"
+// are there from the start, and on the compress tool in each look nothing reads raw.
 void StudioPanelsProgram::studioTour(const QString& brand)
 {
     tarvo::Localization& l10n = tarvo::Localization::instance();
     if (!QFileInfo::exists(program(brand)))
         GTEST_SKIP() << "no program of the brand " << brand.toStdString();
-    seedClip(brand, kClipSeconds);
+    seedPausedJobAndPreset(brand, seedClip(brand, kClipSeconds));
+    if (HasFatalFailure())
+        return;
     QProcess app;
     app.setProcessEnvironment(programEnvironment(brand));
     app.setProcessChannelMode(QProcess::MergedChannels);
@@ -508,6 +542,10 @@ void StudioPanelsProgram::studioTour(const QString& brand)
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.compress.name"))}), 0);
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.panels.compress.action")), QStringLiteral("30")}), 0)
         << shownTexts(brand).toStdString();
+    // The compress tool's preset and the paused job's tile, in the first look.
+    EXPECT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("Held clip.mp4"), QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    screenshot(brand, QStringLiteral("compress-preset-and-jobs-light"));
+    expectNothingRaw(brand, QStringLiteral("compress, light"));
     for (const auto& step : {&StudioPanelsProgram::showEachPanel, &StudioPanelsProgram::showOverlayAndBlur,
                              &StudioPanelsProgram::subtitleTour}) {
         (this->*step)(brand, QStringLiteral("light"));
@@ -643,6 +681,8 @@ void StudioPanelsProgram::showEachPanel(const QString& brand, const QString& the
         EXPECT_EQ(drive(brand, {QStringLiteral("click"), name}), 0) << brand.toStdString() << " " << tool;
         QTest::qWait(400);
         screenshot(brand, QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), theme));
+        if (QLatin1String(tool) == QLatin1String("compress") && theme != QLatin1String("light"))
+            expectNothingRaw(brand, QStringLiteral("compress, ") + theme);
         // The animated image's range shows under the convert panel once GIF is chosen.
         if (QLatin1String(tool) == QLatin1String("convert")) {
             EXPECT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("GIF")}), 0);
@@ -668,6 +708,7 @@ void StudioPanelsProgram::showConvertAndCompressInArabic(const QString& brand, c
     EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.compress.name"))}), 0);
     QTest::qWait(400);
     screenshot(brand, QStringLiteral("arabic-compress-%1").arg(theme));
+    expectNothingRaw(brand, QStringLiteral("compress, Arabic, ") + theme);
 }
 
 // The overlay and blur panels under their stage, with a caption typed and placed.

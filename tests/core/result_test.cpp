@@ -1,4 +1,7 @@
+#include "core/errors/caught_error_text.h"
 #include "core/errors/result.h"
+#include "core/utils/concurrent_run.h"
+#include "core/utils/file_system_exception.h"
 #include "support/await.h"
 
 #include <gtest/gtest.h>
@@ -113,4 +116,33 @@ TEST(ResultTest, RunCatchingAwaitsAnAsynchronousAction)
     const Result<void> f = tarvo::test::awaitTask(std::move(failing));
     ASSERT_TRUE(f.isFailure());
     EXPECT_EQ(f.exceptionOrNull()->message(), QStringLiteral("pool"));
+}
+
+// Work of the thread pool that throws one of the program's exceptions: through runConcurrently the
+// future rethrows that exception itself; through QtConcurrent's own run it arrives wrapped, and
+// the readable message and the caught text still give the original's words.
+TEST(ConcurrentRunTest, AWorkersExceptionReachesTheFutureAsItselfOrReadsAsItselfWhenWrapped)
+{
+    const auto refuse = [] { throw FileSystemException(QStringLiteral("Cannot move file"), QStringLiteral("/taken/clip.mp4"), QStringLiteral("Not a directory"), 20); };
+    QFuture<void> carried = runConcurrently(refuse);
+    try {
+        carried.waitForFinished();
+        ADD_FAILURE() << "no exception";
+    } catch (const FileSystemException& e) {
+        EXPECT_EQ(e.path(), QStringLiteral("/taken/clip.mp4"));
+    } catch (...) {
+        ADD_FAILURE() << "not the worker's own exception";
+    }
+    QFuture<int> valued = runConcurrently([](int a, int b) { return a * b; }, 6, 7);
+    EXPECT_EQ(valued.result(), 42);
+
+    QFuture<void> wrapped = QtConcurrent::run(refuse);
+    try {
+        wrapped.waitForFinished();
+        ADD_FAILURE() << "no exception";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(readableMessage(e), QStringLiteral("Cannot move file, path = '/taken/clip.mp4' (OS Error: Not a directory, errno = 20)"));
+        EXPECT_TRUE(caughtErrorText(std::current_exception()).startsWith(QStringLiteral("FileSystemException: Cannot move file")));
+        EXPECT_EQ(caughtErrorTypeName(std::current_exception()), QStringLiteral("FileSystemException"));
+    }
 }

@@ -1,5 +1,6 @@
-// The real Pelkin program at its default window of 1200x800: the library's toolbar and list in
-// light, after a live switch to dark and after one to Arabic, and the studio's sidebar in Arabic,
+// The real Pelkin program at its default window of 1200x800: the library's toolbar and list, its
+// search opened from the compact toolbar with nothing on the screen reading raw, in light, after a
+// live switch to dark and after one to Arabic, and the studio's sidebar in Arabic,
 // read through the accessibility bus as a screen reader reads them (controls found by their
 // names, and where each lies against its neighbours and the window) and photographed under build/test/screenshots/
 // library_program (pelkin-default-size-*).
@@ -9,6 +10,7 @@
 
 #include "library_program/pelkin_program_test.h"
 #include "support/program_session_steps.h"
+#include "support/raw_texts_check.h"
 #include "support/test_media.h"
 
 #include <QDir>
@@ -25,7 +27,7 @@ namespace {
 using namespace tarvo::test;
 
 struct Texts {
-    QString folders, settings, converter, darkTheme, lightTheme, newFolder, sort, open, modified, socialSize;
+    QString folders, settings, converter, darkTheme, lightTheme, newFolder, sort, open, modified, socialSize, search, closeSearch;
 };
 
 Texts textsIn(const QString& language)
@@ -44,6 +46,8 @@ Texts textsIn(const QString& language)
     t.open = l10n.tr(QStringLiteral("library.play"));
     t.modified = l10n.tr(QStringLiteral("library.modified"));
     t.socialSize = l10n.tr(QStringLiteral("converter.") + tarvo::studioTool(tarvo::StudioToolId::resize).nameKey());
+    t.search = l10n.tr(QStringLiteral("library.searchLibrary"));
+    t.closeSearch = l10n.tr(QStringLiteral("library.closeSearch"));
     return t;
 }
 
@@ -130,6 +134,44 @@ protected:
         shoot(step + QStringLiteral("-details"));
         runSessionTool(programEnvironment(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
         EXPECT_TRUE(QTest::qWaitFor([&] { return extents(t.open, QStringLiteral("push button")).isEmpty(); }, 20000));
+        searchInANarrowWindow(t, step);
+    }
+    // The window made as narrow as a half screen, where the toolbar keeps the search behind a
+    // button: the search opens from it with Close search at the field's end, nothing on the screen
+    // reads raw, and Close search puts the button back; then the window is as it was.
+    void searchInANarrowWindow(const Texts& t, const QString& step)
+    {
+        ASSERT_TRUE(resizeMainWindow(QSize(1200, 800), QSize(960, 800)));
+        ASSERT_EQ(drive({QStringLiteral("as"), QStringLiteral("push button"), QStringLiteral("wait"), t.search, QStringLiteral("20")}), 0)
+            << runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output.toStdString();
+        ASSERT_EQ(drive({QStringLiteral("as"), QStringLiteral("push button"), QStringLiteral("click"), t.search}), 0);
+        ASSERT_EQ(drive({QStringLiteral("wait"), t.closeSearch, QStringLiteral("20")}), 0)
+            << runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output.toStdString();
+        QTest::qWait(300);
+        shoot(step + QStringLiteral("-search"));
+        const QStringList raw = rawTextsShown(programEnvironment());
+        EXPECT_TRUE(raw.isEmpty()) << raw.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(drive({QStringLiteral("click"), t.closeSearch}), 0);
+        EXPECT_EQ(drive({QStringLiteral("as"), QStringLiteral("push button"), QStringLiteral("wait"), t.search, QStringLiteral("20")}), 0);
+        ASSERT_TRUE(resizeMainWindow(QSize(960, 800), QSize(1200, 800)));
+    }
+    // There is no window manager: the window of that size is found among the shown ones and
+    // resized through the X server, and the program has followed once the reader sees the size.
+    bool resizeMainWindow(QSize from, QSize to)
+    {
+        const QString ids = runSessionTool(programEnvironment(), QStringLiteral("xdotool"),
+                                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")});
+        const QString wanted = QStringLiteral("Geometry: %1x%2").arg(from.width()).arg(from.height());
+        for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString geometry = runSessionTool(programEnvironment(), QStringLiteral("xdotool"),
+                                                    {QStringLiteral("getwindowgeometry"), id.trimmed()});
+            if (!geometry.contains(wanted))
+                continue;
+            runSessionTool(programEnvironment(), QStringLiteral("xdotool"),
+                           {QStringLiteral("windowsize"), id.trimmed(), QString::number(to.width()), QString::number(to.height())});
+            return QTest::qWaitFor([&] { return mainWindow().size() == to; }, 20000);
+        }
+        return false;
     }
 };
 

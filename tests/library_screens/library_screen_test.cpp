@@ -1101,6 +1101,9 @@ TEST_F(LibraryScreenTest, ACompactToolbarKeepsTheSearchBehindAButtonAndClosingIt
     EXPECT_TRUE(scope->isVisible());
     EXPECT_FALSE(toggle->isVisible());
     EXPECT_TRUE(close->isVisible());
+    // Its tooltip and the name a reader hears are written out, not its text's key.
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close search"));
+    EXPECT_EQ(close->text(), QStringLiteral("Close search"));
     EXPECT_TRUE(field->hasFocus());
     EXPECT_TRUE(screen->selectedItemIds().isEmpty());
     QTest::keyClicks(field, QStringLiteral("beach"));

@@ -13,6 +13,7 @@
 #include "support/picture_share.h"
 #include "support/program_session_steps.h"
 #include "support/program_session_test.h"
+#include "support/raw_texts_check.h"
 #include "support/reading_start_on_screen.h"
 #include "support/seeded_downloads.h"
 #include "support/temp_environment.h"
@@ -585,6 +586,7 @@ protected:
         wake();
         QTest::qWait(300);
         screenshot(environment, brand + QStringLiteral("-switch-video-") + step);
+        expectNothingRaw(QStringLiteral("video, ") + step);
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
         wake();
         ASSERT_TRUE(waitGone(environment, marks.video));
@@ -595,6 +597,7 @@ protected:
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), marks.audio, QStringLiteral("30")}), 0);
         QTest::qWait(800);
         screenshot(environment, brand + QStringLiteral("-switch-audio-") + step);
+        expectNothingRaw(QStringLiteral("audio, ") + step);
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
         ASSERT_TRUE(waitGone(environment, marks.audio));
 
@@ -602,8 +605,18 @@ protected:
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), marks.image, QStringLiteral("30")}), 0);
         QTest::qWait(500);
         screenshot(environment, brand + QStringLiteral("-switch-image-") + step);
+        expectNothingRaw(QStringLiteral("image, ") + step);
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
         ASSERT_TRUE(waitGone(environment, marks.image));
+    }
+
+    // No text, name or tooltip of the screen reads raw: a key, an id, a placeholder, a long
+    // decimal or an exception's class.
+    void expectNothingRaw(const QString& where)
+    {
+        const QStringList raw = rawTextsShown(environment);
+        EXPECT_TRUE(raw.isEmpty()) << brand.toStdString() << ", " << where.toStdString() << ":\n"
+                                   << raw.join(QLatin1Char('\n')).toStdString();
     }
 
     Marks arabic, english;
@@ -614,6 +627,7 @@ protected:
 // Arabic chosen in the rail's language menu with the program running: the video, the song and the
 // picture open in their screens in Arabic and close back to the list; the dark theme from the rail:
 // they open in the dark look; then English again, and the video screen follows the language back.
+// On each screen no text, name or tooltip reads raw.
 TEST_P(PlayerSwitchProgram, AfterLiveSwitchesToArabicToTheDarkThemeAndBackToEnglishTheScreensFollow)
 {
     if (runInside())

@@ -25,10 +25,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -340,6 +342,54 @@ TEST_F(VideoControlsTest, TheSpeedSheetChoosesOneOfFiveChipsAndClosesOnTheBackdr
                                             QStringLiteral(".png")));
             controls->closeSpeedSheet();
         }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+}
+
+// The settings menu offers the speeds as they are written ("0.25x" ... "2.0x"), normal speed by its
+// name, and ticks the one playing; in each look and in Arabic.
+TEST_F(VideoControlsTest, TheSettingsMenuWritesEachSpeedAsItReads)
+{
+    auto screen = openVideo(videoDownload(71));
+    VideoControls* controls = screen->controls();
+    container.read(playbackSpeedProvider).set(1.5);
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    struct Look {
+        const char* language;
+        const char* name;
+        AppThemeData theme;
+    };
+    for (const Look& look : {Look{"en", "light", AppTheme::lightTheme()}, Look{"en", "dark", AppTheme::darkTheme()},
+                             Look{"ar", "light", AppTheme::lightTheme()}}) {
+        const QString language = QString::fromLatin1(look.language);
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.theme);
+        QStringList speeds;
+        QStringList ticked;
+        QTimer::singleShot(0, screen.get(), [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            const QList<QAction*> actions = menu->actions();
+            // The entries between the speed heading and the first separator.
+            for (qsizetype i = 1; i < actions.size() && !actions.at(i)->isSeparator(); ++i) {
+                speeds << actions.at(i)->text();
+                if (actions.at(i)->isChecked())
+                    ticked << actions.at(i)->text();
+            }
+            menu->grab().save(shots + QStringLiteral("/settings-menu-speeds-") + language + QLatin1Char('-') +
+                              QLatin1String(look.name) + QStringLiteral(".png"));
+            menu->close();
+        });
+        controls->findChild<QToolButton*>(QStringLiteral("video_player_settings_button"))->click();
+        EXPECT_EQ(speeds, (QStringList{QStringLiteral("0.25x"), QStringLiteral("0.5x"), QStringLiteral("0.75x"),
+                                       l10n(QStringLiteral("player.speedNormal")), QStringLiteral("1.25x"),
+                                       QStringLiteral("1.5x"), QStringLiteral("2.0x")}))
+            << look.language << " " << look.name;
+        EXPECT_EQ(ticked, QStringList{QStringLiteral("1.5x")});
     }
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);

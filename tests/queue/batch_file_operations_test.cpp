@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace tarvo;
 using namespace tarvo::test;
 
@@ -137,6 +140,22 @@ TEST_F(BatchFileOperationsTest, AFailedRecordUpdatePutsTheFileBack)
     EXPECT_EQ(renamed.failed, 1);
     EXPECT_EQ(contents(env.path("a/clip.mp4")), "media");
     EXPECT_FALSE(QFile::exists(env.path("a/1 new.mp4")));
+    EXPECT_EQ(location(d.id), env.path("a/clip.mp4"));
+}
+
+// A move the file system refuses (the target is a file, not a folder) reads what the file system
+// said, and the file stays where it was.
+TEST_F(BatchFileOperationsTest, ARefusedMoveSaysWhatTheFileSystemRefused)
+{
+    const DownloadEntity d = withFile("a", "clip.mp4");
+    write(env.path("taken"), "a file where the folder would be");
+    const BatchResult moved = move({d.id}, env.path("taken"));
+    EXPECT_EQ(moved.failed, 1);
+    ASSERT_EQ(moved.errors.size(), 1);
+    const QString error = moved.errors.first();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Move #%1: Cannot move file").arg(d.id))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR)))) << error.toStdString();
+    EXPECT_EQ(contents(env.path("a/clip.mp4")), "media");
     EXPECT_EQ(location(d.id), env.path("a/clip.mp4"));
 }
 

@@ -3,13 +3,15 @@
 // an execution whose dialog opens from home's list, and the support screen's New ticket opens its
 // dialog; each dialog lies inside the main window. Then the theme is switched to dark and the
 // language to Arabic, and every screen of the rail is walked again. On every screen and dialog no
-// push button, text field or list row goes without a name, and no name holds an internal id or an
-// address. Screenshots of each step land under screenshots/screens_program.
+// push button, text field or list row goes without a name, no name holds an internal id or an
+// address, and no text, name or tooltip shows raw (a key, an id, a placeholder, a six-decimal
+// number, an exception's class). Screenshots of each step land under screenshots/screens_program.
 #include "source_program_fixture.h"
 
 #include "core/l10n/localization.h"
 #include "shell/left_nav_rail.h"
 #include "support/fake_backend.h"
+#include "support/raw_texts_check.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
 
@@ -89,12 +91,16 @@ protected:
             << dialog->extents.width() << "x" << dialog->extents.height() << " over the window at " << main->extents.x()
             << "," << main->extents.y() << " " << main->extents.width() << "x" << main->extents.height();
     }
-    // What a reader finds unnamed or named by an internal id, in every window shown now.
+    // What a reader finds unnamed or named by an internal id, and any text shown raw, in every
+    // window shown now.
     void audit(const QString& where)
     {
         const QString found = runAtspiDriver({QStringLiteral("audit")}, withBackend()).output.trimmed();
         if (!found.isEmpty())
             issues << where + QStringLiteral(":\n") + found;
+        const QStringList raw = rawTextsShown(withBackend());
+        if (!raw.isEmpty())
+            issues << where + QStringLiteral(", shown raw:\n") + raw.join(QLatin1Char('\n'));
     }
     // Clicks a rail entry and waits until what the window shows has changed.
     bool openFromRail(const QString& entry)

@@ -25,6 +25,11 @@
                                         that window, or in all) that has no name or whose name holds
                                         an internal id or an address: "role|name|window|x y
                                         width height|description"
+  atspi_driver.py raw-texts [WINDOW]    prints each text, accessible name and tooltip (description)
+                                        of every shown widget (in that window, or in all), one
+                                        JSON object a line: {"role", "window", "kind", "value"},
+                                        where kind is "text", "name" or "description"; a value met
+                                        again on the same role and kind is printed once
   atspi_driver.py serve                 reads such commands from stdin, one a line as a JSON array of
                                         its arguments, and answers each with a line "<exit status>
                                         <length>" followed by that many bytes of what it printed
@@ -188,6 +193,28 @@ def audit(only):
                 pass
 
 
+def raw_texts(only):
+    seen = set()
+    for window in shown_windows():
+        if only and window.name != only:
+            continue
+        stack = [window]
+        while stack:
+            node = stack.pop()
+            try:
+                if not node.getState().contains(pyatspi.STATE_SHOWING):
+                    continue
+                role = node.getRoleName()
+                for kind, value in (("name", node.name), ("description", node.description), ("text", text_of(node))):
+                    if not value or (role, kind, value) in seen:
+                        continue
+                    seen.add((role, kind, value))
+                    print(json.dumps({"role": role, "window": window.name or "", "kind": kind, "value": value}))
+                stack.extend(node.getChildAtIndex(k) for k in range(min(node.childCount, 500)))
+            except Exception:
+                pass
+
+
 def main(argv):
     global ROLE
     if len(argv) > 3 and argv[1] == "as":
@@ -209,6 +236,9 @@ def main(argv):
         return 0
     if command == "audit":
         audit(argv[2] if len(argv) > 2 else None)
+        return 0
+    if command == "raw-texts":
+        raw_texts(argv[2] if len(argv) > 2 else None)
         return 0
     if command == "window-holding" and len(argv) > 2:
         wanted = set(argv[2:])

@@ -2,6 +2,8 @@
 // download, one grouped card for the outputs of one TikTok post, which opens the post's own view
 // in place of the dialog's content, and a plain row while an item has none.
 
+#include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "features/home/presentation/list/downloads_list.h"
@@ -15,6 +17,7 @@
 #include "youtube_playlist/playlist_execution_fixture.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QStackedLayout>
 #include <QTest>
@@ -242,6 +245,27 @@ TEST_F(ExecutionDetailCards, RowsAndTheirCardsAreNamedByTheOfferedTitlesNeverByI
         ASSERT_TRUE(card) << r.id;
         EXPECT_EQ(std::get<SingleItem>(card->model()->itemAt(0)).download().title, QString::fromLatin1(r.title)) << r.id;
     }
+    // The item without a download stands as its placeholder: its title, and no key under it.
+    QStringList shown;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisibleTo(&dialog)) {
+            // A line cut to fit keeps what it stands for.
+            const auto* line = dynamic_cast<const OneLineLabel*>(label);
+            if (const QString text = line ? line->fullText() : label->text(); !text.isEmpty())
+                shown << text;
+        }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Third clip"))) << shown.join(QStringLiteral(" | ")).toStdString();
+    for (const QString& text : std::as_const(shown))
+        EXPECT_FALSE(text.contains(QStringLiteral("structured:"))) << text.toStdString();
+    const QString shots = buildDir() + QStringLiteral("/screenshots/playlist_execution_cards");
+    QDir().mkpath(shots);
+    dialog.resize(900, 640);
+    QTest::qWait(100);
+    dialog.grab().save(shots + QStringLiteral("/page-items-light.png"));
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    QTest::qWait(100);
+    dialog.grab().save(shots + QStringLiteral("/page-items-dark.png"));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 // A post opened from the dialog hands its photos that have no local thumbnail to the thumbnail

@@ -503,6 +503,16 @@ TEST_F(YouTubeExploreScreenTest, TheExplorePageAndTheSearchSheetShowOneListOfRec
     EXPECT_TRUE(QTest::qWaitFor([&] { return pageRecent() == QStringList{"harbour"}; }, 5000))
         << "the page under the sheet shows the sheet's search";
     sheet->close();
+
+    // A search typed with an ampersand reads as typed on the page's button, to the eye and to a reader.
+    recent->addSearch(QStringLiteral("rock & roll"));
+    QPushButton* rock = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QPushButton* button : buttons(QStringLiteral("discovery-recent")))
+            if (QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name) == QStringLiteral("rock & roll"))
+                rock = button;
+        return rock != nullptr;
+    }, 5000)) << pageRecent().join(QStringLiteral(" | ")).toStdString();
 }
 
 // The sheet takes at most 800 by 720 and keeps 32 from its window's edges; a click inside it

@@ -8,6 +8,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
+#include "core/utils/concurrent_run.h"
 #include "core/utils/file_system_exception.h"
 
 #include <QCoroFuture>
@@ -208,7 +209,7 @@ QCoro::Task<> BinaryManager::initializeInternal()
     // Digests are computed off the event loop; the four tools are located side by side.
     QList<QFuture<Located>> tasks;
     for (BinaryType type : kAllBinaryTypes)
-        tasks << QtConcurrent::run([this, type] { return locate(type); });
+        tasks << runConcurrently([this, type] { return locate(type); });
     for (int i = 0; i < tasks.size(); ++i) {
         const BinaryType type = kAllBinaryTypes[i];
         const Located found = co_await tasks[i];
@@ -419,7 +420,7 @@ QCoro::Task<std::optional<QString>> BinaryManager::verifySignature(QString path,
 {
     // The check reads the whole file: off the event loop.
     QFuture<std::optional<QString>> checking =
-        QtConcurrent::run([path, signature, key = m_options.toolSigningPublicKey] {
+        runConcurrently([path, signature, key = m_options.toolSigningPublicKey] {
             return verifyToolSignature(path, signature, key);
         });
     co_return co_await checking;

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUnhandledException>
 
 namespace tarvo {
 
@@ -264,6 +265,15 @@ QString readableMessage(const std::exception& error)
 {
     if (auto* own = dynamic_cast<const Exception*>(&error))
         return readableMessage(*own);
+    // Work of the thread pool that threw arrives wrapped, its own text lost behind the wrapper's.
+    if (auto* wrapped = dynamic_cast<const QUnhandledException*>(&error); wrapped && wrapped->exception()) {
+        try {
+            std::rethrow_exception(wrapped->exception());
+        } catch (const std::exception& inner) {
+            return readableMessage(inner);
+        } catch (...) {
+        }
+    }
     return readableMessageFromText(QString::fromUtf8(error.what()));
 }
 

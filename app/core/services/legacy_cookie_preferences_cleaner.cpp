@@ -2,6 +2,7 @@
 
 #include "core/storage/app_paths.h"
 #include "core/storage/preferences_store.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -53,7 +54,7 @@ QCoro::Task<int> LegacyCookiePreferencesCleaner::cleanCookieFiles(QString tempor
 {
     const QString folder = temporaryFolder.isEmpty() ? AppPaths::temporaryDir() : temporaryFolder;
     // The system's temporary folder can be long; it is listed off the UI thread.
-    QFuture<int> sweep = QtConcurrent::run([folder] { return deleteCookieFiles(folder); });
+    QFuture<int> sweep = runConcurrently([folder] { return deleteCookieFiles(folder); });
     co_return co_await sweep;
 }
 

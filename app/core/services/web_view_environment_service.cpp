@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/storage/app_paths.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -122,7 +123,7 @@ WebViewProfileLayout WebViewProfileLayout::forFolders(const QString& application
 QCoro::Task<QString> WebViewProfileMigrator::prepare()
 {
     const WebViewProfileLayout layout = m_layout;
-    QFuture<Prepared> work = QtConcurrent::run([layout] { return prepareOnDisk(layout); });
+    QFuture<Prepared> work = runConcurrently([layout] { return prepareOnDisk(layout); });
     const Prepared prepared = co_await work;
     if (prepared.failure)
         throw StorageException(AppException::storage(*prepared.failure));

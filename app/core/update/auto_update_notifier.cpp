@@ -11,6 +11,7 @@
 #include "core/network/network_errors.h"
 #include "core/network/shared_http_client.h"
 #include "core/update/update_install_scope.h"
+#include "core/utils/concurrent_run.h"
 #include "core/utils/file_system_exception.h"
 
 #include <QCoreApplication>
@@ -216,7 +217,7 @@ void removeIfExists(const QString& path)
 // stall the window.
 QCoro::Task<QString> sha256OffThread(QString path)
 {
-    QFuture<std::pair<QString, QString>> future = QtConcurrent::run([path]() -> std::pair<QString, QString> {
+    QFuture<std::pair<QString, QString>> future = runConcurrently([path]() -> std::pair<QString, QString> {
         try {
             return {sha256OfFile(path), {}};
         } catch (const Exception& e) {
@@ -232,7 +233,7 @@ QCoro::Task<QString> sha256OffThread(QString path)
 QCoro::Task<std::optional<QString>> signatureOffThread(QString path, QByteArray signature, QByteArray key)
 {
     QFuture<std::optional<QString>> future =
-        QtConcurrent::run([path, signature, key] { return verifyToolSignature(path, signature, key); });
+        runConcurrently([path, signature, key] { return verifyToolSignature(path, signature, key); });
     const std::optional<QString> verdict = co_await future;
     co_return verdict;
 }

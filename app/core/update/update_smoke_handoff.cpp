@@ -9,6 +9,7 @@
 #include "core/services/process_work_admission_gate.h"
 #include "core/update/auto_update_providers.h"
 #include "core/update/source_execution_activity.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -127,7 +128,7 @@ QCoro::Task<void> UpdateSmokeHandoff::run(ProviderContainer& container, UpdateSm
         exitWith(4);
         co_return;
     }
-    QFuture<QString> hashing = QtConcurrent::run([path] { return sha256OfFile(path); });
+    QFuture<QString> hashing = runConcurrently([path] { return sha256OfFile(path); });
     const QString digest = co_await hashing;
     const qint64 size = QFileInfo(path).size();
 

@@ -2,6 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/storage/app_paths.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -50,7 +51,7 @@ void decodeAsync(const QString& path, const DecodeBound& bound, QObject* receive
         if (guard)
             callback(result.image, result.error);
     });
-    watcher->setFuture(QtConcurrent::run([path, bound] { return decode(path, bound); }));
+    watcher->setFuture(runConcurrently([path, bound] { return decode(path, bound); }));
 }
 
 QString memoryKey(const QString& address, const DecodeBound& bound)

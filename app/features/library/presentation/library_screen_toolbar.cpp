@@ -5,6 +5,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/button_text.h"
 #include "core/widgets/every_language_width.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/library/presentation/library_screen_shared.h"
@@ -282,7 +283,7 @@ void LibraryScreen::rebuildBreadcrumb()
             menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
             for (int i = 1; i <= int(segments.size()) - 3; ++i) {
                 const LibraryNodeSelection target = segments[i].selection;
-                menu->addAction(segments[i].label, this, [this, target] { selectNode(target, false); });
+                menu->addAction(asButtonText(segments[i].label), this, [this, target] { selectNode(target, false); });
             }
             overflow->setMenu(menu);
             m_breadcrumbRow->addWidget(overflow);
@@ -291,7 +292,7 @@ void LibraryScreen::rebuildBreadcrumb()
         const LibraryBreadcrumbSegment& segment = segments[position];
         auto* entry = new QToolButton(m_breadcrumb);
         entry->setObjectName(QStringLiteral("library_breadcrumb_%1").arg(position));
-        entry->setText(segment.label);
+        entry->setText(asButtonText(segment.label));
         entry->setAutoRaise(true);
         const bool last = position == int(segments.size()) - 1;
         entry->setStyleSheet(last ? QStringLiteral("font-weight: 600;") : QStringLiteral("color: palette(link);"));

@@ -545,7 +545,10 @@ void PlaylistExecutionDetailDialog::rebuild()
         QStringList meta;
         if (!item.author.value_or(QString()).trimmed().isEmpty())
             meta << item.author->trimmed();
-        meta << item.videoId;
+        // A platform's own video id helps tell two items apart; the composite keys of media found
+        // on a page ("structured:2:http://...") are the program's bookkeeping and stay unshown.
+        if (!item.videoId.contains(QLatin1Char(':')))
+            meta << item.videoId;
         QString status = organisation ? l10n(QStringLiteral("playlistExecution.waitingForLocation")) : l10n(itemLabelKey(item));
         if (!organisation && item.state == PlaylistExecutionItemState::skeleton && item.isLiveWatch() && item.scheduledStartAt)
             status += QStringLiteral("  \u00b7  ") + Formatters::formatDateTime(item.scheduledStartAt->toLocalTime());
@@ -742,6 +745,8 @@ void PlaylistExecutionDetailDialog::placePlaceholderRow(QListWidgetItem* row, co
         sub->setObjectName(QStringLiteral("playlist-execution-item-meta"));
         sub->setForegroundRole(QPalette::PlaceholderText);
         followLayoutDirection(sub);
+        // With neither an author nor a key to show, the title stands alone in the middle.
+        sub->setVisible(!meta.isEmpty());
         texts->addWidget(sub);
     }
     texts->addStretch(1);

@@ -1,5 +1,6 @@
 #include "features/youtube_search/presentation/youtube_discovery_view.h"
 
+#include "core/widgets/button_text.h"
 #include "features/youtube_search/presentation/video_preview_dialog.h"
 
 #include "core/l10n/localization.h"
@@ -187,7 +188,7 @@ void YouTubeDiscoveryView::addRecentSearches(QVBoxLayout* column)
         auto* line = new QHBoxLayout(chip);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(2);
-        auto* search = new QPushButton(text, chip);
+        auto* search = new QPushButton(asButtonText(text), chip);
         search->setObjectName(QStringLiteral("discovery-recent"));
         search->setCursor(Qt::PointingHandCursor);
         connect(search, &QPushButton::clicked, this, [this, text] {

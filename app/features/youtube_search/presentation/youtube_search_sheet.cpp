@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/services/recent_searches_service.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/button_text.h"
 #include "core/widgets/turning_ring.h"
 #include "features/youtube_search/presentation/explore_autocomplete_panel.h"
 #include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
@@ -105,7 +106,7 @@ QWidget* sheetChip(const QString& text, const QString& objectName, const QString
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     const QColor ink = chip->palette().color(QPalette::WindowText);
-    auto* button = new QPushButton(AppIcon::icon(icon, ink, 16), text, chip);
+    auto* button = new QPushButton(AppIcon::icon(icon, ink, 16), asButtonText(text), chip);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);

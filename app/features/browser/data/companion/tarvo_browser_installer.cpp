@@ -4,6 +4,7 @@
 #include "core/binaries/tool_signature.h"
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/concurrent_run.h"
 #include "features/browser/data/companion/tarvo_browser_release_files.h"
 
 #include <QCoroFuture>
@@ -55,7 +56,7 @@ struct WorkerOutcome {
 
 template <class Work> QCoro::Task<> onWorker(Work work)
 {
-    QFuture<WorkerOutcome> future = QtConcurrent::run([work]() -> WorkerOutcome {
+    QFuture<WorkerOutcome> future = runConcurrently([work]() -> WorkerOutcome {
         try {
             work();
             return {};

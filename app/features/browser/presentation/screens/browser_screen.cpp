@@ -21,6 +21,7 @@
 #include "core/utils/video_platform.h"
 #include "core/services/backend_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/button_text.h"
 #include "features/browser/domain/media_page_scripts.h"
 #include "features/settings/presentation/providers/platform_preferences_notifier.h"
 #include "features/settings/presentation/providers/settings_providers.h"
@@ -1180,7 +1181,7 @@ void BrowserScreen::rebuildTabBar()
         if (i >= m_tabBar->count())
             m_tabBar->addTab(QString());
         const QString title = tab.title.isEmpty() ? l10n(QStringLiteral("browser.newTab")) : tab.title;
-        m_tabBar->setTabText(i, title);
+        m_tabBar->setTabText(i, asButtonText(title));
         m_tabBar->setTabToolTip(i, title);
         m_tabBar->setTabData(i, tab.id);
         if (!m_tabBar->tabButton(i, QTabBar::ButtonPosition(tabCloseSide())))

@@ -89,6 +89,12 @@ QString studioDateBucket(const QDateTime& created, const QDateTime& now)
     return studioLibraryText("earlier");
 }
 
+QString studioStatusText(ConversionStatus status)
+{
+    const ConversionStatus shown = status == ConversionStatus::paused ? ConversionStatus::cancelled : status;
+    return l10n(QStringLiteral("converter.status.") + conversionStatusName(shown));
+}
+
 QString studioLibraryKeyFor(const ConversionJob& job, StudioGroupBy groupBy, const QDateTime& now)
 {
     switch (groupBy) {
@@ -99,7 +105,7 @@ QString studioLibraryKeyFor(const ConversionJob& job, StudioGroupBy groupBy, con
     case StudioGroupBy::type:
         return studioTypeOf(job.outputFilename);
     case StudioGroupBy::status:
-        return l10n(QStringLiteral("converter.status.") + conversionStatusName(job.status));
+        return studioStatusText(job.status);
     }
     return QString();
 }
@@ -121,7 +127,7 @@ QStringList studioLibraryOrder(StudioGroupBy groupBy, QStringList labels)
     case StudioGroupBy::status:
         for (ConversionStatus status : {ConversionStatus::queued, ConversionStatus::probing, ConversionStatus::converting, ConversionStatus::paused,
                                         ConversionStatus::completed, ConversionStatus::failed, ConversionStatus::cancelled})
-            sequence << l10n(QStringLiteral("converter.status.") + conversionStatusName(status));
+            sequence << studioStatusText(status);
         break;
     }
     QStringList ordered;

@@ -18,6 +18,9 @@ int studioStatusCount(const QList<ConversionJob>& jobs, StudioStatusFilter filte
 // The jobs whose output or input name holds the trimmed, lower-cased search, in queue order.
 QList<ConversionJob> studioVisibleJobs(const QList<ConversionJob>& jobs, const QString& search, StudioStatusFilter filter);
 
+// A status as the studio writes it: a paused job, which nothing resumes, reads as cancelled.
+QString studioStatusText(ConversionStatus status);
+
 // The translated labels of a job's group.
 QString studioTypeOf(const QString& outputFilename);
 // Today, yesterday, this week (two to six days back) or earlier, by calendar days; a creation in

@@ -4,6 +4,7 @@
 #include "core/widgets/label_direction.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/converter/domain/entities/conversion_error_text.h"
+#include "features/converter/domain/rules/studio_library.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 
 #include "core/theme/app_colors.h"
@@ -25,10 +26,7 @@ namespace tarvo {
 
 namespace {
 
-QString outputStatusText(const ConversionJob& job)
-{
-    return l10n(QStringLiteral("converter.status.") + conversionStatusName(job.status));
-}
+QString outputStatusText(const ConversionJob& job) { return studioStatusText(job.status); }
 
 const QString kOutputJoin = QStringLiteral("  \u00B7  ");
 

@@ -2,6 +2,7 @@
 
 #include "core/l10n/bidi_text.h"
 #include "core/l10n/l10n.h"
+#include "core/widgets/button_text.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 
 #include "core/desktop/clipboard_service.h"
@@ -1285,7 +1286,7 @@ void StudioScreen::showPresetBar()
     m_presetNone->setVisible(presets.isEmpty());
     const QString tool = s.toolId;
     for (const StudioPreset& preset : presets) {
-        auto* chip = new QPushButton(preset.name, m_presetBar);
+        auto* chip = new QPushButton(asButtonText(preset.name), m_presetBar);
         chip->setObjectName(QStringLiteral("studio-preset-chip"));
         chip->setToolTip(studioText(QStringLiteral("preset.chipTooltip")));
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid palette(mid); border-radius: 12px; padding: 4px 12px; }"));

@@ -3,6 +3,7 @@
 #include "core/l10n/l10n.h"
 #include "core/process/process_helper.h"
 #include "core/storage/app_paths.h"
+#include "core/utils/concurrent_run.h"
 #include "features/converter/domain/entities/subtitle_languages.h"
 #include "features/converter/domain/services/studio_recipes.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
@@ -211,7 +212,7 @@ QCoro::Task<> StudioWorkspace::importSubTrack(QString lang)
     if (!chosen || !self)
         co_return;
     // A file of any size and shape is read and parsed away from the interface thread.
-    QFuture<std::optional<QList<SubtitleLine>>> reading = QtConcurrent::run(studioSubReadFile, *chosen);
+    QFuture<std::optional<QList<SubtitleLine>>> reading = runConcurrently(studioSubReadFile, *chosen);
     const std::optional<QList<SubtitleLine>> read = co_await reading;
     if (!self || !*m_shown)
         co_return;

@@ -1,6 +1,7 @@
 #include "features/converter/presentation/widgets/studio_resize_preview.h"
 
 #include "core/theme/app_colors.h"
+#include "core/utils/concurrent_run.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QFileInfo>
@@ -118,7 +119,7 @@ void StudioResizePreview::stillFound(int token, std::optional<QString> path)
         m_spinner->hide();
         update();
     });
-    watcher->setFuture(QtConcurrent::run(resizeReadStill, *path));
+    watcher->setFuture(runConcurrently(resizeReadStill, *path));
 }
 
 QRectF StudioResizePreview::sourceBox(QSizeF frame, double aspectRatio)

@@ -1,6 +1,7 @@
 #include "features/downloads/data/cache/extraction_cache.h"
 
 #include "core/logging/app_logger.h"
+#include "core/utils/concurrent_run.h"
 #include "features/downloads/domain/services/extraction_cache_keys.h"
 
 #include <QCoroFuture>
@@ -144,7 +145,7 @@ QCoro::Task<void> ExtractionCache::load(std::shared_ptr<QPromise<void>> done)
     Decoded decoded;
     if (text && !text->isEmpty()) {
         // Up to a hundred whole results: parsed off the event loop.
-        QFuture<Decoded> decoding = QtConcurrent::run([t = *text, host = m_tikwmHost()] { return decode(t, host); });
+        QFuture<Decoded> decoding = runConcurrently([t = *text, host = m_tikwmHost()] { return decode(t, host); });
         decoded = co_await decoding;
     }
     if (!self)

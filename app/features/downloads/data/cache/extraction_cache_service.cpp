@@ -2,6 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/storage/app_paths.h"
+#include "core/utils/concurrent_run.h"
 #include "features/downloads/domain/services/extraction_cache_keys.h"
 
 #include <QCoroFuture>
@@ -77,7 +78,7 @@ QCoro::Task<std::optional<CacheEntry>> ExtractionCacheService::getEntry(QString 
     const QDateTime now = m_clock();
     const qint64 maxAge = m_maxAgeSecs;
     const QString tikwmHost = m_tikwmHost();
-    QFuture<std::optional<CacheEntry>> reading = QtConcurrent::run([=]() -> std::optional<CacheEntry> {
+    QFuture<std::optional<CacheEntry>> reading = runConcurrently([=]() -> std::optional<CacheEntry> {
         if (!QFileInfo::exists(path))
             return std::nullopt;
         try {
@@ -118,7 +119,7 @@ QCoro::Task<void> ExtractionCacheService::put(QString url, VideoInfo info)
     const QString folder = m_folder;
     const QDateTime now = m_clock();
     const qint64 cap = m_sizeCap;
-    QFuture<void> writing = QtConcurrent::run([=] {
+    QFuture<void> writing = runConcurrently([=] {
         try {
             if (!QDir().mkpath(folder))
                 throw std::runtime_error(("cannot create " + folder).toStdString());
@@ -162,7 +163,7 @@ QCoro::Task<int> ExtractionCacheService::pruneExpired()
     const QString folder = m_folder;
     const QDateTime now = m_clock();
     const qint64 maxAge = m_maxAgeSecs;
-    QFuture<int> pruning = QtConcurrent::run([=] {
+    QFuture<int> pruning = runConcurrently([=] {
         if (!QFileInfo(folder).isDir())
             return 0;
         int pruned = 0;
@@ -181,14 +182,14 @@ QCoro::Task<int> ExtractionCacheService::pruneExpired()
 QCoro::Task<int> ExtractionCacheService::getEntryCount()
 {
     const QString folder = m_folder;
-    QFuture<int> counting = QtConcurrent::run([folder] { return int(cacheFiles(folder).size()); });
+    QFuture<int> counting = runConcurrently([folder] { return int(cacheFiles(folder).size()); });
     co_return co_await counting;
 }
 
 QCoro::Task<qint64> ExtractionCacheService::getCacheSize()
 {
     const QString folder = m_folder;
-    QFuture<qint64> sizing = QtConcurrent::run([folder] {
+    QFuture<qint64> sizing = runConcurrently([folder] {
         qint64 total = 0;
         for (const QFileInfo& f : cacheFiles(folder))
             total += f.size();
@@ -200,7 +201,7 @@ QCoro::Task<qint64> ExtractionCacheService::getCacheSize()
 QCoro::Task<void> ExtractionCacheService::clear()
 {
     const QString folder = m_folder;
-    QFuture<void> clearing = QtConcurrent::run([folder] {
+    QFuture<void> clearing = runConcurrently([folder] {
         if (!QFileInfo(folder).isDir())
             return;
         for (const QFileInfo& f : cacheFiles(folder))

@@ -1,6 +1,7 @@
 #include "features/downloads/data/cache/extraction_cache_store.h"
 
 #include "core/storage/app_paths.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -42,7 +43,7 @@ QString ExtractionCacheFileStore::defaultPath()
 QCoro::Task<std::optional<QString>> ExtractionCacheFileStore::read()
 {
     const QString path = m_path;
-    QFuture<std::optional<QString>> reading = QtConcurrent::run([path]() -> std::optional<QString> {
+    QFuture<std::optional<QString>> reading = runConcurrently([path]() -> std::optional<QString> {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
@@ -54,7 +55,7 @@ QCoro::Task<std::optional<QString>> ExtractionCacheFileStore::read()
 QCoro::Task<bool> ExtractionCacheFileStore::write(QString text)
 {
     const QString path = m_path;
-    QFuture<bool> writing = QtConcurrent::run([path, bytes = text.toUtf8()] { return writeFile(path, bytes); });
+    QFuture<bool> writing = runConcurrently([path, bytes = text.toUtf8()] { return writeFile(path, bytes); });
     co_return co_await writing;
 }
 

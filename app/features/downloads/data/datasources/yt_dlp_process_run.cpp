@@ -8,6 +8,7 @@
 #include "core/logging/redacted_log.h"
 #include "core/services/user_agent_service.h"
 #include "core/storage/app_paths.h"
+#include "core/utils/concurrent_run.h"
 #include "core/utils/no_replace_promotion.h"
 #include "features/downloads/data/datasources/yt_dlp_adaptive_relay.h"
 #include "features/downloads/data/datasources/yt_dlp_arguments.h"
@@ -475,7 +476,7 @@ QCoro::Task<void> YtDlpProcessRun::beginWorkspaceRecovery(std::shared_ptr<YtDlpE
     const YtDlpDataSourceDependencies& deps = engine->deps;
     // Checkpoint copies can be large: the file work runs off the event loop.
     using Began = std::pair<std::optional<YouTubeWorkspaceRecovery>, std::optional<YtDlpException>>;
-    QFuture<Began> beginning = QtConcurrent::run([request = r, workspace = m_workspace, reused]() -> Began {
+    QFuture<Began> beginning = runConcurrently([request = r, workspace = m_workspace, reused]() -> Began {
         try {
             return {YouTubeWorkspaceRecovery::begin(request, workspace, reused), std::nullopt};
         } catch (const YtDlpException& e) {
@@ -550,7 +551,7 @@ QCoro::Task<YtDlpException> YtDlpProcessRun::recoveryFailure(YtDlpException erro
     // The recovery state is not touched elsewhere while the run waits here.
     YouTubeWorkspaceRecovery* recovery = &*m_recovery;
     QFuture<YtDlpException> recording =
-        QtConcurrent::run([recovery, error, chosenIds] { return recovery->failed(error, chosenIds); });
+        runConcurrently([recovery, error, chosenIds] { return recovery->failed(error, chosenIds); });
     co_return co_await recording;
 }
 

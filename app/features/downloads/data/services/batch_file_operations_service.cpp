@@ -5,6 +5,7 @@
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/vault_queries.h"
 #include "core/errors/app_exception.h"
+#include "core/utils/concurrent_run.h"
 #include "core/utils/file_system_exception.h"
 #include "core/utils/no_replace_promotion.h"
 #include "features/downloads/domain/services/download_control_rules.h"
@@ -66,7 +67,7 @@ QString errorText(const std::exception& e)
 // Moves the file to exactly target, never replacing a file there (a taken name is a failure).
 QCoro::Task<> relocate(QString source, QString target)
 {
-    QFuture<bool> moving = QtConcurrent::run([source, target] { return NoReplacePromotion::moveTo(source, target); });
+    QFuture<bool> moving = runConcurrently([source, target] { return NoReplacePromotion::moveTo(source, target); });
     const bool moved = co_await moving;
     if (!moved)
         throw FileSystemException(QStringLiteral("Target name is taken"), target);
@@ -76,7 +77,7 @@ QCoro::Task<> relocate(QString source, QString target)
 // the first free "<stem> (N)<ext>", N = 2, 3, ...; answers the path taken.
 QCoro::Task<QString> relocateToFreeName(QString source, QString folder, QString name)
 {
-    QFuture<QString> moving = QtConcurrent::run([source, folder, name] {
+    QFuture<QString> moving = runConcurrently([source, folder, name] {
         const QString stem = stemOf(name);
         const QString extension = extensionOf(name);
         QString candidate = QDir(folder).filePath(name);

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/concurrent_run.h"
 #include "core/utils/file_system_exception.h"
 #include "core/utils/no_replace_promotion.h"
 
@@ -118,7 +119,7 @@ QCoro::Task<QString> SortingRuleService::applyRule(const DownloadEntity& downloa
         co_return source;
     const QString ruleName = rule.name;
     // A move across file systems copies the bytes: off the event loop.
-    QFuture<FilingOutcome> filing = QtConcurrent::run([source, folder, newName]() { return fileInto(source, folder, newName); });
+    QFuture<FilingOutcome> filing = runConcurrently([source, folder, newName]() { return fileInto(source, folder, newName); });
     const FilingOutcome outcome = co_await filing;
     switch (outcome.kind) {
     case FilingOutcome::Kind::moved:

@@ -5,6 +5,7 @@
 #include "core/logging/redacted_log.h"
 #include "core/network/network_target_policy.h"
 #include "core/services/disk_space_service.h"
+#include "core/utils/concurrent_run.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/validators.h"
 #include "features/downloads/domain/rules/yt_dlp_policies.h"
@@ -330,8 +331,8 @@ QCoro::Task<void> StartDownloadUseCase::checkDiskSpace(const StartDownloadReques
     auto probeTempFolder = [probe, tempPath, probeTemp]() -> std::optional<qint64> {
         return probeTemp ? probe(tempPath) : std::nullopt;
     };
-    QFuture<std::optional<qint64>> outputProbe = QtConcurrent::run(probeOutput);
-    QFuture<std::optional<qint64>> tempProbe = QtConcurrent::run(probeTempFolder);
+    QFuture<std::optional<qint64>> outputProbe = runConcurrently(probeOutput);
+    QFuture<std::optional<qint64>> tempProbe = runConcurrently(probeTempFolder);
     const std::optional<qint64> outputFree = co_await outputProbe;
     const std::optional<qint64> tempFree = co_await tempProbe;
 
@@ -796,7 +797,7 @@ QCoro::Task<QString> ytdlpOutputFilename(std::shared_ptr<YtDlpDataSource> ytDlp,
     const QString savePath = request.savePath;
     const QString boundedName = *bounded;
     auto unique = [savePath, boundedName] { return FileUtils::getUniqueFilename(savePath, boundedName); };
-    QFuture<QString> uniqueName = QtConcurrent::run(unique);
+    QFuture<QString> uniqueName = runConcurrently(unique);
     co_return co_await uniqueName;
 }
 

@@ -1,5 +1,6 @@
 #include "features/downloads/presentation/providers/download_outcome_follow_up.h"
 
+#include "core/utils/concurrent_run.h"
 #include "features/downloads/presentation/services/download_notification_coordinator.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/error_reporter.h"
@@ -124,7 +125,7 @@ QCoro::Task<DownloadEntity> DownloadOutcomeFollowUp::applyPostCompletionRules(Do
         // Never onto a file that appeared at the old name meanwhile.
         QString rollbackError = QStringLiteral("the old name is taken");
         try {
-            QFuture<bool> restoring = QtConcurrent::run([newPath, oldPath] { return NoReplacePromotion::moveTo(newPath, oldPath); });
+            QFuture<bool> restoring = runConcurrently([newPath, oldPath] { return NoReplacePromotion::moveTo(newPath, oldPath); });
             if (co_await restoring)
                 co_return download;
         } catch (const std::exception& e) {

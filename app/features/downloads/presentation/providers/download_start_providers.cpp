@@ -3,6 +3,7 @@
 #include "core/network/network_monitor_service.h"
 #include "core/services/backend_providers.h"
 #include "core/services/disk_space_service.h"
+#include "core/utils/concurrent_run.h"
 #include "features/downloads/domain/repositories/cookie_files_for_urls.h"
 #include "features/downloads/domain/repositories/download_starts.h"
 #include "features/downloads/domain/usecases/download_control_use_cases.h"
@@ -41,7 +42,7 @@ namespace {
 QCoro::Task<std::optional<bool>> volumeHasRoom(QString folder, qint64 bytes)
 {
     QFuture<std::optional<bool>> measuring =
-        QtConcurrent::run([folder, bytes] { return DiskSpaceService::hasEnoughSpace(folder, bytes); });
+        runConcurrently([folder, bytes] { return DiskSpaceService::hasEnoughSpace(folder, bytes); });
     co_return co_await measuring;
 }
 

@@ -1,4 +1,5 @@
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
+#include "core/utils/concurrent_run.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "core/l10n/localization.h"
@@ -800,7 +801,7 @@ void QuickDownloadSheet::refreshFreeSpace()
         self->m_state.setFreeBytes(watcher->result());
         self->rebuild();
     });
-    watcher->setFuture(QtConcurrent::run([path] { return FileUtils::getAvailableBytes(path); }));
+    watcher->setFuture(runConcurrently([path] { return FileUtils::getAvailableBytes(path); }));
 }
 
 void QuickDownloadSheet::pickSaveFolder()

@@ -1,5 +1,7 @@
 #include "features/home/data/history/save_folder_picker.h"
 
+#include "core/utils/concurrent_run.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QtConcurrent>
@@ -72,7 +74,7 @@ QString SaveFolderPicker::normalize(const QString& path) { return QDir::cleanPat
 
 QCoro::Task<FileEntityType> SaveFolderPicker::fileSystemEntityType(QString path)
 {
-    QFuture<FileSystemAnswer> stat = QtConcurrent::run([path] { return statPath(path); });
+    QFuture<FileSystemAnswer> stat = runConcurrently([path] { return statPath(path); });
     const FileSystemAnswer answer = co_await stat;
     if (answer.osError != 0)
         throw SaveFolderFileSystemError(QStringLiteral("Could not read folder (%1)").arg(answer.message), path,
@@ -82,7 +84,7 @@ QCoro::Task<FileEntityType> SaveFolderPicker::fileSystemEntityType(QString path)
 
 QCoro::Task<> SaveFolderPicker::createDirectory(QString path)
 {
-    QFuture<FileSystemAnswer> create = QtConcurrent::run([path] {
+    QFuture<FileSystemAnswer> create = runConcurrently([path] {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path.toStdString()), error);
         return error ? FileSystemAnswer{FileEntityType::other, error.value(), QString::fromStdString(error.message())}

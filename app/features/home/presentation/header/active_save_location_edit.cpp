@@ -4,6 +4,7 @@
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/concurrent_run.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/header/missing_save_folder_dialog.h"
@@ -34,7 +35,7 @@ private:
 
 QCoro::Task<bool> writeTestOffThread(QString folder)
 {
-    QFuture<bool> test = QtConcurrent::run([folder] { return FileUtils::canWriteToDirectory(folder); });
+    QFuture<bool> test = runConcurrently([folder] { return FileUtils::canWriteToDirectory(folder); });
     const bool writable = co_await test;
     co_return writable;
 }

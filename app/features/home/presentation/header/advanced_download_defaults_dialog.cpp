@@ -1,5 +1,6 @@
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 
+#include "core/utils/concurrent_run.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "core/config/brand_look.h"
@@ -280,7 +281,7 @@ AdvancedDownloadDefaultsDialog::AdvancedDownloadDefaultsDialog(std::shared_ptr<A
     if (!m_services.desktopPath)
         m_services.desktopPath = &platformDesktop;
     if (!m_services.directoryExists)
-        m_services.directoryExists = [](QString path) { return QtConcurrent::run([path] { return QFileInfo(path).isDir(); }); };
+        m_services.directoryExists = [](QString path) { return runConcurrently([path] { return QFileInfo(path).isDir(); }); };
     const ActivePresetView opening = m_preset->view();
     m_openingConfig = opening.config;
     m_openingActiveId = opening.presetId;

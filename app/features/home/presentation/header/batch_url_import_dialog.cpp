@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/utils/concurrent_run.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 
@@ -705,7 +706,7 @@ void BatchUrlImportDialog::reparse(const QString& text)
         if (m_lastText != text)
             reparse(m_lastText);
     });
-    watcher->setFuture(QtConcurrent::run([text] { return BatchImportService::parseUrls(text); }));
+    watcher->setFuture(runConcurrently([text] { return BatchImportService::parseUrls(text); }));
 }
 
 void BatchUrlImportDialog::applyParse(const QString& text, std::optional<BatchImportResult> parse)

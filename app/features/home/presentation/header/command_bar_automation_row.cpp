@@ -1,5 +1,6 @@
 #include "features/home/presentation/header/command_bar_automation_row.h"
 
+#include "core/utils/concurrent_run.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "core/config/brand_look.h"
@@ -432,7 +433,7 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
 {
     setObjectName(QStringLiteral("home-automation-section"));
     if (!m_directoryExists)
-        m_directoryExists = [](QString path) { return QtConcurrent::run([path] { return QFileInfo(path).isDir(); }); };
+        m_directoryExists = [](QString path) { return runConcurrently([path] { return QFileInfo(path).isDir(); }); };
     const bool labelsOptions = brandLook(brand).home.automationRowLabelsOptions;
 
     m_arrangement = new QBoxLayout(QBoxLayout::LeftToRight, this);

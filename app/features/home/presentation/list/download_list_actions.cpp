@@ -1,4 +1,5 @@
 #include "features/home/presentation/list/download_list_actions.h"
+#include "core/utils/concurrent_run.h"
 #include "features/home/presentation/list/playlist_queue_seed.h"
 
 #include "core/desktop/clipboard_service.h"
@@ -48,7 +49,7 @@ QString plainJoin(const DownloadEntity& d) { return QDir(d.savePath).filePath(d.
 // the list.
 QCoro::Task<bool> fileExists(QString path)
 {
-    QFuture<bool> check = QtConcurrent::run([path] { return QFileInfo(path).isFile(); });
+    QFuture<bool> check = runConcurrently([path] { return QFileInfo(path).isFile(); });
     co_return co_await check;
 }
 

@@ -1,4 +1,5 @@
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
+#include "core/widgets/button_text.h"
 #include "features/home/presentation/right_panel/right_panel_queue_page.h"
 
 #include "core/l10n/l10n.h"
@@ -240,7 +241,7 @@ QString rightPanelTabLabel(const QString& text, bool twoLines)
             label.insert(best, QLatin1Char('\n'));
     }
     // The labels are plain text: an ampersand is not a shortcut mark.
-    return label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return asButtonText(label);
 }
 
 std::optional<int> rightPanelCurrentChapter(const QList<ChapterInfo>& chapters, qint64 positionMs)

@@ -4,6 +4,7 @@
 #include "core/database/table_writes.h"
 #include "core/database/transaction.h"
 #include "core/errors/general_errors.h"
+#include "core/utils/concurrent_run.h"
 #include "features/library/domain/services/library_path_policy.h"
 
 #include <QCoroFuture>
@@ -298,7 +299,7 @@ QCoro::Task<LibraryDiscoveryReport> LibraryDiscoveryService::reconcile(QString l
     const DiscoverySnapshot snapshot = co_await reading;
     const QHash<QString, QString> collectionByFolder = collectionFolders(snapshot.collections, root);
 
-    QFuture<std::vector<DiscoveredFolder>> walking = QtConcurrent::run([root] {
+    QFuture<std::vector<DiscoveredFolder>> walking = runConcurrently([root] {
         std::vector<DiscoveredFolder> folders;
         walkDiscoveryFolder(root, -1, 0, folders);
         return folders;

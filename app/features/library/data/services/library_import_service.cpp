@@ -1,5 +1,6 @@
 #include "features/library/data/services/library_import_service.h"
 
+#include "core/utils/concurrent_run.h"
 #include "core/utils/file_system_exception.h"
 #include "core/utils/no_replace_promotion.h"
 #include "features/library/data/services/library_file_operations.h"
@@ -315,7 +316,7 @@ QCoro::Task<LibraryImportReport> LibraryImportService::doImportFiles(std::option
         taken.insert(path);
         sources << path;
     }
-    QFuture<ImportOutcome> copying = QtConcurrent::run([sources, folder, mode] {
+    QFuture<ImportOutcome> copying = runConcurrently([sources, folder, mode] {
         ImportOutcome outcome;
         try {
             for (const QString& source : sources) {
@@ -356,7 +357,7 @@ QCoro::Task<LibraryImportReport> LibraryImportService::doImportFolder(std::optio
         throwLibraryStorage(QStringLiteral("The selected folder contains the Library destination"), source);
     const LibraryPathPolicy paths = m_paths;
     QFuture<ImportOutcome> copying =
-        QtConcurrent::run([source, target, mode, paths] { return importFolderTree(source, target, mode, paths); });
+        runConcurrently([source, target, mode, paths] { return importFolderTree(source, target, mode, paths); });
     const ImportOutcome outcome = co_await copying;
     if (outcome.error)
         std::rethrow_exception(outcome.error);

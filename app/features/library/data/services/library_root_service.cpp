@@ -3,6 +3,7 @@
 #include "core/database/download_statuses.h"
 #include "core/database/queries/library_queries.h"
 #include "core/database/queries/settings_queries.h"
+#include "core/utils/concurrent_run.h"
 #include "features/library/data/services/library_file_operations.h"
 #include "core/database/table_family.h"
 #include "core/utils/file_system_exception.h"
@@ -448,7 +449,7 @@ QCoro::Task<void> LibraryRootService::ensureNoActiveDownloads(QString first, QSt
 QCoro::Task<void> LibraryRootService::copyAndVerify(QString from, QString to)
 {
     // The walks and copies run off the GUI thread; their failure comes back as a value.
-    QFuture<std::exception_ptr> work = QtConcurrent::run([from, to]() -> std::exception_ptr {
+    QFuture<std::exception_ptr> work = runConcurrently([from, to]() -> std::exception_ptr {
         try {
             const TreeSnapshot before = snapshotOf(from);
             copyTree(from, to);

@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/concurrent_run.h"
 #include "features/player/presentation/providers/desktop_pip_window_provider.h"
 #include "core/services/player_manager.h"
 #include "core/widgets/app_snack_bar.h"
@@ -560,7 +561,7 @@ QCoro::Task<> VideoPlayerScreen::scanForSubtitles()
     const QString folder = QFileInfo(download().savePath + QStringLiteral("/") + download().filename).absolutePath();
     const QString baseName = download().filenameWithoutExtension();
     QPointer<VideoPlayerScreen> self(this);
-    QFuture<std::optional<QList<ExternalSubtitle>>> listing = QtConcurrent::run([folder, baseName, latest, generation] {
+    QFuture<std::optional<QList<ExternalSubtitle>>> listing = runConcurrently([folder, baseName, latest, generation] {
         return SubtitleFiles::scan(folder, baseName, [latest, generation] { return latest->load() == generation; });
     });
     std::optional<QList<ExternalSubtitle>> found;

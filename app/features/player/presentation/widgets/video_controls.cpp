@@ -866,12 +866,15 @@ void VideoControls::showSettingsMenu()
     };
     heading(l10n(QStringLiteral("player.playbackSpeed")));
     const double speed = m_container.read(playbackSpeedProvider).value();
-    for (double value : {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0}) {
-        const QString label = value == 1.0 ? l10n(QStringLiteral("player.speedNormal")) : QString::number(value, 'f', value == 2.0 ? 1 : -1) + QStringLiteral("x");
+    // Each speed as written for it; normal speed by its name.
+    const std::pair<double, const char*> speeds[] = {{0.25, "0.25x"}, {0.5, "0.5x"}, {0.75, "0.75x"}, {1.0, nullptr},
+                                                     {1.25, "1.25x"}, {1.5, "1.5x"}, {2.0, "2.0x"}};
+    for (const auto& [value, written] : speeds) {
+        const QString label = written ? QString::fromLatin1(written) : l10n(QStringLiteral("player.speedNormal"));
         QAction* action = menu.addAction(label);
         action->setCheckable(true);
         action->setChecked(speed == value);
-        connect(action, &QAction::triggered, this, [this, value] { changeSpeed(value); });
+        connect(action, &QAction::triggered, this, [this, value = value] { changeSpeed(value); });
     }
     menu.addSeparator();
     heading(l10n(QStringLiteral("player.aspectRatio")));

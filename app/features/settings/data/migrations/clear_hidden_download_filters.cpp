@@ -1,6 +1,7 @@
 #include "features/settings/data/migrations/clear_hidden_download_filters.h"
 
 #include "core/logging/app_logger.h"
+#include "core/utils/concurrent_run.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -64,7 +65,7 @@ QCoro::Task<> RemoveLegacyPreloadCache::run(QString cacheDir)
     if (!QFileInfo(folder).isDir())
         co_return;
     // A large old cache is deleted off the UI thread; failures are of no consequence.
-    QFuture<void> removal = QtConcurrent::run([folder] { QDir(folder).removeRecursively(); });
+    QFuture<void> removal = runConcurrently([folder] { QDir(folder).removeRecursively(); });
     co_await removal;
 }
 
