@@ -685,7 +685,7 @@ TEST(NetworkDialogs, MinuteOfTheDayAndQuietHourLimits)
         EXPECT_EQ(formatMinuteOfDay(minute), QString::fromLatin1(text)) << minute;
 
     const std::vector<std::pair<const char*, std::optional<int>>> limits = {
-        {"64", 64}, {"  64  ", 64}, {"102400", 102400}, {"1024", 1024}, {"63", std::nullopt},
+        {"0", 0}, {"64", 64}, {"  64  ", 64}, {"102400", 102400}, {"1024", 1024}, {"63", std::nullopt},
         {"102401", std::nullopt}, {"1e3", std::nullopt}, {"", std::nullopt}, {"-100", std::nullopt},
         {"12.5", std::nullopt}, {"99999999999", std::nullopt}};
     for (const auto& [text, expected] : limits)

@@ -19,6 +19,7 @@
 #include "core/widgets/time_picker_dialog.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/about_screen.h"
+#include "features/settings/presentation/network_dialogs.h"
 #include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/presentation/settings_search.h"
@@ -778,6 +779,44 @@ TEST_F(SettingsSectionsTest, QuietHourRowsAndTheCountryRowFollowTheirSwitchesAnd
     auto pelkin = makeScreen(Brand::pelkin, S::advanced);
     EXPECT_FALSE(pelkin->findChild<SettingsRow*>(QStringLiteral("geo_bypass_setting")));
     EXPECT_FALSE(pelkin->findChild<SettingsRow*>(QStringLiteral("geo_bypass_country_setting")));
+}
+
+// The dialog's helper line promises that 0 lifts the limit: 0 is taken and stored as none, and any
+// other refused value is told apart from that promise.
+TEST_F(SettingsSectionsTest, TheQuietHourLimitTakesZeroAsNoLimitAndRefusesOtherValuesWithItsOwnText)
+{
+    auto screen = makeScreen(Brand::tarvo, S::advanced);
+    const auto value = [&](const char* key) { return screen->findChild<QPushButton*>(QString::fromLatin1(key)); };
+    const auto dialog = [&] { return screen->findChild<QuietHoursBandwidthDialog*>(); };
+    tapRow(screen->findChild<SettingsRow*>(QStringLiteral("quiet_hours_setting")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("quiet_hours_bandwidth") != nullptr; }, 2000));
+    value("quiet_hours_bandwidth")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() && dialog()->isVisible(); }, 2000));
+    QuietHoursBandwidthDialog* shown = dialog();
+    auto* helper = shown->findChild<QLabel*>(QStringLiteral("quiet_hours_bandwidth_helper"));
+    ASSERT_TRUE(helper);
+    EXPECT_EQ(helper->text(), en("settingsNetwork.limitHelper"));
+    auto* save = shown->findChild<QPushButton*>(QStringLiteral("quiet_hours_bandwidth_save"));
+    ASSERT_TRUE(save);
+
+    for (const char* refused : {"63", "102401", "-1", "abc"}) {
+        shown->field()->selectAll();
+        QTest::keyClicks(shown->field(), QString::fromLatin1(refused));
+        save->click();
+        EXPECT_TRUE(shown->isVisible()) << refused;
+        EXPECT_TRUE(shown->showsError()) << refused;
+        EXPECT_EQ(helper->text(), en("settingsNetwork.limitError")) << refused;
+    }
+    EXPECT_NE(en("settingsNetwork.limitError"), en("settingsNetwork.limitHelper"));
+    QTest::keyClick(shown->field(), Qt::Key_Backspace);
+    EXPECT_EQ(helper->text(), en("settingsNetwork.limitHelper"));
+
+    shown->field()->selectAll();
+    QTest::keyClicks(shown->field(), QStringLiteral("0"));
+    save->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("quiet_hours_bandwidth") && value("quiet_hours_bandwidth")->text() == QStringLiteral("0 KB/s"); }, 2000));
+    EXPECT_EQ(notifier->state().quietHoursBandwidthKbps, 0);
+    EXPECT_EQ(preferences->getInt(QStringLiteral("settings_quiet_hours_bandwidth_kbps")), std::optional<qint64>(0));
 }
 
 // The quiet hours are typed into the time picker: what it answers is stored, a cancelled picker

@@ -307,7 +307,8 @@ std::optional<int> QuietHoursBandwidthDialog::parseLimit(const QString& text)
     if (!digits.match(trimmed).hasMatch() || trimmed.size() > 9)
         return std::nullopt;
     const int n = trimmed.toInt();
-    if (n < 64 || n > 102400)
+    // 0 lifts the limit for the window, as the helper line under the field says.
+    if (n != 0 && (n < 64 || n > 102400))
         return std::nullopt;
     return n;
 }
@@ -326,6 +327,7 @@ bool QuietHoursBandwidthDialog::save()
 void QuietHoursBandwidthDialog::showError(bool error)
 {
     m_showsError = error;
+    m_helper->setText(l10n(error ? "settingsNetwork.limitError" : "settingsNetwork.limitHelper"));
     const QRgb colour = error ? AppTheme::installed().scheme.error : AppTheme::installed().scheme.onSurfaceVariant;
     m_helper->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colour)));
 }
