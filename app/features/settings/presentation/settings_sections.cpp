@@ -910,12 +910,23 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
             detachTask(figures(cache, sizeText, countRow, button));
             QObject::connect(button, &QPushButton::clicked, body, [cache, self] {
                 auto run = [](std::shared_ptr<SettingsCacheBinding> cache, QPointer<SettingsSectionView> self) -> QCoro::Task<void> {
-                    QCoro::Task<void> clearing = cache->clear();
-                    co_await clearing;
+                    bool cleared = false;
+                    try {
+                        QCoro::Task<void> clearing = cache->clear();
+                        co_await clearing;
+                        cleared = true;
+                    } catch (const std::exception& error) {
+                        appLogger().warning(QStringLiteral("[Settings] Could not clear the analysis cache"),
+                                            QString::fromUtf8(error.what()));
+                    }
                     if (!self)
                         co_return;
+                    // Either way the figures are read again: a partial clear still freed some entries.
                     self->rebuild();
-                    AppSnackBar::success(self, l10n("extractionCache.cacheCleared"));
+                    if (cleared)
+                        AppSnackBar::success(self, l10n("extractionCache.cacheCleared"));
+                    else
+                        AppSnackBar::error(self, l10n("extractionCache.clearFailed"));
                 };
                 detachTask(run(cache, self));
             });
