@@ -64,8 +64,8 @@ TEST(SettingsSearch, FindsRowsByTitleOrSectionInIndexOrder)
     Localization::instance().load(QStringLiteral("en"));
     SettingsSearchDelegate tarvoSearch(Brand::tarvo, SettingsOptionalRows::all());
     SettingsSearchDelegate pelkinSearch(Brand::pelkin, SettingsOptionalRows::all());
-    EXPECT_EQ(tarvoSearch.index().size(), 26);
-    EXPECT_EQ(pelkinSearch.index().size(), 25);
+    EXPECT_EQ(tarvoSearch.index().size(), 27);
+    EXPECT_EQ(pelkinSearch.index().size(), 26);
 
     struct Case {
         const char* query;
@@ -81,6 +81,7 @@ TEST(SettingsSearch, FindsRowsByTitleOrSectionInIndexOrder)
                     {S::player, en("player.backgroundAudio")},
                     {S::player, en("player.systemPip")}}},
         {"region", {{S::advanced, en("settingsNetworkAdvanced.geoBypass")}}},
+        {"sorting", {{S::files, en("sortingRules.title")}}},
         {"zzz-nothing", {}},
     };
     for (const Case& c : cases)
@@ -1096,6 +1097,9 @@ TEST_F(SettingsScreenWidgets, AnalysisCacheCardShowsItsFiguresAndClears)
     auto size = [&] { return screen->findChild<QLabel*>(QStringLiteral("extraction_cache_size")); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return button() && button()->isEnabled(); }, 2000));
     EXPECT_EQ(size()->text(), QStringLiteral("2048 B"));
+    // The outlined button's label weight, not the filled default's.
+    button()->ensurePolished();
+    EXPECT_EQ(button()->font().weight(), QFont::Medium);
     button()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cache->clears == 1 && button() && size()->text() == QStringLiteral("0 B"); }, 2000));
     EXPECT_FALSE(button()->isEnabled());

@@ -288,8 +288,10 @@ QuietHoursBandwidthDialog::QuietHoursBandwidthDialog(int current, QWidget* paren
     buttons->addStretch(1);
     auto* cancel = new QPushButton(l10n("common.cancel"), this);
     cancel->setObjectName(QStringLiteral("quiet_hours_bandwidth_cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
     auto* save = new QPushButton(l10n("common.save"), this);
     save->setObjectName(QStringLiteral("quiet_hours_bandwidth_save"));
+    save->setProperty("variant", QStringLiteral("filled"));
     save->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(save);
