@@ -368,7 +368,8 @@ BinarySetupView::BinarySetupView(QWidget* parent) : QWidget(parent)
     page->addWidget(scroll, 1);
 }
 
-void BinarySetupView::show(BinarySetupVisualState state, double progress, bool isIndeterminate, bool canRetry)
+void BinarySetupView::show(BinarySetupVisualState state, double progress, bool isIndeterminate, bool canRetry,
+                           const QString& failureHintKey)
 {
     m_state = state;
     switch (state) {
@@ -392,7 +393,7 @@ void BinarySetupView::show(BinarySetupVisualState state, double progress, bool i
         break;
     case BinarySetupVisualState::failed: {
         m_title->setText(l10n(QStringLiteral("firstRunSetup.failed")));
-        m_subtitle->setText(l10n(QStringLiteral("firstRunSetup.failureHint")));
+        m_subtitle->setText(l10n(failureHintKey));
         m_status->setObjectName(QStringLiteral("binary-setup-error"));
         m_stateArea->setCurrentIndex(2);
         m_retry->setEnabled(canRetry);
@@ -459,7 +460,13 @@ bool BinarySetupScreen::isIndeterminate() const
     return overallProgress() <= 0;
 }
 
-void BinarySetupScreen::render() { m_view->show(visualState(), overallProgress(), isIndeterminate(), canRetry()); }
+void BinarySetupScreen::render()
+{
+    // Without the signing key no retry can fetch a tool, so the connection is not what to check.
+    const QString hint = m_cannotInstallTools ? QStringLiteral("firstRunSetup.noSigningKey")
+                                              : QStringLiteral("firstRunSetup.failureHint");
+    m_view->show(visualState(), overallProgress(), isIndeterminate(), canRetry(), hint);
+}
 
 void BinarySetupScreen::initializeAndDownload()
 {
@@ -484,6 +491,7 @@ QCoro::Task<> BinarySetupScreen::run()
 {
     QPointer<BinarySetupScreen> self(this);
     std::shared_ptr<BinaryManager> manager = m_container.readShared(binaryManagerProvider);
+    m_cannotInstallTools = !manager->canInstallManagedTools();
     std::optional<QString> failure;
     try {
         QCoro::Task<> init = manager->initialize();

@@ -34,7 +34,9 @@ class BinarySetupView : public QWidget {
 public:
     explicit BinarySetupView(QWidget* parent = nullptr);
 
-    void show(BinarySetupVisualState state, double progress, bool isIndeterminate, bool canRetry);
+    // A failed state names the failure's cause and way out (the translation key of its hint).
+    void show(BinarySetupVisualState state, double progress, bool isIndeterminate, bool canRetry,
+              const QString& failureHintKey = QStringLiteral("firstRunSetup.failureHint"));
     using QWidget::show;
 
     BinarySetupVisualState state() const { return m_state; }
@@ -91,6 +93,8 @@ private:
     bool m_isDownloading = false;
     bool m_isComplete = false;
     bool m_isRunning = false;
+    // The manager can fetch no tool (a build without the signing key): a failure then says so.
+    bool m_cannotInstallTools = false;
     std::optional<QString> m_error;
     qint64 m_completedCount = 0;
     qint64 m_totalCount = 4;

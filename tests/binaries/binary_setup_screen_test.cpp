@@ -6,11 +6,14 @@
 
 #include "binaries/fake_tool_host.h"
 #include "core/binaries/binary_providers.h"
+#include "core/binaries/tool_signature.h"
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/providers/provider_container.h"
 #include "support/await.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
@@ -144,6 +147,59 @@ TEST_F(BinarySetupScreenTest, FailingRequiredToolShowsRetryAndEachPressStartsOne
     EXPECT_EQ(screen->runCount(), 2);
     EXPECT_EQ(ffmpegGets(), 2 * firstRunGets);
     EXPECT_EQ(completions, 0);
+}
+
+// A build without the signing key can install no tool: the failure says so and points to the
+// system's packages, nothing is fetched only to be refused, and once the packages are there a
+// retry finds them and setup completes.
+TEST_F(BinarySetupScreenTest, ABuildWithoutTheSigningKeyNamesTheCauseAndRetryTakesUpTheSystemsTools)
+{
+    publishAll();
+    const QString system = env.path(QStringLiteral("usr-bin"));
+    ASSERT_TRUE(QDir().mkpath(system));
+    container.overrideWith(binaryManagerProvider, [this, system](ProviderRef&) {
+        std::shared_ptr<BinaryManager> manager = makeManager(QStringList{system});
+        return manager;
+    });
+    publicKey.clear();
+    auto screen = makeScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->visualState() == BinarySetupVisualState::failed && screen->canRetry(); }, 60000));
+    EXPECT_EQ(labelText(screen.get(), "binary-setup-title"), Localization::instance().tr(QStringLiteral("firstRunSetup.failed")));
+    EXPECT_EQ(labelText(screen.get(), "binary-setup-subtitle"), Localization::instance().tr(QStringLiteral("firstRunSetup.noSigningKey")));
+    EXPECT_EQ(screen->error(), kToolSigningKeyMissing);
+    for (const HttpRequest& request : server.requests())
+        EXPECT_FALSE(request.path.startsWith(QStringLiteral("/tools/"))) << request.path.toStdString();
+    screenshot(screen.get(), QStringLiteral("no-signing-key"));
+    // The same state in the dark theme and in Arabic, right to left, for the look.
+    for (const bool arabic : {false, true}) {
+        Localization::instance().load(arabic ? QStringLiteral("ar") : QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, arabic ? AppTheme::lightTheme() : AppTheme::darkTheme());
+        BinarySetupView view;
+        view.resize(900, 640);
+        view.show(BinarySetupVisualState::failed, 0, false, true, QStringLiteral("firstRunSetup.noSigningKey"));
+        view.show();
+        screenshot(&view, arabic ? QStringLiteral("no-signing-key-ar") : QStringLiteral("no-signing-key-dark"));
+    }
+    Localization::instance().load(QStringLiteral("en"));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+
+    // The user installs the two tools from the system's packages and presses retry.
+    const auto install = [&](const QString& name, const QString& versionLine) {
+        QFile tool(QDir(system).filePath(name));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write(toolScript(versionLine));
+        tool.close();
+        tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    };
+    install(QStringLiteral("yt-dlp"), QStringLiteral("2024.01.01"));
+    install(QStringLiteral("ffmpeg"), QStringLiteral("ffmpeg version 6.0"));
+    install(QStringLiteral("ffprobe"), QStringLiteral("ffprobe version 6.0"));
+    screen->view()->retryButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 30000));
+    EXPECT_EQ(awaitTask(container.read(binaryManagerProvider).getBinaryPath(BinaryType::ytDlp)),
+              std::optional<QString>(QDir(system).filePath(QStringLiteral("yt-dlp"))));
 }
 
 TEST_F(BinarySetupScreenTest, ClosingTheScreenMidRunCallsNothingBack)

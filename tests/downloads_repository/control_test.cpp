@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
+#include <QTest>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -81,6 +83,40 @@ TEST_F(ControlTest, CancelPauseAndResumeReachTheEngineOfTheRecordsMethod)
             expected << call.replace("%nid", nid).replace("%id", QString::number(d.id));
         EXPECT_EQ(*calls, expected);
         EXPECT_EQ(read(d.id).status, c.to);
+    }
+}
+
+// A second pause of a gallery download while the first is under way shares its outcome: when the
+// record can no longer be paused, both requests say so.
+TEST_F(ControlTest, APauseThatJoinsOneUnderWayAnswersWithItsOutcome)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the shared pause fails" : "the shared pause succeeds");
+        const DownloadEntity d = create(download_method::gallerydl, fails ? "fails.bin" : "pauses.bin");
+        setStatus(d.id, DownloadStatus::downloading);
+        setColumn(d.id, "execution_plan_json", GalleryDownloadPlan{.outputFilename = "album"}.toJsonString());
+        QPromise<void> release;
+        release.start();
+        gallery->cancelHeld = release.future();
+        calls->clear();
+        QCoro::Task<Result<void>> first = repository->pauseDownload(d.id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !calls->isEmpty(); }, 5000));
+        QCoro::Task<Result<void>> second = repository->pauseDownload(d.id);
+        // The second request reads the record twice before it reaches the pause under way; reads
+        // of the test's own, queued behind those, let it get there.
+        for (int i = 0; i < 3; ++i)
+            read(d.id);
+        ASSERT_FALSE(second.isReady());
+        // The record moves on while the process is being stopped.
+        if (fails)
+            setStatus(d.id, DownloadStatus::failed);
+        release.finish();
+        const QString expected = fails ? QStringLiteral("This download can no longer be paused.") : QStringLiteral("<success>");
+        EXPECT_EQ(failureOf(std::move(first)), expected);
+        EXPECT_EQ(failureOf(std::move(second)), expected);
+        EXPECT_EQ(calls->count(QStringLiteral("gallery.cancel d%1_album").arg(d.id)), 1) << "one pause ran";
+        EXPECT_EQ(read(d.id).status, fails ? DownloadStatus::failed : DownloadStatus::paused);
+        gallery->cancelHeld.reset();
     }
 }
 

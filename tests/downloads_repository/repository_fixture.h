@@ -8,7 +8,9 @@
 #include "support/stub_yt_dlp_data_source.h"
 #include "support/temp_environment.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QPromise>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -114,8 +116,13 @@ public:
     QCoro::Task<void> cancelDownloadForPlan(QString name, std::optional<QString>, QString) override
     {
         *m_log << QStringLiteral("gallery.cancel ") + name;
-        co_return;
+        if (cancelHeld) {
+            QFuture<void> held = *cancelHeld;
+            co_await held;
+        }
     }
+    // When set, killing the run waits for it: a pause stays under way until the test lets it go.
+    std::optional<QFuture<void>> cancelHeld;
 
     // Not asked by the repository.
     QCoro::Task<bool> isAvailable() override { co_return false; }

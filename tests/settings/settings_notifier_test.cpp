@@ -146,6 +146,8 @@ TEST_F(SettingsNotifierTest, EachCompletedSaveRaisesTheCounterOnceAndIgnoredCall
         {"concurrent 10", [](N n) { return n.updateMaxConcurrentDownloads(10); }, 1, [](S s) { return s.maxConcurrentDownloads == 10; }},
         {"quiet end 1440", [](N n) { return n.updateQuietHoursEnd(1440); }, 1, [](S s) { return s.quietHoursEnd == 1439; }},
         {"quiet kbps 10", [](N n) { return n.updateQuietHoursBandwidthKbps(10); }, 1, [](S s) { return s.quietHoursBandwidthKbps == 64; }},
+        {"quiet kbps 0", [](N n) { return n.updateQuietHoursBandwidthKbps(0); }, 1, [](S s) { return s.quietHoursBandwidthKbps == 0; }},
+        {"quiet kbps -5", [](N n) { return n.updateQuietHoursBandwidthKbps(-5); }, 1, [](S s) { return s.quietHoursBandwidthKbps == 0; }},
         {"bandwidth 0", [](N n) { return n.updateGlobalBandwidthLimit(0); }, 1, [](S s) { return s.globalBandwidthLimit == 0; }},
         {"clipboard unchanged", [](N n) { return n.updateAutoClipboardDetection(true); }, 0, [](S s) { return s.autoClipboardDetection; }},
         {"clipboard toggled", [](N n) { return n.toggleAutoClipboardDetection(); }, 1, [](S s) { return !s.autoClipboardDetection; }},

@@ -64,8 +64,8 @@ TEST(SettingsSearch, FindsRowsByTitleOrSectionInIndexOrder)
     Localization::instance().load(QStringLiteral("en"));
     SettingsSearchDelegate tarvoSearch(Brand::tarvo, SettingsOptionalRows::all());
     SettingsSearchDelegate pelkinSearch(Brand::pelkin, SettingsOptionalRows::all());
-    EXPECT_EQ(tarvoSearch.index().size(), 26);
-    EXPECT_EQ(pelkinSearch.index().size(), 25);
+    EXPECT_EQ(tarvoSearch.index().size(), 27);
+    EXPECT_EQ(pelkinSearch.index().size(), 26);
 
     struct Case {
         const char* query;
@@ -81,6 +81,7 @@ TEST(SettingsSearch, FindsRowsByTitleOrSectionInIndexOrder)
                     {S::player, en("player.backgroundAudio")},
                     {S::player, en("player.systemPip")}}},
         {"region", {{S::advanced, en("settingsNetworkAdvanced.geoBypass")}}},
+        {"sorting", {{S::files, en("sortingRules.title")}}},
         {"zzz-nothing", {}},
     };
     for (const Case& c : cases)
@@ -685,7 +686,7 @@ TEST(NetworkDialogs, MinuteOfTheDayAndQuietHourLimits)
         EXPECT_EQ(formatMinuteOfDay(minute), QString::fromLatin1(text)) << minute;
 
     const std::vector<std::pair<const char*, std::optional<int>>> limits = {
-        {"64", 64}, {"  64  ", 64}, {"102400", 102400}, {"1024", 1024}, {"63", std::nullopt},
+        {"0", 0}, {"64", 64}, {"  64  ", 64}, {"102400", 102400}, {"1024", 1024}, {"63", std::nullopt},
         {"102401", std::nullopt}, {"1e3", std::nullopt}, {"", std::nullopt}, {"-100", std::nullopt},
         {"12.5", std::nullopt}, {"99999999999", std::nullopt}};
     for (const auto& [text, expected] : limits)
@@ -1096,6 +1097,9 @@ TEST_F(SettingsScreenWidgets, AnalysisCacheCardShowsItsFiguresAndClears)
     auto size = [&] { return screen->findChild<QLabel*>(QStringLiteral("extraction_cache_size")); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return button() && button()->isEnabled(); }, 2000));
     EXPECT_EQ(size()->text(), QStringLiteral("2048 B"));
+    // The outlined button's label weight, not the filled default's.
+    button()->ensurePolished();
+    EXPECT_EQ(button()->font().weight(), QFont::Medium);
     button()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cache->clears == 1 && button() && size()->text() == QStringLiteral("0 B"); }, 2000));
     EXPECT_FALSE(button()->isEnabled());

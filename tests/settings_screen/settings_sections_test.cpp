@@ -5,6 +5,7 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
+#include "core/navigation/navigation_notifier.h"
 #include "core/network/telemetry_policy.h"
 #include "core/auth/presentation/cookie_management_screen.h"
 #include "core/services/web_view_environment_service.h"
@@ -19,6 +20,7 @@
 #include "core/widgets/time_picker_dialog.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/about_screen.h"
+#include "features/settings/presentation/network_dialogs.h"
 #include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/presentation/settings_search.h"
@@ -159,7 +161,7 @@ TEST_F(SettingsSectionsTest, EverySearchEntryIsARowItsSectionShows)
         for (Brand brand : {Brand::tarvo, Brand::pelkin}) {
             auto screen = makeScreen(brand, S::general);
             const QList<SettingsSearchResult> index = screen->searchDelegate().index();
-            EXPECT_EQ(index.size(), 23 + (owners ? 3 : 0) - (brand == Brand::pelkin ? 1 : 0));
+            EXPECT_EQ(index.size(), 24 + (owners ? 3 : 0) - (brand == Brand::pelkin ? 1 : 0));
             for (const SettingsSearchResult& entry : index) {
                 screen->selectSection(entry.section);
                 QCoreApplication::processEvents();
@@ -730,10 +732,18 @@ TEST_F(SettingsSectionsTest, AnImportedCountAboveTheRangeShowsTheTopOfTheRange)
 TEST_F(SettingsSectionsTest, ChoosingACookieBrowserReachesEveryLaterReaderAndNoneRemovesTheChoice)
 {
     const QString home = env.path(QStringLiteral("home"));
-    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.mozilla/firefox")));
     container->overrideWith(browserCookieImportServiceProvider, [this, home](ProviderRef&) {
         return std::make_shared<BrowserCookieImportService>(preferences, home, home + QStringLiteral("/.config"));
     });
+    const int small = QFontInfo(AppTypography::textTheme().bodySmall.font(QFont())).pixelSize();
+    {
+        // No browser installed: the note says so, in the small body text.
+        auto bare = makeScreen(Brand::tarvo, S::advanced);
+        auto* none = bare->findChild<QLabel*>(QStringLiteral("cookie_no_browsers"));
+        ASSERT_TRUE(none);
+        EXPECT_EQ(QFontInfo(none->font()).pixelSize(), small);
+    }
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.mozilla/firefox")));
     EXPECT_FALSE(container->read(cookiesFromBrowserProvider).has_value());
     auto screen = makeScreen(Brand::tarvo, S::advanced);
     const auto picker = [&] { return screen->findChild<QComboBox*>(QStringLiteral("cookie_browser_picker")); };
@@ -742,6 +752,7 @@ TEST_F(SettingsSectionsTest, ChoosingACookieBrowserReachesEveryLaterReaderAndNon
     EXPECT_FALSE(active());
     Q_EMIT picker()->activated(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return active() != nullptr; }, 2000));
+    EXPECT_EQ(QFontInfo(active()->font()).pixelSize(), small);
     EXPECT_EQ(container->read(cookiesFromBrowserProvider), cookiesArgument(BrowserType::firefox));
     EXPECT_EQ(preferences->getString(BrowserCookieImportService::preferenceKey), cookiesArgument(BrowserType::firefox));
 
@@ -778,6 +789,93 @@ TEST_F(SettingsSectionsTest, QuietHourRowsAndTheCountryRowFollowTheirSwitchesAnd
     auto pelkin = makeScreen(Brand::pelkin, S::advanced);
     EXPECT_FALSE(pelkin->findChild<SettingsRow*>(QStringLiteral("geo_bypass_setting")));
     EXPECT_FALSE(pelkin->findChild<SettingsRow*>(QStringLiteral("geo_bypass_country_setting")));
+}
+
+// The files section leads to the sorting rules in every brand: the row names them and a tap opens
+// their screen.
+TEST_F(SettingsSectionsTest, TheFilesSectionOpensTheSortingRulesInEveryBrand)
+{
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        SCOPED_TRACE(brandName(brand).toStdString());
+        container->read(navigationProvider).navigateToHome();
+        auto screen = makeScreen(brand, S::files);
+        auto* row = screen->findChild<SettingsRow*>(QStringLiteral("sorting_rules_setting"));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->title(), en("sortingRules.title"));
+        EXPECT_EQ(row->subtitle(), en("settingsFiles.sortingRulesDesc"));
+        EXPECT_TRUE(row->isVisibleTo(screen.get()));
+        tapRow(row);
+        EXPECT_EQ(container->read(navigationProvider).state(), destination::sortingRules);
+    }
+    // The section as drawn, to screenshots/settings/files-<look>.png.
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/settings");
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        AppThemeData theme;
+        const char* language;
+    } looks[] = {{"light", AppTheme::lightTheme(), "en"}, {"dark", AppTheme::darkTheme(), "en"},
+                 {"ar-light", AppTheme::lightTheme(), "ar"}};
+    for (const auto& look : looks) {
+        Localization::instance().load(QString::fromLatin1(look.language));
+        AppTheme::install(*qApp, look.theme);
+        auto shown = makeScreen(Brand::tarvo, S::files);
+        if (QLatin1String(look.language) == QLatin1String("ar"))
+            shown->setLayoutDirection(Qt::RightToLeft);
+        // Pictured once the change of section has faded in.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->findChild<QLabel*>(QStringLiteral("settings_section_crossfade")); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown->grab().save(QStringLiteral("%1/files-%2.png").arg(folder, QLatin1String(look.name))));
+    }
+    Localization::instance().load(QStringLiteral("en"));
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+}
+
+// The dialog's helper line promises that 0 lifts the limit: 0 is taken and stored as none, and any
+// other refused value is told apart from that promise.
+TEST_F(SettingsSectionsTest, TheQuietHourLimitTakesZeroAsNoLimitAndRefusesOtherValuesWithItsOwnText)
+{
+    auto screen = makeScreen(Brand::tarvo, S::advanced);
+    const auto value = [&](const char* key) { return screen->findChild<QPushButton*>(QString::fromLatin1(key)); };
+    const auto dialog = [&] { return screen->findChild<QuietHoursBandwidthDialog*>(); };
+    tapRow(screen->findChild<SettingsRow*>(QStringLiteral("quiet_hours_setting")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("quiet_hours_bandwidth") != nullptr; }, 2000));
+    value("quiet_hours_bandwidth")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() && dialog()->isVisible(); }, 2000));
+    QuietHoursBandwidthDialog* shown = dialog();
+    auto* helper = shown->findChild<QLabel*>(QStringLiteral("quiet_hours_bandwidth_helper"));
+    ASSERT_TRUE(helper);
+    EXPECT_EQ(helper->text(), en("settingsNetwork.limitHelper"));
+    auto* save = shown->findChild<QPushButton*>(QStringLiteral("quiet_hours_bandwidth_save"));
+    ASSERT_TRUE(save);
+    auto* cancel = shown->findChild<QPushButton*>(QStringLiteral("quiet_hours_bandwidth_cancel"));
+    ASSERT_TRUE(cancel);
+    // Cancel is a text button and Save a filled one: only Save stands on the action colour.
+    const auto fillOf = [](QPushButton* button) {
+        return button->grab().toImage().pixelColor(4, button->height() / 2).rgb();
+    };
+    EXPECT_EQ(fillOf(save), QColor::fromRgba(AppTheme::installed().roles.actionBg).rgb());
+    EXPECT_NE(fillOf(cancel), fillOf(save));
+    EXPECT_EQ(cancel->font().weight(), QFont::Medium);
+
+    for (const char* refused : {"63", "102401", "-1", "abc"}) {
+        shown->field()->selectAll();
+        QTest::keyClicks(shown->field(), QString::fromLatin1(refused));
+        save->click();
+        EXPECT_TRUE(shown->isVisible()) << refused;
+        EXPECT_TRUE(shown->showsError()) << refused;
+        EXPECT_EQ(helper->text(), en("settingsNetwork.limitError")) << refused;
+    }
+    EXPECT_NE(en("settingsNetwork.limitError"), en("settingsNetwork.limitHelper"));
+    QTest::keyClick(shown->field(), Qt::Key_Backspace);
+    EXPECT_EQ(helper->text(), en("settingsNetwork.limitHelper"));
+
+    shown->field()->selectAll();
+    QTest::keyClicks(shown->field(), QStringLiteral("0"));
+    save->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("quiet_hours_bandwidth") && value("quiet_hours_bandwidth")->text() == QStringLiteral("0 KB/s"); }, 2000));
+    EXPECT_EQ(notifier->state().quietHoursBandwidthKbps, 0);
+    EXPECT_EQ(preferences->getInt(QStringLiteral("settings_quiet_hours_bandwidth_kbps")), std::optional<qint64>(0));
 }
 
 // The quiet hours are typed into the time picker: what it answers is stored, a cancelled picker

@@ -20,6 +20,9 @@
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/settings/presentation/providers/settings_hooks.h"
+#include "features/settings/presentation/settings_screen.h"
+#include "features/downloads/data/cache/extraction_cache_service.h"
+#include "core/l10n/localization.h"
 #include "features/home/presentation/providers/home_data_providers.h"
 #include "features/home/presentation/history/download_history_query_provider.h"
 #include "features/home/presentation/header/download_login_providers.h"
@@ -34,7 +37,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +122,71 @@ TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInP
     EXPECT_TRUE(container.read(watchProgressProvider).fractions);
     // The history asks for no download with progress.
     EXPECT_TRUE(container.read(downloadHistoryQueryProvider).query().downloadIdsWithProgress.isEmpty());
+}
+
+// Sets or lifts the file's immutable flag: even root cannot delete an immutable file.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// A cache file that cannot be deleted makes "Clear cache" say that it failed, and the figures show
+// what is left.
+TEST_F(SubsystemBindings, ClearingTheAnalysisCacheSaysSoWhenAFileCannotBeDeleted)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    ProviderContainer container;
+    bindSubsystems(container, std::make_shared<ProgramStartupSubsystems>());
+    const QDir folder(ExtractionCacheService::defaultFolder());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    const QString kept = folder.filePath(QStringLiteral("kept.info.json"));
+    for (const QString& path : {kept, folder.filePath(QStringLiteral("gone.info.json"))}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    if (!setImmutable(kept, true))
+        GTEST_SKIP() << "this file system or user cannot make a file immutable";
+    struct Unlock {
+        QString path;
+        ~Unlock() { setImmutable(path, false); }
+    } unlock{kept};
+    ASSERT_FALSE(QFile(kept).open(QIODevice::WriteOnly | QIODevice::Append)) << "the file is still writable";
+
+    {
+        SettingsScreen screen(container, Brand::tarvo);
+        screen.resize(1200, 800);
+        screen.show();
+        screen.selectSection(SettingsSection::advanced);
+        const auto button = [&] { return screen.findChild<QPushButton*>(QStringLiteral("extraction_cache_clear")); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button() && button()->isEnabled(); }, 5000));
+        button()->click();
+        const auto notice = [&] {
+            QStringList texts;
+            if (QWidget* card = AppSnackBar::currentCard(&screen))
+                for (QLabel* label : card->findChildren<QLabel*>())
+                    texts.append(label->text());
+            return texts;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, 5000));
+        EXPECT_TRUE(notice().contains(Localization::instance().tr(QStringLiteral("extractionCache.clearFailed"))))
+            << notice().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(notice().contains(Localization::instance().tr(QStringLiteral("extractionCache.cacheCleared"))));
+        EXPECT_TRUE(QFileInfo::exists(kept));
+        // The entry left behind is still counted and can be cleared again.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button() && button()->isEnabled(); }, 5000));
+    }
+    container.dispose();
 }
 
 // The program binds no transfer service, so the menus offer no sending; a service bound in the

@@ -148,6 +148,9 @@ TEST_F(ScreensProgram, EveryScreenAndDialogIsNamedForReadersAndEachDialogOpensIn
     const QString arabicHome = l10n.tr(QStringLiteral("navigation.home"));
     const QString arabicField = l10n.tr(QStringLiteral("home.urlLabel"));
     const QString arabicDialog = l10n.tr(QStringLiteral("source_analysis.downloadSearchResults"));
+    const QString arabicFiles = l10n.tr(QStringLiteral("settingsSection.filesStorage"));
+    const QString arabicSorting = l10n.tr(QStringLiteral("sortingRules.title"));
+    const QString arabicNoRules = l10n.tr(QStringLiteral("sortingRules.emptyTitle"));
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
     const qsizetype arabic = railLanguageCodes().indexOf(QStringLiteral("ar"));
     ASSERT_GE(arabic, 0);
@@ -237,6 +240,14 @@ TEST_F(ScreensProgram, EveryScreenAndDialogIsNamedForReadersAndEachDialogOpensIn
         audit(QStringLiteral("new ticket dialog"));
         key(QStringLiteral("Escape"));
     }
+
+    // The rail ended on the settings: their files section leads to the sorting rules.
+    ASSERT_EQ(driveHere({QStringLiteral("click"), arabicFiles}), 0) << texts().toStdString();
+    ASSERT_EQ(driveHere({QStringLiteral("wait"), arabicSorting, QStringLiteral("20")}), 0) << texts().toStdString();
+    ASSERT_EQ(driveHere({QStringLiteral("click"), arabicSorting}), 0) << texts().toStdString();
+    ASSERT_EQ(driveHere({QStringLiteral("wait"), arabicNoRules, QStringLiteral("20")}), 0) << texts().toStdString();
+    shot(QString::number(step++) + QStringLiteral("-sorting-rules-dark-arabic"));
+    audit(QStringLiteral("sorting rules"));
 
     // The source dialog again, dark in Arabic.
     ASSERT_TRUE(openFromRail(arabicHome));

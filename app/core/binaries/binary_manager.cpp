@@ -561,6 +561,11 @@ std::optional<QString> BinaryManager::formatVersionOutput(BinaryType type, const
     return line.size() > 50 ? line.left(50) : line;
 }
 
+bool BinaryManager::canInstallManagedTools() const
+{
+    return isToolSigningKey(m_options.toolSigningPublicKey);
+}
+
 QCoro::Task<QList<BinaryType>> BinaryManager::getMissingBinaries()
 {
     co_await initialize();
@@ -568,6 +573,15 @@ QCoro::Task<QList<BinaryType>> BinaryManager::getMissingBinaries()
     for (BinaryType type : kAllBinaryTypes) {
         if (verifyCachedOnDisk(type))
             continue;
+        // A system package installed since start-up (as setup asks of a build that cannot install
+        // tools) is taken up rather than fetched. Only the system's folders are looked at again: the
+        // managed folder may be in the middle of a change under the tool's gate.
+        if (auto system = systemPath(type)) {
+            binaryLog(QStringLiteral("📦 [BinaryManager] Using the system's %1 at %2 (not managed)")
+                          .arg(binaryDisplayName(type), *system));
+            cacheBinary(type, *system, BinaryLocation::system);
+            continue;
+        }
         if (binaryIsOptional(type)) {
             const auto skipped = readOptionalSkipTimestamp(type);
             if (skipped && skipped->msecsTo(m_clock->now())
@@ -646,6 +660,10 @@ QCoro::Task<BinaryDownloadProgress> BinaryManager::downloadBinaryUnlocked(Binary
     };
     co_await initialize();
     const QString name = binaryDisplayName(type);
+    if (!canInstallManagedTools()) {
+        binaryLog(QStringLiteral("⚠️ [BinaryManager] %1 not downloaded: %2").arg(name, kToolSigningKeyMissing));
+        co_return emitEvent(BinaryDownloadProgress::failed(kToolSigningKeyMissing));
+    }
     binaryLog(QStringLiteral("📥 [BinaryManager] Downloading %1...").arg(name));
     BinaryInfo info;
     std::optional<QString> manifestError;

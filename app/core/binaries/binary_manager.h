@@ -95,6 +95,10 @@ public:
     // Whether yt-dlp should be updated from the manifest.
     QCoro::Task<bool> managedYtDlpUpdateDue();
 
+    // False for a build without the maker's signing key: no release can then be trusted, so none is
+    // downloaded, and only the system's copies of the tools can be used.
+    bool canInstallManagedTools() const;
+
     void dispose() { m_downloader.dispose(); }
 
     static bool requiresSignedBundleForBuild(BinaryType) { return false; }

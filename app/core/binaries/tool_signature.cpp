@@ -22,6 +22,8 @@ QString toolSignatureUnverifiable(const QString& error)
 
 QByteArray toolSigningPublicKey() { return QByteArray::fromHex(QByteArrayLiteral(TARVO_TOOLS_SIGNING_PUBLIC_KEY)); }
 
+bool isToolSigningKey(const QByteArray& publicKey) { return publicKey.size() == crypto_sign_PUBLICKEYBYTES; }
+
 std::optional<QString> verifyToolSignature(const QString& path, const QByteArray& signature,
                                            const QByteArray& publicKey)
 {

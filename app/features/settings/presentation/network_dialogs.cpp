@@ -288,8 +288,10 @@ QuietHoursBandwidthDialog::QuietHoursBandwidthDialog(int current, QWidget* paren
     buttons->addStretch(1);
     auto* cancel = new QPushButton(l10n("common.cancel"), this);
     cancel->setObjectName(QStringLiteral("quiet_hours_bandwidth_cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
     auto* save = new QPushButton(l10n("common.save"), this);
     save->setObjectName(QStringLiteral("quiet_hours_bandwidth_save"));
+    save->setProperty("variant", QStringLiteral("filled"));
     save->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(save);
@@ -307,7 +309,8 @@ std::optional<int> QuietHoursBandwidthDialog::parseLimit(const QString& text)
     if (!digits.match(trimmed).hasMatch() || trimmed.size() > 9)
         return std::nullopt;
     const int n = trimmed.toInt();
-    if (n < 64 || n > 102400)
+    // 0 lifts the limit for the window, as the helper line under the field says.
+    if (n != 0 && (n < 64 || n > 102400))
         return std::nullopt;
     return n;
 }
@@ -326,6 +329,7 @@ bool QuietHoursBandwidthDialog::save()
 void QuietHoursBandwidthDialog::showError(bool error)
 {
     m_showsError = error;
+    m_helper->setText(l10n(error ? "settingsNetwork.limitError" : "settingsNetwork.limitHelper"));
     const QRgb colour = error ? AppTheme::installed().scheme.error : AppTheme::installed().scheme.onSurfaceVariant;
     m_helper->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colour)));
 }

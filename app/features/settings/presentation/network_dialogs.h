@@ -65,12 +65,12 @@ private:
     bool m_hasClear = false;
 };
 
-// The speed limit during quiet hours, 64 to 102,400 KB/s.
+// The speed limit during quiet hours, 64 to 102,400 KB/s, or 0 for none.
 class QuietHoursBandwidthDialog : public QDialog {
     Q_OBJECT
 public:
     QuietHoursBandwidthDialog(int current, QWidget* parent = nullptr);
-    // The limit a text stands for, or none when it is not a whole number in range.
+    // The limit a text stands for, or none when it is neither 0 nor a whole number in range.
     static std::optional<int> parseLimit(const QString& text);
     bool save();
     std::optional<int> value() const { return m_value; }

@@ -195,6 +195,8 @@ private:
 
 void settingsDestructiveOutlinedButtonStyle(QPushButton* button)
 {
+    // The theme's outlined button gives everything but the colours (its label weight among them).
+    button->setProperty("variant", QStringLiteral("outlined"));
     const AppSemanticColors roles = AppColors::roles();
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; }"
                                          "QPushButton:disabled { color: %3; border-color: %4; }")

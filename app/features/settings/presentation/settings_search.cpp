@@ -59,6 +59,7 @@ const QList<SettingsSearchResult>& SettingsSearchDelegate::index()
         {S::downloads, "settingsFormatPreferences.forceRemux"},
         {S::files, "settings.downloadLocation"},
         {S::files, "settingsFiles.subfoldersTitle"},
+        {S::files, "sortingRules.title"},
         {S::files, "settingsFiles.studioOutput"},
         {S::player, "settingsPlayer.hardwareDecodeTitle"},
         {S::player, "player.backgroundAudio"},

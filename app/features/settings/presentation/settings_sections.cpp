@@ -5,6 +5,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/bidi_text.h"
 #include "core/l10n/localization.h"
+#include "core/navigation/navigation_notifier.h"
 #include "core/logging/app_logger.h"
 #include "core/network/telemetry_policy.h"
 #include "core/services/browser_preferences.h"
@@ -424,6 +425,14 @@ void SettingsSectionView::buildFiles(QVBoxLayout* column)
     rows.append(switchRow(QStringLiteral("platform_subfolders_setting"), QStringLiteral("folder_copy"),
                           l10n("settingsFiles.subfoldersTitle"), example, s.usePlatformSubfolders,
                           [notifier](bool) { detachTask(notifier->toggleUsePlatformSubfolders()); }));
+    // The rules that file finished downloads have a screen of their own; this is the way in.
+    ProviderContainer* container = m_context.container;
+    auto* sorting = new SettingsRow(QStringLiteral("sort"), l10n("sortingRules.title"), l10n("settingsFiles.sortingRulesDesc"),
+                                    chevron(nullptr), [container] {
+                                        container->read(navigationProvider).navigateToTab(destination::sortingRules);
+                                    });
+    sorting->setObjectName(QStringLiteral("sorting_rules_setting"));
+    rows.append(sorting);
     if (auto studio = m_context.extensions().studioOutput) {
         const QString current = studio->folder();
         auto* row = new SettingsRow(QStringLiteral("movie"), l10n("settingsFiles.studioOutput"),
@@ -828,6 +837,7 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
         auto* none = new QLabel(l10n("settings.cookieImportNoBrowsers"));
         none->setObjectName(QStringLiteral("cookie_no_browsers"));
         none->setContentsMargins(16, 4, 16, 4);
+        none->setFont(AppTypography::textTheme().bodySmall.font(none->font()));
         none->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.error)));
         block.append(none);
     }
@@ -837,6 +847,8 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
                                    l10n(QStringLiteral("settings.cookieImportActive"),
                                         {{QStringLiteral("browser"), browserDisplayName(*selected)}}));
         active->setContentsMargins(16, 4, 16, 4);
+        if (auto* text = active->findChild<QLabel*>(QStringLiteral("cookie_active_browser")))
+            text->setFont(AppTypography::textTheme().bodySmall.font(text->font()));
         block.append(active);
     }
     column->addWidget(settingsCard(block, l10n("settings.cookieImportTitle")));
@@ -910,12 +922,23 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
             detachTask(figures(cache, sizeText, countRow, button));
             QObject::connect(button, &QPushButton::clicked, body, [cache, self] {
                 auto run = [](std::shared_ptr<SettingsCacheBinding> cache, QPointer<SettingsSectionView> self) -> QCoro::Task<void> {
-                    QCoro::Task<void> clearing = cache->clear();
-                    co_await clearing;
+                    bool cleared = false;
+                    try {
+                        QCoro::Task<void> clearing = cache->clear();
+                        co_await clearing;
+                        cleared = true;
+                    } catch (const std::exception& error) {
+                        appLogger().warning(QStringLiteral("[Settings] Could not clear the analysis cache"),
+                                            QString::fromUtf8(error.what()));
+                    }
                     if (!self)
                         co_return;
+                    // Either way the figures are read again: a partial clear still freed some entries.
                     self->rebuild();
-                    AppSnackBar::success(self, l10n("extractionCache.cacheCleared"));
+                    if (cleared)
+                        AppSnackBar::success(self, l10n("extractionCache.cacheCleared"));
+                    else
+                        AppSnackBar::error(self, l10n("extractionCache.clearFailed"));
                 };
                 detachTask(run(cache, self));
             });

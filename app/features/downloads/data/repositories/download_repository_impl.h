@@ -341,7 +341,12 @@ private:
         QSet<qint64> running;
         QSet<qint64> pausing;
         QHash<qint64, QFuture<void>> monitors;
-        QHash<qint64, std::shared_ptr<QPromise<void>>> pauses;
+        // A pause under way and, once it has ended, how: every request that joined it answers alike.
+        struct Pause {
+            QPromise<void> done;
+            std::exception_ptr failure;
+        };
+        QHash<qint64, std::shared_ptr<Pause>> pauses;
     };
     std::shared_ptr<GalleryRunState> m_gallery = std::make_shared<GalleryRunState>();
     // yt-dlp retry runs under way, by download id.

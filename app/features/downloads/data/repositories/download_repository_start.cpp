@@ -879,16 +879,19 @@ QCoro::Task<void> DownloadRepositoryImpl::pauseGalleryDownload(DownloadEntity do
 {
     const qint64 downloadId = download.id;
     if (const auto running = m_gallery->pauses.find(downloadId); running != m_gallery->pauses.end()) {
-        QFuture<void> joined = (*running)->future();
+        const std::shared_ptr<GalleryRunState::Pause> shared = *running;
+        QFuture<void> joined = shared->done.future();
         co_await joined;
+        if (shared->failure)
+            std::rethrow_exception(shared->failure);
         co_return;
     }
     const std::optional<GalleryDownloadPlan> plan = GalleryDownloadPlan::tryFromJsonString(download.executionPlanJson);
     if (!plan)
         downloadFailure(galleryReplayUnavailableMessage(download.errorMessage));
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    m_gallery->pauses.insert(downloadId, promise);
+    auto pause = std::make_shared<GalleryRunState::Pause>();
+    pause->done.start();
+    m_gallery->pauses.insert(downloadId, pause);
     m_gallery->pausing.insert(downloadId);
     const std::shared_ptr<GalleryRunState> state = m_gallery;
     std::exception_ptr failure;
@@ -903,9 +906,10 @@ QCoro::Task<void> DownloadRepositoryImpl::pauseGalleryDownload(DownloadEntity do
         failure = std::current_exception();
     }
     state->pausing.remove(downloadId);
-    if (state->pauses.value(downloadId) == promise)
+    if (state->pauses.value(downloadId) == pause)
         state->pauses.remove(downloadId);
-    promise->finish();
+    pause->failure = failure;
+    pause->done.finish();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -227,10 +227,17 @@ TARVO_RANGED_SETTER(updateQuietHoursStart, 0, 1439, true, quietHoursStart, saveQ
                     K::quietHoursStartMinutes, saved("quiet hours start minute", QString::number(value)))
 TARVO_RANGED_SETTER(updateQuietHoursEnd, 0, 1439, true, quietHoursEnd, saveQuietHoursEnd, K::quietHoursEndMinutes,
                     saved("quiet hours end minute", QString::number(value)))
-TARVO_RANGED_SETTER(updateQuietHoursBandwidthKbps, 64, 102400, true, quietHoursBandwidthKbps,
-                    saveQuietHoursBandwidthKbps, K::quietHoursBandwidthKbps,
-                    saved("quiet hours bandwidth", QString::number(value) + QStringLiteral(" KB/s")))
 #undef TARVO_RANGED_SETTER
+
+// 0 or less stands for no limit during the window and is kept as 0; any other value is clamped.
+QCoro::Task<void> SettingsNotifier::updateQuietHoursBandwidthKbps(int requested)
+{
+    const int value = requested <= 0 ? 0 : std::clamp(requested, 64, 102400);
+    return applyAndSave([value](SettingsState& s) { s.quietHoursBandwidthKbps = value; },
+                        [this, value] { return m_repository->saveQuietHoursBandwidthKbps(value); },
+                        K::quietHoursBandwidthKbps,
+                        saved("quiet hours bandwidth", QString::number(value) + QStringLiteral(" KB/s")));
+}
 
 QCoro::Task<void> SettingsNotifier::updateDefaultDownloadSelection(DownloadFileType fileType,
                                                                    DownloadQualityIntent intent,
