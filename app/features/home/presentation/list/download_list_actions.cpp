@@ -809,6 +809,14 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          }
                          if (const auto* session = std::get_if<PlaylistSessionItem>(&item);
                              session && session->downloads.isEmpty()) {
+                             // A batch or playlist whose downloads have not come yet is still a
+                             // group tile: a click opens it, its more button offers what it can.
+                             if (target->delegate()->isGrid() && part != DownloadRowPart::primaryAction) {
+                                 const GroupedItem waiting{{}, session->session.title, session->groupId(), session->kind(),
+                                                           session->session, std::nullopt, nullptr};
+                                 runGroupRowPart(*target, *guard, waiting, part, global);
+                                 return;
+                             }
                              if (part != DownloadRowPart::primaryAction)
                                  return;
                              if (const auto sessions = guard->queue().playlistSessions.lock())
