@@ -889,9 +889,11 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                                  runGroupRowPart(*target, *guard, *group, DownloadRowPart::more, global);
                              return;
                          }
-                         // An execution's row opens the execution's menu, as its more button does.
+                         // An execution's row opens the execution's menu, as its more button does;
+                         // its tile, like every group tile, only from the more button.
                          if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
-                             runExecutionRowPart(*target, *execution, DownloadRowPart::more, global);
+                             if (!target->delegate()->isGrid())
+                                 runExecutionRowPart(*target, *execution, DownloadRowPart::more, global);
                              return;
                          }
                          const auto* single = std::get_if<SingleItem>(&item);
