@@ -674,6 +674,7 @@ void AppScaffold::buildChrome()
     m_destinations->setFocusPolicy(Qt::StrongFocus);
     m_home = m_container.read(homeDestinationFactoryProvider).create(m_container, m_destinations);
     m_destinations->addWidget(m_home);
+    bindHome();
     m_panelDock = composeRightPanel(m_container, m_home, m_destinations, chrome);
     // The content column: the yt-dlp update row over the destination area.
     auto* content = new QWidget(chrome);
@@ -731,12 +732,34 @@ void AppScaffold::scheduleChromeRebuild()
     m_rebuildQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_rebuildQueued = false;
+        // Home is built again with the rest, and a start, a batch or a followed item's admission
+        // under way would go with it: the new look waits until home's work has ended.
+        if (m_home && m_home->hasWorkUnderWay()) {
+            m_rebuildWaitsForHome = true;
+            return;
+        }
+        m_rebuildWaitsForHome = false;
         rebuildChrome();
     });
 }
 
+void AppScaffold::bindHome()
+{
+    connect(m_home, &HomeDestination::startRoadStateChanged, this, [this] {
+        if (m_rebuildWaitsForHome && m_home && !m_home->hasWorkUnderWay())
+            scheduleChromeRebuild();
+    });
+    if (!m_deepLinks)
+        return;
+    // The queue waits on the home of the moment: a link held while the old one was busy goes on
+    // once the new one is free.
+    connect(m_home, &HomeDestination::startRoadStateChanged, m_deepLinks, &WebsiteDeepLinkQueue::roadChanged);
+    m_deepLinks->roadChanged();
+}
+
 void AppScaffold::rebuildChrome()
 {
+    const HomeDestination::CarryOver kept = m_home ? m_home->carryOver() : HomeDestination::CarryOver{};
     closeHistoryDrawer();
     // The old screens go before the new ones are built: nothing of theirs may outlive them and
     // undo what the new ones set up.
@@ -749,6 +772,7 @@ void AppScaffold::rebuildChrome()
     m_destinations = nullptr;
     m_brightness = AppTheme::installed().brightness;
     buildChrome();
+    m_home->takeOver(kept);
     // Shown and laid out now, not on the next turn of the event loop: no frame without screens.
     m_frame->show();
     // Beneath what lies over it, as when it was first built: the mini players stay in sight.

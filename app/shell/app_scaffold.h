@@ -123,6 +123,8 @@ private:
     void takeIncomingRequests();
     void scheduleChromeRebuild();
     void rebuildChrome();
+    // Ties the home of the moment to the deep-link queue and to a rebuild waiting for it.
+    void bindHome();
     void showDestination(int previous, int next);
     // The screen of a transient destination; placeholders stand where no screen is built yet.
     QWidget* makeDestination(int page);
@@ -144,6 +146,8 @@ private:
     Brand m_brand;
     Brightness m_brightness;
     bool m_rebuildQueued = false;
+    // A rebuild that waits for home's work under way to end: the home goes with the rebuild.
+    bool m_rebuildWaitsForHome = false;
     NavigationNotifier& m_navigation;
     TrayService& m_tray;
     PowerEventService& m_power;

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCoroFuture>
+#include <QDialog>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -24,6 +25,16 @@ namespace {
 QWidget* mbcSurface()
 {
     return QApplication::activeWindow();
+}
+
+// The window that stays once the batch dialog has closed: a started batch closes it at once, so
+// what was added (or the live-watch prompt) is told over the window beneath it.
+QWidget* mbcLastingSurface()
+{
+    QWidget* window = mbcSurface();
+    while (qobject_cast<QDialog*>(window) && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
 }
 
 // The draft's sources that were chosen from and name a folder of their own in the library.
@@ -102,7 +113,7 @@ QCoro::Task<MixedBatchAcceptanceResult> mbcAccept(MbcServices services, MixedBat
     // The links became executions: the home field is free for the next ones.
     if (services.road && services.road->clearInput)
         services.road->clearInput();
-    showAcceptedExecutionsNotice(services.startup, mbcSurface(), needsStartup,
+    showAcceptedExecutionsNotice(services.startup, mbcLastingSurface(), needsStartup,
                                  QStringLiteral("Added %1 items in %2 groups to Download history.")
                                      .arg(accepted.itemCount)
                                      .arg(accepted.groupCount));

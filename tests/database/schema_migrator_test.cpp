@@ -402,8 +402,9 @@ TEST_F(SchemaMigratorTest, HistoryEntryKeyGroupsDownloads)
     for (const auto& r : c.select(QStringLiteral("SELECT %1 AS k FROM downloads ORDER BY id")
                                       .arg(SchemaMigrator::historyEntryKeySql())))
         keys << text(r.value(QStringLiteral("k")));
+    // "YTx1" does not begin with "yt_": it is a download of its own.
     EXPECT_EQ(keys, (QStringList{QStringLiteral("source:yt_abc"), QStringLiteral("gallery:https://g/p"),
-                                 QStringLiteral("download:00000000000000000042"), QStringLiteral("source:YTx1"),
+                                 QStringLiteral("download:00000000000000000042"), QStringLiteral("download:00000000000000000043"),
                                  QStringLiteral("tiktok:tiktok_post_9")}));
     // The history's query can use the index it was made for.
     const auto plan = c.select(QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM downloads WHERE is_vaulted = 0 AND "

@@ -422,3 +422,28 @@ TEST_F(ExecutionRowsInTheList, ALabelTooLongForTheRowsMenuIsCutWithAnEllipsis)
     menu->close();
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
+
+namespace {
+
+// An execution's row opens its menu on a right click too; its grid tile only from its more button,
+// and a right click there opens nothing.
+TEST_F(ExecutionRowsInTheList, ARightClickOpensTheRowsMenuButNotTheTiles)
+{
+    list.resize(1000, 500);
+    list.setItems(QList<DownloadListItem>{PlaylistExecutionListItem{session("g", PlaylistExecutionState::completed),
+                                                                    {member(1, DownloadStatus::failed)}, std::nullopt}});
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "tile" : "row");
+        list.setViewMode(grid ? QStringLiteral("grid") : QStringLiteral("list"));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(list.model()->rowCount(), 1);
+        QTest::mouseClick(list.view()->viewport(), Qt::RightButton, {}, list.view()->visualRect(list.model()->index(0)).center());
+        QCoreApplication::processEvents();
+        QMenu* menu = openMenu();
+        EXPECT_EQ(menu != nullptr, !grid);
+        if (menu)
+            menu->close();
+    }
+}
+
+} // namespace

@@ -254,3 +254,56 @@ TEST_F(GridTileDoubleClick, OpensAFinishedFileOutsideSelectionMode)
 }
 
 } // namespace
+
+namespace {
+
+// A batch whose downloads have not come yet is a group tile in the grid: a click on it opens the
+// batch view, and its more button, under the pointer, opens the group menu (open, cancel) whose
+// cancel ends the batch.
+TEST(DownloadGroupGridTile, ABatchWithoutDownloadsYetOpensOnAClickAndFromItsMoreButton)
+{
+    QWidget host;
+    QStringList calls;
+    auto parts = std::make_shared<ScriptedDownloadQueue>();
+    parts->on.endPlaylistSession = [&calls](QString id) { calls << QStringLiteral("end ") + id; };
+    parts->on.cancelPlaylistSession = [&calls](QString id) { calls << QStringLiteral("stop ") + id; };
+    DownloadListQueue queue;
+    queue.control = parts;
+    queue.playlistSessions = parts;
+    DownloadListActions actions(queue, &host);
+    DownloadsList list;
+    list.resize(1000, 500);
+    list.setLiveGrouping(std::nullopt, true);
+    list.setActiveSession(PlaylistSession::begin("s", "Batch", "batch_c", 4));
+    DownloadsList::Callbacks callbacks = list.callbacks();
+    callbacks.openPlaylist = [&calls](QString key) { calls << QStringLiteral("open ") + key; };
+    list.setCallbacks(callbacks);
+    attachDownloadListActions(list, actions);
+    list.setViewMode(QStringLiteral("grid"));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_EQ(list.model()->rowCount(), 1);
+    const auto* session = std::get_if<PlaylistSessionItem>(&list.model()->itemAt(0));
+    ASSERT_TRUE(session && session->downloads.isEmpty());
+    QWidget* viewport = list.view()->viewport();
+    const QRect tile = list.view()->visualRect(list.model()->index(0));
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, tile.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == QStringList{"open batch:batch_c"}; }, 2000)) << calls.join(", ").toStdString();
+
+    const QPoint more(tile.right() - 8 - 16, tile.top() + 8 + 16);
+    QTest::mouseMove(viewport, more);
+    QTest::qWait(200);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, more);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        menu = list.findChild<QMenu*>(QStringLiteral("download_group_grid_menu_batch_c"));
+        return menu && menu->isVisible();
+    }, 2000)) << "the more button opens the group menu";
+    EXPECT_EQ(entries(menu), (QStringList{"open", "cancel"}));
+    menu->findChild<QAction*>(QStringLiteral("download_group_grid_action_cancel"))->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls.contains("end s"); }, 2000)) << calls.join(", ").toStdString();
+    menu->close();
+}
+
+} // namespace

@@ -321,6 +321,72 @@ TEST_F(DownloadHistoryControllerTest, AFirstPageOlderThanAKnownRevisionLoadsOnce
     EXPECT_EQ(calls, 2) << "once more, and only once";
 }
 
+// A write heard while a load is under way is applied once the load lands, even when the load was
+// the catch-up itself: the retry of an outdated first page, or the reload after a deletion.
+TEST_F(DownloadHistoryControllerTest, AWriteHeardDuringACatchUpLoadStillReachesTheRows)
+{
+    enum class Road { retryOfFirstPage, reloadAfterDeletion };
+    for (const Road road : {Road::retryOfFirstPage, Road::reloadAfterDeletion}) {
+        SCOPED_TRACE(road == Road::retryOfFirstPage ? "retry of the first page" : "reload after a deletion");
+        exec("DELETE FROM downloads");
+        add(3, "downloading");
+        // Loads answer from this queue while it holds pages, then from the repository.
+        QList<std::shared_ptr<QPromise<DownloadHistoryPage>>> held;
+        DownloadHistoryController fresh(
+            [&](const DownloadHistoryQuery& q, bool count) {
+                if (held.isEmpty())
+                    return repository.loadPage(q, count);
+                return held.takeFirst()->future();
+            },
+            [&](const QList<DownloadHistoryEntry>& entries) { return repository.refreshVisibleEntries(entries); },
+            clock);
+        auto hold = [&] {
+            auto promise = std::make_shared<QPromise<DownloadHistoryPage>>();
+            promise->start();
+            held << promise;
+            return promise;
+        };
+        auto answer = [](const std::shared_ptr<QPromise<DownloadHistoryPage>>& promise, const DownloadHistoryPage& page) {
+            promise->addResult(page);
+            promise->finish();
+        };
+        auto done = [&] { return !fresh.state().isInitialLoading && held.isEmpty(); };
+        if (road == Road::retryOfFirstPage) {
+            const DownloadHistoryPage oldest = awaitFuture(repository.loadPage({}, true));
+            exec("UPDATE downloads SET status = 'paused' WHERE title = 'clip 1'");
+            const DownloadHistoryPage older = awaitFuture(repository.loadPage({}, true));
+            const auto first = hold();
+            const auto retry = hold();
+            fresh.updateQuery({}, false);
+            fresh.handleRevision(older.revision);
+            answer(first, oldest);
+            ASSERT_TRUE(waitUntil([&] { return held.isEmpty(); })) << "the outdated first page is loaded again";
+            exec("UPDATE downloads SET status = 'completed' WHERE title = 'clip 0'");
+            fresh.handleRevision(revision());
+            answer(retry, older);
+        } else {
+            fresh.updateQuery({}, false);
+            ASSERT_TRUE(waitUntil([&] { return idle() && fresh.state().entries.size() == 3; }));
+            exec("DELETE FROM downloads WHERE title = 'clip 2'");
+            const DownloadHistoryPage afterDeletion = awaitFuture(repository.loadPage({}, true));
+            const auto reload = hold();
+            QCoro::Task<> refreshing = fresh.refreshAfterDeletion();
+            exec("UPDATE downloads SET status = 'completed' WHERE title = 'clip 0'");
+            fresh.handleRevision(revision());
+            answer(reload, afterDeletion);
+        }
+        ASSERT_TRUE(waitUntil(done));
+        advance(std::chrono::seconds(1));
+        const DownloadHistoryRevision newest = revision();
+        ASSERT_TRUE(waitUntil([&] { return !fresh.state().isInitialLoading && fresh.state().revision == newest; }))
+            << "the rows stayed at the revision the load carried";
+        int completed = 0;
+        for (const DownloadHistoryEntry& e : fresh.state().entries)
+            completed += e.summary.completedCount;
+        EXPECT_EQ(completed, 1) << "the finished download is shown finished";
+    }
+}
+
 TEST_F(DownloadHistoryControllerTest, LoadMoreAppendsAndAStaleCursorAtTheTopReloads)
 {
     add(130);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <stdexcept>
 
 using namespace tarvo;
@@ -167,6 +169,140 @@ TEST_F(DownloadHistoryRepositoryTest, AGroupIsListedOnceWithWhatMatchedAndWhatIt
     const DownloadHistoryPage all = page({});
     ASSERT_EQ(all.entries.size(), 2);
     EXPECT_EQ(all.entries.back().summary.matchedCount, 4);
+}
+
+// Which downloads share a row: the group ids begin with their exact lowercase prefix, "_" and all.
+struct PrefixCase {
+    QString playlistId;
+    QString selectionId; // with source kind "tiktok_post"
+    QString groupKey;    // empty: listed alone
+};
+
+const std::vector<PrefixCase>& prefixCases()
+{
+    static const std::vector<PrefixCase> cases{
+        {"yt_PLone", {}, "source:yt_PLone"},
+        {"ytXPLone", {}, {}},
+        {"YT_PLone", {}, {}},
+        {"Yt_PLone", {}, {}},
+        {"batch_one", {}, "source:batch_one"},
+        {"batchXone", {}, {}},
+        {"BATCH_one", {}, {}},
+        {{}, "tiktok_post_7", "tiktok:tiktok_post_7"},
+        {{}, "tiktokXpostX7", {}},
+        {{}, "TIKTOK_POST_7", {}},
+    };
+    return cases;
+}
+
+// Two downloads of each case's ids; a grouped pair is one entry under its group's key.
+void addPrefixCases(const std::function<qint64(const PrefixCase&, int)>& addOne,
+                    std::map<qint64, QString>& keyOfDownload)
+{
+    int minutes = 0;
+    for (const PrefixCase& c : prefixCases())
+        for (int i = 0; i < 2; ++i) {
+            const qint64 id = addOne(c, minutes++);
+            keyOfDownload[id] = c.groupKey.isEmpty() ? downloadHistoryEntryKeyForDownload(id) : c.groupKey;
+        }
+}
+
+QStringList expectedKeys(const std::map<qint64, QString>& keyOfDownload)
+{
+    QStringList keys;
+    for (const auto& [id, key] : keyOfDownload)
+        if (!keys.contains(key))
+            keys << key;
+    keys.sort();
+    return keys;
+}
+
+TEST_F(DownloadHistoryRepositoryTest, GroupIdsMustBeginWithTheirExactPrefix)
+{
+    std::map<qint64, QString> keyOfDownload;
+    addPrefixCases(
+        [&](const PrefixCase& c, int minutes) {
+            const qint64 id = add({.minutes = minutes, .playlistId = c.playlistId});
+            if (!c.selectionId.isEmpty())
+                exec("UPDATE downloads SET source_kind = 'tiktok_post', source_selection_id = ? WHERE id = ?",
+                     {c.selectionId, id});
+            return id;
+        },
+        keyOfDownload);
+    QStringList keys = keysOf(page({}));
+    keys.sort();
+    EXPECT_EQ(keys, expectedKeys(keyOfDownload));
+}
+
+// A file whose history indexes and triggers an older build wrote with LIKE tests ("_" any
+// character, case ignored) is given exact ones when it opens, and its kept rows are made again.
+TEST(DownloadHistoryOlderFile, LooseGroupTestsAreMadeExactWhenTheFileOpens)
+{
+    TempEnvironment env;
+    const QString path = env.path("older.db");
+    std::map<qint64, QString> keyOfDownload;
+    const QString anyLoose = "instr(sql, 'LIKE ''yt_%''') > 0 OR instr(sql, 'LIKE ''batch_%''') > 0 OR "
+                             "instr(sql, 'LIKE ''tiktok_post_%''') > 0";
+    {
+        db::AppDatabase older(db::AppDatabase::Options{.path = path});
+        const int rewritten = awaitFuture(older.run<int>([](db::SqliteConnection& c) {
+            const std::pair<QString, QString> loose[] = {
+                {"substr(playlist_id, 1, 3) = 'yt_'", "playlist_id LIKE 'yt_%'"},
+                {"substr(playlist_id, 1, 6) = 'batch_'", "playlist_id LIKE 'batch_%'"},
+                {"substr(source_selection_id, 1, 12) = 'tiktok_post_'", "source_selection_id LIKE 'tiktok_post_%'"},
+            };
+            int count = 0;
+            for (const db::ResultRow& row :
+                 c.select("SELECT type, name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') AND sql IS "
+                          "NOT NULL")) {
+                QString sql = std::get<QString>(row.at(2));
+                const QString before = sql;
+                for (const auto& [exact, like] : loose)
+                    sql.replace(exact, like);
+                if (sql == before)
+                    continue;
+                c.execute(QString("DROP %1 \"%2\"").arg(std::get<QString>(row.at(0)), std::get<QString>(row.at(1))));
+                c.execute(sql);
+                ++count;
+            }
+            return count;
+        }));
+        ASSERT_GT(rewritten, 0) << "the key's tests are in the file's indexes and triggers";
+        int serial = 0;
+        addPrefixCases(
+            [&](const PrefixCase& c, int minutes) {
+                db::DownloadsCompanion d{.url = "https://site.test/v/" + QString::number(++serial),
+                                         .filename = "clip.mp4",
+                                         .savePath = "/media",
+                                         .status = "completed"};
+                d.createdAt = kBase.addSecs(minutes * 60);
+                if (!c.playlistId.isEmpty())
+                    d.playlistId = c.playlistId;
+                if (!c.selectionId.isEmpty()) {
+                    d.sourceKind = QStringLiteral("tiktok_post");
+                    d.sourceSelectionId = c.selectionId;
+                }
+                return awaitFuture(older.run<qint64>([d](db::SqliteConnection& conn) { return db::insertInto(conn, d); }));
+            },
+            keyOfDownload);
+        const int looseGroups = awaitFuture(older.run<int>([](db::SqliteConnection& c) {
+            return int(std::get<qint64>(c.selectValue(
+                "SELECT COUNT(*) FROM download_history_sort_keys WHERE entry_key NOT LIKE 'download:%'")));
+        }));
+        ASSERT_GT(looseGroups, 3) << "the loose tests grouped more than the three exact groups";
+    }
+    db::AppDatabase reopened(db::AppDatabase::Options{.path = path});
+    DownloadHistoryRepositoryImpl repository(reopened);
+    const DownloadHistoryPage p = awaitFuture(repository.loadPage({}));
+    QStringList keys;
+    for (const DownloadHistoryEntry& e : p.entries)
+        keys << e.entryKey;
+    keys.sort();
+    EXPECT_EQ(keys, expectedKeys(keyOfDownload));
+    const int looseObjects = awaitFuture(reopened.run<int>([anyLoose](db::SqliteConnection& c) {
+        return int(std::get<qint64>(c.selectValue("SELECT COUNT(*) FROM sqlite_master WHERE " + anyLoose)));
+    }));
+    EXPECT_EQ(looseObjects, 0);
 }
 
 TEST_F(DownloadHistoryRepositoryTest, ExecutionsStandForTheirDownloadsOrShowWhenTheyFailedEmpty)

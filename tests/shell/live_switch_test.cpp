@@ -20,6 +20,9 @@
 #include "core/widgets/app_global_banner.h"
 #include "shell/app_scaffold.h"
 #include "shell/home_destination.h"
+#include "shell/home_screen_composition.h"
+#include "core/navigation/pending_website_download_deep_link.h"
+#include "support/placeholder_home_page.h"
 #include "shell/left_nav_rail.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
@@ -33,6 +36,8 @@
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
@@ -506,4 +511,112 @@ TEST_F(LiveSwitch, TheDropCardShowsTheDownloadIconAboveTheHint)
     ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("ar"), PreferencesStore::instance().get()));
     ASSERT_TRUE(rebuilt.wait(10000));
     dragOver(QStringLiteral("arabic"));
+}
+
+// A link being typed in home's field stays there, cursor and focus too, through a live theme
+// switch and a live language switch, in the real home screen.
+TEST_F(LiveSwitch, ALinkBeingTypedStaysThroughALiveThemeAndLanguageSwitch)
+{
+    useBrand(Brand::tarvo);
+    PreferencesStore::instance()->remove(QStringLiteral("settings_theme_mode"));
+    PreferencesStore::instance()->remove(QStringLiteral("locale"));
+    ProviderContainer container;
+    Window w(container, Brand::tarvo);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    const auto field = [&] { return w.shell->home()->findChild<QLineEdit*>(QStringLiteral("home-url-field")); };
+    ASSERT_NE(field(), nullptr);
+    field()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(field(), QStringLiteral("https://media.test/half-typ"));
+    QTest::keyClick(field(), Qt::Key_Left);
+    const int cursor = field()->cursorPosition();
+    // The rail's language menu takes the focus while it is open: only the theme switch leaves it
+    // in the field.
+    const auto switchAndCheck = [&](const char* what, bool keepsFocus, const std::function<void()>& change) {
+        QSignalSpy rebuilt(w.shell, &AppScaffold::chromeRebuilt);
+        change();
+        ASSERT_TRUE(rebuilt.wait(10000)) << what;
+        ASSERT_NE(field(), nullptr) << what;
+        EXPECT_EQ(field()->text(), QStringLiteral("https://media.test/half-typ")) << what;
+        EXPECT_EQ(field()->cursorPosition(), cursor) << what;
+        if (keepsFocus) {
+            EXPECT_TRUE(field()->hasFocus()) << what;
+        }
+        // Typing goes on where it stopped.
+        QTest::keyClick(field(), Qt::Key_End);
+        QTest::keyClicks(field(), QStringLiteral("e"));
+        QTest::keyClick(field(), Qt::Key_Backspace);
+        QTest::keyClick(field(), Qt::Key_Left);
+        EXPECT_EQ(field()->text(), QStringLiteral("https://media.test/half-typ")) << what;
+    };
+    switchAndCheck("theme", true, [&] { railButton(*w.shell, QStringLiteral("rail_theme_toggle"))->click(); });
+    ASSERT_TRUE(themeFadeEnded(w.window));
+    switchAndCheck("language", false, [&] { chooseLanguage(*w.shell, QStringLiteral("ar")); });
+    EXPECT_TRUE(w.window.grab().save(folder() + QStringLiteral("/typed-link-dark-arabic.png")));
+}
+
+// A home whose start road the test holds busy or lets go, as a start under way does.
+class HeldStartHome final : public test::PlaceholderHomePage {
+public:
+    using PlaceholderHomePage::PlaceholderHomePage;
+    bool isStartRoadFree() const override { return !busy; }
+    void setBusy(bool value)
+    {
+        busy = value;
+        Q_EMIT startRoadStateChanged();
+    }
+    bool busy = false;
+};
+
+// After a live theme switch the website deep-link queue waits on the new home: a link that comes
+// while its start runs is handled once the start ends. A switch while a start runs waits for it,
+// and the link waiting meanwhile reaches the home built after it.
+TEST_F(LiveSwitch, ADeepLinkHeldDuringAStartIsHandledAfterALiveThemeSwitch)
+{
+    useBrand(Brand::tarvo);
+    PreferencesStore::instance()->remove(QStringLiteral("settings_theme_mode"));
+    ProviderContainer container;
+    int built = 0;
+    container.overrideWith(homeDestinationFactoryProvider, [&built](ProviderRef&) {
+        return std::make_shared<HomeDestinationFactory>(HomeDestinationFactory{
+            [&built](ProviderContainer&, QWidget* parent) -> HomeDestination* {
+                ++built;
+                return new HeldStartHome(parent);
+            }});
+    });
+    Window w(container, Brand::tarvo);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    auto& pending = container.read(pendingWebsiteDownloadDeepLinkProvider);
+    const auto publish = [&](const QString& name) {
+        pending.publish(WebsiteDownloadDeepLinkRequest::fromUri(
+            QUrl(QStringLiteral("tarvo://download?url=http%3A%2F%2F127.0.0.1%3A9%2F") + name)));
+    };
+    const auto home = [&] { return static_cast<HeldStartHome*>(w.shell->home()); };
+    const auto toggleTheme = [&] { railButton(*w.shell, QStringLiteral("rail_theme_toggle"))->click(); };
+
+    {
+        QSignalSpy rebuilt(w.shell, &AppScaffold::chromeRebuilt);
+        toggleTheme();
+        ASSERT_TRUE(rebuilt.wait(10000));
+        ASSERT_EQ(built, 2);
+    }
+    home()->setBusy(true);
+    publish(QStringLiteral("a.mp4"));
+    QTest::qWait(50);
+    EXPECT_TRUE(home()->receivedLinks().isEmpty()) << "a start runs";
+    home()->setBusy(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home()->receivedLinks() == QStringList{"http://127.0.0.1:9/a.mp4"}; }, 5000))
+        << "the start ended: the held link goes on";
+
+    // A switch while a start runs: the home and its start stay until the start ends.
+    HeldStartHome* starting = home();
+    starting->setBusy(true);
+    QSignalSpy rebuilt(w.shell, &AppScaffold::chromeRebuilt);
+    toggleTheme();
+    publish(QStringLiteral("b.mp4"));
+    EXPECT_FALSE(rebuilt.wait(200));
+    EXPECT_EQ(home(), starting) << "the start under way keeps its home";
+    starting->setBusy(false);
+    ASSERT_TRUE(rebuilt.wait(10000));
+    EXPECT_EQ(built, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home()->receivedLinks() == QStringList{"http://127.0.0.1:9/b.mp4"}; }, 5000));
 }

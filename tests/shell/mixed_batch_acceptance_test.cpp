@@ -26,6 +26,7 @@
 #include "shell/home_source_composition.h"
 #include "shell/playlist_sheet_composition.h"
 #include "shell/mixed_batch_composition.h"
+#include "features/home/presentation/header/mixed_batch_import_dialog.h"
 #include "support/await.h"
 #include "support/test_paths.h"
 #include "support/temp_environment.h"
@@ -33,6 +34,7 @@
 #include <QCoroFuture>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QPromise>
 #include <QTest>
@@ -243,6 +245,37 @@ TEST_F(MixedBatchAcceptance, AWatchedLiveStreamWithoutStartAtLoginPromptsForTheS
     open->click();
     EXPECT_EQ(container.read(navigationProvider).state(), destination::settings);
     EXPECT_EQ(container.read(settingsInitialSectionProvider).value(), SettingsSection::general);
+}
+
+// Start in the batch dialog itself: the dialog closes at once, and what was added is told over
+// the window that stays, not over the dialog that goes.
+TEST_F(MixedBatchAcceptance, TheBatchDialogsStartTellsWhatWasAddedOverTheWindowBeneathIt)
+{
+    const QList<BatchDraftEntry> entries{direct(QStringLiteral("e1"), QStringLiteral("bbbbbbbbbbb")),
+                                         source(QStringLiteral("e2"), {QStringLiteral("q1"), QStringLiteral("q2")})};
+    MixedBatchServices services;
+    services.createDraftSession = [entries]() -> QCoro::Task<std::shared_ptr<BatchDraftSession>> {
+        co_return std::make_shared<FinishedDraft>(entries);
+    };
+    services.activeConfig = [] { return FormatPresetExtended{}; };
+    services.libraryRoot = [this] { return env.path(QStringLiteral("library")); };
+    QCoro::Task<> opened = showMixedBatchImportDialog(&window, QStringLiteral("https://www.youtube.com/watch?v=bbbbbbbbbbb\n") + kPlaylist,
+                                                     mixedBatchAcceptance(container, clearingRoad()), [](QString) {}, services);
+    QPointer<QDialog> dialog = window.findChild<QDialog*>(QStringLiteral("mixed-batch-dialog"));
+    ASSERT_TRUE(dialog);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QPushButton* start = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        start = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("mixed-batch-start")) : nullptr;
+        return start && start->isVisible() && start->isEnabled();
+    }, 10000));
+    start->click();
+    awaitTask(std::move(opened));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog; }, 5000)) << "the dialog closed";
+    EXPECT_TRUE(shown().contains(QStringLiteral("Added 3 items in 2 groups to Download history."))) << shown().toStdString();
+    EXPECT_TRUE(window.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/mixed_batch_added_notice.png")));
 }
 
 TEST_F(MixedBatchAcceptance, ABatchThatCannotBeStoredKeepsTheLinksAndSaysSo)

@@ -17,11 +17,18 @@ const QString kNowSeconds = QStringLiteral("CAST(strftime('%s', 'now') AS INTEGE
 
 // ---- download history key (index set V41) ----
 
+// "Begins with" is an exact, case-sensitive comparison of the leading characters: LIKE would read
+// each "_" as any character and ignore case, grouping ids such as "ytX..." or "YT_...".
 const QString kSourceEntry = QStringLiteral(
-    "(playlist_id LIKE 'yt_%' OR playlist_id LIKE 'batch_%' OR (length(playlist_id) > 22 AND "
+    "(substr(playlist_id, 1, 3) = 'yt_' OR substr(playlist_id, 1, 6) = 'batch_' OR (length(playlist_id) > 22 AND "
     "substr(playlist_id, length(playlist_id) - 21, 6) = '__sel_'))");
 const QString kTikTokEntry =
-    QStringLiteral("(source_kind = 'tiktok_post' AND source_selection_id LIKE 'tiktok_post_%')");
+    QStringLiteral("(source_kind = 'tiktok_post' AND substr(source_selection_id, 1, 12) = 'tiktok_post_')");
+
+// What the key's tests were written as before they compared exactly: an index or trigger of an
+// older file that still holds one of them is made again.
+const QStringList kLooseKeyTests{QStringLiteral("playlist_id LIKE 'yt_%'"), QStringLiteral("playlist_id LIKE 'batch_%'"),
+                                 QStringLiteral("source_selection_id LIKE 'tiktok_post_%'")};
 const QString kGalleryEntry = QStringLiteral(
     "(download_method = 'gallerydl' AND (LOWER(filename) LIKE '%.jpg' OR LOWER(filename) LIKE '%.jpeg' OR "
     "LOWER(filename) LIKE '%.png' OR LOWER(filename) LIKE '%.gif' OR LOWER(filename) LIKE '%.webp' OR "
@@ -572,6 +579,31 @@ void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
             connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
         for (const QString& statement : script)
             connection.execute(statement);
+    });
+}
+
+void SchemaMigrator::renewLooseHistoryKeyObjects()
+{
+    QStringList conditions;
+    SqliteConnection::Binds binds;
+    for (const QString& test : kLooseKeyTests) {
+        conditions << QStringLiteral("instr(sql, ?) > 0");
+        binds.push_back(test);
+    }
+    const std::vector<ResultRow> stale = m_db.select(
+        QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('index', 'trigger') AND (%1)")
+            .arg(conditions.join(QStringLiteral(" OR "))),
+        binds);
+    if (stale.empty())
+        return;
+    Transaction::run(m_db, [&] {
+        for (const ResultRow& row : stale)
+            exec(QStringLiteral("DROP %1 IF EXISTS \"%2\"")
+                     .arg(std::get<QString>(row.at(0)).toUpper(), std::get<QString>(row.at(1))));
+        // The schema's own objects are made here; the kept history tables whose triggers were
+        // dropped are made again, rows and all, by their checks at open.
+        indexSetV41();
+        ensureHistoryRevisionInfrastructure();
     });
 }
 

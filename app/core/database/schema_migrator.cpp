@@ -94,6 +94,7 @@ void SchemaMigrator::migrate()
         createSchema();
     else if (from != kSchemaVersion)
         upgrade(from, kSchemaVersion);
+    renewLooseHistoryKeyObjects();
     runPreOpenPragmas();
     // A newer file has no step to run; it is stored as the version this build knows, and the steps
     // of the newer build run again over it (they tolerate that) when it opens the file next.

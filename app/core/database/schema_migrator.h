@@ -35,6 +35,9 @@ public:
     void ensureHistoryRevisionInfrastructure();
     void ensureVaultCapacityLockRow();
     void rebuildDownloadHistoryIndexes();
+    // Drops the indexes and triggers an older build made from a looser entry key and makes the
+    // schema's own again (the history's kept tables are made again by their own checks at open).
+    void renewLooseHistoryKeyObjects();
 
     // "(OLD.c IS NOT NEW.c OR ...)" over the columns, for a trigger's WHEN.
     static QString anyColumnChangedSql(const QStringList& columns);

@@ -23,6 +23,19 @@ class HomeDestination : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
+
+    // What a home built again in another theme or language takes over from the one it replaces:
+    // the link being typed, where its cursor stood and whether the field had the focus.
+    struct CarryOver {
+        QString link;
+        int cursor = 0;
+        bool linkFocused = false;
+    };
+    virtual CarryOver carryOver() const { return {}; }
+    virtual void takeOver(const CarryOver& kept) { Q_UNUSED(kept); }
+    // Whether work of this home is under way that would be lost with it (a start, a batch, a
+    // followed item being admitted); startRoadStateChanged() is emitted whenever that may change.
+    virtual bool hasWorkUnderWay() const { return !isStartRoadFree(); }
     virtual QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request) = 0;
     // A download the floating capture popup asked for, through the given proxy route; completes
     // once it is settled and the popup has been told. False when no download was admitted.

@@ -238,9 +238,14 @@ QCoro::Task<> DownloadHistoryController::loadMore()
 
 void DownloadHistoryController::handleRevision(const DownloadHistoryRevision& revision)
 {
-    if (m_latestRevision && !isNewer(revision, *m_latestRevision))
-        return;
-    m_latestRevision = revision;
+    // The newest known never moves back (a further page may carry an older revision), but an older or
+    // equal revision still goes on: the catch-up after a load passes the latest one itself.
+    if (!m_latestRevision)
+        m_latestRevision = revision;
+    else
+        m_latestRevision = DownloadHistoryRevision{std::max(m_latestRevision->membership, revision.membership),
+                                                   std::max(m_latestRevision->lifecycle, revision.lifecycle),
+                                                   std::max(m_latestRevision->metadata, revision.metadata)};
     if (m_state.revision == DownloadHistoryRevision{} || m_state.entries.isEmpty() || m_state.isInitialLoading ||
         !isNewer(revision, m_state.revision) ||
         m_state.query.revisionImpact(m_state.revision, revision) == DownloadHistoryRevisionImpact::none)

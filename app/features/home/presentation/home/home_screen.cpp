@@ -398,8 +398,10 @@ QCoro::Task<> HomeScreen::runFollowingAdmission(QString link, std::optional<Home
 {
     QPointer<HomeScreen> self(this);
     const auto settle = [this, self, promise, key, generation](std::optional<qint64> answer) {
-        if (self && m_followingAdmissions.value(key).generation == generation)
+        if (self && m_followingAdmissions.value(key).generation == generation) {
             m_followingAdmissions.remove(key);
+            Q_EMIT startRoadStateChanged();
+        }
         if (promise->future().isFinished())
             return;
         promise->addResult(answer);
@@ -445,8 +447,10 @@ QCoro::Task<> HomeScreen::runFollowingAdmission(QString link, std::optional<Home
     } catch (...) {
         restoreField();
         // The callers see the road's own failure.
-        if (self && m_followingAdmissions.value(key).generation == generation)
+        if (self && m_followingAdmissions.value(key).generation == generation) {
             m_followingAdmissions.remove(key);
+            Q_EMIT startRoadStateChanged();
+        }
         if (!promise->future().isFinished()) {
             promise->setException(std::current_exception());
             promise->finish();
@@ -503,6 +507,19 @@ void HomeScreen::requestUrlInputAttention()
     m_url->setFocus(Qt::OtherFocusReason);
     ++m_urlAttentionRequest;
     pushHeaderInputs();
+}
+
+HomeDestination::CarryOver HomeScreen::carryOver() const
+{
+    return CarryOver{m_url->text(), m_url->cursorPosition(), m_url->hasFocus()};
+}
+
+void HomeScreen::takeOver(const CarryOver& kept)
+{
+    m_url->setText(kept.link);
+    m_url->setCursorPosition(kept.cursor);
+    if (kept.linkFocused)
+        m_url->setFocus(Qt::OtherFocusReason);
 }
 
 void HomeScreen::setFieldText(const QString& text)

@@ -88,6 +88,9 @@ public:
     // ---- the shell's interface
     QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request) override;
     bool isStartRoadFree() const override { return !isBusy(); }
+    CarryOver carryOver() const override;
+    void takeOver(const CarryOver& kept) override;
+    bool hasWorkUnderWay() const override { return isBusy() || !m_followingAdmissions.isEmpty(); }
     void resetDownloadManagerNavigation() override;
     void focusUrl() override;
     QCoro::Task<> setUrlAndStart(QString url) override;

@@ -203,6 +203,12 @@ void DownloadListActions::seedPlaybackQueue(const DownloadEntity& download) cons
 
 QCoro::Task<> DownloadListActions::openFileLocation(DownloadEntity download)
 {
+    QCoro::Task<> reveal = revealDownloadFile(std::move(download), true);
+    co_await reveal;
+}
+
+QCoro::Task<> DownloadListActions::revealDownloadFile(DownloadEntity download, bool tellOpened)
+{
     const std::optional<QString> path = downloadFileWithinSaveFolder(download, QStringLiteral("reveal"));
     if (!path)
         co_return;
@@ -223,7 +229,8 @@ QCoro::Task<> DownloadListActions::openFileLocation(DownloadEntity download)
     if (!self || !mounted())
         co_return;
     if (failure.isEmpty()) {
-        AppSnackBar::info(m_context, l10n(QStringLiteral("downloads.fileOpened"), {{QStringLiteral("filename"), download.filename}}));
+        if (tellOpened)
+            AppSnackBar::info(m_context, l10n(QStringLiteral("downloads.fileOpened"), {{QStringLiteral("filename"), download.filename}}));
         co_return;
     }
     appLogger().error(QStringLiteral("Failed to open file location"), failure);
@@ -810,6 +817,14 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          }
                          if (const auto* session = std::get_if<PlaylistSessionItem>(&item);
                              session && session->downloads.isEmpty()) {
+                             // A batch or playlist whose downloads have not come yet is still a
+                             // group tile: a click opens it, its more button offers what it can.
+                             if (target->delegate()->isGrid() && part != DownloadRowPart::primaryAction) {
+                                 const GroupedItem waiting{{}, session->session.title, session->groupId(), session->kind(),
+                                                           session->session, std::nullopt, nullptr};
+                                 runGroupRowPart(*target, *guard, waiting, part, global);
+                                 return;
+                             }
                              if (part != DownloadRowPart::primaryAction)
                                  return;
                              if (const auto sessions = guard->queue().playlistSessions.lock())
@@ -882,9 +897,11 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                                  runGroupRowPart(*target, *guard, *group, DownloadRowPart::more, global);
                              return;
                          }
-                         // An execution's row opens the execution's menu, as its more button does.
+                         // An execution's row opens the execution's menu, as its more button does;
+                         // its tile, like every group tile, only from the more button.
                          if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
-                             runExecutionRowPart(*target, *execution, DownloadRowPart::more, global);
+                             if (!target->delegate()->isGrid())
+                                 runExecutionRowPart(*target, *execution, DownloadRowPart::more, global);
                              return;
                          }
                          const auto* single = std::get_if<SingleItem>(&item);

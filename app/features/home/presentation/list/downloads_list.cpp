@@ -492,7 +492,12 @@ bool DownloadRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const 
     }
     if (mouse->button() != Qt::LeftButton)
         return false;
-    const DownloadRowLayout layout = layoutFor(option.rect, m_model->itemAt(index.row()), stateFor(option, index.row()));
+    // The view hands a click over without the hover it paints: the row under the pointer is hit as
+    // it is drawn, with the parts that show only under the pointer (a tile's more button).
+    QStyleOptionViewItem under = option;
+    if (option.rect.contains(mouse->position().toPoint()))
+        under.state |= QStyle::State_MouseOver;
+    const DownloadRowLayout layout = layoutFor(under.rect, m_model->itemAt(index.row()), stateFor(under, index.row()));
     const DownloadRowPart part = DownloadRowPainter::hitTest(layout, mouse->position());
     if (part == DownloadRowPart::none)
         return false;
