@@ -551,6 +551,29 @@ TEST_F(StudioWorkspaceTest, MergesJoinByCopyAndByCrossfade)
         EXPECT_NEAR(duration(probed), c.seconds, 0.4);
     }
     EXPECT_EQ(host.scrolls, 2);
+
+    // Two alike GIFs are joined by copy into a GIF: an mp4 holds no GIF stream.
+    QStringList gifs;
+    for (const QString& name : {QStringLiteral("one.gif"), QStringLiteral("two.gif")}) {
+        gifs << env.path(name);
+        QProcess ffmpeg;
+        ffmpeg.start(systemFfmpeg(), {QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                      QStringLiteral("testsrc=size=64x48:rate=5:duration=1"), gifs.last()});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    }
+    while (!studio.state().mergeFiles.isEmpty())
+        studio.mergeRemove(0);
+    studio.mergeAddPaths(gifs);
+    studio.setMergeCrossfade(false);
+    awaitTask(studio.process());
+    ASSERT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.queued")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 180000));
+    const ConversionJob joined = queue->jobs().last();
+    ASSERT_EQ(joined.status, ConversionStatus::completed) << joined.errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(QFileInfo(joined.outputPath).suffix(), QStringLiteral("gif"));
+    EXPECT_EQ(stream(TestMedia::probe(joined.outputPath), "video").value(QLatin1String("codec_name")).toString(),
+              QStringLiteral("gif"));
 }
 
 namespace {
