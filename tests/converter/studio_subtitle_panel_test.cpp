@@ -212,6 +212,10 @@ TEST_F(SubtitlePanelTest, TheTrackListNamesEachTrackAndDispatchesTheDialogsChoic
     EXPECT_EQ(panel.trackCount()->text(), QStringLiteral("3 tracks"));
     EXPECT_TRUE(panel.saveButton()->reacts());
     EXPECT_EQ(panel.saveButton()->text(), QStringLiteral("Save the video with 3 tracks"));
+    // The copy keeps the source's own container: the hint under the button names none.
+    for (const QLabel* label : panel.findChildren<QLabel*>())
+        for (const char* container : {"MKV", "MP4", "WebM", "MOV"})
+            EXPECT_FALSE(label->text().contains(QLatin1String(container))) << label->text().toStdString();
     const QList<StudioSubTrackRow*> rows = panel.trackRows();
     ASSERT_EQ(rows.size(), 3);
     const QStringList names{"English", "German", "XYZ"};

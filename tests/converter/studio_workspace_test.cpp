@@ -24,6 +24,7 @@
 #include "support/test_scripts.h"
 
 #include <QFile>
+#include <signal.h>
 #include <QFuture>
 #include <QPromise>
 #include <QCoroFuture>
@@ -551,6 +552,29 @@ TEST_F(StudioWorkspaceTest, MergesJoinByCopyAndByCrossfade)
         EXPECT_NEAR(duration(probed), c.seconds, 0.4);
     }
     EXPECT_EQ(host.scrolls, 2);
+
+    // Two alike GIFs are joined by copy into a GIF: an mp4 holds no GIF stream.
+    QStringList gifs;
+    for (const QString& name : {QStringLiteral("one.gif"), QStringLiteral("two.gif")}) {
+        gifs << env.path(name);
+        QProcess ffmpeg;
+        ffmpeg.start(systemFfmpeg(), {QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                      QStringLiteral("testsrc=size=64x48:rate=5:duration=1"), gifs.last()});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    }
+    while (!studio.state().mergeFiles.isEmpty())
+        studio.mergeRemove(0);
+    studio.mergeAddPaths(gifs);
+    studio.setMergeCrossfade(false);
+    awaitTask(studio.process());
+    ASSERT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.queued")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 180000));
+    const ConversionJob joined = queue->jobs().last();
+    ASSERT_EQ(joined.status, ConversionStatus::completed) << joined.errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(QFileInfo(joined.outputPath).suffix(), QStringLiteral("gif"));
+    EXPECT_EQ(stream(TestMedia::probe(joined.outputPath), "video").value(QLatin1String("codec_name")).toString(),
+              QStringLiteral("gif"));
 }
 
 namespace {
@@ -1220,6 +1244,58 @@ TEST_F(StudioSpeechTest, AStopAddsNothingAndNoEngineSaysHowToGetOne)
     EXPECT_FALSE(ws->state().transcribing);
     EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.transcribe.engineFailed")));
     EXPECT_EQ(ws->state().subTracks.size(), before);
+}
+
+// The studio is built anew on every visit and on a theme or language switch: a recognition goes
+// on under the new studio, which shows it, refuses a second one, takes its track, and whose Stop
+// kills the engine.
+TEST_F(StudioSpeechTest, ARecognitionOutlivesARebuiltStudioWhichShowsStopsAndReceivesIt)
+{
+    installEngine();
+    const QString hold = QDir(engineDir()).filePath(QStringLiteral("hold"));
+    const QString args = QDir(engineDir()).filePath(QStringLiteral("args"));
+    const auto engineProcess = [this] {
+        QFile file(QDir(engineDir()).filePath(QStringLiteral("pid")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    };
+    QFile(hold).open(QIODevice::WriteOnly);
+    auto first = speechWorkspace();
+    QCoro::connect(first->transcribe(QStringLiteral("eng")), first.get(), [] {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(args); }, 30000));
+    first.reset();
+
+    auto rebuilt = speechWorkspace();
+    const int before = int(rebuilt->state().subTracks.size());
+    EXPECT_TRUE(rebuilt->state().transcribing);
+    QFile::remove(args);
+    bool ignored = false;
+    QCoro::connect(rebuilt->transcribe(QStringLiteral("ger")), rebuilt.get(), [&] { ignored = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ignored; }, 10000));
+    QFile::remove(hold);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rebuilt->state().subTracks.size() == before + 1; }, 30000))
+        << messageTexts().join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(args)) << "a second engine ran";
+    EXPECT_EQ(rebuilt->state().subTracks.last().lang, QStringLiteral("eng"));
+    EXPECT_FALSE(rebuilt->state().transcribing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rebuilt->state().openTrackIndex == before; }, 10000));
+
+    // Stopped from the rebuilt studio, the engine the first one started goes at once.
+    QFile(QDir(engineDir()).filePath(QStringLiteral("slow"))).open(QIODevice::WriteOnly);
+    QCoro::connect(rebuilt->transcribe(QStringLiteral("eng")), rebuilt.get(), [] {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(args); }, 30000));
+    const qint64 engine = engineProcess();
+    ASSERT_GT(engine, 0);
+    rebuilt.reset();
+    auto again = speechWorkspace();
+    const int tracks = int(again->state().subTracks.size());
+    EXPECT_TRUE(again->state().transcribing);
+    QCoro::connect(again->transcribe(QStringLiteral("eng")), again.get(), [] {});
+    const int messages = int(host.messages.size());
+    again->cancelTranscribe();
+    EXPECT_FALSE(again->state().transcribing);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid_t(engine), 0) != 0; }, 10000)) << "the engine still runs";
+    EXPECT_EQ(again->state().subTracks.size(), tracks);
+    EXPECT_EQ(host.messages.size(), messages);
 }
 
 TEST_F(StudioWorkspaceTest, TheRecognitionEstimateByLengthAndQuality)

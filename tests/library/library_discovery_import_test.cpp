@@ -122,6 +122,30 @@ TEST_F(LibraryDiscoveryImportTest, DiscoveryOfAMissingRootChangesNothingAndBroke
     }
 }
 
+TEST_F(LibraryDiscoveryImportTest, SiblingFoldersThatDifferOnlyInCaseBothBringTheirFiles)
+{
+    // One collection name for two folders: the folder listed second cannot be a collection, and
+    // its files, and those below it, show in the parent's collection on every pass.
+    writeFile(at(QStringLiteral("Albums/Music/a.mp3")));
+    writeFile(at(QStringLiteral("Albums/music/b.mp3")));
+    writeFile(at(QStringLiteral("Albums/music/Live/c.mp3")));
+    EXPECT_EQ(reconcile(), (LibraryDiscoveryReport{2, 3, false}));
+    EXPECT_EQ(availabilityOf(QStringLiteral("b.mp3")), QStringLiteral("available"));
+    EXPECT_EQ(availabilityOf(QStringLiteral("c.mp3")), QStringLiteral("available"));
+    const QString registered = textValue(
+        QStringLiteral("SELECT name FROM library_collections WHERE name_key = 'music'"), {});
+    ASSERT_TRUE(registered == QStringLiteral("Music") || registered == QStringLiteral("music")) << registered.toStdString();
+    const bool upperFirst = registered == QStringLiteral("Music");
+    EXPECT_EQ(collectionOf(QStringLiteral("a.mp3")), upperFirst ? registered : QStringLiteral("Albums"));
+    EXPECT_EQ(collectionOf(QStringLiteral("b.mp3")), upperFirst ? QStringLiteral("Albums") : registered);
+    EXPECT_EQ(collectionOf(QStringLiteral("c.mp3")), QStringLiteral("Albums"));
+
+    const qint64 changes = count(QStringLiteral("SELECT total_changes()"));
+    EXPECT_EQ(reconcile(), (LibraryDiscoveryReport{0, 0, false}));
+    EXPECT_EQ(count(QStringLiteral("SELECT total_changes()")), changes);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM physical_assets WHERE availability = 'available'")), 3);
+}
+
 TEST_F(LibraryDiscoveryImportTest, ImportedFilesTakeTheNextFreeNameAndAMoveRemovesTheSource)
 {
     const QString outside = env.path(QStringLiteral("outside"));

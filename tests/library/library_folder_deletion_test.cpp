@@ -65,6 +65,16 @@ TEST_F(LibraryFolderDeletionTest, DissolvingHandsEntriesItemsAndChildrenToThePar
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Parent/Box/Inner/b.mp4")).isFile());
     QFile::remove(root + QStringLiteral("/Parent/a.mp4"));
 
+    // A child whose name the parent's collections hold in another letter case is refused before
+    // anything moves, though the disk would take both.
+    const LibraryCollection cased = create(QStringLiteral("inner"), parent.id);
+    EXPECT_EQ(failure(deletions.deleteCollection(box, root, LibraryFolderDeleteMode::moveContentsToParent)),
+              QStringLiteral("A file or folder named \"Inner\" already exists in the parent folder"));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Parent/Box/a.mp4")).isFile());
+    EXPECT_EQ(assetPath(b), root + QStringLiteral("/Parent/Box/Inner/b.mp4"));
+    EXPECT_EQ(folder(inner.id), root + QStringLiteral("/Parent/Box/Inner"));
+    ok(deletions.deleteCollection(cased, root, LibraryFolderDeleteMode::deleteContents));
+
     ok(deletions.deleteCollection(box, root, LibraryFolderDeleteMode::moveContentsToParent));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Parent/Box")));
     EXPECT_EQ(downloadPath(a), root + QStringLiteral("/Parent/a.mp4"));

@@ -2918,6 +2918,21 @@ TEST_F(LibraryScreenTest, TheContentsCountTheNodeMarkMissingFilesAndCardsCarryTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 2; }, 10000));
     EXPECT_EQ(table->model()->index(1, 1).data().toString(), QStringLiteral("JPG ") + l10n(QStringLiteral("navigation.image")));
 
+    // A record that still reads missing or pending for a file on the disk does not mark the row:
+    // the disk decides.
+    for (const QString& availability : {QStringLiteral("missing"), QStringLiteral("pending")}) {
+        execute(QStringLiteral("UPDATE physical_assets SET availability = ? WHERE filename = 'beach.jpg'"), {availability});
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const QList<LibraryMediaItem> shown = screen->items();
+            return shown.size() == 1 && shown.front().availability == availability;
+        }, 10000)) << availability.toStdString();
+        EXPECT_FALSE(table->model()->index(1, 0).data(Qt::ToolTipRole).toString().endsWith(QStringLiteral("Missing")))
+            << availability.toStdString();
+        const QImage picture = table->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(32).toImage();
+        const QImage warning = screen->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32).toImage();
+        EXPECT_NE(picture, warning) << availability.toStdString();
+    }
+
     // The file goes from the disk behind the library's back: its row is marked missing.
     ASSERT_TRUE(QFile::remove(root + QStringLiteral("/Media/Photos 2024/beach.jpg")));
     screen->setGridView(true);

@@ -191,4 +191,38 @@ TEST(OpenGlVideoOutput, DrawsARedClipRedUnderXvfb)
     EXPECT_LT(rgb.at(2).toInt(), 60) << output.toStdString();
 }
 
+// The 320 by 240 clip in a 400 by 400 view: fitted it keeps its shape, covering or filled it takes
+// the whole view, at its own size it keeps its pixels in the middle.
+TEST(OpenGlVideoOutput, EachFitPlacesThePictureUnderXvfb)
+{
+    for (const char* tool : {"xvfb-run", "xauth"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    const QString clip = tarvo::test::playerRedClip();
+    ASSERT_FALSE(clip.isEmpty());
+    const std::pair<const char*, QRect> cases[] = {{"contain", QRect(0, 50, 400, 300)},
+                                                   {"cover", QRect(0, 0, 400, 400)},
+                                                   {"fill", QRect(0, 0, 400, 400)},
+                                                   {"none", QRect(40, 80, 320, 240)}};
+    for (const auto& [fit, extent] : cases) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), tarvo::test::programsDir() + QStringLiteral("/gl_video_output"),
+                                                   clip, QString::fromLatin1(fit)});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        const QString output = QString::fromUtf8(program.readAllStandardOutput()).trimmed();
+        ASSERT_EQ(program.exitCode(), 0) << output.toStdString() << program.readAllStandardError().toStdString();
+        const QStringList values = output.split(QLatin1Char(' '));
+        ASSERT_EQ(values.size(), 7) << output.toStdString();
+        const QRect lit(values.at(3).toInt(), values.at(4).toInt(), values.at(5).toInt(), values.at(6).toInt());
+        EXPECT_LE(std::abs(lit.left() - extent.left()) + std::abs(lit.top() - extent.top()) +
+                      std::abs(lit.width() - extent.width()) + std::abs(lit.height() - extent.height()),
+                  6)
+            << fit << ": " << output.toStdString();
+    }
+}
+
 } // namespace

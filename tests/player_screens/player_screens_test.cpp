@@ -150,6 +150,77 @@ TEST(VideoPictureFrameTest, FittedThePictureKeepsToACentred16By9Box)
         EXPECT_EQ(videoPictureFrame(c.mode, c.screen), c.frame) << int(c.mode) << " " << c.screen.width() << "x" << c.screen.height();
 }
 
+// The picture as each mode draws it, on the engine's software output: a 16:9 clip, red with a
+// green band over its left eighth, on a square screen. Fit shows it all in the centred box, Fill
+// covers the screen and cuts the band off, Stretch shows it all over the whole screen, Original
+// keeps its 320 by 180 pixels in the middle.
+TEST_F(PlayerScreensTest, EachAspectModeDrawsThePictureItsOwnWay)
+{
+    container.overrideWithValue(mediaPlayerFactoryProvider, std::make_shared<MediaPlayerFactory>([] {
+        return std::make_shared<MpvPlayer>(MpvPlayerOptions{QStringLiteral("libmpv"), QStringLiteral("null")});
+    }));
+    const QString clip = TestMedia::make(
+        QStringLiteral("screens_banded_16x9.mp4"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=red:s=320x180:d=10:r=10"),
+         QStringLiteral("-vf"), QStringLiteral("drawbox=x=0:y=0:w=40:h=180:color=lime:t=fill"), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+         QStringLiteral("yuv420p")});
+    ASSERT_FALSE(clip.isEmpty());
+    DownloadEntity d = videoDownload(41, QStringLiteral("Banded.mp4"));
+    QFile::remove(QDir(d.savePath).filePath(d.filename));
+    ASSERT_TRUE(QFile::copy(clip, QDir(d.savePath).filePath(d.filename)));
+    auto screen = openVideo(d);
+    screen->resize(400, 400);
+    auto* picture = screen->findChild<QWidget*>(QStringLiteral("video_player_picture"));
+    ASSERT_NE(picture, nullptr);
+
+    // The lit pixels' extent on the screen, and whether the band shows at its left edge.
+    struct Drawn {
+        QRect extent;
+        bool band = false;
+    };
+    const auto drawn = [&] {
+        const QImage image = picture->grab().toImage();
+        Drawn result;
+        int left = image.width(), top = image.height(), right = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::max({c.red(), c.green(), c.blue()}) < 100)
+                    continue;
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        if (right < 0)
+            return result;
+        result.extent = QRect(QPoint(left, top), QPoint(right, bottom)).translated(picture->pos());
+        const QColor edge = image.pixelColor(left + 4, (top + bottom) / 2);
+        result.band = edge.green() > 150 && edge.red() < 100;
+        return result;
+    };
+    const auto near = [](const QRect& a, const QRect& b) {
+        return std::abs(a.left() - b.left()) <= 3 && std::abs(a.top() - b.top()) <= 3 && std::abs(a.right() - b.right()) <= 3 &&
+               std::abs(a.bottom() - b.bottom()) <= 3;
+    };
+    struct Case {
+        AspectRatioMode mode;
+        QRect extent;
+        bool band;
+    };
+    for (const Case& c : {Case{AspectRatioMode::fill, QRect(0, 0, 400, 400), false},
+                          Case{AspectRatioMode::stretch, QRect(0, 0, 400, 400), true},
+                          Case{AspectRatioMode::original, QRect(40, 110, 320, 180), true},
+                          Case{AspectRatioMode::fit, QRect(0, 87, 400, 225), true}}) {
+        container.read(aspectRatioModeProvider).set(c.mode);
+        const bool reached = QTest::qWaitFor([&] {
+            const Drawn now = drawn();
+            return near(now.extent, c.extent) && now.band == c.band;
+        }, 10000);
+        const Drawn now = drawn();
+        EXPECT_TRUE(reached) << int(c.mode) << ": drawn " << now.extent.x() << "," << now.extent.y() << " " << now.extent.width()
+                             << "x" << now.extent.height() << (now.band ? " with" : " without") << " the band";
+    }
+}
+
 TEST_F(PlayerScreensTest, TheKeysActOnThePlayerAndTheSharedCells)
 {
     const DownloadEntity d = videoDownload(30);

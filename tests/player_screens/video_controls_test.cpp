@@ -222,6 +222,42 @@ TEST_F(VideoControlsTest, AQueueWatchedInFullscreenStaysFullscreenAtTheNextItem)
     EXPECT_TRUE(container.read(isFullscreenProvider).value());
 }
 
+// F and Escape act on the window the screen is in, also while another window is in front.
+TEST_F(VideoControlsTest, FullscreenIsTheScreensOwnWindowsWhicheverWindowIsActive)
+{
+    QWidget window;
+    window.resize(640, 360);
+    FullPageNavigator& pages = container.read(fullPageNavigatorProvider);
+    QObject::connect(&pages, &FullPageNavigator::pushRequested, &window, [&window](QWidget* page) {
+        page->setParent(&window);
+        page->setGeometry(window.rect());
+        page->show();
+    });
+    window.show();
+    QWidget other;
+    other.resize(300, 200);
+    other.show();
+    PlayerScreensImpl screens(container);
+    QPointer<VideoPlayerScreen> opened;
+    QObject::connect(&screens, &PlayerScreensImpl::pageOpened, &window,
+                     [&opened](QWidget* page) { opened = qobject_cast<VideoPlayerScreen*>(page); });
+    PlayerScreenLaunch launch;
+    launch.download = videoDownload(91);
+    QCoro::Task<std::optional<PlayerHandoffResult>> watching = screens.openVideoPlayerScreen(launch);
+    Q_UNUSED(watching);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened && opened->isLoaded(); }, 20000));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+    QTest::keyClick(opened.data(), Qt::Key_F);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isFullScreen(); }, 5000));
+    EXPECT_FALSE(other.isFullScreen());
+    EXPECT_TRUE(container.read(isFullscreenProvider).value());
+    QTest::keyClick(opened.data(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreen(); }, 5000));
+    EXPECT_FALSE(other.isFullScreen());
+}
+
 TEST_F(VideoControlsTest, TheScreenExpandedFromTheMiniPlayerGrowsFromTheCornerAndGoesBackThere)
 {
     QWidget window;

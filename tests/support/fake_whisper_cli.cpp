@@ -8,8 +8,10 @@ namespace tarvo::test {
 QString writeFakeWhisperCli(const QString& path)
 {
     static const QByteArray script = R"(dir=$(dirname "$0")
+echo $$ > "$dir/pid"
 echo "$@" > "$dir/args"
 if [ -f "$dir/slow" ]; then exec sleep 20; fi
+while [ -f "$dir/hold" ]; do sleep 0.05; done
 while [ $# -gt 0 ]; do
   case "$1" in -of) out="$2"; shift;; esac; shift
 done

@@ -72,6 +72,7 @@ AdaptiveVideoOutput::AdaptiveVideoOutput(VideoOutputController* controller, Vide
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (m_controller) {
+        m_controller->setFit(m_fit);
         m_video = m_controller->createView(this);
         layout->addWidget(m_video);
         // A view handed over from another surface comes hidden: a layout keeps a hidden child hidden.
@@ -169,6 +170,8 @@ void AdaptiveVideoOutput::setInputs(VideoOutputController* controller, VideoFit 
     const bool changed = fit != m_fit || adaptive != m_adaptive;
     m_fit = fit;
     m_adaptive = adaptive;
+    if (m_controller)
+        m_controller->setFit(fit);
     if (changed)
         scheduleResize();
 }

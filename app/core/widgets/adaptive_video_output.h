@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "core/widgets/video_output_controller.h"
 
 #include <QPointer>
 #include <QSize>
@@ -14,10 +15,6 @@
 namespace tarvo {
 
 class DisplaySleepInhibitor;
-class VideoOutputController;
-
-// How the picture fits its box.
-enum class VideoFit { contain, cover, fill, fitWidth, fitHeight, none, scaleDown };
 
 // The texture size a box needs: two even whole numbers from 2 to 8192, never larger than the video
 // under the fit; an empty size when the box or the ratio is unusable. An unknown source (0) sizes
@@ -27,8 +24,8 @@ QSize calculateAdaptiveVideoOutputSize(VideoFit fit, QSizeF box, QSizeF source, 
 // Keeps a video output's texture no larger than its box shows: after every layout, source-size
 // change or new fit it asks the controller for the needed size, 120 ms after the target last
 // changed and only when it moved by 24 pixels or more from what was last asked; unadaptive, it
-// asks once for the video's own size. The video view itself is shown unchanged. While it is on
-// screen and its player plays, the display is kept awake.
+// asks once for the video's own size. The controller is told the fit, so its view draws the
+// picture under it. While it is on screen and its player plays, the display is kept awake.
 class AdaptiveVideoOutput : public QWidget {
     Q_OBJECT
 public:

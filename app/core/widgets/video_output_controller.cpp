@@ -12,6 +12,7 @@
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace tarvo {
@@ -24,15 +25,31 @@ void* glProcAddress(void*, const char* name)
     return context ? reinterpret_cast<void*>(context->getProcAddress(QByteArray(name))) : nullptr;
 }
 
-QRect fittedRect(const QSize& image, const QSize& box)
-{
-    if (image.isEmpty() || box.isEmpty())
-        return {};
-    const QSize scaled = image.scaled(box, Qt::KeepAspectRatio);
-    return QRect(QPoint((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2), scaled);
-}
-
 } // namespace
+
+QRect videoPictureRect(VideoFit fit, const QSize& picture, const QSize& box)
+{
+    if (picture.isEmpty() || box.isEmpty())
+        return {};
+    QSize drawn = picture;
+    switch (fit) {
+    case VideoFit::contain: drawn = picture.scaled(box, Qt::KeepAspectRatio); break;
+    case VideoFit::cover: drawn = picture.scaled(box, Qt::KeepAspectRatioByExpanding); break;
+    case VideoFit::fill: drawn = box; break;
+    case VideoFit::fitWidth:
+        drawn = QSize(box.width(), int(std::lround(double(picture.height()) * box.width() / picture.width())));
+        break;
+    case VideoFit::fitHeight:
+        drawn = QSize(int(std::lround(double(picture.width()) * box.height() / picture.height())), box.height());
+        break;
+    case VideoFit::none: break;
+    case VideoFit::scaleDown:
+        if (picture.width() > box.width() || picture.height() > box.height())
+            drawn = picture.scaled(box, Qt::KeepAspectRatio);
+        break;
+    }
+    return QRect(QPoint((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2), drawn);
+}
 
 // The software output: the engine renders into an image that is painted scaled to the view.
 class MpvSoftwareView : public QWidget {
@@ -50,8 +67,12 @@ protected:
         if (!m_controller)
             return;
         const QImage& frame = m_controller->softwareFrame();
-        if (!frame.isNull())
-            painter.drawImage(fittedRect(frame.size(), size()), frame);
+        if (frame.isNull())
+            return;
+        // In device pixels, so that the native size is the frame's own pixels.
+        const qreal ratio = devicePixelRatioF();
+        const QRect target = videoPictureRect(m_controller->fit(), frame.size(), (QSizeF(size()) * ratio).toSize());
+        painter.drawImage(QRectF(QPointF(target.topLeft()) / ratio, QSizeF(target.size()) / ratio), frame);
     }
 
 private:
@@ -129,7 +150,8 @@ protected:
         mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo}, {MPV_RENDER_PARAM_FLIP_Y, &flip}, {MPV_RENDER_PARAM_INVALID, nullptr}};
         mpvApi().render_context_render(m_controller->m_render, params);
         const QSize box = size() * devicePixelRatioF();
-        const QRect destination = fittedRect(target, box);
+        // A destination reaching past the framebuffer is cut at its edges, at the same scale.
+        const QRect destination = videoPictureRect(m_controller->fit(), target, box);
         // The framebuffer's rows run bottom-up: flipping the target rectangle draws it upright.
         QOpenGLFramebufferObject::blitFramebuffer(nullptr, QRect(destination.left(), box.height() - destination.bottom() - 1,
                                                                  destination.width(), destination.height()),
@@ -188,6 +210,15 @@ QCoro::Task<> VideoOutputController::setSize(std::optional<QSize> size)
     if (!m_configuration.hardwareAcceleration)
         renderSoftwareFrame();
     co_return;
+}
+
+void VideoOutputController::setFit(VideoFit fit)
+{
+    if (fit == m_fit)
+        return;
+    m_fit = fit;
+    if (m_view)
+        m_view->update();
 }
 
 QSize VideoOutputController::renderSize() const

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 
 #include <memory>
@@ -19,10 +20,18 @@ namespace tarvo {
 
 class MpvPlayer;
 
+// How the picture fits its box.
+enum class VideoFit { contain, cover, fill, fitWidth, fitHeight, none, scaleDown };
+
+// Where a picture of the given size is drawn in a box under a fit, both in the same pixels: centred,
+// and reaching past the box (to be cut at its edges) when the fit covers it or keeps a larger
+// native size. Empty when the picture or the box is.
+QRect videoPictureRect(VideoFit fit, const QSize& picture, const QSize& box);
+
 // Draws one player's video: with hardware output through OpenGL in a QOpenGLWidget, without it
 // through the engine's software renderer into an image. The texture is rendered at the size last
-// asked for (none: the video's own size) and drawn scaled into the view. The render context goes
-// before the player's engine does.
+// asked for (none: the video's own size) and drawn into the view under the fit last set. The
+// render context goes before the player's engine does.
 class VideoOutputController : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +47,9 @@ public:
     std::optional<QSize> requestedSize() const { return m_size; }
     // The size frames are rendered at now.
     QSize renderSize() const;
+    // How the view draws the rendered picture into itself.
+    void setFit(VideoFit fit);
+    VideoFit fit() const { return m_fit; }
 
     // The view that shows the video; one per controller, owned by the parent given.
     QWidget* createView(QWidget* parent);
@@ -66,6 +78,7 @@ private:
     MpvPlayer* m_mpv = nullptr;
     VideoOutputConfiguration m_configuration;
     std::optional<QSize> m_size;
+    VideoFit m_fit = VideoFit::contain;
     QPointer<QWidget> m_view;
     mpv_render_context* m_render = nullptr;
     QImage m_frame;

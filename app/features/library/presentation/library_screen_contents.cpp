@@ -1184,8 +1184,8 @@ void LibraryScreen::rebuildContents()
         row.caption = row.shown[2] + QStringLiteral("  ·  ") + row.shown[3];
     }
     for (const LibraryMediaItem& item : m_items) {
-        // A file gone from the disk is marked missing, whatever its record still says.
-        const bool missing = !item.isAvailable() || !QFileInfo::exists(item.fullPath());
+        // Only the disk decides: a record still reading "missing" or "pending" for a file that is
+        // there shows its picture, and a file gone shows the mark whatever its record says.
         const bool gone = !QFileInfo::exists(item.fullPath());
         LibraryContentsRow& row = rows.emplace_back();
         row.kind = kItemRow;
@@ -1194,14 +1194,14 @@ void LibraryScreen::rebuildContents()
         row.pictureFile = libraryLocalThumbnail(item, m_thumbnailsFailed, &wanted);
         if (!wanted.isEmpty())
             fetchRowThumbnail(wanted);
-        if (missing) {
+        if (gone) {
             row.icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
             row.iconKey = QStyle::SP_MessageBoxWarning;
         } else {
             row.icon = QIcon(libraryRowThumbnail(row.pictureFile, row.iconKey));
         }
         setRunColumn(row, 0, item.displayTitle());
-        row.tip = leftToRightRun(item.fullPath()) + (missing ? QStringLiteral("\n") + lx(QStringLiteral("missing")) : QString());
+        row.tip = leftToRightRun(item.fullPath()) + (gone ? QStringLiteral("\n") + lx(QStringLiteral("missing")) : QString());
         // The extension in capitals, then the kind: "MP4 Video"; a name without one starts with the blank.
         const int dot = item.filename.lastIndexOf(QLatin1Char('.'));
         const QString extension = dot < 0 ? QString() : item.filename.mid(dot + 1).toUpper();

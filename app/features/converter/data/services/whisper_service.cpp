@@ -225,7 +225,6 @@ QCoro::Task<WhisperProgress> WhisperService::transcribe(QString ffmpegPath, QStr
         appLogger().error(QStringLiteral("[Whisper] Transcription error"), why);
         last = emitEvent(WhisperProgress::failed(QStringLiteral("Transcription error: ") + why));
     }
-    m_process.clear();
     QDir(folder).removeRecursively();
     co_return last;
 }
@@ -274,8 +273,11 @@ QCoro::Task<WhisperProgress> WhisperService::recognise(QString ffmpegPath, QStri
             pending->clear();
         }
     };
-    auto started = [this, pending, drain](QProcess* process) {
+    // The engine this run started: a run that ends after another began leaves that one's alone.
+    auto own = std::make_shared<QPointer<QProcess>>();
+    auto started = [this, pending, drain, own](QProcess* process) {
         m_process = process;
+        *own = process;
         process->setStandardOutputFile(QProcess::nullDevice());
         QObject::connect(process, &QProcess::readyReadStandardError, process, [process, pending, drain] {
             pending->append(process->readAllStandardError());
@@ -288,7 +290,8 @@ QCoro::Task<WhisperProgress> WhisperService::recognise(QString ffmpegPath, QStri
     };
     QCoro::Task<int> running = runWhisperStep(engine, args, QFileInfo(engine).absolutePath(), started);
     const int code = co_await running;
-    m_process.clear();
+    if (m_process == *own)
+        m_process.clear();
 
     const QString srt = outBase + QStringLiteral(".srt");
     if (code == 0 && QFileInfo::exists(srt)) {

@@ -1000,8 +1000,8 @@ ConversionConfig studioMergeConfig(const QStringList& files, const QList<std::op
         return std::make_tuple(p.videoCodec, p.width, p.height, p.audioCodec, p.hasAudio);
     });
     if (copy) {
-        const std::optional<OutputFormat> own = studioMergeFirstFormat(files);
-        config.outputFormat = isVideoFormat(own) ? *own : OutputFormat::mp4;
+        // A copied stream needs a container that holds it: GIFs stay GIF, animated WebPs WebP.
+        config.outputFormat = studioMergeFirstFormat(files).value_or(OutputFormat::mp4);
         config.videoCodec = VideoCodecOption::copy;
         config.audioCodec = AudioCodecOption::copy;
         return config;

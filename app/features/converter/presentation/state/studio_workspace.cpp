@@ -5,6 +5,7 @@
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 #include "features/converter/presentation/providers/studio_presets_notifier.h"
+#include "features/converter/presentation/state/studio_speech.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,8 +56,16 @@ const E* studioEnumByName(const QList<E>& values, const QJsonValue& stored, cons
 } // namespace
 
 StudioWorkspace::StudioWorkspace(Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_deps(std::move(dependencies))
+    : QObject(parent), m_deps(std::move(dependencies)), m_speech(StudioSpeechNotifier::of(m_deps.whisper))
 {
+    if (m_speech) {
+        connect(m_speech.get(), &StudioSpeechNotifier::statusChanged, this, [this] { publish(m_state); });
+        connect(m_speech.get(), &StudioSpeechNotifier::finished, this, [this](const StudioSpeechOutcome& outcome) {
+            // A studio built while another one's recognition ran takes its track.
+            if (!m_awaitingSpeech)
+                QCoro::connect(adoptSpeechOutcome(outcome), this, [] {});
+        });
+    }
     if (m_deps.queue) {
         m_jobCount = int(m_deps.queue->jobs().size());
         // Progress ticks change the job list, not its length: only a change of count is told.
@@ -113,6 +122,7 @@ QCoro::Task<> StudioWorkspace::refreshDfPath()
 
 void StudioWorkspace::publish(StudioState next)
 {
+    applySpeechStatus(next);
     m_state = std::move(next);
     Q_EMIT stateChanged();
 }

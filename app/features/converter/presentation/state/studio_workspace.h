@@ -24,6 +24,8 @@ class ConversionQueueNotifier;
 class StudioOutputDirNotifier;
 class StudioPresetsNotifier;
 class StudioSelectionNotifier;
+class StudioSpeechNotifier;
+struct StudioSpeechOutcome;
 class WhisperService;
 
 enum class StudioMode { process, library };
@@ -207,7 +209,7 @@ public:
     QCoro::Task<> pickCoverImage();
 
     // A new track made by speech recognition of the selected file, in the language key lang;
-    // one at a time. Stopping adds nothing and says nothing.
+    // one at a time, whichever studio started it. Stopping adds nothing and says nothing.
     QCoro::Task<> transcribe(QString lang);
     void cancelTranscribe();
     void setSttQuality(WhisperQuality quality);
@@ -251,15 +253,19 @@ private:
     void mutateSelSub(const std::function<void(SubtitleLine&)>& change, std::optional<QString> fieldText = std::nullopt);
     QCoro::Task<> queueSubtitleJob(ConversionConfig config, QString suffix);
     QCoro::Task<std::optional<ConversionConfig>> desilenceConfig();
+    // The running recognition's progress, shown while it reads this studio's file.
+    void applySpeechStatus(StudioState& state) const;
+    QCoro::Task<> adoptSpeechOutcome(StudioSpeechOutcome outcome);
 
     Dependencies m_deps;
+    std::shared_ptr<StudioSpeechNotifier> m_speech;
     StudioState m_state;
     int m_jobCount = 0;
     std::optional<StudioLaunchRequest> m_lastRequest;
     qint64 m_subPosMs = 0;
     std::shared_ptr<bool> m_shown = std::make_shared<bool>(true);
-    // Set by a stop: the running recognition's outcome is dropped.
-    std::shared_ptr<bool> m_sttStopped;
+    // While this studio awaits the recognition it started, it takes the outcome itself.
+    bool m_awaitingSpeech = false;
 };
 
 } // namespace tarvo

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QUuid>
 #include <QtConcurrent>
 
@@ -122,6 +123,15 @@ LibraryDiscoveryReport writeDiscoveredFoldersIn(db::SqliteConnection& c, const s
     QSet<QString> seen;
     std::vector<std::optional<QString>> collectionOf(folders.size());
     std::vector<bool> skipped(folders.size(), false);
+    // Folders whose files belong to the collection of the nearest registered folder above them.
+    std::vector<bool> joinedParent(folders.size(), false);
+    // Sibling keys already taken, as the parent's id (empty at the top) and the name key.
+    const auto siblingKey = [](const std::optional<QString>& parentId, const QString& nameKey) {
+        return parentId.value_or(QString()) + QLatin1Char('/') + nameKey;
+    };
+    QSet<QString> takenKeys;
+    for (const db::LibraryCollectionRow& row : snapshot.collections)
+        takenKeys.insert(siblingKey(row.parentId, row.nameKey));
     for (size_t i = 0; i < folders.size(); ++i) {
         const DiscoveredFolder& folder = folders[i];
         std::optional<QString> collection;
@@ -131,32 +141,48 @@ LibraryDiscoveryReport writeDiscoveredFoldersIn(db::SqliteConnection& c, const s
                 continue;
             }
             collection = collectionOf[size_t(folder.parent)];
+            joinedParent[i] = joinedParent[size_t(folder.parent)];
         }
-        if (i > 0) {
+        if (i > 0 && !joinedParent[i]) {
             const QString key = LibraryPathPolicy::resolve(folder.path);
             if (const auto known = collectionByFolder.constFind(key); known != collectionByFolder.constEnd()) {
                 collection = *known;
             } else {
                 // A folder whose name no collection may carry, or whose row is refused, stays out
                 // with everything below it.
+                std::optional<NormalizedCollectionName> normalized;
                 try {
-                    const NormalizedCollectionName normalized = names.normalize(folder.name);
-                    db::LibraryCollectionRow row;
-                    row.id = discoveryNewId("col_");
-                    row.parentId = collection;
-                    row.name = normalized.name;
-                    row.nameKey = normalized.key;
-                    row.createdAt = row.updatedAt = now;
-                    db::Transaction unit(c);
-                    row.siblingPosition = db::nextCollectionSiblingPosition(c, row.parentId);
-                    db::insertLibraryCollection(c, row);
-                    unit.commit();
-                    collection = row.id;
-                    collectionByFolder.insert(key, row.id);
-                    ++report.collectionsAdded;
+                    normalized = names.normalize(folder.name);
                 } catch (const std::exception&) {
                     skipped[i] = true;
                     continue;
+                }
+                // Names that differ only in letter case are two folders on this file system but
+                // one collection name: the second folder cannot be a collection, so its files, and
+                // those of the folders below it, join the parent's collection rather than never
+                // being seen.
+                if (takenKeys.contains(siblingKey(collection, normalized->key))) {
+                    joinedParent[i] = true;
+                } else {
+                    try {
+                        db::LibraryCollectionRow row;
+                        row.id = discoveryNewId("col_");
+                        row.parentId = collection;
+                        row.name = normalized->name;
+                        row.nameKey = normalized->key;
+                        row.createdAt = row.updatedAt = now;
+                        db::Transaction unit(c);
+                        row.siblingPosition = db::nextCollectionSiblingPosition(c, row.parentId);
+                        db::insertLibraryCollection(c, row);
+                        unit.commit();
+                        collection = row.id;
+                        collectionByFolder.insert(key, row.id);
+                        takenKeys.insert(siblingKey(row.parentId, row.nameKey));
+                        ++report.collectionsAdded;
+                    } catch (const std::exception&) {
+                        skipped[i] = true;
+                        continue;
+                    }
                 }
             }
         }

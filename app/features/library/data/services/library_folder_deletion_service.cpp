@@ -175,9 +175,25 @@ QCoro::Task<void> LibraryFolderDeletionService::moveContentsToParent(LibraryColl
                                                                      QString parentFolder)
 {
     const QStringList entries = LibraryFileOperations::entriesIn(folder);
+    const auto refuse = [](const QString& name) {
+        throwLibraryValidation(QStringLiteral("A file or folder named \"%1\" already exists in the parent folder").arg(name));
+    };
     for (const QString& name : entries)
         if (LibraryFileOperations::exists(LibraryPathPolicy::pathIn(parentFolder, name)))
-            throwLibraryValidation(QStringLiteral("A file or folder named \"%1\" already exists in the parent folder").arg(name));
+            refuse(name);
+    // Collection names are one name whatever their letter case, while the disk holds "Music" beside
+    // "music": a child that the parent's collections already name would pass the disk check, move,
+    // and then be refused by the database with its files already out of place.
+    QCoro::Task<db::LibraryCollectionRows> reading =
+        m_datasource->run<db::LibraryCollectionRows>([](db::SqliteConnection& c) { return db::selectLibraryCollections(c); });
+    const db::LibraryCollectionRows rows = co_await reading;
+    for (const db::LibraryCollectionRow& child : rows) {
+        if (child.parentId != collection.id)
+            continue;
+        for (const db::LibraryCollectionRow& sibling : rows)
+            if (sibling.parentId == collection.parentId && sibling.id != collection.id && sibling.nameKey == child.nameKey)
+                refuse(child.name);
+    }
     // Each entry takes its name without replacing anything: one that appeared meanwhile refuses.
     for (const QString& name : entries)
         m_files->renameDirectory(LibraryPathPolicy::pathIn(folder, name), LibraryPathPolicy::pathIn(parentFolder, name));

@@ -160,15 +160,23 @@ bool PlayerScreensImpl::destinationAllowsRightPanel(int destination)
     return destination == 0 || (destination >= 4 && destination <= 999) || destination == 1018;
 }
 
-PlayerScreenHooks PlayerScreensImpl::hooksFor()
+PlayerScreenHooks PlayerScreensImpl::hooksFor(std::shared_ptr<QPointer<FullPlayerScreen>> screen)
 {
     PlayerScreenHooks hooks;
-    hooks.readFullscreen = [] {
-        const QWidget* window = QApplication::activeWindow();
+    // Fullscreen is the screen's own window's, whichever window is active; before the page is
+    // placed in its window, the one in front stands for it.
+    const auto windowOf = [screen]() -> QWidget* {
+        QWidget* page = screen->data();
+        if (page && page->window() != page)
+            return page->window();
+        return noticeWindow();
+    };
+    hooks.readFullscreen = [windowOf] {
+        const QWidget* window = windowOf();
         return window && window->isFullScreen();
     };
-    hooks.setFullscreen = [](bool on) -> QCoro::Task<bool> {
-        QWidget* window = QApplication::activeWindow();
+    hooks.setFullscreen = [windowOf](bool on) -> QCoro::Task<bool> {
+        QWidget* window = windowOf();
         if (!window)
             co_return false;
         if (on)
@@ -200,11 +208,11 @@ PlayerScreenHooks PlayerScreensImpl::hooksFor()
 
 QCoro::Task<std::optional<PlayerHandoffResult>> PlayerScreensImpl::openScreen(PlayerScreenLaunch launch, bool video, bool queueStep)
 {
-    PlayerScreenHooks hooks = hooksFor();
+    auto screen = std::make_shared<QPointer<FullPlayerScreen>>();
+    PlayerScreenHooks hooks = hooksFor(screen);
     // A queue step opens the next screen and then closes this one: a screen of the same kind only
     // takes this one's place (a queue watched in fullscreen stays fullscreen), a screen of the other
     // kind follows a full close, and an item that is neither leaves the stopped player on screen.
-    auto screen = std::make_shared<QPointer<FullPlayerScreen>>();
     auto openNext = hooks.openQueueItem;
     hooks.openQueueItem = [openNext, screen, video](DownloadEntity item) {
         QPointer<FullPlayerScreen> current = *screen;

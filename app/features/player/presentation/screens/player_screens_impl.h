@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 #include <QPixmap>
 #include <QWidget>
@@ -14,6 +15,7 @@ class QVariantAnimation;
 
 namespace tarvo {
 
+class FullPlayerScreen;
 class ProviderContainer;
 
 // The player's screens as pages the shell raises over its content (through the full-page
@@ -21,7 +23,7 @@ class ProviderContainer;
 class PlayerScreensImpl final : public QObject, public PlayerScreens {
     Q_OBJECT
 public:
-    // The window whose fullscreen state the video screen follows; none: the page's own window.
+    // The screens follow and set the fullscreen state of the window they are placed in.
     explicit PlayerScreensImpl(ProviderContainer& container, QObject* parent = nullptr);
 
     QCoro::Task<> openPlayerForDownload(DownloadEntity download, OpenPlayerOptions options = {}) override;
@@ -42,7 +44,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<std::optional<PlayerHandoffResult>> openScreen(PlayerScreenLaunch launch, bool video, bool queueStep = false);
-    struct PlayerScreenHooks hooksFor();
+    // The hooks of the screen that will be held in screen.
+    struct PlayerScreenHooks hooksFor(std::shared_ptr<QPointer<FullPlayerScreen>> screen);
 
     ProviderContainer& m_container;
 };
