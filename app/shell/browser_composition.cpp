@@ -1,4 +1,8 @@
 #include "shell/browser_composition.h"
+#include "core/auth/presentation/platform_login_dialog.h"
+#include "core/services/web_view_environment_providers.h"
+
+#include <QApplication>
 #include "features/settings/presentation/providers/proxy_route_providers.h"
 
 #include "features/browser/presentation/screens/browser_screen.h"
@@ -185,7 +189,7 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
     services.watchDownloads = browserDownloadWatchOf(queue);
     const HomeRecoveryServices recovery = homeRecoveryServicesOf(container);
     services.freshCookiesFile = recovery.freshCookiesFileForUrl;
-    services.showLoginDialog = recovery.showLoginDialog;
+    services.showLoginDialog = browserLoginDialogOf(container, context);
     services.openMediaDetection = [root] {
         QCoro::connect(root->read(mediaSniffingEnabledProvider).setValue(true), &root->read(mediaSniffingEnabledProvider), [] {});
         root->read(sniffPanelOpenProvider).set(true);
@@ -240,6 +244,20 @@ QWidget* makeBrowserDestination(ProviderContainer& container, QWidget* parent)
     ProviderContainer* root = &container;
     addBrowserDownloadOverlay(container, *destination, [root] { root->read(navigationProvider).navigateToHome(); });
     return destination;
+}
+
+// The user picked an item, not a sign-in: the dialog first says what signing in does and keeps.
+// An engine that cannot open throws to the flow.
+std::function<QCoro::Task<bool>(VideoPlatform, QString)> browserLoginDialogOf(ProviderContainer& container,
+                                                                           QPointer<QWidget> context)
+{
+    WebViewEnvironmentService* environments = &container.read(webViewEnvironmentServiceProvider);
+    const RemoteConfigRefresh refresh =
+        remoteConfigRefresh(container.readShared(remoteConfigCacheServiceProvider), container.readShared(remoteConfigProvider));
+    return [environments, refresh, context](VideoPlatform platform, QString loginUrl) {
+        return showPlatformLoginDialog(*environments, context ? context.data() : QApplication::activeWindow(),
+                                       videoPlatformName(platform).toLower(), std::move(loginUrl), true, refresh);
+    };
 }
 
 QCoro::Task<> saveBrowserChoiceAsDefault(std::shared_ptr<SettingsNotifier> settings, DownloadConfig config)

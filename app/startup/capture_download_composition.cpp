@@ -26,6 +26,8 @@
 #include "features/home/presentation/home/home_start_controller.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/settings/data/browser_cookie_import_service.h"
+#include "features/settings/presentation/providers/browser_cookie_arguments.h"
+#include "features/downloads/domain/repositories/cookie_files_for_urls.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/platform_preferences_notifier.h"
 #include "features/settings/presentation/providers/settings_providers.h"
@@ -43,15 +45,34 @@ namespace {
 
 // A free coroutine, so that it owns what it reads.
 QCoro::Task<Result<VideoInfo>> analyseForCapture(std::shared_ptr<ExtractVideoInfoUseCase> analysis,
-                                                 std::shared_ptr<ExtractionHistoryNotifier> history, QString url,
-                                                 ExtractVideoInfoOptions options)
+                                                 std::shared_ptr<ExtractionHistoryNotifier> history,
+                                                 std::shared_ptr<CookieFilesForUrls> cookieFiles, QString url,
+                                                 ExtractVideoInfoOptions options, BrowserCookieArguments browsers)
 {
     QCoro::Task<std::optional<VideoInfo>> cached = history->getCachedAsync(url);
     if (std::optional<VideoInfo> info = co_await cached) {
         appLogger().info(QStringLiteral("[Capture] using cached extraction for: ") + info->title);
         co_return Result<VideoInfo>::success(*info);
     }
-    const Result<VideoInfo> result = co_await analysis->call(url, std::nullopt, options);
+    // The signed-in session of the link, as home's analysis takes it; held until the analysis ends.
+    std::shared_ptr<const CookieFileLease> lease;
+    if (cookieFiles) {
+        try {
+            QCoro::Task<std::shared_ptr<const CookieFileLease>> reading = cookieFiles->read(url);
+            lease = co_await reading;
+            if (lease)
+                appLogger().info(QStringLiteral("[Capture] cookies found for background extraction"));
+        } catch (const std::exception& e) {
+            appLogger().debug(QStringLiteral("[Capture] no cookies for background extraction: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    const std::optional<QString> cookiesFile = lease ? std::optional<QString>(lease->path()) : std::nullopt;
+    if (!cookiesFile)
+        options.cookiesFromBrowser = std::move(browsers.chosen);
+    options.cookiesFromBrowserFallback = std::move(browsers.fallback);
+    if (!browsers.fallbackChain.isEmpty())
+        options.cookiesFromBrowserFallbackChain = std::move(browsers.fallbackChain);
+    const Result<VideoInfo> result = co_await analysis->call(url, cookiesFile, options);
     if (const VideoInfo* info = result.dataOrNull()) {
         QCoro::Task<void> storing = history->addExtraction(info->url, *info);
         co_await storing;
@@ -120,12 +141,13 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
 
     std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
     std::shared_ptr<ExtractionHistoryNotifier> history = container.readShared(extractionHistoryProvider);
-    services.analyse = [analysis, history, settings, root](QString url, std::optional<QString> proxyUrl) {
+    std::shared_ptr<CookieFilesForUrls> cookieFiles = container.readShared(cookiesFileForUrlProvider);
+    services.analyse = [analysis, history, cookieFiles, settings, root](QString url, std::optional<QString> proxyUrl) {
         ExtractVideoInfoOptions options;
         options.engine = settings->state().downloadEngine;
-        options.cookiesFromBrowser = root->read(browserCookieImportServiceProvider).cookiesFromBrowserArg();
         options.proxyUrl = std::move(proxyUrl);
-        return analyseForCapture(analysis, history, std::move(url), std::move(options));
+        return analyseForCapture(analysis, history, cookieFiles, std::move(url), std::move(options),
+                                 browserCookieArgumentsOf(*root));
     };
 
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
@@ -136,12 +158,14 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
         return buildConfigFromPreset(config, quality);
     };
     std::shared_ptr<PlatformPreferencesNotifier> saved = container.readShared(platformPreferencesProvider);
+    // The saved choice starts with its own overrides, built as home builds them.
     services.savedChoice = [saved](const VideoInfo& info) -> std::optional<CaptureSelection> {
-        const std::optional<Quality> quality =
-            savedChoiceQuality(saved->getPreference(PlatformDetector::detectPlatform(info.url)), info);
+        const std::optional<PlatformQualityPreference> preference =
+            saved->getPreference(PlatformDetector::detectPlatform(info.url));
+        const std::optional<Quality> quality = savedChoiceQuality(preference, info);
         if (!quality)
             return std::nullopt;
-        return CaptureSelection{*quality, std::nullopt, std::nullopt};
+        return CaptureSelection{*quality, buildConfigFromPreference(*preference, *quality), std::nullopt};
     };
 
     std::shared_ptr<DownloadStarts> starts = container.readShared(downloadStartsProvider);

@@ -70,36 +70,6 @@ TEST(BrowserDownloadDecision, RoutesEachKindOfResult)
         EXPECT_EQ(BrowserDownloadDecision::decide(c.info, c.platform, c.remembered), c.expected) << c.name;
 }
 
-TEST(BrowserDownloadDecision, APickedMediaFileOfOnePictureStartsWithoutTheSheet)
-{
-    // What the analysis offers for one file: "best", the file itself and the audio extractions.
-    const Quality best = decisionQuality(QStringLiteral("Best Available"), MediaType::video, QStringLiteral("ytdlp:best:mp4"));
-    const Quality file = decisionQuality(QStringLiteral("360p"), MediaType::video, QStringLiteral("ytdlp:raw:0"));
-    const Quality other = decisionQuality(QStringLiteral("720p"), MediaType::video, QStringLiteral("ytdlp:raw:1"));
-    Quality videoOnly = decisionQuality(QStringLiteral("1080p Video Only"), MediaType::video, QStringLiteral("ytdlp:raw:2"));
-    videoOnly.isVideoOnly = true;
-    const Quality mp3 = decisionQuality(QStringLiteral("MP3"), MediaType::audio, QStringLiteral("ytdlp:audio:mp3"));
-    struct Case {
-        const char* name;
-        QList<Quality> qualities;
-        bool direct;
-        std::optional<Quality> started;
-    };
-    const Case cases[] = {
-        {"one file of a picked media file", {best, file, mp3}, true, file},
-        {"the same on a page asks", {best, file, mp3}, false, std::nullopt},
-        {"two files ask", {best, file, other, mp3}, true, std::nullopt},
-        {"a picture apart from its sound asks", {best, file, videoOnly, mp3}, true, std::nullopt},
-        {"sound alone asks", {mp3, mp3}, true, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        const BrowserDownloadDecision decision =
-            BrowserDownloadDecision::decide(decisionInfo(c.qualities), VideoPlatform::unknown, std::nullopt, c.direct);
-        EXPECT_EQ(decision.route, c.started ? BrowserDownloadRoute::startAtOnce : BrowserDownloadRoute::askSheet) << c.name;
-        EXPECT_EQ(decision.quality, c.started) << c.name;
-    }
-}
-
 TEST(BrowserDownloadDecision, SaveLocationSkipsTheVaultAndBlanks)
 {
     const QString vault = QStringLiteral("vault://downloads");

@@ -1,5 +1,6 @@
 // A picked item through the shared analysis slot to its downloads: the page as referer of a
-// direct file, one quality started without the sheet, two chosen qualities started in order with
+// direct file, one quality started without the sheet, a file offered beside other qualities
+// asked for, two chosen qualities started in order with
 // the first remembered, a cached page analysis reused, and a second pick refused while the first
 // one is analysed.
 #include "features/browser/presentation/screens/browser_download_controller.h"
@@ -225,7 +226,9 @@ TEST_F(BrowserDownloadFlowTest, ADirectFileWithOneQualityStartsWithoutTheSheetAn
     EXPECT_EQ(m_record.dialogStates, (QList<bool>{true, false}));
 }
 
-TEST_F(BrowserDownloadFlowTest, APickedFileWhoseAnalysisFindsThatOneFileStartsItWithoutTheSheet)
+// A picked file whose analysis offers the file beside "best" and an audio extraction has more
+// than one quality to choose from: the sheet asks, as for any other item.
+TEST_F(BrowserDownloadFlowTest, APickedFileWhoseAnalysisOffersMoreThanOneQualityAsks)
 {
     const QString media = QStringLiteral("http://127.0.0.1:8123/pick.mp4");
     VideoInfo info = flowInfo(media, {QStringLiteral("Best Available"), QStringLiteral("360p"), QStringLiteral("MP3")});
@@ -234,8 +237,8 @@ TEST_F(BrowserDownloadFlowTest, APickedFileWhoseAnalysisFindsThatOneFileStartsIt
     m_results.insert(media, info);
     ASSERT_TRUE(pick({media, QStringLiteral("http://127.0.0.1:8123/watch"), std::nullopt, std::nullopt, true, false}));
     waitForIdle();
-    EXPECT_EQ(m_record.sheets, 0);
-    EXPECT_EQ(m_record.started, QList<QString>{QStringLiteral("360p")});
+    EXPECT_EQ(m_record.sheets, 1);
+    EXPECT_EQ(m_record.started, (QList<QString>{QStringLiteral("MP3"), QStringLiteral("Best Available")}));
 }
 
 TEST_F(BrowserDownloadFlowTest, SeveralQualitiesAskAndStartEachChosenOneRememberingTheFirst)

@@ -147,6 +147,12 @@ TEST_F(BrowserDownloadOverlayTest, ASwipeOfSixtyPixelsPutsItAwayUntilTheDownload
     setList({overlayDownload(1, DownloadStatus::downloading), overlayDownload(2, DownloadStatus::queued),
              overlayDownload(3, DownloadStatus::pending)});
     EXPECT_FALSE(overlay->isVisible());
+    // Put away, it still tells of a download that fails.
+    setList({overlayDownload(1, DownloadStatus::failed), overlayDownload(2, DownloadStatus::queued),
+             overlayDownload(3, DownloadStatus::pending)});
+    EXPECT_FALSE(overlay->isVisible());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], l10n(QStringLiteral("home.downloadFailedTitle"), {{QStringLiteral("title"), QStringLiteral("Clip 1")}}));
     // None left: the swipe is forgotten, and the next download shows the bar.
     setList({overlayDownload(1, DownloadStatus::completed)});
     EXPECT_FALSE(overlay->isVisible());

@@ -9,6 +9,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_snack_bar.h"
 #include "features/browser/domain/browser_bookmark_service.h"
 #include "features/browser/domain/browser_history_service.h"
 #include "features/browser/domain/entities/browser_tabs.h"
@@ -113,8 +114,10 @@ TEST_F(BrowserPanelsTest, BookmarksSheetSearchesCountsRemovesAndRoundTripsItsFil
     QString savePath = env.path(QStringLiteral("out.html"));
     QString openPath;
     BookmarkFilePicker files;
+    QStringList suggestions;
     files.saveFile = [&](QWidget*, QString, QString suggested, QString extension) -> std::optional<QString> {
-        EXPECT_TRUE(suggested.endsWith(QStringLiteral("_bookmarks.") + extension)) << suggested.toStdString();
+        EXPECT_EQ(suggested, QStringLiteral("tarvo_bookmarks.") + extension) << "the brand's name, not its display name";
+        suggestions << suggested;
         return savePath;
     };
     files.openFile = [&](QWidget*, QString) -> std::optional<QString> { return openPath; };
@@ -170,8 +173,23 @@ TEST_F(BrowserPanelsTest, BookmarksSheetSearchesCountsRemovesAndRoundTripsItsFil
     EXPECT_EQ(bookmarks.bookmarks().last().url, untitled.url);
     // A title-less link of a bookmark file takes its address as title.
     EXPECT_EQ(bookmarks.bookmarks().last().title, untitled.url);
+    // A file that cannot be written says that the export failed, and why.
+    savePath = env.path(QStringLiteral("no-such-folder/out.json"));
+    AppSnackBar::reset();
+    panel->exportJson();
+    auto* failed = qobject_cast<SnackCard*>(AppSnackBar::currentCard(panel));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->look().accent, AppSnackBar::errorAccent);
+    const QString failure = failed->look().message;
+    EXPECT_TRUE(failure.startsWith(l10n(QStringLiteral("browser.bookmarkExportFailed"), {{QStringLiteral("error"), QString()}})))
+        << failure.toStdString();
+    EXPECT_GT(failure.size(), l10n(QStringLiteral("browser.bookmarkExportFailed"), {{QStringLiteral("error"), QString()}}).size())
+        << "the file's own reason follows";
+    EXPECT_FALSE(QFile::exists(savePath));
     savePath = env.path(QStringLiteral("out.json"));
     panel->exportJson();
+    EXPECT_EQ(suggestions, (QStringList{QStringLiteral("tarvo_bookmarks.html"), QStringLiteral("tarvo_bookmarks.json"),
+                                        QStringLiteral("tarvo_bookmarks.json")}));
     for (const BrowserBookmark& b : bookmarks.bookmarks())
         bookmarks.remove(b.id);
     openPath = savePath;

@@ -1,6 +1,7 @@
 // A download from the in-app browser as a user makes it in the real `tarvo`, in a display and
 // session bus of its own: the rail's browser item, a 127.0.0.1 page playing a video, a click on the
-// media panel's download button starts the file without the quick download sheet, its fetches
+// media panel's download button opens the quick download sheet on the file's analysis (the file
+// itself beside "best" and the audio extractions), its download there starts it, its fetches
 // send the page as referer, the bar under the page shows it running and goes when it ends, and the
 // home list shows it completed with the file ffprobe-valid. Screenshots per brand, light and dark.
 #include "core/l10n/localization.h"
@@ -92,6 +93,8 @@ protected:
         const QString pill = l10n.tr(QStringLiteral("browser.mediaSniffTitle")) + QStringLiteral(" 1");
         const QString download = l10n.tr(QStringLiteral("browser.mediaSniffDownload"));
         const QString running = l10n.tr(QStringLiteral("browser.downloadActiveCount"), {QStringLiteral("1")});
+        const QString sheet = l10n.tr(QStringLiteral("qualityDialog.title"));
+        const QString sheetDownload = l10n.tr(QStringLiteral("qualityDialog.download"));
         const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
         const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
 
@@ -132,9 +135,13 @@ protected:
             const bool startsDark = drive({QStringLiteral("wait"), lightTheme, QStringLiteral("2")}) == 0;
             ASSERT_EQ(drive({QStringLiteral("click"), download}), 0) << texts().toStdString();
 
-            // The file is one picture with its sound: it starts without the quick download sheet.
-            // Its analysis (a yt-dlp run) comes first, and on a loaded machine that run and each
-            // reading of the widgets can take some tens of seconds each.
+            // The analysis (a yt-dlp run) offers the file beside "best" and the audio extractions,
+            // so the quick download sheet asks; on a loaded machine that run and each reading of
+            // the widgets can take some tens of seconds each. Its download starts the best.
+            ASSERT_EQ(drive({QStringLiteral("wait"), sheet, QStringLiteral("150")}), 0) << texts().toStdString();
+            shot(QStringLiteral("sheet-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
+            EXPECT_TRUE(texts().contains(QStringLiteral("Best Available"))) << texts().toStdString();
+            ASSERT_EQ(drive({QStringLiteral("click-within"), sheet, sheetDownload}), 0) << texts().toStdString();
             ASSERT_EQ(drive({QStringLiteral("wait"), running, QStringLiteral("150")}), 0) << texts().toStdString();
             shot(QStringLiteral("bar-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
             ASSERT_EQ(drive({QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts().toStdString();

@@ -317,7 +317,8 @@ document.getElementById('pick').addEventListener('click', function () {
 } // namespace
 
 // The page's own download button: a real click in the page reaches the browser's download flow,
-// which takes the clip, answers the page and starts the one file without the quick download sheet.
+// which takes the clip, answers the page and asks with the quick download sheet, whose download
+// starts the clip.
 TEST_F(BrowserProgram, APagesOwnDownloadButtonReachesTheDownloadFlow)
 {
     if (runInside())
@@ -356,11 +357,13 @@ TEST_F(BrowserProgram, APagesOwnDownloadButtonReachesTheDownloadFlow)
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), x, y, QStringLiteral("click"), QStringLiteral("1")});
         taken = drive(environment, {QStringLiteral("wait"), QStringLiteral("Picked accepted"), QStringLiteral("30")}) == 0;
     }
-    // The page heard that its request was taken; the flow analysed the page's clip, one file, and
-    // started it under the page's title for it without asking.
+    // The page heard that its request was taken; the flow analysed the page's clip, which offers
+    // the file beside "best" and the audio extractions, and asks which to download.
     ASSERT_TRUE(taken) << texts(environment).toStdString();
-    // A sheet would wait for an answer: the home list showing the clip completed says none came.
-    EXPECT_FALSE(texts(environment).contains(l10n.tr(QStringLiteral("qualityDialog.title"))));
+    const QString sheet = l10n.tr(QStringLiteral("qualityDialog.title"));
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), sheet, QStringLiteral("150")}), 0) << texts(environment).toStdString();
+    ASSERT_EQ(drive(environment, {QStringLiteral("click-within"), sheet, l10n.tr(QStringLiteral("qualityDialog.download"))}), 0)
+        << texts(environment).toStdString();
     // The rail's entry (a check box to a screen reader), not the browser's own Home button; the
     // home list, not a button of the same name.
     ASSERT_EQ(drive(environment, {QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0);

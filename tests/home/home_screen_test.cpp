@@ -354,7 +354,8 @@ TEST(HomeBatchPlans, PresetsAndRememberedChoicesBecomeOptions)
     const DownloadConfig fromTarget = buildConfigFromPreset(target, audio);
     EXPECT_FALSE(fromTarget.videoCodecPreference);
     EXPECT_FALSE(fromTarget.audioCodecPreference);
-    EXPECT_EQ(fromTarget.reservedFlag, true);
+    EXPECT_TRUE(fromTarget.enforceUniversalPlaybackProfile) << "a target asks for an output that plays everywhere";
+    EXPECT_FALSE(fromMusic.enforceUniversalPlaybackProfile);
 
     FormatPresetExtended video;
     video.maxResolution = 1080;

@@ -10,6 +10,7 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/floating_capture/presentation/capture_request_routing.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
+#include "features/settings/presentation/providers/platform_preferences_notifier.h"
 #include "shell/app_scaffold.h"
 #include "shell/home_screen_composition.h"
 #include "shell/shell_layout.h"
@@ -20,11 +21,14 @@
 #include "support/await.h"
 #include "support/placeholder_home_page.h"
 #include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QPromise>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -304,6 +308,84 @@ TEST_F(CaptureShellRouting, ThePopupsStartCarriesTheLinksCookiesFileAndTheBrowse
     EXPECT_EQ(sent.route.proxyUrl, QStringLiteral("http://127.0.0.1:3128"));
     EXPECT_FALSE(sent.startPaused) << "the popup promised a download now";
     EXPECT_TRUE(sent.savePath.startsWith(env.path(QStringLiteral("save")))) << sent.savePath.toStdString();
+}
+
+// The popup's own choices reach the one start with their options: a preset with a playback target
+// asks for the universally playable output, and the choice saved for the platform brings its
+// container and embedding along, as home's start takes them.
+TEST_F(CaptureShellRouting, ThePopupsPresetAndSavedChoiceReachTheStartWithTheirOptions)
+{
+    auto engine = std::make_shared<RecordingStartUseCase>();
+    container.overrideWith(startDownloadUseCaseProvider, [engine](ProviderRef&) -> std::shared_ptr<AnalysedDownloadStarts> { return engine; });
+    PlatformPreferencesNotifier& saved = container.read(platformPreferencesProvider);
+    PlatformQualityPreference choice;
+    choice.containerFormat = QStringLiteral("mkv");
+    choice.embedChapters = false; // the settings embed them
+    test::awaitTask(saved.savePreference(VideoPlatform::vimeo, QStringLiteral("720p"), MediaType::video, choice));
+    ASSERT_TRUE(saved.getPreference(VideoPlatform::vimeo));
+
+    const CaptureDownloadServices services = captureDownloadServicesOf(container);
+    VideoInfo info;
+    info.url = QStringLiteral("https://vimeo.com/76979871");
+    info.title = QStringLiteral("A Copied Film");
+    Quality p720;
+    p720.qualityText = QStringLiteral("720p");
+    p720.mediaType = MediaType::video;
+    p720.encryptedUrl = QStringLiteral("ytdlp:raw:720");
+    info.availableQualities = {p720};
+
+    FormatPresetExtended phone;
+    phone.playbackTarget = PlaybackPlatformTarget{};
+    CaptureSelection fromPreset;
+    fromPreset.quality = p720;
+    fromPreset.config = services.configFromPreset(phone, p720);
+    fromPreset.saveLocation = env.path(QStringLiteral("save"));
+    const std::optional<CaptureSelection> fromSaved = services.savedChoice(info);
+    ASSERT_TRUE(fromSaved);
+    ASSERT_TRUE(test::awaitTask(services.start(info, fromPreset, std::nullopt)).result.isSuccess());
+    ASSERT_TRUE(test::awaitTask(services.start(info, *fromSaved, std::nullopt)).result.isSuccess());
+    ASSERT_EQ(engine->requests.size(), 2);
+    EXPECT_TRUE(engine->requests[0].enforceUniversalPlaybackProfile) << "the preset names a playback target";
+    EXPECT_FALSE(engine->requests[1].enforceUniversalPlaybackProfile);
+    EXPECT_EQ(engine->requests[1].containerFormatPreference, ContainerFormatPreference::mkv);
+    EXPECT_FALSE(engine->requests[1].postProcessing.embedChapters);
+}
+
+// The popup's background analysis of a link that only a signed-in session may fetch: it reads the
+// link's cookies file from the signed-in sessions, as home's analysis does, and Debian's yt-dlp
+// fetches the clip from 127.0.0.1 with that session.
+TEST_F(CaptureShellRouting, ThePopupsAnalysisOfASignedInLinkTakesTheLinksCookiesFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("yt-dlp")).isEmpty())
+        GTEST_SKIP() << "yt-dlp is not installed";
+    const QString clip = TestMedia::mp4(2, QSize(320, 180));
+    ASSERT_FALSE(clip.isEmpty());
+    QFile clipFile(clip);
+    ASSERT_TRUE(clipFile.open(QIODevice::ReadOnly));
+    const QByteArray clipBytes = clipFile.readAll();
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.route("GET", QStringLiteral("/members/clip.mp4"), [clipBytes](const HttpRequest& request) {
+        if (!request.header("Cookie").contains("session=harbour"))
+            return HttpResponse::text(403, "signed-in users only", "text/plain");
+        return HttpResponse::text(200, clipBytes, "video/mp4");
+    });
+    const QString jar = env.writeFile(QStringLiteral("cookies.txt"),
+                                      QByteArray("# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tharbour\n"));
+    auto cookies = std::make_shared<OneCookieFile>(jar);
+    container.overrideWith(cookiesFileForUrlProvider, [cookies](ProviderRef&) -> std::shared_ptr<CookieFilesForUrls> { return cookies; });
+
+    const CaptureDownloadServices services = captureDownloadServicesOf(container);
+    const QString url = server.url(QStringLiteral("/members/clip.mp4")).toString();
+    const Result<VideoInfo> analysed = test::awaitTask(services.analyse(url, std::nullopt));
+    EXPECT_EQ(cookies->asked, QStringList{url});
+    ASSERT_TRUE(analysed.isSuccess()) << analysed.toString().toStdString();
+    EXPECT_FALSE(analysed.dataOrNull()->availableQualities.isEmpty());
+    int signedIn = 0;
+    for (const HttpRequest& request : server.requests())
+        if (request.path == u"/members/clip.mp4" && request.header("Cookie").contains("session=harbour"))
+            ++signedIn;
+    EXPECT_GE(signedIn, 1);
 }
 
 } // namespace

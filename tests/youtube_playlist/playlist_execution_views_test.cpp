@@ -684,3 +684,35 @@ TEST_F(PlaylistExecutionViewsTest, AFailedExecutionWithoutItemsShowsItsErrorUnde
     QDir().mkpath(shots);
     dialog.grab().save(shots + QStringLiteral("/failed-without-items.png"));
 }
+
+// An items page that cannot be read says why in place of the list, and keeps saying it while the
+// execution itself changes around it (each change redraws the dialog).
+TEST_F(PlaylistExecutionViewsTest, AnItemsPageThatCannotBeReadKeepsItsErrorThroughLaterChanges)
+{
+    seedSession(QStringLiteral("p"));
+    seedItems(QStringLiteral("p"), {{"v0", "queued"}, {"v1", "skeleton"}});
+    exec(QStringLiteral("ALTER TABLE playlist_execution_items RENAME TO playlist_execution_items_away"));
+    std::unique_ptr<db::WatchQuery> sessions = repository.watchSessions();
+    PlaylistExecutionDetailServices services;
+    services.repository = sharedRepository();
+    services.sessions = sessions.get();
+    PlaylistExecutionDetailDialog dialog(QStringLiteral("p"), services);
+    dialog.show();
+    sessions->start();
+    auto* message = dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-detail-message"));
+    auto* list = dialog.findChild<QListWidget*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message->isVisible(); }, 5000));
+    const QString error = message->text();
+    EXPECT_TRUE(error.contains(QStringLiteral("playlist_execution_items"))) << error.toStdString();
+    EXPECT_FALSE(list->isVisible());
+
+    int changes = 0;
+    QObject::connect(sessions.get(), &db::WatchQuery::changed, &dialog, [&changes] { ++changes; });
+    exec(QStringLiteral("UPDATE playlist_execution_sessions SET title = 'Renamed' WHERE id = 'p'"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(message->isVisible()) << "the error stays in place of the list";
+    EXPECT_EQ(message->text(), error);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-progress"))->isVisible());
+}

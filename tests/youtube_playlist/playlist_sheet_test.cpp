@@ -776,6 +776,37 @@ TEST(PlaylistSheet, MoreEntriesAskedForShowAnOutlinedRowUntilTheyCome)
     EXPECT_FALSE(nextBusy->isVisible());
 }
 
+// YouTube counts the unavailable videos it hides from a listing: a playlist that reports 130 but
+// lists 100. "Next" on the last listed page asks once for more, finds none, and leaves the sheet
+// where it was with nothing more to ask, rather than asking again and again.
+TEST(PlaylistSheet, NextPastTheListedEntriesOfAShortListingAsksOnceAndStops)
+{
+    SheetHarness harness;
+    harness.listing.count = 100;
+    harness.listing.reportedTotal = 130;
+    harness.listing.answerLater = true;
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness.notifier->state().videos.size() == 100; }, 5000));
+    awaitTask(sheet->goToPlaylistPage(4));
+    ASSERT_EQ(sheet->pageIndex(), 4);
+    auto* next = sheet->findChild<QToolButton*>(QStringLiteral("playlist-next-page"));
+    ASSERT_TRUE(next->isEnabled()) << "130 reported: a sixth page is expected";
+    const qsizetype before = harness.listing.calls.size();
+    next->click();
+    // Done once the listing is idle again; a second request for the same range is the fault.
+    (void)QTest::qWaitFor([&] { return harness.listing.calls.size() > before + 1 ||
+                                       (harness.listing.calls.size() == before + 1 &&
+                                        !harness.notifier->state().isLoadingMore); },
+                          5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(harness.listing.calls.size(), before + 1);
+    EXPECT_FALSE(harness.notifier->state().hasMore);
+    EXPECT_EQ(sheet->pageIndex(), 4);
+    EXPECT_EQ(sheet->pageModel()->videos().size(), 20);
+    EXPECT_FALSE(next->isEnabled()) << "nothing beyond the listed entries";
+    EXPECT_FALSE(sheet->findChild<QWidget*>(QStringLiteral("playlist-next-page-busy"))->isVisible());
+}
+
 TEST(PlaylistSheet, PaginationOfFortyOneVideos)
 {
     SheetHarness harness;

@@ -5,6 +5,7 @@
 #include "features/youtube_playlist/presentation/youtube_playlist_notifier.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QFuture>
 #include <QSet>
 
@@ -30,6 +31,8 @@ struct RecordingListing {
     std::optional<QFuture<void>> gate;
     // Set: every listing fails with this text.
     std::optional<QString> failure;
+    // Set: every answer comes from the event loop, as a real listing's does.
+    bool answerLater = false;
 
     FetchPlaylist fetcher()
     {
@@ -40,6 +43,8 @@ struct RecordingListing {
                 QFuture<void> waiting = *std::exchange(gate, std::nullopt);
                 co_await waiting;
             }
+            if (answerLater)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
             if (failure)
                 co_return Result<PlaylistListing>::failure(Exception(*failure));
             PlaylistInfo info;

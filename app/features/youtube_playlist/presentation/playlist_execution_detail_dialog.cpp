@@ -376,19 +376,19 @@ void PlaylistExecutionDetailDialog::watchPage()
     m_watchedRequest = request;
     m_items.clear();
     m_pageLoaded = false;
+    m_pageError.reset();
     m_pageWatch = m_services.repository->watchItemsPage(m_executionId, request.second, request.first);
     connect(m_pageWatch.get(), &db::WatchQuery::changed, this, [this](const QVariant& value) {
         m_items = value.value<QList<PlaylistExecutionItem>>();
         m_pageLoaded = true;
+        m_pageError.reset();
         rebuild();
     });
     connect(m_pageWatch.get(), &db::WatchQuery::failed, this, [this](const QString& error) {
         m_items.clear();
         m_pageLoaded = true;
-        m_list->hide();
-        m_loading->hide();
-        m_message->setText(readableMessageFromText(error));
-        m_messageBox->show();
+        m_pageError = readableMessageFromText(error);
+        rebuild();
     });
     m_pageWatch->start();
 }
@@ -591,9 +591,12 @@ void PlaylistExecutionDetailDialog::rebuild()
     const bool failedEmpty = m_session && m_items.isEmpty() &&
                              (m_session->state == PlaylistExecutionState::failed ||
                               m_session->state == PlaylistExecutionState::needsAttention);
-    m_list->setVisible(!failedEmpty && !waiting);
-    m_messageBox->setVisible(failedEmpty && !waiting);
-    if (failedEmpty)
+    const bool showMessage = (m_pageError || failedEmpty) && !waiting;
+    m_list->setVisible(!showMessage && !waiting);
+    m_messageBox->setVisible(showMessage);
+    if (m_pageError)
+        m_message->setText(*m_pageError);
+    else if (failedEmpty)
         m_message->setText(m_session->errorSummary.value_or(l10n(QStringLiteral("playlistExecution.couldNotAnalyze"))));
 
     const int shown = shownPage();

@@ -160,6 +160,9 @@ private:
     QWidget* m_messageBox = nullptr;
     QWidget* m_loading = nullptr;
     bool m_pageLoaded = false;
+    // The items page's read failure, readable; kept until the page is read again, so every later
+    // rebuild still shows it in place of the list.
+    std::optional<QString> m_pageError;
     QToolButton* m_previous = nullptr;
     QLabel* m_pager = nullptr;
     QToolButton* m_next = nullptr;

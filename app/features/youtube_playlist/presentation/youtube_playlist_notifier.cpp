@@ -481,8 +481,11 @@ QCoro::Task<> YouTubePlaylistNotifier::loadMore(bool extendMix)
                     ypnSetSnapshot(next.selectedVideosById, found->id, *found);
             }
         }
+        // YouTube's reported count includes the unavailable videos it leaves out of a listing, so
+        // the combined count can stay below it for good: a page that adds nothing ends the listing,
+        // or every "next" past the listed entries would ask again without end.
         bool hasMore = false;
-        if (!mix && m_state.playlist)
+        if (!mix && m_state.playlist && combined.size() > previous)
             hasMore = m_state.playlist->videoCount ? combined.size() < *m_state.playlist->videoCount
                                                    : page.size() >= kWindowSize;
         appLogger().info(QStringLiteral("[Playlist LoadMore] Got %1 videos, total now: %2, hasMore: %3")

@@ -5,29 +5,13 @@
 
 namespace tarvo {
 
-std::optional<Quality> BrowserDownloadDecision::singleFileQuality(const VideoInfo& info)
-{
-    std::optional<Quality> file;
-    for (const Quality& quality : info.availableQualities) {
-        if (quality.mediaType != MediaType::video || quality.encryptedUrl.startsWith(QStringLiteral("ytdlp:best:")))
-            continue;
-        if (file || quality.isVideoOnly)
-            return std::nullopt;
-        file = quality;
-    }
-    return file;
-}
-
 BrowserDownloadDecision BrowserDownloadDecision::decide(const VideoInfo& info, VideoPlatform platform,
-                                                        const std::optional<Quality>& rememberedQuality, bool directMediaFile)
+                                                        const std::optional<Quality>& rememberedQuality)
 {
     if (platform == VideoPlatform::tiktok)
         return {BrowserDownloadRoute::tiktokProfile, std::nullopt, false};
     if (info.availableQualities.size() == 1)
         return {BrowserDownloadRoute::startAtOnce, info.availableQualities.first(), false};
-    if (directMediaFile)
-        if (std::optional<Quality> file = singleFileQuality(info))
-            return {BrowserDownloadRoute::startAtOnce, std::move(file), false};
     if (std::optional<Quality> images = GalleryDefaultQualitySelector::allImagesQuality(info))
         return {BrowserDownloadRoute::startAtOnce, std::move(images), false};
     if (rememberedQuality && !info.isCarousel())

@@ -31,13 +31,8 @@ struct BrowserDownloadDecision {
 
     // rememberedQuality: the platform's remembered choice resolved against the offered qualities,
     // none when there is none or it may not be applied (a carousel never takes it).
-    // directMediaFile: the item was a media file the page played or linked (not a manifest);
-    // when its analysis found that one file (offered as itself beside "best" and the audio
-    // extractions), the file starts without asking.
     static BrowserDownloadDecision decide(const VideoInfo& info, VideoPlatform platform,
-                                          const std::optional<Quality>& rememberedQuality, bool directMediaFile = false);
-    // The one file of a direct media item's analysis; none when it offers more than one picture.
-    static std::optional<Quality> singleFileQuality(const VideoInfo& info);
+                                          const std::optional<Quality>& rememberedQuality);
     // The folder a browser download is saved under before the platform subfolder: the chosen
     // override, else the preset's location; the vault marker and blank text count as none, as a
     // browser download never goes to the vault. None: the settings' download path applies.

@@ -160,8 +160,6 @@ QCoro::Task<> BrowserDownloadController::analyseTarget(BrowserDownloadTarget tar
             // and thumbnail when the media has none.
             SniffStampOptions options;
             options.isHlsManifest = browserTargetIsHls(target);
-            if (!options.isHlsManifest)
-                m_directFiles.insert(url);
             options.thumbnail = target.thumbnailUrl;
             m_services.referers->stamp(url, target.pageUrl, target.title, options);
         }
@@ -350,7 +348,7 @@ QCoro::Task<bool> BrowserDownloadController::decide(VideoInfo info, ProxyRouteSn
     const std::optional<Quality> remembered =
         m_services.rememberedQuality ? m_services.rememberedQuality(info) : std::nullopt;
     const BrowserDownloadDecision decision =
-        BrowserDownloadDecision::decide(info, platform, remembered, m_directFiles.contains(info.url));
+        BrowserDownloadDecision::decide(info, platform, remembered);
     if (decision.route == BrowserDownloadRoute::startAtOnce && decision.quality) {
         std::optional<DownloadConfig> config;
         if (decision.fromRememberedChoice && m_services.rememberedConfig)

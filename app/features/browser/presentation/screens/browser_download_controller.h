@@ -61,8 +61,6 @@ private:
     ExtractionState m_lastState;
     // URLs whose failure already offered a sign-in; only grows while the browser lives.
     QSet<QString> m_loginPromptedUrls;
-    // Media files (not manifests) picked as themselves, whose one file starts without the sheet.
-    QSet<QString> m_directFiles;
 };
 
 } // namespace tarvo

@@ -112,13 +112,14 @@ void BrowserBookmarksPanel::exportText(const QString& text, const QString& exten
 {
     if (!m_files.saveFile)
         return;
-    const QString suggested = AppConstants::appName() + QStringLiteral("_bookmarks.") + extension;
+    const QString suggested = BrandConfig::current().brandWord() + QStringLiteral("_bookmarks.") + extension;
     const std::optional<QString> path = m_files.saveFile(this, l10n(QStringLiteral("browser.bookmarkExport")), suggested, extension);
     if (!path)
         return;
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        AppSnackBar::error(this, l10n(QStringLiteral("browser.errorLoading")));
+        AppSnackBar::error(this, l10n(QStringLiteral("browser.bookmarkExportFailed"),
+                                      {{QStringLiteral("error"), file.errorString()}}));
         return;
     }
     AppSnackBar::success(this, l10n(QStringLiteral("browser.bookmarkExportSuccess")));

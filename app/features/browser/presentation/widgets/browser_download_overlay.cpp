@@ -218,8 +218,10 @@ void BrowserDownloadOverlay::onDownloadsChanged()
 
 void BrowserDownloadOverlay::announceFailure(const DownloadList& previous, const DownloadList& next)
 {
-    // Not while the browser is hidden behind another destination.
-    if (!isVisibleTo(window()) || !window()->isVisible())
+    // Not while the browser is hidden behind another destination. The bar's own visibility does
+    // not count: one the user swiped away still tells of a failure.
+    const QWidget* host = parentWidget() ? parentWidget() : this;
+    if (!host->isVisibleTo(window()) || !window()->isVisible())
         return;
     const std::optional<DownloadEntity> failed = BrowserActiveDownloads::failedAfterActive(previous, next);
     if (!failed)

@@ -64,7 +64,9 @@ DownloadConfig buildConfigFromPreset(const FormatPresetExtended& preset, const Q
         config.maxResolution = preset.maxResolution;
     if (preset.audioLanguagePolicy == LanguagePreferencePolicy::preferredIfAvailable)
         config.audioLanguage = preset.preferredAudioLanguage;
-    config.reservedFlag = target;
+    // A playback target asks for an output that plays everywhere.
+    config.enforceUniversalPlaybackProfile = target;
+    config.reservedFlag = false;
     config.audioLanguagePolicy = preset.audioLanguagePolicy;
     config.preferredAudioLanguage = preset.preferredAudioLanguage;
     config.audioTrackFallback = preset.audioTrackFallback;
