@@ -153,7 +153,7 @@ const std::array<ContainerFormatPreference, 7> kContainers{
 } // namespace
 
 QuickDownloadSheet::QuickDownloadSheet(QuickDownloadSheetInputs inputs, QuickDownloadSheetServices services, QWidget* parent)
-    : QDialog(parent),
+    : DismissibleDialog(parent),
       m_services(std::move(services)),
       m_state(std::move(inputs), m_services.settings ? m_services.settings() : SettingsState{},
               m_services.activePresetInitial ? m_services.activePresetInitial() : FormatPresetExtended{},
@@ -171,7 +171,7 @@ QuickDownloadSheet::~QuickDownloadSheet() = default;
 
 void QuickDownloadSheet::open()
 {
-    QDialog::open();
+    DismissibleDialog::open();
     refreshFreeSpace();
 }
 
