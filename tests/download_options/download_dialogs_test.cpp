@@ -1,5 +1,6 @@
 // The note editor and the schedule picker, driven with keys and clicks, on an injected clock.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/time_picker_dialog.h"
 #include "features/downloads/presentation/widgets/note_editor_dialog.h"
 #include "support/when_shown.h"
@@ -9,6 +10,7 @@
 #include "support/qt_printers.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -112,6 +114,20 @@ TEST_F(DialogsTest, SchedulePickerRecurrenceAndPastTimes)
     click(QStringLiteral("schedule-day-5"));
     click(QStringLiteral("schedule-day-3"));
     EXPECT_EQ(dialog->weekdays(), (std::set<int>{1, 5}));
+    {
+        // A chosen day is a filled circle: its corner shows what lies behind, its middle the fill.
+        QPushButton* monday = nullptr;
+        for (auto* b : dialog->findChildren<QPushButton*>(QStringLiteral("schedule-day-1")))
+            if (b->isVisible())
+                monday = b;
+        ASSERT_TRUE(monday);
+        EXPECT_EQ(monday->size(), QSize(32, 32));
+        // Drawn as the dialog shows it, over what lies behind.
+        const QImage drawn = dialog->grab(QRect(monday->mapTo(dialog, QPoint()), monday->size())).toImage();
+        const QRgb fill = QColor::fromRgba(AppTheme::installed().roles.accent).rgb();
+        EXPECT_EQ(drawn.pixelColor(16, 4).rgb(), fill);
+        EXPECT_NE(drawn.pixelColor(1, 1).rgb(), fill) << "the corner of a circle is empty";
+    }
     click(QStringLiteral("schedule-recurrence-daily"));
     click(QStringLiteral("schedule-recurrence-weekly"));
     EXPECT_EQ(dialog->weekdays(), (std::set<int>{1, 5}));

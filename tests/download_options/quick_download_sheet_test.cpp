@@ -181,6 +181,36 @@ TEST_F(QuickDownloadSheetTest, CloseCancelAndEscapeReturnNothing)
     }
 }
 
+// Over the window that opened it, a click outside the sheet closes it with nothing chosen, as
+// Cancel does, and reaches nothing behind.
+TEST_F(QuickDownloadSheetTest, AClickOutsideTheSheetClosesItWithNothingChosen)
+{
+    QWidget host;
+    host.setGeometry(40, 40, 1200, 1000);
+    auto* behind = new QPushButton(QStringLiteral("behind"), &host);
+    behind->setGeometry(4, 4, 30, 20);
+    int behindClicks = 0;
+    QObject::connect(behind, &QPushButton::clicked, [&] { ++behindClicks; });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QCoro::Task<std::optional<DownloadConfig>> task =
+        QuickDownloadSheet::show(behind, richVideoInfo(), VideoPlatform::youtube, services(), std::nullopt, 0);
+    QuickDownloadSheet* sheet = host.findChild<QuickDownloadSheet*>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    // A corner of the window that the sheet leaves free, where the button behind stands.
+    QPoint outside;
+    for (const QPoint corner : {QPoint(20, 14), QPoint(host.width() - 20, host.height() - 14)})
+        if (!sheet->geometry().contains(host.mapToGlobal(corner)))
+            outside = corner;
+    ASSERT_FALSE(outside.isNull());
+    behind->move(outside - QPoint(15, 10));
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, outside);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 5000)) << "the sheet is still open";
+    EXPECT_FALSE(awaitTask(std::move(task)));
+    EXPECT_EQ(behindClicks, 0);
+}
+
 TEST_F(QuickDownloadSheetTest, KeyboardSelectsRowsButNotTheLosslessOne)
 {
     QCoro::Task<std::optional<DownloadConfig>> task;

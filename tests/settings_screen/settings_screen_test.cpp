@@ -1087,6 +1087,8 @@ public:
 
 TEST_F(SettingsScreenWidgets, AnalysisCacheCardShowsItsFiguresAndClears)
 {
+    // The button's look comes from the application's theme, installed as the program does.
+    AppTheme::install(*qApp, AppTheme::lightTheme());
     auto cache = std::make_shared<FakeAnalysisCache>();
     cache->bytes = 2048;
     cache->count = 3;

@@ -835,6 +835,8 @@ TEST_F(SettingsSectionsTest, TheFilesSectionOpensTheSortingRulesInEveryBrand)
 // other refused value is told apart from that promise.
 TEST_F(SettingsSectionsTest, TheQuietHourLimitTakesZeroAsNoLimitAndRefusesOtherValuesWithItsOwnText)
 {
+    // The buttons' looks come from the application's theme, installed as the program does.
+    AppTheme::install(*qApp, AppTheme::lightTheme());
     auto screen = makeScreen(Brand::tarvo, S::advanced);
     const auto value = [&](const char* key) { return screen->findChild<QPushButton*>(QString::fromLatin1(key)); };
     const auto dialog = [&] { return screen->findChild<QuietHoursBandwidthDialog*>(); };

@@ -276,6 +276,36 @@ INSTANTIATE_TEST_SUITE_P(
                    {"update-dialog-quit", "update-dialog-website", "update-dialog-retry"}, {}, "update.prepareFailedHint"}),
     [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
+// Over the window behind, a click outside closes only an optional dialog; a mandatory one stays.
+TEST_F(UpdateScreensTest, AClickOutsideClosesOnlyAnOptionalDialog)
+{
+    for (const bool mandatory : {false, true}) {
+        SCOPED_TRACE(mandatory ? "mandatory" : "optional");
+        QWidget host;
+        host.setGeometry(40, 40, 1000, 800);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        auto notifier = notifierIn(Reach::failed);
+        UpdateDialog dialog(*notifier, offer(mandatory), &host);
+        dialog.resize(480, 360);
+        dialog.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QPoint outside;
+        for (const QPoint corner : {QPoint(10, 10), QPoint(host.width() - 10, host.height() - 10)})
+            if (!dialog.geometry().contains(host.mapToGlobal(corner)))
+                outside = corner;
+        ASSERT_FALSE(outside.isNull());
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, outside);
+        if (mandatory) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(dialog.isVisible());
+            dialog.done(QDialog::Rejected);
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+        }
+    }
+}
+
 TEST_F(UpdateScreensTest, PrimaryActionsReadTheirState)
 {
     auto ready = notifierIn(Reach::readyToInstall);

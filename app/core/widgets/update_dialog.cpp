@@ -168,7 +168,7 @@ void UpdateDialog::setUrlOpener(UrlOpener opener)
 }
 
 UpdateDialog::UpdateDialog(AutoUpdateNotifier& notifier, UpdateDialogOffer offer, QWidget* parent, TrayService* tray)
-    : QDialog(parent), m_notifier(notifier), m_tray(tray), m_offer(std::move(offer)), m_state(notifier.state())
+    : DismissibleDialog(parent), m_notifier(notifier), m_tray(tray), m_offer(std::move(offer)), m_state(notifier.state())
 {
     setObjectName(QStringLiteral("update-dialog"));
     setWindowTitle(l10n(QStringLiteral("update.available")));

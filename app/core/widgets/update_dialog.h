@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/update/auto_update_notifier.h"
+#include "core/widgets/modal_dialog_shell.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -41,9 +42,10 @@ struct UpdateDialogOffer {
 };
 
 // Offers a new version of the program and follows the self-update live: download progress,
-// verification, ready to install, installing, failure. An optional offer can be closed at any time;
-// a mandatory one cannot, starts its download by itself and offers only quitting besides.
-class UpdateDialog : public QDialog {
+// verification, ready to install, installing, failure. An optional offer can be closed at any time,
+// a click outside it included; a mandatory one cannot, starts its download by itself and offers
+// only quitting besides.
+class UpdateDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     // The tray holds the shell's quit routine (its menu's Quit) that the dialog's quit goes

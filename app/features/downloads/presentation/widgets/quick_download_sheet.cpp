@@ -172,7 +172,7 @@ QuickDownloadSheet::~QuickDownloadSheet() = default;
 
 void QuickDownloadSheet::open()
 {
-    QDialog::open();
+    DismissibleDialog::open();
     refreshFreeSpace();
 }
 

@@ -44,7 +44,8 @@ struct QuickDownloadSheetServices {
 // The modal sheet in which the user decides what to download from one analysis result: video,
 // audio or one subtitle file, the height or audio quality, the container or playback platform,
 // the folder and the advanced options. Download returns a DownloadConfig holding only what
-// differs from the settings; every other way of closing returns nothing.
+// differs from the settings; every other way of closing (a click outside it among them) returns
+// nothing.
 class QuickDownloadSheet : public DismissibleDialog {
     Q_OBJECT
 public:

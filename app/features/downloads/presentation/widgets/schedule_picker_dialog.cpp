@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 namespace tarvo {
@@ -60,7 +61,9 @@ public:
     QSize sizeHint() const override { return minimumSize(); }
 };
 
-QPushButton* chip(const QString& key, const QString& text, bool on, QWidget* parent)
+// A choice chip; a day chip (round) is a circle of the given diameter. The style sheet drops a
+// corner radius of half the side or more, so the circle's radius stops one pixel short of it.
+QPushButton* chip(const QString& key, const QString& text, bool on, QWidget* parent, std::optional<int> round = std::nullopt)
 {
     const AppSemanticColors roles = AppTheme::installed().roles;
     auto* button = new QPushButton(text, parent);
@@ -68,10 +71,14 @@ QPushButton* chip(const QString& key, const QString& text, bool on, QWidget* par
     button->setCheckable(true);
     button->setChecked(on);
     button->setAutoDefault(false);
-    button->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; padding: 4px 10px; }")
-                                   .arg(AppColors::css(roles.accent), AppColors::css(roles.onAccent))
-                             : QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; padding: 4px 10px; }")
-                                   .arg(AppColors::css(roles.border)));
+    const QString shape = round ? QStringLiteral("border-radius: %1px; padding: 0;").arg(*round / 2 - 1)
+                                : QStringLiteral("border-radius: 12px; padding: 4px 10px;");
+    button->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1; %3 }")
+                                   .arg(AppColors::css(roles.accent), AppColors::css(roles.onAccent), shape)
+                             : QStringLiteral("QPushButton { border: 1px solid %1; %2 }")
+                                   .arg(AppColors::css(roles.border), shape));
+    if (round)
+        button->setFixedSize(*round, *round);
     return button;
 }
 
@@ -174,8 +181,7 @@ void SchedulePickerDialog::rebuild()
         const QLocale language(currentLanguage());
         for (int day = 1; day <= 7; ++day) {
             QPushButton* button = chip(QStringLiteral("schedule-day-%1").arg(day), language.dayName(day, QLocale::NarrowFormat),
-                                       m_days.count(day) > 0, m_content);
-            button->setFixedSize(32, 32);
+                                       m_days.count(day) > 0, m_content, 32);
             connect(button, &QPushButton::clicked, this, [this, day] { toggleWeekday(day); });
             days->addWidget(button);
         }
