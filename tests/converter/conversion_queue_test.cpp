@@ -4,6 +4,7 @@
 #include "conversion_test_support.h"
 #include "core/database/app_database.h"
 #include "core/database/queries/conversion_job_queries.h"
+#include "core/logging/app_logger.h"
 #include "core/services/process_work_admission_gate.h"
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "support/conversion_queue_fakes.h"
@@ -85,6 +86,27 @@ TEST_F(ConversionQueueTest, TwoRunAtOnceTheThirdFollowsAndAllOutputsRead)
         EXPECT_EQ(row(job.id).status, QStringLiteral("completed"));
         EXPECT_EQ(row(job.id).outputSize, job.outputSize);
     }
+}
+
+// A run that ffmpeg refuses fails the job and ends with the one-line record of why.
+TEST_F(ConversionQueueTest, AFailedRunEndsWithItsOneLineRecord)
+{
+    auto queue = realQueue(1);
+    const QString broken = env.path(QStringLiteral("broken.mp4"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a video");
+    file.close();
+    ConversionConfig config;
+    config.outputFormat = OutputFormat::mp3;
+    const ConversionJob job = awaitTask(queue->addToQueue(config, broken));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(*queue); }, 60000));
+    ASSERT_EQ(queue->jobs().first().status, ConversionStatus::failed);
+    const QString log = appLogger().getRecentLogs(200);
+    EXPECT_TRUE(log.contains(QStringLiteral("[ConversionQueue] Failed: broken.mp4 → ")))
+        << log.right(2000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[ConversionQueue] Failed: broken.mp4 - "))) << log.right(2000).toStdString();
+    Q_UNUSED(job);
 }
 
 TEST_F(ConversionQueueTest, AGrownCompressionIsDiscardedWhicheverLanguageNamedIt)

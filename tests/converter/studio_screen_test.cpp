@@ -77,13 +77,22 @@ using namespace tarvo::test;
 // Keeps what the studio asked the player to open.
 class RecordingPlayerScreens : public PlayerScreens {
 public:
+    // Each open as "<road>:<file>", the screens' with " paused" when they would not play at once.
     QCoro::Task<> openPlayerForDownload(DownloadEntity download, OpenPlayerOptions) override
     {
-        opened << download.filename;
+        opened << QStringLiteral("routed:") + download.filename;
         co_return;
     }
-    QCoro::Task<std::optional<PlayerHandoffResult>> openVideoPlayerScreen(PlayerScreenLaunch) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<PlayerHandoffResult>> openAudioPlayerScreen(PlayerScreenLaunch) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<PlayerHandoffResult>> openVideoPlayerScreen(PlayerScreenLaunch launch) override
+    {
+        opened << QStringLiteral("video:") + launch.download.filename + (launch.autoPlay ? QString() : QStringLiteral(" paused"));
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<PlayerHandoffResult>> openAudioPlayerScreen(PlayerScreenLaunch launch) override
+    {
+        opened << QStringLiteral("audio:") + launch.download.filename + (launch.autoPlay ? QString() : QStringLiteral(" paused"));
+        co_return std::nullopt;
+    }
     void openImageViewerScreen(DownloadEntity download, QList<DownloadEntity>) override { images << download.filename; }
     QStringList opened;
     QStringList images;
@@ -211,10 +220,11 @@ TEST_F(StudioScreenTest, ADropOfTextAndVideoSelectsTheVideoAndAConvertRunsToATil
     EXPECT_TRUE(QTest::qWaitFor([&] { return labels().contains(completed); }, 5000)) << labels().join('|').toStdString();
     EXPECT_TRUE(labels().join('|').contains(QStringLiteral(" → "))) << labels().join('|').toStdString();
 
-    // Opening: a playable result goes to the player; a deleted one says so.
+    // Opening: a playable result opens the player screen over the studio, playing; a deleted one
+    // says so.
     const ConversionJob job = queue->jobs().first();
     screen->openResult(job);
-    EXPECT_EQ(player->opened, QStringList{QFileInfo(job.outputPath).fileName()});
+    EXPECT_EQ(player->opened, QStringList{QStringLiteral("audio:") + QFileInfo(job.outputPath).fileName()});
     ConversionJob image = job;
     image.outputPath = env.path(QStringLiteral("frame.png"));
     QFile::copy(TestMedia::png(), image.outputPath);
@@ -269,13 +279,15 @@ TEST_F(StudioScreenTest, ADropBesideTheMergePanelOrOverTheLibraryChoosesNoHidden
 
 TEST_F(StudioScreenTest, AResultOpensByTheProgramsFileKindsAndAnUnknownKindIsAWarning)
 {
-    enum class Opens { player, image, warning };
+    // Videos and sounds open their full player screen, never the mini player's or the picture in
+    // picture's overlay.
+    enum class Opens { video, audio, image, warning };
     struct Case {
         const char* name;
         Opens opens;
     };
-    const Case cases[] = {{"clip.MP4", Opens::player}, {"clip.flv", Opens::player},  {"clip.wmv", Opens::player},
-                          {"clip.m4v", Opens::player}, {"sound.wma", Opens::player}, {"sound.m4a", Opens::player},
+    const Case cases[] = {{"clip.MP4", Opens::video}, {"clip.flv", Opens::video},  {"clip.wmv", Opens::video},
+                          {"clip.m4v", Opens::video}, {"sound.wma", Opens::audio}, {"sound.m4a", Opens::audio},
                           {"frame.bmp", Opens::image}, {"frame.svg", Opens::image},  {"frame.png", Opens::image},
                           {"sound.opus", Opens::warning}, {"clip.ts", Opens::warning}};
     for (const Case& c : cases) {
@@ -294,7 +306,10 @@ TEST_F(StudioScreenTest, AResultOpensByTheProgramsFileKindsAndAnUnknownKindIsAWa
         file.close();
         screen->openResult(job);
         QTest::qWait(0);
-        EXPECT_EQ(player->opened.size(), c.opens == Opens::player ? 1 : 0);
+        const QString road = c.opens == Opens::video ? QStringLiteral("video:") : QStringLiteral("audio:");
+        EXPECT_EQ(player->opened, c.opens == Opens::video || c.opens == Opens::audio
+                                      ? QStringList{road + QString::fromLatin1(c.name)}
+                                      : QStringList());
         EXPECT_EQ(player->images.size(), c.opens == Opens::image ? 1 : 0);
         auto* notice = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()));
         if (c.opens == Opens::warning) {

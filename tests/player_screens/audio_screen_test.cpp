@@ -12,6 +12,7 @@
 #include "features/player/presentation/providers/player_state_notifiers.h"
 #include "features/player/presentation/screens/audio_player_screen.h"
 #include "features/player/presentation/screens/player_screens_impl.h"
+#include "features/player/data/player_prefs_service.h"
 #include "support/await.h"
 #include "support/player_screen_fixture.h"
 #include "support/test_paths.h"
@@ -295,6 +296,35 @@ TEST_F(AudioScreenTest, TheSpeedBadgeShowsOnlyOffNormalSpeed)
     // Tapping the badge cycles like the speed button: after 3.0, off the list, 0.5.
     click(badge);
     EXPECT_DOUBLE_EQ(container.read(playbackSpeedProvider).value(), 0.5);
+}
+
+// The speed, volume and subtitle choices kept for a video are not the audio screen's: it starts at
+// the player's defaults and keeps nothing when the user changes them.
+TEST_F(AudioScreenTest, TheScreenNeitherRestoresNorSavesThePerMediaPreferences)
+{
+    const DownloadEntity d = song(83);
+    PlayerPrefsService& prefsService = container.read(playerPrefsServiceProvider);
+    PlayerPrefs stored;
+    stored.speed = 1.5;
+    stored.volume = 0.4;
+    awaitTask(prefsService.savePrefs(d.url, stored));
+    auto screen = open(d);
+    // The screen's own read was asked first: once this one is answered, that one has been too.
+    const std::optional<PlayerPrefs> read = awaitTask(prefsService.getPrefs(d.url));
+    ASSERT_TRUE(read);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(screen->player()->rate(), 1.0);
+    EXPECT_DOUBLE_EQ(container.read(playbackSpeedProvider).value(), 1.0);
+    EXPECT_DOUBLE_EQ(screen->player()->volume(), 100.0);
+
+    const int saves = screen->prefsSaveCount();
+    container.read(playbackSpeedProvider).set(1.25);
+    EXPECT_FALSE(screen->prefsSavePending());
+    awaitTask(screen->closeScreen());
+    EXPECT_EQ(screen->prefsSaveCount(), saves);
+    const std::optional<PlayerPrefs> after = awaitTask(prefsService.getPrefs(d.url));
+    ASSERT_TRUE(after);
+    EXPECT_DOUBLE_EQ(after->speed, 1.5);
 }
 
 TEST_F(AudioScreenTest, TheQueueButtonsFollowThePlayQueue)

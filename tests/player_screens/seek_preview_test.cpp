@@ -52,6 +52,23 @@ TEST(SeekPreviewLoaderTest, ASweepAsksOnceAndALeaveDropsTheAnswer)
     EXPECT_FALSE(noVideo.enabled());
 }
 
+// A bar of zero duration asks for no pictures; once it has a length, a resting pointer asks.
+TEST(SeekPreviewLoaderTest, ABarOfNoLengthAsksForNoPictures)
+{
+    PlayerSeekBar bar;
+    bar.resize(400, 30);
+    bar.show();
+    QSignalSpy hovered(&bar, &PlayerSeekBar::hoverMoved);
+    bar.setDuration(0);
+    QTest::mouseMove(&bar, QPoint(20, 15));
+    QTest::mouseMove(&bar, QPoint(200, 15));
+    EXPECT_EQ(hovered.size(), 0);
+    bar.setDuration(60000);
+    QTest::mouseMove(&bar, QPoint(210, 15));
+    ASSERT_EQ(hovered.size(), 1);
+    EXPECT_GT(hovered.first().first().toLongLong(), 0);
+}
+
 TEST(SeekTipPictureTest, TheFrameFillsItsBoxCroppedWithRoundedCorners)
 {
     // A frame taller or wider than 16:9, with a red band on the side that the crop must cut away.

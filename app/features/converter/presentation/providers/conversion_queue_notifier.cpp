@@ -716,6 +716,7 @@ QCoro::Task<> ConversionQueueNotifier::onError(QString id, QString message)
     forgetRun(id);
     deleteOutputArtifact(before);
     ConversionOutputTargets::cleanupTempFiles(before.outputPath);
+    appLogger().error(QStringLiteral("[ConversionQueue] Failed: ") + before.inputFilename + QStringLiteral(" - ") + message);
     notifyIfEnabled(before.inputFilename, QStringLiteral("❌ Conversion Failed"));
     processQueue();
     co_return;

@@ -1606,6 +1606,17 @@ void StudioScreen::showLog(const ConversionJob& job)
     dialog->open();
 }
 
+namespace {
+
+QCoro::Task<> showConversionResult(std::shared_ptr<PlayerScreens> screens, PlayerScreenLaunch launch, bool video)
+{
+    QCoro::Task<std::optional<PlayerHandoffResult>> showing =
+        video ? screens->openVideoPlayerScreen(std::move(launch)) : screens->openAudioPlayerScreen(std::move(launch));
+    co_await showing;
+}
+
+} // namespace
+
 void StudioScreen::openResult(const ConversionJob& job)
 {
     if (!QFileInfo::exists(job.outputPath)) {
@@ -1621,10 +1632,16 @@ void StudioScreen::openResult(const ConversionJob& job)
         return;
     }
     const DownloadEntity entity = ConversionPlaybackAdapter::toDownloadEntity(job);
-    if (image)
+    if (image) {
         m_options.player->openImageViewerScreen(entity, {entity});
-    else
-        run(m_options.player->openPlayerForDownload(entity, {}));
+        return;
+    }
+    // A full page over the studio, playing at once, even while a mini player or a picture in
+    // picture plays something else: the result is what the user asked to see.
+    PlayerScreenLaunch launch;
+    launch.download = entity;
+    launch.autoPlay = true;
+    run(showConversionResult(m_options.player, std::move(launch), FileUtils::isVideoFile(name)));
 }
 
 QCoro::Task<std::optional<QString>> StudioScreen::pickFile(QString title, QStringList extensions)

@@ -53,6 +53,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QCoro::Task<> prepareEngine(std::shared_ptr<ShellMediaPlayer> player) override;
+    // A new player keeps its default volume and rate; only the user changes them.
+    bool keepsPlayerPrefs() const override { return false; }
 
 private:
     void build();

@@ -108,9 +108,11 @@ void FullPlayerScreen::start()
         if (self && !self->m_disposed)
             self->m_container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::expanded, mediaId);
     });
-    QCoro::Task<> prefs = loadPrefs();
-    Q_UNUSED(prefs);
-    watchPrefs();
+    if (keepsPlayerPrefs()) {
+        QCoro::Task<> prefs = loadPrefs();
+        Q_UNUSED(prefs);
+        watchPrefs();
+    }
     focusSoon();
 }
 
@@ -433,7 +435,7 @@ QCoro::Task<> FullPlayerScreen::savePrefsNow()
 
 QCoro::Task<> FullPlayerScreen::savePrefs()
 {
-    if (m_disposed || m_launch.download.url.isEmpty())
+    if (m_disposed || m_launch.download.url.isEmpty() || !keepsPlayerPrefs())
         co_return;
     PlayerPrefs prefs;
     prefs.speed = m_container.read(playbackSpeedProvider).value();

@@ -83,6 +83,8 @@ protected:
     // Calls proceed once the screen can show what the engine draws (the file opens then), unless
     // the screen is gone by then. The base waits until the screen is on screen.
     virtual void whenOutputDraws(std::function<void()> proceed);
+    // Whether the screen restores and saves the per-media speed, volume and subtitle choices.
+    virtual bool keepsPlayerPrefs() const { return true; }
     // Engine settings of the screen's own player, before its file opens.
     virtual QCoro::Task<> prepareEngine(std::shared_ptr<ShellMediaPlayer> player)
     {

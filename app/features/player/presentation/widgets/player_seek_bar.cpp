@@ -139,7 +139,8 @@ void PlayerSeekBar::mouseMoveEvent(QMouseEvent* event)
     if (m_dragging) {
         m_position = timeAt(event->position().x());
         Q_EMIT dragMoved(m_position);
-    } else {
+    } else if (m_duration > 0) {
+        // A bar of no length has no times to show pictures of.
         Q_EMIT hoverMoved(timeAt(event->position().x()));
     }
     update();
