@@ -71,23 +71,80 @@ private:
     AccessibleTapTarget* target() const { return static_cast<AccessibleTapTarget*>(widget()); }
 };
 
+class SelectedMenuButtonInterface : public QAccessibleWidget {
+public:
+    explicit SelectedMenuButtonInterface(SelectedMenuButton* button)
+        : QAccessibleWidget(button, QAccessible::ButtonMenu, button->text())
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return button()->accessibleName().isEmpty() ? button()->text() : button()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = true;
+        s.hasPopup = button()->menu() != nullptr;
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        return button()->isEnabled() ? QStringList{showMenuAction(), pressAction()} : QStringList();
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (!button()->isEnabled())
+            return;
+        if (name == showMenuAction() && button()->menu())
+            button()->showMenu();
+        else if (name == pressAction())
+            button()->click();
+    }
+
+private:
+    SelectedMenuButton* button() const { return static_cast<SelectedMenuButton*>(widget()); }
+};
+
 QAccessibleInterface* tapTargetFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("tarvo::AccessibleTapTarget") && object && object->isWidgetType())
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("tarvo::AccessibleTapTarget"))
         return new AccessibleTapTargetInterface(static_cast<AccessibleTapTarget*>(object));
+    if (className == QLatin1String("tarvo::SelectedMenuButton"))
+        return new SelectedMenuButtonInterface(static_cast<SelectedMenuButton*>(object));
     return nullptr;
 }
 
-} // namespace
-
-AccessibleTapTarget::AccessibleTapTarget(const QString& semanticId, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), m_label(label)
+void installTapTargetAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(&tapTargetFactory);
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+} // namespace
+
+SelectedMenuButton::SelectedMenuButton(QWidget* parent) : LeadingIconButton(parent)
+{
+    installTapTargetAccessibility();
+}
+
+AccessibleTapTarget::AccessibleTapTarget(const QString& semanticId, const QString& label, QWidget* parent)
+    : QAbstractButton(parent), m_label(label)
+{
+    installTapTargetAccessibility();
     setObjectName(semanticId);
     setAccessibleName(label);
     setText(label);
@@ -147,6 +204,18 @@ void AccessibleTapTarget::paintEvent(QPaintEvent*)
     const AppSemanticColors roles = AppTheme::installed().roles;
     const bool on = m_selected.value_or(false) || m_checkState.value_or(false);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (m_underlineLook) {
+        if (m_focused || on) {
+            const qreal thickness = m_focused ? 3 : 2;
+            painter.fillRect(QRectF(box.left(), rect().height() - thickness, box.width(), thickness),
+                             QColor::fromRgba(m_focused ? roles.focus : roles.accent));
+        } else if (underMouse() && isEnabled()) {
+            QColor hover = QColor::fromRgba(roles.textPrimary);
+            hover.setAlpha(12);
+            painter.fillRect(box, hover);
+        }
+        return;
+    }
     QPainterPath path;
     path.addRoundedRect(box, 8, 8);
     if (m_contentDrawsLook) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/leading_icon_button.h"
+
 #include <QAbstractButton>
 #include <QWidget>
 #include <QString>
@@ -42,6 +44,14 @@ public:
         update();
     }
 
+    // For a tab: the target draws no box, only a line under it, in the accent colour while it is
+    // selected and in the focus colour while keyboard focus is shown on it.
+    void setUnderlineLook(bool underline)
+    {
+        m_underlineLook = underline;
+        update();
+    }
+
     // Takes the focus and runs the action, only while enabled.
     void activate();
 
@@ -65,9 +75,18 @@ private:
     bool m_exclusive = false;
     bool m_focused = false;
     bool m_contentDrawsLook = false;
+    bool m_underlineLook = false;
     // While a change of selection is shown: how selected the look is, from 0 to 1.
     std::optional<double> m_lookOnness;
     QHBoxLayout* m_layout = nullptr;
+};
+
+// A menu button that shows the current choice of its menu and is announced with that choice as
+// its name and as selected.
+class SelectedMenuButton : public LeadingIconButton {
+    Q_OBJECT
+public:
+    explicit SelectedMenuButton(QWidget* parent = nullptr);
 };
 
 // The 18 x 18 check box a tap target row shows: filled with the accent colour and checked while

@@ -153,7 +153,7 @@ const std::array<ContainerFormatPreference, 7> kContainers{
 } // namespace
 
 QuickDownloadSheet::QuickDownloadSheet(QuickDownloadSheetInputs inputs, QuickDownloadSheetServices services, QWidget* parent)
-    : QDialog(parent),
+    : DismissibleDialog(parent),
       m_services(std::move(services)),
       m_state(std::move(inputs), m_services.settings ? m_services.settings() : SettingsState{},
               m_services.activePresetInitial ? m_services.activePresetInitial() : FormatPresetExtended{},
@@ -171,7 +171,7 @@ QuickDownloadSheet::~QuickDownloadSheet() = default;
 
 void QuickDownloadSheet::open()
 {
-    QDialog::open();
+    DismissibleDialog::open();
     refreshFreeSpace();
 }
 
@@ -265,10 +265,10 @@ void QuickDownloadSheet::buildFrame()
                                       palette().color(QPalette::WindowText), 18)
                             .pixmap(18, 18));
         tab->contentLayout()->addWidget(mark);
-        auto* label = plainLabel(tab->label(), tab);
+        tab->setUnderlineLook(true);
+        auto* label = new ElidedLabel(tab->label(), 2, tab);
         label->setObjectName(QStringLiteral("title"));
         label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
         tab->contentLayout()->addWidget(label, 1);
         tabs->addWidget(tab, 1);
     }
@@ -427,7 +427,6 @@ void QuickDownloadSheet::rebuild()
 
 void QuickDownloadSheet::updateTabs()
 {
-    const AppThemeData theme = AppTheme::installed();
     for (AccessibleTapTarget* tab : {m_basicTab, m_advancedTab}) {
         const bool visible = (tab == m_basicTab) == (m_state.optionsTab() == DownloadOptionsTab::basic);
         tab->setSelected(visible);
@@ -435,8 +434,6 @@ void QuickDownloadSheet::updateTabs()
         QFont f = label->font();
         f.setBold(visible);
         label->setFont(f);
-        label->setStyleSheet(visible ? QStringLiteral("border-bottom: 2px solid %1; padding-bottom: 4px;").arg(AppColors::css(theme.roles.accent))
-                                     : QStringLiteral("padding-bottom: 6px;"));
     }
 }
 
@@ -683,7 +680,7 @@ void QuickDownloadSheet::addFormatRow(QVBoxLayout* column, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->addWidget(plainLabel(l10n(video ? QStringLiteral("configDialog.videoFormat") : QStringLiteral("configDialog.audioFormat")), parent));
     row->addStretch(1);
-    auto* button = new LeadingIconButton(parent);
+    auto* button = new SelectedMenuButton(parent);
     button->setObjectName(QStringLiteral("quick-download-format-menu"));
     QString current;
     if (video)
@@ -741,11 +738,10 @@ void QuickDownloadSheet::addSaveLocationRow(QVBoxLayout* column, QWidget* parent
     auto* folder = new QLabel(parent);
     folder->setPixmap(AppIcon::icon(QStringLiteral("folder"), palette().color(QPalette::WindowText), 18).pixmap(18, 18));
     row->addWidget(folder);
-    auto* path = plainLabel(base.isEmpty() ? QStringLiteral("—") : base, parent);
+    auto* path = new OneLineLabel(base.isEmpty() ? QStringLiteral("—") : base, parent);
     path->setObjectName(QStringLiteral("quick-download-save-path"));
     path->setToolTip(base.toHtmlEscaped());
-    path->setMinimumWidth(40);
-    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    followLayoutDirection(path);
     row->addWidget(path, 1);
     auto* change = new QPushButton(l10n(QStringLiteral("configDialog.changeFolder")), parent);
     change->setObjectName(QStringLiteral("quick-download-change-folder"));

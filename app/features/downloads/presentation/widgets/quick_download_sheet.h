@@ -4,6 +4,8 @@
 #include "features/downloads/presentation/widgets/config_preferences_panel.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet_state.h"
 
+#include "core/widgets/modal_dialog_shell.h"
+
 #include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
@@ -42,8 +44,9 @@ struct QuickDownloadSheetServices {
 // The modal sheet in which the user decides what to download from one analysis result: video,
 // audio or one subtitle file, the height or audio quality, the container or playback platform,
 // the folder and the advanced options. Download returns a DownloadConfig holding only what
-// differs from the settings; every other way of closing returns nothing.
-class QuickDownloadSheet : public QDialog {
+// differs from the settings; every other way of closing (a click outside it among them) returns
+// nothing.
+class QuickDownloadSheet : public DismissibleDialog {
     Q_OBJECT
 public:
     QuickDownloadSheet(QuickDownloadSheetInputs inputs, QuickDownloadSheetServices services, QWidget* parent = nullptr);
