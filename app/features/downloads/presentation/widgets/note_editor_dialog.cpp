@@ -114,10 +114,22 @@ void NoteEditorDialog::enforceLimit()
         if (from > 0 && text.at(from - 1).isHighSurrogate())
             --from;
         cut = limited(text.left(from) + text.mid(caret));
+        // Taken back inside the edit that went over, so that one undo takes back both and the
+        // field keeps its undo history.
         const QSignalBlocker quiet(m_field);
-        m_field->setPlainText(cut);
+        QTextCursor take(m_field->document());
+        take.joinPreviousEditBlock();
+        take.setPosition(int(from));
+        take.setPosition(int(caret), QTextCursor::KeepAnchor);
+        take.removeSelectedText();
+        if (m_field->toPlainText().size() > cut.size()) {
+            take.setPosition(int(cut.size()));
+            take.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            take.removeSelectedText();
+        }
+        take.endEditBlock();
         QTextCursor at = m_field->textCursor();
-        at.setPosition(std::min<qsizetype>(from, cut.size()));
+        at.setPosition(int(std::min<qsizetype>(from, cut.size())));
         m_field->setTextCursor(at);
     }
     m_counter->setText(QStringLiteral("%1/%2").arg(cut.size()).arg(maxLength));
