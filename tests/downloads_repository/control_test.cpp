@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -82,6 +83,35 @@ TEST_F(ControlTest, CancelPauseAndResumeReachTheEngineOfTheRecordsMethod)
         EXPECT_EQ(*calls, expected);
         EXPECT_EQ(read(d.id).status, c.to);
     }
+}
+
+// A pause asked for while another one of the same gallery download is under way joins it and ends
+// as it does: when the first finds the record no longer pausable, the second fails with it.
+TEST_F(ControlTest, APauseThatJoinsOneUnderWayFailsWhenThatOneFails)
+{
+    const DownloadEntity d = create(download_method::gallerydl, "album.bin");
+    setStatus(d.id, DownloadStatus::downloading);
+    setColumn(d.id, "execution_plan_json", GalleryDownloadPlan{.outputFilename = "album"}.toJsonString());
+    QPromise<void> release;
+    release.start();
+    gallery->cancelHold = release.future();
+    calls->clear();
+    const QString cancel = QStringLiteral("gallery.cancel d%1_album").arg(d.id);
+
+    QCoro::Task<Result<void>> first = repository->pauseDownload(d.id);
+    ASSERT_TRUE(waitUntil([&] { return calls->contains(cancel); }));
+    setStatus(d.id, DownloadStatus::failed);
+    QCoro::Task<Result<void>> second = repository->pauseDownload(d.id);
+    // The second pause reads the record and its daemon link, each a database job queued ahead of
+    // one of these; after them it waits on the first pause.
+    for (int i = 0; i < 3; ++i)
+        awaitFuture(database->run<int>([](db::SqliteConnection&) { return 0; }));
+    release.finish();
+
+    EXPECT_EQ(failureOf(std::move(first)), "This download can no longer be paused.");
+    EXPECT_EQ(failureOf(std::move(second)), "This download can no longer be paused.");
+    EXPECT_EQ(calls->count(cancel), 1) << calls->join(", ").toStdString();
+    EXPECT_EQ(read(d.id).status, DownloadStatus::failed);
 }
 
 TEST_F(ControlTest, EngineOutcomesAndRefusals)

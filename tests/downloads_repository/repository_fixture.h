@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarvo::test {
 
@@ -114,8 +115,13 @@ public:
     QCoro::Task<void> cancelDownloadForPlan(QString name, std::optional<QString>, QString) override
     {
         *m_log << QStringLiteral("gallery.cancel ") + name;
-        co_return;
+        if (cancelHold) {
+            QFuture<void> hold = *cancelHold;
+            co_await hold;
+        }
     }
+    // While set, each cancel is logged at once and returns only when this future finishes.
+    std::optional<QFuture<void>> cancelHold;
 
     // Not asked by the repository.
     QCoro::Task<bool> isAvailable() override { co_return false; }

@@ -905,6 +905,9 @@ QCoro::Task<void> DownloadRepositoryImpl::pauseGalleryDownload(DownloadEntity do
     state->pausing.remove(downloadId);
     if (state->pauses.value(downloadId) == promise)
         state->pauses.remove(downloadId);
+    // A pause that joined this one ends as this one did.
+    if (failure)
+        promise->setException(failure);
     promise->finish();
     if (failure)
         std::rethrow_exception(failure);
