@@ -10,6 +10,7 @@
 #include "support/qt_printers.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
@@ -69,6 +70,19 @@ TEST_F(DialogsTest, NoteEditorSavesCancelsAndLimits)
     QTest::keyClicks(inside.field(), QStringLiteral("xy"));
     EXPECT_EQ(inside.field()->toPlainText(), QString(199, QLatin1Char('a')) + QLatin1Char('z'));
     EXPECT_EQ(inside.field()->textCursor().position(), 10);
+
+    // A paste that goes over the limit is cut, and Ctrl+Z still takes back what was typed and pasted.
+    NoteEditorDialog pasted(QStringLiteral("note"));
+    pasted.field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(pasted.field(), QStringLiteral(" x"));
+    QApplication::clipboard()->setText(QString(300, QLatin1Char('p')));
+    QTest::keyClick(pasted.field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(pasted.field()->toPlainText(), QStringLiteral("note x") + QString(194, QLatin1Char('p')));
+    QTest::keyClick(pasted.field(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pasted.field()->toPlainText(), QStringLiteral("note x")) << "the paste was not taken back";
+    EXPECT_EQ(pasted.findChild<QLabel*>(QStringLiteral("note-counter"))->text(), QStringLiteral("6/200"));
+    QTest::keyClick(pasted.field(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pasted.field()->toPlainText(), QStringLiteral("note"));
 }
 
 TEST_F(DialogsTest, ScheduleDefaultTimes)

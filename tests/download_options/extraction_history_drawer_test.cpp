@@ -257,6 +257,28 @@ TEST_F(ExtractionHistoryDrawerTest, WhatItShowsWithNothingAndWithNothingInTheTab
     EXPECT_TRUE(f.preferences->getBool(QStringLiteral("pending_clipboard_keep_after_download")).value_or(false));
 }
 
+// In a drawer too narrow for them, the keep switch's title and subtitle each keep one line, cut
+// with an ellipsis.
+TEST_F(ExtractionHistoryDrawerTest, TheKeepSwitchTextsTakeOneLineEachInANarrowDrawer)
+{
+    f.open();
+    f.drawer->resize(240, 640);
+    f.drawer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.drawer));
+    QWidget* tile = f.find(QStringLiteral("clipboard_keep_after_download_switch"));
+    ASSERT_TRUE(tile);
+    const QList<QLabel*> texts = tile->findChildren<QLabel*>();
+    ASSERT_EQ(texts.size(), 2);
+    for (QLabel* label : texts) {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width();
+        })) << label->text().toStdString();
+        EXPECT_FALSE(label->wordWrap()) << label->text().toStdString();
+        EXPECT_LE(label->height(), QFontMetrics(label->font()).lineSpacing() + 4) << label->text().toStdString();
+    }
+    EXPECT_TRUE(texts.last()->text().endsWith(QChar(0x2026))) << texts.last()->text().toStdString();
+}
+
 TEST_F(ExtractionHistoryDrawerTest, SelectionFollowsTheVisibleListAndTheBarFollowsTheSelection)
 {
     f.copy(kVideo);

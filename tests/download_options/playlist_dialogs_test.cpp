@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QScrollArea>
+
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
 
@@ -210,6 +212,39 @@ TEST_F(PlaylistDialogsTest, ThePlaylistsFollowTheStoreWhileTheDialogIsOpen)
 }
 
 // Every dialog of the list, in the light and the dark theme, under the build folder.
+// Over a window too low for it, the dialog keeps within 86 % of the window's height and its
+// content scrolls: the name field and the create button can be brought into view whole.
+TEST_F(PlaylistDialogsTest, InALowWindowTheContentScrollsToItsLastButton)
+{
+    QWidget window;
+    window.resize(900, 130);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoro::Task<std::optional<AddToPlaylistResult>> task = AddToPlaylistDialog::show(&window, services, ids());
+    AddToPlaylistDialog* dialog = shownDialog<AddToPlaylistDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<QLabel*>(QStringLiteral("add-to-playlist-empty")) != nullptr; }));
+    EXPECT_LE(dialog->height(), int(window.height() * 0.86));
+    for (const char* key : {"add-to-playlist-name", "add-to-playlist-create"}) {
+        auto* control = dialog->findChild<QWidget*>(QString::fromLatin1(key));
+        ASSERT_TRUE(control) << key;
+        QCoreApplication::processEvents();
+        for (QWidget* up = control->parentWidget(); up && up != dialog; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up))
+            {
+                // The whole control, not only a text field's caret.
+                const QPoint middle = control->mapTo(scroll->widget(), control->rect().center());
+                scroll->ensureVisible(middle.x(), middle.y(), 0, control->height() / 2 + 1);
+            }
+        EXPECT_GE(control->height(), control->minimumSizeHint().height()) << key << ": squeezed";
+        const QRect shown(control->mapTo(dialog, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(dialog->rect().contains(shown)) << key << " at " << shown.y() << ".." << shown.bottom() << " in a dialog "
+                                                    << dialog->height() << " high";
+    }
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(awaitTask(std::move(task)));
+}
+
 TEST_F(PlaylistDialogsTest, Screenshots)
 {
     ASSERT_TRUE(awaitTask(repository->addToUserPlaylist({rows[0].id}, std::nullopt, QStringLiteral("Evening"))).isSuccess());

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "download_start/start_fixture.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
@@ -164,13 +165,28 @@ TEST_F(QuickDownloadSheetTest, ClickedChoicesComeBackAsAConfiguration)
     EXPECT_EQ(controller->state().config.containerFormat, QStringLiteral("mp4"));
 }
 
-TEST_F(QuickDownloadSheetTest, CloseCancelAndEscapeReturnNothing)
+TEST_F(QuickDownloadSheetTest, CloseCancelEscapeAndAClickOutsideReturnNothing)
 {
-    for (const char* way : {"close", "cancel", "escape"}) {
+    ModalDialogShell::install(*qApp);
+    QWidget window;
+    window.setGeometry(40, 40, 1100, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const char* way : {"close", "cancel", "escape", "outside"}) {
         QCoro::Task<std::optional<DownloadConfig>> task;
+        const QString name = QString::fromLatin1(way);
+        if (name == QStringLiteral("outside")) {
+            task = QuickDownloadSheet::show(&window, richVideoInfo(), VideoPlatform::youtube, services());
+            auto* sheet = window.findChild<QuickDownloadSheet*>();
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return task.isReady(); })) << "a click outside left the sheet open";
+            EXPECT_FALSE(awaitTask(std::move(task))) << way;
+            continue;
+        }
         QuickDownloadSheet* sheet = openSheet(task, richVideoInfo());
         ASSERT_TRUE(sheet);
-        const QString name = QString::fromLatin1(way);
         if (name == QStringLiteral("close"))
             QTest::mouseClick(sheet->findChild<QToolButton*>(QStringLiteral("quick-download-close")), Qt::LeftButton);
         else if (name == QStringLiteral("cancel"))
@@ -660,6 +676,54 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
         ASSERT_TRUE(savePanelWithEverySectionOpen(sheet, folder + QStringLiteral("/panel-") + name + QStringLiteral(".png")));
         sheet.reject();
     }
+}
+
+// A folder longer than its row is cut with an ellipsis; the tabs show a line under them and no
+// box, in the accent colour for the visible tab and the focus colour for the focused one; the
+// format button is announced as the chosen value.
+TEST_F(QuickDownloadSheetTest, ALongFolderIsCutTabsAreUnderlinedAndTheFormatButtonIsAnnouncedAsChosen)
+{
+    settings.downloadPath = env.path(QStringLiteral("save/") + QString(80, QLatin1Char('d')) + QStringLiteral("/") +
+                                     QString(80, QLatin1Char('e')));
+    QDir().mkpath(settings.downloadPath);
+    QuickDownloadSheet sheet(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
+                             services());
+    sheet.resize(560, 760);
+    sheet.QDialog::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+
+    auto* path = sheet.findChild<QLabel*>(QStringLiteral("quick-download-save-path"));
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return path->text().endsWith(QChar(0x2026)); })) << path->text().toStdString();
+    EXPECT_LE(path->mapTo(&sheet, QPoint(path->width(), 0)).x(), sheet.width());
+
+    auto* menuButton = sheet.findChild<QPushButton*>(QStringLiteral("quick-download-format-menu"));
+    ASSERT_TRUE(menuButton);
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(menuButton);
+    ASSERT_TRUE(announced);
+    EXPECT_EQ(announced->text(QAccessible::Name), menuButton->text());
+    EXPECT_FALSE(menuButton->text().isEmpty());
+    EXPECT_TRUE(announced->state().selected);
+
+    const AppSemanticColors roles = AppTheme::installed().roles;
+    AccessibleTapTarget* basic = target(&sheet, QStringLiteral("quick-download-tab-basic"));
+    AccessibleTapTarget* advanced = target(&sheet, QStringLiteral("quick-download-tab-advanced"));
+    ASSERT_TRUE(basic && advanced);
+    auto look = [&sheet](QWidget* tab) { return sheet.grab(QRect(tab->mapTo(&sheet, QPoint(0, 0)), tab->size())).toImage(); };
+    auto bottomMiddle = [](const QImage& image) { return QColor(image.pixel(image.width() / 2, image.height() - 1)); };
+    auto edge = [](const QImage& image) { return QColor(image.pixel(1, image.height() / 2)); };
+    sheet.findChild<QPushButton*>(QStringLiteral("quick-download-confirm"))->setFocus();
+    QImage visibleTab = look(basic);
+    QImage otherTab = look(advanced);
+    EXPECT_EQ(bottomMiddle(visibleTab), QColor::fromRgba(roles.accent));
+    EXPECT_NE(bottomMiddle(otherTab), QColor::fromRgba(roles.accent));
+    EXPECT_EQ(edge(visibleTab), edge(otherTab)) << "the visible tab is boxed";
+    advanced->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(advanced->isFocusShown());
+    QImage focusedTab = look(advanced);
+    EXPECT_EQ(bottomMiddle(focusedTab), QColor::fromRgba(roles.focus));
+    EXPECT_EQ(edge(focusedTab), edge(otherTab)) << "the focused tab is boxed";
+    sheet.reject();
 }
 
 // The batch banner leads its text with the playlist-check icon, at the reading start, in both

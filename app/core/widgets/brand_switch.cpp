@@ -1,5 +1,7 @@
 #include "core/widgets/brand_switch.h"
 
+#include "core/widgets/elided_label.h"
+
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -248,19 +250,36 @@ BrandSwitchListTile::BrandSwitchListTile(bool value, std::function<void(bool)> o
     }
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    auto* titleLabel = new QLabel(title, this);
-    titleLabel->setFont(text.bodyLarge.font(font()));
-    texts->addWidget(titleLabel);
+    m_title = new QLabel(title, this);
+    m_title->setFont(text.bodyLarge.font(font()));
+    texts->addWidget(m_title);
     if (!subtitle.isEmpty()) {
-        auto* sub = new QLabel(subtitle, this);
-        sub->setWordWrap(true);
-        sub->setFont(text.bodySmall.font(font()));
-        sub->setProperty("role", QStringLiteral("secondary"));
-        texts->addWidget(sub);
+        m_subtitle = new QLabel(subtitle, this);
+        m_subtitle->setWordWrap(true);
+        m_subtitle->setFont(text.bodySmall.font(font()));
+        m_subtitle->setProperty("role", QStringLiteral("secondary"));
+        texts->addWidget(m_subtitle);
     }
     row->addLayout(texts, 1);
     m_switch = new BrandSwitch(value, m_onChanged, std::nullopt, std::nullopt, this);
     row->addWidget(m_switch);
+}
+
+void BrandSwitchListTile::cutTextsToOneLine()
+{
+    for (QLabel** label : {&m_title, &m_subtitle}) {
+        QLabel* old = *label;
+        if (!old || dynamic_cast<OneLineLabel*>(old))
+            continue;
+        auto* cut = new OneLineLabel(old->text(), this);
+        cut->setFont(old->font());
+        cut->setProperty("role", old->property("role"));
+        cut->setToolTip(old->text().toHtmlEscaped());
+        if (QLayoutItem* replaced = layout()->replaceWidget(old, cut, Qt::FindChildrenRecursively))
+            delete replaced;
+        delete old;
+        *label = cut;
+    }
 }
 
 void BrandSwitchListTile::mouseReleaseEvent(QMouseEvent* event)

@@ -9,6 +9,8 @@
 
 class QVariantAnimation;
 
+class QLabel;
+
 namespace tarvo {
 
 // The switch's measures: track 40 x 22, thumb 16, inset 3.
@@ -74,11 +76,16 @@ public:
                         QWidget* parent = nullptr);
     BrandSwitch* brandSwitch() const { return m_switch; }
     void setValue(bool value) { m_switch->setValue(value); }
+    // From now on the title and the subtitle take one line each, cut with an ellipsis where the
+    // tile is too narrow for them (by default the subtitle wraps).
+    void cutTextsToOneLine();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
     BrandSwitch* m_switch;
     std::function<void(bool)> m_onChanged;
 };

@@ -7,6 +7,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/label_direction.h"
 #include "core/widgets/turning_ring.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
@@ -35,6 +36,31 @@ QString failureText(const Exception* failure)
     return failure ? readableMessage(*failure) : l10n(QStringLiteral("common.error"));
 }
 
+// What the list area says instead of rows: an icon in a square tinted with the message's colour,
+// beside one paragraph of text in that colour. The text label carries `key` as its name.
+QWidget* playlistDialogMessage(const QString& key, const QString& icon, const QString& text, QRgb colour, QWidget* parent)
+{
+    auto* message = new QWidget(parent);
+    auto* row = new QHBoxLayout(message);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(12);
+    auto* tile = new QLabel(message);
+    tile->setFixedSize(40, 40);
+    tile->setAlignment(Qt::AlignCenter);
+    QColor tint = QColor::fromRgba(colour);
+    tint.setAlpha(36);
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tint.name(QColor::HexArgb)));
+    tile->setPixmap(AppIcon::icon(icon, QColor::fromRgba(colour), 22).pixmap(22, 22));
+    row->addWidget(tile, 0, Qt::AlignTop);
+    auto* label = plainLabel(text, message);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colour)));
+    followLayoutDirection(label);
+    row->addWidget(label, 1);
+    return message;
+}
+
 } // namespace
 
 // ---- add to playlist
@@ -51,8 +77,23 @@ AddToPlaylistDialog::AddToPlaylistDialog(QList<qint64> downloadIds, QStringList 
     const QString title = l10n(QStringLiteral("playlist.addDialog.title"),
                                {{QStringLiteral("count"), QString::number(m_downloadIds.size() + m_mediaItemIds.size())}});
     setWindowTitle(title);
-    auto* column = new QVBoxLayout(this);
+    // The whole content scrolls where the window is too low for it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new QScrollArea(this);
+    page->setObjectName(QStringLiteral("add-to-playlist-content"));
+    page->setFrameShape(QFrame::NoFrame);
+    page->setWidgetResizable(true);
+    page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(page);
+    auto* content = new QWidget(page);
+    auto* column = new QVBoxLayout(content);
+    page->setWidget(content);
     auto* header = new QHBoxLayout;
+    auto* headerIcon = new QLabel(this);
+    headerIcon->setObjectName(QStringLiteral("add-to-playlist-icon"));
+    headerIcon->setPixmap(AppIcon::icon(QStringLiteral("playlist_add"), palette().color(QPalette::WindowText), 22).pixmap(22, 22));
+    header->addWidget(headerIcon);
     auto* heading = plainLabel(title, this);
     QFont bold = heading->font();
     bold.setBold(true);
@@ -60,8 +101,11 @@ AddToPlaylistDialog::AddToPlaylistDialog(QList<qint64> downloadIds, QStringList 
     header->addWidget(heading, 1);
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("add-to-playlist-close"));
-    m_close->setText(QStringLiteral("✕"));
+    m_close->setIcon(AppIcon::icon(QStringLiteral("close"), palette().color(QPalette::WindowText), 20));
+    m_close->setIconSize(QSize(20, 20));
+    m_close->setAutoRaise(true);
     m_close->setToolTip(l10n(QStringLiteral("common.cancel")));
+    m_close->setAccessibleName(l10n(QStringLiteral("common.cancel")));
     connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(m_close);
     column->addLayout(header);
@@ -93,6 +137,8 @@ AddToPlaylistDialog::AddToPlaylistDialog(QList<qint64> downloadIds, QStringList 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("add-to-playlist-name"));
     m_name->setPlaceholderText(l10n(QStringLiteral("playlist.addDialog.nameHint")));
+    m_name->addAction(AppIcon::icon(QStringLiteral("edit"), palette().color(QPalette::PlaceholderText), 18),
+                      QLineEdit::LeadingPosition);
     connect(m_name, &QLineEdit::textChanged, this, [this] { setError(std::nullopt); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] {
         QCoro::Task<> create = createNew();
@@ -192,17 +238,13 @@ void AddToPlaylistDialog::showPlaylists(const Result<QList<UserPlaylistSummary>>
     rows->setContentsMargins(0, 0, 0, 0);
     const AppSemanticColors roles = AppTheme::installed().roles;
     if (const Exception* failure = playlists.exceptionOrNull()) {
-        auto* message = plainLabel(l10n(QStringLiteral("playlist.addDialog.loadError"), {{QStringLiteral("error"), readableMessage(*failure)}}),
-                                   m_listContent);
-        message->setObjectName(QStringLiteral("add-to-playlist-load-error"));
-        message->setWordWrap(true);
-        message->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.danger)));
-        rows->addWidget(message);
+        rows->addWidget(playlistDialogMessage(
+            QStringLiteral("add-to-playlist-load-error"), QStringLiteral("error_outline"),
+            l10n(QStringLiteral("playlist.addDialog.loadError"), {{QStringLiteral("error"), readableMessage(*failure)}}), roles.danger,
+            m_listContent));
     } else if (playlists.dataOrNull()->isEmpty()) {
-        auto* message = plainLabel(l10n(QStringLiteral("playlist.addDialog.empty")), m_listContent);
-        message->setObjectName(QStringLiteral("add-to-playlist-empty"));
-        message->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.accent)));
-        rows->addWidget(message);
+        rows->addWidget(playlistDialogMessage(QStringLiteral("add-to-playlist-empty"), QStringLiteral("playlist_play"),
+                                              l10n(QStringLiteral("playlist.addDialog.empty")), roles.accent, m_listContent));
     } else {
         bool first = true;
         for (const UserPlaylistSummary& summary : *playlists.dataOrNull()) {
@@ -216,6 +258,9 @@ void AddToPlaylistDialog::showPlaylists(const Result<QList<UserPlaylistSummary>>
             first = false;
             auto* row = new AccessibleTapTarget(QStringLiteral("add-to-playlist-row-") + summary.playlistId, summary.title, m_listContent);
             row->setValue(QString::number(summary.count));
+            auto* mark = new QLabel(row);
+            mark->setPixmap(AppIcon::icon(QStringLiteral("playlist_play"), palette().color(QPalette::WindowText), 20).pixmap(20, 20));
+            row->contentLayout()->addWidget(mark);
             auto* name = new ElidedLabel(summary.title, 1, row);
             name->setWordWrap(false);
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -465,6 +465,7 @@ ExtractionHistoryDrawer::ExtractionHistoryDrawer(ExtractionHistoryDrawerSources 
         l10n(QStringLiteral("extractionHistory.keepAfterDownload")),
         l10n(QStringLiteral("extractionHistory.keepAfterDownloadDesc")), {}, std::nullopt, true, this);
     m_keepTile->setObjectName(QStringLiteral("clipboard_keep_after_download_switch"));
+    m_keepTile->cutTextsToOneLine();
     column->addWidget(m_keepTile);
     if (m_sources.keepAfterDownload)
         connect(m_sources.keepAfterDownload, &PendingClipboardKeepAfterDownloadNotifier::stateChanged, this,

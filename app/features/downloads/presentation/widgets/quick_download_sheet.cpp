@@ -742,6 +742,7 @@ void QuickDownloadSheet::addSaveLocationRow(QVBoxLayout* column, QWidget* parent
     auto* path = new OneLineLabel(base.isEmpty() ? QStringLiteral("—") : base, parent);
     path->setObjectName(QStringLiteral("quick-download-save-path"));
     path->setToolTip(base.toHtmlEscaped());
+    followLayoutDirection(path);
     row->addWidget(path, 1);
     auto* change = new QPushButton(l10n(QStringLiteral("configDialog.changeFolder")), parent);
     change->setObjectName(QStringLiteral("quick-download-change-folder"));
