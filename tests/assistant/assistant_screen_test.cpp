@@ -945,3 +945,28 @@ TEST_F(AssistantScreenTest, ItsChosenChipMarksRingsAndHoveredActionsTakeTheBrand
         }
     }
 }
+
+// A press on a session card that is dragged off it and let go elsewhere picks nothing; let go on
+// the card, it picks the session.
+TEST_F(AssistantScreenTest, APressLetGoOffASessionCardPicksNothing)
+{
+    backend.sessions << session(QStringLiteral("a"), QStringLiteral("Sound gone"), QStringLiteral("active"),
+                                QDateTime(QDate(2026, 3, 10), QTime(0, 1)).toString(Qt::ISODate));
+    container->read(selectedHistorySessionProvider).set(std::nullopt);
+    container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(1200, 800);
+    screen.show();
+    auto* history = qobject_cast<HistoryPanel*>(screen.content());
+    ASSERT_NE(history, nullptr);
+    ASSISTANT_WAIT_FOR(history->cards().size() == 1);
+    AssistantSessionCard* card = history->cards().at(0);
+    const QPoint at = card->rect().center();
+    QTest::mousePress(card, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(at.x(), card->height() * 3));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(container->read(selectedHistorySessionProvider).value());
+    QTest::mousePress(card, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, at);
+    EXPECT_EQ(container->read(selectedHistorySessionProvider).value(), QStringLiteral("a"));
+}

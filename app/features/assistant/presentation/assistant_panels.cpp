@@ -112,7 +112,8 @@ QString assistantTitleOr(const QString& title) { return title.isEmpty() ? l10n(Q
 
 void AssistantSessionCard::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    // A press dragged off the card and let go elsewhere is no tap.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Q_EMIT tapped();
     QFrame::mouseReleaseEvent(event);
 }
