@@ -164,7 +164,9 @@ TEST_F(SupportDialogs, TicketListShowsSkeletonErrorEmptyAndRowsAndRetryKeepsTheE
 
     const QString recent = clock->now().addSecs(-59 * 60 - 59).toUTC().toString(Qt::ISODate);
     backend.tickets = {ticketRow("t-1", "Downloads stop", nullptr, recent, "feature_request"),
-                       ticketRow("t-2", "Hold on", "on_hold", QStringLiteral("2025-03-09T08:00:00Z"), "")};
+                       ticketRow("t-2", "Hold on", "on_hold", QStringLiteral("2025-03-09T08:00:00Z"), ""),
+                       // Late on the ninth two hours behind UTC: the tenth in UTC.
+                       ticketRow("t-3", "Far away", "closed", QStringLiteral("2025-03-09T23:30:00-02:00"))};
     list.tickets().refetch();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.shownState() == QLatin1String("rows"); }, 30000));
     QWidget* first = list.findChild<QWidget*>(QStringLiteral("ticket_row_t-1"));
@@ -177,6 +179,8 @@ TEST_F(SupportDialogs, TicketListShowsSkeletonErrorEmptyAndRowsAndRetryKeepsTheE
     EXPECT_EQ(second->findChild<QLabel*>(QStringLiteral("ticket-status-badge"))->property("badgeColour").toString(),
               QStringLiteral("#ff64748b"));
     EXPECT_EQ(second->findChild<QLabel*>(QStringLiteral("ticket-row-updated"))->text(), QStringLiteral("3/9/2025"));
+    EXPECT_EQ(list.findChild<QWidget*>(QStringLiteral("ticket_row_t-3"))->findChild<QLabel*>(QStringLiteral("ticket-row-updated"))->text(),
+              QStringLiteral("3/10/2025"));
     list.grab().save(screenshotFolder() + QStringLiteral("/tickets-list.png"));
 
     backend.tickets.clear();
