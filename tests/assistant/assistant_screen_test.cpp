@@ -8,7 +8,10 @@
 #include "features/assistant/presentation/assistant_screen.h"
 #include "features/assistant/presentation/assistant_views.h"
 #include "features/assistant/presentation/escalation_dialog.h"
+#include "support/drawn_ink.h"
 #include "support/test_paths.h"
+#include "core/theme/brand_colors.h"
+#include "core/widgets/fade_slide.h"
 #include "converter/studio_app_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
@@ -854,4 +857,116 @@ TEST_F(AssistantScreenTest, TheErrorAndEmptyStatesShowTheirIconsAndColours)
         }
     }
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// The assistant's own marks take the brand's action colour (the fill of its download action),
+// which for Pelkin is not its call-to-action blue: the chosen history chip, the sparkle of a
+// reply in the reading pane, the chat's first-load ring, the welcome's mark and a hovered quick
+// action's border. Pictures of each look for the eye.
+TEST_F(AssistantScreenTest, ItsChosenChipMarksRingsAndHoveredActionsTakeTheBrandsActionColour)
+{
+    const QDateTime midnight(QDate(2026, 3, 10), QTime(0, 0));
+    backend.sessions << session(QStringLiteral("a"), QStringLiteral("Sound gone"), QStringLiteral("active"),
+                                midnight.addSecs(60).toString(Qt::ISODate),
+                                QJsonArray{message(QStringLiteral("m1"), QStringLiteral("user"), QStringLiteral("no sound")),
+                                           message(QStringLiteral("m2"), QStringLiteral("assistant"), QStringLiteral("Try the other track"))});
+    const auto restore = qScopeGuard([] {
+        setThemeBrandOverride(std::nullopt);
+        AppTheme::resetInstalled();
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/assistant");
+    QDir().mkpath(folder);
+    struct Look {
+        Brand brand;
+        bool dark;
+        const char* language;
+    };
+    const Look looks[] = {{Brand::tarvo, false, "en"}, {Brand::corvanta, true, "en"}, {Brand::pelkin, false, "ar"}, {Brand::pelkin, true, "en"}};
+    constexpr int kNear = 24;
+    for (const Look& look : looks) {
+        const QString name = brandName(look.brand) + (look.dark ? QStringLiteral("-dark-") : QStringLiteral("-light-")) +
+                             QLatin1String(look.language);
+        SCOPED_TRACE(name.toStdString());
+        setThemeBrandOverride(look.brand);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(QLatin1String(look.language));
+        QGuiApplication::setLayoutDirection(QLatin1String(look.language) == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        const QColor action = QColor::fromRgba(BrandColors::forBrand(look.brand).downloadAction);
+        const auto near = [&](QWidget* widget) { return nearestInk(widget->grab().toImage(), widget->rect(), action); };
+
+        // The history with the first chip chosen and a session open in the reading pane.
+        container->read(assistantHistoryFilterProvider).set(AssistantHistoryFilter::all);
+        container->read(selectedHistorySessionProvider).set(QStringLiteral("a"));
+        container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+        {
+            AssistantScreen screen(*container, look.brand);
+            screen.resize(1200, 800);
+            screen.show();
+            auto* history = qobject_cast<HistoryPanel*>(screen.content());
+            ASSERT_NE(history, nullptr);
+            ASSISTANT_WAIT_FOR(history->readingPane()->findChildren<QWidget*>(QStringLiteral("assistant-reading-message")).size() == 2);
+            EXPECT_LE(near(history->filterChips().at(0)), kNear);
+            EXPECT_GT(near(history->filterChips().at(1)), kNear) << "an outlined chip";
+            QWidget* reply = history->readingPane()->findChildren<QWidget*>(QStringLiteral("assistant-reading-message")).at(1);
+            auto* sparkle = reply->findChildren<QLabel*>().value(0);
+            ASSERT_NE(sparkle, nullptr);
+            EXPECT_LE(near(sparkle), kNear);
+            save(screen, QStringLiteral("action-colour-history-") + name);
+        }
+
+        // The chat's ring while its session is read.
+        {
+            AiChatView chat(*container, look.brand, QStringLiteral("a"));
+            auto* ring = chat.findChild<QWidget*>(QStringLiteral("turning_ring"));
+            ASSERT_NE(ring, nullptr);
+            EXPECT_LE(near(ring), kNear);
+        }
+
+        // The welcome's mark, and a quick action under the pointer.
+        container->read(assistantViewModeProvider).set(AssistantViewMode::welcome);
+        {
+            AssistantScreen screen(*container, look.brand);
+            screen.resize(1200, 800);
+            screen.show();
+            ASSISTANT_WAIT_FOR(screen.findChild<QLabel*>(QStringLiteral("assistant-mark")) != nullptr);
+            EXPECT_LE(near(screen.findChild<QLabel*>(QStringLiteral("assistant-mark"))), kNear);
+            auto* card = screen.findChild<QPushButton*>(QStringLiteral("assistant-quick-action"));
+            ASSERT_NE(card, nullptr);
+            EXPECT_GT(near(card), kNear) << "at rest its border is faint";
+            auto* hover = card->findChild<HoverBlend*>();
+            ASSERT_NE(hover, nullptr);
+            hover->setHovered(true);
+            ASSISTANT_WAIT_FOR(hover->progress() >= 1.0);
+            QApplication::processEvents();
+            EXPECT_LE(near(card), kNear);
+            save(screen, QStringLiteral("action-colour-welcome-") + name);
+        }
+    }
+}
+
+// A press on a session card that is dragged off it and let go elsewhere picks nothing; let go on
+// the card, it picks the session.
+TEST_F(AssistantScreenTest, APressLetGoOffASessionCardPicksNothing)
+{
+    backend.sessions << session(QStringLiteral("a"), QStringLiteral("Sound gone"), QStringLiteral("active"),
+                                QDateTime(QDate(2026, 3, 10), QTime(0, 1)).toString(Qt::ISODate));
+    container->read(selectedHistorySessionProvider).set(std::nullopt);
+    container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(1200, 800);
+    screen.show();
+    auto* history = qobject_cast<HistoryPanel*>(screen.content());
+    ASSERT_NE(history, nullptr);
+    ASSISTANT_WAIT_FOR(history->cards().size() == 1);
+    AssistantSessionCard* card = history->cards().at(0);
+    const QPoint at = card->rect().center();
+    QTest::mousePress(card, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(at.x(), card->height() * 3));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(container->read(selectedHistorySessionProvider).value());
+    QTest::mousePress(card, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, at);
+    EXPECT_EQ(container->read(selectedHistorySessionProvider).value(), QStringLiteral("a"));
 }

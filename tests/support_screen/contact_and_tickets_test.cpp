@@ -164,7 +164,9 @@ TEST_F(SupportDialogs, TicketListShowsSkeletonErrorEmptyAndRowsAndRetryKeepsTheE
 
     const QString recent = clock->now().addSecs(-59 * 60 - 59).toUTC().toString(Qt::ISODate);
     backend.tickets = {ticketRow("t-1", "Downloads stop", nullptr, recent, "feature_request"),
-                       ticketRow("t-2", "Hold on", "on_hold", QStringLiteral("2025-03-09T08:00:00Z"), "")};
+                       ticketRow("t-2", "Hold on", "on_hold", QStringLiteral("2025-03-09T08:00:00Z"), ""),
+                       // Late on the ninth two hours behind UTC: the tenth in UTC.
+                       ticketRow("t-3", "Far away", "closed", QStringLiteral("2025-03-09T23:30:00-02:00"))};
     list.tickets().refetch();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.shownState() == QLatin1String("rows"); }, 30000));
     QWidget* first = list.findChild<QWidget*>(QStringLiteral("ticket_row_t-1"));
@@ -177,6 +179,8 @@ TEST_F(SupportDialogs, TicketListShowsSkeletonErrorEmptyAndRowsAndRetryKeepsTheE
     EXPECT_EQ(second->findChild<QLabel*>(QStringLiteral("ticket-status-badge"))->property("badgeColour").toString(),
               QStringLiteral("#ff64748b"));
     EXPECT_EQ(second->findChild<QLabel*>(QStringLiteral("ticket-row-updated"))->text(), QStringLiteral("3/9/2025"));
+    EXPECT_EQ(list.findChild<QWidget*>(QStringLiteral("ticket_row_t-3"))->findChild<QLabel*>(QStringLiteral("ticket-row-updated"))->text(),
+              QStringLiteral("3/10/2025"));
     list.grab().save(screenshotFolder() + QStringLiteral("/tickets-list.png"));
 
     backend.tickets.clear();
@@ -434,7 +438,7 @@ TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSuppor
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->text(), QStringLiteral("In Progress"));
     EXPECT_EQ(badge->property("badgeColour").toString(),
-              QColor::fromRgba(ticketStatusColor(QStringLiteral("in_progress"), AppTheme::installed().roles.actionBg)).name(QColor::HexArgb));
+              QColor::fromRgba(ticketStatusColor(QStringLiteral("in_progress"), AppTheme::installed().roles.brandAction)).name(QColor::HexArgb));
     EXPECT_TRUE(badge->styleSheet().contains(QStringLiteral("font-size: 10px")));
     QWidget* own = chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m1"));
     ASSERT_NE(own, nullptr);
@@ -514,4 +518,67 @@ TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSuppor
     backend.setAlways(QStringLiteral("GET"), QStringLiteral("/tickets/t-9"), std::nullopt);
     clock->advance(std::chrono::seconds(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat.shownState() == QLatin1String("messages"); }, 30000));
+}
+
+// An open ticket's badge, in the list and over its chat, takes the brand's action colour (the fill
+// of its download action), which for Pelkin is not its call-to-action blue. Pictures of each look
+// (the chat's own bubble bordered in that colour) for the eye.
+TEST_F(SupportDialogs, AnOpenTicketsBadgeTakesTheBrandsActionColourInEachLook)
+{
+    QJsonObject ticket = ticketRow("t-1", "Downloads stop", "open", QStringLiteral("2026-03-10T10:00:00Z"));
+    ticket.insert(QStringLiteral("messages"),
+                  QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}, {QStringLiteral("sender_type"), QStringLiteral("device")},
+                                         {QStringLiteral("content"), QStringLiteral("They stop at 99 %")},
+                                         {QStringLiteral("created_at"), QStringLiteral("2026-03-10T10:00:00")}}});
+    backend.tickets = {ticket};
+    const QString sheet = qApp->styleSheet();
+    const QPalette palette = qApp->palette();
+    const QFont font = qApp->font();
+    const auto restored = qScopeGuard([&] {
+        setThemeBrandOverride(std::nullopt);
+        qApp->setStyleSheet(sheet);
+        qApp->setPalette(palette);
+        qApp->setFont(font);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        Localization::instance().load(QStringLiteral("en"));
+    });
+    struct Look {
+        Brand brand;
+        bool dark;
+        const char* language;
+    };
+    const Look looks[] = {{Brand::tarvo, false, "en"}, {Brand::corvanta, true, "en"}, {Brand::pelkin, false, "ar"}, {Brand::pelkin, true, "en"}};
+    for (const Look& look : looks) {
+        const QString name = brandName(look.brand) + (look.dark ? QStringLiteral("-dark-") : QStringLiteral("-light-")) +
+                             QLatin1String(look.language);
+        SCOPED_TRACE(name.toStdString());
+        setThemeBrandOverride(look.brand);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(QLatin1String(look.language));
+        QGuiApplication::setLayoutDirection(QLatin1String(look.language) == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        const QString action = QColor::fromRgba(BrandColors::forBrand(look.brand).downloadAction).name(QColor::HexArgb);
+        {
+            TicketsListScreen list(*container);
+            list.resize(900, 600);
+            list.show();
+            container->read(ticketsProvider).invalidate();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return list.shownState() == QLatin1String("rows"); }, 30000));
+            QWidget* row = list.findChild<QWidget*>(QStringLiteral("ticket_row_t-1"));
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("ticket-status-badge"))->property("badgeColour").toString(), action);
+            QTest::qWait(400); // the rows' fade-in, for the picture only
+            list.grab().save(screenshotFolder() + QStringLiteral("/tickets-list-") + name + QStringLiteral(".png"));
+        }
+        {
+            TicketChatScreen chat(*container, QStringLiteral("t-1"));
+            chat.resize(900, 700);
+            chat.show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return chat.shownState() == QLatin1String("messages"); }, 30000));
+            auto* badge = chat.findChild<QWidget*>(QStringLiteral("ticket-chat-subtitle"))->findChild<QLabel*>(QStringLiteral("ticket-status-badge"));
+            ASSERT_NE(badge, nullptr);
+            EXPECT_EQ(badge->property("badgeColour").toString(), action);
+            QTest::qWait(400); // the messages' fade-in, for the picture only
+            chat.grab().save(screenshotFolder() + QStringLiteral("/ticket-chat-") + name + QStringLiteral(".png"));
+        }
+    }
 }

@@ -219,6 +219,42 @@ TEST_F(SupportScreenWidgets, FaqOpensOnDownloadProblemsAndSearchesEverything)
     EXPECT_EQ(faq->shownIds().size(), 60);
 }
 
+// A press on a question that is dragged off it and let go elsewhere opens nothing, on the row and
+// on its text alike; a press let go on it opens it.
+TEST_F(SupportScreenWidgets, AFaqPressLetGoOffItsRowOpensNothing)
+{
+    SupportScreen screen(*container, Brand::tarvo);
+    screen.resize(900, 900);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    SupportFaqSection* faq = screen.faq();
+    ASSERT_NE(faq, nullptr);
+    faq->selectCategory(FaqCategory::network);
+    const auto row = [&] { return faq->findChild<QFrame*>(QStringLiteral("faq-row-useProxy")); };
+    ASSERT_NE(row(), nullptr);
+    const struct {
+        const char* what;
+        bool onText;
+        bool letGoInside;
+        bool opens;
+    } presses[] = {
+        {"on the row, let go outside", false, false, false},
+        {"on its question, let go outside", true, false, false},
+        {"on the row, let go on it", false, true, true},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.what);
+        ASSERT_FALSE(faq->expandedId().has_value());
+        QWidget* target = press.onText ? static_cast<QWidget*>(row()->findChild<QLabel*>(QStringLiteral("faq-question"))) : row();
+        ASSERT_NE(target, nullptr);
+        const QPoint at = target->rect().center();
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, press.letGoInside ? at : QPoint(at.x(), -row()->height()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(faq->expandedId().has_value(), press.opens);
+    }
+}
+
 // A tap on the tab already shown keeps the page as it is: the search, the open entry and the scroll.
 TEST_F(SupportScreenWidgets, TappingTheShownTabKeepsTheSearchTheOpenEntryAndTheScroll)
 {

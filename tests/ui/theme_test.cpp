@@ -150,6 +150,9 @@ TEST_F(ThemeTest, SemanticRolesTable)
         EXPECT_EQ(r.brandStrong, c.brandStrong) << at;
         EXPECT_EQ(r.ctaBg, c.ctaBg) << at;
         EXPECT_EQ(r.onCtaBg, AppColors::readableForeground(c.ctaBg)) << at;
+        // The brand's action colour is its download action's fill, in every theme.
+        EXPECT_EQ(r.brandAction, BrandColors::forBrand(c.brand).downloadAction) << at;
+        EXPECT_EQ(r.onBrandAction, AppColors::onFill(r.brandAction, AppColors::readableForeground(r.brandAction))) << at;
         EXPECT_EQ(r.danger, c.danger) << at;
         EXPECT_EQ(r.success, c.brightness == Brightness::light ? 0xFF166534u : 0xFF4ADE80u) << at;
     }
@@ -168,6 +171,8 @@ TEST_F(ThemeTest, HighContrastRolesDifferBetweenBrandsOnlyInBrandColours)
             other.brandStrong = b == Brightness::light ? first.brandStrong : other.brandStrong;
             other.ctaBg = first.ctaBg;
             other.onCtaBg = first.onCtaBg;
+            other.brandAction = first.brandAction;
+            other.onBrandAction = first.onBrandAction;
             EXPECT_EQ(other, first) << brandName(brand).toStdString();
         }
     }

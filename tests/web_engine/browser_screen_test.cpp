@@ -3,6 +3,7 @@
 // runs; ten tabs are the limit; addresses that would run script or open local files are refused.
 #include "core/l10n/localization.h"
 #include "core/navigation/browser_shortcut_controller.h"
+#include "core/navigation/full_page_navigator.h"
 #include "core/providers/provider_container.h"
 #include "core/services/web_view_environment_service.h"
 #include "core/services/web_view_factory.h"
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
@@ -94,6 +96,12 @@ TEST(BrowserScreenTest, TabsLoadOncePauseOffstageAndRefuseNonWebAddresses)
     EXPECT_EQ(history.entries().first().title, QStringLiteral("Page one"));
     EXPECT_EQ(browserRequestsTo(site, QStringLiteral("/one")), 1);
     EXPECT_EQ(field->text(), one);
+    // A click in the field selects its whole address, also when the field has the focus already.
+    for (const char* when : {"first click", "click into the focused field"}) {
+        field->deselect();
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 3, field->height() / 2));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->selectedText() == one; }, 2000)) << when << ": " << field->selectedText().toStdString();
+    }
     EXPECT_EQ(screen->tabState().activeTab()->title, QStringLiteral("Page one"));
     const QString firstTab = screen->tabState().activeTabId;
     AppWebViewController* first = screen->controllerFor(firstTab);
@@ -126,6 +134,23 @@ TEST(BrowserScreenTest, TabsLoadOncePauseOffstageAndRefuseNonWebAddresses)
     screen->setActive(true);
     EXPECT_FALSE(second->isPaused());
     EXPECT_TRUE(first->isPaused());
+    // The cookie management page lies over the whole browser: nothing runs under it until it closes.
+    QPointer<QWidget> cookiePage;
+    QObject::connect(&container.read(fullPageNavigatorProvider), &FullPageNavigator::pushRequested, screen.get(),
+                     [&cookiePage](QWidget* page) { cookiePage = page; });
+    screen->openCookieManagement();
+    ASSERT_TRUE(cookiePage);
+    EXPECT_TRUE(first->isPaused() && second->isPaused());
+    delete cookiePage.data();
+    EXPECT_FALSE(second->isPaused());
+    // A press on the active chip starts its page state over: the address typed but not sent
+    // gives way to the tab's own.
+    field->setText(QStringLiteral("typed but not sent"));
+    auto* chips = screen->findChild<QTabBar*>();
+    ASSERT_NE(chips, nullptr);
+    QTest::mouseClick(chips, Qt::LeftButton, {}, chips->tabRect(chips->currentIndex()).center());
+    EXPECT_EQ(field->text(), two);
+    EXPECT_EQ(screen->tabState().tabs.size(), 2);
 
     // Addresses that would run script in the page or open local files are refused.
     for (const QString& refused : {QStringLiteral("javascript:alert(1)"), QStringLiteral("file:///etc/passwd"),

@@ -3,6 +3,8 @@
 
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
+#include "core/utils/formatters.h"
+#include "core/widgets/elided_label.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/shimmer.h"
@@ -683,6 +685,48 @@ TEST_F(PlaylistExecutionViewsTest, AFailedExecutionWithoutItemsShowsItsErrorUnde
     const QString shots = buildDir() + QStringLiteral("/screenshots/playlist_execution_views");
     QDir().mkpath(shots);
     dialog.grab().save(shots + QStringLiteral("/failed-without-items.png"));
+}
+
+// A live watch says when its stream is planned only while it waits for it: once the stream is
+// being checked or recovered, the status says that alone.
+TEST_F(PlaylistExecutionViewsTest, OnlyAWaitingLiveWatchShowsItsPlannedStart)
+{
+    seedSession(QStringLiteral("w"), QStringLiteral("active"));
+    seedItems(QStringLiteral("w"), {{"waits", "skeleton", std::nullopt, std::nullopt, QStringLiteral("liveWatch")},
+                                    {"checks", "skeleton", std::nullopt, std::nullopt, QStringLiteral("liveWatch")},
+                                    {"recovers", "skeleton", std::nullopt, std::nullopt, QStringLiteral("liveWatch")}});
+    const QDateTime planned = QDateTime(QDate(2026, 5, 4), QTime(18, 30), Qt::UTC);
+    exec(QStringLiteral("UPDATE playlist_execution_items SET scheduled_start_at = ?"), {planned.toSecsSinceEpoch()});
+    exec(QStringLiteral("UPDATE playlist_execution_items SET probe_lease_owner_id = 'probe-1' WHERE video_id = 'checks'"));
+    exec(QStringLiteral("UPDATE playlist_execution_items SET archive_fallback_state = 'startup_grace_retry' WHERE video_id = 'recovers'"));
+    std::unique_ptr<db::WatchQuery> sessions = repository.watchSessions();
+    sessions->start();
+    PlaylistExecutionDetailServices services;
+    services.repository = sharedRepository();
+    services.sessions = sessions.get();
+    PlaylistExecutionDetailDialog dialog(QStringLiteral("w"), services);
+    dialog.resize(900, 600);
+    dialog.show();
+    const QString when = Formatters::formatDateTime(planned.toLocalTime());
+    const struct {
+        const char* key;
+        QString status;
+    } cases[] = {
+        {"waits", l10n(QStringLiteral("playlistExecution.waitingForLive")) + QStringLiteral("  \u00b7  ") + when},
+        {"checks", l10n(QStringLiteral("playlistExecution.checkingLive"))},
+        {"recovers", l10n(QStringLiteral("playlistExecution.recovering"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        OneLineLabel* status = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (status = dialog.findChild<OneLineLabel*>(QStringLiteral("playlist-execution-item-status-") + QLatin1String(c.key))) !=
+                       nullptr;
+            },
+            5000));
+        EXPECT_EQ(status->fullText(), c.status);
+    }
 }
 
 // An items page that cannot be read says why in place of the list, and keeps saying it while the

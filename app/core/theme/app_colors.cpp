@@ -130,6 +130,8 @@ AppSemanticColors AppColors::rolesFor(Brightness brightness, bool highContrast)
     r.brandStrong = light ? brandSet.brandDark : s.primary;
     r.ctaBg = brandSet.ctaBg;
     r.onCtaBg = onFill(r.ctaBg, readableForeground(r.ctaBg));
+    r.brandAction = brandSet.downloadAction;
+    r.onBrandAction = onFill(r.brandAction, readableForeground(r.brandAction));
     r.success = success(brightness);
     r.warning = warning(brightness);
     r.info = info(brightness);

@@ -14,6 +14,8 @@ struct AppSemanticColors {
     QRgb textPrimary, textSecondary, textMuted;
     QRgb accent, onAccent, actionBg, onActionBg, selectionBg, onSelectionBg, focus;
     QRgb brand, brandStrong, ctaBg, onCtaBg;
+    // The brand's action colour (the one its download action is filled with) and the text on it.
+    QRgb brandAction, onBrandAction;
     QRgb success, warning, info, danger;
     bool operator==(const AppSemanticColors&) const = default;
 };

@@ -39,7 +39,7 @@ void TurningRing::paintEvent(QPaintEvent*)
     p.drawArc(QRectF(rect()).adjusted(m_inset, m_inset, -m_inset, -m_inset), -m_angle * 16, 270 * 16);
 }
 
-QWidget* centredTurningRing(int side, qreal strokeWidth, QWidget* parent)
+QWidget* centredTurningRing(int side, qreal strokeWidth, QWidget* parent, std::optional<QColor> color)
 {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
@@ -47,6 +47,8 @@ QWidget* centredTurningRing(int side, qreal strokeWidth, QWidget* parent)
     auto* ring = new TurningRing(strokeWidth, strokeWidth / 2 + 1, box);
     ring->setObjectName(QStringLiteral("turning_ring"));
     ring->setFixedSize(side, side);
+    if (color)
+        ring->setColor(*color);
     column->addWidget(ring, 0, Qt::AlignCenter);
     return box;
 }

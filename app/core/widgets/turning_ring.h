@@ -34,7 +34,8 @@ private:
 
 // A ring of `side` pixels with a pen of `strokeWidth`, centred in a box that takes whatever room
 // its layout gives it: the loading state of a pane or a list.
-QWidget* centredTurningRing(int side, qreal strokeWidth, QWidget* parent);
+// A ring in `color` (the accent when none) centred in a box of its own.
+QWidget* centredTurningRing(int side, qreal strokeWidth, QWidget* parent, std::optional<QColor> color = std::nullopt);
 
 // While `busy`, a ring of `side` pixels in `color` (the accent when invalid) turns in the button's middle in place of its
 // text and icon, and the button keeps its width; `label` comes back afterwards and names the button

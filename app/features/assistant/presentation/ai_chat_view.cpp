@@ -549,7 +549,7 @@ public:
         if (const double shown = user ? 0.0 : m_view->copyActionOpacity(message.id); shown > 0) {
             const bool copied = m_view->isCopied(message.id);
             painter->setOpacity(shown);
-            const QColor ink = copied ? QColor(0x16, 0xA3, 0x4A) : muted;
+            const QColor ink = copied ? QColor::fromRgba(AppColors::success(dark ? Brightness::dark : Brightness::light)) : muted;
             if (m_view->isCopyHovered(message.id)) {
                 // The clickable row's hover fill, in the brand's card corners.
                 QColor hover = muted;
@@ -617,7 +617,7 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
     column->setSpacing(0);
     auto* area = new QWidget(this);
     m_stack = new QStackedLayout(area);
-    m_spinner = centredTurningRing(20, 2, area);
+    m_spinner = centredTurningRing(20, 2, area, QColor::fromRgba(colours.downloadAction));
     m_error = new QLabel(QStringLiteral("<div style='font-size:32px;color:#DC2626'>\u26A0</div>") , area);
     {
         auto* box = new QWidget(area);
@@ -693,7 +693,7 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
         row->setSpacing(8);
         row->addWidget(new AssistantThinkingDots(QColor::fromRgba(colours.brandGlow), box));
         auto* text = new QLabel(l10n(QStringLiteral("assistant.thinking")), box);
-        text->setStyleSheet(QStringLiteral("font-style: italic; color: %1;")
+        text->setStyleSheet(QStringLiteral("font-style: italic; font-size: 12px; color: %1;")
                                 .arg(QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText).name()));
         row->addWidget(text);
         outer->addWidget(box);

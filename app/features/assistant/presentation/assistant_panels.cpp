@@ -112,7 +112,8 @@ QString assistantTitleOr(const QString& title) { return title.isEmpty() ? l10n(Q
 
 void AssistantSessionCard::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    // A press dragged off the card and let go elsewhere is no tap.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Q_EMIT tapped();
     QFrame::mouseReleaseEvent(event);
 }
@@ -246,8 +247,9 @@ void HistoryPanel::rebuildList()
     for (int i = 0; i < m_chips.size(); ++i) {
         const bool selected = order[i] == filter;
         m_chips[i]->setChecked(selected);
-        m_chips[i]->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 600; border-radius: 14px; padding: 4px 12px; }")
-                                                 .arg(QColor::fromRgba(colours.brand).name())
+        m_chips[i]->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: %2; font-weight: 600; border-radius: 14px; padding: 4px 12px; }")
+                                                 .arg(QColor::fromRgba(colours.downloadAction).name(),
+                                                      QColor::fromRgba(AppColors::readableForeground(colours.downloadAction)).name())
                                            : QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: transparent; }")
                                                  .arg(assistantHairline()));
     }
@@ -381,7 +383,7 @@ void HistoryPanel::rebuildPane()
     RemoteValue<SessionResponse>& detail = m_store->detail(*selected, content);
     connect(&detail, &ValueHolderBase::changed, content, [this] { rebuildPane(); }, Qt::SingleShotConnection);
     if (detail.phase() == Phase::loading) {
-        column->addWidget(centredTurningRing(20, 2, content), 1);
+        column->addWidget(centredTurningRing(20, 2, content, QColor::fromRgba(BrandColors::forBrand(m_brand).downloadAction)), 1);
         return;
     }
     if (detail.phase() == Phase::error)
@@ -408,10 +410,10 @@ void HistoryPanel::rebuildPane()
         auto* rowLine = new QHBoxLayout(row);
         rowLine->setContentsMargins(0, 0, 0, 0);
         rowLine->setSpacing(6);
-        // The user's messages under a muted mark, the assistant's under one in the brand's colour.
+        // The user's messages under a muted mark, the assistant's under one in the brand's action colour.
         auto* mark = assistantPanelLabel(user ? QStringLiteral("\u263A") : QStringLiteral("\u2726"),
                                          QStringLiteral("color: %1;").arg(user ? assistantPanelMuted(m_brand)
-                                                                               : QColor::fromRgba(BrandColors::forBrand(m_brand).brand).name()),
+                                                                               : QColor::fromRgba(BrandColors::forBrand(m_brand).downloadAction).name()),
                                          row);
         mark->setWordWrap(false);
         rowLine->addWidget(mark, 0, Qt::AlignTop);
@@ -465,7 +467,7 @@ void ChatContextPanel::rebuild()
     RemoteValue<SessionResponse>& detail = m_store->detail(m_sessionId, this);
     if (detail.phase() == Phase::loading) {
         m_shown = QStringLiteral("loading");
-        column->addWidget(centredTurningRing(20, 2, content), 1);
+        column->addWidget(centredTurningRing(20, 2, content, QColor::fromRgba(BrandColors::forBrand(m_brand).downloadAction)), 1);
         return;
     }
     if (detail.phase() == Phase::error) {

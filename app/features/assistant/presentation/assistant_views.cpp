@@ -54,12 +54,13 @@ QLabel* assistantMark(Brand brand, int size, QWidget* parent)
 {
     const BrandColors& colours = BrandColors::forBrand(brand);
     auto* mark = new QLabel(QStringLiteral("\u2726"), parent);
+    mark->setObjectName(QStringLiteral("assistant-mark"));
     mark->setFixedSize(size, size);
     mark->setAlignment(Qt::AlignCenter);
-    QColor tint = QColor::fromRgba(colours.brandGlow);
+    QColor tint = QColor::fromRgba(colours.downloadAction);
     tint.setAlphaF(0.14f);
     mark->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %2; border-radius: %3px; font-size: %4px; }")
-                            .arg(tint.name(QColor::HexArgb), QColor::fromRgba(colours.brandGlow).name())
+                            .arg(tint.name(QColor::HexArgb), QColor::fromRgba(colours.downloadAction).name())
                             .arg(size / 4)
                             .arg(size / 2));
     return mark;
@@ -244,7 +245,7 @@ AssistantWelcomeView::AssistantWelcomeView(Brand brand, const Clock& clock, Subm
         const AppThemeData theme = AppTheme::installed();
         const QColor muted(assistantMutedCss(brand));
         const QColor text = QColor::fromRgba(theme.roles.textPrimary);
-        const QColor action = QColor::fromRgba(theme.roles.actionBg);
+        const QColor action = QColor::fromRgba(BrandColors::forBrand(brand).downloadAction);
         const QColor faint = dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26);
         const QColor plainSurface = QColor::fromRgba(theme.roles.surface1);
         const QColor raisedSurface = QColor::fromRgba(theme.roles.surface3);

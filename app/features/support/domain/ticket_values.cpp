@@ -82,7 +82,8 @@ QString formatTicketRelativeTime(const QString& stamp, const QDateTime& now)
         return QString::number(hours) + QStringLiteral("h ago");
     if (days < 7)
         return QString::number(days) + QStringLiteral("d ago");
-    const QDate date = at.date();
+    // A stamp with a zone shows its UTC date; one without keeps its own fields.
+    const QDate date = at.timeSpec() == Qt::LocalTime ? at.date() : at.toUTC().date();
     return QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year());
 }
 

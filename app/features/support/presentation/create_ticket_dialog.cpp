@@ -108,8 +108,8 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<BackendService> backend, 
     auto* tile = new QLabel(this);
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(AppIcon::icon(QStringLiteral("mail"), QColor::fromRgba(theme.roles.accent), 22).pixmap(22, 22));
-    QColor tint = QColor::fromRgba(theme.roles.accent);
+    tile->setPixmap(AppIcon::icon(QStringLiteral("mail"), QColor::fromRgba(theme.roles.brand), 22).pixmap(22, 22));
+    QColor tint = QColor::fromRgba(theme.roles.brand);
     tint.setAlphaF(0.12);
     tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 8px;")
                             .arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.alphaF()));

@@ -71,7 +71,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QFrame::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && m_onClick)
+        // A press dragged off the row and let go elsewhere is no tap.
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
             m_onClick();
     }
     // The selectable texts take the mouse themselves: a plain click on them opens or closes the
@@ -80,7 +81,9 @@ protected:
     {
         if (event->type() == QEvent::MouseButtonRelease) {
             auto* label = qobject_cast<QLabel*>(watched);
-            if (label && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !label->hasSelectedText() && m_onClick)
+            const auto* release = static_cast<QMouseEvent*>(event);
+            if (label && release->button() == Qt::LeftButton && label->rect().contains(release->position().toPoint()) &&
+                !label->hasSelectedText() && m_onClick)
                 m_onClick();
         }
         return QFrame::eventFilter(watched, event);

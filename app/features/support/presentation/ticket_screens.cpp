@@ -43,7 +43,7 @@ QLabel* ticketStatusBadge(const QString& status, const QString& label, int pixel
 {
     const AppThemeData theme = AppTheme::installed();
     const bool dark = theme.brightness == Brightness::dark;
-    const QRgb colour = ticketStatusColor(status, theme.roles.actionBg);
+    const QRgb colour = ticketStatusColor(status, theme.roles.brandAction);
     auto* badge = new QLabel(label, parent);
     badge->setObjectName(QStringLiteral("ticket-status-badge"));
     badge->setProperty("badgeColour", QColor::fromRgba(colour).name(QColor::HexArgb));
@@ -545,7 +545,7 @@ void TicketChatScreen::rebuild()
                 bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 bubble->setStyleSheet(
                     own ? QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 10px; padding: 8px 12px; }")
-                              .arg(supportCss(theme.roles.brand, 0.25), supportCss(theme.roles.actionBg, 0.28))
+                              .arg(supportCss(theme.roles.brand, 0.25), supportCss(theme.roles.brandAction, 0.28))
                         : QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 10px; padding: 8px 12px; }")
                               .arg(supportCss(theme.roles.surface2), supportCss(theme.roles.border)));
                 const Qt::Alignment side = own ? Qt::AlignRight : Qt::AlignLeft;

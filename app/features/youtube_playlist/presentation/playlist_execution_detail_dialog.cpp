@@ -550,7 +550,8 @@ void PlaylistExecutionDetailDialog::rebuild()
         if (!item.videoId.contains(QLatin1Char(':')))
             meta << item.videoId;
         QString status = organisation ? l10n(QStringLiteral("playlistExecution.waitingForLocation")) : l10n(itemLabelKey(item));
-        if (!organisation && item.state == PlaylistExecutionItemState::skeleton && item.isLiveWatch() && item.scheduledStartAt)
+        // Only a watch that waits for its stream says when the stream is planned.
+        if (!organisation && itemLabelKey(item) == QLatin1String("playlistExecution.waitingForLive") && item.scheduledStartAt)
             status += QStringLiteral("  \u00b7  ") + Formatters::formatDateTime(item.scheduledStartAt->toLocalTime());
         lines << title << meta.join(QStringLiteral("  \u2022  ")) + QStringLiteral("    ") + status;
         // A reader names the row as a person reads it: by its title, never by the item's internal id.

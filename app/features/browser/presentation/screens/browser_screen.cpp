@@ -490,6 +490,14 @@ void BrowserScreen::bindTabsAndKeys()
             return;
         switchToTab(m_tabs.tabs[index].id);
     });
+    // A press on the chip that is already active changes no index, so the bar tells nothing of it;
+    // it still starts that tab's page state over from its record. The bar names the pressed chip
+    // before it makes another one current.
+    connect(m_tabBar, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (m_rebuildingTabs || index < 0 || index != m_tabBar->currentIndex() || index >= m_tabs.tabs.size())
+            return;
+        switchToTab(m_tabs.tabs[index].id);
+    });
     connect(m_tabBar, &QTabBar::tabCloseRequested, this, [this](int index) {
         if (index >= 0 && index < m_tabs.tabs.size())
             closeTab(m_tabs.tabs[index].id);
@@ -1539,8 +1547,12 @@ bool BrowserScreen::eventFilter(QObject* watched, QEvent* event)
             refreshTabCloses();
         }
     }
-    if (watched == m_address && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+    // A tap on the field selects its whole address, whether or not it had the focus; a drag that
+    // chose part of it keeps that part.
+    const bool focusedByMouse = event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+    const bool tapped = watched == m_address && event->type() == QEvent::MouseButtonRelease &&
+                        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !m_address->hasSelectedText();
+    if (watched == m_address && (focusedByMouse || tapped)) {
         QTimer::singleShot(0, m_address, [field = QPointer<QLineEdit>(m_address)] {
             if (field)
                 field->selectAll();
@@ -1868,10 +1880,13 @@ QWidget* BrowserScreen::buildExpiryBanner()
 
 void BrowserScreen::openCookieManagement()
 {
-    m_container.read(fullPageNavigatorProvider)
-        .push(new CookieManagementScreen(m_container.read(webViewEnvironmentServiceProvider), nullptr,
-                                         remoteConfigRefresh(m_container.readShared(remoteConfigCacheServiceProvider),
-                                                             m_container.readShared(remoteConfigProvider))));
+    auto* page = new CookieManagementScreen(m_container.read(webViewEnvironmentServiceProvider), nullptr,
+                                            remoteConfigRefresh(m_container.readShared(remoteConfigCacheServiceProvider),
+                                                                m_container.readShared(remoteConfigProvider)));
+    // The page lies over the whole browser: its web views rest until the page closes.
+    setShowingDialog(true);
+    connect(page, &QObject::destroyed, this, [this] { setShowingDialog(false); });
+    m_container.read(fullPageNavigatorProvider).push(page);
 }
 
 QCoro::Task<bool> BrowserScreen::onBrowserDownloadTarget(BrowserDownloadTarget target)
