@@ -28,6 +28,8 @@
 #include <QVariantAnimation>
 #include <QtMath>
 
+#include <algorithm>
+
 using namespace tarvo;
 using namespace tarvo::test;
 
@@ -429,13 +431,16 @@ TEST_F(SupportScreenWidgets, MutedTextsKeepTheirLineHeightAndALongSummaryEndsInA
     screen.resize(900, 800);
     screen.show();
     QCoreApplication::processEvents();
-    // Every wrapping muted text stands its lines 1.5 (or 1.45 in the quick help) font heights apart.
+    // Every wrapping muted text stands its lines 1.5 (or 1.45 in the quick help) times its font's
+    // size apart: 18 pixels for a 12-pixel text, not half again the font's taller line box.
     QSet<double> heights;
     int checked = 0;
     for (SupportSpacedLabel* label : screen.findChildren<SupportSpacedLabel*>()) {
         if (!label->isVisibleTo(&screen) || !label->wordWrap() || label->text().isEmpty())
             continue;
-        const int pitch = qCeil(label->fontMetrics().height() * label->lineHeight());
+        ASSERT_GT(label->font().pixelSize(), 0) << label->text().toStdString();
+        const int pitch = std::max(label->fontMetrics().height(), qCeil(label->font().pixelSize() * label->lineHeight()));
+        EXPECT_EQ(label->pitch(), pitch) << label->text().toStdString();
         EXPECT_EQ(label->heightForWidth(label->width()), int(label->shownLines().size()) * pitch) << label->text().toStdString();
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
         heights.insert(label->lineHeight());
@@ -445,7 +450,7 @@ TEST_F(SupportScreenWidgets, MutedTextsKeepTheirLineHeightAndALongSummaryEndsInA
     EXPECT_TRUE(heights.contains(1.5));
     EXPECT_TRUE(heights.contains(1.45));
 
-    // A failure card's tips, each led by its dot, wrap with their lines 1.45 font heights apart.
+    // A failure card's tips, each led by its dot, wrap with their lines 1.45 times the font's size apart.
     setDownloads({supportFailure(2, QStringLiteral("youtube"), QStringLiteral("networkOffline:no route"), QStringLiteral("Offline"),
                                  kAt, QStringLiteral("http://127.0.0.1:9/offline.mp4"))});
     SupportScreen cards(*container, Brand::tarvo);
