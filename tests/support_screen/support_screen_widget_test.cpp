@@ -102,7 +102,11 @@ TEST_F(SupportScreenWidgets, OpensOnProblemsWithGroupsAndKeepsTheTabWhenTheyChan
         threeGroups();
         QCoreApplication::processEvents();
         EXPECT_FALSE(empty.showsProblems());
-        EXPECT_EQ(button(&empty, QStringLiteral("support-tab-problems"))->text(), QStringLiteral("Problems  3"));
+        // The count stands apart from the label, 4 after it, not run into the label's text.
+        QPushButton* problems = button(&empty, QStringLiteral("support-tab-problems"));
+        EXPECT_EQ(problems->text(), QStringLiteral("Problems"));
+        EXPECT_EQ(problems->property("count").toString(), QStringLiteral("3"));
+        EXPECT_EQ(problems->accessibleName(), QStringLiteral("Problems 3"));
         EXPECT_EQ(labelTexts(&empty, QStringLiteral("support-quick-body")).value(0), QStringLiteral("3 kinds of failure"));
     }
     SupportScreen screen(*container, Brand::tarvo);
