@@ -337,6 +337,38 @@ TEST_F(SupportScreenWidgets, TheQuickHelpArrowsPointTheReadingWayAfterALiveSwitc
         EXPECT_EQ(arrows[i]->pixmap().toImage(), upright[i]) << "and back again " << i;
 }
 
+// The Pelkin row card holds its bold title to one line: narrow, the title's end gives way to an
+// ellipsis and the card stays inside the screen; wide, the whole title shows.
+TEST_F(SupportScreenWidgets, APelkinQuickHelpTitleKeepsToOneLineAndEndsInAnEllipsisWhenShort)
+{
+    for (int width : {240, 1100}) {
+        SupportScreen screen(*container, Brand::pelkin);
+        screen.resize(width, 900);
+        screen.show();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(screen.showsProblems());
+        const QList<QLabel*> titles = screen.findChildren<QLabel*>(QStringLiteral("support-quick-title"));
+        ASSERT_EQ(titles.size(), 3);
+        int cut = 0;
+        for (QLabel* title : titles) {
+            auto* line = dynamic_cast<OneLineLabel*>(title);
+            ASSERT_NE(line, nullptr) << title->text().toStdString();
+            EXPECT_TRUE(title->font().bold());
+            EXPECT_FALSE(title->wordWrap());
+            EXPECT_FALSE(line->fullText().isEmpty());
+            EXPECT_LE(title->mapTo(&screen, QPoint(title->width(), 0)).x(), width) << line->fullText().toStdString();
+            if (title->text() != line->fullText()) {
+                EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+                ++cut;
+            }
+        }
+        if (width < 300)
+            EXPECT_GE(cut, 1) << "the titles are longer than a card this narrow";
+        else
+            EXPECT_EQ(cut, 0);
+    }
+}
+
 // A failure's title that is longer than its card ends with an ellipsis where the header's buttons
 // begin, and no button lies over it, in either reading direction, in the card and the Pelkin row,
 // wide and narrow; the buttons keep their square and are named for readers.

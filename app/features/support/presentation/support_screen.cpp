@@ -47,7 +47,9 @@ public:
         setAttribute(Qt::WA_Hover);
         const AppThemeData theme = AppTheme::installed();
         const bool pelkin = supportCompactLook(brand);
-        auto* titleLabel = new QLabel(title, this);
+        // The row card keeps its title to one line, cut at its end; the tile gives it its full width.
+        QLabel* titleLabel = pelkin ? new OneLineLabel(title, this) : new QLabel(title, this);
+        titleLabel->setObjectName(QStringLiteral("support-quick-title"));
         QFont bold = titleLabel->font();
         bold.setBold(true);
         titleLabel->setFont(bold);
