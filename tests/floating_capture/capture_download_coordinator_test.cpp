@@ -176,6 +176,8 @@ protected:
         };
         s.start = [this](VideoInfo, CaptureSelection selection, std::optional<QString>) -> QCoro::Task<CaptureStartOutcome> {
             log.started << selection;
+            if (startFailsSilently)
+                co_return CaptureStartOutcome{Result<DownloadEntity>::failure(std::shared_ptr<const Exception>()), std::nullopt};
             DownloadEntity row = downloadRow(40 + log.started.size(), DownloadStatus::downloading);
             co_return CaptureStartOutcome{Result<DownloadEntity>::success(row), std::nullopt};
         };
@@ -204,6 +206,7 @@ protected:
     CapturePresetSnapshot active{FormatPresetExtended{}, false};
     std::optional<QString> analysisError;
     int analysisDelayMs = 0;
+    bool startFailsSilently = false;
     Recorded log;
 };
 
@@ -224,14 +227,20 @@ TEST_F(CoordinatorTest, WhatIsStartedWhatIsLeftToTheHomeScreenAndWhatThePopupHea
     {
         // Not a downloadable link: refused at once, without an analysis, and offered again later;
         // the popup reads why in the user's language.
-        ASSERT_TRUE(Localization::instance().load(QStringLiteral("ar")));
         const auto unloaded = qScopeGuard([] { Localization::instance().unload(); });
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+        CaptureDownloadCoordinator english(services());
+        EXPECT_TRUE(run(english, request(QStringLiteral("ftp://vimeo.com/5"))));
+        ASSERT_EQ(log.sent.size(), 1);
+        EXPECT_EQ(log.sent[0].message, QStringLiteral("Invalid download URL."));
+        log = {};
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("ar")));
         CaptureDownloadCoordinator coordinator(services());
         EXPECT_TRUE(run(coordinator, request(QStringLiteral("ftp://vimeo.com/5"))));
         EXPECT_TRUE(log.analysed.isEmpty());
         ASSERT_EQ(log.sent.size(), 1);
         EXPECT_EQ(log.sent[0], PopupActionResult::failed(QStringLiteral("op"), QStringLiteral("ftp://vimeo.com/5"),
-                                                         l10n(QStringLiteral("home.urlInvalid"))));
+                                                         l10n(QStringLiteral("floatingCapture.invalidDownloadUrl"))));
         EXPECT_EQ(tarvo::test::englishWordsIn(log.sent[0].message), QStringList());
         EXPECT_EQ(log.released, QStringList{QStringLiteral("ftp://vimeo.com/5")});
     }
@@ -242,6 +251,19 @@ TEST_F(CoordinatorTest, WhatIsStartedWhatIsLeftToTheHomeScreenAndWhatThePopupHea
         EXPECT_FALSE(run(coordinator, request(QStringLiteral("https://www.tiktok.com/@a/video/123"))));
         EXPECT_TRUE(log.sent.isEmpty());
         EXPECT_TRUE(log.started.isEmpty());
+    }
+    log = {};
+    {
+        // A start that failed without saying why still tells the popup it failed.
+        startFailsSilently = true;
+        const auto unloaded = qScopeGuard([] { Localization::instance().unload(); });
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+        CaptureDownloadCoordinator coordinator(services());
+        EXPECT_TRUE(run(coordinator, request(QStringLiteral("https://vimeo.com/7"))));
+        ASSERT_EQ(log.sent.size(), 1);
+        EXPECT_EQ(log.sent[0], PopupActionResult::failed(QStringLiteral("op"), QStringLiteral("https://vimeo.com/7"),
+                                                         QStringLiteral("Download failed.")));
+        startFailsSilently = false;
     }
     log = {};
     {

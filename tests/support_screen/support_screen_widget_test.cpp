@@ -28,6 +28,8 @@
 #include <QVariantAnimation>
 #include <QtMath>
 
+#include <algorithm>
+
 using namespace tarvo;
 using namespace tarvo::test;
 
@@ -100,7 +102,11 @@ TEST_F(SupportScreenWidgets, OpensOnProblemsWithGroupsAndKeepsTheTabWhenTheyChan
         threeGroups();
         QCoreApplication::processEvents();
         EXPECT_FALSE(empty.showsProblems());
-        EXPECT_EQ(button(&empty, QStringLiteral("support-tab-problems"))->text(), QStringLiteral("Problems  3"));
+        // The count stands apart from the label, 4 after it, not run into the label's text.
+        QPushButton* problems = button(&empty, QStringLiteral("support-tab-problems"));
+        EXPECT_EQ(problems->text(), QStringLiteral("Problems"));
+        EXPECT_EQ(problems->property("count").toString(), QStringLiteral("3"));
+        EXPECT_EQ(problems->accessibleName(), QStringLiteral("Problems 3"));
         EXPECT_EQ(labelTexts(&empty, QStringLiteral("support-quick-body")).value(0), QStringLiteral("3 kinds of failure"));
     }
     SupportScreen screen(*container, Brand::tarvo);
@@ -367,6 +373,38 @@ TEST_F(SupportScreenWidgets, TheQuickHelpArrowsPointTheReadingWayAfterALiveSwitc
         EXPECT_EQ(arrows[i]->pixmap().toImage(), upright[i]) << "and back again " << i;
 }
 
+// The Pelkin row card holds its bold title to one line: narrow, the title's end gives way to an
+// ellipsis and the card stays inside the screen; wide, the whole title shows.
+TEST_F(SupportScreenWidgets, APelkinQuickHelpTitleKeepsToOneLineAndEndsInAnEllipsisWhenShort)
+{
+    for (int width : {240, 1100}) {
+        SupportScreen screen(*container, Brand::pelkin);
+        screen.resize(width, 900);
+        screen.show();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(screen.showsProblems());
+        const QList<QLabel*> titles = screen.findChildren<QLabel*>(QStringLiteral("support-quick-title"));
+        ASSERT_EQ(titles.size(), 3);
+        int cut = 0;
+        for (QLabel* title : titles) {
+            auto* line = dynamic_cast<OneLineLabel*>(title);
+            ASSERT_NE(line, nullptr) << title->text().toStdString();
+            EXPECT_TRUE(title->font().bold());
+            EXPECT_FALSE(title->wordWrap());
+            EXPECT_FALSE(line->fullText().isEmpty());
+            EXPECT_LE(title->mapTo(&screen, QPoint(title->width(), 0)).x(), width) << line->fullText().toStdString();
+            if (title->text() != line->fullText()) {
+                EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+                ++cut;
+            }
+        }
+        if (width < 300)
+            EXPECT_GE(cut, 1) << "the titles are longer than a card this narrow";
+        else
+            EXPECT_EQ(cut, 0);
+    }
+}
+
 // A failure's title that is longer than its card ends with an ellipsis where the header's buttons
 // begin, and no button lies over it, in either reading direction, in the card and the Pelkin row,
 // wide and narrow; the buttons keep their square and are named for readers.
@@ -465,13 +503,16 @@ TEST_F(SupportScreenWidgets, MutedTextsKeepTheirLineHeightAndALongSummaryEndsInA
     screen.resize(900, 800);
     screen.show();
     QCoreApplication::processEvents();
-    // Every wrapping muted text stands its lines 1.5 (or 1.45 in the quick help) font heights apart.
+    // Every wrapping muted text stands its lines 1.5 (or 1.45 in the quick help) times its font's
+    // size apart: 18 pixels for a 12-pixel text, not half again the font's taller line box.
     QSet<double> heights;
     int checked = 0;
     for (SupportSpacedLabel* label : screen.findChildren<SupportSpacedLabel*>()) {
         if (!label->isVisibleTo(&screen) || !label->wordWrap() || label->text().isEmpty())
             continue;
-        const int pitch = qCeil(label->fontMetrics().height() * label->lineHeight());
+        ASSERT_GT(label->font().pixelSize(), 0) << label->text().toStdString();
+        const int pitch = std::max(label->fontMetrics().height(), qCeil(label->font().pixelSize() * label->lineHeight()));
+        EXPECT_EQ(label->pitch(), pitch) << label->text().toStdString();
         EXPECT_EQ(label->heightForWidth(label->width()), int(label->shownLines().size()) * pitch) << label->text().toStdString();
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
         heights.insert(label->lineHeight());
@@ -481,7 +522,7 @@ TEST_F(SupportScreenWidgets, MutedTextsKeepTheirLineHeightAndALongSummaryEndsInA
     EXPECT_TRUE(heights.contains(1.5));
     EXPECT_TRUE(heights.contains(1.45));
 
-    // A failure card's tips, each led by its dot, wrap with their lines 1.45 font heights apart.
+    // A failure card's tips, each led by its dot, wrap with their lines 1.45 times the font's size apart.
     setDownloads({supportFailure(2, QStringLiteral("youtube"), QStringLiteral("networkOffline:no route"), QStringLiteral("Offline"),
                                  kAt, QStringLiteral("http://127.0.0.1:9/offline.mp4"))});
     SupportScreen cards(*container, Brand::tarvo);

@@ -233,8 +233,8 @@ void followLayoutDirection(QLabel* label) { followLabelDirectionWith(label, &ali
 
 void followLayoutDirectionToLineEnd(QLabel* label) { followLabelDirectionWith(label, &alignLabelToLineEnd); }
 
-SpacedLabel::SpacedLabel(const QString& text, double lineHeight, QWidget* parent, Measure measure)
-    : QLabel(parent), m_lineHeight(lineHeight), m_measure(measure)
+SpacedLabel::SpacedLabel(const QString& text, double lineHeight, QWidget* parent)
+    : QLabel(parent), m_lineHeight(lineHeight)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
@@ -243,8 +243,6 @@ SpacedLabel::SpacedLabel(const QString& text, double lineHeight, QWidget* parent
 
 int SpacedLabel::pitch() const
 {
-    if (m_measure == Measure::fontHeight)
-        return qCeil(fontMetrics().height() * m_lineHeight);
     const QFont shown = font();
     const double size = shown.pixelSize() > 0 ? shown.pixelSize() : QFontInfo(shown).pixelSize();
     return std::max(fontMetrics().height(), static_cast<int>(std::ceil(size * m_lineHeight)));

@@ -57,14 +57,14 @@ private:
 };
 
 // A plain-text label whose lines stand lineHeight apart, measured against the font's size (a line
-// height of 1.55 on a 14-pixel font puts the lines about 22 pixels apart) or against its height.
+// height of 1.55 on a 14-pixel font puts the lines about 22 pixels apart), never nearer than the
+// font's own height.
 // Each line sits in the middle of its own step, so nothing is clipped at the top or the bottom.
 // It wraps from the start; without word wrap it keeps to one line and ends a text too long for it
 // with an ellipsis. Given a most of lines, a wrapping one ends its last line with an ellipsis too.
 class SpacedLabel : public QLabel {
 public:
-    enum class Measure { fontSize, fontHeight };
-    SpacedLabel(const QString& text, double lineHeight, QWidget* parent = nullptr, Measure measure = Measure::fontSize);
+    SpacedLabel(const QString& text, double lineHeight, QWidget* parent = nullptr);
     double lineHeight() const { return m_lineHeight; }
     // 0: as many lines as the text needs.
     void setMaxLines(int maxLines);
@@ -85,7 +85,6 @@ protected:
 
 private:
     double m_lineHeight;
-    Measure m_measure;
     int m_maxLines = 0;
 };
 

@@ -44,8 +44,8 @@ QCoro::Task<bool> CaptureDownloadCoordinator::runDirectDownload(CaptureDownloadR
     std::optional<QString> thrown;
     try {
         if (!Validators::isDownloadableUrl(trimmed)) {
-            QCoro::Task<> sending =
-                sendResult(PopupActionResult::failed(request.operationId, url, l10n(QStringLiteral("home.urlInvalid"))));
+            QCoro::Task<> sending = sendResult(
+                PopupActionResult::failed(request.operationId, url, l10n(QStringLiteral("floatingCapture.invalidDownloadUrl"))));
             co_await sending;
             co_return true;
         }
@@ -204,7 +204,7 @@ std::optional<CaptureSelection> CaptureDownloadCoordinator::applyAudioLanguagePo
 QCoro::Task<> CaptureDownloadCoordinator::sendFailure(const CaptureDownloadRequest& request, const QString& url,
                                                       const Exception* error)
 {
-    const QString message = error ? readableMessage(*error) : l10n(QStringLiteral("downloads.startFailedGeneric"));
+    const QString message = error ? readableMessage(*error) : l10n(QStringLiteral("floatingCapture.downloadFailed"));
     PopupActionResult result = DownloadErrorClassifier::classifyMessage(message) == DownloadErrorCode::loginRequired
                                    ? PopupActionResult::authRequired(request.operationId, url)
                                    : PopupActionResult::failed(request.operationId, url, message);

@@ -25,13 +25,13 @@ QPushButton* supportCompactButton(const QString& text, SupportButtonKind kind, c
 QWidget* supportPageHeader(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 // The title filling the row, and an optional muted trailing text.
 QWidget* supportSectionHeading(const QString& title, const QString& trailing, QWidget* parent = nullptr);
-// The support screens' spaced label: lines lineHeight times the font's height apart, on one line
+// The support screens' spaced label: lines lineHeight times the font's size apart, on one line
 // with an ellipsis unless word wrap is turned on.
 class SupportSpacedLabel : public SpacedLabel {
     Q_OBJECT
 public:
     SupportSpacedLabel(const QString& text, double lineHeight, QWidget* parent = nullptr)
-        : SpacedLabel(text, lineHeight, parent, Measure::fontHeight)
+        : SpacedLabel(text, lineHeight, parent)
     {
         setWordWrap(false);
     }

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -45,7 +47,9 @@ public:
         setAttribute(Qt::WA_Hover);
         const AppThemeData theme = AppTheme::installed();
         const bool pelkin = supportCompactLook(brand);
-        auto* titleLabel = new QLabel(title, this);
+        // The row card keeps its title to one line, cut at its end; the tile gives it its full width.
+        QLabel* titleLabel = pelkin ? new OneLineLabel(title, this) : new QLabel(title, this);
+        titleLabel->setObjectName(QStringLiteral("support-quick-title"));
         QFont bold = titleLabel->font();
         bold.setBold(true);
         titleLabel->setFont(bold);
@@ -136,6 +140,56 @@ private:
     QLabel* m_arrow = nullptr;
 };
 
+// One tab of the strip: its label and, 4 after it, an optional count, centred together.
+class SupportSegment : public QPushButton {
+public:
+    SupportSegment(const QString& label, const QString& count, QWidget* parent) : QPushButton(label, parent), m_count(count)
+    {
+        setProperty("count", count);
+        setAccessibleName(count.isEmpty() ? label : label + QLatin1Char(' ') + count);
+    }
+    void setTextColour(const QColor& colour)
+    {
+        m_colour = colour;
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        QSize size = QPushButton::sizeHint();
+        if (!m_count.isEmpty())
+            size.rwidth() += kCountGap + fontMetrics().horizontalAdvance(m_count);
+        return size;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    static constexpr int kCountGap = 4;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        const QFontMetrics metrics(font());
+        const int labelWidth = metrics.horizontalAdvance(text());
+        const int countWidth = m_count.isEmpty() ? 0 : metrics.horizontalAdvance(m_count);
+        const int total = labelWidth + (m_count.isEmpty() ? 0 : kCountGap + countWidth);
+        const QRect area = rect();
+        // Laid out left to right, then mirrored where the screen reads the other way.
+        const QRect labelBox(area.left() + (area.width() - total) / 2, area.top(), labelWidth, area.height());
+        const QRect countBox(labelBox.right() + 1 + kCountGap, area.top(), countWidth, area.height());
+        painter.setPen(m_colour.isValid() ? m_colour : palette().color(QPalette::ButtonText));
+        painter.drawText(QStyle::visualRect(layoutDirection(), area, labelBox), Qt::AlignCenter, text());
+        if (!m_count.isEmpty())
+            painter.drawText(QStyle::visualRect(layoutDirection(), area, countBox), Qt::AlignCenter, m_count);
+    }
+
+private:
+    QString m_count;
+    QColor m_colour;
+};
+
 // Three cards in one row from 720 wide, stacked below.
 class QuickHelpRow : public QWidget {
 public:
@@ -214,7 +268,7 @@ void SupportScreen::rebuildTabs()
     const std::optional<bool> showedProblems = m_tabsShowedProblems;
     m_tabsShowedProblems = showsProblems();
     auto segment = [&](const QString& name, const QString& label, std::optional<int> count, bool selected, bool problems) {
-        auto* button = new QPushButton(count ? label + QStringLiteral("  ") + QString::number(*count) : label, strip);
+        auto* button = new SupportSegment(label, count ? QString::number(*count) : QString(), strip);
         button->setObjectName(name);
         button->setCheckable(true);
         button->setChecked(selected);
@@ -228,6 +282,7 @@ void SupportScreen::rebuildTabs()
             const QString colour = HoverBlend::mix(plainColour, selectedColour, s).name(QColor::HexArgb);
             const QString fill = HoverBlend::mix(clear, accent, s).name(QColor::HexArgb);
             const QString weight = s >= 0.5 ? QStringLiteral("600") : QStringLiteral("500");
+            button->setTextColour(HoverBlend::mix(plainColour, selectedColour, s));
             if (pelkin)
                 button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-bottom: 2px solid %1; "
                                                      "border-radius: 0; color: %2; font-size: 14px; font-weight: %3; padding: 0 2px; min-height: 44px; }")
