@@ -540,6 +540,11 @@ TEST_F(DownloadGroupActionsTest, FolderAndMenuRespectTheSaveFolderAndMissingFile
     file.close();
     awaitTask(a.openGroupFolder(groupOf({inside, member(4)})));
     EXPECT_EQ(revealed, QStringList{file.fileName()});
+    EXPECT_TRUE(snackText(&host).isEmpty()) << "a group's folder opens without a message";
+    // A single download's reveal says which file it opened.
+    awaitTask(a.openFileLocation(inside));
+    EXPECT_EQ(revealed.size(), 2);
+    EXPECT_EQ(snackText(&host), tr(QStringLiteral("downloads.fileOpened"), {{QStringLiteral("filename"), QStringLiteral("clip.mp4")}}));
 
     auto values = [](QMenu* menu) {
         QStringList out;

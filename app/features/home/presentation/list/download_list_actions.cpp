@@ -202,6 +202,12 @@ void DownloadListActions::seedPlaybackQueue(const DownloadEntity& download) cons
 
 QCoro::Task<> DownloadListActions::openFileLocation(DownloadEntity download)
 {
+    QCoro::Task<> reveal = revealDownloadFile(std::move(download), true);
+    co_await reveal;
+}
+
+QCoro::Task<> DownloadListActions::revealDownloadFile(DownloadEntity download, bool tellOpened)
+{
     const std::optional<QString> path = downloadFileWithinSaveFolder(download, QStringLiteral("reveal"));
     if (!path)
         co_return;
@@ -222,7 +228,8 @@ QCoro::Task<> DownloadListActions::openFileLocation(DownloadEntity download)
     if (!self || !mounted())
         co_return;
     if (failure.isEmpty()) {
-        AppSnackBar::info(m_context, l10n(QStringLiteral("downloads.fileOpened"), {{QStringLiteral("filename"), download.filename}}));
+        if (tellOpened)
+            AppSnackBar::info(m_context, l10n(QStringLiteral("downloads.fileOpened"), {{QStringLiteral("filename"), download.filename}}));
         co_return;
     }
     appLogger().error(QStringLiteral("Failed to open file location"), failure);

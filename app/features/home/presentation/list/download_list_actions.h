@@ -125,7 +125,10 @@ public:
     // A click on a row: the queue seeded, the download handed to an open mini player or
     // picture-in-picture window, else shown beside the list (playing when it can play at once).
     QCoro::Task<> showClickedDownload(DownloadEntity download, bool playable);
+    // Reveals the file in the file manager and says which file it opened.
     QCoro::Task<> openFileLocation(DownloadEntity download);
+    // The same reveal; a group's folder opens without the message.
+    QCoro::Task<> revealDownloadFile(DownloadEntity download, bool tellOpened);
     QCoro::Task<> copyDownloadUrl(DownloadEntity download);
     QCoro::Task<> copyDownloadFilePath(DownloadEntity download);
 
