@@ -520,6 +520,8 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
     const double titleH = std::ceil(geometry.titleSize() * 1.25);
     l.title = QRectF(x, top, textWidth, titleH);
     l.metadata = QRectF(x, l.title.bottom() + geometry.titleGap(), textWidth, 16);
+    if (single && !table && !state.fileMissing && single->status == DownloadStatus::completed)
+        l.completedMark = QRectF(l.metadata.left(), l.metadata.center().y() - 7.5, 15, 15);
     double below = l.metadata.bottom();
     if (table && progress) {
         l.progress = QRectF(x, below + 4, textWidth, 3);
@@ -885,8 +887,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     if (single && state.fileMissing) {
         mx = paintFileMissingPill(p, l.metadata, b);
     } else if (single && !table && single->status == DownloadStatus::completed) {
-        paintCachedIcon(p, QRectF(mx, l.metadata.center().y() - 7.5, 15, 15), QStringLiteral("check_circle_outline"),
-                       QColor::fromRgba(AppColors::success(b)));
+        paintCachedIcon(p, l.completedMark, QStringLiteral("check_circle_outline"), QColor::fromRgba(AppColors::success(b)));
         mx += 15 + 8;
     }
     const QString metaText = metadataTextOf(item, state);
@@ -993,7 +994,7 @@ DownloadRowLayout mirroredRowLayout(const DownloadRowLayout& layout, const QRect
     DownloadRowLayout m = layout;
     for (QRectF* box : {&m.row, &m.thumbnail, &m.title, &m.metadata, &m.statusLane, &m.progress, &m.primaryAction,
                         &m.stopAndSave, &m.studio, &m.openFolder, &m.more, &m.selection, &m.openTarget, &m.signIn,
-                        &m.openThumbnail})
+                        &m.openThumbnail, &m.completedMark})
         mirror(*box);
     return m;
 }
