@@ -6,6 +6,7 @@
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/platform_icon.h"
+#include "features/downloads/domain/entities/download_error_code.h"
 #include "features/home/presentation/list/download_action_lane.h"
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_execution_row.h"
@@ -895,10 +896,25 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         paintTableMetadataLine(p, QRectF(mx, l.metadata.top(), std::max(0.0, l.metadata.right() - mx), l.metadata.height()),
                                *single, metaText, state, statusColor, meta);
     } else if (!metaText.isEmpty() && mx < l.metadata.right()) {
+        // A failed download that ran out of disk space says so after its details, at every width.
+        const QString diskFull = single && single->status == DownloadStatus::failed &&
+                                             DownloadErrorCodeX::fromStoredMessage(single->errorMessage) == DownloadErrorCode::diskFull
+                                     ? l10n(DownloadErrorCodeX::titleKey(DownloadErrorCode::diskFull))
+                                     : QString();
+        const double diskFullWidth = diskFull.isEmpty() ? 0 : 8 + cachedFontMetrics(statusFont()).horizontalAdvance(diskFull);
         p.setFont(metaFont());
         p.setPen(meta);
-        const QRectF box(mx, l.metadata.top(), l.metadata.right() - mx, l.metadata.height());
-        drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(metaFont()).elidedText(metaText, Qt::ElideRight, box.width()));
+        const QRectF box(mx, l.metadata.top(), std::max(0.0, l.metadata.right() - mx - diskFullWidth), l.metadata.height());
+        const QString shownMeta = cachedFontMetrics(metaFont()).elidedText(metaText, Qt::ElideRight, box.width());
+        drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter, shownMeta);
+        if (!diskFull.isEmpty()) {
+            const double start = mx + cachedFontMetrics(metaFont()).horizontalAdvance(shownMeta) + 8;
+            p.setFont(statusFont());
+            p.setPen(statusColor);
+            const QRectF titleBox(start, l.metadata.top(), std::max(0.0, l.metadata.right() - start), l.metadata.height());
+            drawUprightText(p, titleBox, Qt::AlignLeft | Qt::AlignVCenter,
+                            cachedFontMetrics(statusFont()).elidedText(diskFull, Qt::ElideRight, titleBox.width()));
+        }
     }
 
     // Status lane.
