@@ -83,6 +83,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -854,8 +855,13 @@ void AppScaffold::showDestination(int previous, int next)
     } else if (next == destination::browser) {
         m_destinations->setCurrentWidget(m_browser);
     } else {
-        // Codes without a screen of their own show the downloads history, labelled as home.
-        const int page = (next >= kAllDownloads && next <= 999) ? kAllDownloads : next;
+        // Codes without a screen of their own show the downloads history, labelled as home:
+        // 4 to 999 and any other code the table does not name (1001, 1500, 3001, ...).
+        static const QSet<int> ownScreens{destination::explore,       destination::following,  destination::converter,
+                                          destination::settings,      destination::sortingRules, destination::about,
+                                          destination::libraryFolders, destination::libraryPlaylists,
+                                          destination::support,       destination::assistant};
+        const int page = ownScreens.contains(next) ? next : kAllDownloads;
         m_transient = makeDestination(page);
         if (page == kAllDownloads)
             m_transient->setObjectName(QStringLiteral("destination-placeholder-downloads-history"));

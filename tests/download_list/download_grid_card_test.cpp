@@ -413,6 +413,37 @@ TEST(DownloadRowCard, AFadedRowFadesItsPictureButNotItsPlaceholder)
     }
 }
 
+// A row that failed for a full disk says so on its metadata line in the status colour; any other
+// failure leaves that line in the plain meta colour (the status lane names the failure).
+TEST(DownloadRowCard, ADiskFullFailureNamesItselfOnTheMetadataLine)
+{
+    auto colouredPixels = [](const QString& stored) {
+        DownloadEntity d = download(8, DownloadStatus::failed, QStringLiteral("clip.mp4"));
+        d.errorMessage = stored;
+        const DownloadListItem row = SingleItem{d};
+        DownloadRowState state;
+        state.brand = Brand::tarvo;
+        const QSize size(900, DownloadRowPainter::rowHeight(state));
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        DownloadRowPainter::paint(painter, QRectF(QPointF(0, 0), size), row, state);
+        painter.end();
+        const QRect line = DownloadRowPainter::layout(QRectF(QPointF(0, 0), size), row, state).metadata.toRect();
+        int count = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y)
+            for (int x = line.left(); x <= line.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                if (std::max({p.red(), p.green(), p.blue()}) - std::min({p.red(), p.green(), p.blue()}) > 80)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(colouredPixels(DownloadErrorCodeX::toStoredMessage(DownloadErrorCode::diskFull, "no space left")), 20);
+    EXPECT_EQ(colouredPixels(DownloadErrorCodeX::toStoredMessage(DownloadErrorCode::networkTimeout, "timed out")), 0);
+    EXPECT_EQ(colouredPixels(QStringLiteral("boom")), 0);
+}
+
 TEST(DownloadGridCard, TheListLaysTilesInColumnsAndBackInRows)
 {
     DownloadsList list;

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QStyleOptionViewItem>
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
@@ -299,6 +300,26 @@ TEST_F(RowActionOverlay, TooltipsShowTitlesAndLabelsAsPlainText)
     QToolTip::hideText();
     shown.setHtml(button(DownloadRowPart::more)->toolTip());
     EXPECT_EQ(shown.toPlainText(), tr("common.more"));
+
+    // The finished download's tick says what it means, where it is painted in either direction.
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        list.view()->setLayoutDirection(direction);
+        QStyleOptionViewItem option;
+        option.rect = row;
+        option.direction = direction;
+        const DownloadRowLayout layout =
+            list.delegate()->layoutFor(option.rect, list.model()->itemAt(0), list.delegate()->stateFor(option, 0));
+        ASSERT_TRUE(layout.completedMark.isValid());
+        const QPoint onTick = layout.completedMark.center().toPoint();
+        QHelpEvent tick(QEvent::ToolTip, onTick, list.view()->viewport()->mapToGlobal(onTick));
+        QCoreApplication::sendEvent(list.view()->viewport(), &tick);
+        ASSERT_TRUE(QToolTip::isVisible());
+        shown.setHtml(QToolTip::text());
+        EXPECT_EQ(shown.toPlainText(), tr("downloadStatus.completed"));
+        QToolTip::hideText();
+    }
+    list.view()->setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace

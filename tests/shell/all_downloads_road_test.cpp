@@ -19,6 +19,8 @@
 #include "features/home/presentation/history/downloads_history_screen.h"
 #include "features/home/presentation/list/download_row_action_overlay.h"
 #include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "shell/app_scaffold.h"
 #include "support/inner_session.h"
@@ -36,6 +38,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStyleOptionViewItem>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
@@ -286,6 +289,20 @@ TEST_F(AllDownloadsRoad, TheKeysOpenItItShowsLivePercentPausesResumesCompletesAn
     ASSERT_EQ(lines.size(), 2) << "a header and the one download";
     EXPECT_TRUE(lines.at(1).contains(server.url(QStringLiteral("/media/clip.mp4")).toString())) << lines.at(1).toStdString();
     EXPECT_TRUE(lines.at(1).contains(QStringLiteral("completed"), Qt::CaseInsensitive)) << lines.at(1).toStdString();
+
+    // A click on the finished row's text shows it in the detail pane beside the list.
+    QListView* view = screen->list()->view();
+    QStyleOptionViewItem option;
+    option.rect = view->visualRect(screen->list()->model()->index(0));
+    const DownloadRowLayout layout = screen->list()->delegate()->layoutFor(
+        option.rect, screen->list()->model()->itemAt(0), screen->list()->delegate()->stateFor(option, 0));
+    ASSERT_TRUE(layout.title.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, layout.title.center().toPoint());
+    RightPanelNotifier& panel = container.read(rightPanelProvider);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return panel.state().mode == RightPanelMode::detail && panel.state().item && panel.state().item->id == id;
+    }, 10000)) << "the row shows beside the list";
+    EXPECT_EQ(shell->currentDestination(), 4) << "the page stays";
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "core/desktop/window_service.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/home/presentation/history/downloads_history_screen.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_providers.h"
@@ -304,6 +305,32 @@ TEST_F(Shell, KeepsHomeMountedAndRoutesADeepLinkToIt)
     window.resize(1120, 720);
     QTest::qWait(10);
     EXPECT_TRUE(shell->rail()->expanded());
+}
+
+// Codes the destination table does not name show the downloads history, labelled as home, as
+// 4 to 999 do; a named code keeps its own screen.
+TEST_F(Shell, CodesWithoutAScreenOfTheirOwnShowTheDownloadsHistory)
+{
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    QMainWindow window;
+    window.resize(1280, 720);
+    auto* shell = new AppScaffold(container, Brand::tarvo);
+    window.setCentralWidget(shell);
+    window.show();
+    const auto history = [&] {
+        QWidget* page = shell->transientDestination();
+        return page && (qobject_cast<DownloadsHistoryScreen*>(page) || page->findChild<DownloadsHistoryScreen*>());
+    };
+    for (const int code : {7, 999, 1001, 1012, 1500, 2002, 3001}) {
+        SCOPED_TRACE(code);
+        shell->handleNavigationTap(code);
+        EXPECT_TRUE(history());
+        EXPECT_EQ(shell->findChild<QStackedWidget*>(QStringLiteral("app-destination-route"))->accessibleName(),
+                  Localization::instance().tr(QStringLiteral("navigation.home")));
+    }
+    shell->handleNavigationTap(destination::settings);
+    EXPECT_FALSE(history()) << "the settings keep their own screen";
 }
 
 // A picture-in-picture window that ends only when the test lets it, or fails to.

@@ -90,6 +90,15 @@ protected:
         };
         q.hasPendingAutomaticFailureRecovery = [this](qint64 id) { return recovering.contains(id); };
         q.downloads = [this] { return queueState; };
+        d.historyRefreshAfterDeletion = [this]() -> std::function<QCoro::Task<>()> {
+            if (!historyKept)
+                return {};
+            return [this]() -> QCoro::Task<> {
+                calls << QStringLiteral("history reload, sessions left %1")
+                             .arg(number("SELECT COUNT(*) FROM playlist_execution_sessions WHERE id = 'e'"));
+                co_return;
+            };
+        };
         m_runtime = std::make_unique<HomeExecutionRuntime>(std::move(d));
         return m_runtime.get();
     }
@@ -112,6 +121,8 @@ protected:
     int maxConcurrent = 3;
     int published = 0;
     QStringList materialized, notices, calls, deleteFailures;
+    // Whether a download history is kept while an execution is removed.
+    bool historyKept = false;
     QSet<qint64> refusedRetries, recovering;
     DownloadList queueState;
     std::unique_ptr<HomeExecutionRuntime> m_runtime;
@@ -252,9 +263,10 @@ TEST_F(HomeExecutionRuntimeTest, RemovalStopsRunningDownloadsDeletesTheRestAndRe
     const qint64 b = downloadOf("bbb");
     queueState = {download(a, DownloadStatus::downloading), download(b, DownloadStatus::completed)};
     deleteFailures = {QStringLiteral("clip.mp4: busy")};
+    historyKept = true;
     awaitTask(r->removeExecution("e", true));
-    EXPECT_EQ(calls, QStringList({QStringLiteral("cancel %1").arg(a), "delete 2 files"}))
-        << "the third download is not in the queue any more";
+    EXPECT_EQ(calls, QStringList({QStringLiteral("cancel %1").arg(a), "delete 2 files", "history reload, sessions left 0"}))
+        << "the third download is not in the queue any more; the kept history reloads once the execution is gone";
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].startsWith("warning: "));
     EXPECT_EQ(number("SELECT COUNT(*) FROM playlist_execution_sessions WHERE id = 'e'"), 0);

@@ -327,6 +327,8 @@ QCoro::Task<> HomeExecutionRuntime::cancelExecution(QString executionId)
 
 QCoro::Task<> HomeExecutionRuntime::removeExecution(QString executionId, bool deleteFiles)
 {
+    const std::function<QCoro::Task<>()> refreshHistory =
+        m_deps.historyRefreshAfterDeletion ? m_deps.historyRefreshAfterDeletion() : std::function<QCoro::Task<>()>{};
     dropHeroChoice(executionId);
     QPointer<HomeExecutionRuntime> self(this);
     const std::shared_ptr<PlaylistExecutionRepository> repository = m_deps.repository;
@@ -371,6 +373,11 @@ QCoro::Task<> HomeExecutionRuntime::removeExecution(QString executionId, bool de
     }
     QFuture<void> deleting = repository->deleteExecution(executionId);
     co_await deleting;
+    // A history held where the user is (scrolled down, a selection) would keep the removed row.
+    if (refreshHistory) {
+        QCoro::Task<> refreshing = refreshHistory();
+        co_await refreshing;
+    }
 }
 
 QCoro::Task<> HomeExecutionRuntime::retryForCurrentState(QString executionId)

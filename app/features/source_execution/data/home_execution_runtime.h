@@ -76,6 +76,9 @@ struct HomeExecutionRuntimeDependencies {
     std::function<QCoro::Task<int>()> publishPendingNotifications;
     // An info or warning line for the user (kind "info" or "warning").
     std::function<void(QString kind, QString text)> notify;
+    // The download history's reload after a deletion, while a history is kept; none otherwise.
+    // A removal takes it when it begins and runs it once the execution is gone.
+    std::function<std::function<QCoro::Task<>()>()> historyRefreshAfterDeletion;
     // A version-4 UUID per attempt when unset.
     std::function<QString()> newAttemptId;
 };

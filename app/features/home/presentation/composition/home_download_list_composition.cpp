@@ -22,6 +22,7 @@
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/providers/home_data_providers.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 
 #include <QPointer>
@@ -292,6 +293,20 @@ QWidget* createDownloadsHistoryScreen(ProviderContainer& container, const HomeDo
     deps.filter = filter;
     auto* screen = new DownloadsHistoryScreen(std::move(deps), parent);
     screen->actions()->setMenuServices(menuServicesOf(hooks));
+    // A row of this page shows beside the list, as on home: the detail pane stands beside every
+    // page of downloads.
+    RightPanelNotifier* panel = &container.read(rightPanelProvider);
+    screen->actions()->setDetailHandler(
+        [panel](const DownloadEntity& download, bool autoPlay) { panel->showDetail(download, autoPlay); });
+    // Deletions here reload home's history too, when it is kept.
+    ProviderContainer* root = &container;
+    screen->actions()->setHistoryRefresh([root]() -> QCoro::Task<> {
+        if (!root->exists(downloadHistoryControllerProvider))
+            co_return;
+        QPointer<DownloadHistoryController> history(&root->read(downloadHistoryControllerProvider));
+        QCoro::Task<> reload = history->refreshAfterDeletion();
+        co_await reload;
+    });
     previewCopiesOnHome(container, *screen->actions());
     attachSignIn(container, hooks, *screen->actions(), screen, nullptr);
     screen->list()->setProgressRegistry(&container.read(downloadProgressRegistryProvider));

@@ -9,6 +9,7 @@
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "features/home/presentation/composition/home_execution_item_start.h"
 #include "features/home/presentation/composition/home_execution_views_composition.h"
+#include "features/home/presentation/history/download_history_providers.h"
 #include "features/home/presentation/home/hero_options_chooser.h"
 #include "features/home/presentation/home/home_batch_controller.h"
 #include "features/home/presentation/home/home_execution_views.h"
@@ -398,6 +399,18 @@ ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen
             QCoro::connect(runLoggedExecutionTask(choosing->chooseHeroDownloadOptions(executionId),
                                                   QStringLiteral("[Hero choice] ") + executionId),
                            choosing.data(), [] {});
+    };
+    ProviderContainer* root = &container;
+    runtime.historyRefreshAfterDeletion = [root]() -> std::function<QCoro::Task<>()> {
+        if (!root->exists(downloadHistoryControllerProvider))
+            return {};
+        QPointer<DownloadHistoryController> history(&root->read(downloadHistoryControllerProvider));
+        return [history]() -> QCoro::Task<> {
+            if (!history)
+                co_return;
+            QCoro::Task<> reload = history->refreshAfterDeletion();
+            co_await reload;
+        };
     };
     const ExecutionCommands commands = composeExecutionRuntime(container, std::move(runtime), screen);
     const auto run = commands.run;

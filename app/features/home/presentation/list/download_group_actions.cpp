@@ -289,7 +289,7 @@ QCoro::Task<> DownloadListActions::openGroupFolder(GroupedItem group)
         appLogger().warning(QStringLiteral("Refused to reveal grouped download outside its save directory: #%1").arg(first.id));
         co_return;
     }
-    QCoro::Task<> reveal = openFileLocation(first);
+    QCoro::Task<> reveal = revealDownloadFile(first, false);
     co_await reveal;
 }
 

@@ -6,6 +6,7 @@
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/platform_icon.h"
+#include "features/downloads/domain/entities/download_error_code.h"
 #include "features/home/presentation/list/download_action_lane.h"
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_execution_row.h"
@@ -520,6 +521,8 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
     const double titleH = std::ceil(geometry.titleSize() * 1.25);
     l.title = QRectF(x, top, textWidth, titleH);
     l.metadata = QRectF(x, l.title.bottom() + geometry.titleGap(), textWidth, 16);
+    if (single && !table && !state.fileMissing && single->status == DownloadStatus::completed)
+        l.completedMark = QRectF(l.metadata.left(), l.metadata.center().y() - 7.5, 15, 15);
     double below = l.metadata.bottom();
     if (table && progress) {
         l.progress = QRectF(x, below + 4, textWidth, 3);
@@ -885,8 +888,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     if (single && state.fileMissing) {
         mx = paintFileMissingPill(p, l.metadata, b);
     } else if (single && !table && single->status == DownloadStatus::completed) {
-        paintCachedIcon(p, QRectF(mx, l.metadata.center().y() - 7.5, 15, 15), QStringLiteral("check_circle_outline"),
-                       QColor::fromRgba(AppColors::success(b)));
+        paintCachedIcon(p, l.completedMark, QStringLiteral("check_circle_outline"), QColor::fromRgba(AppColors::success(b)));
         mx += 15 + 8;
     }
     const QString metaText = metadataTextOf(item, state);
@@ -894,10 +896,25 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         paintTableMetadataLine(p, QRectF(mx, l.metadata.top(), std::max(0.0, l.metadata.right() - mx), l.metadata.height()),
                                *single, metaText, state, statusColor, meta);
     } else if (!metaText.isEmpty() && mx < l.metadata.right()) {
+        // A failed download that ran out of disk space says so after its details, at every width.
+        const QString diskFull = single && single->status == DownloadStatus::failed &&
+                                             DownloadErrorCodeX::fromStoredMessage(single->errorMessage) == DownloadErrorCode::diskFull
+                                     ? l10n(DownloadErrorCodeX::titleKey(DownloadErrorCode::diskFull))
+                                     : QString();
+        const double diskFullWidth = diskFull.isEmpty() ? 0 : 8 + cachedFontMetrics(statusFont()).horizontalAdvance(diskFull);
         p.setFont(metaFont());
         p.setPen(meta);
-        const QRectF box(mx, l.metadata.top(), l.metadata.right() - mx, l.metadata.height());
-        drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(metaFont()).elidedText(metaText, Qt::ElideRight, box.width()));
+        const QRectF box(mx, l.metadata.top(), std::max(0.0, l.metadata.right() - mx - diskFullWidth), l.metadata.height());
+        const QString shownMeta = cachedFontMetrics(metaFont()).elidedText(metaText, Qt::ElideRight, box.width());
+        drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter, shownMeta);
+        if (!diskFull.isEmpty()) {
+            const double start = mx + cachedFontMetrics(metaFont()).horizontalAdvance(shownMeta) + 8;
+            p.setFont(statusFont());
+            p.setPen(statusColor);
+            const QRectF titleBox(start, l.metadata.top(), std::max(0.0, l.metadata.right() - start), l.metadata.height());
+            drawUprightText(p, titleBox, Qt::AlignLeft | Qt::AlignVCenter,
+                            cachedFontMetrics(statusFont()).elidedText(diskFull, Qt::ElideRight, titleBox.width()));
+        }
     }
 
     // Status lane.
@@ -993,7 +1010,7 @@ DownloadRowLayout mirroredRowLayout(const DownloadRowLayout& layout, const QRect
     DownloadRowLayout m = layout;
     for (QRectF* box : {&m.row, &m.thumbnail, &m.title, &m.metadata, &m.statusLane, &m.progress, &m.primaryAction,
                         &m.stopAndSave, &m.studio, &m.openFolder, &m.more, &m.selection, &m.openTarget, &m.signIn,
-                        &m.openThumbnail})
+                        &m.openThumbnail, &m.completedMark})
         mirror(*box);
     return m;
 }

@@ -110,6 +110,8 @@ struct DownloadRowLayout {
     QRectF signIn;
     // The picture, where it opens the media it shows (a finished video, sound or image).
     QRectF openThumbnail;
+    // A finished download's tick at the start of its metadata line; it names itself on hover.
+    QRectF completedMark;
     bool wide = false;
     bool showsStatusLane = false;
     DownloadPrimaryAction primary = DownloadPrimaryAction::none;

@@ -555,6 +555,8 @@ bool DownloadRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
     const DownloadRowLayout layout = layoutFor(option.rect, item, stateFor(option, index.row()));
     const DownloadRowPart part = DownloadRowPainter::hitTest(layout, event->pos());
     QString tip = partLabel(item, layout, part);
+    if (part == DownloadRowPart::row && layout.completedMark.contains(event->pos()))
+        tip = l10n(QStringLiteral("downloadStatus.completed"));
     // A single item's detail column explains itself: a failure by its hint.
     if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item);
         execution && !m_gridCell && part == DownloadRowPart::row && layout.statusLane.contains(event->pos())) {

@@ -321,6 +321,7 @@ ExecutionCommands composeExecutionRuntime(ProviderContainer& container, Executio
         co_return co_await std::move(publishing);
     };
     deps.notify = hooks.notify;
+    deps.historyRefreshAfterDeletion = hooks.historyRefreshAfterDeletion;
     deps.onAwaitingChoice = hooks.onAwaitingChoice;
     auto* runtime = new HomeExecutionRuntime(std::move(deps), &owner);
     QPointer<HomeExecutionRuntime> live(runtime);

@@ -56,6 +56,8 @@ struct ExecutionRuntimeHooks {
     ExecutionHeroChoices heroChoices;
     // An info or warning line for the user (kind "info" or "warning").
     std::function<void(QString kind, QString text)> notify;
+    // The download history's reload after a deletion, while a history is kept; none otherwise.
+    std::function<std::function<QCoro::Task<>()>()> historyRefreshAfterDeletion;
 };
 
 // The executions' runtime over the application's execution stores, the library and the download
