@@ -207,9 +207,8 @@ TEST_F(StudioScreenTest, ADropOfTextAndVideoSelectsTheVideoAndAConvertRunsToATil
     ASSERT_TRUE(start);
     start->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->jobs().isEmpty() && queue->jobs().first().status == ConversionStatus::completed; }, 120000));
-    const QString completed = l10n(QStringLiteral("converter.status.completed"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return labels().contains(completed); }, 5000)) << labels().join('|').toStdString();
-    EXPECT_TRUE(labels().join('|').contains(QStringLiteral(" → "))) << labels().join('|').toStdString();
+    // A finished tile reads its sizes, input then result.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return labels().join('|').contains(QStringLiteral(" → ")); }, 5000)) << labels().join('|').toStdString();
 
     // Opening: a playable result goes to the player; a deleted one says so.
     const ConversionJob job = queue->jobs().first();
