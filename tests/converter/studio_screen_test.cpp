@@ -662,6 +662,16 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
             const QTextBlock first = text->document()->firstBlock();
             QAbstractTextDocumentLayout* lines = text->document()->documentLayout();
             EXPECT_EQ(lines->blockBoundingRect(first.next()).top() - lines->blockBoundingRect(first).top(), std::ceil(14 * 1.45));
+            // Copy carries its icon; the notice that follows is a brief one and the dialog stays.
+            auto* copy = dialog->findChild<QPushButton*>(QStringLiteral("studio-log-copy"));
+            EXPECT_FALSE(copy->icon().isNull());
+            AppSnackBar::reset();
+            copy->click();
+            SnackCard* card = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()))) != nullptr; }));
+            EXPECT_EQ(card->look().message, l10n(QStringLiteral("converter.studio.log.copied")));
+            EXPECT_EQ(card->look().durationMs, 2000);
+            EXPECT_TRUE(dialog->isVisible());
         }
         heights << dialog->height();
         // A long log fills the bound and scrolls; a short one shrinks to its lines.
