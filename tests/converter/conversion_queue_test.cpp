@@ -3,6 +3,7 @@
 
 #include "conversion_test_support.h"
 #include "core/database/app_database.h"
+#include "core/logging/app_logger.h"
 #include "core/database/queries/conversion_job_queries.h"
 #include "core/logging/app_logger.h"
 #include "core/services/process_work_admission_gate.h"
@@ -11,11 +12,14 @@
 #include "support/test_media.h"
 
 #include <QCoroTask>
+#include <QStringList>
 #include <QFile>
 #include <QSignalSpy>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tarvo::test {
 namespace {
@@ -235,6 +239,26 @@ TEST_F(ConversionQueueTest, CancelRetryAndRemove)
     EXPECT_EQ(queue->jobs().at(0).status, ConversionStatus::failed);
     EXPECT_EQ(queue->jobs().at(0).errorMessage, QStringLiteral("converter.errors.inputMissing"));
     EXPECT_EQ(row(waiting.id).errorMessage, QStringLiteral("converter.errors.inputMissing"));
+}
+
+// A failed run ends its log with one short line naming the input and the raw reason.
+TEST_F(ConversionQueueTest, AFailureEndsWithOneLineNamingItsInput)
+{
+    auto queue = realQueue(1);
+    const QString broken = env.path(QStringLiteral("broken.mp4"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is no video at all");
+    file.close();
+    const ConversionJob job = awaitTask(queue->addToQueue(audio(), broken));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(*queue); }, 60000));
+    ASSERT_EQ(queue->jobs().at(0).status, ConversionStatus::failed);
+    const QStringList lines = appLogger().getRecentLogs(200).split(QLatin1Char('\n'));
+    const QString head = QStringLiteral("[ConversionQueue] Failed: broken.mp4 - ");
+    const auto shortLine = std::find_if(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(head); });
+    ASSERT_NE(shortLine, lines.end()) << appLogger().getRecentLogs(200).toStdString();
+    EXPECT_GT(shortLine->size(), shortLine->indexOf(head) + head.size()) << "the reason follows the dash";
+    EXPECT_EQ(job.inputFilename, QStringLiteral("broken.mp4"));
 }
 
 TEST_F(ConversionQueueTest, ReadableFailures)

@@ -332,7 +332,7 @@ TEST_F(StudioBrandLooks, InArabicEveryToolNameShowsWholeAndAResultsTextsStartAtT
         ASSERT_GE(last, 0) << "nothing drawn";
         EXPECT_GE(last, label->width() - 1 - 4) << "ink from " << first << " to " << last << " of " << label->width();
     }
-    EXPECT_EQ(texts, 3);
+    EXPECT_EQ(texts, 2) << "the name over its status line";
     const QString folder = buildDir() + QStringLiteral("/screenshots/studio_brand_looks");
     QDir().mkpath(folder);
     save(folder, QStringLiteral("arabic-default-size-result"));

@@ -370,6 +370,11 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
     ConversionJob broken = makeJob("broken", ConversionStatus::failed, 0);
     broken.errorMessage = QStringLiteral("No space left on the drive");
     ConversionJob held = makeJob("held", ConversionStatus::paused, 0.3);
+    ConversionJob reading = makeJob("reading", ConversionStatus::probing, 0);
+    ConversionJob unexplained = makeJob("unexplained", ConversionStatus::failed, 0);
+    unexplained.outputFilename = QStringLiteral("a name far too long to stand on one line beside the actions of its tile, "
+                                                "so it ends in an ellipsis.mp4");
+    ConversionJob stopped = makeJob("stopped", ConversionStatus::cancelled, 0.2);
     QList<ConversionJob> jobs;
     StudioOutputSection section([&] { return jobs; }, {});
     section.resize(600, 400);
@@ -380,6 +385,7 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
     EXPECT_TRUE(empty->isVisibleTo(&section));
     jobs = {waiting, running, done, broken};
     section.showAnew();
+    // A tile is its name over one status line: no status word of its own above it.
     QCoreApplication::processEvents();
     struct Case {
         const char* id;
@@ -389,23 +395,27 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
     };
     const QString dot = QStringLiteral("  \u00B7  ");
     const Case cases[] = {
-        {"waiting", ConversionStatus::queued, QString(), std::pair{0, -1}},
+        {"waiting", ConversionStatus::queued, l10n(QStringLiteral("converter.status.queued")), std::pair{0, -1}},
         {"running", ConversionStatus::converting, QStringLiteral("42.5%") + dot + QStringLiteral("2.1x") + dot + QStringLiteral("1m 5s left"), std::pair{1000, 425}},
         {"done", ConversionStatus::completed, dot + QStringLiteral("50% smaller"), std::nullopt},
-        {"broken", ConversionStatus::failed, QStringLiteral("No space left on the drive"), std::nullopt},
+        {"broken", ConversionStatus::failed,
+         l10n(QStringLiteral("converter.studio.job.failedWithReason"), {{QStringLiteral("reason"), QStringLiteral("No space left on the drive")}}),
+         std::nullopt},
+    };
+    const auto tileOf = [&section](const QString& id) -> QWidget* {
+        for (QWidget* t : section.findChildren<QWidget*>(QStringLiteral("studio-job-tile")))
+            if (t->isVisibleTo(&section) && t->findChild<QLabel*>(QStringLiteral("studio-job-line"))->accessibleName().startsWith(id))
+                return t;
+        return nullptr;
     };
     for (const Case& c : cases) {
-        QWidget* tile = nullptr;
-        for (QWidget* t : section.findChildren<QWidget*>(QStringLiteral("studio-job-tile")))
-            if (t->isVisibleTo(&section) && t->findChildren<QLabel*>().first()->text() == QLatin1String(c.id) + QStringLiteral(".mp4"))
-                tile = t;
+        QWidget* tile = tileOf(QLatin1String(c.id) + QStringLiteral(".mp4"));
         ASSERT_TRUE(tile) << c.id;
         EXPECT_TRUE(tile->findChild<QWidget*>(QStringLiteral("studio-job-glyph"))) << c.id;
-        // The status stands once, above the line.
-        EXPECT_EQ(tile->findChildren<QLabel*>().at(1)->text(), l10n(QStringLiteral("converter.status.") + conversionStatusName(c.status))) << c.id;
-        if (c.line.isEmpty()) {
-            EXPECT_TRUE(tile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text().isEmpty()) << c.id;
-        }
+        QStringList texts;
+        for (QLabel* label : tile->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_EQ(texts.size(), 2) << c.id << " " << texts.join('|').toStdString();
         EXPECT_TRUE(tile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text().endsWith(c.line)) << c.id << " "
             << tile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text().toStdString();
         auto* bar = tile->findChild<QProgressBar*>(QStringLiteral("studio-job-progress"));
@@ -419,6 +429,23 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
     }
     for (QWidget* gone : section.findChildren<QWidget*>(QStringLiteral("studio-output-empty")))
         EXPECT_FALSE(gone->isVisibleTo(&section));
+    // Thin lines part the four tiles and the library link, none above the first tile.
+    const auto dividers = [&section] {
+        QList<QWidget*> shown;
+        for (QWidget* d : section.findChildren<QWidget*>(QStringLiteral("studio-output-divider")))
+            if (d->isVisibleTo(&section))
+                shown << d;
+        std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        return shown;
+    };
+    ASSERT_EQ(dividers().size(), 4);
+    QWidget* topTile = nullptr;
+    for (QWidget* t : section.findChildren<QWidget*>(QStringLiteral("studio-job-tile")))
+        if (t->isVisibleTo(&section) && (!topTile || t->y() < topTile->y()))
+            topTile = t;
+    EXPECT_GT(dividers().first()->y(), topTile->y());
+    EXPECT_LT(dividers().last()->mapTo(&section, QPoint()).y(),
+              section.findChild<QWidget*>(QStringLiteral("studio-output-library-link"))->y());
     QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/studio"));
     section.resize(600, section.sizeHint().height());
     section.grab().save(test::buildDir() + QStringLiteral("/screenshots/studio/recent-tiles.png"));
@@ -444,8 +471,31 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
         if (t->isVisibleTo(&section))
             heldTile = t;
     ASSERT_TRUE(heldTile);
-    EXPECT_EQ(heldTile->findChildren<QLabel*>().at(1)->text(), l10n(QStringLiteral("converter.status.cancelled")));
+    EXPECT_EQ(heldTile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text(), l10n(QStringLiteral("converter.status.cancelled")));
     EXPECT_FALSE(heldTile->findChild<QProgressBar*>(QStringLiteral("studio-job-progress")));
+
+    // Reading the input says so; a failure without a reason, a cancelled job; a long name keeps to one line.
+    jobs = {reading, unexplained, stopped};
+    section.showAnew();
+    QCoreApplication::processEvents();
+    const struct {
+        QString name;
+        QString line;
+    } more[] = {
+        {QStringLiteral("reading.mp4"), l10n(QStringLiteral("converter.studio.job.preparing"))},
+        {unexplained.outputFilename, l10n(QStringLiteral("converter.status.failed"))},
+        {QStringLiteral("stopped.mp4"), l10n(QStringLiteral("converter.status.cancelled"))},
+    };
+    for (const auto& c : more) {
+        QWidget* tile = tileOf(c.name);
+        ASSERT_TRUE(tile) << c.name.toStdString();
+        EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text(), c.line) << c.name.toStdString();
+        auto* name = tile->findChild<QLabel*>(QStringLiteral("studio-job-name"));
+        ASSERT_TRUE(name);
+        EXPECT_LE(name->sizeHint().height(), name->fontMetrics().height() + 4) << "one line: " << c.name.toStdString();
+        EXPECT_FALSE(name->wordWrap());
+    }
+    EXPECT_TRUE(tileOf(unexplained.outputFilename)->findChild<QLabel*>(QStringLiteral("studio-job-name"))->text().endsWith(QChar(0x2026)));
 }
 
 TEST_F(PanelsTest, TheStudioTrimPanelKeepsItsThumbs200msApartAndShowsItsCuts)

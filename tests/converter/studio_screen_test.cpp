@@ -216,9 +216,8 @@ TEST_F(StudioScreenTest, ADropOfTextAndVideoSelectsTheVideoAndAConvertRunsToATil
     ASSERT_TRUE(start);
     start->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->jobs().isEmpty() && queue->jobs().first().status == ConversionStatus::completed; }, 120000));
-    const QString completed = l10n(QStringLiteral("converter.status.completed"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return labels().contains(completed); }, 5000)) << labels().join('|').toStdString();
-    EXPECT_TRUE(labels().join('|').contains(QStringLiteral(" → "))) << labels().join('|').toStdString();
+    // A finished tile reads its sizes, input then result.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return labels().join('|').contains(QStringLiteral(" → ")); }, 5000)) << labels().join('|').toStdString();
 
     // Opening: a playable result opens the player screen over the studio, playing; a deleted one
     // says so.
@@ -678,6 +677,16 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
             const QTextBlock first = text->document()->firstBlock();
             QAbstractTextDocumentLayout* lines = text->document()->documentLayout();
             EXPECT_EQ(lines->blockBoundingRect(first.next()).top() - lines->blockBoundingRect(first).top(), std::ceil(14 * 1.45));
+            // Copy carries its icon; the notice that follows is a brief one and the dialog stays.
+            auto* copy = dialog->findChild<QPushButton*>(QStringLiteral("studio-log-copy"));
+            EXPECT_FALSE(copy->icon().isNull());
+            AppSnackBar::reset();
+            copy->click();
+            SnackCard* card = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()))) != nullptr; }));
+            EXPECT_EQ(card->look().message, l10n(QStringLiteral("converter.studio.log.copied")));
+            EXPECT_EQ(card->look().durationMs, 2000);
+            EXPECT_TRUE(dialog->isVisible());
         }
         heights << dialog->height();
         // A long log fills the bound and scrolls; a short one shrinks to its lines.

@@ -12,6 +12,7 @@
 #include "studio_subtitle_clicks.h"
 #include "support/test_paths.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -308,6 +309,12 @@ TEST_F(SubtitlePanelTest, TheTrackListNamesEachTrackAndDispatchesTheDialogsChoic
     v.readingTrack = true;
     running.setValues(v);
     EXPECT_TRUE(running.readingNotice()->isVisible());
+    // Reading a track has no share to show: a small turning ring stands beside the text, no bar.
+    auto* ring = dynamic_cast<TurningRing*>(running.readingNotice()->findChild<QWidget*>(QStringLiteral("studio-subtitle-reading-spinner")));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->width(), ring->height());
+    EXPECT_FALSE(running.readingNotice()->findChild<QProgressBar*>());
     EXPECT_FALSE(running.progress()->isVisible());
     EXPECT_FALSE(running.trackList()->isVisible());
 }

@@ -716,6 +716,8 @@ QCoro::Task<> ConversionQueueNotifier::onError(QString id, QString message)
     forgetRun(id);
     deleteOutputArtifact(before);
     ConversionOutputTargets::cleanupTempFiles(before.outputPath);
+    // The short line closes the failure once its leftovers are gone, so a log read from its end
+    // shows which input failed and why without the ffmpeg lines above.
     appLogger().error(QStringLiteral("[ConversionQueue] Failed: ") + before.inputFilename + QStringLiteral(" - ") + message);
     notifyIfEnabled(before.inputFilename, QStringLiteral("❌ Conversion Failed"));
     processQueue();

@@ -10,6 +10,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -26,22 +27,33 @@ namespace tarvo {
 
 namespace {
 
-QString outputStatusText(const ConversionJob& job) { return studioStatusText(job.status); }
-
 const QString kOutputJoin = QStringLiteral("  \u00B7  ");
 
-// What a running job's line says under its status: the share done, then its speed and time left
-// when known.
+// What a job still under way says under its name: where it stands (waiting, reading the input or
+// the share done), then its speed and time left when known.
 QString outputRunningLine(const ConversionJob& job)
 {
     QStringList parts;
-    if (job.status == ConversionStatus::converting)
+    if (job.status == ConversionStatus::queued)
+        parts << studioStatusText(job.status);
+    else if (job.status == ConversionStatus::probing)
+        parts << StudioPanelKit::studioText(QStringLiteral("job.preparing"));
+    else
         parts << job.progressPercent();
     if (job.speed && !job.speed->isEmpty())
         parts << *job.speed;
     if (const QString eta = job.etaLabel(); !eta.isEmpty())
         parts << eta;
     return parts.join(kOutputJoin);
+}
+
+QFrame* outputDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("studio-output-divider"));
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::css(AppColors::roles().border)));
+    return line;
 }
 
 bool outputRunning(ConversionStatus status)
@@ -129,8 +141,10 @@ void StudioOutputSection::showAnew()
         for (const ConversionJob& job : std::as_const(recent)) {
             if (!outputRunning(job.status))
                 continue;
-            if (QLabel* line = m_lines.value(job.id))
+            if (QLabel* line = m_lines.value(job.id)) {
                 line->setText(outputRunningLine(job));
+                line->setAccessibleName(job.outputFilename + QStringLiteral(", ") + line->text());
+            }
             if (QProgressBar* bar = m_bars.value(job.id))
                 showOutputProgress(bar, job);
         }
@@ -147,6 +161,7 @@ void StudioOutputSection::showAnew()
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     m_column->addWidget(m_content);
     if (jobs.isEmpty()) {
         // Nothing queued yet: an inbox mark over a title and what will appear here.
@@ -171,8 +186,14 @@ void StudioOutputSection::showAnew()
         lines->addWidget(body);
         column->addWidget(empty);
     }
-    for (const ConversionJob& job : std::as_const(recent))
+    // Thin lines part the tiles, and one more parts the last tile from the library link.
+    for (const ConversionJob& job : std::as_const(recent)) {
+        if (column->count() > 0)
+            column->addWidget(outputDivider(m_content));
         column->addWidget(jobTile(job, m_content));
+    }
+    if (!recent.isEmpty())
+        column->addWidget(outputDivider(m_content));
     m_seeAll->setText(recent.size() < jobs.size()
                           ? StudioPanelKit::studioText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}})
                           : StudioPanelKit::studioText(QStringLiteral("output.openLibrary")));
@@ -183,21 +204,20 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
 {
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("studio-job-tile"));
-    tile->setStyleSheet(QStringLiteral("#studio-job-tile { border: 1px solid palette(mid); border-radius: 10px; }"));
     const AppSemanticColors roles = AppColors::roles();
     auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(12, 10, 12, 10);
+    row->setContentsMargins(4, 10, 4, 10);
     row->setSpacing(12);
     row->addWidget(new StudioJobGlyph(job.status, tile), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
     row->addLayout(column, 1);
-    auto* name = StudioPanelKit::plainLabel(job.outputFilename, tile);
+    // A long name keeps to one line and ends in an ellipsis rather than pushing the actions away.
+    auto* name = new OneLineLabel(job.outputFilename, tile);
+    name->setObjectName(QStringLiteral("studio-job-name"));
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    name->setToolTip(job.outputFilename);
     column->addWidget(name);
-    auto* status = StudioPanelKit::plainLabel(outputStatusText(job), tile);
-    status->setAccessibleName(job.outputFilename + QStringLiteral(", ") + outputStatusText(job));
-    column->addWidget(status);
     QString line;
     QRgb lineColour = roles.textSecondary;
     if (outputRunning(job.status))
@@ -208,19 +228,25 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
             line += kOutputJoin + saved;
         lineColour = roles.success;
     }
-    if (job.status == ConversionStatus::failed && job.errorMessage) {
-        line = conversion_error_text::shown(*job.errorMessage);
+    if (job.status == ConversionStatus::failed) {
+        line = job.errorMessage && !job.errorMessage->isEmpty()
+                   ? StudioPanelKit::studioText(QStringLiteral("job.failedWithReason"),
+                                                {{QStringLiteral("reason"), conversion_error_text::shown(*job.errorMessage)}})
+                   : studioStatusText(job.status);
         lineColour = AppColors::dangerText(AppTheme::installed().brightness);
     }
+    if (job.status == ConversionStatus::cancelled || job.status == ConversionStatus::paused)
+        line = studioStatusText(job.status);
     auto* lineLabel = StudioPanelKit::plainLabel(line, tile);
     lineLabel->setObjectName(QStringLiteral("studio-job-line"));
+    lineLabel->setAccessibleName(job.outputFilename + QStringLiteral(", ") + line);
     lineLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(lineColour)));
     // A failure reads on at most two lines.
     lineLabel->setWordWrap(job.status == ConversionStatus::failed);
     if (job.status == ConversionStatus::failed)
         lineLabel->setMaximumHeight(lineLabel->fontMetrics().lineSpacing() * 2 + 2);
     // A Latin file name or size line would stick to the left beside an Arabic status.
-    for (QLabel* label : {name, status, lineLabel})
+    for (QLabel* label : {static_cast<QLabel*>(name), lineLabel})
         followLayoutDirection(label);
     lineLabel->setVisible(!line.isEmpty() || isActiveConversionStatus(job.status));
     column->addWidget(lineLabel);

@@ -543,12 +543,14 @@ private:
 
 namespace {
 
-QCoro::Task<> studioCopyLog(QString text, QPointer<StudioScreen> self)
+// The notice follows the copy whatever the clipboard answered, but only while its dialog is still
+// open, and it is brief: the user is reading the log, not the notice.
+QCoro::Task<> studioCopyLog(QString text, QPointer<StudioScreen> self, QPointer<QDialog> dialog)
 {
     QCoro::Task<bool> setting = ClipboardService::setText(text);
-    const bool done = co_await setting;
-    if (done && self)
-        self->showMessage(StudioMessageKind::info, studioText(QStringLiteral("log.copied")));
+    co_await setting;
+    if (self && dialog && dialog->isVisible())
+        AppSnackBar::info(self, studioText(QStringLiteral("log.copied")), std::nullopt, 2000);
 }
 
 } // namespace
@@ -1583,8 +1585,11 @@ void StudioScreen::showLog(const ConversionJob& job)
     if (!empty) {
         QPushButton* copy = buttons->addButton(studioText(QStringLiteral("log.copy")), QDialogButtonBox::ActionRole);
         copy->setObjectName(QStringLiteral("studio-log-copy"));
+        copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), copy->palette().buttonText().color(), 18));
         const QString copied = *log;
-        connect(copy, &QPushButton::clicked, this, [this, copied] { run(studioCopyLog(copied, QPointer<StudioScreen>(this))); });
+        connect(copy, &QPushButton::clicked, this, [this, copied, dialog] {
+            run(studioCopyLog(copied, QPointer<StudioScreen>(this), QPointer<QDialog>(dialog)));
+        });
     }
     buttons->addButton(l10n(QStringLiteral("common.close")), QDialogButtonBox::RejectRole);
     column->addWidget(buttons);

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/turning_ring.h"
 #include "features/converter/domain/entities/subtitle_languages.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
@@ -300,10 +301,10 @@ StudioSubtitlePanel::StudioSubtitlePanel(Callbacks callbacks, QWidget* parent) :
     m_reading = new QWidget(this);
     auto* readingRow = new QHBoxLayout(m_reading);
     readingRow->setContentsMargins(0, 4, 0, 4);
-    auto* spinner = new QProgressBar(m_reading);
-    spinner->setRange(0, 0);
-    spinner->setFixedSize(40, 6);
-    spinner->setTextVisible(false);
+    // A small turning ring rather than a bar: reading a track has no share to show.
+    auto* spinner = new TurningRing(2, 2, m_reading);
+    spinner->setObjectName(QStringLiteral("studio-subtitle-reading-spinner"));
+    spinner->setFixedSize(16, 16);
     readingRow->addWidget(spinner);
     readingRow->addWidget(subPanelLabel(subPanelText("reading"), m_reading, roles.textSecondary), 1);
     column->addWidget(m_reading);
