@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace tarvo::test;
@@ -150,10 +152,15 @@ TEST_F(ConversionRecoveryProgram, OutputsCutByAKillFailAsInterruptedAndAWholeOne
     const QString converter = l10n.tr(QStringLiteral("navigation.converter"));
     ASSERT_EQ(drive({QStringLiteral("wait"), converter, QStringLiteral("60")}), 0) << tarvo.readAll().toStdString();
     ASSERT_EQ(drive({QStringLiteral("click"), converter}), 0);
-    const QString completed = QStringLiteral("Long take_whole.mkv, ") + l10n.tr(QStringLiteral("converter.status.completed"));
-    EXPECT_EQ(drive({QStringLiteral("wait"), completed, QStringLiteral("30")}), 0) << shownTexts().toStdString();
-    const QString failedMkv = QStringLiteral("Long take_converted.mkv, ") + l10n.tr(QStringLiteral("converter.status.failed"));
+    // A cut output's tile names why it failed; the whole one's reads its sizes before and after.
+    const QString failedMkv = QStringLiteral("Long take_converted.mkv, ") +
+                              l10n.tr(QStringLiteral("converter.studio.job.failedWithReason"), {},
+                                      {{QStringLiteral("reason"), tarvo::conversion_error_text::shown(interrupted)}});
     EXPECT_EQ(drive({QStringLiteral("wait"), failedMkv, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    const QStringList shown = shownTexts().split(QLatin1Char('\n'));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Long take_whole.mkv, ")) && line.contains(QStringLiteral(" → "));
+    })) << shown.join(QLatin1Char('\n')).toStdString();
     tarvo.kill();
     tarvo.waitForFinished();
 }

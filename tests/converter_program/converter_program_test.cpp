@@ -295,9 +295,14 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.panels.convert.action"))}), 0);
     QTest::qWait(200);
     screenshot(brand, QStringLiteral("studio-running-tile"));
-    const QString done = QStringLiteral("Sample clip_stereo.mp3, ") + l10n.tr(QStringLiteral("converter.status.completed"));
-    EXPECT_EQ(drive(brand, {QStringLiteral("wait"), done, QStringLiteral("120")}), 0) << shownTexts(brand).toStdString();
-    EXPECT_TRUE(shownTexts(brand).contains(QStringLiteral(" → "))) << shownTexts(brand).toStdString();
+    // A finished tile's line reads the sizes before and after.
+    const auto finished = [&] {
+        for (const QString& line : shownTexts(brand).split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("Sample clip_stereo.mp3, ")) && line.contains(QStringLiteral(" → ")))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(finished, 120000)) << shownTexts(brand).toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" 1")}), 0);
     QTest::qWait(500);
     lightAndDark(brand, QStringLiteral("studio-library"));
