@@ -12,9 +12,10 @@
 # Everything runs in a network namespace of its own (only the loopback up), so the program's calls
 # to the maker's hosts fail at once and never leave the machine.
 # Usage: bench/memory_at_rest.sh [rounds] [build folder] [downloads]
-#   TARVO_BENCH_PROFILE=heaptrack|massif  runs the program of the last round under that heap
+#   TARVO_BENCH_PROFILE=heaptrack|massif|callgrind  runs the program of the last round under that
 #   profiler; its files are kept in TARVO_BENCH_PROFILE_DIR (default: the current folder):
-#   tarvo-at-rest.zst (heaptrack), or massif.tarvo and massif.tarvo-at-rest, the heap at rest.
+#   tarvo-at-rest.zst (heaptrack); massif.tarvo and massif.tarvo-at-rest, the heap at rest; or
+#   callgrind.tarvo.1, the counters of the run to rest (scripts/make-release-layout-order).
 #   TARVO_BENCH_SMAPS=<file>  keeps the program's mappings at rest of the last round.
 #   TARVO_BENCH_PAGES=<file>  lists the application library's resident pages at rest of the last
 #   round, one line each (the mapping's permissions and the page's offset in the file).
@@ -103,6 +104,9 @@ def program_round(last):
     command = [tarvo]
     if last and profile == "heaptrack":
         command = ["heaptrack", "-o", os.path.join(profile_dir, "tarvo-at-rest"), tarvo]
+    elif last and profile == "callgrind":
+        command = ["valgrind", "--tool=callgrind", "--vgdb=yes", f"--vgdb-prefix={work}/vgdb", "--dump-instr=no",
+                   "--dump-line=no", "--demangle=no", f"--callgrind-out-file={os.path.join(profile_dir, 'callgrind.tarvo')}", tarvo]
     elif last and profile == "massif":
         command = ["valgrind", "--tool=massif", "--threshold=0.02", "--depth=80", "--vgdb=yes", f"--vgdb-prefix={work}/vgdb",
                    f"--massif-out-file={os.path.join(profile_dir, 'massif.tarvo')}", tarvo]
@@ -164,11 +168,15 @@ def program_round(last):
                 time.sleep(0.05)
         at_rest(pid, idle)
         resident = resident_mib(pid)
-        if command[0] == "valgrind":
+        if profile == "massif" and command[0] == "valgrind":
             # The heap as it is at rest, before the quit frees it.
             subprocess.run(["vgdb", f"--vgdb-prefix={work}/vgdb", f"--pid={pid}", "detailed_snapshot",
                             os.path.join(profile_dir, "massif.tarvo-at-rest")], check=True,
                            stdout=subprocess.DEVNULL, timeout=120)
+        if profile == "callgrind" and command[0] == "valgrind":
+            # The counters of the run to rest (callgrind.tarvo.1), before the quit adds its own.
+            subprocess.run(["callgrind_control", f"--vgdb-prefix={work}/vgdb", "-d", str(pid)], check=True,
+                           stdout=subprocess.DEVNULL, timeout=300)
         if last and os.environ.get("TARVO_BENCH_SMAPS"):
             with open(f"/proc/{pid}/smaps") as f, open(os.environ["TARVO_BENCH_SMAPS"], "w") as out:
                 out.write(f.read())
