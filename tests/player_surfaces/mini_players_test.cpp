@@ -4,9 +4,11 @@
 #include "core/theme/desktop_appearance.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "features/home/presentation/right_panel/player_embed_body.h"
+#include "features/player/presentation/providers/player_screens.h"
 #include "features/player/presentation/surfaces/mini_players.h"
 #include "core/widgets/video_output_controller.h"
 #include "player_surfaces/surface_fixture.h"
+#include "support/await.h"
 #include "support/picture_share.h"
 
 #include "core/utils/formatters.h"
@@ -418,6 +420,42 @@ TEST_F(MiniPlayers, TheAudioCardFadesGrowsAndRisesIntoPlace)
     window.resize(370, 800);
     EXPECT_NE(card->width(), 330) << "still on its way";
     EXPECT_TRUE(QTest::qWaitFor([&] { return card->width() == 330; }, 3000)) << card->width();
+}
+
+// The screens as the cards open them: what each open was asked, and no screen shown.
+class RecordingScreens : public PlayerScreens {
+public:
+    QCoro::Task<> openPlayerForDownload(DownloadEntity, OpenPlayerOptions) override { co_return; }
+    QCoro::Task<std::optional<PlayerHandoffResult>> openVideoPlayerScreen(PlayerScreenLaunch launch) override
+    {
+        video << launch;
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<PlayerHandoffResult>> openAudioPlayerScreen(PlayerScreenLaunch launch) override
+    {
+        audio << launch;
+        co_return std::nullopt;
+    }
+    void openImageViewerScreen(DownloadEntity, QList<DownloadEntity>) override {}
+    QList<PlayerScreenLaunch> video, audio;
+};
+
+// Expanding the audio card opens the full audio screen growing from the window's corner, as the
+// video card's expand does, with the card's own player, and the card goes.
+TEST_F(MiniPlayers, TheAudioCardExpandsIntoItsScreenGrowingFromTheCorner)
+{
+    RecordingScreens screens;
+    MiniPlayersHost::Actions actions;
+    MiniPlayersHost shown(container.readShared(playbackCoreProvider), container.readShared(miniPlayerPositionServiceProvider), &window,
+                          actions, &screens);
+    auto player = showAudioMini(completed(9, TestMedia::m4a(30), QStringLiteral("Song.m4a")));
+    ASSERT_NE(shown.audioCard(), nullptr);
+    awaitTask(shown.expandAudio());
+    ASSERT_EQ(screens.audio.size(), 1);
+    EXPECT_TRUE(screens.audio.first().growFromCorner);
+    EXPECT_EQ(screens.audio.first().player, player);
+    EXPECT_EQ(screens.audio.first().download.id, 9);
+    EXPECT_FALSE(container.read(miniPlayerStateProvider).value().has_value()) << "the card's record is cleared";
 }
 
 // A saved place is held as clamped for the standard 400 by 240 card, even where the window makes

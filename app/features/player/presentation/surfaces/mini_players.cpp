@@ -856,8 +856,9 @@ QCoro::Task<> MiniPlayersHost::expandAudio()
     m_core->unregisterPlayer(audioOverlayRegistryId(record->playerId), false);
     m_core->claimSurface(PlaybackSurfaceKind::expanded, record->playerId);
     m_core->setAudioOverlay(std::nullopt);
-    QCoro::Task<std::optional<PlayerHandoffResult>> opening =
-        m_screens->openAudioPlayerScreen(PlayerScreenLaunch{record->download, record->player, nullptr, position, playing});
+    PlayerScreenLaunch launch{record->download, record->player, nullptr, position, playing};
+    launch.growFromCorner = true;
+    QCoro::Task<std::optional<PlayerHandoffResult>> opening = m_screens->openAudioPlayerScreen(std::move(launch));
     co_await opening;
 }
 
