@@ -100,6 +100,12 @@ void prepareProcessBeforeApplication()
 {
     // Before any thread starts; the contexts the web engine shares are made when it is first opened.
     limitHeapArenas();
+    // Regular expressions are matched without compiling them to machine code: the compiled
+    // patterns and the compiler kept half a megabyte resident in writable, executable pages, for
+    // lines and names a few hundred characters long. Read once, at the first match; a value the
+    // user set is kept.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
 }
 
 void prepareProcessAfterApplication()

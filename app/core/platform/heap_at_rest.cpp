@@ -6,7 +6,7 @@ namespace tarvo {
 
 void limitHeapArenas()
 {
-    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_ARENA_MAX, 1);
     // A megabyte stays above an arena's top when it shrinks: the rows a database job reads are
     // freed when it ends, and without it their pages went back at each job's end and were faulted
     // in again by the next (thirty times the page faults of a history page). The release at rest

@@ -11,7 +11,9 @@ namespace tarvo {
 
 // The C library keeps the heap pages a burst of work freed, and gives every thread that allocates
 // an arena of its own; a program that rests for hours between downloads holds both for nothing.
-// Called first in main, before any thread: two arenas serve the worker threads.
+// Called first in main, before any thread: the worker threads share the main arena. An arena of
+// their own kept the top of its heap (the pad below) whatever the release at rest asked, for a
+// megabyte resident at rest; the release trims only the main arena's top.
 void limitHeapArenas();
 
 // Hands the free pages of every arena back to the system.
