@@ -6,8 +6,10 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "shell/shell_layout.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QShowEvent>
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tarvo {
 
@@ -328,18 +332,49 @@ void LeftNavRail::rebuild()
         header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         const int logo = look.railHeaderLogoSize.value_or(m_expanded ? 64 : 58);
         const QString folder = brandName(m_brand);
-        QPixmap mark(QStringLiteral(":/assets/brands/%1/logo_mark.png").arg(folder));
-        if (look.railHeaderShowsMark && !mark.isNull())
-            header->setIcon(QIcon(mark.scaled(logo, logo, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        else
-            header->setIcon(AppIcon::icon(QStringLiteral("download"), QColor::fromRgb(0xFFF8FAFF), logo));
-        header->setIconSize(QSize(logo, logo));
-        if (m_expanded)
-            header->setText(QStringLiteral("  ") + BrandConfig::forBrand(m_brand).displayName());
         const QColor nameColour = look.railNavyPalette ? QColor::fromRgb(0xFFF8FAFF)
                                          : QColor::fromRgba((m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand)
                                                                                                : AppColorScheme::light(m_brand))
                                                                 .onSurface);
+        // The mark and the name are pictures on the one button: the pointer and the reader meet
+        // the header alone.
+        auto* row = new QHBoxLayout(header);
+        // The library brand's name reads from the start of the row; the image brands' is centred.
+        const bool startAligned = look.railNavyPalette && m_expanded;
+        row->setContentsMargins(startAligned ? 16 : 0, 0, startAligned ? 16 : 0, 0);
+        row->setSpacing(12);
+        auto* mark = new QLabel(header);
+        mark->setObjectName(QStringLiteral("rail_brand_logo"));
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        mark->setFixedSize(logo, logo);
+        const qreal ratio = devicePixelRatioF();
+        QPixmap image(QStringLiteral(":/assets/brands/%1/logo_mark.png").arg(folder));
+        if (look.railHeaderShowsMark && !image.isNull()) {
+            image = image.scaled(QSize(logo, logo) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            image.setDevicePixelRatio(ratio);
+            mark->setPixmap(image);
+        } else {
+            mark->setPixmap(AppIcon::icon(QStringLiteral("download"), QColor::fromRgb(0xFFF8FAFF), logo).pixmap(QSize(logo, logo), ratio));
+        }
+        mark->setAlignment(Qt::AlignCenter);
+        if (!startAligned)
+            row->addStretch(1);
+        row->addWidget(mark);
+        if (m_expanded) {
+            // One line: a name too long for the rail ends in an ellipsis.
+            auto* name = new OneLineLabel(BrandConfig::forBrand(m_brand).displayName(), header);
+            name->setObjectName(QStringLiteral("rail_brand_wordmark"));
+            name->setAttribute(Qt::WA_TransparentForMouseEvents);
+            QFont font = name->font();
+            font.setPixelSize(look.railHeaderNameSize);
+            font.setWeight(QFont::Bold);
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+            name->setFont(font);
+            name->setFixedHeight(int(std::ceil(look.railHeaderNameSize * 1.2)));
+            name->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(nameColour.name()));
+            row->addWidget(name, 0);
+        }
+        row->addStretch(1);
         // A faint veil on hover: the brand's own colours stay readable under it.
         const QColor hover = look.railNavyPalette
                                  ? palette.hoverOverlay
@@ -347,15 +382,9 @@ void LeftNavRail::rebuild()
                                                                                : AppColorScheme::light(m_brand))
                                                  .surfaceContainerHighest,
                                              0.08);
-        // The library brand's name reads from the start of the row; the image brands' is centred.
-        const bool startAligned = look.railNavyPalette && m_expanded;
-        header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; min-width: 0px;"
-                                             " font-size: %2px; font-weight: 700; text-align: %4; padding: 0 %5px; }"
-                                             " QPushButton:hover { background: %3; }")
-                                  .arg(nameColour.name(), QString::number(look.railHeaderNameSize),
-                                       hover.name(QColor::HexArgb),
-                                       startAligned ? QStringLiteral("left") : QStringLiteral("center"),
-                                       QString::number(startAligned ? 16 : 0)));
+        header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; min-width: 0px; padding: 0; }"
+                                             " QPushButton:hover { background: %1; }")
+                                  .arg(hover.name(QColor::HexArgb)));
         connect(header, &QPushButton::clicked, this, [this] { Q_EMIT destinationSelected(0); });
         headerColumn->addWidget(header);
         headerColumn->addSpacing(shortWindow ? 2 : 24);

@@ -175,12 +175,9 @@ void WindowTopStrip::placeBrandSlot()
 {
     if (!m_brandSlot)
         return;
-    // The strip itself stays left to right so that the caption buttons keep their order.
-    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
-    m_brandSlot->setLayoutDirection(direction);
-    auto* row = static_cast<QHBoxLayout*>(layout());
-    row->removeWidget(m_brandSlot);
-    row->insertWidget(direction == Qt::RightToLeft ? row->count() : 0, m_brandSlot);
+    // The row keeps its order in every language, the brand first and the caption buttons last;
+    // only the brand's logo and name read in the language's direction.
+    m_brandSlot->setLayoutDirection(QGuiApplication::layoutDirection());
 }
 
 void WindowTopStrip::setBackground(std::optional<QColor> colour)

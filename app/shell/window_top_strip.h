@@ -17,8 +17,8 @@ namespace tarvo {
 
 // The 40-pixel strip along the top of the shell: an optional brand slot, a drag region that moves
 // the window (double click toggles maximize), and the minimize, maximize/restore and close buttons.
-// The buttons keep their order in every language; the brand slot sits over the rail, at the right
-// in a right-to-left language, and follows a live switch of language.
+// The row reads left to right in every language: the brand slot first, the caption buttons at the
+// right end. The brand's logo and name follow the language's direction and a live switch of it.
 class WindowTopStrip : public QWidget {
     Q_OBJECT
 public:

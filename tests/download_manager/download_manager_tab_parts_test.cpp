@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QToolTip>
 
 #include <cmath>
@@ -378,4 +380,41 @@ TEST(DownloadManagerTabParts, ToolbarControlsScreenshots)
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// Home and End on a tab: where the row is its own focus scope they reach the row's first and last
+// tab; on the library brand, whose row is no scope of its own, the first and last focus stop of
+// the window around the manager.
+TEST(DownloadManagerTabParts, HomeAndEndReachTheRowsEndsOrTheWindowsByBrand)
+{
+    for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        SCOPED_TRACE(brandName(brand).toStdString());
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new QPushButton(QStringLiteral("before"), &window);
+        auto* row = new QWidget(&window);
+        auto* rowLayout = new QHBoxLayout(row);
+        QList<DownloadManagerTabButton*> tabs;
+        for (const QString& label : {QStringLiteral("All"), QStringLiteral("Video"), QStringLiteral("Audio")}) {
+            tabs << new DownloadManagerTabButton(label, 1, label == QStringLiteral("All"), brand, row);
+            rowLayout->addWidget(tabs.last());
+        }
+        auto* after = new QPushButton(QStringLiteral("after"), &window);
+        auto* hidden = new QPushButton(QStringLiteral("hidden"), &window);
+        hidden->hide();
+        column->addWidget(before);
+        column->addWidget(row);
+        column->addWidget(after);
+        column->addWidget(hidden);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const bool ownScope = brand != Brand::pelkin;
+        tabs[1]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tabs[1], Qt::Key_End);
+        EXPECT_TRUE((ownScope ? static_cast<QWidget*>(tabs[2]) : after)->hasFocus());
+        tabs[1]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tabs[1], Qt::Key_Home);
+        EXPECT_TRUE((ownScope ? static_cast<QWidget*>(tabs[0]) : before)->hasFocus());
+    }
 }

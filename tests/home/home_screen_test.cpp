@@ -913,9 +913,11 @@ TEST_F(HomeScreenRoad, EachStartRevealsItsRowAndBringsTheHistoryInLineOnceHanded
                 co_return;
             };
         });
+        // The downloads of this case's folder are still running; those of the cases before are done.
         QList<DownloadEntity> shown = records();
         for (DownloadEntity& d : shown)
-            d.status = DownloadStatus::downloading;
+            d.status = QDir::cleanPath(d.savePath).startsWith(QDir::cleanPath(settings.downloadPath)) ? DownloadStatus::downloading
+                                                                                                     : DownloadStatus::completed;
         screen->setDownloads(shown);
         screen->urlField()->setText(c.link);
         awaitTask(screen->startDownloadFromHeader(), std::chrono::seconds(120));
@@ -1066,20 +1068,15 @@ TEST_F(HomeScreenRoad, IdenticalStartsIntoTheVaultAreRefusedAsDuplicates)
     ASSERT_EQ(reserved.size(), 2);
     EXPECT_EQ(released, QStringList{reserved[1]}) << "the refused start's inbox goes back";
 
-    // The first copy in flight in the queue refuses a third start into the vault, but not a start
-    // of the same output into a public folder.
+    // The first copy in flight in the queue refuses a third start into the vault, and a start of
+    // the same output into a public folder too.
     DownloadEntity running = read(*firstResult.downloadId);
     running.status = DownloadStatus::downloading;
     home.setDownloads({running});
     EXPECT_EQ(awaitTask(home.start().startDownloadWithQuality(info, quality, settings, vault)), DownloadStartResult::refused());
     EXPECT_EQ(released.size(), 2);
-    const DownloadStartResult outside = awaitTask(home.start().startDownloadWithQuality(info, quality, settings));
-    EXPECT_TRUE(outside.started);
-    for (const std::optional<qint64> id : {firstResult.downloadId, outside.downloadId}) {
-        if (id) {
-            EXPECT_TRUE(waitForRecord(*id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
-        }
-    }
+    EXPECT_EQ(awaitTask(home.start().startDownloadWithQuality(info, quality, settings)), DownloadStartResult::refused());
+    EXPECT_TRUE(waitForRecord(*firstResult.downloadId, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
 }
 
 TEST_F(HomeScreenRoad, WithTheArchiveOnAStartKeepsItsOutputInTheSaveFoldersArchiveOfThatKind)
@@ -1128,7 +1125,8 @@ TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)
 }
 
 // The duplicate test compares the output a start asks for, not only the link: another quality or
-// kind of file of a running link starts, and a queued or paused copy counts as in flight.
+// kind of file of a running link starts, a queued or paused copy counts as in flight, and a copy
+// on its way into another folder is the same output.
 TEST_F(HomeScreenRoad, OnlyASecondCopyOfTheSameOutputIsRefused)
 {
     HomeScreen& home = makeScreen();
@@ -1160,7 +1158,7 @@ TEST_F(HomeScreenRoad, OnlyASecondCopyOfTheSameOutputIsRefused)
         {"the same output paused", [](DownloadEntity& d) { d.status = DownloadStatus::paused; }, true},
         {"another quality running", [](DownloadEntity& d) { d.qualityLabel = QStringLiteral("quality of another kind"); }, false},
         {"audio of the link running", [](DownloadEntity& d) { d.filename = QStringLiteral("clip.m4a"); }, false},
-        {"the same output into another folder", [this](DownloadEntity& d) { d.savePath = env.path(QStringLiteral("elsewhere")); }, false},
+        {"the same output into another folder", [this](DownloadEntity& d) { d.savePath = env.path(QStringLiteral("elsewhere")); }, true},
         {"the same output failed", [](DownloadEntity& d) { d.status = DownloadStatus::failed; }, false},
     };
     for (const Case& c : cases) {

@@ -197,12 +197,14 @@ TEST(Rail, TheNarrowRailShowsTheWholeLogoInItsMiddle)
                 ASSERT_NE(scroll, nullptr);
                 const QWidget* shown = scroll->viewport();
                 EXPECT_LE(shown->width(), rail.width() - 1) << "the border stays outside";
-                const int logo = header->iconSize().width();
+                auto* mark = header->findChild<QLabel*>(QStringLiteral("rail_brand_logo"));
+                ASSERT_NE(mark, nullptr);
+                const int logo = mark->width();
+                EXPECT_EQ(logo, 58);
                 EXPECT_GE(header->width(), logo);
-                const QRect inView(header->mapTo(shown, QPoint(0, 0)), header->size());
-                // The logo stands in the middle of its header.
-                const int logoLeft = inView.left() + (inView.width() - logo) / 2;
-                const int logoRight = logoLeft + logo - 1;
+                const QRect inView(mark->mapTo(shown, QPoint(0, 0)), mark->size());
+                const int logoLeft = inView.left();
+                const int logoRight = inView.right();
                 EXPECT_GE(logoLeft, 0);
                 EXPECT_LE(logoRight, shown->width() - 1);
                 EXPECT_LE(std::abs(logoLeft - (shown->width() - 1 - logoRight)), 2) << "in the middle of the rail";

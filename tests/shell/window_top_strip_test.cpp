@@ -1,5 +1,5 @@
-// The strip over the rail carries the brand where the rail is: at the left in English, at the
-// right in Arabic, after a live switch of language too; the caption buttons keep their order.
+// The strip reads left to right in every language: the brand slot starts it and the caption
+// buttons end it, in Arabic and after a live switch of language too.
 #include "core/l10n/localization.h"
 #include "shell/left_nav_rail.h"
 #include "shell/window_top_strip.h"
@@ -19,7 +19,7 @@
 
 using namespace tarvo;
 
-TEST(WindowTopStrip, TheBrandSlotSitsOverTheRailInEitherDirectionAndFollowsALiveSwitch)
+TEST(WindowTopStrip, TheRowReadsLeftToRightInEveryLanguageAndFollowsALiveSwitch)
 {
     Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
     WindowTopStrip strip(Brand::norpeqx, true);
@@ -43,15 +43,12 @@ TEST(WindowTopStrip, TheBrandSlotSitsOverTheRailInEitherDirectionAndFollowsALive
         Localization::instance().setLanguage(language, nullptr);
         settle();
         const bool rtl = language == QStringLiteral("ar");
-        if (rtl) {
-            EXPECT_EQ(slot->geometry().right(), strip.width() - 1);
-            EXPECT_LT(close->geometry().right(), slot->geometry().left());
+        EXPECT_EQ(slot->geometry().left(), 0) << "the brand starts the row";
+        EXPECT_EQ(close->geometry().right(), strip.width() - 1) << "the close button ends it";
+        if (rtl)
             EXPECT_GT(logo->geometry().left(), name->geometry().right()) << "the logo leads from the right";
-        } else {
-            EXPECT_EQ(slot->geometry().left(), 0);
-            EXPECT_EQ(close->geometry().right(), strip.width() - 1);
+        else
             EXPECT_LT(logo->geometry().right(), name->geometry().left());
-        }
         EXPECT_LT(minimize->geometry().left(), close->geometry().left()) << "the caption buttons keep their order";
     }
 }
@@ -224,4 +221,62 @@ TEST(LeftNavRail, TheLanguageRowEndsInItsExpandGlyphAndTheMenuMarksOnlyTheCurren
     picker->click();
     EXPECT_EQ(rows, 15);
     EXPECT_EQ(marked, QStringList{QStringLiteral("en")});
+}
+
+// The wide rail's brand header is the brand's mark with its name beside it, as one button: the
+// mark 64 pixels square, a 12-pixel gap, then the name on one line in bold; the narrow header
+// holds the mark alone. Either header chooses home.
+TEST(LeftNavRail, TheBrandHeaderShowsTheMarkAndBesideItTheNameOnOneLine)
+{
+    Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+    struct Case {
+        Brand brand;
+        int mark;
+        int nameSize;
+        bool centred;
+    };
+    for (const Case& c : {Case{Brand::tarvo, 64, 20, true}, Case{Brand::corvanta, 64, 20, true}, Case{Brand::pelkin, 36, 24, false}}) {
+        for (const bool expanded : {true, false}) {
+            SCOPED_TRACE(brandName(c.brand).toStdString() + (expanded ? " wide" : " narrow"));
+            LeftNavRail rail(c.brand);
+            rail.setExpanded(expanded);
+            rail.resize(rail.width(), 900);
+            rail.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
+            auto* header = rail.findChild<QPushButton*>(QStringLiteral("rail_brand_header"));
+            ASSERT_NE(header, nullptr);
+            header->layout()->activate();
+            auto* mark = header->findChild<QLabel*>(QStringLiteral("rail_brand_logo"));
+            auto* name = header->findChild<QLabel*>(QStringLiteral("rail_brand_wordmark"));
+            ASSERT_NE(mark, nullptr);
+            ASSERT_FALSE(mark->pixmap().isNull());
+            const int markSize = expanded || c.brand == Brand::pelkin ? c.mark : 58;
+            EXPECT_EQ(mark->size(), QSize(markSize, markSize));
+            EXPECT_TRUE(mark->testAttribute(Qt::WA_TransparentForMouseEvents));
+            if (!expanded) {
+                EXPECT_EQ(name, nullptr);
+                EXPECT_NEAR(mark->geometry().center().x(), header->width() / 2, 1);
+            } else {
+                ASSERT_NE(name, nullptr);
+                EXPECT_TRUE(name->testAttribute(Qt::WA_TransparentForMouseEvents));
+                EXPECT_EQ(name->text(), BrandConfig::forBrand(c.brand).displayName());
+                EXPECT_EQ(name->font().pixelSize(), c.nameSize);
+                EXPECT_EQ(name->font().weight(), QFont::Bold);
+                EXPECT_EQ(name->geometry().left() - mark->geometry().right() - 1, 12);
+                EXPECT_EQ(mark->geometry().center().y(), name->geometry().center().y());
+                if (c.centred)
+                    EXPECT_LE(std::abs(mark->geometry().left() - (header->width() - 1 - name->geometry().right())), 1)
+                        << "the row stands in the middle";
+                else
+                    EXPECT_EQ(mark->geometry().left(), 16) << "the row starts at the header's start";
+                // A name wider than the room left for it ends in an ellipsis on its one line.
+                name->resize(name->fontMetrics().horizontalAdvance(name->text()) / 2, name->height());
+                EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+            }
+            QList<int> chosen;
+            QObject::connect(&rail, &LeftNavRail::destinationSelected, [&](int code) { chosen << code; });
+            QTest::mouseClick(header, Qt::LeftButton, {}, mark->geometry().center());
+            EXPECT_EQ(chosen, QList<int>{0});
+        }
+    }
 }

@@ -53,6 +53,9 @@ struct TpmRun {
     QList<std::pair<Quality, DownloadCallContext>> starts;
     QList<qint64> discarded;
     int failAt = -1;
+    // The start that is abandoned, and the number of starts after which the screen is gone.
+    int cancelAt = -1;
+    int goneAfter = -1;
     int routesTaken = 0;
     // The proxy of the catalogue refresh, then of each start.
     QStringList proxies;
@@ -75,6 +78,8 @@ struct TpmRun {
             starts.append({quality, context});
             if (int(starts.size()) == failAt)
                 co_return DownloadStartResult::failed(QStringLiteral("disk full"));
+            if (int(starts.size()) == cancelAt)
+                co_return DownloadStartResult::cancelledStart();
             co_return DownloadStartResult::startedWith(100 + starts.size(), std::nullopt);
         };
         deps.discard = [this](qint64 id) -> QCoro::Task<> {
@@ -83,6 +88,7 @@ struct TpmRun {
             discarded << id;
             co_return;
         };
+        deps.mounted = [this] { return goneAfter < 0 || int(starts.size()) < goneAfter; };
         return TikTokExecutionMaterializer(deps);
     }
 
@@ -177,6 +183,38 @@ TEST(TikTokPostMaterialization, NothingOfThePostStaysWhenAnOutputFailsToStart)
     ASSERT_TRUE(told.errorMessage);
     EXPECT_TRUE(told.errorMessage->startsWith(QStringLiteral("disk full")));
     EXPECT_TRUE(told.errorMessage->contains(QStringLiteral("file is busy")));
+}
+
+// A post abandoned half way (the screen gone, a start withdrawn) takes its outputs away and ends
+// cancelled; when they cannot be removed it fails with the reason instead, so that what stayed
+// behind is told.
+TEST(TikTokPostMaterialization, AnAbandonedPostWhoseOutputsCannotBeRemovedFailsWithTheReason)
+{
+    struct Case {
+        const char* name;
+        int cancelAt;
+        int goneAfter;
+        qsizetype starts;
+    };
+    for (const Case& c : {Case{"the screen gone", -1, 1, 1}, Case{"a start withdrawn", 2, -1, 2}}) {
+        SCOPED_TRACE(c.name);
+        TpmRun run;
+        run.cancelAt = c.cancelAt;
+        run.goneAfter = c.goneAfter;
+        const PlaylistMaterializationResult cancelled = run.run(tpmJson(tpmOptions(false, true, true)));
+        EXPECT_EQ(cancelled.outcome, PlaylistMaterializationOutcome::cancelled);
+        EXPECT_EQ(run.discarded, (QList<qint64>{101}));
+
+        TpmRun stuck;
+        stuck.cancelAt = c.cancelAt;
+        stuck.goneAfter = c.goneAfter;
+        stuck.discardFails = true;
+        const PlaylistMaterializationResult failed = stuck.run(tpmJson(tpmOptions(false, true, true)));
+        EXPECT_EQ(failed.outcome, PlaylistMaterializationOutcome::failed);
+        ASSERT_TRUE(failed.errorMessage);
+        EXPECT_TRUE(failed.errorMessage->contains(QStringLiteral("file is busy"))) << failed.errorMessage->toStdString();
+        EXPECT_EQ(stuck.starts.size(), c.starts) << "nothing more of the post starts";
+    }
 }
 
 TEST(TikTokPostMaterialization, UnreadableOptionsFailAndAPostWithoutTheWantedOutputsIsSkipped)

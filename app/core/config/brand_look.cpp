@@ -109,6 +109,7 @@ const BrandLook pelkinLook{
         .filterToggleShowsTitle = false,
         .tabShowsCount = false,
         .selectedTabInPrimary = true,
+        .tabRowIsFocusScope = false,
         .tabLabelSize = 16,
         .tabMinHeight = 32,
         .commandBarHeight = 60,

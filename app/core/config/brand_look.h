@@ -30,6 +30,9 @@ struct HomeLook {
     bool tabShowsCount = true;
     // The selected tab's label takes the primary colour rather than the text colour.
     bool selectedTabInPrimary = false;
+    // Home and End on a tab reach the row's first and last tab; otherwise the first and last
+    // focus stop of the window around the manager.
+    bool tabRowIsFocusScope = true;
     int tabLabelSize = 15;
     int tabCountSize = 13;
     int tabPillGap = 6;

@@ -122,13 +122,19 @@ bool TikTokExecutionMaterializer::isTikTokItem(const PlaylistExecutionSession& s
     return session.sourcePlatform.toLower() == tiktok || item.sourcePlatform.toLower() == tiktok;
 }
 
+QCoro::Task<> TikTokExecutionMaterializer::discardStarted(QList<qint64> ids) const
+{
+    for (qint64 id : ids) {
+        QCoro::Task<> discarding = m_deps.discard(id);
+        co_await std::move(discarding);
+    }
+}
+
 QCoro::Task<std::optional<QString>> TikTokExecutionMaterializer::discardAll(QList<qint64> ids) const
 {
     try {
-        for (qint64 id : ids) {
-            QCoro::Task<> discarding = m_deps.discard(id);
-            co_await std::move(discarding);
-        }
+        QCoro::Task<> discarding = discardStarted(std::move(ids));
+        co_await std::move(discarding);
     } catch (const std::exception& error) {
         co_return readableMessage(error);
     }
@@ -209,8 +215,10 @@ QCoro::Task<PlaylistMaterializationResult> TikTokExecutionMaterializer::material
         else if (!session.createFolder && resolved->advancedPreset)
             basePath = resolved->advancedPreset->saveLocation;
         for (const Quality& quality : std::as_const(info.availableQualities)) {
+            // An abandoned post takes its outputs away; one that cannot be removed fails the
+            // item below, with the outputs still there named in its message.
             if (!mounted()) {
-                QCoro::Task<std::optional<QString>> discarding = discardAll(started);
+                QCoro::Task<> discarding = discardStarted(started);
                 co_await std::move(discarding);
                 co_return temResult(TemOutcome::cancelled);
             }
@@ -224,7 +232,7 @@ QCoro::Task<PlaylistMaterializationResult> TikTokExecutionMaterializer::material
             QCoro::Task<DownloadStartResult> starting = m_deps.start(info, quality, config, basePath, post, proxyUrl);
             const DownloadStartResult result = co_await std::move(starting);
             if (result.cancelled) {
-                QCoro::Task<std::optional<QString>> discarding = discardAll(started);
+                QCoro::Task<> discarding = discardStarted(started);
                 co_await std::move(discarding);
                 co_return temResult(TemOutcome::cancelled);
             }

@@ -61,6 +61,9 @@ public:
                                                            VideoPreview preview) const;
 
 private:
+    // Removes the outputs started so far; the first failure stops it and goes to the caller.
+    QCoro::Task<> discardStarted(QList<qint64> ids) const;
+    // The same, telling the failure instead of raising it.
     QCoro::Task<std::optional<QString>> discardAll(QList<qint64> ids) const;
     QCoro::Task<PlaylistMaterializationResult> failAfterDiscard(QList<qint64> started, QString message) const;
 

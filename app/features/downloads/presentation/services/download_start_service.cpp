@@ -59,17 +59,12 @@ public:
                          bool usePlatformSubfolders) override;
 
 private:
-    struct StartingIntent {
-        DownloadIntentKey key;
-        QString destination;
-        bool operator==(const StartingIntent&) const = default;
-    };
     QCoro::Task<void> giveInboxBack(std::optional<QString> reservationId);
 
     Dependencies m_deps;
     // Starts between their duplicate test and the use case's answer: a second start of the same
-    // output into the same destination in that window is refused as well, whichever road it took.
-    QList<StartingIntent> m_startingIntents;
+    // output in that window is refused as well, whichever road it took.
+    QList<DownloadIntentKey> m_startingIntents;
 };
 
 } // namespace
@@ -215,28 +210,18 @@ QCoro::Task<DownloadStartOutcome> DownloadStartService::start(DownloadStartChoic
         }
     }
 
-    // A second copy of the same output into the same folder is refused; another quality, kind of
-    // file or section of the same link is a different output and starts. Each start into the vault
-    // writes into an inbox of its own: there the vault is the place that two copies would share.
-    const QString duplicatePlace = inbox ? VaultDownloadDestination::kMarker : savePath;
-    const StartingIntent starting{DownloadIntentKey::fromRequest(config, settings.audioCodecPreference,
-                                                                 settings.containerFormatPreference, choices.quality,
-                                                                 choices.info, context),
-                                  duplicatePlace};
-    bool duplicate = std::any_of(m_startingIntents.cbegin(), m_startingIntents.cend(), [&](const StartingIntent& other) {
-        return other.destination == starting.destination && starting.key.matches(other.key);
-    });
+    // A second copy of an output still in flight is refused, whatever folder (or the vault) it
+    // would go to; another quality, kind of file or section of the same link is a different output
+    // and starts.
+    const DownloadIntentKey starting = DownloadIntentKey::fromRequest(config, settings.audioCodecPreference,
+                                                                      settings.containerFormatPreference, choices.quality,
+                                                                      choices.info, context);
+    bool duplicate = std::any_of(m_startingIntents.cbegin(), m_startingIntents.cend(),
+                                 [&](const DownloadIntentKey& other) { return starting.matches(other); });
     // One look at the queue serves the running-copy test and the segment count.
     const DownloadList downloads = m_deps.downloads ? m_deps.downloads() : DownloadList();
-    if (!duplicate) {
-        QList<DownloadEntity> sameFolder;
-        for (const DownloadEntity& download : downloads) {
-            const QString folder = QDir::cleanPath(download.savePath);
-            if (inbox ? VaultDownloadDestination::looksLikeInboxPath(folder) : folder == savePath)
-                sameFolder.append(download);
-        }
-        duplicate = findInFlightDuplicateAmong(starting.key, sameFolder).has_value();
-    }
+    if (!duplicate)
+        duplicate = findInFlightDuplicateAmong(starting, downloads.toList()).has_value();
     if (duplicate) {
         QCoro::Task<void> back = giveInboxBack(reservation);
         co_await back;

@@ -264,7 +264,7 @@ QCoro::Task<std::optional<DownloadConfig>> hecChooseHeroOptions(
 }
 
 // The start of one TikTok output with its chosen quality through the screen's start road; a screen
-// that went away cancels.
+// that went away, before or during it, cancels.
 QCoro::Task<DownloadStartResult> hecStartWithQuality(QPointer<HomeScreen> screen, VideoInfo info, Quality quality,
                                                      DownloadConfig config, std::optional<QString> basePath,
                                                      DownloadCallContext context, std::optional<QString> proxyUrl,
@@ -276,9 +276,10 @@ QCoro::Task<DownloadStartResult> hecStartWithQuality(QPointer<HomeScreen> screen
     SettingsState settings = screen->currentSettings();
     if (routed)
         settings.proxyUrl = proxyUrl;
-    QCoro::Task<DownloadStartResult> starting =
-        screen->start().startDownloadWithQuality(std::move(info), std::move(quality), std::move(settings),
-                                                 std::move(basePath), false, std::move(config), std::move(context));
+    // The start is withdrawn at its next wait once the screen has gone.
+    QCoro::Task<DownloadStartResult> starting = screen->start().startDownloadWithQuality(
+        std::move(info), std::move(quality), std::move(settings), std::move(basePath), false, std::move(config),
+        std::move(context), [screen] { return !screen.isNull(); });
     co_return co_await std::move(starting);
 }
 

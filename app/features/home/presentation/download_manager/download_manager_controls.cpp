@@ -800,16 +800,11 @@ void DownloadManagerTabButton::paintEvent(QPaintEvent*)
 
 void DownloadManagerTabButton::keyPressEvent(QKeyEvent* event)
 {
-    QWidget* row = parentWidget();
-    auto tabs = row ? row->findChildren<DownloadManagerTabButton*>(QString(), Qt::FindDirectChildrenOnly) : QList<DownloadManagerTabButton*>{};
     switch (event->key()) {
     case Qt::Key_Home:
-        if (!tabs.isEmpty())
-            tabs.first()->setFocus(Qt::TabFocusReason);
-        return;
     case Qt::Key_End:
-        if (!tabs.isEmpty())
-            tabs.last()->setFocus(Qt::TabFocusReason);
+        if (QWidget* boundary = focusBoundary(event->key() == Qt::Key_Home))
+            boundary->setFocus(Qt::TabFocusReason);
         return;
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -822,6 +817,30 @@ void DownloadManagerTabButton::keyPressEvent(QKeyEvent* event)
     default: break;
     }
     QAbstractButton::keyPressEvent(event);
+}
+
+QWidget* DownloadManagerTabButton::focusBoundary(bool first) const
+{
+    QWidget* row = parentWidget();
+    if (!row)
+        return nullptr;
+    if (brandLook(m_brand).home.tabRowIsFocusScope) {
+        const auto tabs = row->findChildren<DownloadManagerTabButton*>(QString(), Qt::FindDirectChildrenOnly);
+        if (tabs.isEmpty())
+            return nullptr;
+        return first ? tabs.first() : tabs.last();
+    }
+    // The row is no scope of its own: the window's first or last stop in the keyboard's order.
+    QWidget* top = window();
+    QWidget* found = nullptr;
+    for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(top) || !w->isEnabled() || w->focusProxy())
+            continue;
+        found = w;
+        if (first)
+            break;
+    }
+    return found;
 }
 
 void DownloadManagerTabButton::mousePressEvent(QMouseEvent* event)

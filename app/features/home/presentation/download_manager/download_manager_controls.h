@@ -53,6 +53,8 @@ public:
     // The ground under the pointer: the brand's own dark control hover in the dark theme, else
     // the toolkit's faint ink.
     QColor hoverColour() const;
+    // Where Home (first) and End take the focus from this tab.
+    QWidget* focusBoundary(bool first) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
