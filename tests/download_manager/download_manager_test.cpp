@@ -390,6 +390,15 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(panel.get()));
     }
     void push() { panel->setInputs(inputs(), counts()); }
+    void openUserPlaylist()
+    {
+        panel->setPlaylistServices(playlistServices(nullptr));
+        QTest::mouseClick(panel->tabButtons()[3], Qt::LeftButton);
+        for (PlaylistLibraryCard* card : panel->libraryView()->cards())
+            if (card->item().key() == QStringLiteral("user:") + userPlaylist)
+                QTest::mouseClick(card, Qt::LeftButton);
+        ASSERT_TRUE(panel->region().openPlaylist);
+    }
 
     // The user's playlists change through the real repository; the library reloads from it.
     DownloadManagerPlaylistServices playlistServices(int* changes)
@@ -1276,6 +1285,7 @@ TEST_F(DownloadManagerPanelTest, AGroupedRowOpensItsPlaylistInADialogThatKeepsIt
 // its icon; renaming does not.
 TEST_F(DownloadManagerPanelTest, APlaylistsDeleteEntryReadsInTheErrorColour)
 {
+    openUserPlaylist();
     auto* menu = panel->findChild<QMenu*>(QStringLiteral("playlist_more_menu"));
     ASSERT_NE(menu, nullptr);
     menu->popup(QPoint(100, 100));
@@ -1309,6 +1319,8 @@ TEST_F(DownloadManagerPanelTest, TheToolbarsTextButtonsFollowALiveThemeAndBrandS
         {"playlist_create", [] { return QColor::fromRgb(AppTheme::installed().roles.accent); }},
         {"playlist_add_items", [] { return QColor::fromRgb(AppTheme::installed().roles.accent); }},
     };
+    // The playlist's own actions stand in its header, made when it opens.
+    openUserPlaylist();
     const auto check = [&](const char* step) {
         for (const Tinted& b : buttons) {
             SCOPED_TRACE(testing::Message() << step << " " << b.name);

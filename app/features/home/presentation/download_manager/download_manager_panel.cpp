@@ -77,7 +77,9 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
 
     buildToolbar(column);
     buildFilterStrip(column);
-    buildPlaylistHeader(column);
+    // The open playlist's header is built when a playlist first opens: until then it would only
+    // hold its widgets and their style caches (some ten kilobytes each) for nothing.
+    m_column = column;
     buildBody(column);
     connectList();
     refresh();
@@ -284,8 +286,10 @@ void DownloadManagerPanel::buildFilterStrip(QVBoxLayout* column)
     column->addWidget(m_announcer);
 }
 
-void DownloadManagerPanel::buildPlaylistHeader(QVBoxLayout* column)
+void DownloadManagerPanel::ensurePlaylistHeader()
 {
+    if (m_playlistHeader)
+        return;
     // The open playlist's header: back, title over its kind and count, and its actions (beside
     // the title from 720 of width, else on a row of their own).
     m_playlistHeader = new QWidget(this);
@@ -374,7 +378,8 @@ void DownloadManagerPanel::buildPlaylistHeader(QVBoxLayout* column)
     m_playlistActions->setAutoFillBackground(false);
     m_playlistHeaderGrid->addWidget(m_playlistActionsScroll, 0, 2, Qt::AlignTop);
     m_playlistHeader->hide();
-    column->addWidget(m_playlistHeader);
+    // Between the filter strip and the body.
+    m_column->insertWidget(m_column->indexOf(m_body), m_playlistHeader);
 }
 
 // The pages the body switches between: the list with its footer, the state panel, the loading
@@ -399,8 +404,7 @@ void DownloadManagerPanel::buildBody(QVBoxLayout* column)
     listColumn->addWidget(m_footer);
     m_body->addWidget(m_listPage);
 
-    m_body->addWidget(buildStatePage());
-    applyStateCompactness();
+    // The state panel is built when a state is first shown (see the playlist header).
 
     m_loadingPage = new QWidget(m_body);
     m_loadingPage->setObjectName(QStringLiteral("download_history_loading"));
@@ -428,8 +432,10 @@ void DownloadManagerPanel::buildBody(QVBoxLayout* column)
     column->addWidget(m_body, 1);
 }
 
-QWidget* DownloadManagerPanel::buildStatePage()
+void DownloadManagerPanel::ensureStatePage()
 {
+    if (m_statePage)
+        return;
     // The shared state panel: icon, title, message and an optional action, at most 420 wide,
     // centred; compact and scrolling when the height left is below 260.
     m_statePage = new QScrollArea(m_body);
@@ -463,7 +469,7 @@ QWidget* DownloadManagerPanel::buildStatePage()
     stateColumn->addWidget(m_stateAction, 0, Qt::AlignHCenter);
     stateColumn->addStretch(1);
     stateScroll->setWidget(m_stateBox);
-    return m_statePage;
+    m_body->insertWidget(1, m_statePage);
 }
 
 void DownloadManagerPanel::connectList()
@@ -757,7 +763,8 @@ void DownloadManagerPanel::rebuildBody()
             m_toolbar->hide();
             m_divider->hide();
             m_filterPanel->hide();
-            m_playlistHeader->hide();
+            if (m_playlistHeader)
+                m_playlistHeader->hide();
             m_footer->hide();
             m_body->setCurrentWidget(m_postView);
             return;
@@ -776,6 +783,7 @@ void DownloadManagerPanel::rebuildBody()
     // The action is outlined with its icon, except the tonal one that fills an empty playlist.
     auto showState = [this](const QString& icon, const QString& title, const QString& message, const QString& action,
                             std::function<void()> run, const QString& actionIcon = QString(), bool tonal = false) {
+        ensureStatePage();
         m_stateIconName = icon;
         m_stateTitle->setText(title);
         m_stateMessage->setText(message);
@@ -805,7 +813,10 @@ void DownloadManagerPanel::rebuildBody()
                   },
                   searching ? QStringLiteral("close_rounded") : QStringLiteral("clear_all"));
     };
-    m_playlistHeader->setVisible(r.playlistMode && r.openPlaylist);
+    if (r.playlistMode && r.openPlaylist)
+        ensurePlaylistHeader();
+    if (m_playlistHeader)
+        m_playlistHeader->setVisible(r.playlistMode && r.openPlaylist);
     updatePlaylistRowActions();
     // An open playlist lists its own downloads only: no link being analysed, no batch being prepared.
     if (m_list)
@@ -923,6 +934,8 @@ void DownloadManagerPanel::rebuildFooter()
 void DownloadManagerPanel::applyStateCompactness()
 {
     // A bounded height below 260: smaller icon and title, tighter gaps.
+    if (!m_statePage)
+        return;
     m_stateCompact = m_body->height() > 0 && m_body->height() < 260;
     const int iconSize = m_stateCompact ? 24 : 30;
     m_stateIcon->setPixmap(m_stateIconName.isEmpty() ? QPixmap()
@@ -946,6 +959,7 @@ void DownloadManagerPanel::rebuildPlaylistHeader()
     const std::optional<PlaylistLibraryItem>& open = m_region.openPlaylist;
     if (!open)
         return;
+    ensurePlaylistHeader();
     m_playlistTitle->setFullText(open->title);
     QString kind;
     switch (open->kind) {
@@ -970,6 +984,8 @@ void DownloadManagerPanel::arrangePlaylistHeader()
 {
     // From 720 of width the actions stand beside the title (two title lines), else below it,
     // right-aligned (four title lines).
+    if (!m_playlistHeader)
+        return;
     const bool wrap = width() < 720;
     const int lines = wrap ? 4 : 2;
     m_playlistTitle->setMaxLines(lines);
@@ -1080,7 +1096,7 @@ QString DownloadManagerPanel::bodyPage() const
     return QStringLiteral("list");
 }
 
-QString DownloadManagerPanel::statePanelTitle() const { return m_stateTitle->text(); }
+QString DownloadManagerPanel::statePanelTitle() const { return m_stateTitle ? m_stateTitle->text() : QString(); }
 
 QList<qint64> DownloadManagerPanel::visibleIds() const
 {

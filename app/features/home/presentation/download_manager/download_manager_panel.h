@@ -204,9 +204,9 @@ private:
     void buildToolbar(QVBoxLayout* column);
     void buildToolbarControls();
     void buildFilterStrip(QVBoxLayout* column);
-    void buildPlaylistHeader(QVBoxLayout* column);
+    void ensurePlaylistHeader();
     void buildBody(QVBoxLayout* column);
-    QWidget* buildStatePage();
+    void ensureStatePage();
     void connectList();
     void refresh();
     void rebuildTabs();
@@ -272,6 +272,7 @@ private:
     bool m_pelkinControlOrder = false;
     QWidget* m_filterPanel = nullptr;
     QVBoxLayout* m_filterRows = nullptr;
+    QVBoxLayout* m_column = nullptr;
     DownloadResultsAnnouncer* m_announcer = nullptr;
     QWidget* m_playlistHeader = nullptr;
     QGridLayout* m_playlistHeaderGrid = nullptr;
