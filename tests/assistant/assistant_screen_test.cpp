@@ -454,6 +454,22 @@ TEST_F(AssistantScreenTest, HistorySearchesFiltersGroupsAndKeepsItsSelectionAcro
     ASSERT_EQ(history->searchField()->actions().size(), 1);
     EXPECT_FALSE(history->searchField()->actions().first()->icon().isNull());
 
+    // An active session's card leads with a muted chat bubble, an escalated one's with an amber support agent.
+    ASSERT_EQ(history->cards().size(), 2);
+    const AppThemeData theme = AppTheme::installed();
+    const QColor muted = QColor::fromRgba(theme.brightness == Brightness::dark ? BrandColors::forBrand(Brand::tarvo).darkMetaText
+                                                                              : BrandColors::forBrand(Brand::tarvo).lightMetaText);
+    const struct {
+        const char* icon;
+        QColor colour;
+    } cardIcons[] = {{"chat_bubble_outline", muted}, {"support_agent", QColor(0xB4, 0x53, 0x09)}};
+    for (int i = 0; i < 2; ++i) {
+        const auto* icon = history->cards().at(i)->findChild<QLabel*>(QStringLiteral("assistant-panel-icon"));
+        ASSERT_NE(icon, nullptr) << i;
+        EXPECT_EQ(icon->property("iconName").toString(), QString::fromLatin1(cardIcons[i].icon));
+        EXPECT_LE(nearestInk(icon->pixmap().toImage(), icon->pixmap().rect(), cardIcons[i].colour), 24) << cardIcons[i].icon;
+    }
+
     history->filterChips().at(2)->click();
     ASSISTANT_WAIT_FOR((history->cards().size()) == (1));
     EXPECT_EQ(history->cards().at(0)->sessionId(), QStringLiteral("b"));
