@@ -1,6 +1,7 @@
 #include "assistant_fixture.h"
 
 #include "core/widgets/elided_label.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/shimmer.h"
 #include "features/assistant/presentation/ai_chat_view.h"
 #include "features/assistant/presentation/assistant_panels.h"
@@ -11,6 +12,8 @@
 #include "support/drawn_ink.h"
 #include "support/test_paths.h"
 #include "core/theme/brand_colors.h"
+#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/widgets/fade_slide.h"
 #include "converter/studio_app_look.h"
 #include "core/l10n/localization.h"
@@ -391,6 +394,19 @@ TEST_F(AssistantScreenTest, AnEscalationWithoutATicketIdCallsBackOnceWithNone)
     ASSISTANT_WAIT_FOR(guard.isNull());
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(received.has_value());
+}
+
+// The escalation dialog's window is cut to the brand's card corners, which for some brands are not
+// the theme's dialog corners.
+TEST_F(AssistantScreenTest, TheEscalationDialogTakesTheBrandsCardCorners)
+{
+    for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        SCOPED_TRACE(brandName(brand).toStdString());
+        EscalationDialog dialog(backendService, brand, QStringLiteral("s1"), [](std::optional<QString>) {});
+        const std::optional<ModalDialogShell::CardLook> look = ModalDialogShell::cardLook(&dialog);
+        ASSERT_TRUE(look.has_value());
+        EXPECT_EQ(look->radius, brandLook(brand).screens.cardRadius);
+    }
 }
 
 TEST_F(AssistantScreenTest, AnEscalationWithoutATicketIdShowsNoSuccessOnTheScreen)
