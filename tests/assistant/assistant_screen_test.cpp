@@ -18,6 +18,7 @@
 #include "converter/studio_app_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 
 #include <QAction>
 #include <QDir>
@@ -201,6 +202,17 @@ TEST_F(AssistantScreenTest, SendingShowsTheDotsDisablesTheFieldAndTheReplyAppear
     EXPECT_FALSE(chat->sendButton()->isEnabled());
     ASSISTANT_WAIT_FOR((backend.countTo(QStringLiteral("/assistant/sessions/s1/messages"))) == (1));
     save(screen, QStringLiteral("chat-thinking"));
+    // Beside the dots, the words in small italics.
+    {
+        QLabel* words = nullptr;
+        for (QLabel* label : chat->thinkingIndicator()->findChildren<QLabel*>())
+            if (label->text() == l10n(QStringLiteral("assistant.thinking")))
+                words = label;
+        ASSERT_NE(words, nullptr);
+        words->ensurePolished();
+        EXPECT_TRUE(words->font().italic());
+        EXPECT_LE(QFontInfo(words->font()).pixelSize(), AppTypography::textTheme().bodySmall.size);
+    }
 
     // The dots run only while shown: three animations, one after the other; none once hidden; and a
     // new appearance starts them from the beginning.
