@@ -643,4 +643,25 @@ TEST_F(SupportScreenWidgets, APelkinRowsActionStripSits12BelowItsHeaderWhenNarro
             EXPECT_EQ(box(row->findChild<QWidget*>(QStringLiteral("support-failure-actions"))).left(), box(title).left());
         }
     }
+    // Pictures of the narrow row: light, dark, and in Arabic.
+    const QString folder = screenshotFolder();
+    setThemeBrandOverride(Brand::pelkin);
+    const auto restored = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        setThemeBrandOverride(std::nullopt);
+    });
+    for (const char* look : {"light", "dark", "ar"}) {
+        AppTheme::install(*qApp, QLatin1String(look) == QLatin1String("dark") ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        if (QLatin1String(look) == QLatin1String("ar")) {
+            Localization::instance().load(QStringLiteral("ar"));
+            QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        }
+        SupportScreen screen(*container, Brand::pelkin);
+        screen.resize(620, 420);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        QTest::qWait(20);
+        EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/pelkin-narrow-row-%2.png").arg(folder, QLatin1String(look))));
+    }
 }
