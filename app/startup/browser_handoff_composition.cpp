@@ -67,16 +67,17 @@ QString browserHandoffFolder(DownloadStarts& starts, const SettingsState& state,
 }
 
 // A page request's start through the program's one start: the folder its filing chose or the
-// preset's, the cookies the browser handed over instead of the program's, the preset's subtitle
-// and embedding choices, a one-time request's own start.
+// preset's (a one-time request, which settles no preset, goes under the download folder setting),
+// the cookies the browser handed over instead of the program's, the preset's subtitle and
+// embedding choices, a one-time request's own start.
 QCoro::Task<Result<DownloadEntity>> startHandoffPage(std::shared_ptr<DownloadStarts> starts, SettingsState state,
-                                                     std::optional<QString> presetLocation, DownloadInboxPageStart start)
+                                                     DownloadInboxPageStart start)
 {
     DownloadStartChoices choices;
     choices.settings = std::move(state);
     choices.exactFolder = start.folder;
     choices.basePathOverride = BrowserDownloadDecision::saveLocationOverride(
-        std::nullopt, start.defaults ? start.defaults->saveLocation : presetLocation);
+        std::nullopt, start.defaults ? start.defaults->saveLocation : std::nullopt);
     choices.forceStartNow = start.adaptiveOneShotRequest.has_value();
     choices.useProgramCookies = false;
     choices.context = start.callContext;
@@ -211,9 +212,7 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
             {.videoInfo = info, .mediaAllowsSubtitles = quality.mediaType != MediaType::audio,
              .resolveSubtitlesInSingleYtDlpPass = true});
     };
-    page.start = [starts, settings, preset](DownloadInboxPageStart start) {
-        return startHandoffPage(starts, settings->state(), preset->state().config.saveLocation, std::move(start));
-    };
+    page.start = [starts, settings](DownloadInboxPageStart start) { return startHandoffPage(starts, settings->state(), std::move(start)); };
     page.find = [repository](qint64 id) -> QCoro::Task<std::optional<DownloadEntity>> {
         QCoro::Task<Result<DownloadEntity>> reading = repository->getDownloadById(id);
         const Result<DownloadEntity> found = co_await reading;

@@ -1,6 +1,7 @@
 #include "assistant_fixture.h"
 
 #include "core/widgets/elided_label.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/shimmer.h"
 #include "features/assistant/presentation/ai_chat_view.h"
 #include "features/assistant/presentation/assistant_panels.h"
@@ -11,10 +12,13 @@
 #include "support/drawn_ink.h"
 #include "support/test_paths.h"
 #include "core/theme/brand_colors.h"
+#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/widgets/fade_slide.h"
 #include "converter/studio_app_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 
 #include <QAction>
 #include <QDir>
@@ -198,6 +202,17 @@ TEST_F(AssistantScreenTest, SendingShowsTheDotsDisablesTheFieldAndTheReplyAppear
     EXPECT_FALSE(chat->sendButton()->isEnabled());
     ASSISTANT_WAIT_FOR((backend.countTo(QStringLiteral("/assistant/sessions/s1/messages"))) == (1));
     save(screen, QStringLiteral("chat-thinking"));
+    // Beside the dots, the words in small italics.
+    {
+        QLabel* words = nullptr;
+        for (QLabel* label : chat->thinkingIndicator()->findChildren<QLabel*>())
+            if (label->text() == l10n(QStringLiteral("assistant.thinking")))
+                words = label;
+        ASSERT_NE(words, nullptr);
+        words->ensurePolished();
+        EXPECT_TRUE(words->font().italic());
+        EXPECT_LE(QFontInfo(words->font()).pixelSize(), AppTypography::textTheme().bodySmall.size);
+    }
 
     // The dots run only while shown: three animations, one after the other; none once hidden; and a
     // new appearance starts them from the beginning.
@@ -393,6 +408,19 @@ TEST_F(AssistantScreenTest, AnEscalationWithoutATicketIdCallsBackOnceWithNone)
     EXPECT_FALSE(received.has_value());
 }
 
+// The escalation dialog's window is cut to the brand's card corners, which for some brands are not
+// the theme's dialog corners.
+TEST_F(AssistantScreenTest, TheEscalationDialogTakesTheBrandsCardCorners)
+{
+    for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        SCOPED_TRACE(brandName(brand).toStdString());
+        EscalationDialog dialog(backendService, brand, QStringLiteral("s1"), [](std::optional<QString>) {});
+        const std::optional<ModalDialogShell::CardLook> look = ModalDialogShell::cardLook(&dialog);
+        ASSERT_TRUE(look.has_value());
+        EXPECT_EQ(look->radius, brandLook(brand).screens.cardRadius);
+    }
+}
+
 TEST_F(AssistantScreenTest, AnEscalationWithoutATicketIdShowsNoSuccessOnTheScreen)
 {
     backend.sessions << session(QStringLiteral("s1"), QStringLiteral("Broken"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"));
@@ -453,6 +481,22 @@ TEST_F(AssistantScreenTest, HistorySearchesFiltersGroupsAndKeepsItsSelectionAcro
     // The search field leads with a search icon.
     ASSERT_EQ(history->searchField()->actions().size(), 1);
     EXPECT_FALSE(history->searchField()->actions().first()->icon().isNull());
+
+    // An active session's card leads with a muted chat bubble, an escalated one's with an amber support agent.
+    ASSERT_EQ(history->cards().size(), 2);
+    const AppThemeData theme = AppTheme::installed();
+    const QColor muted = QColor::fromRgba(theme.brightness == Brightness::dark ? BrandColors::forBrand(Brand::tarvo).darkMetaText
+                                                                              : BrandColors::forBrand(Brand::tarvo).lightMetaText);
+    const struct {
+        const char* icon;
+        QColor colour;
+    } cardIcons[] = {{"chat_bubble_outline", muted}, {"support_agent", QColor(0xB4, 0x53, 0x09)}};
+    for (int i = 0; i < 2; ++i) {
+        const auto* icon = history->cards().at(i)->findChild<QLabel*>(QStringLiteral("assistant-panel-icon"));
+        ASSERT_NE(icon, nullptr) << i;
+        EXPECT_EQ(icon->property("iconName").toString(), QString::fromLatin1(cardIcons[i].icon));
+        EXPECT_LE(nearestInk(icon->pixmap().toImage(), icon->pixmap().rect(), cardIcons[i].colour), 24) << cardIcons[i].icon;
+    }
 
     history->filterChips().at(2)->click();
     ASSISTANT_WAIT_FOR((history->cards().size()) == (1));

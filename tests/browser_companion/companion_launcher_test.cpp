@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
 #include "features/browser/presentation/companion/tarvo_browser_launcher_screen.h"
@@ -95,6 +96,48 @@ TEST_F(CompanionLauncher, EachPhaseShowsItsMessageVersionAndNextStep)
         EXPECT_EQ(textOf(screen, "tarvo_browser_status_message"), c.message) << c.label;
         EXPECT_EQ(textOf(screen, "tarvo_browser_version"), c.version) << c.label;
         EXPECT_EQ(buttonsOf(screen), c.buttons) << c.label;
+    }
+    // The status speaks in its own colour, its words as its icon; each phase has its picture.
+    {
+        const AppThemeData theme = AppTheme::installed();
+        const struct {
+            const char* label;
+            TarvoBrowserInstallState state;
+            const char* icon;
+            QRgb colour;
+        } looks[] = {
+            {"not installed", stateOf(Phase::notInstalled), "download", AppColors::muted(theme.brightness)},
+            {"unsupported", stateOf(Phase::unsupported), "info_outline", AppColors::muted(theme.brightness)},
+            {"ready", TarvoBrowserInstallState::ready("1.0.0", 1, "/x/TarvoBrowser"), "check_circle_outline", AppColors::success(theme.brightness)},
+            {"failed", TarvoBrowserInstallState::failed("browser_manifest_not_configured"), "error_outline", theme.scheme.error},
+        };
+        for (const auto& look : looks) {
+            controller.publish(look.state);
+            QLabel* message = screen.findChild<QLabel*>(QStringLiteral("tarvo_browser_status_message"));
+            ASSERT_NE(message, nullptr);
+            message->ensurePolished();
+            EXPECT_EQ(message->palette().color(message->foregroundRole()), QColor::fromRgba(look.colour)) << look.label;
+            QLabel* icon = nullptr;
+            for (QLabel* label : message->parentWidget()->findChildren<QLabel*>())
+                if (label->property("iconName").isValid())
+                    icon = label;
+            ASSERT_NE(icon, nullptr) << look.label;
+            EXPECT_EQ(icon->property("iconName").toString(), QString::fromLatin1(look.icon)) << look.label;
+        }
+    }
+    // Cancel is a text button: no frame is drawn round it, where Retry is outlined.
+    {
+        const auto framed = [&](const char* key) {
+            QApplication::processEvents();
+            auto* button = screen.findChild<QPushButton*>(QString::fromLatin1(key));
+            const QImage shot = screen.grab().toImage();
+            const QPoint edge = button->mapTo(&screen, QPoint(0, button->height() / 2));
+            return shot.pixel(edge) != shot.pixel(edge - QPoint(3, 0));
+        };
+        controller.publish(stateOf(Phase::downloading, [](auto& s) { s.receivedBytes = 1; s.totalBytes = 10; }));
+        EXPECT_FALSE(framed("tarvoBrowserCancelButton"));
+        controller.publish(TarvoBrowserInstallState::failed("browser_manifest_not_configured"));
+        EXPECT_TRUE(framed("tarvoBrowserRetryButton"));
     }
     controller.publish(stateOf(Phase::downloading, [](auto& s) { s.receivedBytes = 0; s.totalBytes = 0; }));
     EXPECT_EQ(screen.findChild<QProgressBar*>()->maximum(), 0) << "a running bar without a total";

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/logging/app_logger.h"
 #include "core/storage/secure_credential_store.h"
 #include "features/browser/data/handoff/secure_browser_direct_request_vault.h"
 
 #include "support/await.h"
 #include "support/fake_clock.h"
+#include "support/losable_credential_store.h"
 #include "support/refusing_secure_store.h"
+#include "support/temp_environment.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -166,6 +169,24 @@ TEST_F(BrowserDirectRequestVaultTest, AFailingStoreRefusesOrKeepsTheContextInMem
     ASSERT_TRUE(write(get(9)));
     EXPECT_TRUE(awaitTask(vault.deleteForVaultReset(9)));
     EXPECT_FALSE(read(9));
+}
+
+// A context the store holds but can no longer read, behind a locked keyring or in a damaged
+// private file, reads as none and the log says why.
+TEST_F(BrowserDirectRequestVaultTest, AContextTheStoreCannotReadGivesNoneAndALogLine)
+{
+    for (const bool withKeyring : {true, false}) {
+        SCOPED_TRACE(withKeyring ? "locked keyring" : "damaged private file");
+        test::TempEnvironment env;
+        test::LosableCredentialStore losable(env.path(QStringLiteral("support")), withKeyring);
+        DirectVault onDisk(losable.store(), clock.timeSource());
+        ASSERT_TRUE(awaitTask(onDisk.write(get(5))));
+        ASSERT_TRUE(awaitTask(onDisk.read(5, kFileUrl)));
+        losable.lose();
+        EXPECT_FALSE(awaitTask(onDisk.read(5, kFileUrl)));
+        EXPECT_TRUE(appLogger().getRecentLogs().contains(QStringLiteral("Browser direct request secure storage read failed")))
+            << appLogger().getRecentLogs().toStdString();
+    }
 }
 
 TEST(BrowserDirectRequestCookieJar, CookiesApplyByDomainPathSecureAndExpiry)

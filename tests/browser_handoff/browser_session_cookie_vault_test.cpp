@@ -5,7 +5,10 @@
 #include "features/browser/data/handoff/secure_browser_session_cookie_vault.h"
 
 #include "support/await.h"
+#include "core/logging/app_logger.h"
+#include "support/losable_credential_store.h"
 #include "support/refusing_secure_store.h"
+#include "support/temp_environment.h"
 #include "support/fake_clock.h"
 
 #include <QJsonDocument>
@@ -92,6 +95,26 @@ TEST_F(BrowserSessionCookieVaultTest, AFailingStoreLeavesNothingAndSaysSo)
     EXPECT_TRUE(refusing->values().empty());
     EXPECT_FALSE(awaitTask(failing.deleteForVaultReset(intentNo(1))));
     EXPECT_TRUE(awaitTask(vault.deleteForVaultReset(intentNo(1))));
+}
+
+// A record the store holds but can no longer read, behind a locked keyring or in a damaged
+// private file, reads as none and the log says why.
+TEST_F(BrowserSessionCookieVaultTest, ARecordTheStoreCannotReadGivesNoneAndALogLine)
+{
+    for (const bool withKeyring : {true, false}) {
+        SCOPED_TRACE(withKeyring ? "locked keyring" : "damaged private file");
+        test::TempEnvironment env;
+        test::LosableCredentialStore losable(env.path(QStringLiteral("support")), withKeyring);
+        Vault onDisk{losable.store(), clock.timeSource()};
+        ASSERT_TRUE(awaitTask(onDisk.write(intentNo(1), kJar, {})));
+        ASSERT_TRUE(awaitTask(onDisk.readCredentials(intentNo(1))));
+        losable.lose();
+        std::optional<BrowserSessionCredentials> read;
+        EXPECT_NO_THROW(read = awaitTask(onDisk.readCredentials(intentNo(1))));
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(appLogger().getRecentLogs().contains(QStringLiteral("Browser cookie secure storage read failed")))
+            << appLogger().getRecentLogs().toStdString();
+    }
 }
 
 TEST(BrowserSessionCookieRules, HeadersScopesAndCookieMerge)

@@ -559,7 +559,7 @@ TEST_F(DownloadInboxHandlerTest, APageRequestIsAnalysedAndItsFirstQualityStarted
                                                 {"domain", "127.0.0.1"}, {"path", "/"}}};
     deliver("handoff-page1", request);
     handle("handoff-page1");
-    EXPECT_EQ(answerOf("handoff-page1"), "accepted/queue_created");
+    EXPECT_EQ(answerOf("handoff-page1"), "processing/extraction_started");
     EXPECT_EQ(analysed, QStringList{page});
     EXPECT_EQ(refererSeen, page);
     ASSERT_TRUE(cookieFileSeen);
@@ -578,7 +578,7 @@ TEST_F(DownloadInboxHandlerTest, APageRequestIsAnalysedAndItsFirstQualityStarted
     cookieFileSeen.reset();
     deliver("handoff-page2", request);
     handle("handoff-page2");
-    EXPECT_EQ(answerOf("handoff-page2"), "accepted/queue_created");
+    EXPECT_EQ(answerOf("handoff-page2"), "processing/extraction_started");
     ASSERT_EQ(pageStarts.size(), 2);
     EXPECT_FALSE(cookieFileSeen);
     EXPECT_FALSE(pageStarts[1].cookieText);
@@ -627,7 +627,7 @@ TEST_F(DownloadInboxHandlerTest, PageRequestsThatCannotRunAreAnsweredWithTheirCo
         const QString id = QStringLiteral("handoff-pg-scope-") + QString::number(scope.size());
         deliver(id, scoped(id, "http://127.0.0.1:9/m.m3u8", "hls", scope));
         handle(id);
-        EXPECT_EQ(answerOf(id), "accepted/queue_created") << scope.toStdString();
+        EXPECT_EQ(answerOf(id), "processing/extraction_started") << scope.toStdString();
     }
     ASSERT_EQ(pageStarts.size(), 2);
     pageStarts.clear();
@@ -640,7 +640,7 @@ TEST_F(DownloadInboxHandlerTest, PageRequestsThatCannotRunAreAnsweredWithTheirCo
     withHeader["headers"] = QJsonObject{{"X-Trace", "t1"}};
     deliver("handoff-pg-locked", withHeader);
     handle("handoff-pg-locked");
-    EXPECT_EQ(answerOf("handoff-pg-locked"), "rejected/materialization_not_queued");
+    EXPECT_EQ(answerOf("handoff-pg-locked"), "processing/extraction_started");
     EXPECT_EQ(pageStarts.size(), 1);
     EXPECT_EQ(count("downloads"), 0);
 }
@@ -684,18 +684,20 @@ TEST_F(DownloadInboxHandlerTest, TheLibraryBrandFilesEveryRoadIntoItsCollectionA
     const struct {
         const char* road;
         QJsonObject (*request)(const QString& id);
+        bool page;
     } roads[] = {
-        {"envelope", [](const QString& id) { return inboxEnvelope(id, id.endsWith('2') ? '6' : '5'); }},
-        {"direct file", [](const QString& id) { return directFile(id, "http://127.0.0.1:9/media/clip.mp4"); }},
+        {"envelope", [](const QString& id) { return inboxEnvelope(id, id.endsWith('2') ? '6' : '5'); }, false},
+        {"direct file", [](const QString& id) { return directFile(id, "http://127.0.0.1:9/media/clip.mp4"); }, false},
         {"page request",
-         [](const QString& id) { return pageRequest(id, "http://127.0.0.1:9/media/clip.mp4", "http://127.0.0.1:9/gallery"); }},
+         [](const QString& id) { return pageRequest(id, "http://127.0.0.1:9/media/clip.mp4", "http://127.0.0.1:9/gallery"); }, true},
     };
     int n = 0;
     for (const auto& road : roads) {
         const QString id = QStringLiteral("handoff-lib%1-1").arg(++n);
         deliver(id, road.request(id));
         handle(id);
-        EXPECT_EQ(answerOf(id), "rejected/library_root_confirmation_required") << road.road;
+        // The page road's start is logged, not answered: its last word stays "extraction_started".
+        EXPECT_EQ(answerOf(id), road.page ? "processing/extraction_started" : "rejected/library_root_confirmation_required") << road.road;
     }
     EXPECT_EQ(count("downloads"), 0);
     EXPECT_TRUE(starts.isEmpty() && creates.isEmpty() && pageStarts.isEmpty());
@@ -708,7 +710,7 @@ TEST_F(DownloadInboxHandlerTest, TheLibraryBrandFilesEveryRoadIntoItsCollectionA
         const QString id = QStringLiteral("handoff-lib%1-2").arg(++n);
         deliver(id, road.request(id));
         handle(id);
-        EXPECT_EQ(answerOf(id), "accepted/queue_created") << road.road;
+        EXPECT_EQ(answerOf(id), road.page ? "processing/extraction_started" : "accepted/queue_created") << road.road;
     }
     ASSERT_EQ(starts.size(), 1);
     EXPECT_EQ(starts[0].savePath, collection);
@@ -761,13 +763,13 @@ TEST_F(DownloadInboxHandlerTest, APageRequestTakesThePresetsOptionsAndStopsWitho
     answer = blocked;
     deliver("handoff-subs-1", pageRequest("handoff-subs-1", "http://127.0.0.1:9/media/clip.mp4", "http://127.0.0.1:9/gallery"));
     handleWith("handoff-subs-1");
-    EXPECT_EQ(answerOf("handoff-subs-1"), "rejected/materialization_not_queued");
+    EXPECT_EQ(answerOf("handoff-subs-1"), "processing/extraction_started");
     EXPECT_TRUE(pageStarts.isEmpty());
 
     answer = chosen;
     deliver("handoff-subs-2", pageRequest("handoff-subs-2", "http://127.0.0.1:9/media/clip.mp4", "http://127.0.0.1:9/gallery"));
     handleWith("handoff-subs-2");
-    EXPECT_EQ(answerOf("handoff-subs-2"), "accepted/queue_created");
+    EXPECT_EQ(answerOf("handoff-subs-2"), "processing/extraction_started");
     ASSERT_EQ(pageStarts.size(), 1);
     EXPECT_EQ(pageStarts[0].defaults, chosen);
     EXPECT_EQ(defaultsSeen, QStringList(2, "http://127.0.0.1:9/media/clip.mp4 720p"));
@@ -916,7 +918,7 @@ TEST_F(DownloadInboxHandlerTest, AHandOffsAnalysisAndItsStartGoByTheOneRouteTake
             .directFiles = directFiles(),
             .pageRequests = page});
         awaitTask(handler.handle(QUrl("tarvo://download?id=" + id)));
-        EXPECT_EQ(answerOf(id), "accepted/queue_created");
+        EXPECT_EQ(answerOf(id), "processing/extraction_started");
     }
     ASSERT_EQ(analysisRoutes.size(), 2);
     ASSERT_EQ(pageStarts.size(), 2);

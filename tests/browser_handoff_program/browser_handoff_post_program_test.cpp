@@ -72,8 +72,12 @@ TEST_F(BrowserHandoffProgram, AOneTimePostFileAndAOneTimePostStreamEachReachTheO
                                      {"sensitiveRequest", QJsonObject{{"method", "POST"},
                                                                       {"bodyBase64", QString::fromLatin1(QByteArray("token=stream-once").toBase64())}}}}));
 
-    for (const QString& id : {fileId, streamId})
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answerIn(running->inbox, id) == QStringLiteral("accepted/queue_created"); }, 90000))
+    // The direct file is answered as queued; the page's stream keeps "extraction_started" as its last
+    // word, its start being logged rather than answered.
+    const std::pair<QString, QString> answers[] = {{fileId, QStringLiteral("accepted/queue_created")},
+                                                   {streamId, QStringLiteral("processing/extraction_started")}};
+    for (const auto& [id, expected] : answers)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answerIn(running->inbox, id) == expected; }, 90000))
             << id.toStdString() << ": " << answerIn(running->inbox, id).toStdString();
     const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, running->environment).output; };
     EXPECT_TRUE(QTest::qWaitFor([&] { return rows().count(QStringLiteral("Completed")) >= 2; }, 120000)) << rows().toStdString();

@@ -173,7 +173,9 @@ TEST_F(BrowserHandoffProgram, ADirectFileWithItsCookieAPageRequestAndTwoStreamsB
     const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, running->environment).output; };
     EXPECT_TRUE(QTest::qWaitFor([&] { return answerIn(running->inbox, directId) == QStringLiteral("accepted/queue_created"); }, 60000))
         << answerIn(running->inbox, directId).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answerIn(running->inbox, pageId) == QStringLiteral("accepted/queue_created"); }, 90000))
+    // A page request's start is logged, not answered: the browser's last word stays "extraction_started",
+    // and its row below shows how it went.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answerIn(running->inbox, pageId) == QStringLiteral("processing/extraction_started"); }, 90000))
         << answerIn(running->inbox, pageId).toStdString() << running->process->readAll().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const QString r = rows();

@@ -10,7 +10,11 @@
 #include "support/temp_environment.h"
 #include "support/test_clipboard_source.h"
 
+#include "core/utils/validators.h"
+#include "features/floating_capture/domain/url_pattern_service.h"
+
 #include <QJsonDocument>
+#include <QPromise>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +230,57 @@ TEST(CaptureStoresTest, SnoozeAndPreferencesReadBackAndDamagedValuesFallBack)
         preferences->setString(SharedPreferencesCapturePreferencesStore::kKey, QString::fromUtf8(stored));
         EXPECT_EQ(capture.read().enabled, enabled) << stored;
     }
+}
+
+// A preview that does not know its link's kind is a video only where the engine took the link as a
+// video for its media host; a playlist link's unknown preview stays unknown.
+TEST_F(CaptureEngineTest, AnUnknownPreviewIsAVideoOnlyForALinkTakenAsOneForItsHost)
+{
+    QString mediaHostLink;
+    for (const QString& domain : likelyMediaDomains()) {
+        const QString link = QStringLiteral("https://") + domain + QStringLiteral("/v/clip-1");
+        if (UrlPatternService::classify(link).urlType == UrlType::unknown && monitor->normalizeEligibleMediaUrl(link)) {
+            mediaHostLink = link;
+            break;
+        }
+    }
+    ASSERT_FALSE(mediaHostLink.isEmpty());
+    auto unknownPreview = [](const QString& url) {
+        VideoPreview preview;
+        preview.rawUrl = url;
+        preview.urlType = UrlType::unknown;
+        QPromise<VideoPreview> promise;
+        promise.start();
+        promise.addResult(preview);
+        promise.finish();
+        return promise.future();
+    };
+    auto ownClipboard = std::make_shared<test::TestClipboardSource>();
+    auto ownMonitor = std::make_shared<ClipboardMonitorService>(ownClipboard, clock->timeSource());
+    auto ownPopup = std::make_shared<RecordedPopup>();
+    DefaultCaptureService resolving(ownMonitor, ownPopup, unknownPreview, snooze, [] { return false; }, clock);
+    QList<VideoPreview> captured;
+    QObject::connect(&resolving, &DefaultCaptureService::sideEffect, [&](const CaptureSideEffect& e) {
+        if (const auto* preview = std::get_if<ClipboardPreviewCaptured>(&e))
+            captured << preview->preview;
+    });
+    test::awaitTask(resolving.start());
+    const struct {
+        QString link;
+        UrlType type;
+    } cases[] = {{QStringLiteral("https://www.youtube.com/playlist?list=PL0123456789abcdef"), UrlType::unknown},
+                 {mediaHostLink, UrlType::video}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        captured.clear();
+        // Hidden again, so that the link is taken at once.
+        test::awaitTask(ownPopup->hide());
+        ownClipboard->copy(c.link);
+        drainEvents();
+        ASSERT_EQ(captured.size(), 1);
+        EXPECT_EQ(captured.first().urlType, c.type);
+    }
+    test::awaitTask(resolving.stop());
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 namespace {
 
 using namespace tarvo;
+using namespace tarvo::test;
 
 // A tray that is there and records what is shown in it.
 class PresentTray : public TrayPlatform {

@@ -190,7 +190,7 @@ TEST_F(SupportRoad, TheRailOpensTheProblemsReportErrorMailsWithoutCredentialsAnd
     report(failures[1]);
     auto* dialog = qobject_cast<ContactSupportDialog*>(shownDialog("tarvo::ContactSupportDialog"));
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("youtube — Connection timed out"));
+    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("youtube — networkTimeout"));
     dialog->descriptionField()->setPlainText(QStringLiteral("It keeps failing"));
     const QString preview = dialog->previewText();
     awaitTask(dialog->send());

@@ -203,7 +203,7 @@ TEST_P(SupportRoadProgram, ARowsNewTicketReachesTheBackendAndReportErrorOpensThe
     screenshot(QStringLiteral("contact"));
     ASSERT_TRUE(contact) << shownTexts().join(QLatin1Char('|')).toStdString();
     const QStringList texts = shownTexts();
-    EXPECT_TRUE(texts.contains(QStringLiteral("youtube — Connection timed out"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("youtube — networkTimeout"))) << texts.join(QLatin1Char('|')).toStdString();
     key(QStringLiteral("Escape"));
     quit(program);
 }

@@ -418,6 +418,41 @@ TEST_F(SupportDialogs, AClickOutsideTheNewTicketDialogClosesItAndATicketBeingSen
     EXPECT_EQ(backend.countTo(QStringLiteral("/tickets"), QStringLiteral("POST")), 1);
 }
 
+// A refresh that brings the conversation as shown leaves its bubbles standing: a selection made in
+// one survives the 3-second refresh; a new message still rebuilds the conversation.
+TEST_F(SupportDialogs, ARefreshThatBringsNothingNewKeepsASelectionInABubble)
+{
+    QJsonObject ticket = ticketRow("t-5", "Selecting", "open", QStringLiteral("2026-03-10T10:00:00Z"));
+    ticket.insert(QStringLiteral("messages"),
+                  QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}, {QStringLiteral("sender_type"), QStringLiteral("agent")},
+                                         {QStringLiteral("content"), QStringLiteral("Copy this order number: 4711")},
+                                         {QStringLiteral("created_at"), QStringLiteral("2026-03-10T10:01:00")}}});
+    backend.tickets = {ticket};
+    TicketChatScreen chat(*container, QStringLiteral("t-5"));
+    chat.resize(900, 700);
+    chat.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.shownState() == QLatin1String("messages") && !chat.ticket().isFetching(); }, 30000));
+    QPointer<QLabel> bubble = chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m1"))->findChild<QLabel*>(QStringLiteral("ticket-msg-bubble"));
+    ASSERT_FALSE(bubble.isNull());
+    bubble->setSelection(0, 9);
+    ASSERT_TRUE(bubble->hasSelectedText());
+    const int fetched = backend.countTo(QStringLiteral("/tickets/t-5"), QStringLiteral("GET"));
+    clock->advance(std::chrono::seconds(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return backend.countTo(QStringLiteral("/tickets/t-5"), QStringLiteral("GET")) > fetched && !chat.ticket().isFetching();
+    }, 30000));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(bubble.isNull());
+    EXPECT_EQ(bubble->selectedText(), QStringLiteral("Copy this"));
+
+    QJsonArray messages = backend.tickets[0].value(QStringLiteral("messages")).toArray();
+    messages.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("m2")}, {QStringLiteral("sender_type"), QStringLiteral("agent")},
+                                {QStringLiteral("content"), QStringLiteral("And this one")}});
+    backend.tickets[0].insert(QStringLiteral("messages"), messages);
+    clock->advance(std::chrono::seconds(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m2")) != nullptr; }, 30000));
+}
+
 TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSupportReplies)
 {
     QJsonObject ticket = ticketRow("t-9", "Slow downloads", "in_progress", QStringLiteral("2026-03-10T10:00:00Z"));

@@ -1,5 +1,6 @@
-// The subject a ticket or a support mail about a failed download opens with names what went wrong
-// in the user's words and language, never the stored error code.
+// The subject a ticket or a support mail about a failed download opens with: the stored platform
+// and the name of the stored error code, so support reads the same word whatever the user's
+// language; "failed" where the stored message names no code.
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "features/support/domain/error_diagnostics.h"
@@ -16,35 +17,33 @@ using namespace tarvo::test;
 
 namespace {
 
-TEST(FailureSubject, NamesThePlatformAndTheFailureInTheLanguageShownWithoutItsCode)
+TEST(FailureSubject, NamesTheStoredPlatformAndTheStoredCodeOrFailedInEveryLanguage)
 {
     Localization::setTranslationsFolder(QString());
     struct Case {
         const char* language;
         const char* platform;
         const char* stored;
-        const char* titleKey;
-        bool withPlatform;
+        const char* subject;
     };
     const Case cases[] = {
-        {"en", "youtube", "networkTimeout:GET timed out", "errorFeedback.title.networkTimeout", true},
-        {"en", "unknown", "accessDenied:403", "errorFeedback.title.accessDenied", false},
-        {"en", "", "a message with no code", "errorFeedback.title.unknown", false},
-        {"ar", "vimeo", "accessDenied:403", "errorFeedback.title.accessDenied", true},
+        {"en", "youtube", "loginRequired: Sign in to confirm your age", "youtube — loginRequired"},
+        {"en", "youtube", "a message with no code", "youtube — failed"},
+        {"en", "unknown", "accessDenied:403", "unknown — accessDenied"},
+        {"ar", "vimeo", "networkTimeout:GET timed out", "vimeo — networkTimeout"},
+        {"ar", "vimeo", "", "vimeo — failed"},
     };
     TempEnvironment env;
     PreferencesStore store(env.path(QStringLiteral("prefs.json")));
     const ErrorDiagnosticsNotifier diagnostics(&store, [] { return QDateTime::currentDateTimeUtc(); });
     for (const Case& c : cases) {
         ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(c.language)));
-        const QString words = Localization::instance().tr(QString::fromLatin1(c.titleKey));
-        ASSERT_NE(words, QString::fromLatin1(c.titleKey));
         DownloadEntity download = DownloadEntity::create(
             3, QStringLiteral("https://example.test/v/3"), QStringLiteral("clip.mp4"), QStringLiteral("/tmp"),
             DownloadStatus::failed, QString::fromLatin1(c.platform), QDateTime::currentDateTimeUtc(),
             QDateTime::currentDateTimeUtc());
         download.errorMessage = QString::fromLatin1(c.stored);
-        const QString expected = c.withPlatform ? QString::fromLatin1(c.platform) + QStringLiteral(" — ") + words : words;
+        const QString expected = QString::fromUtf8(c.subject);
         EXPECT_EQ(failureSubject(download), expected) << c.language << " " << c.stored;
         // The ticket a failure's New ticket opens carries the same subject.
         EXPECT_EQ(ticketPrefillFor(download, diagnostics).subject, expected) << c.language << " " << c.stored;

@@ -164,7 +164,7 @@ TEST_F(SupportScreenWidgets, EachActionReachesItsTarget)
     button(cards[1], QStringLiteral("support-action-new-ticket"))->click();
     CreateTicketDialog* dialog = openTicketDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("youtube — You are offline"));
+    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("youtube — networkOffline"));
     EXPECT_EQ(dialog->selectedCategory(), QStringLiteral("technical"));
     EXPECT_TRUE(dialog->messageField()->toPlainText().endsWith(QStringLiteral("\n\nhttps://www.youtube.com/watch?v=v3")));
     dialog->reject();
@@ -603,4 +603,65 @@ TEST_F(SupportScreenWidgets, ThePelkinRowsDetailsOpenToTheirHeightAndCloseAgain)
         expandOf()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return details() == nullptr; }));
     EXPECT_EQ(details(), nullptr);
+}
+
+// A Pelkin row narrower than 860 puts its action strip 12 below its header line, starting under
+// the title; from 860 the strip sits in the header line, level with the title.
+TEST_F(SupportScreenWidgets, APelkinRowsActionStripSits12BelowItsHeaderWhenNarrowAndInItWhenWide)
+{
+    setDownloads({supportFailure(1, QStringLiteral("youtube"), QStringLiteral("networkOffline:no route"), QStringLiteral("Clip"), kAt)});
+    for (const int width : {620, 1300}) {
+        SCOPED_TRACE(width);
+        SupportScreen screen(*container, Brand::pelkin);
+        screen.resize(width, 800);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        QWidget* row = nullptr;
+        for (QWidget* shown : screen.findChildren<QWidget*>(QStringLiteral("support-failure-1")))
+            if (shown->isVisibleTo(&screen))
+                row = shown;
+        ASSERT_NE(row, nullptr);
+        const bool wide = row->width() >= 860;
+        ASSERT_EQ(wide, width > 1000) << row->width();
+        const auto box = [row](QWidget* w) { return QRect(w->mapTo(row, QPoint()), w->size()); };
+        QLabel* title = row->findChild<QLabel*>(QStringLiteral("support-failure-title"));
+        QLabel* summary = row->findChild<QLabel*>(QStringLiteral("support-failure-summary"));
+        ASSERT_TRUE(title && summary);
+        int headerBottom = box(summary).bottom();
+        for (const char* name : {"support-failure-expand", "support-dismiss-problem"})
+            headerBottom = std::max(headerBottom, box(row->findChild<QPushButton*>(QString::fromLatin1(name))).bottom());
+        QPushButton* first = row->findChild<QPushButton*>(QStringLiteral("support-action-new-ticket"));
+        for (QPushButton* b : row->findChildren<QPushButton*>())
+            if (b->objectName().startsWith(QStringLiteral("support-action-")) && box(b).top() < box(first).top())
+                first = b;
+        ASSERT_NE(first, nullptr);
+        if (wide) {
+            EXPECT_LT(box(first).top(), box(summary).bottom());
+            EXPECT_GT(box(first).left(), box(title).left());
+        } else {
+            EXPECT_EQ(box(first).top() - headerBottom - 1, 12);
+            EXPECT_EQ(box(row->findChild<QWidget*>(QStringLiteral("support-failure-actions"))).left(), box(title).left());
+        }
+    }
+    // Pictures of the narrow row: light, dark, and in Arabic.
+    const QString folder = screenshotFolder();
+    setThemeBrandOverride(Brand::pelkin);
+    const auto restored = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        setThemeBrandOverride(std::nullopt);
+    });
+    for (const char* look : {"light", "dark", "ar"}) {
+        AppTheme::install(*qApp, QLatin1String(look) == QLatin1String("dark") ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        if (QLatin1String(look) == QLatin1String("ar")) {
+            Localization::instance().load(QStringLiteral("ar"));
+            QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        }
+        SupportScreen screen(*container, Brand::pelkin);
+        screen.resize(620, 420);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        QTest::qWait(20);
+        EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/pelkin-narrow-row-%2.png").arg(folder, QLatin1String(look))));
+    }
 }

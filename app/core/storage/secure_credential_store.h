@@ -14,7 +14,7 @@ namespace tarvo {
 // Keeps credentials (API key, device id, proxy URLs with passwords) out of the plain preferences
 // file: the desktop's secret service when it answers, otherwise a file that only the user can read.
 // read, write, remove and containsKey never throw because of the secret service; the verified
-// forms throw every failure.
+// forms throw every failure, so that a caller can tell "nothing stored" from "could not look".
 class SecureCredentialStore {
 public:
     virtual ~SecureCredentialStore() = default;
@@ -23,7 +23,8 @@ public:
     virtual QCoro::Task<void> write(const QString& key, const QString& value) = 0;
     virtual QCoro::Task<void> remove(const QString& key) = 0;
     virtual QCoro::Task<bool> containsKey(const QString& key) = 0;
-    // Like write and remove, but every failure is thrown.
+    // Like read, write and remove, but every failure is thrown.
+    virtual QCoro::Task<std::optional<QString>> readVerified(const QString& key) = 0;
     virtual QCoro::Task<void> writeVerified(const QString& key, const QString& value) = 0;
     virtual QCoro::Task<void> removeVerified(const QString& key) = 0;
     virtual QCoro::Task<void> migrateIfNeeded() = 0;
@@ -48,6 +49,11 @@ public:
         co_return;
     }
     QCoro::Task<bool> containsKey(const QString& key) override { co_return m_values.count(key) > 0; }
+    QCoro::Task<std::optional<QString>> readVerified(const QString& key) override
+    {
+        auto it = m_values.find(key);
+        co_return it == m_values.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
     QCoro::Task<void> writeVerified(const QString& key, const QString& value) override
     {
         m_values[key] = value;

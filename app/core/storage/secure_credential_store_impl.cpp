@@ -121,6 +121,17 @@ QCoro::Task<bool> PlatformSecureCredentialStore::containsKey(const QString& key)
     co_return m_fallback->contains(k);
 }
 
+QCoro::Task<std::optional<QString>> PlatformSecureCredentialStore::readVerified(const QString& key)
+{
+    const QString k = key;
+    if (co_await isSecureAvailable()) {
+        const std::optional<QString> value = co_await m_secure->read(k);
+        if (value && !value->isEmpty())
+            co_return value;
+    }
+    co_return m_fallback->readNow(k);
+}
+
 QCoro::Task<void> PlatformSecureCredentialStore::writeVerified(const QString& key, const QString& value)
 {
     const QString k = key;

@@ -27,6 +27,7 @@ public:
     QCoro::Task<void> write(const QString& key, const QString& value) override;
     QCoro::Task<void> remove(const QString& key) override;
     QCoro::Task<bool> containsKey(const QString& key) override;
+    QCoro::Task<std::optional<QString>> readVerified(const QString& key) override;
     QCoro::Task<void> writeVerified(const QString& key, const QString& value) override;
     QCoro::Task<void> removeVerified(const QString& key) override;
     QCoro::Task<void> migrateIfNeeded() override;

@@ -211,6 +211,14 @@ const std::map<QString, Drawing>& drawings()
         {QStringLiteral("check"), [](QPainter& p, const QColor& c) {
              p.setPen(stroke(c, 2.6)); p.drawPolyline(QPolygonF({{5, 12.5}, {10, 17.5}, {19, 7}}));
          }},
+        {QStringLiteral("download"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c, 2.2)); p.drawLine(QPointF(12, 4), QPointF(12, 15));
+             p.drawPolyline(QPolygonF({{7, 10.5}, {12, 15.5}, {17, 10.5}})); p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+         }},
+        {QStringLiteral("info_outline"), [](QPainter& p, const QColor& c) {
+             ring(p, c);
+             p.setPen(stroke(c, 2.2)); p.drawLine(QPointF(12, 11), QPointF(12, 17)); p.drawPoint(QPointF(12, 7.5));
+         }},
         {QStringLiteral("check_circle_outline"), [](QPainter& p, const QColor& c) {
              ring(p, c); p.setPen(stroke(c)); p.drawPolyline(QPolygonF({{8, 12.5}, {11, 15.5}, {16.5, 9.5}}));
          }},

@@ -325,8 +325,8 @@ void HistoryPanel::rebuildList()
                     if (active || escalated)
                         statusBar->setStyleSheet(QStringLiteral("background: %1;").arg(QColor::fromRgba(escalated ? kAssistantAmber : colours.brand).name()));
                     line->addWidget(statusBar);
-                    line->addWidget(assistantPanelLabel(escalated ? QStringLiteral("\U0001F3A7") : QStringLiteral("\u2709"),
-                                                        escalated ? QStringLiteral("color: #B45309;") : QString(), card));
+                    line->addWidget(escalated ? assistantPanelIcon(QStringLiteral("support_agent"), QColor::fromRgb(kAssistantAmber), 18, card)
+                                              : assistantPanelIcon(QStringLiteral("chat_bubble_outline"), QColor(assistantPanelMuted(m_brand)), 18, card));
                     auto* texts = new QVBoxLayout;
                     // One line, cut with an ellipsis: a long title never widens the list.
                     auto* title = new ElidedLabel(assistantTitleOr(session.title), 1, card);

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QHBoxLayout>
@@ -73,7 +74,9 @@ EscalationDialog::EscalationDialog(std::shared_ptr<BackendService> backend, Bran
     column->addLayout(actions);
     scroll->setWidget(content);
     outer->addWidget(scroll);
-    setStyleSheet(QStringLiteral("#assistant-escalation-dialog { border-radius: %1px; }").arg(radius));
+    // A top-level dialog ignores a style sheet's corners: the shell cuts and outlines the window to
+    // the brand's card corners instead of the theme's dialog ones.
+    ModalDialogShell::setCardLook(this, {radius});
     ModalDialogShell::setWindowMargins(this, QMargins(24, 32, 24, 32));
     resize(480, sizeHint().height());
 

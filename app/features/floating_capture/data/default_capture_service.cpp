@@ -343,7 +343,8 @@ QCoro::Task<> DefaultCaptureService::processUrl(QString url, quint64 generation)
         co_return;
     }
     UrlClassification classification = UrlPatternService::classify(url);
-    if (classification.urlType == UrlType::unknown && m_monitor->normalizeEligibleMediaUrl(url))
+    const bool takenAsVideo = classification.urlType == UrlType::unknown && m_monitor->normalizeEligibleMediaUrl(url);
+    if (takenAsVideo)
         classification.urlType = UrlType::video;
     if (classification.urlType == UrlType::notUrl || classification.urlType == UrlType::unknown) {
         appLogger().info(QStringLiteral("[Capture] dropped (not a known URL): ") + url);
@@ -366,10 +367,10 @@ QCoro::Task<> DefaultCaptureService::processUrl(QString url, quint64 generation)
         preview = classification.toPreview();
         preview.rawUrl = url;
     }
-    // A preview that does not know the link's kind takes the classification's (video when the
-    // link was taken as one for its media host).
-    if (preview.urlType == UrlType::unknown)
-        preview.urlType = classification.urlType;
+    // A preview that does not know the link's kind is a video only where the link was taken as one
+    // for its media host; otherwise the preview's own word stands.
+    if (preview.urlType == UrlType::unknown && takenAsVideo)
+        preview.urlType = UrlType::video;
     if (invalidated() || m_recent.isRecentlyActioned(url)) {
         appLogger().info(QStringLiteral("[Capture] dropped post-fetch (work invalidated): ") + url);
         co_return;

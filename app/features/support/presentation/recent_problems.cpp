@@ -121,8 +121,7 @@ public:
     void setStrip(QWidget* strip)
     {
         m_strip = strip;
-        m_under->insertWidget(0, m_strip);
-        m_wide = false;
+        m_wide.reset();
         place(width() >= 860);
     }
 
@@ -145,6 +144,8 @@ private:
             m_header->insertWidget(2, m_strip);
         else
             m_under->insertWidget(0, m_strip);
+        // Under the header line the strip keeps 12 from it; in the line it sits flush.
+        m_strip->setContentsMargins(0, wide ? 0 : 12, 0, 0);
         m_strip->setProperty("inHeader", wide);
     }
     QWidget* m_strip = nullptr;

@@ -445,38 +445,67 @@ QList<MessageResponse> TicketChatScreen::mergedMessages() const
     return merged;
 }
 
+void TicketChatScreen::refreshHeader()
+{
+    using Phase = RemoteValue<TicketResponse>::Phase;
+    if (m_ticket->phase() != Phase::ready) {
+        m_title->setFullText(l10n(QStringLiteral("support.ticketChat")));
+        m_subtitle->hide();
+        return;
+    }
+    const TicketResponse& ticket = *m_ticket->value();
+    m_title->setFullText(ticket.subject);
+    m_category->setText(formatTicketCategory(ticket.category));
+    // Smaller than the list's badge; replaced only when the status changes, so a refresh does not flicker it.
+    const QString badgeLabel = ticketStatusHeaderLabel(ticket.status);
+    if (!m_statusBadge || m_statusBadge->text() != badgeLabel || m_statusBadge->property("status").toString() != ticket.status) {
+        delete m_statusBadge;
+        m_statusBadge = ticketStatusBadge(ticket.status, badgeLabel, 10, m_subtitle);
+        m_statusBadge->setProperty("status", ticket.status);
+        static_cast<QHBoxLayout*>(m_subtitle->layout())->insertWidget(2, m_statusBadge);
+    }
+    m_subtitle->show();
+}
+
+// The conversation as the screen shows it: its state, and each message's id, sender, text and time.
+QString TicketChatScreen::conversationSource() const
+{
+    using Phase = RemoteValue<TicketResponse>::Phase;
+    const Phase phase = m_ticket->phase();
+    QString source = QString::number(int(phase));
+    if (phase != Phase::ready)
+        return source;
+    for (const MessageResponse& message : mergedMessages())
+        source += QChar(0x1E) + message.id + QChar(0x1F) + message.senderType + QChar(0x1F) + message.content + QChar(0x1F) +
+                  Formatters::formatTimestampTime(message.createdAt);
+    return source;
+}
+
 void TicketChatScreen::rebuild()
 {
     const AppThemeData theme = AppTheme::installed();
     const int scrollValue = m_scroll->verticalScrollBar()->value();
-    if (m_shownWidget) {
+    using Phase = RemoteValue<TicketResponse>::Phase;
+    const QString source = conversationSource();
+    // A refresh that brings the conversation as shown keeps its bubbles, and with them a text
+    // selection and the scroll position.
+    const bool unchanged = m_shownWidget && source == m_shownSource;
+    if (m_shownWidget && !unchanged) {
         m_conversationLayout->removeWidget(m_shownWidget);
         delete m_shownWidget;
         m_shownWidget = nullptr;
     }
-    using Phase = RemoteValue<TicketResponse>::Phase;
+    m_shownSource = source;
+    if (unchanged) {
+        refreshHeader();
+        return;
+    }
+    refreshHeader();
     m_shownWidget = new QWidget(m_conversation);
     auto* column = new QVBoxLayout(m_shownWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     const Phase phase = m_ticket->phase();
-    if (phase != Phase::ready) {
-        m_title->setFullText(l10n(QStringLiteral("support.ticketChat")));
-        m_subtitle->hide();
-    } else {
-        const TicketResponse& ticket = *m_ticket->value();
-        m_title->setFullText(ticket.subject);
-        m_category->setText(formatTicketCategory(ticket.category));
-        // Smaller than the list's badge; replaced only when the status changes, so a refresh does not flicker it.
-        const QString badgeLabel = ticketStatusHeaderLabel(ticket.status);
-        if (!m_statusBadge || m_statusBadge->text() != badgeLabel || m_statusBadge->property("status").toString() != ticket.status) {
-            delete m_statusBadge;
-            m_statusBadge = ticketStatusBadge(ticket.status, badgeLabel, 10, m_subtitle);
-            m_statusBadge->setProperty("status", ticket.status);
-            static_cast<QHBoxLayout*>(m_subtitle->layout())->insertWidget(2, m_statusBadge);
-        }
-        m_subtitle->show();
-    }
     if (phase == Phase::loading) {
         m_shown = QStringLiteral("loading");
         column->addStretch(1);

@@ -71,6 +71,8 @@ protected:
 
 private:
     void rebuild();
+    void refreshHeader();
+    QString conversationSource() const;
     // The next refresh, 3 seconds on the container's clock.
     void schedulePoll();
 
@@ -90,6 +92,8 @@ private:
     QWidget* m_conversation = nullptr;
     QVBoxLayout* m_conversationLayout = nullptr;
     QWidget* m_shownWidget = nullptr;
+    // What m_shownWidget was built from; a refresh that brings the same leaves it standing.
+    QString m_shownSource;
     QScrollArea* m_scroll = nullptr;
     QPlainTextEdit* m_reply = nullptr;
     QPushButton* m_send = nullptr;

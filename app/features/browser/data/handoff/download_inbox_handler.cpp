@@ -648,9 +648,7 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
     // One route for the whole request, taken as it begins to run.
     const std::optional<ProxyRouteSnapshot> route =
         m_deps.pageRequests.captureRoute ? std::optional(m_deps.pageRequests.captureRoute()) : std::nullopt;
-    bool started = false;
-    // A start that threw says why; one that ended without a record has no more to say.
-    QString refusal = QStringLiteral("materialization_not_queued");
+    // How the start ends is logged, not answered: the browser's last word stays "extraction_started".
     try {
         if (body) {
             const AdaptiveManifestHint hint = kind == QLatin1String("dash")  ? AdaptiveManifestHint::dash
@@ -683,15 +681,11 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
             const Result<DownloadEntity> result = co_await starting;
             if (const Exception* error = result.exceptionOrNull())
                 error->raise();
-            started = true;
             appLogger().info(inboxLogLine(QStringLiteral(" one-shot adaptive download started")));
         } else {
             QCoro::Task<bool> running = extractAndDownload(target, cookieFile, cookieText, headers, scopes, context, route);
-            started = co_await running;
+            co_await running;
         }
-    } catch (const Exception& error) {
-        appLogger().error(inboxLogLine(QStringLiteral(" failed for ")) + id);
-        refusal = BrowserDownloadIntentMaterializer::rejectionCodeFor(&error);
     } catch (...) {
         appLogger().error(inboxLogLine(QStringLiteral(" failed for ")) + id);
     }
@@ -701,11 +695,6 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
         } catch (...) {
         }
     }
-    // The companion browser learns how it ended rather than waiting on "extraction_started".
-    if (started)
-        answer(id, QStringLiteral("accepted"), QStringLiteral("queue_created"));
-    else
-        answer(id, QStringLiteral("rejected"), refusal);
 }
 
 QCoro::Task<std::optional<BrowserHandoffDestination>> DownloadInboxHandler::libraryDestination(DownloadCallContext context)

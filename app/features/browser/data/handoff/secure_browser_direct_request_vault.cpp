@@ -214,7 +214,7 @@ QCoro::Task<std::optional<BrowserDirectRequestContext>> SecureBrowserDirectReque
         text = m_memory.value(downloadId);
     } else {
         try {
-            text = co_await m_store->read(recordKey(downloadId));
+            text = co_await m_store->readVerified(recordKey(downloadId));
         } catch (...) {
             appLogger().warning(QStringLiteral("Browser direct request secure storage read failed"));
             co_return std::nullopt;
@@ -240,7 +240,7 @@ SecureBrowserDirectRequestVault::consumeOneShotPost(qint64 downloadId, QString u
         if (inMemory)
             text = m_memory.value(downloadId);
         else
-            text = co_await m_store->read(recordKey(downloadId));
+            text = co_await m_store->readVerified(recordKey(downloadId));
         if (!text)
             co_return std::nullopt;
         std::optional<BrowserDirectRequestContext> context = decode(*text, url);

@@ -98,12 +98,18 @@ QCoro::Task<std::optional<BrowserSessionCredentials>> SecureBrowserSessionCookie
 {
     if (!isBrowserIntentId(intentId))
         co_return std::nullopt;
-    const std::optional<QString> text = co_await m_store->read(recordKey(intentId));
-    if (!text)
+    std::optional<QString> text;
+    bool unreadable = false;
+    try {
+        text = co_await m_store->readVerified(recordKey(intentId));
+    } catch (...) {
+        unreadable = true;
+    }
+    if (!unreadable && !text)
         co_return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
+    const QJsonDocument document = unreadable ? QJsonDocument() : QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (unreadable || error.error != QJsonParseError::NoError) {
         appLogger().warning(QStringLiteral("Browser cookie secure storage read failed"));
         co_return std::nullopt;
     }

@@ -96,7 +96,7 @@ TarvoBrowserLauncherScreen::StatusPresentation TarvoBrowserLauncherScreen::prese
     case Phase::notInstalled:
         out.message = Tr::browserLauncherNotInstalled();
         out.color = AppColors::muted(brightness);
-        out.icon = QStringLiteral("cloud_download");
+        out.icon = QStringLiteral("download");
         break;
     case Phase::downloading:
         out.message = Tr::browserLauncherDownloading();
@@ -124,7 +124,7 @@ TarvoBrowserLauncherScreen::StatusPresentation TarvoBrowserLauncherScreen::prese
     case Phase::unsupported:
         out.message = Tr::browserLauncherUnsupported();
         out.color = AppColors::muted(brightness);
-        out.icon = QStringLiteral("info_rounded");
+        out.icon = QStringLiteral("info_outline");
         break;
     }
     const std::optional<QString> version = state.phase == Phase::updateAvailable
@@ -233,20 +233,33 @@ TarvoBrowserLauncherScreen::TarvoBrowserLauncherScreen(TarvoBrowserInstallContro
     rebuild();
 }
 
-QPushButton* TarvoBrowserLauncherScreen::addButton(const QString& text, const QString& icon, const QString& key, bool filled)
+QPushButton* TarvoBrowserLauncherScreen::addButton(const QString& text, const QString& icon, const QString& key, ButtonLook look)
 {
     const AppThemeData theme = AppTheme::installed();
     auto* button = new QPushButton(text, m_actions);
     button->setObjectName(key);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(36);
-    const QRgb foreground = filled ? theme.roles.onCtaBg : theme.roles.textPrimary;
+    const QRgb foreground = look == ButtonLook::filled ? theme.roles.onCtaBg
+                            : look == ButtonLook::text ? theme.roles.accent
+                                                       : theme.roles.textPrimary;
     if (!icon.isEmpty())
         button->setIcon(AppIcon::icon(icon, QColor::fromRgba(foreground), 18));
-    button->setStyleSheet(filled ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:0 16px;}")
-                                       .arg(colorName(theme.roles.ctaBg), colorName(foreground))
-                                 : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:8px;padding:0 16px;}")
-                                       .arg(colorName(foreground), colorName(theme.roles.borderStrong)));
+    switch (look) {
+    case ButtonLook::filled:
+        button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:0 16px;}")
+                                  .arg(colorName(theme.roles.ctaBg), colorName(foreground)));
+        break;
+    case ButtonLook::outlined:
+        button->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:8px;padding:0 16px;}")
+                                  .arg(colorName(foreground), colorName(theme.roles.borderStrong)));
+        break;
+    case ButtonLook::text:
+        // A text button: its label and icon alone, with no frame of its own.
+        button->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-radius:8px;padding:0 12px;}")
+                                  .arg(colorName(foreground)));
+        break;
+    }
     m_actions->layout()->addWidget(button);
     button->show();
     return button;
@@ -275,7 +288,9 @@ void TarvoBrowserLauncherScreen::rebuild()
     if (!look.icon.isEmpty())
         m_statusIcon->setPixmap(AppIcon::icon(look.icon, QColor::fromRgba(look.color), 18).pixmap(18, 18));
     m_message->setText(look.message);
-    m_message->setStyleSheet(QStringLiteral("color:%1;").arg(colorName(theme.roles.textPrimary)));
+    // The status speaks in its own colour, as its icon does.
+    m_message->setStyleSheet(QStringLiteral("color:%1;").arg(colorName(look.color)));
+    m_statusIcon->setProperty("iconName", look.icon);
     m_version->setVisible(look.detail.has_value());
     m_version->setText(look.detail.value_or(QString()));
     m_version->setStyleSheet(QStringLiteral("color:%1;").arg(colorName(theme.roles.textSecondary)));
@@ -316,25 +331,25 @@ void TarvoBrowserLauncherScreen::rebuild()
     case Phase::checking:
     case Phase::unsupported: break;
     case Phase::notInstalled:
-        connect(addButton(Tr::browserLauncherInstall(), QStringLiteral("cloud_download"), QStringLiteral("tarvoBrowserInstallButton"), true),
+        connect(addButton(Tr::browserLauncherInstall(), QStringLiteral("download"), QStringLiteral("tarvoBrowserInstallButton"), ButtonLook::filled),
                 &QPushButton::clicked, this, install);
         break;
     case Phase::downloading:
     case Phase::installing:
-        connect(addButton(Tr::commonCancel(), QStringLiteral("close_rounded"), QStringLiteral("tarvoBrowserCancelButton"), false),
+        connect(addButton(Tr::commonCancel(), QStringLiteral("close_rounded"), QStringLiteral("tarvoBrowserCancelButton"), ButtonLook::text),
                 &QPushButton::clicked, this, [controller] {
                     if (controller)
                         QCoro::connect(controller->cancel(), controller.data(), [] {});
                 });
         break;
     case Phase::ready:
-        connect(addButton(Tr::browserLauncherOpen(), QStringLiteral("open_in_new"), QStringLiteral("tarvoBrowserOpenButton"), true),
+        connect(addButton(Tr::browserLauncherOpen(), QStringLiteral("open_in_new"), QStringLiteral("tarvoBrowserOpenButton"), ButtonLook::filled),
                 &QPushButton::clicked, this, [this] { openBrowser(); });
         break;
     case Phase::updateAvailable:
-        connect(addButton(Tr::browserLauncherOpen(), QStringLiteral("open_in_new"), QStringLiteral("tarvoBrowserOpenButton"), false),
+        connect(addButton(Tr::browserLauncherOpen(), QStringLiteral("open_in_new"), QStringLiteral("tarvoBrowserOpenButton"), ButtonLook::outlined),
                 &QPushButton::clicked, this, [this] { openBrowser(); });
-        connect(addButton(Tr::browserLauncherUpdate(), QStringLiteral("system_update"), QStringLiteral("tarvoBrowserUpdateButton"), true),
+        connect(addButton(Tr::browserLauncherUpdate(), QStringLiteral("system_update"), QStringLiteral("tarvoBrowserUpdateButton"), ButtonLook::filled),
                 &QPushButton::clicked, this, [controller] {
                     if (controller)
                         QCoro::connect(controller->update(), controller.data(), [] {});
@@ -342,12 +357,12 @@ void TarvoBrowserLauncherScreen::rebuild()
         break;
     case Phase::error:
         if (state.executablePath) {
-            connect(addButton(Tr::browserLauncherOpen(), QStringLiteral("open_in_new"), QStringLiteral("tarvoBrowserOpenButton"), false),
+            connect(addButton(Tr::browserLauncherOpen(), QStringLiteral("open_in_new"), QStringLiteral("tarvoBrowserOpenButton"), ButtonLook::outlined),
                     &QPushButton::clicked, this, [this] { openBrowser(); });
-            connect(addButton(Tr::commonRetry(), QStringLiteral("refresh"), QStringLiteral("tarvoBrowserRetryButton"), true),
+            connect(addButton(Tr::commonRetry(), QStringLiteral("refresh"), QStringLiteral("tarvoBrowserRetryButton"), ButtonLook::filled),
                     &QPushButton::clicked, this, install);
         } else {
-            connect(addButton(Tr::commonRetry(), QStringLiteral("refresh"), QStringLiteral("tarvoBrowserRetryButton"), false),
+            connect(addButton(Tr::commonRetry(), QStringLiteral("refresh"), QStringLiteral("tarvoBrowserRetryButton"), ButtonLook::outlined),
                     &QPushButton::clicked, this, install);
         }
         break;

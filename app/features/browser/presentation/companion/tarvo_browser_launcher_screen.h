@@ -48,7 +48,8 @@ protected:
 private:
     void rebuild();
     void openBrowser();
-    QPushButton* addButton(const QString& text, const QString& icon, const QString& key, bool filled);
+    enum class ButtonLook { filled, outlined, text };
+    QPushButton* addButton(const QString& text, const QString& icon, const QString& key, ButtonLook look);
 
     QPointer<TarvoBrowserInstallController> m_controller;
     QPointer<BrowserPendingChromiumUrlHolder> m_pending;

@@ -1,7 +1,5 @@
 #include "features/support/domain/entities/support_failures.h"
 
-#include "core/l10n/localization.h"
-
 #include "core/config/brand_config.h"
 #include "core/utils/pii_scrubber.h"
 #include "features/downloads/domain/entities/download_error_code.h"
@@ -178,13 +176,8 @@ SupportReport SupportReport::build(int maxConcurrentDownloads, QString engine, c
 
 QString failureSubject(const DownloadEntity& download)
 {
-    const DownloadErrorCode code =
-        DownloadErrorCodeX::fromStoredMessage(download.errorMessage).value_or(DownloadErrorCode::unknown);
-    const QString words = l10n(DownloadErrorCodeX::titleKey(code));
-    const QString platform = download.platform.trimmed();
-    if (platform.isEmpty() || platform.compare(QStringLiteral("unknown"), Qt::CaseInsensitive) == 0)
-        return words;
-    return platform + QStringLiteral(" \u2014 ") + words;
+    const std::optional<DownloadErrorCode> code = DownloadErrorCodeX::fromStoredMessage(download.errorMessage);
+    return download.platform + QStringLiteral(" \u2014 ") + (code ? name(*code) : QStringLiteral("failed"));
 }
 
 QString SupportReport::describeFailure(const DownloadEntity& download)

@@ -53,9 +53,9 @@ struct SupportReport {
 // "linux " and the distribution's own name for itself.
 QString supportOsVersion();
 
-// The subject a ticket or a mail about that failed download opens with: its platform and what went
-// wrong in the user's words ("youtube — Connection timed out"), the words alone when the platform
-// is not known.
+// The subject a ticket or a mail about that failed download opens with: its stored platform and the
+// name of the code its stored message starts with ("youtube — loginRequired"), or "failed" when the
+// message names none. Support reads the code; the words in the user's language are in the message.
 QString failureSubject(const DownloadEntity& download);
 
 // The failing address as it may leave the device: no user information, then redactCredentials.
