@@ -1123,15 +1123,38 @@ QCoro::Task<void> DownloadRepositoryImpl::finishRetryCompletion(const YtDlpRetry
     if (done.producedByHlsFallback && !run.plan.extractAudio) {
         const QString hlsLabel = done.hlsFallbackHeight ? QStringLiteral("%1p (HLS fallback)").arg(*done.hlsFallbackHeight)
                                                         : QStringLiteral("HLS fallback");
-        QFuture<void> labelWrite = m_local.updateDownloadMetadata(id, std::nullopt, std::nullopt, std::nullopt, hlsLabel);
-        co_await labelWrite;
+        // The record is already complete: a label or workspace write that fails is not the
+        // download's failure, and the clean-up after it still runs.
+        std::optional<QString> labelFailure;
+        try {
+            QFuture<void> labelWrite = m_local.updateDownloadMetadata(id, std::nullopt, std::nullopt, std::nullopt, hlsLabel);
+            co_await labelWrite;
+        } catch (const std::exception& e) {
+            labelFailure = readableMessage(e);
+        }
+        if (labelFailure)
+            appLogger().debug(
+                QStringLiteral("[YouTube HLS] actual-quality metadata update failed after retry completion for #%1: %2")
+                    .arg(id)
+                    .arg(*labelFailure));
     }
-    const std::optional<QString> folder = run.workspace(a);
-    if (!folder) {
-        co_await m_local.updateTempDirPath(id, std::nullopt);
-    } else if (co_await m_deps.ytDlp->discardTempDownload(id, *folder)) {
-        co_await m_local.updateTempDirPath(id, std::nullopt);
+    std::optional<QString> retirementFailure;
+    try {
+        const std::optional<QString> folder = run.workspace(a);
+        if (!folder) {
+            co_await m_local.updateTempDirPath(id, std::nullopt);
+        } else if (co_await m_deps.ytDlp->discardTempDownload(id, *folder)) {
+            co_await m_local.updateTempDirPath(id, std::nullopt);
+        }
+    } catch (const std::exception& e) {
+        retirementFailure = readableMessage(e);
     }
+    if (retirementFailure)
+        RedactedLog(run.vault)
+            .debug(QStringLiteral("[YouTube recovery] checkpoint retirement failed after retry completion for #%1: %2")
+                       .arg(id)
+                       .arg(*retirementFailure),
+                   QStringLiteral("Vault recovery checkpoint retirement failed after commit"));
     if (snapshot) {
         QCoro::Task<void> forgetting = deleteBrowserSecrets(snapshot->browserIntentId, id, snapshot->url);
         co_await forgetting;
