@@ -643,12 +643,15 @@ QCoro::Task<void> DownloadRepositoryImpl::runRetryFollowUp(const YtDlpRetryArgum
     // engine removes the folder only when it is one of its own workspaces.
     if (workspace && !workspace->isEmpty() && QFileInfo::exists(*workspace)) {
         std::optional<QString> cleanupError;
+        // What a Vault download's line may carry: the kind of failure, never its text.
+        QString cleanupCode = QStringLiteral("workspace_cleanup_failed");
         try {
             const bool removed = co_await m_deps.ytDlp->discardTempDownload(id, *workspace);
             if (!removed)
                 cleanupError = QStringLiteral("the workspace could not be removed");
         } catch (const std::exception& e) {
             cleanupError = readableMessage(e);
+            cleanupCode = vaultErrorCode(std::current_exception());
         }
         if (cleanupError)
             RedactedLog(vault).warning(
@@ -656,7 +659,7 @@ QCoro::Task<void> DownloadRepositoryImpl::runRetryFollowUp(const YtDlpRetryArgum
                                "before public fallback: %2")
                     .arg(id)
                     .arg(*cleanupError),
-                QStringLiteral("[YtDlp retry] Vault partial cleanup failed for #%1: workspace_cleanup_failed").arg(id));
+                QStringLiteral("[YtDlp retry] Vault partial cleanup failed for #%1: %2").arg(id).arg(cleanupCode));
     }
     co_await m_local.updateTempDirPath(id, std::nullopt);
     co_await m_local.updateDownloadStatus(id, DownloadStatus::downloading);
