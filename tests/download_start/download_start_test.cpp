@@ -215,8 +215,11 @@ TEST_F(DownloadStartTest, AReusedBrowserIntentAndAPausedStartCreateOneQueuedReco
     ASSERT_TRUE(first.isSuccess()) << first.toString().toStdString();
     EXPECT_EQ(first.dataOrNull()->status, DownloadStatus::queued);
     EXPECT_FALSE(useCase->isMonitoring(first.dataOrNull()->id));
-    // Reuse comes before the save folder check.
+    // Reuse comes before the save folder check and before the language rules.
     r.savePath = QStringLiteral("not/absolute");
+    r.audioLanguagePolicy = LanguagePreferencePolicy::preferredIfAvailable;
+    r.preferredAudioLanguage = QStringLiteral("zz");
+    r.audioTrackFallback = AudioTrackFallback::block;
     const Result<DownloadEntity> second = test::awaitTask(useCase->call(r));
     ASSERT_TRUE(second.isSuccess()) << second.toString().toStdString();
     EXPECT_EQ(second.dataOrNull()->id, first.dataOrNull()->id);

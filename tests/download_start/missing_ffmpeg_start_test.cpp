@@ -2,6 +2,7 @@
 // refused before any record exists, and the refusal reads in the application's language.
 #include "core/l10n/localization.h"
 #include "download_start/scripted_engine.h"
+#include "features/downloads/domain/services/download_dispatch_guard.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 
 #include <QCoroSignal>
@@ -106,6 +107,27 @@ TEST_F(MissingFfmpegStartTest, TheRefusalIsWordedInTheLanguageOfTheApplicationAn
         EXPECT_TRUE(repairless->requests.isEmpty()) << "nothing ran";
         EXPECT_TRUE(test::awaitTask(repository->getAllDownloads()).dataOrNull()->isEmpty()) << "no record was made";
     }
+}
+
+// A start that the Wi-Fi-only mode refuses asks for no FFmpeg repair, even when its container
+// would need converting.
+TEST_F(MissingFfmpegStartTest, AWifiOnlyRefusalComesBeforeAnyRepair)
+{
+    StartDownloadDependencies deps = startDependencies();
+    deps.dispatchGuard = std::make_shared<DownloadDispatchGuard>([] { return true; }, []() -> QCoro::Task<bool> { co_return false; });
+    StartDownloadUseCase guarded(std::move(deps));
+    StartDownloadRequest r;
+    r.videoInfo.url = QStringLiteral("https://media.test/clip");
+    r.videoInfo.title = QStringLiteral("Clip");
+    r.quality = Quality{.qualityText = QStringLiteral("720p"), .encryptedUrl = QStringLiteral("ytdlp:720p"),
+                        .mediaType = MediaType::video};
+    r.savePath = save;
+    r.containerFormatPreference = ContainerFormatPreference::avi;
+    r.conversionFallback = ConversionFallback::compatible;
+    const Result<DownloadEntity> refused = test::awaitTask(guarded.call(r));
+    ASSERT_FALSE(refused.isSuccess());
+    EXPECT_EQ(refused.exceptionOrNull()->message(), QStringLiteral("Wi-Fi-only mode requires a Wi-Fi connection."));
+    EXPECT_EQ(repairless->repairs, 0);
 }
 
 // The update gate holds back an update only while a download is admitted: a closed gate refuses

@@ -2,6 +2,7 @@
 // its back-off on a fake clock, the refusals, and what a new start of the program makes of each
 // record a previous run left behind.
 #include "download_start/scripted_engine.h"
+#include "core/logging/app_logger.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 
 #include <QCoroTimer>
@@ -147,6 +148,43 @@ TEST_F(RetryRulesTest, ARetriedSubtitleDownloadWritesTheFileItsRecordNames)
         const DownloadEntity done = read(id);
         EXPECT_EQ(done.status, DownloadStatus::completed);
         EXPECT_EQ(done.filename, filename);
+    }
+}
+
+// Once the record is complete, a label or workspace write the database refuses is not the
+// download's failure: the workspace is still retired and the run ends as a completion.
+TEST_F(RetryRulesTest, AWriteRefusedAfterTheCompletionLeavesTheDownloadComplete)
+{
+    const struct {
+        const char* name;
+        const char* refused;
+    } cases[] = {
+        {"fallback label", "UPDATE OF quality_label"},
+        {"workspace retirement", "UPDATE OF temp_dir_path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = create().id;
+        setStatus(id, DownloadStatus::failed);
+        const QString workspace = env.path(QStringLiteral("work/%1").arg(id));
+        QDir().mkpath(workspace);
+        set(id, QStringLiteral("temp_dir_path"), workspace);
+        test::awaitFuture(database->run<void>([&](db::SqliteConnection& conn) {
+            conn.executeScript(QStringLiteral("CREATE TRIGGER refuse_after BEFORE %1 ON downloads WHEN NEW.status = 'completed' "
+                                              "BEGIN SELECT RAISE(ABORT, 'disk says no'); END")
+                                   .arg(QLatin1String(c.refused)));
+        }));
+        ASSERT_EQ(retryFailure(id, true), QStringLiteral("<success>"));
+        endRun(id, YtDlpDownloadComplete{.outputPath = output(QStringLiteral("Clip.mp4"), "0123456789"),
+                                         .producedByHlsFallback = true,
+                                         .hlsFallbackHeight = 720});
+        test::awaitFuture(database->run<void>([](db::SqliteConnection& conn) {
+            conn.executeScript(QStringLiteral("DROP TRIGGER refuse_after"));
+        }));
+        EXPECT_EQ(read(id).status, DownloadStatus::completed);
+        EXPECT_TRUE(engine->commands.contains(QStringLiteral("discard %1").arg(id))) << engine->commands.join(", ").toStdString();
+        const QString log = appLogger().getRecentLogs();
+        EXPECT_FALSE(log.contains(QStringLiteral("yt-dlp retry monitoring failed"))) << log.toStdString();
     }
 }
 

@@ -2,6 +2,11 @@
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/domain/usecases/yt_dlp_run_follower.h"
 
+#include "support/temp_environment.h"
+
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -202,6 +207,49 @@ TEST(StartRules, PostProcessingBudgets)
                   {1023.6, "1024 B/s"},    {1536, "1.5 KB/s"}, {3.0 * MiB, "3.0 MB/s"}, {std::nan(""), "nan MB/s"}};
     for (const auto& s : speeds)
         EXPECT_EQ(YtDlpRunFollower::formatSpeed(s.speed), QLatin1String(s.text)) << s.text;
+}
+
+// The names of a subtitle download: the stem yt-dlp is given, the language read back from a stored
+// name, and the file found when the engine's own report names none that is usable.
+TEST(StartRules, SubtitleNamesAndTheWrittenFile)
+{
+    EXPECT_EQ(StartDownloadUseCase::subtitleOutputStemForFilename(QStringLiteral("Talk.en.srt"), QStringLiteral("en")),
+              QStringLiteral("Talk"));
+    EXPECT_EQ(StartDownloadUseCase::subtitleOutputStemForFilename(QStringLiteral("Talk.EN.srt"), QStringLiteral("en")),
+              QStringLiteral("Talk"));
+    EXPECT_EQ(StartDownloadUseCase::subtitleOutputStemForFilename(QStringLiteral("Talk.en (1).srt"), QStringLiteral("en")),
+              QStringLiteral("Talk (1)"));
+    EXPECT_EQ(StartDownloadUseCase::subtitleOutputStemForFilename(QStringLiteral("Talk.srt"), QStringLiteral("en")),
+              QStringLiteral("Talk"));
+    EXPECT_EQ(StartDownloadUseCase::subtitleLanguageForFilename(QStringLiteral("Talk.de.vtt")), QStringLiteral("de"));
+    EXPECT_EQ(StartDownloadUseCase::subtitleLanguageForFilename(QStringLiteral("Talk.pt-BR (2).vtt")), QStringLiteral("pt-BR"));
+    EXPECT_EQ(StartDownloadUseCase::subtitleLanguageForFilename(QStringLiteral("Talk")), QStringLiteral("en"));
+
+    test::TempEnvironment env;
+    const QString folder = env.path(QStringLiteral("subs"));
+    QDir().mkpath(folder);
+    const QDateTime start = QDateTime::currentDateTime();
+    const auto write = [&](const QString& name, const QByteArray& bytes, int ageSeconds = 0) {
+        QFile f(QDir(folder).filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.flush();
+        if (ageSeconds) {
+            EXPECT_TRUE(f.setFileTime(start.addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        }
+        f.close();
+        return f.fileName();
+    };
+    const auto find = [&] {
+        return StartDownloadUseCase::findSubtitleOutputCandidate(QStringLiteral("Talk.en.srt"), QStringLiteral(".SRT"), folder, start);
+    };
+    write(QStringLiteral("Talk.en.srt"), "");
+    write(QStringLiteral("Talk.en (1).srt"), "old", 60);
+    EXPECT_EQ(find(), std::nullopt) << "an empty file and one from before the start do not count";
+    const QString counted = write(QStringLiteral("talk.EN (2).srt"), "1");
+    EXPECT_EQ(find(), counted);
+    write(QStringLiteral("Talk.en.srt"), "2");
+    EXPECT_EQ(find(), std::nullopt) << "two written files leave no answer";
 }
 
 } // namespace

@@ -89,6 +89,53 @@ TEST_F(WatchdogMergeTest, AHangingMergeTripsTheWatchdogAndTheStreamsAreMergedFro
         EXPECT_TRUE(test::processGone(pid)) << "the stalled merge was stopped";
 }
 
+// An FFmpeg removed after the download started is no FFmpeg for the merge: the retry says so and
+// runs nothing, and the record fails.
+TEST_F(WatchdogMergeTest, AnFfmpegRemovedSinceTheStartIsNotAvailableToTheMerge)
+{
+    const QString video = test::TestMedia::make(
+        QStringLiteral("video_only.mp4"), {"-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=25", "-c:v", "libx264",
+                                           "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-an", "{dir}/video_only.mp4"});
+    const QString audio = test::TestMedia::m4a(1);
+    ASSERT_FALSE(video.isEmpty());
+    ASSERT_FALSE(audio.isEmpty());
+    const QString leaving = env.writeFile(QStringLiteral("bin/ffmpeg"),
+                                          QStringLiteral("#!/bin/sh\nexec '%1' \"$@\"\n").arg(ffmpegPath).toUtf8());
+    QFile::setPermissions(leaving, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    YtDlpDataSourceDependencies deps;
+    deps.tools = YtDlpTools::fixed(writeFakeYtDlp(video, audio), leaving, QStringLiteral("2023.03.04"));
+    deps.processGateway = gateway;
+    deps.circuitBreaker = breaker;
+    deps.authTempDir = env.path(QStringLiteral("tmp"));
+    auto fake = std::make_shared<YtDlpDataSourceImpl>(std::move(deps));
+    StartDownloadDependencies start;
+    start.repository = repository;
+    start.ytDlp = fake;
+    start.fileIntegrity = integrity;
+    start.postProcessingTimeout = [](bool, std::optional<qint64>, std::optional<QString>, std::optional<int>,
+                                     std::optional<qint64>) { return std::chrono::seconds(2); };
+    StartDownloadUseCase stalling(std::move(start));
+
+    StartDownloadRequest r;
+    r.videoInfo.url = server.url(QStringLiteral("/media/merge.mp4")).toString();
+    r.videoInfo.title = QStringLiteral("Merged");
+    r.quality = Quality{.qualityText = QStringLiteral("Best"), .encryptedUrl = QStringLiteral("ytdlp:best:mp4")};
+    r.savePath = save;
+    const Result<DownloadEntity> started = test::awaitTask(stalling.call(r));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    const qint64 id = started.dataOrNull()->id;
+    ASSERT_TRUE(waitForRecord(id, [](const DownloadEntity& d) { return d.status == DownloadStatus::merging; }, 30000));
+    ASSERT_TRUE(QFile::remove(leaving));
+    ASSERT_TRUE(waitForRecord(id, [](const DownloadEntity& d) {
+        return d.status == DownloadStatus::completed || d.status == DownloadStatus::failed;
+    }, 60000));
+    EXPECT_EQ(read(id).status, DownloadStatus::failed);
+    const QString log = appLogger().getRecentLogs();
+    EXPECT_TRUE(log.contains(QStringLiteral("Cannot retry merge — FFmpeg not available"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Retry merge exception"))) << log.toStdString();
+}
+
 } // namespace
 
 namespace {

@@ -1,4 +1,5 @@
 #include "features/downloads/domain/entities/download_status.h"
+#include "features/downloads/domain/entities/batch_result.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_priority.h"
 #include "features/settings/domain/entities/post_download_action.h"
@@ -362,4 +363,17 @@ TEST(RecurrenceRuleTest, NextOccurrenceStepsWholeDays)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.rule.nextOccurrence(c.from), c.next) << c.rule.toString().toStdString();
+}
+
+// A batch's outcome is its two counts: the messages say why, and take no part in equality or hash.
+TEST(BatchResultTest, CountsAloneMakeTheValue)
+{
+    const BatchResult one{3, 1, {QStringLiteral("Move #7: disk full")}};
+    const BatchResult other{3, 1, {QStringLiteral("Rename #9: taken")}};
+    EXPECT_EQ(one, other);
+    EXPECT_EQ(qHash(one), qHash(other));
+    EXPECT_NE(one, (BatchResult{3, 2, one.errors}));
+    EXPECT_EQ(one.toString(), QStringLiteral("BatchResult(succeeded: 3, failed: 1)"));
+    const qint64 many = qint64(1) << 33;
+    EXPECT_EQ((BatchResult{many, 0, {}}).succeeded, many);
 }

@@ -1,5 +1,6 @@
 #include "features/downloads/domain/entities/url_type.h"
 #include "features/downloads/domain/entities/video_info.h"
+#include "features/downloads/domain/entities/youtube_extraction_receipt.h"
 
 #include "support/qt_printers.h"
 
@@ -104,6 +105,19 @@ TEST(VideoInfoTest, JsonRoundTripAndDefaults)
     EXPECT_EQ(json.value(QStringLiteral("duration")).toInteger(), 212);
     EXPECT_TRUE(json.value(QStringLiteral("youtubeExtractionReceipt")).isNull());
     EXPECT_EQ(VideoInfo::fromJson(json), info);
+
+    // The attempt that made a result is kept with it; a receipt that does not read is none.
+    VideoInfo received = info;
+    received.youtubeExtractionReceipt = std::make_shared<const YouTubeExtractionReceipt>(YouTubeExtractionReceipt{
+        YouTubeAuthMode::anonymous, QStringLiteral("web_safari"), 3, YouTubePolicySource::remoteFresh});
+    const std::optional<VideoInfo> back = VideoInfo::fromJson(received.toJson());
+    ASSERT_TRUE(back && back->youtubeExtractionReceipt);
+    EXPECT_EQ(*back->youtubeExtractionReceipt, *received.youtubeExtractionReceipt);
+    QJsonObject broken = received.toJson();
+    broken.insert(QStringLiteral("youtubeExtractionReceipt"), QJsonObject{{QStringLiteral("authMode"), 7}});
+    const std::optional<VideoInfo> unreceipted = VideoInfo::fromJson(broken);
+    ASSERT_TRUE(unreceipted);
+    EXPECT_FALSE(unreceipted->youtubeExtractionReceipt);
 
     // Durations are stored in whole seconds.
     VideoInfo fractional = info;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "core/config/brand_config.h"
+#include "core/logging/app_logger.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "downloads_repository/repository_fixture.h"
 
@@ -230,6 +231,19 @@ TEST_F(ControlTest, CompletionAfterCancelRemovesOnlyTheNewOutput)
     ok(repository->completeDownload(older.id, 9, 9));
     EXPECT_TRUE(QFileInfo::exists(old));
     EXPECT_EQ(read(older.id).status, DownloadStatus::cancelled);
+
+    // An output that cannot be removed is reported by its cause; its path stays out of the log.
+    const DownloadEntity stuck = create(download_method::ytdlp, "stuck.mp4");
+    ok(repository->cancelDownload(stuck.id));
+    const QString folder = env.writeFile("videos/stuck.mp4/inner.bin", "bytes");
+    ok(repository->completeDownload(stuck.id, 9, 9));
+    EXPECT_TRUE(QFileInfo::exists(folder));
+    const QString log = appLogger().getRecentLogs();
+    const QString line = QStringLiteral("Could not remove output produced after cancellation for download %1: ").arg(stuck.id);
+    ASSERT_TRUE(log.contains(line)) << log.toStdString();
+    const QString tail = log.mid(log.indexOf(line) + line.size()).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_FALSE(tail.trimmed().isEmpty());
+    EXPECT_FALSE(tail.contains(QStringLiteral("stuck.mp4"))) << tail.toStdString();
 }
 
 TEST_F(ControlTest, DeleteWithFilesRemovesOnlyFilesInsideTheSaveFolder)

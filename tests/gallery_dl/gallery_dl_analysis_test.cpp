@@ -235,6 +235,14 @@ TEST(GalleryDlOutput, MembersCountInTheOrderTheOutputWroteThem)
     EXPECT_EQ(info.items[0].httpHeaders, (HttpHeaderList{{QStringLiteral("X-Zeta"), QStringLiteral("later")},
                                                          {QStringLiteral("Accept"), QStringLiteral("a")}}));
     EXPECT_EQ(info.thumbnail, QStringLiteral("https://cdn.example/z.jpg"));
+
+    // An Instagram profile's post takes its picture the same way.
+    const QString profile = QStringLiteral(
+        R"([[2, {"category": "instagram", "post_id": "1", "shortcode": "S1", "images": {"zz": {"url": "https://cdn.example/z.jpg"}, "aa": {"src": "https://cdn.example/a.jpg"}}}]])");
+    const InstagramProfilePage page =
+        gallery_dl_output::parseInstagramProfileOutput(QStringLiteral("https://www.instagram.com/ann/posts/"), profile);
+    ASSERT_EQ(page.posts.size(), 1);
+    EXPECT_EQ(page.posts[0].thumbnailUrl, QStringLiteral("https://cdn.example/z.jpg"));
 }
 
 TEST(GalleryDlOutput, FailuresWithoutItems)

@@ -3,6 +3,7 @@
 // code and shown by the right panel with that code's title and hint.
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
 #include "downloads_repository/repository_fixture.h"
 #include "features/downloads/data/datasources/download_native_data_source_impl.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
@@ -107,4 +108,25 @@ TEST_F(DirectFailureReasonTest, AnEmptyAnswerIsRetryableAndTheRetryGetsTheFile)
     const DownloadEntity done = runToEnd(id, true);
     ASSERT_EQ(done.status, DownloadStatus::completed) << done.errorMessage.value_or(QString()).toStdString();
     EXPECT_EQ(readFile(QDir(done.savePath).filePath(done.filename)), content);
+}
+
+// A failure the database refuses to store is logged, and the finished job is still let go (the
+// fixture's end waits for every job to be released).
+TEST_F(DirectFailureReasonTest, AFailureTheDatabaseRefusesStillLetsTheJobGo)
+{
+    awaitFuture(database->run<void>([](db::SqliteConnection& c) {
+        c.executeScript(QStringLiteral("CREATE TRIGGER refuse_failure BEFORE UPDATE ON downloads WHEN NEW.status = 'failed' "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+    }));
+    server.route("GET", "/gone.mp4", [](const HttpRequest&) { return HttpResponse::text(404, "no"); });
+    const qint64 id = insertRecord(server.url(QStringLiteral("/gone.mp4")).toString(), QStringLiteral("gone.mp4"));
+    ASSERT_TRUE(awaitTask(repository->startDownload(id, {})).isSuccess());
+    const QString line = QStringLiteral("Could not record the failure of download %1").arg(id);
+    QString log;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        log = appLogger().getRecentLogs();
+        return log.contains(line);
+    }, 60000)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("disk says no")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Progress monitoring failed")));
 }

@@ -51,7 +51,7 @@ protected:
         deps.ffmpegPath = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(ffmpeg); };
         deps.writeThumbnailPath = [this](qint64 id, std::optional<QString> path) -> QCoro::Task<> {
             ++writes;
-            QFuture<void> stored = local->updateLocalThumbnailPath(id, path.value_or(QString()));
+            QFuture<void> stored = local->updateLocalThumbnailPath(id, path);
             co_await stored;
         };
         deps.ffmpegTimeout = ffmpegTimeout;
@@ -232,7 +232,7 @@ TEST_F(DownloadThumbnailsTest, OnlyWhatNeedsAThumbnailGetsAJob)
     setColumn(stale.id, QStringLiteral("local_thumbnail_path"), folder + "/gone.jpg");
     const int before = writes;
     awaitTask(service->ensureThumbnail(read(stale.id)));
-    EXPECT_EQ(stored(stale.id), QString());
+    EXPECT_EQ(read(stale.id).localThumbnailPath, std::nullopt) << "the stale path is cleared, not emptied";
     EXPECT_EQ(writes, before + 1);
 }
 
@@ -301,7 +301,7 @@ TEST_F(QueueThumbnailsTest, ACompletedDownloadGetsAFrameThatLeavesWithIt)
     deps.thumbnailDirectory = [folder]() -> QCoro::Task<QString> { co_return folder; };
     deps.ffmpegPath = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/usr/bin/ffmpeg"); };
     deps.writeThumbnailPath = [this](qint64 id, std::optional<QString> path) -> QCoro::Task<> {
-        QFuture<void> stored = local->updateLocalThumbnailPath(id, path.value_or(QString()));
+        QFuture<void> stored = local->updateLocalThumbnailPath(id, path);
         co_await stored;
     };
     thumbnails = std::make_shared<DownloadThumbnailService>(std::move(deps));

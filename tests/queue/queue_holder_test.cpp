@@ -439,7 +439,7 @@ TEST_F(QueueHolderBehaviourTest, EveryPassAsksAgainForTheThumbnailAFinishedDownl
     };
     deps.ffmpegPath = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     deps.writeThumbnailPath = [this](qint64 id, std::optional<QString> path) -> QCoro::Task<> {
-        QFuture<void> stored = local->updateLocalThumbnailPath(id, path.value_or(QString()));
+        QFuture<void> stored = local->updateLocalThumbnailPath(id, path);
         co_await stored;
     };
     thumbnails = std::make_shared<DownloadThumbnailService>(std::move(deps));

@@ -1,3 +1,4 @@
+#include "core/network/proxy_configuration.h"
 #include "features/downloads/domain/recovery/container_planner.h"
 #include "features/downloads/domain/repositories/queued_download_launcher.h"
 #include "features/downloads/presentation/services/settings_retry_plan_builder.h"
@@ -31,13 +32,14 @@ protected:
         deps.settings = [this] { return settings; };
         deps.activePreset = [this] { return preset; };
         deps.cookiesFromBrowser = [] { return std::optional<QString>(QStringLiteral("firefox")); };
-        deps.nextProxy = [this] { return rotation; };
+        // The program's own resolver over these settings: the list's rotation, else the single setting.
+        deps.nextProxy = ProxySnapshotResolver([this] { return ProxySettings{settings.proxyList, settings.proxyUrl.value_or(QString())}; }).asResolver();
         SettingsRetryPlanBuilder builder(deps);
         return awaitTask(builder.build(d));
     }
     SettingsState settings;
     std::optional<FormatPresetExtended> preset;
-    std::optional<QString> rotation = QStringLiteral("http://rotated:8080");
+    RetryPlanTest() { settings.proxyList = {QStringLiteral("http://rotated:8080")}; }
 };
 
 TEST_F(RetryPlanTest, StoredPlansAndEngines)
@@ -58,8 +60,12 @@ TEST_F(RetryPlanTest, StoredPlansAndEngines)
     const QString v2 = R"({"kind":"gallerydl","version":2,"outputFilename":"x","expectedItemCount":1,"proxyUrl":null})";
     EXPECT_EQ(plan(download(download_method::gallerydl, "x.jpg", {}, v1))->route.proxyUrl, QStringLiteral("http://rotated:8080"));
     EXPECT_EQ(plan(download(download_method::gallerydl, "x.jpg", {}, v2))->route.proxyUrl, std::nullopt);
-    rotation = std::nullopt;
+    // A list whose every entry is unusable means no proxy, even beside a usable single setting.
+    settings.proxyList = {QStringLiteral("not a proxy")};
     settings.proxyUrl = QStringLiteral("http://setting:1");
+    EXPECT_EQ(plan(download(download_method::gallerydl, "x.jpg"))->route.proxyUrl, std::nullopt);
+    EXPECT_EQ(plan(download(download_method::ytdlp, "x.mp4"))->route.proxyUrl, std::nullopt);
+    settings.proxyList.clear();
     EXPECT_EQ(plan(download(download_method::gallerydl, "x.jpg"))->route.proxyUrl, QStringLiteral("http://setting:1"));
     EXPECT_EQ(plan(download(download_method::ytdlp, "x.mp4"))->route.proxyUrl, QStringLiteral("http://setting:1"));
 }

@@ -110,6 +110,7 @@ TEST_F(ScheduledDownloadsTest, AStartThatCannotRunNowIsNeverLost)
         DownloadStatus status;
         bool scheduleKept;
         bool retained;
+        std::optional<RecurrenceRule> rule = std::nullopt;
     };
     const QList<Case> cases{
         {"no free slot: it waits in the queue", true, std::nullopt, DownloadStatus::queued, false, true},
@@ -118,6 +119,9 @@ TEST_F(ScheduledDownloadsTest, AStartThatCannotRunNowIsNeverLost)
          true, false},
         {"any other failure fails the record with its message", false,
          AppException::download(QStringLiteral("HTTP Error 404: Not Found")), DownloadStatus::failed, false, false},
+        {"a recurring one that fails waits for its next time", false,
+         AppException::download(QStringLiteral("HTTP Error 404: Not Found")), DownloadStatus::pending, true, false,
+         RecurrenceRule{RecurrenceType::daily, {}}},
     };
     setSettings([](SettingsState& s) {
         s.autoStartDownloads = false;
@@ -130,7 +134,7 @@ TEST_F(ScheduledDownloadsTest, AStartThatCannotRunNowIsNeverLost)
         std::optional<qint64> blocker;
         if (c.fillTheOnlySlot)
             blocker = createWithStatus(DownloadStatus::downloading, QStringLiteral("run%1.mp4").arg(n)).id;
-        const DownloadEntity d = scheduledPending(QStringLiteral("s%1.mp4").arg(++n), clock->now().addSecs(5));
+        const DownloadEntity d = scheduledPending(QStringLiteral("s%1.mp4").arg(++n), clock->now().addSecs(5), 0, c.rule);
         launcher->failStart = [&c](qint64) { return c.failure; };
         ASSERT_TRUE(idle());
         clock->advance(5s);
@@ -139,7 +143,7 @@ TEST_F(ScheduledDownloadsTest, AStartThatCannotRunNowIsNeverLost)
         EXPECT_EQ(after.status, c.status);
         EXPECT_EQ(after.scheduledAt.has_value(), c.scheduleKept);
         if (c.scheduleKept) {
-            EXPECT_EQ(after.scheduledAt, d.scheduledAt);
+            EXPECT_EQ(after.scheduledAt, c.rule ? c.rule->nextOccurrence(*d.scheduledAt) : d.scheduledAt);
         }
         if (c.status == DownloadStatus::failed) {
             EXPECT_TRUE(after.errorMessage.value_or(QString()).contains(QStringLiteral("HTTP Error 404")));

@@ -3,6 +3,7 @@
 #include "core/database/queries/query_errors.h"
 #include "core/database/queries/vault_queries.h"
 #include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
 #include "core/widgets/image_cache.h"
 #include "core/utils/file_system_exception.h"
 #include "features/vault/data/default_vault_crypto_service.h"
@@ -283,6 +284,25 @@ TEST_F(VaultMoveTest, AMovedDownloadsPictureLeavesTheImageCacheInMemoryAndOnDisk
     EXPECT_EQ(imageCache.networkFetchCount(), 2);
 }
 
+// What the queue logs of a finished inbox download's move that did not happen, one line per outcome.
+TEST(VaultInboxMoveSettling, EachOutcomeIsLoggedInItsOwnWords)
+{
+    const struct {
+        VaultMoveOutcome outcome;
+        const char* line;
+    } cases[] = {
+        {VaultMoveBlocked{{VaultBlocker{VaultBlockerReason::primaryFileMissing}}}, "Vault inbox ingestion blocked: "},
+        {VaultMoveFailed{QStringLiteral("io_error_5")}, "Vault inbox ingestion failed: io_error_5"},
+        {VaultMoveCapacityExceeded{}, "Vault inbox ingestion lost its capacity permit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        settleInboxMove(c.outcome, QString());
+        const QString log = appLogger().getRecentLogs();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.line))) << log.toStdString();
+    }
+}
+
 TEST_F(VaultMoveTest, AMoveStoresEveryFileEncryptedAndLeavesOnlyTheStub)
 {
     const QString folder = env.path(QStringLiteral("media/clip"));
@@ -291,7 +311,7 @@ TEST_F(VaultMoveTest, AMoveStoresEveryFileEncryptedAndLeavesOnlyTheStub)
     const QString subtitleHash = fileSha256Hex(QDir(folder).filePath(QStringLiteral("clip.en.srt")));
 
     // Without a reservation the queue's move is refused; the state holder's reserves for itself.
-    EXPECT_EQ(std::get<VaultMoveFailed>(move(id, false)).code, QStringLiteral("vault_capacity_policy_missing"));
+    EXPECT_TRUE(std::holds_alternative<VaultMoveCapacityExceeded>(move(id, false)));
     ASSERT_TRUE(std::holds_alternative<VaultMoveSuccess>(move(id)));
 
     const QString itemId = textValue(QStringLiteral("SELECT id FROM vault_items"));

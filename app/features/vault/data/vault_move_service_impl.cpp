@@ -307,7 +307,7 @@ QCoro::Task<VaultMoveOutcome> VaultMoveServiceImpl::runMove(qint64 downloadId, s
     std::optional<VaultCapacityToken> reservation = co_await bound;
     if (!reservation) {
         if (!allowSelfReservation)
-            co_return VaultMoveFailed{QStringLiteral("vault_capacity_policy_missing")};
+            co_return VaultMoveCapacityExceeded{};
         QCoro::Task<VaultCapacityResult> reserving =
             m_deps.capacity->tryReserveExistingMoves({VaultExistingMoveReservationRequest{m_deps.uuid(), downloadId}});
         const VaultCapacityResult result = co_await reserving;

@@ -130,8 +130,11 @@ QCoro::Task<std::optional<QString>> VaultGateImpl::reacquireForRetry(qint64 down
     if (token->phase == VaultReservationPhase::released && manual) {
         QCoro::Task<VaultCapacityResult> taking = capacity->reacquireDirectDownload(downloadId);
         const VaultCapacityResult result = co_await taking;
-        if (!grantedTokens(result))
+        const QList<VaultCapacityToken>* granted = grantedTokens(result);
+        if (!granted)
             co_return capacityResultCode(result);
+        if (granted->isEmpty())
+            co_return QString();
         // Its release took the inbox away: the retry writes into a fresh owner-only one.
         std::shared_ptr<VaultPathResolver> paths = m_container.readShared(vaultPathsProvider);
         if (!makeReservationInbox(*paths, token->id))

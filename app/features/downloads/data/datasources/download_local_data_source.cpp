@@ -313,10 +313,11 @@ QFuture<void> DownloadLocalDataSource::updateDownloadMetadata(qint64 id, const s
     return store().run<void>([=](SqliteConnection& c) { setColumns(c, id, sets.join(QStringLiteral(", ")), binds); });
 }
 
-QFuture<void> DownloadLocalDataSource::updateLocalThumbnailPath(qint64 id, const QString& path)
+QFuture<void> DownloadLocalDataSource::updateLocalThumbnailPath(qint64 id, const std::optional<QString>& path)
 {
     return store().run<void>([=](SqliteConnection& c) {
-        setColumns(c, id, QStringLiteral("local_thumbnail_path = ?, updated_at = ?"), {path, db::nowSeconds()});
+        setColumns(c, id, QStringLiteral("local_thumbnail_path = ?, updated_at = ?"),
+                   {path ? db::SqlValue(*path) : db::SqlValue(), db::nowSeconds()});
     });
 }
 

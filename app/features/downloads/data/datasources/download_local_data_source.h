@@ -92,7 +92,7 @@ public:
                                          const std::optional<QString>& thumbnail,
                                          const std::optional<QString>& uploader,
                                          const std::optional<QString>& qualityLabel);
-    QFuture<void> updateLocalThumbnailPath(qint64 id, const QString& path);
+    QFuture<void> updateLocalThumbnailPath(qint64 id, const std::optional<QString>& path);
     QFuture<void> updateTempDirPath(qint64 id, const std::optional<QString>& path);
     QFuture<void> updateExecutionPlanJson(qint64 id, const std::optional<QString>& json);
     QFuture<void> updateUrl(qint64 id, const QString& url);

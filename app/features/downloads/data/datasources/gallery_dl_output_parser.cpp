@@ -487,7 +487,7 @@ struct PostDraft {
     std::optional<QDateTime> uploadDate;
     std::optional<std::chrono::seconds> duration;
 
-    void apply(const QJsonObject& metadata, const std::optional<QString>& fileUrl)
+    void apply(const QJsonObject& metadata, const std::optional<QString>& fileUrl, const OrderedJson* ordered)
     {
         if (!id)
             id = nonBlankOf(metadata, {"post_id", "media_id", "shortcode", "post_shortcode"});
@@ -506,7 +506,7 @@ struct PostDraft {
         if (!caption)
             caption = extractDescription(metadata);
         if (!thumbnailUrl) {
-            thumbnailUrl = extractThumbnail(metadata);
+            thumbnailUrl = extractThumbnail(metadata, ordered);
             if (!thumbnailUrl && fileUrl && !fileUrl->trimmed().isEmpty()
                 && isThumbnailExtension(textForm(metadata.value(QLatin1String("extension"))).toLower()))
                 thumbnailUrl = fileUrl;
@@ -566,6 +566,20 @@ InstagramProfilePage parseInstagramProfileOutput(const QString& collectionUrl, c
     std::optional<QString> ownerId, displayName, ownerPicture;
     QStringList order;
     QHash<QString, PostDraft> drafts;
+    // The same messages in the output's own member order: the first usable image is the first written.
+    std::optional<OrderedJson> ordered;
+    try {
+        ordered = OrderedJson::parse(output);
+    } catch (const std::exception&) {
+    }
+    if (ordered && !(ordered->isArray() && ordered->size() == messages.size()))
+        ordered.reset();
+    const auto orderedPart = [&](qsizetype at, int index, qsizetype size) -> const OrderedJson* {
+        if (!ordered)
+            return nullptr;
+        const OrderedJson& message = ordered->at(int(at));
+        return message.isArray() && message.size() == size ? &message.at(index) : nullptr;
+    };
 
     const auto updateProfile = [&](const QJsonObject& metadata) {
         if (!ownerId)
@@ -589,7 +603,8 @@ InstagramProfilePage parseInstagramProfileOutput(const QString& collectionUrl, c
         }
     };
 
-    for (const QJsonValue& entry : messages) {
+    for (qsizetype at = 0; at < messages.size(); ++at) {
+        const QJsonValue entry = messages.at(at);
         if (!entry.isArray() || entry.toArray().isEmpty())
             continue;
         const QJsonArray message = entry.toArray();
@@ -612,7 +627,7 @@ InstagramProfilePage parseInstagramProfileOutput(const QString& collectionUrl, c
                 order.append(*key);
                 drafts.insert(*key, PostDraft{});
             }
-            drafts[*key].apply(metadata, std::nullopt);
+            drafts[*key].apply(metadata, std::nullopt, orderedPart(at, 1, message.size()));
             updateProfile(metadata);
         } else if (type == 3 && message.size() >= 3 && message.at(2).isObject()
                    && isInstagramCategory(message.at(2).toObject())) {
@@ -620,7 +635,7 @@ InstagramProfilePage parseInstagramProfileOutput(const QString& collectionUrl, c
             const std::optional<QString> key = postKey(metadata);
             if (!key || !drafts.contains(*key))
                 continue;
-            drafts[*key].apply(metadata, textForm(message.at(1)));
+            drafts[*key].apply(metadata, textForm(message.at(1)), orderedPart(at, 2, message.size()));
             updateProfile(metadata);
         }
     }

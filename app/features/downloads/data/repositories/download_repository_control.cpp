@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <filesystem>
+
 namespace tarvo {
 
 namespace dc = download_control;
@@ -30,6 +32,22 @@ namespace {
 QString id(qint64 v) { return QString::number(v); }
 
 constexpr int kQueueRetryLimit = 3;
+
+// Removes one file or link, as FileUtils::deleteFile does, and answers why it could not (empty when
+// it is gone): a missing file counts as removed.
+QString removeCancelledOutputFile(const QString& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path.toStdString(), ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return {};
+    if (ec)
+        return QString::fromStdString(ec.message());
+    if (status.type() != std::filesystem::file_type::regular && status.type() != std::filesystem::file_type::symlink)
+        return QStringLiteral("not a regular file");
+    std::filesystem::remove(path.toStdString(), ec);
+    return ec ? QString::fromStdString(ec.message()) : QString();
+}
 
 } // namespace
 
@@ -421,12 +439,14 @@ void DownloadRepositoryImpl::deleteCancelledOperationOutput(const DownloadEntity
                 .arg(snapshot.id));
         return;
     }
-    if (FileUtils::deleteFile(*resolved))
+    // The warning carries the cause, never the path: a vault download's path names its inbox.
+    const QString failure = removeCancelledOutputFile(*resolved);
+    if (failure.isEmpty())
         appLogger().info(QStringLiteral("Removed output produced after cancellation for download %1.").arg(snapshot.id));
     else
         appLogger().warning(QStringLiteral("Could not remove output produced after cancellation for download %1: %2")
                                 .arg(snapshot.id)
-                                .arg(*resolved));
+                                .arg(failure));
 }
 
 // ---- fail ----------------------------------------------------------------------------------

@@ -643,12 +643,15 @@ QCoro::Task<void> DownloadRepositoryImpl::runRetryFollowUp(const YtDlpRetryArgum
     // engine removes the folder only when it is one of its own workspaces.
     if (workspace && !workspace->isEmpty() && QFileInfo::exists(*workspace)) {
         std::optional<QString> cleanupError;
+        // What a Vault download's line may carry: the kind of failure, never its text.
+        QString cleanupCode = QStringLiteral("workspace_cleanup_failed");
         try {
             const bool removed = co_await m_deps.ytDlp->discardTempDownload(id, *workspace);
             if (!removed)
                 cleanupError = QStringLiteral("the workspace could not be removed");
         } catch (const std::exception& e) {
             cleanupError = readableMessage(e);
+            cleanupCode = vaultErrorCode(std::current_exception());
         }
         if (cleanupError)
             RedactedLog(vault).warning(
@@ -656,7 +659,7 @@ QCoro::Task<void> DownloadRepositoryImpl::runRetryFollowUp(const YtDlpRetryArgum
                                "before public fallback: %2")
                     .arg(id)
                     .arg(*cleanupError),
-                QStringLiteral("[YtDlp retry] Vault partial cleanup failed for #%1: workspace_cleanup_failed").arg(id));
+                QStringLiteral("[YtDlp retry] Vault partial cleanup failed for #%1: %2").arg(id).arg(cleanupCode));
     }
     co_await m_local.updateTempDirPath(id, std::nullopt);
     co_await m_local.updateDownloadStatus(id, DownloadStatus::downloading);
@@ -1123,15 +1126,38 @@ QCoro::Task<void> DownloadRepositoryImpl::finishRetryCompletion(const YtDlpRetry
     if (done.producedByHlsFallback && !run.plan.extractAudio) {
         const QString hlsLabel = done.hlsFallbackHeight ? QStringLiteral("%1p (HLS fallback)").arg(*done.hlsFallbackHeight)
                                                         : QStringLiteral("HLS fallback");
-        QFuture<void> labelWrite = m_local.updateDownloadMetadata(id, std::nullopt, std::nullopt, std::nullopt, hlsLabel);
-        co_await labelWrite;
+        // The record is already complete: a label or workspace write that fails is not the
+        // download's failure, and the clean-up after it still runs.
+        std::optional<QString> labelFailure;
+        try {
+            QFuture<void> labelWrite = m_local.updateDownloadMetadata(id, std::nullopt, std::nullopt, std::nullopt, hlsLabel);
+            co_await labelWrite;
+        } catch (const std::exception& e) {
+            labelFailure = readableMessage(e);
+        }
+        if (labelFailure)
+            appLogger().debug(
+                QStringLiteral("[YouTube HLS] actual-quality metadata update failed after retry completion for #%1: %2")
+                    .arg(id)
+                    .arg(*labelFailure));
     }
-    const std::optional<QString> folder = run.workspace(a);
-    if (!folder) {
-        co_await m_local.updateTempDirPath(id, std::nullopt);
-    } else if (co_await m_deps.ytDlp->discardTempDownload(id, *folder)) {
-        co_await m_local.updateTempDirPath(id, std::nullopt);
+    std::optional<QString> retirementFailure;
+    try {
+        const std::optional<QString> folder = run.workspace(a);
+        if (!folder) {
+            co_await m_local.updateTempDirPath(id, std::nullopt);
+        } else if (co_await m_deps.ytDlp->discardTempDownload(id, *folder)) {
+            co_await m_local.updateTempDirPath(id, std::nullopt);
+        }
+    } catch (const std::exception& e) {
+        retirementFailure = readableMessage(e);
     }
+    if (retirementFailure)
+        RedactedLog(run.vault)
+            .debug(QStringLiteral("[YouTube recovery] checkpoint retirement failed after retry completion for #%1: %2")
+                       .arg(id)
+                       .arg(*retirementFailure),
+                   QStringLiteral("Vault recovery checkpoint retirement failed after commit"));
     if (snapshot) {
         QCoro::Task<void> forgetting = deleteBrowserSecrets(snapshot->browserIntentId, id, snapshot->url);
         co_await forgetting;

@@ -458,7 +458,17 @@ QCoro::Task<void> DownloadRepositoryImpl::followNativeProgress(qint64 downloadId
                 QString message = sample->errorMessage.value_or(QString()).trimmed();
                 if (message.isEmpty())
                     message = QStringLiteral("Download failed");
-                co_await failBody(downloadId, message, std::nullopt, std::nullopt);
+                // The job ended either way: it is let go even when its failure could not be written.
+                std::optional<QString> unrecorded;
+                try {
+                    co_await failBody(downloadId, message, std::nullopt, std::nullopt);
+                } catch (const std::exception& e) {
+                    unrecorded = readableMessage(e);
+                }
+                if (unrecorded)
+                    RedactedLog(vault).warning(
+                        QStringLiteral("Could not record the failure of download %1").arg(downloadId),
+                        QStringLiteral("Could not record the failure of a Vault download"), *unrecorded);
                 co_await m_deps.native->cleanupDownload(nativeId);
                 break;
             } else if (status == QLatin1String("cancelled")) {

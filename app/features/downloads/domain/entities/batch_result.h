@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHashFunctions>
+#include <QString>
 #include <QStringList>
 
 namespace tarvo {
@@ -7,11 +9,22 @@ namespace tarvo {
 // The outcome of an operation over many downloads: how many went through, how many did not, and
 // the error text of each that did not.
 struct BatchResult {
-    int succeeded = 0;
-    int failed = 0;
+    qint64 succeeded = 0;
+    qint64 failed = 0;
     QStringList errors;
 
-    bool operator==(const BatchResult&) const = default;
+    // Two outcomes are the same when their counts are; the messages say why, not what.
+    bool operator==(const BatchResult& other) const { return succeeded == other.succeeded && failed == other.failed; }
+
+    QString toString() const
+    {
+        return QStringLiteral("BatchResult(succeeded: %1, failed: %2)").arg(succeeded).arg(failed);
+    }
 };
+
+inline size_t qHash(const BatchResult& result, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, result.succeeded, result.failed);
+}
 
 } // namespace tarvo

@@ -1,4 +1,5 @@
 #include "features/downloads/domain/entities/video_info.h"
+#include "features/downloads/domain/entities/youtube_extraction_receipt.h"
 
 #include "core/utils/json_fields.h"
 #include "core/utils/text_form.h"
@@ -112,9 +113,9 @@ QJsonObject VideoInfo::toJson() const
         {QStringLiteral("liveStatus"), toJsonValue(liveStatus)},
         {QStringLiteral("releaseTimestamp"), toJsonValue(releaseTimestamp)},
         {QStringLiteral("availability"), toJsonValue(availability)},
-        // The receipt's own JSON belongs to the recovery feature; until it is written here the
-        // member is null, which readers take as "no receipt".
-        {QStringLiteral("youtubeExtractionReceipt"), QJsonValue(QJsonValue::Null)},
+        // Kept so that a result read back after a restart still shows which attempt made it.
+        {QStringLiteral("youtubeExtractionReceipt"),
+         youtubeExtractionReceipt ? QJsonValue(youtubeExtractionReceipt->toJson()) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("availableAudioTracks"), toJsonArray(availableAudioTracks)},
         {QStringLiteral("audioLanguages"), QJsonArray::fromStringList(audioLanguages)},
         {QStringLiteral("availableSubtitles"), toJsonArray(availableSubtitles)},
@@ -183,6 +184,10 @@ std::optional<VideoInfo> VideoInfo::fromJson(const QJsonObject& object)
         return std::nullopt;
     info.availableQualities = *qualities;
     info.chapters = *chapters;
+    // A receipt that does not read as one is no receipt; it never costs the entry.
+    if (const std::optional<YouTubeExtractionReceipt> receipt =
+            YouTubeExtractionReceipt::tryFromJson(object.value(QStringLiteral("youtubeExtractionReceipt"))))
+        info.youtubeExtractionReceipt = std::make_shared<const YouTubeExtractionReceipt>(*receipt);
     for (const AudioTrack& t : *tracks)
         if (!t.code.isEmpty())
             info.availableAudioTracks.append(t);

@@ -7,6 +7,7 @@
 #include "core/logging/app_logger.h"
 #include "core/logging/redacted_log.h"
 #include "core/process/process_helper.h"
+#include "core/utils/file_system_exception.h"
 #include "core/utils/no_replace_promotion.h"
 #include "features/vault/domain/rules/vault_error_code.h"
 
@@ -33,14 +34,32 @@ std::optional<StartDownloadUseCase::FileRemovalFailure> StartDownloadUseCase::re
 QStringList StartDownloadUseCase::findDashOriginals(const QString& folder, const QString& stem)
 {
     QStringList found;
-    const QDir dir(folder);
-    if (!dir.exists())
+    if (!QDir(folder).exists())
         return found;
     const QRegularExpression original(QStringLiteral("^") + QRegularExpression::escape(stem)
                                       + QStringLiteral("\\.(?:f\\d+(?:-[A-Za-z0-9_]+)*[va]?|f(?:hls|dash|https?)-[^./\\\\]+)\\.\\w+$"));
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted))
-        if (!entry.isSymLink() && original.match(entry.fileName()).hasMatch())
-            found << entry.absoluteFilePath();
+    // Read with the system's own errors: a folder that cannot be listed is a failure the caller
+    // hears of, not an empty folder.
+    const auto fail = [&folder](const std::error_code& error) {
+        throw FileSystemException(QStringLiteral("Cannot list the save folder (%1)").arg(QString::fromStdString(error.message())),
+                                  folder, QString::fromStdString(error.message()), error.value());
+    };
+    std::error_code error;
+    std::filesystem::directory_iterator it(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    if (error)
+        fail(error);
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+        if (error)
+            fail(error);
+        std::error_code typeError;
+        if (it->symlink_status(typeError).type() != std::filesystem::file_type::regular)
+            continue;
+        const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
+        if (original.match(name).hasMatch())
+            found << QFileInfo(QFile::decodeName(QByteArray::fromStdString(it->path().string()))).absoluteFilePath();
+    }
+    if (error)
+        fail(error);
     return found;
 }
 
@@ -57,7 +76,16 @@ void StartDownloadUseCase::deleteIncompleteMergeOutput(const QString& path, bool
 void StartDownloadUseCase::cleanupDashOriginals(const QString& completedOutput, bool contentBlind)
 {
     const QFileInfo output(completedOutput);
-    for (const QString& path : findDashOriginals(output.absolutePath(), output.completeBaseName())) {
+    QStringList originals;
+    try {
+        originals = findDashOriginals(output.absolutePath(), output.completeBaseName());
+    } catch (const std::exception& e) {
+        RedactedLog(contentBlind)
+            .debug(QStringLiteral("⚠️ DASH originals scan skipped (non-fatal): ") + readableMessage(e),
+                   QStringLiteral("Vault DASH cleanup scan failed: ") + vaultErrorCode(std::current_exception()));
+        return;
+    }
+    for (const QString& path : std::as_const(originals)) {
         const QString name = QFileInfo(path).fileName();
         if (const auto failure = removeDownloadFile(path))
             RedactedLog(contentBlind)
@@ -78,20 +106,35 @@ StartDownloadUseCase::retryMergeWithFFmpeg(std::shared_ptr<const StartDownloadDe
     // A run stopped before it promoted anything leaves its streams in its workspace; the merged
     // file then moves into the save folder without replacing anything there.
     QString mergeFolder = saveFolder;
-    QStringList originals = findDashOriginals(saveFolder, stem);
-    if (originals.size() < 2 && workspace && !workspace->isEmpty()) {
-        const QStringList inWorkspace = findDashOriginals(*workspace, stem);
-        if (inWorkspace.size() >= 2) {
-            originals = inWorkspace;
-            mergeFolder = *workspace;
+    QStringList originals;
+    std::optional<QString> scanFailure;
+    QString scanCode;
+    try {
+        originals = findDashOriginals(saveFolder, stem);
+        if (originals.size() < 2 && workspace && !workspace->isEmpty()) {
+            const QStringList inWorkspace = findDashOriginals(*workspace, stem);
+            if (inWorkspace.size() >= 2) {
+                originals = inWorkspace;
+                mergeFolder = *workspace;
+            }
         }
+    } catch (const std::exception& e) {
+        scanFailure = readableMessage(e);
+        scanCode = vaultErrorCode(std::current_exception());
+    }
+    if (scanFailure) {
+        RedactedLog(contentBlind)
+            .error(QStringLiteral("❌ [FFmpeg] Retry merge exception: ") + *scanFailure,
+                   QStringLiteral("[FFmpeg] Vault merge retry failed: ") + scanCode);
+        co_return std::nullopt;
     }
     if (originals.size() < 2) {
         appLogger().info(QStringLiteral("⚠️ [FFmpeg] Cannot retry merge — found %1 original(s)").arg(originals.size()));
         co_return std::nullopt;
     }
+    // The path is looked at again: a tool removed since it was found is no tool.
     const std::optional<QString> ffmpeg = deps->ytDlp->ffmpegPath();
-    if (!ffmpeg) {
+    if (!ffmpeg || !QFileInfo(*ffmpeg).isFile()) {
         appLogger().error(QStringLiteral("⚠️ [FFmpeg] Cannot retry merge — FFmpeg not available"));
         co_return std::nullopt;
     }

@@ -184,22 +184,6 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
         if (!cookies.inherited || browser != *cookies.browser)
             cookies.fallbackChain << browser;
 
-    if (hasLanguageAndContainerRules(request)) {
-        // FFmpeg matters only to a container that needs converting; asking costs a tool lookup.
-        std::optional<bool> ffmpegAvailable;
-        if (m_deps->ytDlp && LanguageAndContainerPolicy::needsConversion(request.containerFormatPreference)) {
-            ffmpegAvailable = m_deps->ytDlp->ffmpegPath().has_value();
-            if (!*ffmpegAvailable) {
-                QCoro::Task<bool> lookup = m_deps->ytDlp->ensureFFmpegOrRepair();
-                ffmpegAvailable = co_await lookup;
-            }
-        }
-        if (const std::optional<LanguageAndContainerBlock> blocked = applyLanguageAndContainerRules(request, ffmpegAvailable)) {
-            const QString message = LanguageAndContainerPolicy::blockMessage(*blocked);
-            appLogger().warning(QStringLiteral("[Download] Start refused by the language and container rules: ") + message);
-            raiseDownload(message, QStringLiteral("language_container_rule_blocked"));
-        }
-    }
     if (m_deps->dispatchGuard) {
         const bool allowed = co_await m_deps->dispatchGuard->allowsDispatch();
         if (!allowed)
@@ -209,12 +193,15 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
     }
     if (request.startPaused && request.adaptiveOneShotRequest)
         raiseValidation(QStringLiteral("A one-shot browser POST must start immediately"));
-    if (request.requireSubtitles) {
+    const auto checkRequiredSubtitles = [&request] {
+        if (!request.requireSubtitles)
+            return;
         const bool language = std::any_of(request.subtitlesLanguages.begin(), request.subtitlesLanguages.end(),
                                           [](const QString& l) { return !l.trimmed().isEmpty(); });
         if (!request.subtitlesEnabled || request.quality.mediaType != MediaType::video || !language)
             raiseValidation(QStringLiteral("Required subtitles need a subtitle-enabled video job and language"));
-    }
+    };
+    checkRequiredSubtitles();
     RedactedLog(vault).info(QStringLiteral("🚀 Starting download for: ") + request.videoInfo.title,
                             QStringLiteral("Starting Vault download"));
     if (!vault) {
@@ -231,6 +218,27 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
             co_return Result<DownloadEntity>::failure(found.exceptionPtr());
         if (*found.dataOrNull())
             co_return Result<DownloadEntity>::success(**found.dataOrNull());
+    }
+
+    // After the connection check and the reuse of a browser intent: a refused or repeated start
+    // asks for no FFmpeg repair and is judged by no rule.
+    if (hasLanguageAndContainerRules(request)) {
+        // FFmpeg matters only to a container that needs converting; asking costs a tool lookup.
+        std::optional<bool> ffmpegAvailable;
+        if (m_deps->ytDlp && LanguageAndContainerPolicy::needsConversion(request.containerFormatPreference)) {
+            ffmpegAvailable = m_deps->ytDlp->ffmpegPath().has_value();
+            if (!*ffmpegAvailable) {
+                QCoro::Task<bool> lookup = m_deps->ytDlp->ensureFFmpegOrRepair();
+                ffmpegAvailable = co_await lookup;
+            }
+        }
+        if (const std::optional<LanguageAndContainerBlock> blocked = applyLanguageAndContainerRules(request, ffmpegAvailable)) {
+            const QString message = LanguageAndContainerPolicy::blockMessage(*blocked);
+            appLogger().warning(QStringLiteral("[Download] Start refused by the language and container rules: ") + message);
+            raiseDownload(message, QStringLiteral("language_container_rule_blocked"));
+        }
+        // The subtitle rule may have turned the subtitles off or changed their languages.
+        checkRequiredSubtitles();
     }
 
     if (!Validators::isValidPath(request.savePath)) {

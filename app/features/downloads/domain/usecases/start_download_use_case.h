@@ -104,7 +104,8 @@ public:
                                                                    const Quality& quality);
 
     // ---- merge retry
-    // The streams yt-dlp kept beside an output stem ("<stem>.f137.mp4"), in listing order.
+    // The streams yt-dlp kept beside an output stem ("<stem>.f137.mp4"), in listing order; throws
+    // FileSystemException when the folder exists but cannot be listed.
     static QStringList findDashOriginals(const QString& folder, const QString& stem);
     // Merges the stem's streams with ffmpeg (stream copy) and completes or fails the record; none
     // when no merge could be made or it gave nothing usable (the caller then fails the record).

@@ -110,7 +110,7 @@ const Provider<DownloadThumbnailService> downloadThumbnailServiceProvider{
             const auto source = local.lock();
             if (!source)
                 throw std::runtime_error("the download store is closed");
-            QFuture<void> stored = source->updateLocalThumbnailPath(id, path.value_or(QString()));
+            QFuture<void> stored = source->updateLocalThumbnailPath(id, path);
             co_await stored;
         };
         auto service = std::make_shared<DownloadThumbnailService>(std::move(deps));

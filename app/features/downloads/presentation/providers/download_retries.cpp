@@ -388,7 +388,9 @@ QCoro::Task<bool> DownloadRetries::retryDownloadOnce(qint64 id, bool manual, Ret
         QCoro::Task<std::optional<QString>> reacquiring = m_queue.m_deps.vault->reacquireForRetry(id, manual);
         const std::optional<QString> refused = co_await reacquiring;
         if (refused) {
-            m_queue.setError(*refused);
+            // An empty refusal is capacity not granted for a reason the user need not be told.
+            if (!refused->isEmpty())
+                m_queue.setError(*refused);
             co_return false;
         }
     }

@@ -222,6 +222,12 @@ QCoro::Task<> DownloadSchedules::runScheduledCheck()
             continue;
         }
         appLogger().error(QStringLiteral("❌ [Queue] Failed to start scheduled download %1").arg(id), failure.toString());
+        // A recurring download already moved to its next time stays pending for it: failing the
+        // record would end the recurrence, since only pending downloads fall due.
+        QCoro::Task<Result<DownloadEntity>> reread = m_queue.m_deps.repository->getDownloadById(id);
+        const Result<DownloadEntity> now = co_await reread;
+        if (now.isSuccess() && now.dataOrNull()->status == DownloadStatus::pending && now.dataOrNull()->scheduledAt)
+            continue;
         QCoro::Task<Result<void>> fail = m_queue.m_deps.repository->failDownload(id, readableMessage(failure));
         co_await fail;
     }

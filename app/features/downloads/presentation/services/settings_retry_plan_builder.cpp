@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
+#include "core/utils/proxy_arguments.h"
 #include "core/utils/platform_detector.h"
 #include "core/utils/video_platform.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
@@ -93,10 +94,11 @@ SettingsRetryPlanBuilder::SettingsRetryPlanBuilder(Dependencies dependencies) : 
 
 std::optional<QString> SettingsRetryPlanBuilder::rotatedProxy(const SettingsState& settings) const
 {
+    // The shared resolver already falls back to the single setting when the list is empty; with a
+    // list its none stands (every entry of it was unusable), rather than the setting the list replaces.
     if (m_deps.nextProxy)
-        if (std::optional<QString> proxy = m_deps.nextProxy())
-            return proxy;
-    return settings.proxyUrl;
+        return m_deps.nextProxy();
+    return normalizeProxyUrl(settings.proxyUrl);
 }
 
 QCoro::Task<std::optional<RetryDownloadPlan>> SettingsRetryPlanBuilder::build(DownloadEntity d)

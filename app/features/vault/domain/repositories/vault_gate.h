@@ -70,7 +70,8 @@ public:
     // A direct download stopped for good: its reservation and files go. True when nothing is left.
     virtual QCoro::Task<bool> releaseAfterFinalStop(qint64 downloadId) = 0;
     // Before a retry of a download into the vault: none when it may run again into its
-    // reservation (a manual retry takes a released one back), else the refusal's code.
+    // reservation (a manual retry takes a released one back), else the refusal's code (empty when
+    // the capacity was not granted for a reason that has no code).
     virtual QCoro::Task<std::optional<QString>> reacquireForRetry(qint64 downloadId, bool manual) = 0;
 };
 

@@ -77,8 +77,10 @@ void settleInboxMove(const VaultMoveOutcome& outcome, const QString& savePath)
     else if (const auto* blocked = std::get_if<VaultMoveBlocked>(&outcome))
         appLogger().warning(QStringLiteral("Vault inbox ingestion blocked: ") + blockerNames(blocked->blockers),
                             blockerReasons(blocked->blockers));
+    else if (const auto* failed = std::get_if<VaultMoveFailed>(&outcome))
+        appLogger().warning(QStringLiteral("Vault inbox ingestion failed: ") + failed->code);
     else
-        appLogger().warning(QStringLiteral("Vault inbox ingestion failed: ") + std::get<VaultMoveFailed>(outcome).code);
+        appLogger().warning(QStringLiteral("Vault inbox ingestion lost its capacity permit"));
 }
 
 } // namespace tarvo

@@ -63,7 +63,11 @@ struct VaultMoveFailed {
     QString code;
     bool operator==(const VaultMoveFailed&) const = default;
 };
-using VaultMoveOutcome = std::variant<VaultMoveSuccess, VaultMoveBlocked, VaultMoveFailed>;
+// The download's capacity reservation is gone: nothing holds the vault's room for it any more.
+struct VaultMoveCapacityExceeded {
+    bool operator==(const VaultMoveCapacityExceeded&) const = default;
+};
+using VaultMoveOutcome = std::variant<VaultMoveSuccess, VaultMoveBlocked, VaultMoveFailed, VaultMoveCapacityExceeded>;
 
 // The blockers' names joined with ",", as the queue logs a blocked move.
 QString blockerNames(const QList<VaultBlocker>& blockers);
@@ -90,8 +94,8 @@ public:
     using Progress = std::function<void(int done, int total)>;
 
     virtual ~VaultMoveService() = default;
-    // Without allowSelfReservation a download no reservation covers fails with
-    // "vault_capacity_policy_missing". A second call for a download whose move runs shares it.
+    // Without allowSelfReservation a download no reservation covers ends as capacity exceeded.
+    // A second call for a download whose move runs shares it.
     // The key is copied before the call first waits: the caller's may be wiped meanwhile.
     virtual QCoro::Task<VaultMoveOutcome> moveToVault(qint64 downloadId, const SecureBytes& masterKey, Progress onProgress,
                                                       bool allowSelfReservation = false) = 0;
