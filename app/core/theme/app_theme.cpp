@@ -320,6 +320,8 @@ QString AppThemeData::styleSheet() const
             .arg(side(inputFocusedBorder)));
     if (inputErrorBorder)
         add(QStringLiteral("QLineEdit[error=\"true\"] { border: %1; }").arg(side(*inputErrorBorder)));
+    // A drop-down set inside a list row reads as the row's value, with no box around it.
+    add(QStringLiteral("QComboBox[bare=\"true\"], QComboBox[bare=\"true\"]:focus { background: transparent; border: none; }"));
     add(QStringLiteral("QComboBox::drop-down { border: none; width: 28px; subcontrol-origin: padding; "
                        "subcontrol-position: center right; }"));
     add(QStringLiteral("QComboBox::down-arrow { image: url(:/assets/icons/ui/chevron_down_%1.svg); width: 12px; height: 12px; }")
