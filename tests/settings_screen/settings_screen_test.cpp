@@ -214,6 +214,26 @@ TEST_F(SettingsScreenWidgets, SidebarSectionsReadAsButtonsWithTheirSelectedState
         EXPECT_EQ(bool(reader->state().selected), e.selected) << e.key;
         EXPECT_FALSE(reader->text(QAccessible::Name).isEmpty()) << e.key;
     }
+    // A search result is a button too, selected when its section is the one shown; its section
+    // line stands 1.5 times its size high.
+    const QString key = QStringLiteral("settings_search_result_advanced_") + en("advancedOptions.maxRetries");
+    for (const S shown : {S::advanced, S::files}) {
+        screen->selectSection(shown);
+        screen->searchField()->clear();
+        QTest::keyClicks(screen->searchField(), QStringLiteral("retries"));
+        QCoreApplication::processEvents();
+        auto* result = screen->findChild<SettingsSearchResultItem*>(key);
+        ASSERT_TRUE(result);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(result);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->role(), QAccessible::Button);
+        EXPECT_EQ(bool(reader->state().selected), shown == S::advanced);
+        EXPECT_EQ(reader->text(QAccessible::Name), en("advancedOptions.maxRetries") + QStringLiteral(", ") + en("settings.sectionAdvanced"));
+        auto* section = dynamic_cast<SpacedLabel*>(result->findChild<QLabel*>(QStringLiteral("settings_search_result_section")));
+        ASSERT_TRUE(section);
+        EXPECT_EQ(section->lineHeight(), 1.5);
+        EXPECT_EQ(section->pitch(), 18);
+    }
 }
 
 // A section's label is in the small body size with lines 1.2 times it apart; a long translation
