@@ -632,7 +632,8 @@ TEST_F(SettingsScreenWidgets, NetworkSlidersDrawAThinTrackAndAHaloOfRadiusTwelve
             return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
         };
         const QImage rest = shot();
-        const QColor inactive = QColor::fromRgba(t.theme.sliderInactiveTrack);
+        // The settings screen's own look: the unfilled track on the third surface.
+        const QColor inactive = QColor::fromRgba(t.theme.roles.surface3);
         // A column of the track away from the thumb, on its unfilled side.
         const int trackColumn = slider->layoutDirection() == Qt::LeftToRight ? rest.width() - 12 : 12;
         const QColor card = rest.pixelColor(trackColumn, 10); // the slider's top row, beside the track

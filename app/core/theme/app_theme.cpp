@@ -366,13 +366,16 @@ QString AppThemeData::styleSheet() const
             .arg(css(thumb), css(halo));
     };
     add(QStringLiteral("QSlider[track=\"thin\"]:horizontal { min-height: 24px; }"));
-    add(QStringLiteral("QSlider[track=\"thin\"]::groove:horizontal { height: 3px; border-radius: 1px; }"));
+    // The thin sliders are the settings screen's, drawn in its own look: the unfilled track on the
+    // third surface, and a stronger halo.
+    add(QStringLiteral("QSlider[track=\"thin\"]::groove:horizontal { height: 3px; border-radius: 1px; background: %1; }")
+            .arg(css(r.surface3)));
     add(QStringLiteral("QSlider[track=\"thin\"]::handle:horizontal { width: 24px; margin: -10px 0 -11px 0; border: none; "
                        "border-radius: 12px; %1 }")
             .arg(thinThumb(r.accent, 0x00000000)));
     add(QStringLiteral("QSlider[track=\"thin\"]::handle:horizontal:hover, QSlider[track=\"thin\"]::handle:horizontal:pressed "
                        "{ border: none; %1 }")
-            .arg(thinThumb(r.accent, sliderOverlay)));
+            .arg(thinThumb(r.accent, at(r.accent, 0.16))));
     if (sliderDisabledThumb)
         add(QStringLiteral("QSlider[track=\"thin\"]::handle:horizontal:disabled { %1 }").arg(thinThumb(*sliderDisabledThumb, 0x00000000)));
     if (sliderDisabledThumb) {
