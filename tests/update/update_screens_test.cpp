@@ -332,6 +332,22 @@ TEST_F(UpdateScreensTest, EachVersionIsCutWhereItsHalfOfThePanelEnds)
         // Less than two more digits would fit: the cut falls at the half's end.
         EXPECT_LT(room - used, 2 * metrics.horizontalAdvance(QLatin1Char('7'))) << room << " " << used;
     }
+    // Pictured in the dark theme and in Arabic, right to left.
+    const struct {
+        const char* name;
+        AppThemeData theme;
+        const char* language;
+    } looks[] = {{"dark", AppTheme::darkTheme(), "en"}, {"ar-light", AppTheme::lightTheme(), "ar"}};
+    for (const auto& look : looks) {
+        AppTheme::install(*qApp, look.theme);
+        Localization::instance().load(QString::fromLatin1(look.language));
+        UpdateDialog dialog(*notifier, values);
+        dialog.setLayoutDirection(QLatin1String(look.language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        dialog.resize(480, 420);
+        screenshot(&dialog, QStringLiteral("dialog-long-version-") + QString::fromLatin1(look.name));
+    }
+    Localization::instance().load(QStringLiteral("en"));
+    AppTheme::resetInstalled();
 }
 
 TEST_F(UpdateScreensTest, PrimaryActionsReadTheirState)

@@ -12,6 +12,7 @@
 #include "core/update/auto_update_providers.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/label_direction.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -102,9 +103,15 @@ QWidget* versionBlock(const QString& labelKey, const QString& version, bool alig
     bold.setBold(true);
     value->setFont(bold);
     value->setToolTip(text);
-    const Qt::Alignment align = alignEnd ? Qt::AlignRight : Qt::AlignLeft;
-    label->setAlignment(align);
-    value->setAlignment(align);
+    // A version's Latin letters would take their own side; each stands at its half's start or end
+    // as the screen's language reads.
+    if (alignEnd) {
+        followLayoutDirectionToLineEnd(label);
+        followLayoutDirectionToLineEnd(value);
+    } else {
+        followLayoutDirection(label);
+        followLayoutDirection(value);
+    }
     column->addWidget(label);
     column->addWidget(value);
     return block;
