@@ -7,6 +7,7 @@
 #include "core/binaries/binary_type.h"
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"
+#include "core/errors/instrumentation.h"
 #include "core/desktop/process_exit.h"
 #include "core/desktop/appearance_providers.h"
 #include "core/l10n/l10n.h"
@@ -118,6 +119,23 @@ QCoro::Task<> runBinaryCheck(QPointer<TarvoApp> app, std::shared_ptr<BinaryManag
 }
 
 } // namespace
+
+QWidget* shellFailureView(ProviderContainer& container, const QString& error, QWidget* parent)
+{
+    try {
+        if (std::shared_ptr<ErrorReporterService> reporter = container.readShared(errorReporterServiceProvider)) {
+            const QString context = QStringLiteral("framework.onError");
+            ReportScope scope;
+            scope.tags.insert(QStringLiteral("context"), context);
+            QCoro::Task<void> reporting = safeCaptureException(reporter, std::make_shared<Exception>(error), QString(), scope,
+                                                               {{QStringLiteral("context"), context}});
+            Q_UNUSED(reporting);
+        }
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("[App] The shell's failure could not be reported: ") + QString::fromUtf8(e.what()));
+    }
+    return new CustomErrorWidget(BuildFailureDetails{error, QString(), QStringLiteral("TarvoApp")}, parent);
+}
 
 NativeBridgeFailureScreen::NativeBridgeFailureScreen(NativeBridgeFailure failure, ProviderContainer* container,
                                                      QWidget* parent)
@@ -401,7 +419,7 @@ void TarvoApp::showShell()
             appLogger().warning(QStringLiteral("Playback core unavailable: ") + QString::fromUtf8(e.what()));
         }
     } catch (const std::exception& e) {
-        content = new CustomErrorWidget(BuildFailureDetails{QString::fromUtf8(e.what()), QString(), QStringLiteral("TarvoApp")}, this);
+        content = shellFailureView(m_container, QString::fromUtf8(e.what()), this);
     }
     setScreen(Screen::shell, content);
 }

@@ -43,6 +43,10 @@ private:
     FlowLayout* m_buttons = nullptr;
 };
 
+// What stands in place of a shell whose building failed: the failure's details in the error
+// view; the failure itself goes to the error reporter as the toolkit's error hook reports it.
+QWidget* shellFailureView(ProviderContainer& container, const QString& error, QWidget* parent = nullptr);
+
 // The root view: a splash while the tools are checked, then the shell (or the tool set-up when a
 // tool is missing); the native-bridge failure screen overrides everything, a database failure
 // everything but that.

@@ -221,6 +221,12 @@ TEST_F(UserPlaylistQueriesTest, SummaryPagesAggregateInOneStatementAndPageByKeys
               QStringList());
     EXPECT_EQ(ids(await(getUserPlaylistSummaryPage(database, {.limit = 1, .playlistId = QStringLiteral("user_c")}))),
               QStringList{QStringLiteral("user_c")});
+    // Letters beyond ASCII are found whatever their case, as a user types them.
+    await(upsertUserPlaylist(database, QStringLiteral("user_e"), QStringLiteral("Ärger über Straßen")));
+    await(upsertUserPlaylist(database, QStringLiteral("user_f"), QStringLiteral("Музыка Лета")));
+    for (const char* typed : {"ärger ÜBER", "ÄRGER", "музыка", "ЛЕТА"})
+        EXPECT_EQ(ids(await(getUserPlaylistSummaryPage(database, {.limit = 10, .search = QString::fromUtf8(typed)}))).size(), 1)
+            << typed;
 
     for (int limit : {0, 201})
         EXPECT_EQ(failureOf<ArgumentError>(getUserPlaylistSummaryPage(database, {.limit = limit})).name(),
@@ -263,6 +269,19 @@ TEST_F(UserPlaylistQueriesTest, DetailPagesReportAvailabilityAndPageByPositionAn
         database, {.playlistId = p, .limit = 5, .search = QStringLiteral("  SONG %1 ").arg(d[1])}));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].downloadId, d[1]);
+    // A title or a file name beyond ASCII is found whatever the case typed.
+    execute(QStringLiteral("UPDATE downloads SET title = 'Élan Vital' WHERE id = ?"), {d[0]});
+    execute(QStringLiteral("UPDATE downloads SET filename = 'Ночь.mp4' WHERE id = ?"), {d[1]});
+    const struct {
+        const char* typed;
+        qint64 download;
+    } folded[] = {{"élan", d[0]}, {"ÉLAN VITAL", d[0]}, {"ночь", d[1]}, {"НОЧЬ.MP4", d[1]}};
+    for (const auto& f : folded) {
+        const auto hits = await(getUserPlaylistDetailPage(
+            database, {.playlistId = p, .limit = 5, .search = QString::fromUtf8(f.typed)}));
+        ASSERT_EQ(hits.size(), 1) << f.typed;
+        EXPECT_EQ(hits[0].downloadId, f.download) << f.typed;
+    }
 
     EXPECT_EQ(failureOf<ArgumentError>(getUserPlaylistDetailPage(database, {.playlistId = p, .limit = 501})).message(),
               QStringLiteral("must be between 1 and 500"));

@@ -193,6 +193,28 @@ TEST_F(DesktopServices, ShortcutsRegisterOnceAndFallBackWithoutHooks)
                                    QStringLiteral("quit")}));
 }
 
+// The hotkeys belong to the main window: pressed while another of the program's windows (the
+// picture-in-picture, the capture popup) is the active one, they do nothing.
+TEST_F(DesktopServices, ShortcutsActOnlyWhileTheMainWindowIsActive)
+{
+    awaitTask(KeyboardService::initialize());
+    int finds = 0;
+    KeyboardService::onFind = [&] { ++finds; };
+    window->setGeometry(20, 20, 800, 600);
+    window->show();
+    QWidget other;
+    other.setGeometry(900, 20, 300, 200);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::keyClick(&other, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(finds, 0);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(finds, 1);
+}
+
 class FakeTray : public TrayPlatform {
 public:
     bool iconOk = true;

@@ -5,6 +5,7 @@
 #include "core/services/backend_startup.h"
 #include "core/services/device_auth_service.h"
 #include "core/utils/pii_scrubber.h"
+#include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "core/storage/preferences_store.h"
 #include "support/temp_environment.h"
 #include "support/fake_clock.h"
@@ -151,6 +152,29 @@ TEST_F(ErrorReportingTest, AnErrorEscapingWorkLeftRunningIsReportedAsUnhandled)
     }));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(backend.countTo(QStringLiteral("/crashes")), 1);
+}
+
+// The smart queue's check runs as its instrumented operation: a failure counts as no boost and is
+// reported once with the operation and the platform, a repeat of it is not sent again.
+TEST_F(ErrorReportingTest, AFailedSmartQueueCheckIsReportedOnceWithItsOperationAndPlatform)
+{
+    EXPECT_TRUE(DownloadsNotifier::smartQueueCheck(QStringLiteral("youtube"), [] { return true; }, reporter));
+    const std::function<bool()> failing = []() -> bool { throw Exception(QStringLiteral("frequency unreadable")); };
+    EXPECT_FALSE(DownloadsNotifier::smartQueueCheck(QStringLiteral("youtube"), failing, reporter));
+    EXPECT_FALSE(DownloadsNotifier::smartQueueCheck(QStringLiteral("youtube"), failing, reporter));
+    const QJsonObject crash = waitForCrash();
+    EXPECT_EQ(crash.value(QStringLiteral("error_message")).toString(), QStringLiteral("Exception: frequency unreadable"));
+    const QJsonObject scope = QJsonDocument::fromJson(crash.value(QStringLiteral("metadata")).toString().toUtf8())
+                                  .object()
+                                  .value(QStringLiteral("scope"))
+                                  .toObject();
+    EXPECT_EQ(scope.value(QStringLiteral("op")).toString(), QStringLiteral("downloads.smart_queue_priority"));
+    EXPECT_EQ(scope.value(QStringLiteral("platform")).toString(), QStringLiteral("youtube"));
+    // A different failure after it arrives as the second report: the repeat was not sent.
+    awaitTask(reporter->captureException(std::make_shared<Exception>(QStringLiteral("another"))));
+    const QJsonObject next = waitForCrash(1);
+    EXPECT_EQ(next.value(QStringLiteral("error_message")).toString(), QStringLiteral("Exception: another"));
+    EXPECT_EQ(backend.countTo(QStringLiteral("/crashes")), 2);
 }
 
 TEST_F(ErrorReportingTest, FailingErrorHandlerReportsBothAndRethrowsTheFirst)

@@ -224,7 +224,8 @@ TEST(SharedHttpClient, EightRequestsToOneHostRunAtOnceAndTheRestWait)
 }
 
 // Only the connection is timed: a host that takes the connection but never completes the TLS
-// handshake is given up on, while a connected host that is slow to answer is waited for.
+// handshake is given up on, while a connected host that is slow to answer is waited for, with no
+// limit on the wait but the one the request sets itself.
 TEST(SharedHttpClient, AConnectionThatDoesNotComeUpIsAbortedButASlowAnswerIsAwaited)
 {
     SharedHttpClient client(SharedHttpClient::Limits{std::chrono::milliseconds(300), 8});
@@ -248,8 +249,8 @@ TEST(SharedHttpClient, AConnectionThatDoesNotComeUpIsAbortedButASlowAnswerIsAwai
         });
     });
     QNetworkRequest late(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(slow.serverPort())));
-    late.setTransferTimeout(120000);
     QNetworkReply* answered = client.get(late);
+    EXPECT_EQ(answered->request().transferTimeout(), 0) << "no wait of the client's own for the answer";
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return neverUp->isFinished(); }, 20000));
     EXPECT_TRUE(SharedHttpClient::connectionTimedOut(neverUp));

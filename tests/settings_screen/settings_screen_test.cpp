@@ -214,6 +214,26 @@ TEST_F(SettingsScreenWidgets, SidebarSectionsReadAsButtonsWithTheirSelectedState
         EXPECT_EQ(bool(reader->state().selected), e.selected) << e.key;
         EXPECT_FALSE(reader->text(QAccessible::Name).isEmpty()) << e.key;
     }
+    // A search result is a button too, selected when its section is the one shown; its section
+    // line stands 1.5 times its size high.
+    const QString key = QStringLiteral("settings_search_result_advanced_") + en("advancedOptions.maxRetries");
+    for (const S shown : {S::advanced, S::files}) {
+        screen->selectSection(shown);
+        screen->searchField()->clear();
+        QTest::keyClicks(screen->searchField(), QStringLiteral("retries"));
+        QCoreApplication::processEvents();
+        auto* result = screen->findChild<SettingsSearchResultItem*>(key);
+        ASSERT_TRUE(result);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(result);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->role(), QAccessible::Button);
+        EXPECT_EQ(bool(reader->state().selected), shown == S::advanced);
+        EXPECT_EQ(reader->text(QAccessible::Name), en("advancedOptions.maxRetries") + QStringLiteral(", ") + en("settings.sectionAdvanced"));
+        auto* section = dynamic_cast<SpacedLabel*>(result->findChild<QLabel*>(QStringLiteral("settings_search_result_section")));
+        ASSERT_TRUE(section);
+        EXPECT_EQ(section->lineHeight(), 1.5);
+        EXPECT_EQ(section->pitch(), 18);
+    }
 }
 
 // A section's label is in the small body size with lines 1.2 times it apart; a long translation
@@ -499,18 +519,20 @@ TEST_F(SettingsScreenWidgets, NetworkSliderRowsWriteOnlyOnRelease)
     screen->selectSection(S::advanced);
     auto* slider = screen->findChild<QSlider*>(QStringLiteral("socket_timeout_setting_slider"));
     ASSERT_TRUE(slider);
-    // The figures read with their units, at rest and while dragged.
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("socket_timeout_setting_value"))->text(), QStringLiteral("30 s"));
+    // At rest the figures read with their units; while dragged the row shows the bare figure.
+    auto* shown = screen->findChild<QLabel*>(QStringLiteral("socket_timeout_setting_value"));
+    EXPECT_EQ(shown->text(), QStringLiteral("30 s"));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("http_chunk_size_setting_value"))->text(), QStringLiteral("10 MB"));
     const int saves = notifier->saveCounter();
     slider->setSliderDown(true);
     slider->setSliderPosition(6);
     Q_EMIT slider->sliderMoved(6);
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("socket_timeout_setting_value"))->text(), QStringLiteral("60 s"));
+    EXPECT_EQ(shown->text(), QStringLiteral("60"));
     EXPECT_EQ(notifier->saveCounter(), saves);
     slider->setSliderDown(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().transfer.socketTimeout == 60; }, 2000));
     EXPECT_EQ(notifier->saveCounter(), saves + 1);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("socket_timeout_setting_value"))->text(), QStringLiteral("60 s"));
 }
 
 // While a slider is dragged, a value label above its handle reads as the row's trailing figure;
@@ -610,7 +632,8 @@ TEST_F(SettingsScreenWidgets, NetworkSlidersDrawAThinTrackAndAHaloOfRadiusTwelve
             return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
         };
         const QImage rest = shot();
-        const QColor inactive = QColor::fromRgba(t.theme.sliderInactiveTrack);
+        // The settings screen's own look: the unfilled track on the third surface.
+        const QColor inactive = QColor::fromRgba(t.theme.roles.surface3);
         // A column of the track away from the thumb, on its unfilled side.
         const int trackColumn = slider->layoutDirection() == Qt::LeftToRight ? rest.width() - 12 : 12;
         const QColor card = rest.pixelColor(trackColumn, 10); // the slider's top row, beside the track
@@ -760,7 +783,11 @@ TEST(NetworkDialogs, SingleProxySavesClearsOrRefuses)
 
     ProxyDialog stored(QStringLiteral("http://u:p@127.0.0.1:8080"));
     EXPECT_TRUE(stored.hasClearAction());
-    EXPECT_EQ(stored.field()->echoMode(), QLineEdit::PasswordEchoOnEdit);
+    // The stored address is there to be corrected in place: a key typed at its end adds to it.
+    EXPECT_EQ(stored.field()->text(), QStringLiteral("http://u:p@127.0.0.1:8080"));
+    QTest::keyClick(stored.field(), Qt::Key_End);
+    QTest::keyClick(stored.field(), Qt::Key_1);
+    EXPECT_EQ(stored.field()->text(), QStringLiteral("http://u:p@127.0.0.1:80801"));
     stored.field()->setText(QStringLiteral("   "));
     EXPECT_TRUE(stored.save());
     EXPECT_FALSE(stored.result().has_value());
@@ -1107,6 +1134,41 @@ TEST_F(SettingsScreenWidgets, AnalysisCacheCardShowsItsFiguresAndClears)
     EXPECT_FALSE(button()->isEnabled());
 }
 
+// The list tiles of the network and platforms cards draw their icons 20 across, where the
+// settings rows around them keep 19; the browser drop-down lies on its row with no box around it.
+TEST_F(SettingsScreenWidgets, ListTilesDrawTwentyPixelIconsAndTheBrowserPickerHasNoBox)
+{
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    auto cache = std::make_shared<FakeAnalysisCache>();
+    cache->count = 1;
+    container->read(settingsExtensionsProvider).analysisCache = cache;
+    awaitTask(notifier->toggleGeoBypass());
+    auto screen = makeScreen();
+    screen->selectSection(S::advanced);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<SettingsRow*>(QStringLiteral("extraction_cache_entries")); }, 2000));
+    const struct {
+        const char* row;
+        int size;
+    } rows[] = {{"proxy_rotation_setting", 20},        {"geo_bypass_setting", 20},
+                {"geo_bypass_country_setting", 20},    {"cookie_browser_setting", 20},
+                {"extraction_cache_size_setting", 20}, {"extraction_cache_entries", 20},
+                {"proxy_setting", 19},                 {"socket_timeout_setting", 19}};
+    for (const auto& r : rows) {
+        auto* row = screen->findChild<SettingsRow*>(QLatin1String(r.row));
+        ASSERT_TRUE(row) << r.row;
+        EXPECT_EQ(row->iconSize(), r.size) << r.row;
+    }
+    auto* picker = screen->findChild<QComboBox*>(QStringLiteral("cookie_browser_picker"));
+    ASSERT_TRUE(picker);
+    // Its top edge is drawn in what lies just above it on its row: the row's own background.
+    auto* row = screen->findChild<SettingsRow*>(QStringLiteral("cookie_browser_setting"));
+    const QImage shot = row->grab().toImage();
+    const QPoint edge = picker->mapTo(row, QPoint(picker->width() / 2, 0));
+    ASSERT_GE(edge.y(), 3);
+    EXPECT_EQ(shot.pixelColor(edge), shot.pixelColor(edge - QPoint(0, 3)));
+    EXPECT_EQ(picker->cursor().shape(), Qt::PointingHandCursor);
+}
+
 TEST_F(SettingsScreenWidgets, AnalysisCacheCardWaitsForItsServiceAndShowsOnlyItsTitleWhenItFails)
 {
     for (bool fails : {false, true}) {
@@ -1218,6 +1280,15 @@ TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
     container->read(settingsUpdateCheckProvider).checkNow = []() -> QCoro::Task<bool> { co_return false; };
     // Quiet hours on, so that the advanced pictures show its time and limit boxes.
     awaitTask(notifier->updateQuietHoursEnabled(true));
+    // The advanced section once more, scrolled down to its platforms cards.
+    const auto saveLowerAdvanced = [](SettingsScreen* screen, S section, const QString& name) {
+        if (section != S::advanced)
+            return;
+        if (auto* picker = screen->findChild<QWidget*>(QStringLiteral("cookie_browser_picker")))
+            screen->content()->ensureWidgetVisible(picker, 0, 300);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(screen->grab().save(name)) << name.toStdString();
+    };
     for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         setThemeBrandOverride(brand);
         for (Brightness brightness : {Brightness::light, Brightness::dark}) {
@@ -1230,6 +1301,7 @@ TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
                                          .arg(folder, brandName(brand), brightness == Brightness::light ? "light" : "dark",
                                               toDbString(section));
                 EXPECT_TRUE(screen->grab().save(name)) << name.toStdString();
+                saveLowerAdvanced(screen.get(), section, QString(name).replace(QStringLiteral(".png"), QStringLiteral("-lower.png")));
             }
             AboutScreen about(*container, brand);
             about.resize(1000, 700);
@@ -1251,6 +1323,7 @@ TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
             const QString name = QStringLiteral("%1/tarvo-ar-%2-%3.png")
                                      .arg(folder, brightness == Brightness::light ? "light" : "dark", toDbString(section));
             EXPECT_TRUE(screen->grab().save(name)) << name.toStdString();
+            saveLowerAdvanced(screen.get(), section, QString(name).replace(QStringLiteral(".png"), QStringLiteral("-lower.png")));
         }
         AboutScreen about(*container, Brand::tarvo);
         about.resize(1000, 700);

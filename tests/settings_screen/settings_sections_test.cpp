@@ -1093,6 +1093,23 @@ TEST_F(SettingsSectionsTest, TheInlineDropdownStartsItsLabelAndChecksTheCurrentE
 
 } // namespace
 
+// The clear buttons' labels take the colour scheme's error colour, as the reset button does.
+TEST_F(SettingsSectionsTest, BrowsingDataClearButtonsReadInTheSchemesErrorColour)
+{
+    extensions().browsingData = std::make_shared<SettingsBrowsingData>(SettingsBrowsingData{[] {}, [] {}, {}});
+    for (const AppThemeData& theme : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+        AppTheme::install(*qApp, theme);
+        auto screen = makeScreen(Brand::tarvo, S::browser);
+        for (const char* key : {"clear_history_setting_button", "clear_bookmarks_setting_button"}) {
+            auto* clear = screen->findChild<QPushButton*>(QLatin1String(key));
+            ASSERT_TRUE(clear) << key;
+            clear->ensurePolished();
+            EXPECT_EQ(clear->palette().color(QPalette::ButtonText), QColor::fromRgba(theme.scheme.error)) << key;
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+}
+
 // The browser section's browsing-data card clears the real history and bookmarks only after a
 // confirmation, and opens the sign-ins page; the page is pictured per brand in light and dark.
 TEST_F(SettingsSectionsTest, BrowsingDataIsClearedOnlyWhenConfirmedAndTheSignInsPageOpens)

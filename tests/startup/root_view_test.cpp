@@ -1,5 +1,8 @@
 #include "bridge/native_bridge_failure.h"
 #include "core/database/app_database.h"
+#include "core/errors/instrumentation.h"
+#include "core/services/error_reporter_service.h"
+#include "core/widgets/custom_error_widget.h"
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
@@ -37,6 +40,44 @@ protected:
 };
 
 } // namespace
+
+namespace {
+
+// What reaches the process's reporter.
+class ListeningReporter : public InertErrorReporter {
+public:
+    QCoro::Task<void> captureExceptionWithScope(std::shared_ptr<const Exception> error, ReportScope scope,
+                                                QVariantMap metadata, QString) override
+    {
+        captures.push_back({error->message(), scope.tags.value(QStringLiteral("context")).toString(),
+                            metadata.value(QStringLiteral("context")).toString()});
+        co_return;
+    }
+    struct Capture {
+        QString message, tag, metadata;
+    };
+    std::vector<Capture> captures;
+};
+
+} // namespace
+
+// A shell that cannot be built leaves the error view with the failure's details, and the failure
+// reaches the error reporter as a failure the toolkit caught.
+TEST_F(RootView, AShellThatCannotBeBuiltShowsTheErrorViewAndIsReported)
+{
+    CrashDeduper::reset();
+    auto reporter = std::make_shared<ListeningReporter>();
+    container.overrideWithValue(errorReporterServiceProvider, std::shared_ptr<ErrorReporterService>(reporter));
+    QWidget host;
+    QWidget* view = shellFailureView(container, QStringLiteral("the shell needs a window"), &host);
+    auto* error = dynamic_cast<CustomErrorWidget*>(view);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->details().exception, QStringLiteral("the shell needs a window"));
+    ASSERT_EQ(reporter->captures.size(), 1u);
+    EXPECT_EQ(reporter->captures[0].message, QStringLiteral("the shell needs a window"));
+    EXPECT_EQ(reporter->captures[0].tag, QStringLiteral("framework.onError"));
+    EXPECT_EQ(reporter->captures[0].metadata, QStringLiteral("framework.onError"));
+}
 
 TEST_F(RootView, TheSplashShowsTheMarkAndTheRingWhileTheToolsAreChecked)
 {

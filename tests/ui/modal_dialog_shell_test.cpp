@@ -28,7 +28,9 @@ namespace {
 TEST(ModalDialogShellPlacement, ADialogLyingOutsideTheWindowMovesInsideItAndShrinksToItsArea)
 {
     const QRect host(100, 100, 1280, 720);
-    const int m = ModalDialogShell::kMargin;
+    // 40 from the window's sides, 24 from its top and bottom.
+    const int x = 40;
+    const int y = 24;
     struct Case {
         const char* name;
         QRect dialog;
@@ -37,8 +39,8 @@ TEST(ModalDialogShellPlacement, ADialogLyingOutsideTheWindowMovesInsideItAndShri
     const Case cases[] = {
         {"inside stays where it is", QRect(300, 200, 400, 300), QRect(300, 200, 400, 300)},
         {"taller than the window, above its top edge", QRect(250, 80, 980, 760),
-         QRect(250, 100 + m, 980, 720 - 2 * m)},
-        {"larger both ways", QRect(0, 0, 1600, 1000), QRect(100 + m, 100 + m, 1280 - 2 * m, 720 - 2 * m)},
+         QRect(250, 100 + y, 980, 720 - 2 * y)},
+        {"larger both ways", QRect(0, 0, 1600, 1000), QRect(100 + x, 100 + y, 1280 - 2 * x, 720 - 2 * y)},
         {"fits but hangs over the right edge", QRect(1200, 300, 400, 300), QRect(540, 310, 400, 300)},
         {"fits but lies above the window", QRect(300, 0, 400, 300), QRect(540, 310, 400, 300)},
     };
@@ -408,8 +410,8 @@ TEST_F(ModalDialogShellTest, ACardDialogIsCutToItsRoundedCornersOverAShadowCastD
         << "above " << shownPixel(&host, above).name().toStdString() << ", below " << shownPixel(&host, below).name().toStdString();
     dialog.reject();
 
-    // A dialog that asks for no card has the theme's dialog corners (12 for corvanta); high
-    // contrast keeps its square frame.
+    // A dialog that asks for no card has the theme's dialog corners (12 for corvanta), high
+    // contrast too, its edge there drawn in the strong border colour.
     const AppThemeData before = AppTheme::installed();
     setThemeBrandOverride(Brand::corvanta);
     for (const bool highContrast : {false, true}) {
@@ -419,11 +421,11 @@ TEST_F(ModalDialogShellTest, ACardDialogIsCutToItsRoundedCornersOverAShadowCastD
         plain.resize(300, 200);
         plain.open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
-        EXPECT_EQ(plain.mask().isEmpty(), highContrast);
-        if (!highContrast) {
-            EXPECT_FALSE(plain.mask().contains(QPoint(2, 2))) << "the corner is cut";
-            EXPECT_TRUE(plain.mask().contains(QPoint(20, 1))) << "the edge beside the corner stays";
-        }
+        EXPECT_FALSE(plain.mask().contains(QPoint(2, 2))) << "the corner is cut";
+        EXPECT_TRUE(plain.mask().contains(QPoint(20, 1))) << "the edge beside the corner stays";
+        const AppThemeData theme = AppTheme::installed();
+        const QRgb edge = highContrast ? theme.roles.borderStrong : theme.scheme.outline;
+        EXPECT_EQ(plain.grab().toImage().pixelColor(plain.width() / 2, 0), QColor::fromRgb(edge));
         plain.reject();
     }
     setThemeBrandOverride(std::nullopt);

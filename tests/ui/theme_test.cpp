@@ -664,6 +664,14 @@ TEST_F(ThemeTest, TheDatePickerHeadsItsMonthInTheAccentAndMarksToday)
         calendar.setSelectedDate(today);
         QCoreApplication::processEvents();
         EXPECT_FALSE(calendar.ringsDay(today));
+        // The selected day is filled in the buttons' shape, not as the whole square cell.
+        if (!c.theme.highContrast) {
+            const QImage selected = calendar.grab().toImage();
+            selected.save(QStringLiteral("%1/date-picker-%2-selected.png").arg(folder, QLatin1String(c.name)));
+            const QColor fill = QColor::fromRgba(c.theme.roles.selectionBg);
+            EXPECT_EQ(selected.pixelColor(QPoint(int(box.center().x() * ratio), int((box.top() + 3) * ratio))), fill);
+            EXPECT_NE(selected.pixelColor(QPoint(int((box.left() + 1) * ratio), int((box.top() + 1) * ratio))), fill);
+        }
     }
     Localization::instance().load(QStringLiteral("en"));
 }

@@ -306,6 +306,50 @@ TEST_F(UpdateScreensTest, AClickOutsideClosesOnlyAnOptionalDialog)
     }
 }
 
+// Each version takes the room its half of the panel has: a short one is shown whole, a long one
+// is cut with an ellipsis where its half ends, at the dialog's narrowest and widest.
+TEST_F(UpdateScreensTest, EachVersionIsCutWhereItsHalfOfThePanelEnds)
+{
+    auto notifier = notifierIn(Reach::idle);
+    UpdateDialogOffer values = offer(false);
+    values.latestVersion = QStringLiteral("2.0.0-") + QString(80, QLatin1Char('7'));
+    for (const int width : {360, 540}) {
+        SCOPED_TRACE(width);
+        UpdateDialog dialog(*notifier, values);
+        dialog.resize(width, 420);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        auto* current = dialog.findChild<QLabel*>(QStringLiteral("update-dialog-current-version"));
+        auto* latest = dialog.findChild<QLabel*>(QStringLiteral("update-dialog-latest-version"));
+        ASSERT_TRUE(current && latest);
+        EXPECT_EQ(current->text(), QStringLiteral("v1.0.0"));
+        const QFontMetrics metrics(latest->font());
+        EXPECT_TRUE(latest->text().endsWith(QChar(0x2026))) << latest->text().toStdString();
+        const int room = latest->contentsRect().width();
+        const int used = metrics.horizontalAdvance(latest->text());
+        EXPECT_LE(used, room);
+        // Less than two more digits would fit: the cut falls at the half's end.
+        EXPECT_LT(room - used, 2 * metrics.horizontalAdvance(QLatin1Char('7'))) << room << " " << used;
+    }
+    // Pictured in the dark theme and in Arabic, right to left.
+    const struct {
+        const char* name;
+        AppThemeData theme;
+        const char* language;
+    } looks[] = {{"dark", AppTheme::darkTheme(), "en"}, {"ar-light", AppTheme::lightTheme(), "ar"}};
+    for (const auto& look : looks) {
+        AppTheme::install(*qApp, look.theme);
+        Localization::instance().load(QString::fromLatin1(look.language));
+        UpdateDialog dialog(*notifier, values);
+        dialog.setLayoutDirection(QLatin1String(look.language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        dialog.resize(480, 420);
+        screenshot(&dialog, QStringLiteral("dialog-long-version-") + QString::fromLatin1(look.name));
+    }
+    Localization::instance().load(QStringLiteral("en"));
+    AppTheme::resetInstalled();
+}
+
 TEST_F(UpdateScreensTest, PrimaryActionsReadTheirState)
 {
     auto ready = notifierIn(Reach::readyToInstall);

@@ -141,7 +141,9 @@ QCoro::Task<> KeyboardService::initialize()
                     throw std::runtime_error("no main window");
                 const QKeySequence keys(QKeyCombination(row.modifiers, toPhysical(row.key)));
                 auto* shortcut = new QShortcut(keys, window);
-                shortcut->setContext(Qt::ApplicationShortcut);
+                // In-application hotkeys of the main window only: a key pressed in the
+                // picture-in-picture or the capture popup is that window's own.
+                shortcut->setContext(Qt::WindowShortcut);
                 QObject::connect(shortcut, &QShortcut::activated, shortcut, row.handler);
                 table().push_back({QUuid::createUuid().toString(QUuid::WithoutBraces), keys, label, shortcut});
                 appLogger().debug(QStringLiteral("Registered hotkey: ") + label);

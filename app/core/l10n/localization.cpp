@@ -283,8 +283,11 @@ QString Localization::tr(const QString& key, const QStringList& positional, cons
             if (other.isString())
                 return fillPlaceholders(resolveReferences(other.toString(), 0), named, positional);
         }
+#ifndef NDEBUG
+        // A developer's note only: the program users run says nothing about a missing text.
         if (m_loaded)
             appLogger().debug(QStringLiteral("[Localization] No text for ") + key);
+#endif
         return key;
     }
     return fillPlaceholders(resolveReferences(*found, 0), named, positional);

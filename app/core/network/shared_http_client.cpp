@@ -60,8 +60,6 @@ bool SharedHttpClient::connectionTimedOut(const QNetworkReply* reply)
 
 QNetworkRequest SharedHttpClient::prepared(QNetworkRequest request) const
 {
-    if (request.transferTimeout() == 0)
-        request.setTransferTimeout(kConnectionTimeoutMs);
     if (!request.attribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute).isValid())
         request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, kIdleConnectionLimitSeconds);
     return request;

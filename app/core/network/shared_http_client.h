@@ -18,10 +18,10 @@ namespace tarvo {
 // The process-wide HTTP client, created on first use on the UI thread and kept until the process
 // ends. Services that close their client when they are disposed cannot close this one: close()
 // does nothing. A request whose connection is not up (connected, and for https through its
-// handshake) within 15 seconds is aborted; each request that sets no limit of its own also gives
-// up after 15 seconds without progress, and a kept-alive connection is closed after 20 idle
-// seconds. At most 8 connections per host are in use; further requests to that host wait for a
-// free one.
+// handshake) within 15 seconds is aborted; once it is up, how long to wait for the answer is the
+// caller's to say (a request's own transfer time-out), and a kept-alive connection is closed after
+// 20 idle seconds. At most 8 connections per host are in use; further requests to that host wait
+// for a free one.
 class SharedHttpClient {
 public:
     struct Limits {

@@ -320,6 +320,8 @@ QString AppThemeData::styleSheet() const
             .arg(side(inputFocusedBorder)));
     if (inputErrorBorder)
         add(QStringLiteral("QLineEdit[error=\"true\"] { border: %1; }").arg(side(*inputErrorBorder)));
+    // A drop-down set inside a list row reads as the row's value, with no box around it.
+    add(QStringLiteral("QComboBox[bare=\"true\"], QComboBox[bare=\"true\"]:focus { background: transparent; border: none; }"));
     add(QStringLiteral("QComboBox::drop-down { border: none; width: 28px; subcontrol-origin: padding; "
                        "subcontrol-position: center right; }"));
     add(QStringLiteral("QComboBox::down-arrow { image: url(:/assets/icons/ui/chevron_down_%1.svg); width: 12px; height: 12px; }")
@@ -364,13 +366,16 @@ QString AppThemeData::styleSheet() const
             .arg(css(thumb), css(halo));
     };
     add(QStringLiteral("QSlider[track=\"thin\"]:horizontal { min-height: 24px; }"));
-    add(QStringLiteral("QSlider[track=\"thin\"]::groove:horizontal { height: 3px; border-radius: 1px; }"));
+    // The thin sliders are the settings screen's, drawn in its own look: the unfilled track on the
+    // third surface, and a stronger halo.
+    add(QStringLiteral("QSlider[track=\"thin\"]::groove:horizontal { height: 3px; border-radius: 1px; background: %1; }")
+            .arg(css(r.surface3)));
     add(QStringLiteral("QSlider[track=\"thin\"]::handle:horizontal { width: 24px; margin: -10px 0 -11px 0; border: none; "
                        "border-radius: 12px; %1 }")
             .arg(thinThumb(r.accent, 0x00000000)));
     add(QStringLiteral("QSlider[track=\"thin\"]::handle:horizontal:hover, QSlider[track=\"thin\"]::handle:horizontal:pressed "
                        "{ border: none; %1 }")
-            .arg(thinThumb(r.accent, sliderOverlay)));
+            .arg(thinThumb(r.accent, at(r.accent, 0.16))));
     if (sliderDisabledThumb)
         add(QStringLiteral("QSlider[track=\"thin\"]::handle:horizontal:disabled { %1 }").arg(thinThumb(*sliderDisabledThumb, 0x00000000)));
     if (sliderDisabledThumb) {

@@ -200,13 +200,13 @@ private:
 };
 
 // The look a dialog is drawn with: the card it asks for, else the theme's dialog corners with the
-// plain outline. High contrast keeps its square frame in the strong border colour.
+// plain outline (in high contrast, the strong border colour).
 std::optional<ModalDialogShell::CardLook> shownCardLook(const QDialog* dialog)
 {
     if (auto own = ModalDialogShell::cardLook(dialog))
         return own;
     const AppThemeData theme = AppTheme::installed();
-    if (theme.highContrast || theme.dialogRadius <= 0)
+    if (theme.dialogRadius <= 0)
         return std::nullopt;
     return ModalDialogShell::CardLook{int(std::lround(theme.dialogRadius))};
 }
@@ -258,8 +258,8 @@ protected:
         QPainter p(this);
         if (const auto card = shownCardLook(static_cast<QDialog*>(parentWidget())); card && card->radius > 0) {
             p.setRenderHint(QPainter::Antialiasing);
-            QColor hairline = QColor::fromRgb(theme.scheme.outline);
-            hairline.setAlpha(card->outlineAlpha);
+            QColor hairline = QColor::fromRgb(theme.highContrast ? theme.roles.borderStrong : theme.scheme.outline);
+            hairline.setAlpha(theme.highContrast ? 255 : card->outlineAlpha);
             p.setPen(QPen(hairline, 1));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), card->radius, card->radius);
@@ -317,7 +317,7 @@ void ModalDialogShell::setWindowMargins(QDialog* dialog, const QMargins& margins
 QMargins ModalDialogShell::windowMargins(const QDialog* dialog)
 {
     const QVariant wanted = dialog->property("tarvoWindowMargins");
-    return wanted.canConvert<QMargins>() ? wanted.value<QMargins>() : QMargins(kMargin, kMargin, kMargin, kMargin);
+    return wanted.canConvert<QMargins>() ? wanted.value<QMargins>() : QMargins(kInsetX, kInsetY, kInsetX, kInsetY);
 }
 
 void ModalDialogShell::setCardLook(QDialog* dialog, const CardLook& look)

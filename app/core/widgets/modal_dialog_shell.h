@@ -26,9 +26,9 @@ public:
     // lies inside the window, else in its middle, shrunk to the window's area less the margins where
     // it is larger.
     static QRect placement(const QRect& host, const QRect& dialog,
-                           const QMargins& margins = QMargins(kMargin, kMargin, kMargin, kMargin));
+                           const QMargins& margins = QMargins(kInsetX, kInsetY, kInsetX, kInsetY));
 
-    // The least room a dialog keeps from its window's edges, when it wants more than kMargin.
+    // The least room a dialog keeps from its window's edges, when it wants other than the insets.
     static void setWindowMargins(QDialog* dialog, const QMargins& margins);
     static QMargins windowMargins(const QDialog* dialog);
 
@@ -49,7 +49,9 @@ public:
     // The dimmed backdrop shown behind the dialog, while it shows; null otherwise.
     static QWidget* backdropOf(const QDialog* dialog);
 
-    static constexpr int kMargin = 16;
+    // The room a dialog keeps from its window's sides and from its top and bottom.
+    static constexpr int kInsetX = 40;
+    static constexpr int kInsetY = 24;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -133,7 +133,7 @@ QFrame* settingsCard(const QList<QWidget*>& children, const QString& title, QWid
 
 SettingsRow::SettingsRow(const QString& icon, const QString& title, const QString& subtitle, QWidget* trailing,
                          std::function<void()> onTap, QWidget* below, QWidget* parent)
-    : QWidget(parent), m_trailing(trailing ? trailing : new QWidget(this)), m_onTap(std::move(onTap))
+    : QWidget(parent), m_iconName(icon), m_trailing(trailing ? trailing : new QWidget(this)), m_onTap(std::move(onTap))
 {
     const AppThemeData t = AppTheme::installed();
     const QRgb muted = AppColors::muted(t.brightness);
@@ -142,7 +142,9 @@ SettingsRow::SettingsRow(const QString& icon, const QString& title, const QStrin
     outer->setSpacing(0);
     auto* line = new QHBoxLayout;
     line->setSpacing(0);
-    line->addWidget(settingsRowIcon(icon, muted, 19, this));
+    m_icon = settingsRowIcon(icon, muted, 19, this);
+    m_icon->setObjectName(QStringLiteral("settings_row_icon"));
+    line->addWidget(m_icon);
     line->addSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -175,6 +177,15 @@ SettingsRow::SettingsRow(const QString& icon, const QString& title, const QStrin
 }
 
 QString SettingsRow::title() const { return m_title->text(); }
+
+void SettingsRow::setIconSize(int size)
+{
+    const QRgb muted = AppColors::muted(AppTheme::installed().brightness);
+    m_icon->setPixmap(AppIcon::icon(m_iconName, AppColors::qcolor(muted), size).pixmap(size, size));
+    m_icon->setFixedSize(size, size);
+}
+
+int SettingsRow::iconSize() const { return m_icon->width(); }
 QString SettingsRow::subtitle() const { return m_subtitle->fullText(); }
 
 void SettingsRow::setSubtitle(const QString& subtitle)

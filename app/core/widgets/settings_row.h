@@ -29,11 +29,16 @@ public:
     void setTapAction(std::function<void()> onTap);
     bool hasTapAction() const { return bool(m_onTap); }
     QWidget* trailing() const { return m_trailing; }
+    // Rows that stand for a list entry rather than a setting draw their icon a little larger.
+    void setIconSize(int size);
+    int iconSize() const;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QString m_iconName;
+    QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;
     ElidedLabel* m_subtitle = nullptr;
     QWidget* m_trailing = nullptr;

@@ -12,6 +12,7 @@
 #include "core/update/auto_update_providers.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/label_direction.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -92,21 +93,25 @@ QWidget* versionBlock(const QString& labelKey, const QString& version, bool alig
     column->setSpacing(2);
     auto* label = new QLabel(l10n(labelKey), block);
     label->setProperty("role", QStringLiteral("secondary"));
-    auto* value = new QLabel(block);
+    // The version and the notes are the update server's words: shown as written, on one line,
+    // cut with an ellipsis when it does not fit the half of the panel it has.
+    const QString text = QStringLiteral("v") + version;
+    auto* value = new OneLineLabel(text, block);
     value->setObjectName(alignEnd ? QStringLiteral("update-dialog-latest-version")
                                   : QStringLiteral("update-dialog-current-version"));
-    // The version and the notes are the update server's words: shown as written.
-    value->setTextFormat(Qt::PlainText);
     QFont bold = value->font();
     bold.setBold(true);
     value->setFont(bold);
-    const QString text = QStringLiteral("v") + version;
-    // One line, cut with an ellipsis when it does not fit the half of the panel it has.
-    value->setText(QFontMetrics(bold).elidedText(text, Qt::ElideRight, 200));
     value->setToolTip(text);
-    const Qt::Alignment align = alignEnd ? Qt::AlignRight : Qt::AlignLeft;
-    label->setAlignment(align);
-    value->setAlignment(align);
+    // A version's Latin letters would take their own side; each stands at its half's start or end
+    // as the screen's language reads.
+    if (alignEnd) {
+        followLayoutDirectionToLineEnd(label);
+        followLayoutDirectionToLineEnd(value);
+    } else {
+        followLayoutDirection(label);
+        followLayoutDirection(value);
+    }
     column->addWidget(label);
     column->addWidget(value);
     return block;

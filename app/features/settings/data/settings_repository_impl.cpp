@@ -1,6 +1,5 @@
 #include "features/settings/data/settings_repository_impl.h"
 
-#include "core/logging/app_logger.h"
 #include "features/settings/data/settings_keys.h"
 
 #include <exception>
@@ -122,8 +121,8 @@ QCoro::Task<std::optional<SettingsState>> SettingsRepositoryImpl::loadSettings()
         s.quietHoursEnd = ds.getQuietHoursEnd();
         s.quietHoursBandwidthKbps = ds.getQuietHoursBandwidthKbps();
         co_return s;
-    } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Settings] Could not read the stored settings"), QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        // The state holder says it goes on with the defaults.
         co_return std::nullopt;
     }
 }

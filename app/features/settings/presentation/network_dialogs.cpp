@@ -204,9 +204,6 @@ ProxyDialog::ProxyDialog(const std::optional<QString>& stored, QWidget* parent) 
     m_field = new QLineEdit(stored.value_or(QString()), this);
     m_field->setObjectName(QStringLiteral("single_proxy_url_field"));
     m_field->setPlaceholderText(l10n("settingsNetworkAdvanced.proxyPlaceholder"));
-    // The stored address may carry a password; it is typed, not shown back.
-    if (stored && maskProxyPassword(*stored) != *stored)
-        m_field->setEchoMode(QLineEdit::PasswordEchoOnEdit);
     column->addWidget(m_field);
     column->addWidget(new QLabel(l10n("settingsNetworkAdvanced.proxyHelper"), this));
     m_error = errorLabel(this);

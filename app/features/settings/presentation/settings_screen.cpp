@@ -123,6 +123,9 @@ public:
         if (auto* item = qobject_cast<SettingsSidebarItem*>(widget())) {
             s.selectable = true;
             s.selected = item->isSelected();
+        } else if (auto* result = qobject_cast<SettingsSearchResultItem*>(widget())) {
+            s.selectable = true;
+            s.selected = result->isSelected();
         }
         return s;
     }
@@ -363,11 +366,13 @@ SettingsSearchResultItem::SettingsSearchResultItem(const SettingsSearchResult& r
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon::icon(result.sectionIcon(), AppColors::qcolor(theme.roles.textSecondary), 12).pixmap(12, 12));
     sectionLine->addWidget(icon);
-    auto* section = new OneLineLabel(result.sectionLabel(), this);
+    // One line 1.5 times its size high, cut with an ellipsis.
+    auto* section = new SpacedLabel(result.sectionLabel(), 1.5, this);
     section->setObjectName(QStringLiteral("settings_search_result_section"));
     QFont font = section->font();
     font.setPixelSize(12);
     font.setWeight(QFont::Medium);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     section->setFont(font);
     section->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(theme.roles.textSecondary)));
     sectionLine->addWidget(section, 1);

@@ -78,6 +78,7 @@ public:
                              std::function<void()> onTap, QWidget* parent = nullptr);
     // The title as rich text, the highlighted run in bold on the highlight colour.
     QString titleMarkup() const;
+    bool isSelected() const { return m_selected; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -145,12 +145,16 @@ SettingsRow* sliderRow(const QString& key, const QString& icon, const QString& t
     shown->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().roles.textPrimary)));
     auto* row = new SettingsRow(icon, title, description, shown, {}, slider);
     row->setObjectName(key);
+    // While dragged, the row and the label above the handle show the bare figure the drag stands
+    // at; the unit comes back with the stored value once the slider is let go.
     QObject::connect(slider, &QSlider::sliderMoved, shown,
-                     [shown, step, label](int position) { shown->setText(label(position * step)); });
-    // The value label above the handle is the value the drag stands at, rounded to the step.
-    showSliderValueIndicator(slider, [step, label](int position) { return label(position * step); });
+                     [shown, step](int position) { shown->setText(QString::number(position * step)); });
+    showSliderValueIndicator(slider, [step](int position) { return QString::number(position * step); });
     auto commit = [slider, step, onReleased] { onReleased(slider->value() * step); };
-    QObject::connect(slider, &QSlider::sliderReleased, slider, commit);
+    QObject::connect(slider, &QSlider::sliderReleased, slider, [shown, slider, step, label, commit] {
+        shown->setText(label(slider->value() * step));
+        commit();
+    });
     // Keyboard and wheel steps have no drag; each counts as a release.
     QObject::connect(slider, &QSlider::actionTriggered, slider, [slider, commit](int) {
         if (!slider->isSliderDown())
@@ -575,7 +579,7 @@ void SettingsSectionView::buildBrowser(QVBoxLayout* column)
         button->setObjectName(key + QStringLiteral("_button"));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::dangerText(AppTheme::installed().brightness))));
+        button->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.error)));
         QObject::connect(button, &QPushButton::clicked, button, [self, confirmTitle, message, notice, clear] {
             auto run = [](QPointer<SettingsSectionView> self, QString confirmTitle, QString message, QString notice,
                           std::function<void()> clear) -> QCoro::Task<void> {
@@ -746,13 +750,16 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
             dialog->open();
         });
     rotation->setObjectName(QStringLiteral("proxy_rotation_setting"));
+    rotation->setIconSize(20);
     column->addWidget(cardOf({proxy, rotation}, l10n("settingsNetwork.cardProxy")));
 
     if (BrandConfig::forBrand(m_context.brand).offersGeoBypass()) {
         QList<QWidget*> geo;
-        geo.append(switchRow(QStringLiteral("geo_bypass_setting"), QStringLiteral("public"),
-                             l10n("settingsNetworkAdvanced.geoBypass"), l10n("settingsNetworkAdvanced.geoBypassDesc"),
-                             s.geoBypass, [notifier](bool) { detachTask(notifier->toggleGeoBypass()); }));
+        SettingsRow* bypass = switchRow(QStringLiteral("geo_bypass_setting"), QStringLiteral("public"),
+                                        l10n("settingsNetworkAdvanced.geoBypass"), l10n("settingsNetworkAdvanced.geoBypassDesc"),
+                                        s.geoBypass, [notifier](bool) { detachTask(notifier->toggleGeoBypass()); });
+        bypass->setIconSize(20);
+        geo.append(bypass);
         if (s.geoBypass) {
             const std::optional<QString> stored = s.geoBypassCountry;
             auto* country = new SettingsRow(
@@ -766,6 +773,7 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
                     dialog->open();
                 });
             country->setObjectName(QStringLiteral("geo_bypass_country_setting"));
+            country->setIconSize(20);
             geo.append(country);
         }
         column->addWidget(cardOf(geo, l10n("settingsNetwork.cardGeoBypass")));
@@ -811,6 +819,9 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
     block.append(description);
     auto* picker = new QComboBox;
     picker->setObjectName(QStringLiteral("cookie_browser_picker"));
+    picker->setProperty("bare", true);
+    picker->setFrame(false);
+    picker->setCursor(Qt::PointingHandCursor);
     picker->addItem(l10n("settings.cookieImportNone"));
     for (BrowserType browser : installed) {
         picker->addItem(browserDisplayName(browser), cookiesArgument(browser));
@@ -832,7 +843,10 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
         };
         detachTask(run(container, choice, self));
     });
-    block.append(new SettingsRow(QStringLiteral("cookie_outlined"), l10n("settings.cookieImportBrowser"), {}, picker));
+    auto* browserRow = new SettingsRow(QStringLiteral("cookie_outlined"), l10n("settings.cookieImportBrowser"), {}, picker);
+    browserRow->setObjectName(QStringLiteral("cookie_browser_setting"));
+    browserRow->setIconSize(20);
+    block.append(browserRow);
     if (installed.empty()) {
         auto* none = new QLabel(l10n("settings.cookieImportNoBrowsers"));
         none->setObjectName(QStringLiteral("cookie_no_browsers"));
@@ -877,11 +891,14 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
             auto* sizeText = new QLabel(cache->formatSize(0));
             sizeText->setObjectName(QStringLiteral("extraction_cache_size"));
             auto* sizeRow = new SettingsRow(QStringLiteral("storage_outlined"), l10n("extractionCache.cacheSize"), {}, sizeText);
+            sizeRow->setObjectName(QStringLiteral("extraction_cache_size_setting"));
+            sizeRow->setIconSize(20);
             auto* countRow = new SettingsRow(QStringLiteral("folder_outlined"),
                                              l10n(QStringLiteral("extractionCache.entries"),
                                                        {{QStringLiteral("count"), QStringLiteral("0")}}),
                                              {}, nullptr);
             countRow->setObjectName(QStringLiteral("extraction_cache_entries"));
+            countRow->setIconSize(20);
             auto* button = new QPushButton(l10n("extractionCache.clearCache"));
             button->setObjectName(QStringLiteral("extraction_cache_clear"));
             button->setIcon(AppIcon::icon(QStringLiteral("delete_outline_rounded"), AppColors::qcolor(AppColors::roles().danger), 18));

@@ -3,6 +3,7 @@
 #include "features/downloads/presentation/services/download_notification_coordinator.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/error_reporter.h"
+#include "core/errors/instrumentation.h"
 #include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
 #include "core/services/process_work_admission_gate.h"
@@ -272,33 +273,30 @@ QCoro::Task<> DownloadsNotifier::retryWaitingForNetworkDownloads()
 
 void DownloadsNotifier::applySmartQueuePriority(const DownloadEntity& download)
 {
-    try {
+    const bool boost = smartQueueCheck(download.platform, [&] {
         const SmartQueueService smartQueue;
         const auto frequency = smartQueue.computePlatformFrequency(m_state.downloads);
-        if (smartQueue.suggestPriority(download.platform, frequency) != DownloadPriority::high)
-            return;
-        DownloadsState next = m_state.copyWith();
-        next.smartBoostedIds.insert(download.id);
-        publish(std::move(next));
-        appLogger().info(QStringLiteral("⚡ Smart Queue: boosted download %1 (platform: %2)")
-                             .arg(download.id)
-                             .arg(download.platform));
-    } catch (const std::exception& e) {
-        reportSmartQueueFailure(download.platform, e);
-    }
+        return smartQueue.suggestPriority(download.platform, frequency) == DownloadPriority::high;
+    }, m_deps.errorReporter);
+    if (!boost)
+        return;
+    DownloadsState next = m_state.copyWith();
+    next.smartBoostedIds.insert(download.id);
+    publish(std::move(next));
+    appLogger().info(QStringLiteral("⚡ Smart Queue: boosted download %1 (platform: %2)")
+                         .arg(download.id)
+                         .arg(download.platform));
 }
 
-void DownloadsNotifier::reportSmartQueueFailure(const QString& platform, const std::exception& error)
+bool DownloadsNotifier::smartQueueCheck(const QString& platform, const std::function<bool()>& check,
+                                        std::shared_ptr<ErrorReporter> reporter)
 {
-    const QString message = readableMessage(error);
-    if (m_deps.errorReporter) {
-        QCoro::Task<void> reporting = m_deps.errorReporter->captureExceptionWithScope(
-            std::make_shared<Exception>(message),
-            ReportScope::forOperation(QStringLiteral("downloads.smart_queue_priority"), {{QStringLiteral("platform"), platform}}),
-            {});
-        Q_UNUSED(reporting);
-    }
-    appLogger().debug(QStringLiteral("Smart queue priority check skipped: ") + message);
+    const ErrorHandler<bool> skipped = [](const Exception& error, const QString&) {
+        appLogger().debug(QStringLiteral("Smart queue priority check skipped: ") + error.message());
+        return false;
+    };
+    return instrumentedSync<bool>(QStringLiteral("downloads.smart_queue_priority"), check,
+                                  {{QStringLiteral("platform"), platform}}, skipped, std::move(reporter));
 }
 
 // ---- lifetime --------------------------------------------------------------------------------

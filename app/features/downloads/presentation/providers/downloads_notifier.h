@@ -151,6 +151,12 @@ public:
     // A recovery waiting for admission: answers whether it started the download.
     using RecoveryReplay = DownloadDispatcher::RecoveryReplay;
 
+    // The smart queue's priority check for a download of this platform, run as the instrumented
+    // operation "downloads.smart_queue_priority": a failure goes to the reporter with the platform
+    // and counts as no boost.
+    static bool smartQueueCheck(const QString& platform, const std::function<bool()>& check,
+                                std::shared_ptr<ErrorReporter> reporter);
+
     // Starts following its sources at once.
     explicit DownloadsNotifier(DownloadsNotifierDependencies dependencies);
     ~DownloadsNotifier() override;
@@ -257,8 +263,6 @@ private:
     void onWorkAdmissionChanged();
     void onVaultUnlocked();
     void onConnectivityChanged(bool online, bool wifi);
-    // A failed smart-queue check goes to the error reporter; the download is left as it was.
-    void reportSmartQueueFailure(const QString& platform, const std::exception& error);
     // The reaction to a changed list, before upcoming (which holds it) is published; it may mark
     // upcoming further.
     // With changedIds, only those records may differ from previous; with changedPlaces too, they

@@ -93,16 +93,14 @@ void DownloadsNotifier::handleDownloadStatusChanges(const DownloadList& previous
         const DownloadEntity& d = *record;
         if (known.contains(d.id))
             continue;
-        try {
+        const bool boost = smartQueueCheck(d.platform, [&] {
             if (!frequency)
                 frequency = smartQueue.computePlatformFrequency(m_state.downloads);
-            if (smartQueue.suggestPriority(d.platform, *frequency) == DownloadPriority::high) {
-                boosted.insert(d.id);
-                appLogger().info(
-                    QStringLiteral("⚡ Smart Queue: boosted download %1 (platform: %2)").arg(d.id).arg(d.platform));
-            }
-        } catch (const std::exception& e) {
-            reportSmartQueueFailure(d.platform, e);
+            return smartQueue.suggestPriority(d.platform, *frequency) == DownloadPriority::high;
+        }, m_deps.errorReporter);
+        if (boost) {
+            boosted.insert(d.id);
+            appLogger().info(QStringLiteral("⚡ Smart Queue: boosted download %1 (platform: %2)").arg(d.id).arg(d.platform));
         }
     }
     upcoming.smartBoostedIds.unite(boosted);
