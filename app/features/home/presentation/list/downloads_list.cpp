@@ -383,12 +383,10 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
         const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
         state.thumbnail = m_thumbnails->image(*address, box, dpr);
         // A local picture gone from the disk, or a still that did not load, gives way to the
-        // download's own thumbnail address.
-        if (const auto* single = std::get_if<SingleItem>(&item); single && state.thumbnail.isNull() && m_thumbnails->failed(*address)) {
-            const QString remote = single->download().thumbnail.value_or(QString()).trimmed();
-            if (!remote.isEmpty() && remote != *address)
-                state.thumbnail = m_thumbnails->image(remote, box, dpr);
-        }
+        // remote thumbnail address of the download, group or execution.
+        if (state.thumbnail.isNull() && m_thumbnails->failed(*address))
+            if (const std::optional<QString> remote = downloadListItemThumbnailFallback(item); remote && *remote != *address)
+                state.thumbnail = m_thumbnails->image(*remote, box, dpr);
     }
     if (const std::optional<QString> icon = downloadListItemSiteIcon(item, isGrid()))
         state.sourceIcon = m_thumbnails->siteIcon(*icon, option.widget ? option.widget->devicePixelRatioF() : 1.0);
