@@ -253,7 +253,8 @@ QCoro::Task<> DownloadListActions::revealDownloadFile(DownloadEntity download, b
     try {
         QCoro::Task<ProcessResult> reveal = ProcessHelper::revealInFileManager(*path, download.savePath);
         const ProcessResult result = co_await reveal;
-        if (result.exitCode != 0 && result.exitCode != 1)
+        // The desktop's opener answers 0 when the folder opened and anything else when not.
+        if (result.exitCode != 0)
             failure = result.stderrText.trimmed().isEmpty() ? QStringLiteral("Process exited with code %1").arg(result.exitCode)
                                                             : result.stderrText.trimmed();
     } catch (const std::exception& e) {
