@@ -236,6 +236,18 @@ QColor groupStatusColor(DownloadStatus status, Brightness b)
     return QColor::fromRgba(scheme.onSurfaceVariant);
 }
 
+QColor downloadGroupActionColour(Brightness b)
+{
+    return QColor::fromRgba(b == Brightness::dark ? AppColors::metaText(b) : AppColors::colorScheme(b, false).onSurfaceVariant);
+}
+
+QColor downloadGroupActionTint(Brightness b, bool focused)
+{
+    QColor tint = downloadGroupActionColour(b);
+    tint.setAlphaF(focused ? 0.12f : 0.08f);
+    return tint;
+}
+
 QColor groupKindColor(GroupedItemKind kind, Brightness b)
 {
     const AppColorScheme& scheme = AppColors::colorScheme(b, false);
@@ -702,7 +714,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     }
 
     // Action lane.
-    const QColor secondary = QColor::fromRgba(dark ? AppColors::metaText(b) : scheme.onSurfaceVariant);
+    const QColor secondary = downloadGroupActionColour(b);
     if (l.primaryAction.isValid()) {
         const QString icon = groupedPrimaryActionIcon(l.groupPrimary);
         if (brandLook(state.brand).home.groupPrimaryActionIconOnly) {
@@ -726,6 +738,17 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     auto iconButton = [&](const QRectF& box, const QString& name, int size) {
         paintCachedIcon(p, QRectF(box.center().x() - size / 2.0, box.center().y() - size / 2.0, size, size), name, secondary);
     };
+    // The folder and more buttons show their colour faintly under the pointer (the keyboard's
+    // stronger tint is the focused button's own).
+    auto hoverTint = [&](const QRectF& box, DownloadRowPart part) {
+        if (!box.isValid() || state.hoveredPart != part)
+            return;
+        p.setPen(Qt::NoPen);
+        p.setBrush(downloadGroupActionTint(b, false));
+        p.drawRoundedRect(box, 6, 6);
+    };
+    hoverTint(l.openFolder, DownloadRowPart::openFolder);
+    hoverTint(l.more, DownloadRowPart::more);
     if (l.openFolder.isValid())
         iconButton(l.openFolder, QStringLiteral("folder_open"), brandLook(state.brand).home.openFolderIconSize);
     iconButton(l.more, QStringLiteral("more_vert"), iconSize);

@@ -444,8 +444,11 @@ void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                 state.shownProgress = m_motion->drawn(identity, *target);
         }
     }
-    if (!m_gridCell && state.hovered && m_pointer)
-        state.thumbnailHovered = layoutFor(option.rect, m_model->itemAt(index.row()), state).thumbnail.contains(*m_pointer);
+    if (!m_gridCell && state.hovered && m_pointer) {
+        const DownloadRowLayout hovered = layoutFor(option.rect, m_model->itemAt(index.row()), state);
+        state.thumbnailHovered = hovered.thumbnail.contains(*m_pointer);
+        state.hoveredPart = DownloadRowPainter::hitTest(hovered, *m_pointer);
+    }
     const MirroredRowPainting mirrored(*painter, option.rect, state.direction == Qt::RightToLeft);
     if (m_gridCell)
         DownloadGridCardPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), state);
@@ -499,7 +502,17 @@ bool DownloadRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const 
     const DownloadRowPart part = DownloadRowPainter::hitTest(layout, mouse->position());
     if (part == DownloadRowPart::none)
         return false;
-    Q_EMIT partClicked(index.row(), part, mouse->globalPosition().toPoint());
+    QPointF global = mouse->globalPosition();
+    if (part == DownloadRowPart::more && layout.more.isValid()) {
+        // The menu hangs from its button, not from where the pointer happened to press it: a
+        // tile's from the button's bottom centre, a row's from its bottom start corner.
+        const QRectF& button = layout.more;
+        const QPointF anchor = m_gridCell ? QPointF(button.center().x(), button.bottom())
+                               : under.direction == Qt::RightToLeft ? button.bottomRight()
+                                                                   : button.bottomLeft();
+        global = anchor + (mouse->globalPosition() - mouse->position());
+    }
+    Q_EMIT partClicked(index.row(), part, global.toPoint());
     return true;
 }
 
