@@ -28,6 +28,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/tinted_menu.h"
 
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -311,6 +313,44 @@ TEST(DownloadGroupCard, ItsButtonsTintUnderThePointerAndTheKeyboard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return edge().alpha() >= line.alpha() * 0.9; }, 2000)) << edge().name(QColor::HexArgb).toStdString();
     EXPECT_NEAR(edge().red(), line.red(), 8);
     EXPECT_NEAR(edge().blue(), line.blue(), 8);
+}
+
+// The count badge casts a soft shadow that fades out over a few pixels around it, not a flat edge.
+TEST(DownloadGroupCard, TheCountBadgeCastsASoftShadow)
+{
+    const GroupedItem group = groupOf({member(1), member(2)});
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/download_list");
+    QDir().mkpath(folder);
+    for (const bool compact : {false, true}) {
+        for (const Brightness b : {Brightness::light, Brightness::dark}) {
+            DownloadRowState state;
+            state.brand = compact ? Brand::pelkin : Brand::tarvo;
+            state.compact = compact;
+            state.brightness = b;
+            const QRectF rect(0, 0, 900, DownloadRowPainter::rowHeight(state));
+            const DownloadRowLayout l = DownloadGroupCardPainter::layout(rect, group, state);
+            QImage image(rect.size().toSize(), QImage::Format_ARGB32);
+            image.fill(b == Brightness::dark ? Qt::black : Qt::white);
+            {
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                DownloadGroupCardPainter::paint(painter, rect, group, state);
+            }
+            image.save(folder + QStringLiteral("/group-row-%1-%2.png")
+                                    .arg(compact ? QStringLiteral("compact") : QStringLiteral("standard"),
+                                         b == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            if (compact)
+                continue;
+            // The pill: 22 wide for one digit, 12 in from the picture's end, 4 down.
+            const QRectF pill(l.thumbnail.right() - 12 - 22, l.thumbnail.top() + 4, 22, 22);
+            const int y = int(pill.center().y()) + 1;
+            const QColor near = image.pixelColor(int(pill.right()) + 2, y);
+            const QColor far = image.pixelColor(int(pill.right()) + 8, y);
+            const QColor nearer = image.pixelColor(int(pill.right()) + 1, y);
+            EXPECT_NE(near, far) << "the shadow reaches past the badge's edge";
+            EXPECT_NE(nearer, near) << "and fades as it goes";
+        }
+    }
 }
 
 TEST(DownloadGroupCard, WideCarouselsGiveTheStatusItsOwnLaneAndTheBarTheWholeRow)

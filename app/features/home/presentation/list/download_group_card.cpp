@@ -565,8 +565,17 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
     const double w = std::max(22.0, cachedFontMetrics(font).horizontalAdvance(count) + 12);
     const QRectF pill(thumb.right() - 12 - w, thumb.top() + 4, w, 22);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(kind, 0.32));
-    p.drawRoundedRect(pill.translated(0, 1).adjusted(-1, -1, 1, 1), 12, 12);
+    // A soft shadow of the kind colour, one pixel down: the pill less one pixel all round, blurred
+    // over 6, built of thin layers that add up to 32 % inside and fade to nothing outside.
+    const QRectF shadow = pill.translated(0, 1).adjusted(1, 1, -1, -1);
+    constexpr int kLayers = 7;
+    const double layerAlpha = 1.0 - std::pow(1.0 - 0.32, 1.0 / kLayers);
+    p.setBrush(withAlpha(kind, layerAlpha));
+    for (int i = kLayers - 1; i >= 0; --i) {
+        const double grow = i - 0.5 * (kLayers - 1) + 2.0;
+        const double radius = std::max(0.0, 10.0 + grow);
+        p.drawRoundedRect(shadow.adjusted(-grow, -grow, grow, grow), radius, radius);
+    }
     p.setBrush(kind);
     p.drawRoundedRect(pill, 11, 11);
     // Relative luminance, over the linear channels: the slate of a light batch reads white on it.
@@ -667,7 +676,8 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     const QColor muted = QColor::fromRgba(AppColors::metaText(b));
     if (state.fileMissing)
         mx = paintFileMissingPill(p, l.metadata, b);
-    const QFont lineFont = listPixelFont(state.compact ? 12 : 14, QFont::Normal);
+    // Only the post's line is smaller in compact density; the status text keeps 14.
+    const QFont lineFont = listPixelFont(group.kind == GroupedItemKind::tiktokPost && state.compact ? 12 : 14, QFont::Normal);
     const QFontMetricsF& lineMetrics = cachedFontMetrics(lineFont);
     if (group.kind == GroupedItemKind::tiktokPost && mx < l.metadata.right()) {
         const double maxRight = std::min(l.metadata.right(), l.metadata.left() + 360);
