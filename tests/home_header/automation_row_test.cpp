@@ -1,5 +1,7 @@
 // The automation row over a real active preset holder and preferences file, and its save folder
 // watch on real folders.
+#include "core/widgets/elided_label.h"
+
 #include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "core/widgets/brand_switch.h"
@@ -243,6 +245,15 @@ TEST_F(AutomationRowTest, TheSwitchTurnsManualModeOnAndTheOptionsGiveWayPerBrand
         EXPECT_FALSE(row->autoDownloadSwitch()->value());
         EXPECT_FALSE(row->inlineOptionsRow()->isVisible());
         EXPECT_EQ(row->guidance()->isVisible(), brand == Brand::pelkin);
+        if (brand == Brand::pelkin) {
+            // A guidance longer than two lines ends the second with an ellipsis.
+            row->resize(520, row->height());
+            row->guidance()->setFullText(row->guidance()->fullText().repeated(8));
+            QCoreApplication::processEvents();
+            const QString shown = row->guidance()->text();
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_LE(shown.count(QLatin1Char('\n')), 1);
+        }
         QTest::mouseClick(row->autoDownloadSwitch(), Qt::LeftButton);
         EXPECT_FALSE(controller->state().useManualMode);
         EXPECT_TRUE(row->inlineOptionsRow()->isVisible());
