@@ -2,6 +2,8 @@
 // watch on real folders.
 #include "core/widgets/elided_label.h"
 
+#include "core/widgets/app_icon.h"
+#include "core/theme/app_theme.h"
 #include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "core/widgets/brand_switch.h"
@@ -245,6 +247,13 @@ TEST_F(AutomationRowTest, TheSwitchTurnsManualModeOnAndTheOptionsGiveWayPerBrand
         EXPECT_FALSE(row->autoDownloadSwitch()->value());
         EXPECT_FALSE(row->inlineOptionsRow()->isVisible());
         EXPECT_EQ(row->guidance()->isVisible(), brand == Brand::pelkin);
+        // The advanced action: Pelkin's tuning sliders at 22, the settings gear at 18 elsewhere.
+        const QSize mark = row->advancedAction()->iconSize();
+        EXPECT_EQ(mark, brand == Brand::pelkin ? QSize(22, 22) : QSize(18, 18));
+        const QImage gear = AppIcon::icon(QStringLiteral("settings_rounded"), QColor::fromRgba(AppTheme::installed().roles.textPrimary), 18)
+                                .pixmap(18, 18)
+                                .toImage();
+        EXPECT_EQ(row->advancedAction()->icon().pixmap(mark).toImage() == gear, brand != Brand::pelkin);
         if (brand == Brand::pelkin) {
             // A guidance longer than two lines ends the second with an ellipsis.
             row->resize(520, row->height());

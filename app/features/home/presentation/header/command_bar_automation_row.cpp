@@ -576,7 +576,9 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
     m_advanced->setObjectName(QStringLiteral("home-basic-advanced"));
     m_advanced->setFixedSize(advancedSize, advancedSize);
     const int iconSize = labelsOptions ? 22 : 18;
-    m_advanced->setIcon(tuneIcon(role(&AppSemanticColors::textPrimary), iconSize));
+    // Pelkin's mark is the tuning sliders; the other brands show the settings gear.
+    m_advanced->setIcon(labelsOptions ? tuneIcon(role(&AppSemanticColors::textPrimary), iconSize)
+                                      : AppIcon::icon(QStringLiteral("settings_rounded"), role(&AppSemanticColors::textPrimary), iconSize));
     m_advanced->setIconSize(QSize(iconSize, iconSize));
     m_advanced->setAutoRaise(labelsOptions);
     m_advanced->setToolTip(l10n(QStringLiteral("home.advancedDefaults.advancedShort")));
