@@ -190,8 +190,16 @@ DownloadRowActionOverlay::DownloadRowActionOverlay(DownloadsList* list) : QWidge
     for (DownloadRowPart part : kParts) {
         auto* button = new RowActionButton(part, this);
         connect(button, &QPushButton::clicked, this, [this, button, part] {
-            if (m_row >= 0)
-                Q_EMIT partActivated(m_row, part, button->mapToGlobal(QPoint(0, button->height())));
+            if (m_row < 0)
+                return;
+            // A more button's menu hangs from it as from a click on it: a tile's from its bottom
+            // centre, a row's from its bottom start corner (the right one when reading leftwards).
+            QPoint anchor(0, button->height());
+            if (part == DownloadRowPart::more && m_list->delegate()->isGrid())
+                anchor.setX(button->width() / 2);
+            else if (part == DownloadRowPart::more && button->layoutDirection() == Qt::RightToLeft)
+                anchor.setX(button->width());
+            Q_EMIT partActivated(m_row, part, button->mapToGlobal(anchor));
         });
         m_buttons.append(button);
     }
