@@ -2,6 +2,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 #include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/downloads_list.h"
@@ -107,7 +108,7 @@ TEST(BatchFileActions, TheBarOverTheListCountsAndActsOnlyOnTheSelectedRowsItShow
     };
     EXPECT_EQ(ids(list.shownAmong(queueRecords)), (QList<qint64>{1, 2}));
     bar.setState(list.shownAmong(queueRecords), {1, 3}, {});
-    EXPECT_EQ(bar.findChild<QLabel*>()->text(), Localization::instance().tr("batchOps.selected", {}, {{"count", "1"}}));
+    EXPECT_EQ(bar.findChild<OneLineLabel*>()->fullText(), Localization::instance().tr("batchOps.selected", {}, {{"count", "1"}}));
     EXPECT_EQ(BatchOperationsBar::listsFor({download(1, DownloadStatus::failed)}, {}).retryable, QList<qint64>{1});
     // A group's members are shown too.
     GroupedItem group{{download(3, DownloadStatus::failed), download(4, DownloadStatus::failed)}, QStringLiteral("Trip"),
@@ -115,7 +116,7 @@ TEST(BatchFileActions, TheBarOverTheListCountsAndActsOnlyOnTheSelectedRowsItShow
     list.setItems(QList<DownloadListItem>{group});
     EXPECT_EQ(ids(list.shownAmong(queueRecords)), (QList<qint64>{3, 4}));
     bar.setState(list.shownAmong(queueRecords), {1, 3}, {});
-    EXPECT_EQ(bar.findChild<QLabel*>()->text(), Localization::instance().tr("batchOps.selected", {}, {{"count", "1"}}));
+    EXPECT_EQ(bar.findChild<OneLineLabel*>()->fullText(), Localization::instance().tr("batchOps.selected", {}, {{"count", "1"}}));
     bar.setState(list.shownAmong(queueRecords), {1, 2}, {});
     EXPECT_TRUE(bar.isHidden()) << "nothing selected is shown: the bar takes no space";
 }
@@ -313,6 +314,17 @@ TEST(BatchFileActions, TheHostsFieldsPlaceTheCountTheActionsAndItsOwnControl)
         QScrollArea* area = bar.actionsArea();
         ASSERT_TRUE(count && area);
         EXPECT_EQ(count->geometry().left() > area->geometry().left(), c.countAtEnd) << c.embedded;
+        // At least 44 high, embedded or not; a count too long for 140 ends in an ellipsis.
+        EXPECT_GE(bar.minimumHeight(), 44) << c.embedded;
+        EXPECT_GE(bar.height(), 44) << c.embedded;
+        QFont large = count->font();
+        large.setPixelSize(40);
+        count->setFont(large);
+        QCoreApplication::processEvents();
+        EXPECT_LE(count->width(), 140) << c.embedded;
+        EXPECT_TRUE(count->text().endsWith(QChar(0x2026))) << count->text().toStdString();
+        count->setFont(QFont());
+        QCoreApplication::processEvents();
         QWidget* retry = bar.button("retry");
         QWidget* remove = bar.button("delete");
         QWidget* deselect = bar.button("deselectAll");

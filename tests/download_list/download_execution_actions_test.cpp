@@ -357,6 +357,8 @@ TEST_F(ExecutionRowsInTheList, EachMenuEntryShowsItsIconAndDeletingTheFilesReads
         QGuiApplication::setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
         list.setItems(rows);
+        QCoreApplication::processEvents();
+        list.grab().save(folder + QStringLiteral("/row-") + QLatin1String(name) + QStringLiteral(".png"));
         click(0, DownloadRowPart::more);
         QMenu* menu = openMenu();
         ASSERT_TRUE(menu) << name;

@@ -563,6 +563,19 @@ TEST_F(DownloadListThumbnails, LocalPicturesReplaceThePlaceholder)
     list.setViewMode("grid");
     QApplication::processEvents();
     EXPECT_TRUE(QTest::qWaitFor([&] { return redAt(0) > 500; }, 5000)) << "the tile's picture is decoded at its own size";
+
+    // A group's representative local picture that does not load gives way to its remote one, in the
+    // tile and in the row.
+    DownloadEntity first = bad;
+    first.thumbnail = env.path("red.png");
+    const DownloadListItem group = GroupedItem{{first, download(3, DownloadStatus::completed, "c.mp4")}, std::nullopt,
+                                               QStringLiteral("batch_x"), GroupedItemKind::batch, std::nullopt, std::nullopt, nullptr};
+    list.setItems(QList<DownloadListItem>{group});
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redAt(0) > 500; }, 5000)) << "the group tile falls back to the remote picture";
+    list.setViewMode("list");
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redAt(0) > 50; }, 5000)) << "the group row falls back to the remote picture";
 }
 
 } // namespace

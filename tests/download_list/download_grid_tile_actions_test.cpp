@@ -300,6 +300,8 @@ TEST(DownloadGroupGridTile, ABatchWithoutDownloadsYetOpensOnAClickAndFromItsMore
         menu = list.findChild<QMenu*>(QStringLiteral("download_group_grid_menu_batch_c"));
         return menu && menu->isVisible();
     }, 2000)) << "the more button opens the group menu";
+    // It hangs from the button's bottom centre, wherever on the button the pointer pressed.
+    EXPECT_EQ(menu->geometry().top(), viewport->mapToGlobal(QPoint(0, tile.top() + 8 + 32)).y());
     EXPECT_EQ(entries(menu), (QStringList{"open", "cancel"}));
     menu->findChild<QAction*>(QStringLiteral("download_group_grid_action_cancel"))->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return calls.contains("end s"); }, 2000)) << calls.join(", ").toStdString();

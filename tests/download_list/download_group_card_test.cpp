@@ -8,6 +8,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/data/history/download_history_repository_impl.h"
 #include "features/home/presentation/list/download_group_card.h"
+#include "features/home/presentation/list/download_row_action_overlay.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
@@ -15,6 +16,7 @@
 #include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -22,6 +24,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/tinted_menu.h"
+
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +228,129 @@ TEST(DownloadGroupCard, OpeningDecidesBetweenViewerAndPlayQueue)
         EXPECT_EQ(groupedCardOpenStart(*action).id, c.ids.first());
     }
     EXPECT_THROW(decideGroupedCardOpenAction({}, GroupedItemKind::batch), std::invalid_argument);
+}
+
+// A grouped row's folder and more buttons show their colour faintly under the pointer and a little
+// more under the keyboard; its chevron's keyboard highlight is a thin line of the focus colour that
+// comes in.
+TEST(DownloadGroupCard, ItsButtonsTintUnderThePointerAndTheKeyboard)
+{
+    const GroupedItem group = groupOf({member(1), member(2)});
+    DownloadRowState state;
+    state.brand = Brand::tarvo;
+    state.hovered = true;
+    const QRectF rect(0, 0, 1000, DownloadRowPainter::rowHeight(state));
+    const DownloadRowLayout l = DownloadGroupCardPainter::layout(rect, group, state);
+    ASSERT_TRUE(l.more.isValid());
+    ASSERT_TRUE(l.openFolder.isValid());
+    const auto paint = [&](DownloadRowPart hovered) {
+        DownloadRowState shown = state;
+        shown.hoveredPart = hovered;
+        QImage image(rect.size().toSize(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        DownloadGroupCardPainter::paint(painter, rect, group, shown);
+        return image;
+    };
+    const QImage rest = paint(DownloadRowPart::none);
+    const QColor tint = downloadGroupActionTint(state.brightness, false);
+    for (const auto& [part, box] : {std::pair{DownloadRowPart::more, l.more}, std::pair{DownloadRowPart::openFolder, l.openFolder}}) {
+        const QImage hovered = paint(part);
+        const QPoint corner = (box.topLeft() + QPointF(3, 3)).toPoint();
+        const QColor under = rest.pixelColor(corner);
+        const QColor expected = QColor::fromRgbF(under.redF() * (1 - tint.alphaF()) + tint.redF() * tint.alphaF(),
+                                                 under.greenF() * (1 - tint.alphaF()) + tint.greenF() * tint.alphaF(),
+                                                 under.blueF() * (1 - tint.alphaF()) + tint.blueF() * tint.alphaF());
+        const QColor got = hovered.pixelColor(corner);
+        EXPECT_NEAR(got.red(), expected.red(), 2) << int(part);
+        EXPECT_NEAR(got.green(), expected.green(), 2) << int(part);
+        EXPECT_NE(got, under) << int(part);
+        // The other button stays as it was.
+        const QRectF& other = part == DownloadRowPart::more ? l.openFolder : l.more;
+        const QPoint otherCorner = (other.topLeft() + QPointF(3, 3)).toPoint();
+        EXPECT_EQ(hovered.pixelColor(otherCorner), rest.pixelColor(otherCorner)) << int(part);
+    }
+
+    // The list's focused row: its buttons under the keyboard.
+    DownloadsList list;
+    list.resize(1000, 400);
+    list.setItems(QList<DownloadListItem>{group});
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.focusRow(0);
+    QWidget* overlay = list.findChild<QWidget*>(QStringLiteral("download-row-actions"));
+    ASSERT_NE(overlay, nullptr);
+    const auto buttonOf = [&](DownloadRowPart part) -> QAbstractButton* {
+        for (QAbstractButton* button : overlay->findChildren<QAbstractButton*>())
+            if (DownloadRowActionOverlay::partOf(button) == part && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    const Brightness b = list.palette().color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
+    QAbstractButton* more = buttonOf(DownloadRowPart::more);
+    ASSERT_NE(more, nullptr);
+    more->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return more->hasFocus(); }));
+    QImage focused(more->size(), QImage::Format_ARGB32);
+    focused.fill(Qt::transparent);
+    more->render(&focused, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor strong = downloadGroupActionTint(b, true);
+    const QColor drawn = focused.pixelColor(more->width() / 2, 3);
+    EXPECT_NEAR(drawn.alphaF(), strong.alphaF(), 0.02);
+    EXPECT_NEAR(drawn.red(), strong.red(), 3);
+
+    QAbstractButton* open = buttonOf(DownloadRowPart::openTarget);
+    ASSERT_NE(open, nullptr);
+    open->setFocus(Qt::TabFocusReason);
+    const QColor line = DownloadListStyle::focusColor(b);
+    const auto edge = [&] {
+        QImage drawnOpen(open->size(), QImage::Format_ARGB32);
+        drawnOpen.fill(Qt::transparent);
+        open->render(&drawnOpen, QPoint(), QRegion(), QWidget::DrawChildren);
+        return drawnOpen.pixelColor(0, open->height() / 2);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edge().alpha() >= line.alpha() * 0.9; }, 2000)) << edge().name(QColor::HexArgb).toStdString();
+    EXPECT_NEAR(edge().red(), line.red(), 8);
+    EXPECT_NEAR(edge().blue(), line.blue(), 8);
+}
+
+// The count badge casts a soft shadow that fades out over a few pixels around it, not a flat edge.
+TEST(DownloadGroupCard, TheCountBadgeCastsASoftShadow)
+{
+    const GroupedItem group = groupOf({member(1), member(2)});
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/download_list");
+    QDir().mkpath(folder);
+    for (const bool compact : {false, true}) {
+        for (const Brightness b : {Brightness::light, Brightness::dark}) {
+            DownloadRowState state;
+            state.brand = compact ? Brand::pelkin : Brand::tarvo;
+            state.compact = compact;
+            state.brightness = b;
+            const QRectF rect(0, 0, 900, DownloadRowPainter::rowHeight(state));
+            const DownloadRowLayout l = DownloadGroupCardPainter::layout(rect, group, state);
+            QImage image(rect.size().toSize(), QImage::Format_ARGB32);
+            image.fill(b == Brightness::dark ? Qt::black : Qt::white);
+            {
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                DownloadGroupCardPainter::paint(painter, rect, group, state);
+            }
+            image.save(folder + QStringLiteral("/group-row-%1-%2.png")
+                                    .arg(compact ? QStringLiteral("compact") : QStringLiteral("standard"),
+                                         b == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            if (compact)
+                continue;
+            // The pill: 22 wide for one digit, 12 in from the picture's end, 4 down.
+            const QRectF pill(l.thumbnail.right() - 12 - 22, l.thumbnail.top() + 4, 22, 22);
+            const int y = int(pill.center().y()) + 1;
+            const QColor near = image.pixelColor(int(pill.right()) + 2, y);
+            const QColor far = image.pixelColor(int(pill.right()) + 8, y);
+            const QColor nearer = image.pixelColor(int(pill.right()) + 1, y);
+            EXPECT_NE(near, far) << "the shadow reaches past the badge's edge";
+            EXPECT_NE(nearer, near) << "and fades as it goes";
+        }
+    }
 }
 
 TEST(DownloadGroupCard, WideCarouselsGiveTheStatusItsOwnLaneAndTheBarTheWholeRow)
@@ -545,6 +675,14 @@ TEST_F(DownloadGroupActionsTest, FolderAndMenuRespectTheSaveFolderAndMissingFile
     awaitTask(a.openFileLocation(inside));
     EXPECT_EQ(revealed.size(), 2);
     EXPECT_EQ(snackText(&host), tr(QStringLiteral("downloads.fileOpened"), {{QStringLiteral("filename"), QStringLiteral("clip.mp4")}}));
+    // A desktop that neither selects the file nor opens its folder: the reveal says it failed.
+    ProcessHelper::setDesktopOpener(DesktopOpener{[](const QString&) { return false; },
+                                                  [](QString, std::chrono::milliseconds) -> QCoro::Task<std::optional<QString>> {
+                                                      co_return QStringLiteral("No file manager answered");
+                                                  }});
+    AppSnackBar::reset();
+    awaitTask(a.openFileLocation(inside));
+    EXPECT_EQ(snackText(&host), tr(QStringLiteral("downloads.failedToOpenLocation"), {{QStringLiteral("error"), QStringLiteral("No file manager answered")}}));
 
     auto values = [](QMenu* menu) {
         QStringList out;
@@ -558,6 +696,17 @@ TEST_F(DownloadGroupActionsTest, FolderAndMenuRespectTheSaveFolderAndMissingFile
                                        GroupedItemKind::imageCarousel);
     QMenu* full = a.buildGroupMenu(images, false, &host);
     EXPECT_EQ(full->actions().first()->text(), tr(QStringLiteral("contextMenu.viewImages")));
+    // Entries stand 48 high, and deleting reads in the danger colour, its label as well as its icon.
+    full->ensurePolished();
+    for (QAction* action : full->actions()) {
+        if (!action->isSeparator()) {
+            EXPECT_GE(full->actionGeometry(action).height(), 48) << action->data().toString().toStdString();
+        }
+    }
+    QAction* deleting = full->findChild<QAction*>(QStringLiteral("download-group-action-delete"));
+    ASSERT_NE(deleting, nullptr);
+    EXPECT_EQ(TintedMenu::tintOf(deleting), QColor::fromRgba(AppTheme::installed().roles.danger));
+    EXPECT_FALSE(TintedMenu::tintOf(full->findChild<QAction*>(QStringLiteral("download-group-action-open"))).isValid());
     EXPECT_EQ(values(full), (QStringList{"open", "folder", "copyUrl", "delete"}));
     EXPECT_EQ(values(a.buildGroupMenu(images, true, &host)), (QStringList{"copyUrl", "delete"}));
 }

@@ -1,5 +1,6 @@
 // Which downloads a played download queues: its playlist-library entry, else its source
 // execution's selection, else only itself; and the list's play action handing that on.
+#include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
@@ -260,6 +261,81 @@ TEST(PlaylistQueueSeed, AClickOnARowGoesToAnOpenOverlayFirstAndOnItsPictureOpens
         EXPECT_EQ(offered, c.offered) << c.name;
         EXPECT_EQ(shown, c.shown) << c.name;
         EXPECT_EQ(played, c.played) << c.name;
+    }
+}
+
+// In a post's own list a click plays on through the clicked one's kind of output, from it, and a
+// photo's picture pages through the post's photos in post order; a list that is not one post's
+// seeds the queue as any other.
+TEST(PlaylistQueueSeed, APostsOutputsPlayAndPageThroughTheirOwnKind)
+{
+    TempEnvironment env;
+    QDir().mkpath(env.path("save"));
+    const auto output = [&](qint64 id, const QString& selector, const QString& name) {
+        DownloadEntity d = member(id, std::nullopt, std::nullopt, name);
+        d.savePath = env.path("save");
+        GalleryDownloadPlan plan;
+        plan.outputFilename = name;
+        plan.range = selector;
+        d.executionPlanJson = plan.toJsonString();
+        QFile file(QDir(d.savePath).filePath(d.filename));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        return d;
+    };
+    const QList<DownloadEntity> post{output(1, "tiktok:audio", "a.m4a"), output(2, "tiktok:photo:2", "p2.jpg"),
+                                     output(3, "tiktok:video:sd", "sd.mp4"), output(4, "tiktok:photo:1", "p1.jpg"),
+                                     output(5, "tiktok:video:hd", "hd.mp4")};
+    auto parts = std::make_shared<ScriptedDownloadQueue>();
+    parts->on.currentDownloads = [&] { return DownloadList(post); };
+    DownloadListQueue queue;
+    queue.snapshot = parts;
+    queue.files = parts;
+    DownloadsList list;
+    list.resize(1000, 600);
+    list.setDownloads(post);
+    list.show();
+    DownloadListActions actions(queue, &list);
+    std::optional<std::pair<QList<qint64>, int>> seeded;
+    QList<std::pair<qint64, QList<qint64>>> played;
+    DownloadItemMenuServices menu;
+    menu.openPlayer = [&](DownloadEntity d, QList<DownloadEntity> carousel) -> QCoro::Task<> {
+        played.append({d.id, idsOf(carousel)});
+        co_return;
+    };
+    menu.seedPlayQueue = [&](QList<DownloadEntity> downloads, int start) { seeded = std::pair{idsOf(downloads), start}; };
+    actions.setMenuServices(menu);
+    QList<qint64> shown;
+    actions.setDetailHandler([&](const DownloadEntity& d, bool) { shown << d.id; });
+    attachDownloadListActions(list, actions);
+    const auto click = [&](qint64 id, DownloadRowPart part) {
+        const int row = list.model()->rowOfIdentity(QStringLiteral("download_%1").arg(id));
+        ASSERT_GE(row, 0);
+        Q_EMIT list.rowPartClicked(list.model()->itemAt(row), part, QPoint());
+    };
+
+    for (const bool scoped : {true, false}) {
+        list.setScopesPlayback(scoped);
+        seeded.reset();
+        shown.clear();
+        click(3, DownloadRowPart::row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); })) << scoped;
+        if (scoped)
+            EXPECT_EQ(seeded, (std::pair{QList<qint64>{5, 3}, 1})) << "the post's videos, from the one clicked";
+        else
+            EXPECT_EQ(seeded, std::nullopt) << "a loose download leaves the queue alone";
+        seeded.reset();
+        shown.clear();
+        click(1, DownloadRowPart::row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); })) << scoped;
+        EXPECT_EQ(seeded, scoped ? std::optional(std::pair{QList<qint64>{1}, 0}) : std::nullopt) << scoped;
+
+        played.clear();
+        click(2, DownloadRowPart::thumbnail);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !played.isEmpty(); })) << scoped;
+        EXPECT_EQ(played.first().first, 2);
+        const QList<qint64> carousel = scoped ? QList<qint64>{4, 2} : QList<qint64>{1, 2, 3, 4, 5};
+        EXPECT_EQ(played.first().second, carousel) << scoped;
     }
 }
 

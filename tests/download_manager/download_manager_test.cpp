@@ -1041,6 +1041,8 @@ TEST_F(DownloadManagerFixture, TheBatchBarIsEmbeddedWhereItSharesTheSelectToggle
         ASSERT_TRUE(count);
         EXPECT_EQ(count->geometry().left() > bar->actionsArea()->geometry().left(), pelkin) << pelkin;
         EXPECT_EQ(bar->layout()->contentsMargins().left(), pelkin ? 0 : 12) << pelkin;
+        panel.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_selection_bar_%1.png")
+                                                        .arg(pelkin ? QStringLiteral("embedded") : QStringLiteral("own_row")));
     }
 }
 

@@ -1,5 +1,9 @@
 // The automation row over a real active preset holder and preferences file, and its save folder
 // watch on real folders.
+#include "core/widgets/elided_label.h"
+
+#include "core/widgets/app_icon.h"
+#include "core/theme/app_theme.h"
 #include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "core/widgets/brand_switch.h"
@@ -243,6 +247,22 @@ TEST_F(AutomationRowTest, TheSwitchTurnsManualModeOnAndTheOptionsGiveWayPerBrand
         EXPECT_FALSE(row->autoDownloadSwitch()->value());
         EXPECT_FALSE(row->inlineOptionsRow()->isVisible());
         EXPECT_EQ(row->guidance()->isVisible(), brand == Brand::pelkin);
+        // The advanced action: Pelkin's tuning sliders at 22, the settings gear at 18 elsewhere.
+        const QSize mark = row->advancedAction()->iconSize();
+        EXPECT_EQ(mark, brand == Brand::pelkin ? QSize(22, 22) : QSize(18, 18));
+        const QImage gear = AppIcon::icon(QStringLiteral("settings_rounded"), QColor::fromRgba(AppTheme::installed().roles.textPrimary), 18)
+                                .pixmap(18, 18)
+                                .toImage();
+        EXPECT_EQ(row->advancedAction()->icon().pixmap(mark).toImage() == gear, brand != Brand::pelkin);
+        if (brand == Brand::pelkin) {
+            // A guidance longer than two lines ends the second with an ellipsis.
+            row->resize(520, row->height());
+            row->guidance()->setFullText(row->guidance()->fullText().repeated(8));
+            QCoreApplication::processEvents();
+            const QString shown = row->guidance()->text();
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_LE(shown.count(QLatin1Char('\n')), 1);
+        }
         QTest::mouseClick(row->autoDownloadSwitch(), Qt::LeftButton);
         EXPECT_FALSE(controller->state().useManualMode);
         EXPECT_TRUE(row->inlineOptionsRow()->isVisible());

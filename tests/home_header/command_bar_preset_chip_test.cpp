@@ -1,5 +1,6 @@
 // The command bar's preset chip over the application's active preset holder on a real preferences
 // file; the option pickers are scripted.
+#include "core/widgets/elided_label.h"
 #include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
@@ -116,7 +117,7 @@ TEST_F(PresetChipTest, ThePopoverShowsTheConfigurationAndItsTypeSwitchKeepsItOpe
     ASSERT_TRUE(QTest::qWaitFor([&] { return chip->isPopoverOpen(); }));
     QWidget* popover = chip->popover();
     EXPECT_EQ(popover->width(), 340);
-    EXPECT_EQ(popover->findChild<QLabel*>("command-bar-preset-save-location-value")->text(), QString());
+    EXPECT_EQ(popover->findChild<OneLineLabel*>("command-bar-preset-save-location-value")->fullText(), QString());
     QDir().mkpath((tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header")));
     popover->grab().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header/preset-popover.png")));
 
@@ -307,10 +308,23 @@ TEST_F(PresetChipTest, TheProgramsChipChoosesTheFolderAndOpensTheAdvancedDefault
     const QString settingsFolder = env.path("settings downloads");
     ASSERT_TRUE(QDir().mkpath(settingsFolder));
     awaitTask(settings.updateDownloadPath(settingsFolder));
+    const auto shownLocation = [&]() -> OneLineLabel* {
+        return made->popover() ? made->popover()->findChild<OneLineLabel*>("command-bar-preset-save-location-value") : nullptr;
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        auto* value = made->popover() ? made->popover()->findChild<QLabel*>("command-bar-preset-save-location-value") : nullptr;
-        return value && value->text() == PresetDisplay::popoverSaveLocation(settingsFolder);
+        OneLineLabel* value = shownLocation();
+        return value && value->fullText() == PresetDisplay::popoverSaveLocation(settingsFolder);
     }));
+    // A folder name longer than the row is cut with an ellipsis on its one line.
+    const QString longFolder = env.path(QStringLiteral("downloads of a very long name ").repeated(5).trimmed());
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    awaitTask(settings.updateDownloadPath(longFolder));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        OneLineLabel* value = shownLocation();
+        return value && value->fullText() == PresetDisplay::popoverSaveLocation(longFolder) && value->text().endsWith(QChar(0x2026));
+    })) << (shownLocation() ? shownLocation()->text().toStdString() : std::string("(no row)"));
+    EXPECT_FALSE(shownLocation()->text().contains(QLatin1Char('\n')));
+    awaitTask(settings.updateDownloadPath(settingsFolder));
     made->popover()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !made->isPopoverOpen(); }));
 

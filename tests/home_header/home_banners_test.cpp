@@ -392,6 +392,18 @@ TEST_F(UpdateBannerTest, ScreenshotsInBothThemes)
         compact.resize(600, 130);
         QCoreApplication::processEvents();
         compact.grab().save(folder + QStringLiteral("/update-banner-%1-%2-compact.png").arg(brand, theme));
+        if (!dark) {
+            // The wide row: the action 12 after the title's column and the close 4 after the action.
+            EXPECT_EQ(wide.primaryAction()->geometry().left() - wide.titleLabel()->geometry().right() - 1, 12);
+            EXPECT_EQ(wide.dismissButton()->geometry().left() - wide.primaryAction()->geometry().right() - 1, 4);
+            EXPECT_EQ(wide.subtitleLabel()->geometry().top() - wide.titleLabel()->geometry().bottom() - 1, 2);
+            // The compact one: the close 4 after the title, the subtitle 4 under it, the action 8 under that.
+            EXPECT_TRUE(compact.isCompact());
+            EXPECT_EQ(compact.dismissButton()->geometry().left() - compact.titleLabel()->geometry().right() - 1, 4);
+            EXPECT_EQ(compact.subtitleLabel()->geometry().top() - compact.titleLabel()->geometry().bottom() - 1, 4);
+            EXPECT_EQ(compact.primaryAction()->geometry().top() - compact.subtitleLabel()->geometry().bottom() - 1, 8);
+            EXPECT_EQ(compact.subtitleLabel()->geometry().left(), compact.titleLabel()->geometry().left());
+        }
         auto announcements = std::make_shared<AnnouncementsHolder>();
         auto dismissed = std::make_shared<DismissedAnnouncementIds>();
         auto preferences = std::make_shared<PreferencesStore>(folder + QStringLiteral("/banner-prefs.json"));

@@ -3,7 +3,11 @@
 // and the batch options run on a transient preset holder over a real preferences file.
 #include <gtest/gtest.h>
 #include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
 #include "features/home/presentation/header/controller_preset_access.h"
 #include "support/await.h"
@@ -14,6 +18,7 @@
 #include <QComboBox>
 #include <QCoroTimer>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,6 +128,8 @@ public:
             } else if (!entry.isSource() && url.host().contains(QLatin1String("youtube"))) {
                 entry.canonicalMediaId = QUrlQuery(url).queryItemValue("v");
                 entry.title = QStringLiteral("Video ") + entry.canonicalMediaId;
+                if (const QString picture = QUrlQuery(url).queryItemValue("thumb"); !picture.isEmpty())
+                    entry.thumbnailUrl = picture;
                 m_states[id] = {BatchDraftEntryStatus::directReady, std::nullopt};
             } else {
                 m_states[id] = {BatchDraftEntryStatus::unsupported, std::nullopt};
@@ -450,8 +457,8 @@ TEST_F(MixedBatchDialogTest, ARefusedAcceptanceKeepsTheDraftAndAnAcceptedOneClos
     bool counted = false;
     for (QLabel* label : skip->findChildren<QLabel*>()) {
         listed |= label->text() == QStringLiteral("\u2022  https://fail.example/x");
-        // The skipped links are counted, not the items that are ready.
-        counted |= label->text() == QStringLiteral("1 link was skipped.");
+        // The sentence counts the items that will start; the links below it are the ones skipped.
+        counted |= label->text() == QStringLiteral("2 items are ready to start. These links will be skipped:");
     }
     EXPECT_TRUE(listed);
     EXPECT_TRUE(counted);
@@ -773,6 +780,81 @@ TEST_F(MixedBatchDialogTest, WithoutLinkAnalysisTheFailureViewOffersARetryThatAn
     EXPECT_EQ(dialog->snapshot()->readyItemCount, 1);
     QTest::keyClick(dialog, Qt::Key_Escape);
     awaitTask(std::move(shown));
+}
+
+// The footer stands 72 high under its divider, the analysis line keeps 14, a summary too long for
+// two lines ends in an ellipsis, and a picture that does not load gives way to the row's own
+// fallback box; a source's stack stands on two layers of the text colour.
+TEST_F(MixedBatchDialogTest, TheFooterTheAnalysisLineAndThePicturesKeepTheirShapes)
+{
+    QFile broken(env.path("broken.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    QCoro::Task<> shown = open("https://www.youtube.com/watch?v=t1&thumb=" + QUrl::toPercentEncoding(env.path("broken.png")) +
+                               "\nhttps://www.youtube.com/playlist?list=T2");
+    ASSERT_NE(dialog, nullptr);
+    settled();
+    auto* footer = dialog->findChild<QWidget*>("mixed-batch-footer");
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->height(), 72);
+    auto* divider = dialog->findChild<QFrame*>("mixed-batch-footer-divider");
+    ASSERT_NE(divider, nullptr);
+    EXPECT_LE(divider->geometry().bottom(), footer->geometry().top());
+    EXPECT_EQ(dialog->findChild<QWidget*>("mixed-batch-probe-status")->parentWidget()->height(), 14);
+
+    auto* direct = visible<QWidget>(dialog, "mixed-batch-direct-batch-entry-1");
+    ASSERT_NE(direct, nullptr);
+    auto* image = direct->findChild<AppCachedImage*>();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image->state() == AppCachedImage::State::errorView; }, 5000));
+    auto* fallback = image->findChild<QLabel*>("mixed-batch-thumbnail-fallback");
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_TRUE(fallback->isVisible());
+    EXPECT_EQ(fallback->pixmap().deviceIndependentSize().toSize(), QSize(22, 22));
+    auto* source = visible<QWidget>(dialog, "mixed-batch-source-batch-entry-2");
+    ASSERT_NE(source, nullptr);
+    const QList<QFrame*> layers = source->findChildren<QFrame*>("mixed-batch-thumbnail-layer");
+    ASSERT_EQ(layers.size(), 2);
+    QColor ink = QColor::fromRgba(AppTheme::installed().scheme.onSurface);
+    ink.setAlphaF(0.10f);
+    EXPECT_TRUE(layers[0]->styleSheet().contains(AppColors::css(ink.rgba()))) << layers[0]->styleSheet().toStdString();
+
+    auto* summary = visible<ElidedLabel>(dialog, "mixed-batch-summary");
+    ASSERT_NE(summary, nullptr);
+    dialog->resize(480, dialog->height());
+    QFont large = summary->font();
+    large.setPixelSize(30);
+    summary->setFont(large);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return summary->text() != summary->fullText(); }));
+    EXPECT_TRUE(summary->text().endsWith(QChar(0x2026))) << summary->text().toStdString();
+    EXPECT_LE(summary->text().count(QLatin1Char('\n')), 1);
+    click(dialog, "mixed-batch-close");
+    awaitTask(std::move(shown));
+
+    // The same draft in each look, for the eye.
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        const char* language;
+        bool dark;
+    };
+    for (const Look& look : {Look{"light", "en", false}, Look{"dark", "en", true}, Look{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(look.name == std::string("arabic") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QCoro::Task<> again = open("https://www.youtube.com/watch?v=t1&thumb=" + QUrl::toPercentEncoding(env.path("broken.png")) +
+                                   "\nhttps://www.youtube.com/playlist?list=T2\nhttps://fail.example/y");
+        settled();
+        QTest::qWait(50);
+        dialog->grab().save(folder + QStringLiteral("/mixed-batch-footer-%1.png").arg(QString::fromLatin1(look.name)));
+        click(dialog, "mixed-batch-close");
+        awaitTask(std::move(again));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 TEST_F(MixedBatchDialogTest, ADialogClosedWhileAnalysingIgnoresTheLaterResults)

@@ -54,6 +54,8 @@ TEST(OptionPicker, RowsShowTheirMarksAndTheCurrentValue)
                                QVariant(QString("MP4")), OptionPickerStyle::compact);
     for (QWidget* row : formats.rows())
         EXPECT_FALSE(static_cast<QRadioButton*>(row)->isChecked());
+    // The compact card keeps 32 from the window's edges.
+    EXPECT_EQ(ModalDialogShell::windowMargins(&formats), QMargins(32, 32, 32, 32));
 }
 
 // A compact row's description takes up to two lines and its card grows to hold them; a longer one

@@ -1,4 +1,5 @@
 #include "features/home/presentation/header/command_bar_automation_row.h"
+#include "core/widgets/elided_label.h"
 
 #include "core/utils/concurrent_run.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
@@ -452,16 +453,15 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
     m_switch->setObjectName(QStringLiteral("home-auto-download-switch"));
     autoRow->addWidget(m_switch);
     const QString label = l10n(brandLook(brand).home.autoDownloadLabelKey);
-    m_autoLabel = new QLabel(label, m_autoControl);
-    m_autoLabel->setTextFormat(Qt::PlainText);
+    // One line, cut with an ellipsis.
+    m_autoLabel = new OneLineLabel(label, m_autoControl);
     autoRow->addWidget(m_autoLabel, 1);
     m_switch->setAccessibleName(label);
     m_autoControl->setToolTip(labelsOptions ? l10n(QStringLiteral("home.automaticDownloadOnDescription")) : label);
 
-    m_guidance = new QLabel(l10n(QStringLiteral("home.automaticDownloadOffDescription")), this);
+    // At most two lines (three in large text), the last cut with an ellipsis.
+    m_guidance = new ElidedLabel(l10n(QStringLiteral("home.automaticDownloadOffDescription")), 2, this);
     m_guidance->setObjectName(QStringLiteral("home-auto-download-disabled-guidance"));
-    m_guidance->setTextFormat(Qt::PlainText);
-    m_guidance->setWordWrap(true);
     m_guidance->hide();
 
     m_divider = new QWidget(this);
@@ -576,7 +576,9 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
     m_advanced->setObjectName(QStringLiteral("home-basic-advanced"));
     m_advanced->setFixedSize(advancedSize, advancedSize);
     const int iconSize = labelsOptions ? 22 : 18;
-    m_advanced->setIcon(tuneIcon(role(&AppSemanticColors::textPrimary), iconSize));
+    // Pelkin's mark is the tuning sliders; the other brands show the settings gear.
+    m_advanced->setIcon(labelsOptions ? tuneIcon(role(&AppSemanticColors::textPrimary), iconSize)
+                                      : AppIcon::icon(QStringLiteral("settings_rounded"), role(&AppSemanticColors::textPrimary), iconSize));
     m_advanced->setIconSize(QSize(iconSize, iconSize));
     m_advanced->setAutoRaise(labelsOptions);
     m_advanced->setToolTip(l10n(QStringLiteral("home.advancedDefaults.advancedShort")));
@@ -697,6 +699,7 @@ void CommandBarAutomationRow::arrange(bool largeText, bool autoOn)
         delete m_arrangement->takeAt(0);
     m_arrangement->setDirection(largeText ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_autoLabel->setMaximumWidth(largeText ? QWIDGETSIZE_MAX : 192);
+    m_guidance->setMaxLines(largeText ? 3 : 2);
     m_guidance->setMaximumHeight(QFontMetrics(m_guidance->font()).lineSpacing() * (largeText ? 3 : 2) + 2);
     m_inline->setVisible(autoOn);
     m_guidance->setVisible(labelsOptions && !autoOn);

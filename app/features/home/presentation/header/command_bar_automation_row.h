@@ -21,6 +21,8 @@ class QMenu;
 class QTimer;
 
 namespace tarvo {
+class ElidedLabel;
+class OneLineLabel;
 
 class BrandSwitch;
 
@@ -144,7 +146,7 @@ public:
     InlineDropdown* qualityControl() const { return m_quality; }
     QToolButton* locationControl() const { return m_location; }
     QToolButton* advancedAction() const { return m_advanced; }
-    QLabel* guidance() const { return m_guidance; }
+    ElidedLabel* guidance() const { return m_guidance; }
     QString locationLabel() const;
 
 protected:
@@ -168,8 +170,8 @@ private:
     QBoxLayout* m_arrangement = nullptr;
     QWidget* m_autoControl = nullptr;
     BrandSwitch* m_switch = nullptr;
-    QLabel* m_autoLabel = nullptr;
-    QLabel* m_guidance = nullptr;
+    OneLineLabel* m_autoLabel = nullptr;
+    ElidedLabel* m_guidance = nullptr;
     QWidget* m_divider = nullptr;
     QWidget* m_inline = nullptr;
     InlineDropdown* m_media = nullptr;

@@ -1,4 +1,5 @@
 #include "features/home/presentation/header/command_bar_preset_chip.h"
+#include "core/widgets/elided_label.h"
 #include "core/theme/app_typography.h"
 
 #include "core/l10n/localization.h"
@@ -100,9 +101,9 @@ QPushButton* presetRow(const QString& key, const QString& icon, const QString& l
     auto* name = new QLabel(label);
     name->setObjectName(key + QStringLiteral("-label"));
     layout->addWidget(name, 4);
-    auto* shown = new QLabel(value);
+    // One line, cut with an ellipsis where a long value (a folder's name) has no room.
+    auto* shown = new OneLineLabel(value, nullptr);
     shown->setObjectName(key + QStringLiteral("-value"));
-    shown->setTextFormat(Qt::PlainText);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     shown->setMinimumWidth(0);
     shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -110,7 +111,7 @@ QPushButton* presetRow(const QString& key, const QString& icon, const QString& l
     auto* chevron = new QLabel;
     showReadingArrow(chevron, ReadingArrow::chevronOn);
     layout->addWidget(chevron);
-    for (QLabel* child : {glyph, name, shown, chevron})
+    for (QLabel* child : {glyph, name, static_cast<QLabel*>(shown), chevron})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     return row;
 }

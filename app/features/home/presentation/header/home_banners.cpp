@@ -277,24 +277,39 @@ void UpdateBanner::arrange()
 {
     while (m_grid->count() > 0)
         delete m_grid->takeAt(0);
-    if (m_compact) {
-        // Icon, title and close on the first row; the subtitle under the title; the action right.
-        m_grid->addWidget(m_icon, 0, 0, Qt::AlignTop);
-        m_grid->addWidget(m_title, 0, 1);
-        m_grid->addWidget(m_dismiss, 0, 2, Qt::AlignTop);
-        m_grid->addWidget(m_subtitle, 1, 1, 1, 2);
-        m_grid->addWidget(m_primary, 2, 1, 1, 2, Qt::AlignRight);
-        m_grid->setRowMinimumHeight(2, 0);
-        m_grid->setVerticalSpacing(6);
-    } else {
-        m_grid->addWidget(m_icon, 0, 0, 2, 1, Qt::AlignVCenter);
-        m_grid->addWidget(m_title, 0, 1, Qt::AlignBottom);
-        m_grid->addWidget(m_subtitle, 1, 1, Qt::AlignTop);
-        m_grid->addWidget(m_primary, 0, 2, 2, 1, Qt::AlignVCenter);
-        m_grid->addWidget(m_dismiss, 0, 3, 2, 1, Qt::AlignVCenter);
-        m_grid->setVerticalSpacing(2);
+    // The gaps are rows and columns of their own, so that each keeps its own size.
+    m_grid->setHorizontalSpacing(0);
+    m_grid->setVerticalSpacing(0);
+    for (int i = 0; i < 7; ++i) {
+        m_grid->setColumnMinimumWidth(i, 0);
+        m_grid->setColumnStretch(i, 0);
+        m_grid->setRowMinimumHeight(i, 0);
     }
-    m_grid->setColumnStretch(1, 1);
+    m_grid->setColumnMinimumWidth(1, 12);
+    if (m_compact) {
+        // Icon, title and close on the first row; the subtitle 4 under the title; the action 8
+        // under that, at the end.
+        m_grid->addWidget(m_icon, 0, 0, Qt::AlignTop);
+        m_grid->addWidget(m_title, 0, 2);
+        m_grid->setColumnMinimumWidth(3, 4);
+        m_grid->addWidget(m_dismiss, 0, 4, Qt::AlignTop);
+        m_grid->setRowMinimumHeight(1, 4);
+        m_grid->addWidget(m_subtitle, 2, 2, 1, 3);
+        m_grid->setRowMinimumHeight(3, 8);
+        m_grid->addWidget(m_primary, 4, 2, 1, 3, Qt::AlignRight);
+    } else {
+        // One row: the icon, the title with its subtitle 2 below, the action after 12 and the close
+        // after 4.
+        m_grid->addWidget(m_icon, 0, 0, 3, 1, Qt::AlignVCenter);
+        m_grid->addWidget(m_title, 0, 2, Qt::AlignBottom);
+        m_grid->setRowMinimumHeight(1, 2);
+        m_grid->addWidget(m_subtitle, 2, 2, Qt::AlignTop);
+        m_grid->setColumnMinimumWidth(3, 12);
+        m_grid->addWidget(m_primary, 0, 4, 3, 1, Qt::AlignVCenter);
+        m_grid->setColumnMinimumWidth(5, 4);
+        m_grid->addWidget(m_dismiss, 0, 6, 3, 1, Qt::AlignVCenter);
+    }
+    m_grid->setColumnStretch(2, 1);
 }
 
 void UpdateBanner::resizeEvent(QResizeEvent* event)

@@ -10,6 +10,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 #include "features/home/presentation/header/layout_reset.h"
 
@@ -70,20 +71,36 @@ QLabel* platformIcon(VideoPlatform platform)
     return icon;
 }
 
-// A thumbnail from the network, with the fallback icon on a plain box when there is none.
+// The box a thumbnail shows when it has no address or its picture does not load: the fallback
+// icon on the highest surface container.
+QLabel* thumbnailFallback(const QString& fallbackIcon, QWidget* parent)
+{
+    auto* fallback = new QLabel(parent);
+    fallback->setObjectName(QStringLiteral("mixed-batch-thumbnail-fallback"));
+    fallback->setAlignment(Qt::AlignCenter);
+    fallback->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
+                                .arg(AppColors::css(AppTheme::installed().scheme.surfaceContainerHighest)));
+    fallback->setPixmap(AppIcon::icon(fallbackIcon, QColor(0x6B, 0x72, 0x80), 22).pixmap(22, 22));
+    return fallback;
+}
+
+// A thumbnail from the network, with the fallback box in its place when there is none.
 QWidget* thumbnail(const std::optional<QString>& url, const QString& fallbackIcon, bool stacked)
 {
     auto* box = new QWidget;
     box->setFixedSize(112, 62);
     const QRect front = stacked ? QRect(0, 10, 104, 52) : QRect(0, 0, 112, 62);
     if (stacked) {
-        // Two layers behind the front card suggest the source's many items.
+        // Two layers of the text colour behind the front card suggest the source's many items.
         const QRect layers[] = {QRect(10, 0, 92, 48), QRect(5, 5, 98, 50)};
-        const int alphas[] = {26, 43};
+        const double alphas[] = {0.10, 0.17};
         for (int i = 0; i < 2; ++i) {
+            QColor ink = QColor::fromRgba(AppTheme::installed().scheme.onSurface);
+            ink.setAlphaF(float(alphas[i]));
             auto* layer = new QFrame(box);
+            layer->setObjectName(QStringLiteral("mixed-batch-thumbnail-layer"));
             layer->setGeometry(layers[i]);
-            layer->setStyleSheet(QStringLiteral("background: rgba(127,127,127,%1); border-radius: 4px;").arg(alphas[i]));
+            layer->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(AppColors::css(ink.rgba())));
         }
     }
     const QString address = url.value_or(QString()).trimmed();
@@ -94,14 +111,10 @@ QWidget* thumbnail(const std::optional<QString>& url, const QString& fallbackIco
         options.height = front.height();
         options.fit = ImageFit::cover;
         options.radius = 4;
-        auto* image = new AppCachedImage(options, nullptr, box);
+        auto* image = new AppCachedImage(options, thumbnailFallback(fallbackIcon, nullptr), box);
         image->setGeometry(front);
     } else {
-        auto* fallback = new QLabel(box);
-        fallback->setGeometry(front);
-        fallback->setAlignment(Qt::AlignCenter);
-        fallback->setStyleSheet(QStringLiteral("background: rgba(127,127,127,60); border-radius: 4px;"));
-        fallback->setPixmap(AppIcon::icon(fallbackIcon, QColor(0x6B, 0x72, 0x80), 22).pixmap(22, 22));
+        thumbnailFallback(fallbackIcon, box)->setGeometry(front);
     }
     return box;
 }
@@ -169,7 +182,7 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
         m_preset = m_services.activeConfig();
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kMargin, 0, kMargin, kMargin);
+    column->setContentsMargins(kMargin, 0, kMargin, 0);
 
     // Title bar; its close button works while submitting too.
     auto* titleBar = new QWidget;
@@ -225,7 +238,7 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
 
     // The analysis line keeps its height when empty.
     auto* probeLine = new QWidget;
-    probeLine->setFixedHeight(18);
+    probeLine->setFixedHeight(14);
     auto* probeRow = new QHBoxLayout(probeLine);
     probeRow->setContentsMargins(0, 0, 0, 0);
     m_probeStatus = new QWidget;
@@ -235,7 +248,7 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
     auto* spinner = new QProgressBar;
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
-    spinner->setFixedSize(14, 14);
+    spinner->setFixedSize(12, 12);
     probeInner->addWidget(spinner);
     auto* probing = new QLabel(l10n(QStringLiteral("home.extractionFetching")));
     probing->setAccessibleName(probing->text());
@@ -294,12 +307,18 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
     m_failureView->hide();
     column->addWidget(m_failureView, 1);
 
-    // Footer: the counts, Cancel and Start.
-    auto* footer = new QHBoxLayout;
-    m_summary = new QLabel;
+    // Footer, under a divider: the counts, Cancel and Start.
+    auto* footerDivider = new QFrame;
+    footerDivider->setObjectName(QStringLiteral("mixed-batch-footer-divider"));
+    footerDivider->setFrameShape(QFrame::HLine);
+    column->addWidget(footerDivider);
+    auto* footerBar = new QWidget;
+    footerBar->setObjectName(QStringLiteral("mixed-batch-footer"));
+    footerBar->setFixedHeight(72);
+    auto* footer = new QHBoxLayout(footerBar);
+    footer->setContentsMargins(0, 0, 0, 0);
+    m_summary = new ElidedLabel(QString(), 2, nullptr);
     m_summary->setObjectName(QStringLiteral("mixed-batch-summary"));
-    m_summary->setWordWrap(true);
-    m_summary->setMaximumHeight(m_summary->fontMetrics().lineSpacing() * 2 + 4);
     footer->addWidget(m_summary, 1);
     m_cancel = new QPushButton(l10n(QStringLiteral("common.cancel")));
     m_cancel->setObjectName(QStringLiteral("mixed-batch-cancel"));
@@ -313,7 +332,7 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
     m_start->setAutoDefault(false);
     connect(m_start, &QPushButton::clicked, this, [this] { runReported(startBatch(), QStringLiteral("start")); });
     footer->addWidget(m_start);
-    column->addLayout(footer);
+    column->addWidget(footerBar);
 
     if (parent) {
         const QSize room = parent->window()->size();
@@ -574,7 +593,7 @@ QCoro::Task<bool> MixedBatchImportDialog::confirmSkippedEntries(BatchDraftSessio
     body->setFixedWidth(520);
     auto* column = new QVBoxLayout(body);
     column->addWidget(wrappedText(l10n(QStringLiteral("mixedBatch.skippedLinksBody"),
-                                            {{QStringLiteral("count"), QString::number(skipped.size())}})));
+                                            {{QStringLiteral("count"), QString::number(snapshot.readyItemCount)}})));
     column->addSpacing(12);
     for (const QString& link : skipped) {
         QLabel* line = wrappedText(QStringLiteral("\u2022  ") + link);
@@ -720,7 +739,7 @@ void MixedBatchImportDialog::refresh()
     m_links->setAccessibleDescription(m_notice.value_or(QString()));
     m_addLinks->setEnabled(m_draftSession && !m_analyzing);
     m_probeStatus->setVisible(m_analyzing);
-    m_summary->setText(summaryText(m_snapshot));
+    m_summary->setFullText(summaryText(m_snapshot));
     m_cancel->setEnabled(!m_submitting);
     m_start->setEnabled(m_snapshot && m_snapshot->canAccept && !m_submitting);
     showButtonBusy(m_start, m_submitting, l10n(QStringLiteral("mixedBatch.startBatch")), 18, QColor());

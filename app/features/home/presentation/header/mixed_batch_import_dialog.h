@@ -22,6 +22,7 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace tarvo {
+class ElidedLabel;
 
 // What a mixed batch hands to the home screen's acceptance: its own copy of the draft, the
 // options and the folder it is saved to.
@@ -173,7 +174,7 @@ private:
     QWidget* m_optionsPanel = nullptr;
     QVBoxLayout* m_entries = nullptr;
     QScrollArea* m_entriesScroll = nullptr;
-    QLabel* m_summary = nullptr;
+    ElidedLabel* m_summary = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_start = nullptr;
 };

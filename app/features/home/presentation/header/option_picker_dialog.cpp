@@ -1,4 +1,5 @@
 #include "features/home/presentation/header/option_picker_dialog.h"
+#include "core/widgets/modal_dialog_shell.h"
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
@@ -420,6 +421,8 @@ OptionPickerDialog::OptionPickerDialog(const QString& title, QList<PickerOption>
         setMaximumSize(frame.maxWidth, frame.maxHeight);
         resize(frame.maxWidth, std::min(frame.maxHeight, list->sizeHint().height() + 80));
     } else {
+        // The compact card keeps 32 from every edge of the window it shows over.
+        ModalDialogShell::setWindowMargins(this, QMargins(32, 32, 32, 32));
         setMaximumWidth(420);
         scroll->setMaximumHeight(380);
         resize(420, std::min(380, list->sizeHint().height()) + 80);

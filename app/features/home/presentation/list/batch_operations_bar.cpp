@@ -1,4 +1,5 @@
 #include "features/home/presentation/list/batch_operations_bar.h"
+#include "core/widgets/elided_label.h"
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
@@ -234,9 +235,9 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
     setObjectName(QStringLiteral("batch-operations-bar"));
     m_row = new QHBoxLayout(this);
     m_row->setSpacing(6);
-    m_count = new QLabel(this);
+    // One line, cut with an ellipsis beyond 140.
+    m_count = new OneLineLabel(QString(), this);
     m_count->setObjectName(QStringLiteral("batch-selected-count"));
-    m_count->setTextFormat(Qt::PlainText);
     m_count->setMaximumWidth(140);
     // The actions scroll sideways when even their icons do not fit.
     m_area = new BatchActionsArea(this);
@@ -341,7 +342,7 @@ void BatchOperationsBar::arrange()
     m_lead->changeSize(0, 0, countAtEnd ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Minimum);
     m_tail->changeSize(0, 0, countAtEnd ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Minimum);
     m_actionsRow->invalidate();
-    setMinimumHeight(m_fields.embedded ? 0 : 44);
+    setMinimumHeight(44);
     const int side = m_fields.embedded ? 0 : 12;
     m_row->setContentsMargins(side, 0, side, 0);
     refresh();
@@ -440,7 +441,7 @@ void BatchOperationsBar::refresh()
             m_selected.append(d);
     m_lists = listsFor(m_selected, m_fileMissing);
     setVisible(!m_selected.isEmpty());
-    m_count->setText(l10n(QStringLiteral("batchOps.selected"), {{QStringLiteral("count"), QString::number(m_selected.size())}}));
+    m_count->setFullText(l10n(QStringLiteral("batchOps.selected"), {{QStringLiteral("count"), QString::number(m_selected.size())}}));
     m_count->setVisible(m_fields.showSelectionCount);
     button(QStringLiteral("pause"))->setVisible(!m_lists.pausable.isEmpty());
     button(QStringLiteral("resume"))->setVisible(!m_lists.resumable.isEmpty());

@@ -22,6 +22,7 @@ class QScrollArea;
 class QSpacerItem;
 
 namespace tarvo {
+class OneLineLabel;
 
 class DownloadListActions;
 struct DownloadListQueue;
@@ -122,7 +123,7 @@ private:
     Lists m_lists;
     Fields m_fields;
     QPointer<QWidget> m_trailing;
-    QLabel* m_count = nullptr;
+    OneLineLabel* m_count = nullptr;
     QHBoxLayout* m_row = nullptr;
     QScrollArea* m_area = nullptr;
     QWidget* m_strip = nullptr;

@@ -405,9 +405,10 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
 
     // Pictures: a stack of up to three for a playlist, one tile for a single item.
     const QRectF tile(l.thumbnail.left(), l.thumbnail.top(), l.thumbnail.width() - 8, l.thumbnail.height() - 5);
+    // A picture's stand-in: its icon on a tile of the row's own low surface colour.
     auto paintTile = [&](const QRectF& box, const QString& icon, int iconSize) {
-        p.setPen(QPen(QColor::fromRgba(scheme.outlineVariant), 1));
-        p.setBrush(QColor::fromRgba(scheme.surfaceContainerHigh));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(scheme.surfaceContainerLow));
         p.drawRoundedRect(box, 6, 6);
         paintCachedIcon(p, QRectF(box.center().x() - iconSize / 2.0, box.center().y() - iconSize / 2.0, iconSize, iconSize), icon,
                         QColor::fromRgba(scheme.onSurfaceVariant));

@@ -373,14 +373,20 @@ QMenu* DownloadListActions::buildGroupGridMenu(const GroupedItem& group, std::fu
 
 QMenu* DownloadListActions::buildGroupMenu(const GroupedItem& group, bool anyFileMissing, QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
+    // Entries of one touch-friendly height, as the tile's menu; deleting reads in the danger
+    // colour, its label as well as its icon.
+    auto* menu = new TintedMenu(parent);
     menu->setObjectName(QStringLiteral("download-group-menu"));
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding-top: 0; padding-bottom: 0; }"));
     QPointer<DownloadListActions> self(this);
     const QColor iconColor = menu->palette().color(QPalette::Text);
     auto add = [&](const QString& value, const QString& icon, const QString& label, const QColor& color,
                    std::function<QCoro::Task<>()> run) {
         QAction* action = menu->addAction(AppIcon::icon(icon, color, 20), label);
         action->setData(value);
+        action->setObjectName(QStringLiteral("download-group-action-") + value);
+        if (value == QLatin1String("delete"))
+            TintedMenu::tint(action, QColor::fromRgba(AppTheme::installed().roles.danger));
         QObject::connect(action, &QAction::triggered, this, [self, run] {
             if (self)
                 QCoro::connect(run(), self.data(), [] {});
@@ -407,6 +413,7 @@ QMenu* DownloadListActions::buildGroupMenu(const GroupedItem& group, bool anyFil
                 [this, group] { return deleteGroup(group); });
         }
     }
+    menu->fitLabels();
     return menu;
 }
 

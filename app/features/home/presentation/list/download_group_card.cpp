@@ -236,6 +236,18 @@ QColor groupStatusColor(DownloadStatus status, Brightness b)
     return QColor::fromRgba(scheme.onSurfaceVariant);
 }
 
+QColor downloadGroupActionColour(Brightness b)
+{
+    return QColor::fromRgba(b == Brightness::dark ? AppColors::metaText(b) : AppColors::colorScheme(b, false).onSurfaceVariant);
+}
+
+QColor downloadGroupActionTint(Brightness b, bool focused)
+{
+    QColor tint = downloadGroupActionColour(b);
+    tint.setAlphaF(focused ? 0.12f : 0.08f);
+    return tint;
+}
+
 QColor groupKindColor(GroupedItemKind kind, Brightness b)
 {
     const AppColorScheme& scheme = AppColors::colorScheme(b, false);
@@ -553,8 +565,17 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
     const double w = std::max(22.0, cachedFontMetrics(font).horizontalAdvance(count) + 12);
     const QRectF pill(thumb.right() - 12 - w, thumb.top() + 4, w, 22);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(kind, 0.32));
-    p.drawRoundedRect(pill.translated(0, 1).adjusted(-1, -1, 1, 1), 12, 12);
+    // A soft shadow of the kind colour, one pixel down: the pill less one pixel all round, blurred
+    // over 6, built of thin layers that add up to 32 % inside and fade to nothing outside.
+    const QRectF shadow = pill.translated(0, 1).adjusted(1, 1, -1, -1);
+    constexpr int kLayers = 7;
+    const double layerAlpha = 1.0 - std::pow(1.0 - 0.32, 1.0 / kLayers);
+    p.setBrush(withAlpha(kind, layerAlpha));
+    for (int i = kLayers - 1; i >= 0; --i) {
+        const double grow = i - 0.5 * (kLayers - 1) + 2.0;
+        const double radius = std::max(0.0, 10.0 + grow);
+        p.drawRoundedRect(shadow.adjusted(-grow, -grow, grow, grow), radius, radius);
+    }
     p.setBrush(kind);
     p.drawRoundedRect(pill, 11, 11);
     // Relative luminance, over the linear channels: the slate of a light batch reads white on it.
@@ -655,7 +676,8 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     const QColor muted = QColor::fromRgba(AppColors::metaText(b));
     if (state.fileMissing)
         mx = paintFileMissingPill(p, l.metadata, b);
-    const QFont lineFont = listPixelFont(state.compact ? 12 : 14, QFont::Normal);
+    // Only the post's line is smaller in compact density; the status text keeps 14.
+    const QFont lineFont = listPixelFont(group.kind == GroupedItemKind::tiktokPost && state.compact ? 12 : 14, QFont::Normal);
     const QFontMetricsF& lineMetrics = cachedFontMetrics(lineFont);
     if (group.kind == GroupedItemKind::tiktokPost && mx < l.metadata.right()) {
         const double maxRight = std::min(l.metadata.right(), l.metadata.left() + 360);
@@ -702,7 +724,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     }
 
     // Action lane.
-    const QColor secondary = QColor::fromRgba(dark ? AppColors::metaText(b) : scheme.onSurfaceVariant);
+    const QColor secondary = downloadGroupActionColour(b);
     if (l.primaryAction.isValid()) {
         const QString icon = groupedPrimaryActionIcon(l.groupPrimary);
         if (brandLook(state.brand).home.groupPrimaryActionIconOnly) {
@@ -726,6 +748,17 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     auto iconButton = [&](const QRectF& box, const QString& name, int size) {
         paintCachedIcon(p, QRectF(box.center().x() - size / 2.0, box.center().y() - size / 2.0, size, size), name, secondary);
     };
+    // The folder and more buttons show their colour faintly under the pointer (the keyboard's
+    // stronger tint is the focused button's own).
+    auto hoverTint = [&](const QRectF& box, DownloadRowPart part) {
+        if (!box.isValid() || state.hoveredPart != part)
+            return;
+        p.setPen(Qt::NoPen);
+        p.setBrush(downloadGroupActionTint(b, false));
+        p.drawRoundedRect(box, 6, 6);
+    };
+    hoverTint(l.openFolder, DownloadRowPart::openFolder);
+    hoverTint(l.more, DownloadRowPart::more);
     if (l.openFolder.isValid())
         iconButton(l.openFolder, QStringLiteral("folder_open"), brandLook(state.brand).home.openFolderIconSize);
     iconButton(l.more, QStringLiteral("more_vert"), iconSize);

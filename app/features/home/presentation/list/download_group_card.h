@@ -48,6 +48,10 @@ bool groupCardShowsSourceBadge(const GroupedItem& group);
 
 QColor groupStatusColor(DownloadStatus status, Brightness brightness);
 QColor groupKindColor(GroupedItemKind kind, Brightness brightness);
+// The colour of a grouped row's folder and more buttons, and its tint behind them under the
+// pointer (8 %) or the keyboard (12 %).
+QColor downloadGroupActionColour(Brightness brightness);
+QColor downloadGroupActionTint(Brightness brightness, bool focused);
 QString groupKindIcon(GroupedItemKind kind);
 
 // A TikTok post's formats with their counts, videos first, then audio, images and the rest.

@@ -15,6 +15,7 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/home/domain/history/source_execution_item_view.h"
 #include "features/home/presentation/list/download_execution_row.h"
 #include "features/home/presentation/list/download_group_card.h"
@@ -131,9 +132,9 @@ QCoro::Task<bool> DownloadListActions::filePresent(DownloadEntity download, QStr
     co_return exists;
 }
 
-QCoro::Task<> DownloadListActions::showClickedDownload(DownloadEntity download, bool playable)
+QCoro::Task<> DownloadListActions::showClickedDownload(DownloadEntity download, bool playable, QList<DownloadEntity> shownTogether)
 {
-    seedPlaybackQueue(download);
+    seedScopedPlaybackQueue(download, shownTogether);
     if (m_menu.routeToActiveOverlay) {
         QPointer<DownloadListActions> self(this);
         QCoro::Task<bool> routing = m_menu.routeToActiveOverlay(download);
@@ -146,6 +147,12 @@ QCoro::Task<> DownloadListActions::showClickedDownload(DownloadEntity download, 
 }
 
 QCoro::Task<> DownloadListActions::openDownload(DownloadEntity download)
+{
+    QCoro::Task<> open = openDownloadWithCarousel(std::move(download), {});
+    co_await open;
+}
+
+QCoro::Task<> DownloadListActions::openDownloadWithCarousel(DownloadEntity download, QList<DownloadEntity> carousel)
 {
     if (download.status != DownloadStatus::completed)
         co_return;
@@ -166,7 +173,9 @@ QCoro::Task<> DownloadListActions::openDownload(DownloadEntity download)
     // An image pages through the queue's images of its gallery; media plays on through the
     // playlist it was opened from, or its execution's selection, else alone.
     QList<DownloadEntity> siblings;
-    if (FileUtils::isImageFile(download.filename)) {
+    if (FileUtils::isImageFile(download.filename) && !carousel.isEmpty()) {
+        siblings = std::move(carousel);
+    } else if (FileUtils::isImageFile(download.filename)) {
         if (const auto snapshot = m_queue.snapshot.lock())
             for (const DownloadEntity& item : snapshot->currentDownloads())
                 siblings << item;
@@ -190,6 +199,30 @@ PlaylistQueueSeed DownloadListActions::playbackSeedFor(const DownloadEntity& dow
         for (const DownloadEntity& item : snapshot->currentDownloads())
             queued << item;
     return selectPlaylistQueueSeed(queued, download);
+}
+
+QList<DownloadEntity> DownloadListActions::typedMediaSiblings(const DownloadEntity& download, const QList<DownloadEntity>& shownTogether)
+{
+    if (shownTogether.isEmpty())
+        return {};
+    return tikTokPostMediaSiblings(shownTogether, download);
+}
+
+void DownloadListActions::seedScopedPlaybackQueue(const DownloadEntity& download, const QList<DownloadEntity>& shownTogether) const
+{
+    const QList<DownloadEntity> siblings = typedMediaSiblings(download, shownTogether);
+    if (siblings.isEmpty() || FileUtils::isImageFile(download.filename)) {
+        seedPlaybackQueue(download);
+        return;
+    }
+    if (!m_menu.seedPlayQueue)
+        return;
+    // The queue's current entry is the one clicked, so that next and previous step from it.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < siblings.size(); ++i)
+        if (siblings[i].id == download.id)
+            start = i;
+    m_menu.seedPlayQueue(siblings, int(start));
 }
 
 void DownloadListActions::seedPlaybackQueue(const DownloadEntity& download) const
@@ -220,7 +253,8 @@ QCoro::Task<> DownloadListActions::revealDownloadFile(DownloadEntity download, b
     try {
         QCoro::Task<ProcessResult> reveal = ProcessHelper::revealInFileManager(*path, download.savePath);
         const ProcessResult result = co_await reveal;
-        if (result.exitCode != 0 && result.exitCode != 1)
+        // The desktop's opener answers 0 when the folder opened and anything else when not.
+        if (result.exitCode != 0)
             failure = result.stderrText.trimmed().isEmpty() ? QStringLiteral("Process exited with code %1").arg(result.exitCode)
                                                             : result.stderrText.trimmed();
     } catch (const std::exception& e) {
@@ -869,14 +903,19 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                                                    (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename));
                              // A list row's picture opens what it shows: the media in the player, an
                              // image in the viewer paging through its siblings.
+                             const QList<DownloadEntity> shownTogether =
+                                 target->scopesPlayback() ? target->downloads().toList() : QList<DownloadEntity>();
                              if (part == DownloadRowPart::thumbnail && !target->delegate()->isGrid() &&
                                  (playable || (d.status == DownloadStatus::completed && !missing && FileUtils::isImageFile(d.filename)))) {
-                                 guard->seedPlaybackQueue(d);
-                                 QCoro::connect(guard->openDownload(d), guard.data(), [] {});
+                                 guard->seedScopedPlaybackQueue(d, shownTogether);
+                                 const QList<DownloadEntity> carousel = FileUtils::isImageFile(d.filename)
+                                                                            ? DownloadListActions::typedMediaSiblings(d, shownTogether)
+                                                                            : QList<DownloadEntity>();
+                                 QCoro::connect(guard->openDownloadWithCarousel(d, carousel), guard.data(), [] {});
                                  break;
                              }
                              if (guard->detailHandler()) {
-                                 QCoro::connect(guard->showClickedDownload(d, playable), guard.data(), [] {});
+                                 QCoro::connect(guard->showClickedDownload(d, playable, shownTogether), guard.data(), [] {});
                                  break;
                              }
                              // Without a detail pane a finished download opens in the player.

@@ -116,15 +116,25 @@ public:
     const DownloadListQueue& queue() const { return m_queue; }
 
     QCoro::Task<> openDownload(DownloadEntity download);
+    // The same open; an image pages through the given carousel when there is one, else through
+    // the queue's images.
+    QCoro::Task<> openDownloadWithCarousel(DownloadEntity download, QList<DownloadEntity> carousel);
+    // Of the downloads shown together with this one, those of the same post output family (photos
+    // with photos, videos with videos, audio with audio) in post order, or the download alone when
+    // it is no post output; empty without such downloads.
+    static QList<DownloadEntity> typedMediaSiblings(const DownloadEntity& download, const QList<DownloadEntity>& shownTogether);
     // The list the download's media plays on through: the playlist it was opened from, or its
     // execution's selection; empty when it would play alone.
     PlaylistQueueSeed playbackSeedFor(const DownloadEntity& download) const;
     // Next and previous in the player then follow that list; a download that would play alone
     // leaves the queue as it is.
     void seedPlaybackQueue(const DownloadEntity& download) const;
+    // Media shown together with others of its post plays on through that family; anything else
+    // seeds the queue as above.
+    void seedScopedPlaybackQueue(const DownloadEntity& download, const QList<DownloadEntity>& shownTogether) const;
     // A click on a row: the queue seeded, the download handed to an open mini player or
     // picture-in-picture window, else shown beside the list (playing when it can play at once).
-    QCoro::Task<> showClickedDownload(DownloadEntity download, bool playable);
+    QCoro::Task<> showClickedDownload(DownloadEntity download, bool playable, QList<DownloadEntity> shownTogether = {});
     // Reveals the file in the file manager and says which file it opened.
     QCoro::Task<> openFileLocation(DownloadEntity download);
     // The same reveal; a group's folder opens without the message.

@@ -3,6 +3,7 @@
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/fade_slide.h"
+#include "features/home/presentation/list/download_group_card.h"
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
@@ -22,6 +23,8 @@
 namespace tarvo {
 
 namespace {
+
+constexpr const char* kGroupTintProperty = "groupActionTint";
 
 const char* kPartProperty = "downloadRowPart";
 
@@ -85,13 +88,27 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         const DownloadRowPart part = DownloadRowActionOverlay::partOf(this);
-        const bool fades = part == DownloadRowPart::thumbnail || part == DownloadRowPart::selection;
+        const bool fades = part == DownloadRowPart::thumbnail || part == DownloadRowPart::selection || part == DownloadRowPart::openTarget;
         if (fades ? m_focusShown <= 0 : !hasFocus())
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Brightness b = palette().color(QPalette::Base).lightness() < 128 ? Brightness::dark : Brightness::light;
         const QColor focus = DownloadListStyle::focusColor(b);
+        if (part == DownloadRowPart::openTarget) {
+            // A grouped row's chevron: a thin line of the list's focus colour that comes in.
+            p.setOpacity(m_focusShown);
+            p.setPen(QPen(focus, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+            return;
+        }
+        if (property(kGroupTintProperty).toBool()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(downloadGroupActionTint(b, true));
+            p.drawRoundedRect(QRectF(rect()), 6, 6);
+            return;
+        }
         if (part == DownloadRowPart::selection) {
             // A 38 by 38 frame around the box.
             p.setOpacity(m_focusShown);
@@ -173,8 +190,16 @@ DownloadRowActionOverlay::DownloadRowActionOverlay(DownloadsList* list) : QWidge
     for (DownloadRowPart part : kParts) {
         auto* button = new RowActionButton(part, this);
         connect(button, &QPushButton::clicked, this, [this, button, part] {
-            if (m_row >= 0)
-                Q_EMIT partActivated(m_row, part, button->mapToGlobal(QPoint(0, button->height())));
+            if (m_row < 0)
+                return;
+            // A more button's menu hangs from it as from a click on it: a tile's from its bottom
+            // centre, a row's from its bottom start corner (the right one when reading leftwards).
+            QPoint anchor(0, button->height());
+            if (part == DownloadRowPart::more && m_list->delegate()->isGrid())
+                anchor.setX(button->width() / 2);
+            else if (part == DownloadRowPart::more && button->layoutDirection() == Qt::RightToLeft)
+                anchor.setX(button->width());
+            Q_EMIT partActivated(m_row, part, button->mapToGlobal(anchor));
         });
         m_buttons.append(button);
     }
@@ -250,6 +275,9 @@ void DownloadRowActionOverlay::refresh()
         button->setToolTip(Qt::convertFromPlainText(label, Qt::WhiteSpaceNormal));
         const bool selection = part == DownloadRowPart::selection;
         button->setCheckable(selection);
+        // A grouped row's folder and more buttons take their own colour's tint under the keyboard.
+        const bool tinted = (part == DownloadRowPart::openFolder || part == DownloadRowPart::more) && groupOfListItem(item);
+        button->setProperty(kGroupTintProperty, tinted);
         if (selection) {
             const auto* single = std::get_if<SingleItem>(&item);
             button->setChecked(single && model->selectedIds().contains(single->download().id));

@@ -17,6 +17,8 @@ class QPainter;
 
 namespace tarvo {
 
+enum class DownloadRowPart { none, row, thumbnail, primaryAction, stopAndSave, studio, openFolder, more, selection, openTarget, signIn };
+
 // The action a row's primary button runs, chosen from the download's status.
 enum class DownloadPrimaryAction { none, pause, signIn, openBrowser, retry, resume, startNow, cancel, remove, recoverFile };
 
@@ -37,6 +39,8 @@ struct DownloadRowState {
     // The pointer is over the row's picture: a picture that opens its media darkens and shows
     // its play mark.
     bool thumbnailHovered = false;
+    // The painted control under the pointer, for the controls that tint under it.
+    DownloadRowPart hoveredPart = DownloadRowPart::none;
     // How far that darkening and play mark have faded in (0 to 1); none shows them whole while
     // the picture is hovered.
     std::optional<double> playMark;
@@ -118,7 +122,6 @@ struct DownloadRowLayout {
     GroupedPrimaryAction groupPrimary = GroupedPrimaryAction::none;
 };
 
-enum class DownloadRowPart { none, row, thumbnail, primaryAction, stopAndSave, studio, openFolder, more, selection, openTarget, signIn };
 
 class DownloadRowPainter {
 public:

@@ -42,6 +42,24 @@ std::optional<QString> downloadListItemThumbnail(const DownloadListItem& item)
     return std::nullopt;
 }
 
+std::optional<QString> downloadListItemThumbnailFallback(const DownloadListItem& item)
+{
+    if (const auto* single = std::get_if<SingleItem>(&item)) {
+        const QString remote = single->download().thumbnail.value_or(QString()).trimmed();
+        return remote.isEmpty() ? std::nullopt : std::optional<QString>(remote);
+    }
+    if (const std::optional<GroupedItem> group = groupOfListItem(item))
+        return playlistRepresentativeThumbnail(group->downloads, false, std::nullopt);
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item); execution && !execution->session->projectsAsHistoryItem()) {
+        const bool unknown = execution->session->sourcePlatform.trimmed().toLower() == QLatin1String("unknown");
+        std::optional<QString> fallback = execution->summary ? execution->summary->firstThumbnail : std::nullopt;
+        if (fallback.value_or(QString()).trimmed().isEmpty())
+            fallback = unknown ? std::nullopt : execution->session->thumbnail;
+        return playlistRepresentativeThumbnail(execution->downloads, false, fallback);
+    }
+    return std::nullopt;
+}
+
 QList<std::pair<QString, QString>> downloadListItemBackThumbnails(const DownloadListItem& item)
 {
     QList<std::pair<QString, QString>> back;

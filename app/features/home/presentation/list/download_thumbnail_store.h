@@ -21,6 +21,9 @@ namespace tarvo {
 
 // The picture a row or tile shows: the local thumbnail first, then the remote one.
 std::optional<QString> downloadListItemThumbnail(const DownloadListItem& item);
+// The address to try when the front picture's file is gone or does not load: the download's own
+// remote thumbnail, or a group's or an execution's representative remote one.
+std::optional<QString> downloadListItemThumbnailFallback(const DownloadListItem& item);
 // The pictures behind a row's front one, nearest first, each with the address to try should it
 // not load: a live group's second and third members, an execution's second and third pictures.
 QList<std::pair<QString, QString>> downloadListItemBackThumbnails(const DownloadListItem& item);

@@ -383,12 +383,10 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
         const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
         state.thumbnail = m_thumbnails->image(*address, box, dpr);
         // A local picture gone from the disk, or a still that did not load, gives way to the
-        // download's own thumbnail address.
-        if (const auto* single = std::get_if<SingleItem>(&item); single && state.thumbnail.isNull() && m_thumbnails->failed(*address)) {
-            const QString remote = single->download().thumbnail.value_or(QString()).trimmed();
-            if (!remote.isEmpty() && remote != *address)
-                state.thumbnail = m_thumbnails->image(remote, box, dpr);
-        }
+        // remote thumbnail address of the download, group or execution.
+        if (state.thumbnail.isNull() && m_thumbnails->failed(*address))
+            if (const std::optional<QString> remote = downloadListItemThumbnailFallback(item); remote && *remote != *address)
+                state.thumbnail = m_thumbnails->image(*remote, box, dpr);
     }
     if (const std::optional<QString> icon = downloadListItemSiteIcon(item, isGrid()))
         state.sourceIcon = m_thumbnails->siteIcon(*icon, option.widget ? option.widget->devicePixelRatioF() : 1.0);
@@ -446,8 +444,11 @@ void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                 state.shownProgress = m_motion->drawn(identity, *target);
         }
     }
-    if (!m_gridCell && state.hovered && m_pointer)
-        state.thumbnailHovered = layoutFor(option.rect, m_model->itemAt(index.row()), state).thumbnail.contains(*m_pointer);
+    if (!m_gridCell && state.hovered && m_pointer) {
+        const DownloadRowLayout hovered = layoutFor(option.rect, m_model->itemAt(index.row()), state);
+        state.thumbnailHovered = hovered.thumbnail.contains(*m_pointer);
+        state.hoveredPart = DownloadRowPainter::hitTest(hovered, *m_pointer);
+    }
     const MirroredRowPainting mirrored(*painter, option.rect, state.direction == Qt::RightToLeft);
     if (m_gridCell)
         DownloadGridCardPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), state);
@@ -501,7 +502,17 @@ bool DownloadRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const 
     const DownloadRowPart part = DownloadRowPainter::hitTest(layout, mouse->position());
     if (part == DownloadRowPart::none)
         return false;
-    Q_EMIT partClicked(index.row(), part, mouse->globalPosition().toPoint());
+    QPointF global = mouse->globalPosition();
+    if (part == DownloadRowPart::more && layout.more.isValid()) {
+        // The menu hangs from its button, not from where the pointer happened to press it: a
+        // tile's from the button's bottom centre, a row's from its bottom start corner.
+        const QRectF& button = layout.more;
+        const QPointF anchor = m_gridCell ? QPointF(button.center().x(), button.bottom())
+                               : under.direction == Qt::RightToLeft ? button.bottomRight()
+                                                                   : button.bottomLeft();
+        global = anchor + (mouse->globalPosition() - mouse->position());
+    }
+    Q_EMIT partClicked(index.row(), part, global.toPoint());
     return true;
 }
 

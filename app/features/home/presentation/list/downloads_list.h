@@ -239,6 +239,10 @@ public:
 
     // The downloads given in live mode, in their order.
     const DownloadList& downloads() const { return m_downloads; }
+    // The downloads shown are one post's outputs: a click plays on through, or pages through,
+    // the clicked one's own kind among them.
+    void setScopesPlayback(bool scopes) { m_scopesPlayback = scopes; }
+    bool scopesPlayback() const { return m_scopesPlayback; }
     // The records among these that the rows show now (the ones a filter leaves), in their order:
     // what the batch actions may touch.
     DownloadList shownAmong(const DownloadList& records) const;
@@ -334,6 +338,7 @@ private:
     bool m_showEmptyState = true;
     Callbacks m_callbacks;
     DownloadList m_downloads;
+    bool m_scopesPlayback = false;
     std::optional<QList<DownloadListItem>> m_items;
     QList<DownloadListItem> m_pendingExecutionRows;
     QSet<qint64> m_pendingDeletions;

@@ -232,6 +232,7 @@ TikTokPostDetailView::TikTokPostDetailView(QString groupKey, std::optional<QStri
 
     m_list = new DownloadsList(this);
     m_list->setObjectName(QStringLiteral("tiktok_post_detail_list"));
+    m_list->setScopesPlayback(true);
     column->addWidget(m_list, 1);
     column->addWidget(divider(this));
 

@@ -293,14 +293,26 @@ QCoro::Task<> PlayerScreensImpl::openPlayerForDownload(DownloadEntity download, 
         co_return;
     }
     if (!isMediaFile(download.filename) && !FileUtils::isImageFile(download.filename)) {
-        // Nothing of ours shows it: its folder opens with the file selected.
+        // Nothing of ours shows it: its folder opens with the file selected, and the user is told
+        // which file it opened, or why it did not open, as from the list.
+        QString failure;
         try {
             QCoro::Task<ProcessResult> revealing = ProcessHelper::revealInFileManager(*path, download.savePath);
             const ProcessResult result = co_await revealing;
-            if (result.exitCode != 0 && result.exitCode != 1)
-                appLogger().warning(QStringLiteral("Failed to reveal download #%1: exit code %2").arg(download.id).arg(result.exitCode));
+            // The desktop's opener answers 0 when the folder opened and anything else when not.
+            if (result.exitCode != 0)
+                failure = result.stderrText.trimmed().isEmpty() ? QStringLiteral("Process exited with code %1").arg(result.exitCode)
+                                                                : result.stderrText.trimmed();
         } catch (const std::exception& e) {
-            appLogger().warning(QStringLiteral("Failed to reveal download #%1: %2").arg(download.id).arg(QString::fromUtf8(e.what())));
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!failure.isEmpty())
+            appLogger().error(QStringLiteral("Failed to open file location"), failure);
+        if (QWidget* window = noticeWindow()) {
+            if (failure.isEmpty())
+                AppSnackBar::info(window, l10n(QStringLiteral("downloads.fileOpened"), {{QStringLiteral("filename"), download.filename}}));
+            else
+                AppSnackBar::error(window, l10n(QStringLiteral("downloads.failedToOpenLocation"), {{QStringLiteral("error"), failure}}));
         }
         co_return;
     }
