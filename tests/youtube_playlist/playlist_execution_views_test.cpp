@@ -9,6 +9,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/shimmer.h"
 #include "core/widgets/modal_dialog_shell.h"
+#include "core/widgets/platform_icon.h"
 #include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/providers/provider_container.h"
@@ -237,12 +238,18 @@ TEST_F(PlaylistExecutionViewsTest, AFailedItemOfTheDetailDialogIsRetriedOnItsOwn
     retried.sort();
     EXPECT_EQ(retried, (QStringList{"v1", "v2", "v3"}));
     // A playlist's header carries the playlist mark; a channel's its platform's.
-    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-detail-icon-r"))->isVisibleTo(&dialog));
-    EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-platform-icon")));
+    // The header icon keeps its name whichever of the two it is.
+    const QString iconName = QStringLiteral("playlist-execution-detail-icon-r");
+    EXPECT_TRUE(dialog.findChild<QLabel*>(iconName)->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.findChild<PlatformIcon*>());
     exec(QStringLiteral("UPDATE playlist_execution_sessions SET source_kind = 'channel', source_platform = 'youtube' WHERE id = 'r'"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-platform-icon")) != nullptr; }, 5000));
-    EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-platform-icon"))->isVisibleTo(&dialog));
-    EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-detail-icon-r"))->isVisibleTo(&dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<PlatformIcon*>(iconName) != nullptr; }, 5000));
+    EXPECT_TRUE(dialog.findChild<PlatformIcon*>(iconName)->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.findChildren<QWidget*>(iconName).size(), 1);
+    exec(QStringLiteral("UPDATE playlist_execution_sessions SET source_kind = 'fixed_collection' WHERE id = 'r'"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<QLabel*>(iconName) != nullptr; }, 5000));
+    EXPECT_TRUE(dialog.findChild<QLabel*>(iconName)->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.findChildren<QWidget*>(iconName).size(), 1);
 }
 
 // An item without a download is a placeholder row: its 128 by 72 picture block, its texts (or,
