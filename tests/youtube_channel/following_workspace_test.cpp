@@ -425,6 +425,28 @@ TEST_F(FollowingWorkspaceTest, WatchSettingsRefuseWhatCannotDownloadByItself)
     }
 }
 
+// A click beside the dialog, on the window behind it, closes it as Cancel does: no choice is made.
+TEST_F(FollowingWorkspaceTest, AClickOutsideTheWatchSettingsClosesThemWithNothingChosen)
+{
+    FollowingWatchSettingsDialog::Inputs inputs;
+    inputs.source.channelName = QStringLiteral("Alpha");
+    inputs.activePresetId = QStringLiteral("1080p_mp4");
+    inputs.downloadPath = env.path("Downloads");
+    inputs.now = clock->now();
+    QWidget host;
+    host.resize(1000, 900);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    FollowingWatchSettingsDialog dialog(inputs, &host);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.setMode(SubscriptionWatchMode::notifyAndAutoDownload);
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.choice());
+}
+
 // A tap on a mode card chooses it; the four fields stand two to a row from 480 wide and one under
 // another below; Auto Start's dot takes its on or off colour. Looked at in light, dark and Arabic.
 TEST_F(FollowingWorkspaceTest, WatchSettingsCardsChooseTheModeAndTheFieldsStackWhenNarrow)

@@ -478,7 +478,7 @@ void FollowingWorkspace::buildToolbar()
     bar->setFixedHeight(60);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 16, 8);
-    m_findButton = new QPushButton(QStringLiteral("+  ") + l10n(QStringLiteral("followingWorkspace.followSource")), bar);
+    m_findButton = new QPushButton(l10n(QStringLiteral("followingWorkspace.followSource")), bar);
     m_findButton->setObjectName(QStringLiteral("explore_find_channels_action"));
     connect(m_findButton, &QPushButton::clicked, this, [this] {
         if (m_host.onFindSource)
@@ -1109,11 +1109,8 @@ QWidget* FollowingWorkspace::makeFeedRow(const SubscriptionDiscoveredItem& item)
     line->addWidget(thumbnail);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(item.title, row);
+    auto* title = new ElidedLabel(item.title, 2, row);
     title->setObjectName(QStringLiteral("following-item-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(title);
     QString subtitle = item.channelName;
@@ -1186,6 +1183,7 @@ void FollowingWorkspace::applyColours()
     const AppColorScheme& scheme = followingScheme(this);
     m_findButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 6px 14px; }")
                                     .arg(followingColour(scheme.primary), followingColour(scheme.onPrimary)));
+    m_findButton->setIcon(AppIcon::icon(QStringLiteral("add"), QColor::fromRgb(scheme.onPrimary), 18));
     for (QLabel* title : findChildren<QLabel*>(QStringLiteral("following-pane-title")))
         title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     m_feedTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
