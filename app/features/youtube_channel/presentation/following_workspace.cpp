@@ -1,5 +1,7 @@
 #include "features/youtube_channel/presentation/following_workspace.h"
 
+#include "core/errors/unhandled_errors.h"
+#include "core/services/error_reporter_service.h"
 #include "core/widgets/app_icon.h"
 
 #include "core/config/brand_config.h"
@@ -422,7 +424,7 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
         for (const SubscriptionDiscoveredItem& item : visibleItems())
             if (ticked.contains(item.id))
                 items << item;
-        admitItems(items);
+        startReported(admitItems(items));
     });
     feedHeaderRow->addWidget(m_downloadTicked);
     feed->addWidget(feedHeader);
@@ -470,6 +472,16 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
 }
 
 FollowingWorkspace::~FollowingWorkspace() = default;
+
+void FollowingWorkspace::startReported(QCoro::Task<> work)
+{
+    QPointer<FollowingWorkspace> self(this);
+    ProviderContainer* container = &m_container;
+    QCoro::Task<> reported = reportUnhandledErrors(std::move(work), [self, container]() -> std::shared_ptr<ErrorReporter> {
+        return self ? std::shared_ptr<ErrorReporter>(container->readShared(errorReporterServiceProvider)) : nullptr;
+    });
+    Q_UNUSED(reported);
+}
 
 void FollowingWorkspace::buildToolbar()
 {
@@ -1141,7 +1153,7 @@ QWidget* FollowingWorkspace::makeFeedRow(const SubscriptionDiscoveredItem& item)
                                         20));
     download->setEnabled(item.admissionState != SubscriptionAdmissionState::admitting
                          && item.admissionState != SubscriptionAdmissionState::admitted);
-    connect(download, &QToolButton::clicked, this, [this, item] { admitItems({item}); });
+    connect(download, &QToolButton::clicked, this, [this, item] { startReported(admitItems({item})); });
     line->addWidget(download);
     auto* more = new QToolButton(row);
     more->setObjectName(QStringLiteral("following-item-more"));
@@ -1165,9 +1177,9 @@ void FollowingWorkspace::showFeedActions(QWidget* anchor)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("following-feed-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(l10n(QStringLiteral("followingWorkspace.downloadAllUnread")), this, [this] { confirmDownloadUnread(); })
+    menu->addAction(l10n(QStringLiteral("followingWorkspace.downloadAllUnread")), this, [this] { startReported(confirmDownloadUnread()); })
         ->setEnabled(anyUnread);
-    menu->addAction(l10n(QStringLiteral("followingWorkspace.downloadRecent")), this, [this] { showDownloadRecent(); });
+    menu->addAction(l10n(QStringLiteral("followingWorkspace.downloadRecent")), this, [this] { startReported(showDownloadRecent()); });
     menu->addAction(l10n(QStringLiteral("followingWorkspace.markAllSeen")), this, [this, visible] {
         QList<qint64> ids;
         for (const SubscriptionDiscoveredItem& item : visible)
