@@ -202,6 +202,19 @@ TEST(BrowserPageState, OnlyTheTabsOwnPageFinishesOrFailsAndAFailureKeepsItsStrip
     QLabel* strip = screen.findChild<QLabel*>(QStringLiteral("browser_load_error_text"));
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->text().startsWith(l10n(QStringLiteral("browser.errorLoading"))));
+    // The strip stands on the theme's error container, in light and in dark.
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/browser"));
+    for (const bool dark : {false, true}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QWidget* band = screen.findChild<QWidget*>(QStringLiteral("browser_load_error"));
+        QCoreApplication::processEvents();
+        band->parentWidget()->layout()->activate();
+        const QImage shot = band->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(2, 2).rgb(), QColor::fromRgba(AppTheme::installed().scheme.errorContainer).rgb()) << dark;
+        shot.save(buildDir() + QStringLiteral("/screenshots/browser/load-error-%1.png").arg(dark ? "dark" : "light"));
+    }
+    AppTheme::resetInstalled();
+    qApp->setStyleSheet(QString());
     AppWebViewController* controller = screen.controllerFor(screen.tabState().activeTabId);
     std::optional<QVariant> settled;
     controller->runJavaScriptReturningResult(QStringLiteral("1"), [&settled](QVariant v) { settled = v; });
