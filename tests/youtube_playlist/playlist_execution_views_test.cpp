@@ -321,6 +321,14 @@ TEST_F(PlaylistExecutionViewsTest, AnItemWithoutADownloadShowsItsPictureTextsSta
             look.show();
             EXPECT_TRUE(QTest::qWaitFor([&] { return look.findChildren<QWidget*>(QStringLiteral("playlist-execution-placeholder")).size() == 4; }, 5000));
             EXPECT_TRUE(look.grab().save(folder + QStringLiteral("/placeholders-%1-%2.png").arg(dark ? "dark" : "light", language)));
+            // Its organisation needing attention: the banner under the header, its planned folder muted.
+            exec(QStringLiteral("UPDATE playlist_execution_sessions SET organization_state = 'needs_attention', "
+                                "destination_path = '/home/user/Videos' WHERE id = 'p'"));
+            auto* banner = look.findChild<QWidget*>(QStringLiteral("playlist-execution-organization-recovery"));
+            ASSERT_TRUE(banner);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 5000));
+            EXPECT_TRUE(look.grab().save(folder + QStringLiteral("/organisation-%1-%2.png").arg(dark ? "dark" : "light", language)));
+            exec(QStringLiteral("UPDATE playlist_execution_sessions SET organization_state = 'ready' WHERE id = 'p'"));
         }
     QApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));

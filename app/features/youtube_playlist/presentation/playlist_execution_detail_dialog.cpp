@@ -151,10 +151,16 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     headerRow->addWidget(close);
     layout->addWidget(header);
 
-    auto* banner = new QFrame(this);
+    // The banner: a bordered box 24 in from the sides and 8 from the header and the rule.
+    auto* bannerHolder = new QWidget(this);
+    auto* bannerPlace = new QVBoxLayout(bannerHolder);
+    bannerPlace->setContentsMargins(24, 8, 24, 8);
+    auto* banner = new QFrame(bannerHolder);
     banner->setObjectName(QStringLiteral("playlist-execution-organization-recovery"));
     banner->setFrameShape(QFrame::StyledPanel);
+    bannerPlace->addWidget(banner);
     auto* bannerRow = new QHBoxLayout(banner);
+    bannerRow->setContentsMargins(12, 12, 12, 12);
     auto* bannerMark = new QLabel(banner);
     bannerMark->setObjectName(QStringLiteral("playlist-execution-organization-icon"));
     bannerMark->setPixmap(AppIcon::icon(QStringLiteral("folder_off"), palette().color(QPalette::WindowText), 24).pixmap(24, 24));
@@ -189,8 +195,8 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
             m_services.onChangeDestination();
     });
     bannerRow->addWidget(change);
-    m_banner = banner;
-    layout->addWidget(banner);
+    m_banner = bannerHolder;
+    layout->addWidget(bannerHolder);
     layout->addWidget(detailRule(this));
 
     // Rows 4 apart; the spacing also pads the edges, so the margins add the rest of 16 around.
