@@ -550,8 +550,9 @@ void PlaylistExecutionDetailDialog::rebuild()
         inputs.canPlay = canPlay;
         inputs.canOpenFolder = anyGroup || !m_session->resolvedCollectionPath.value_or(QString()).trimmed().isEmpty();
         m_menu->setInputs(inputs);
-        m_bannerPath->setText(l10n(QStringLiteral("playlistExecution.plannedFolder"),
-                                   {{QStringLiteral("path"), plannedFolderLabel(*m_session)}}));
+        // The path keeps its own left-to-right order inside a right-to-left sentence.
+        const QString path = QChar(0x2066) + plannedFolderLabel(*m_session) + QChar(0x2069);
+        m_bannerPath->setText(l10n(QStringLiteral("playlistExecution.plannedFolder"), {{QStringLiteral("path"), path}}));
     }
     m_retry->setVisible(retryOffered && !organisation);
     m_banner->setVisible(organisation);
