@@ -323,41 +323,24 @@ TEST(BrowserPageState, ARealRightClickOpensTheProgramsPageMenuAndCtrlRReloadsALo
     EXPECT_TRUE(window.contains(shownMenu()->geometry())) << shownMenu()->geometry().x() << "," << shownMenu()->geometry().y();
     shownMenu()->close();
 
-    // On a video page the menu and the address field's camera offer the page's download.
+    // A route message that names a video arms the address field's camera; the page menu reads the
+    // page's own address, which is not a video's, and offers no download.
     const QString video = QStringLiteral("https://www.youtube.com/watch?v=bbbbbbbbbbb");
     screen.mediaController()->handleSpaMessage(screen.tabState().activeTabId, screen.controllerFor(screen.tabState().activeTabId),
                                                QStringLiteral(R"({"type":"spa_navigation","url":"%1","title":"Video"})").arg(video));
-    QMenu* videoMenu = screen.buildContextMenu(&screen);
-    ASSERT_NE(videoMenu, nullptr);
-    ASSERT_GE(videoMenu->actions().size(), 4);
-    EXPECT_EQ(videoMenu->actions().first()->objectName(), QStringLiteral("browser_menu_download_video"));
-    EXPECT_TRUE(videoMenu->actions().first()->font().bold());
-    EXPECT_TRUE(videoMenu->actions().at(1)->isSeparator());
     {
-        // For the eye: the menu in each theme.
-        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser");
-        QDir().mkpath(folder);
-        for (const bool dark : {false, true}) {
-            AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
-            std::unique_ptr<QMenu> shown(screen.buildContextMenu(&screen));
-            shown->popup(screen.mapToGlobal(QPoint(120, 120)));
-            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            EXPECT_TRUE(shown->grab().save(folder + QStringLiteral("/page-menu-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")) +
-                                           QStringLiteral(".png")));
-            shown->close();
-        }
-        AppTheme::install(*qApp, AppTheme::lightTheme());
+        std::unique_ptr<QMenu> pageMenu(screen.buildContextMenu(&screen));
+        ASSERT_NE(pageMenu, nullptr);
+        ASSERT_FALSE(pageMenu->actions().isEmpty());
+        EXPECT_EQ(pageMenu->actions().first()->objectName(), QStringLiteral("browser_menu_copy_link"));
     }
-    videoMenu->actions().first()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.size() == 1; }, 5000));
-    EXPECT_EQ(picked.first().url, video);
-    EXPECT_FALSE(picked.first().isDirectMedia);
-    delete videoMenu;
     QAction* camera = screen.findChild<QAction*>(QStringLiteral("browser_address_prefix"));
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->toolTip(), l10n(QStringLiteral("browser.downloadVideo")));
     camera->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.size() == 1; }, 5000));
+    EXPECT_EQ(picked.first().url, video);
+    EXPECT_FALSE(picked.first().isDirectMedia);
 
     // Ctrl+R during a load reloads: the page still coming in is asked for again, not stopped.
     auto held = std::make_shared<std::atomic<bool>>(true);

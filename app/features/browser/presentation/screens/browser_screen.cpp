@@ -1447,7 +1447,9 @@ QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
                             .arg(std::min(currentBrandLook().screens.cardRadius, 16))
                             .arg(QColor::fromRgba(scheme.surfaceContainerHigh ? scheme.surfaceContainerHigh : scheme.surface).name(),
                                  QColor::fromRgba(scheme.onSurfaceVariant ? scheme.onSurfaceVariant : scheme.onSurface).name()));
-    if (m_videoDetection && m_videoDetection->isMediaPage) {
+    // The page's own address tells, also while a video page is still coming in and the toolbar's
+    // detection waits for it to finish.
+    if (VideoUrlDetector::detect(address).isMediaPage) {
         QAction* download = menu->addAction(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::Link), 16),
                                             l10n(QStringLiteral("browserMenu.downloadVideo")));
         download->setObjectName(QStringLiteral("browser_menu_download_video"));
