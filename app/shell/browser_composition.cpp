@@ -189,7 +189,7 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
     services.watchDownloads = browserDownloadWatchOf(queue);
     const HomeRecoveryServices recovery = homeRecoveryServicesOf(container);
     services.freshCookiesFile = recovery.freshCookiesFileForUrl;
-    services.showLoginDialog = browserLoginDialogOf(container, context);
+    services.showLoginDialog = explainedLoginDialogOf(container, context);
     services.openMediaDetection = [root] {
         QCoro::connect(root->read(mediaSniffingEnabledProvider).setValue(true), &root->read(mediaSniffingEnabledProvider), [] {});
         root->read(sniffPanelOpenProvider).set(true);
@@ -248,7 +248,7 @@ QWidget* makeBrowserDestination(ProviderContainer& container, QWidget* parent)
 
 // The user picked an item, not a sign-in: the dialog first says what signing in does and keeps.
 // An engine that cannot open throws to the flow.
-std::function<QCoro::Task<bool>(VideoPlatform, QString)> browserLoginDialogOf(ProviderContainer& container,
+std::function<QCoro::Task<bool>(VideoPlatform, QString)> explainedLoginDialogOf(ProviderContainer& container,
                                                                            QPointer<QWidget> context)
 {
     WebViewEnvironmentService* environments = &container.read(webViewEnvironmentServiceProvider);

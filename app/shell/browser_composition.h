@@ -18,9 +18,10 @@ namespace tarvo {
 // The browser destination the shell mounts the first time the browser is opened.
 QWidget* makeBrowserDestination(ProviderContainer& container, QWidget* parent);
 
-// The sign-in the browser offers when an analysis failed for want of a signed-in user, over the
-// context; answers whether the user signed in.
-std::function<QCoro::Task<bool>(VideoPlatform, QString)> browserLoginDialogOf(ProviderContainer& container,
+// The sign-in offered when the browser's analysis or the home screen's download failed for want of
+// a signed-in user: it first says what signing in does and keeps. Over the context (the active
+// window without one); answers whether the user signed in.
+std::function<QCoro::Task<bool>(VideoPlatform, QString)> explainedLoginDialogOf(ProviderContainer& container,
                                                                            QPointer<QWidget> context);
 
 struct DownloadConfig;

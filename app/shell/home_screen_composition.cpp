@@ -1,6 +1,7 @@
 // The home screen over the application's download services: the analysis, the start use case,
 // the settings and active preset, and the queue whose downloads it lists.
 #include "shell/home_screen_composition.h"
+#include "shell/browser_composition.h"
 #include "core/navigation/navigation_notifier.h"
 
 #include "features/home/presentation/providers/home_capture_composition.h"
@@ -456,10 +457,8 @@ HomeRecoveryServices homeRecoveryServicesOf(ProviderContainer& container)
     HomeRecoveryServices recovery;
     std::weak_ptr<CookieFilesForUrls> cookieFiles = container.readShared(cookiesFileForUrlProvider);
     recovery.freshCookiesFileForUrl = [cookieFiles](QString url) { return freshCookieFileOf(cookieFiles, std::move(url)); };
-    std::shared_ptr<DownloadLoginDialog> dialog = container.readShared(downloadLoginDialogProvider);
-    recovery.showLoginDialog = [dialog](VideoPlatform platform, QString loginUrl) {
-        return (*dialog)(QApplication::activeWindow(), std::move(loginUrl), platform);
-    };
+    // The user's own download failed: the sign-in explains itself before the platform's page.
+    recovery.showLoginDialog = explainedLoginDialogOf(container, nullptr);
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     recovery.retryDownload = [queue](qint64 id) { QCoro::connect(queue->retries().retryDownload(id), queue.get(), [] {}); };
     recovery.hasPendingAutomaticFailureRecovery = [queue](qint64 id) { return queue->retries().hasPendingAutomaticFailureRecovery(id); };

@@ -34,6 +34,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QDialog>
 #include <QTimer>
@@ -584,6 +586,37 @@ TEST_F(BrowserPanelsTest, TheHeroSearchTakesTheKeysAsSoonAsThePageIsShown)
     ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
     page->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->searchField()->hasFocus(); }));
+}
+
+// The hero column stands 48 plus 52 below the top; its search box, header and grid keep to 640 and
+// 680 where there is room and narrow with the page instead of scrolling it sideways.
+TEST_F(BrowserPanelsTest, TheHeroPageNarrowsWithThePageInsteadOfScrollingSideways)
+{
+    if (!currentBrandLook().screens.newTabHero)
+        GTEST_SKIP() << "this brand's new tab page has no search box";
+    BrowserBookmarkService bookmarks(prefs);
+    NewTabPage page(bookmarks, [](const QString&) {}, nullptr);
+    struct Width {
+        int page;
+        int search;
+        int header;
+    };
+    for (const Width w : {Width{1200, 640, 680}, Width{600, 600 - 96, 600 - 96}}) {
+        SCOPED_TRACE(w.page);
+        page.resize(w.page, 900);
+        page.show();
+        QWidget* header = page.findChild<QWidget*>(QStringLiteral("browser_new_tab_header"));
+        ASSERT_TRUE(header);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.searchField()->width() == w.search && header->width() == w.header; }, 5000))
+            << page.searchField()->width() << " " << header->width();
+        auto* scroll = page.findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(page.findChild<QWidget*>(QStringLiteral("browser_new_tab_grid"))->width(), w.header);
+        EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("browser_new_tab_hero"))->y(), 100);
+    }
+    QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/browser"));
+    page.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/browser/new-tab-narrow.png"));
 }
 
 // Pelkin's start page keeps its quick access to the four platforms whatever is bookmarked; the

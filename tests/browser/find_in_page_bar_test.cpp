@@ -1,5 +1,6 @@
 // The find bar slides down into its place when shown, and Escape or its close button slide it
 // back up before it closes; the counter reads no match in the error colour.
+#include "core/theme/app_theme.h"
 #include "core/l10n/l10n.h"
 #include "features/browser/presentation/widgets/find_in_page_bar.h"
 
@@ -51,5 +52,8 @@ TEST(FindInPageBarTest, ItSlidesInAndSlidesOutBeforeClosing)
     bar->setCounts(0, 0);
     bar->field()->setText(QStringLiteral("absent"));
     EXPECT_EQ(bar->counter()->text(), l10n(QStringLiteral("findInPage.noMatches")));
-    EXPECT_TRUE(bar->counter()->styleSheet().contains(QStringLiteral("#D32F2F")));
+    EXPECT_TRUE(bar->counter()->styleSheet().contains(QColor::fromRgba(AppTheme::installed().scheme.error).name()));
+    // A count reads in the secondary text colour.
+    bar->setCounts(0, 3);
+    EXPECT_TRUE(bar->counter()->styleSheet().contains(QColor::fromRgba(AppTheme::installed().roles.textSecondary).name()));
 }

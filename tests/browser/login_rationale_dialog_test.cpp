@@ -10,6 +10,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QScopeGuard>
 
 #include <tuple>
@@ -74,6 +77,15 @@ TEST(LoginRationaleDialog, EachPointHasItsMark)
         EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("login_rationale_continue"))->icon().isNull());
         dialog.QDialog::show();
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
         EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/login-rationale-") + QLatin1String(name) + QStringLiteral(".png")));
+        // Too short a window: the explanation scrolls, still at most 460 wide, and the buttons stay.
+        auto* body = dialog.findChild<QScrollArea*>(QStringLiteral("login_rationale_body"));
+        ASSERT_NE(body, nullptr);
+        dialog.setMinimumSize(0, 0);
+        dialog.resize(dialog.width(), 200);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body->verticalScrollBar()->maximum() > 0; }, 5000));
+        EXPECT_LE(body->width(), 460);
+        EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("login_rationale_continue"))->isVisible());
     }
 }

@@ -1,6 +1,6 @@
 // A download that needs a signed-in user, as a user meets it in the real `tarvo`, in a display and
 // session bus of its own: a Facebook video typed into the home's link field fails for want of a
-// sign-in, the program opens its sign-in dialog on the platform's page, the user signs
+// sign-in, the program explains and opens its sign-in dialog on the platform's page, the user signs
 // in there and the download is retried with that session's cookies and lands ffprobe-valid.
 //
 // The platform is a fake: the engine's resolver rules map www.facebook.com to a TLS server on
@@ -245,17 +245,19 @@ protected:
                 ASSERT_NO_FATAL_FAILURE(switchTheme());
             }
 
-            // The link fails for want of a sign-in: the program opens the platform's page in its
-            // sign-in dialog at once, with no explanation first.
+            // The link fails for want of a sign-in, which the user did not ask for: the program
+            // first explains what signing in does, then opens the platform's page.
             ASSERT_TRUE(typeIntoField(environment, text.address, kVideoPage)) << texts().toStdString();
             runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-            const bool asked = drive({QStringLiteral("wait"), text.dialogTitle, QStringLiteral("150")}) == 0;
-            ASSERT_TRUE(asked) << texts().toStdString() << "\n" << rows().toStdString() << "\n"
-                               << programLog(homeDir).right(12000).toStdString();
-            EXPECT_FALSE(texts().contains(text.explainContinue)) << texts().toStdString();
+            const bool explained = drive({QStringLiteral("wait"), text.explainContinue, QStringLiteral("150")}) == 0;
+            shot(QStringLiteral("1-explained-") + theme());
+            ASSERT_TRUE(explained) << texts().toStdString() << "\n" << rows().toStdString() << "\n"
+                                   << programLog(homeDir).right(12000).toStdString();
             for (const QJsonObject& run : mappedYtDlpRuns(runLog))
                 EXPECT_TRUE(run.value(QStringLiteral("session")).isNull()) << QJsonDocument(run).toJson().toStdString();
             EXPECT_EQ(media.requestCount(QStringLiteral("/private/harbour-walk.mp4")), 0);
+            ASSERT_EQ(drive({QStringLiteral("click"), text.explainContinue}), 0) << texts().toStdString();
+            ASSERT_EQ(drive({QStringLiteral("wait"), text.dialogTitle, QStringLiteral("60")}), 0) << texts().toStdString();
 
             // The sign-in page in the dialog; its button is pressed as the page shows it.
             ASSERT_TRUE(QTest::qWaitFor([&] { return platform.requestCount(QStringLiteral("/login")) >= 1; }, 60000));

@@ -257,7 +257,7 @@ TEST_F(FollowingProgram, TheRailOpensFollowedChannelsWithTheirNewUploadsAndFollo
     Localization& l10n = Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
     const QString following = l10n.tr(QStringLiteral("navigation.following"));
-    const QString followSource = QStringLiteral("+  ") + l10n.tr(QStringLiteral("followingWorkspace.followSource"));
+    const QString followSource = l10n.tr(QStringLiteral("followingWorkspace.followSource"));
     const QString sheetField = l10n.tr(QStringLiteral("youtubeSearch.searchChannelsPlaceholder"));
     const QString follow = l10n.tr(QStringLiteral("youtubeSearch.follow"));
     const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));

@@ -256,6 +256,8 @@ TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceD
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
     const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
     const QString sheetField = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
+    // A row of the sheet is one button that picks its video, read with its title.
+    const QString sheetRow = download + QStringLiteral(": Harbour walk 3");
     const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
     const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
 
@@ -270,7 +272,7 @@ TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceD
         << shownTexts().toStdString();
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_EQ(drive({QStringLiteral("wait"), sheetField, QStringLiteral("30")}), 0) << shownTexts().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 3"), QStringLiteral("60")}), 0)
+    ASSERT_EQ(drive({QStringLiteral("wait"), sheetRow, QStringLiteral("60")}), 0)
         << shownTexts().toStdString();
     screenshot(QStringLiteral("tarvo-1-sheet-light"));
     // Closed, the theme switched to dark, and the words searched again.
@@ -282,10 +284,10 @@ TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceD
     ASSERT_TRUE(typeIntoField(programEnvironment(), QStringLiteral("Address"), QStringLiteral("harbour walk"), 20))
         << shownTexts().toStdString();
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 3"), QStringLiteral("60")}), 0)
+    ASSERT_EQ(drive({QStringLiteral("wait"), sheetRow, QStringLiteral("60")}), 0)
         << shownTexts().toStdString();
     screenshot(QStringLiteral("tarvo-1b-sheet-dark"));
-    ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 3")}), 0) << shownTexts().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), sheetRow}), 0) << shownTexts().toStdString();
     const bool arrived = waitForAPlayableVideo();
     if (!arrived)
         screenshot(QStringLiteral("tarvo-download-not-landed"));

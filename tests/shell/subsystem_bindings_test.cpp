@@ -27,6 +27,7 @@
 #include "features/home/presentation/history/download_history_query_provider.h"
 #include "features/home/presentation/header/download_login_providers.h"
 #include "shell/browser_composition.h"
+#include "shell/home_screen_composition.h"
 #include "shell/subsystem_slots.h"
 #include "startup/program_startup_subsystems.h"
 #include "startup/startup_providers.h"
@@ -351,41 +352,47 @@ QCoro::Task<> answerOf(std::function<QCoro::Task<bool>(VideoPlatform, QString)> 
     }
 }
 
-// The browser offers a sign-in by itself when an analysis failed for want of one: it first says
-// what signing in does and keeps, and "Not now" ends it there, before any web engine is opened.
-TEST_F(SubsystemBindings, TheBrowsersSignInAfterAFailedAnalysisExplainsItselfFirst)
+// The browser offers a sign-in by itself when an analysis failed for want of one, and the home
+// screen when a download of the user's did: each first says what signing in does and keeps, and
+// "Not now" ends it there, before any web engine is opened.
+TEST_F(SubsystemBindings, TheSignInAfterAFailedAnalysisOrHomeDownloadExplainsItselfFirst)
 {
-    ProviderContainer container;
-    bindSubsystems(container, std::make_shared<ProgramStartupSubsystems>());
-    int engineOpenings = 0;
-    container.overrideWithValue(webViewEnvironmentServiceProvider,
-                                std::make_shared<WebViewEnvironmentService>(
-                                    [&engineOpenings] {
-                                        ++engineOpenings;
-                                        return WebViewEnvironmentService::Folders{QString(), std::nullopt, QStringLiteral("tarvo")};
-                                    },
-                                    [](const QString&) { return std::shared_ptr<WebViewEnvironment>(); }));
-    QWidget window;
-    window.resize(700, 500);
-    window.show();
-    SignInAnswer answer{true, false};
-    QCoro::Task<> flow = answerOf(browserLoginDialogOf(container, &window), &answer);
-    const auto explanation = [] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("login_rationale_dialog") && top->isVisible())
-                return top;
-        return static_cast<QWidget*>(nullptr);
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flow.isReady() || explanation(); }, 60000));
-    QWidget* shown = explanation();
-    ASSERT_NE(shown, nullptr) << "the sign-in opened without its explanation";
-    auto* notNow = shown->findChild<QPushButton*>(QStringLiteral("login_rationale_not_now"));
-    ASSERT_NE(notNow, nullptr);
-    notNow->click();
-    awaitTask(std::move(flow));
-    EXPECT_FALSE(answer.signedIn);
-    EXPECT_FALSE(answer.threw);
-    EXPECT_EQ(engineOpenings, 0);
+    for (const bool home : {false, true}) {
+        SCOPED_TRACE(home ? "home's failed download" : "browser's failed analysis");
+        ProviderContainer container;
+        bindSubsystems(container, std::make_shared<ProgramStartupSubsystems>());
+        int engineOpenings = 0;
+        container.overrideWithValue(webViewEnvironmentServiceProvider,
+                                    std::make_shared<WebViewEnvironmentService>(
+                                        [&engineOpenings] {
+                                            ++engineOpenings;
+                                            return WebViewEnvironmentService::Folders{QString(), std::nullopt, QStringLiteral("tarvo")};
+                                        },
+                                        [](const QString&) { return std::shared_ptr<WebViewEnvironment>(); }));
+        QWidget window;
+        window.resize(700, 500);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        SignInAnswer answer{true, false};
+        QCoro::Task<> flow = answerOf(home ? homeRecoveryServicesOf(container).showLoginDialog : explainedLoginDialogOf(container, &window),
+                                      &answer);
+        const auto explanation = [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("login_rationale_dialog") && top->isVisible())
+                    return top;
+            return static_cast<QWidget*>(nullptr);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return flow.isReady() || explanation(); }, 60000));
+        QWidget* shown = explanation();
+        ASSERT_NE(shown, nullptr) << "the sign-in opened without its explanation";
+        auto* notNow = shown->findChild<QPushButton*>(QStringLiteral("login_rationale_not_now"));
+        ASSERT_NE(notNow, nullptr);
+        notNow->click();
+        awaitTask(std::move(flow));
+        EXPECT_FALSE(answer.signedIn);
+        EXPECT_FALSE(answer.threw);
+        EXPECT_EQ(engineOpenings, 0);
+    }
 }
 
 } // namespace

@@ -224,10 +224,14 @@ TEST_F(AuthorSearchTest, TheTikTokListAsksForItsNextPageFiveHundredBeforeItsEnd)
     setAnswer(HttpResponse::text(200, asAnswer(users, 40, true), "application/json"));
     view.search(QStringLiteral("dance"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().authors.size() == 40 && !notifier->state().isLoading; }, 10000));
+    // The authors stand apart on thin rules: one between each two.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.findChildren<QFrame*>(QStringLiteral("tiktok-author-divider")).size() == 39; }, 5000));
     QScrollArea* scroll = view.findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
     QScrollBar* bar = scroll->verticalScrollBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 1200; }, 5000));
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/source_analysis"));
+    view.grab().save(buildDir() + QStringLiteral("/screenshots/source_analysis/tiktok-author-list.png"));
 
     bar->setValue(bar->maximum() - TikTokAuthorSearchView::kPageAheadDistance - 1);
     EXPECT_FALSE(notifier->state().isLoadingMore) << "further than 500 from the end";

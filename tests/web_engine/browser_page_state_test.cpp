@@ -202,6 +202,19 @@ TEST(BrowserPageState, OnlyTheTabsOwnPageFinishesOrFailsAndAFailureKeepsItsStrip
     QLabel* strip = screen.findChild<QLabel*>(QStringLiteral("browser_load_error_text"));
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->text().startsWith(l10n(QStringLiteral("browser.errorLoading"))));
+    // The strip stands on the theme's error container, in light and in dark.
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/browser"));
+    for (const bool dark : {false, true}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QWidget* band = screen.findChild<QWidget*>(QStringLiteral("browser_load_error"));
+        QCoreApplication::processEvents();
+        band->parentWidget()->layout()->activate();
+        const QImage shot = band->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(2, 2).rgb(), QColor::fromRgba(AppTheme::installed().scheme.errorContainer).rgb()) << dark;
+        shot.save(buildDir() + QStringLiteral("/screenshots/browser/load-error-%1.png").arg(dark ? "dark" : "light"));
+    }
+    AppTheme::resetInstalled();
+    qApp->setStyleSheet(QString());
     AppWebViewController* controller = screen.controllerFor(screen.tabState().activeTabId);
     std::optional<QVariant> settled;
     controller->runJavaScriptReturningResult(QStringLiteral("1"), [&settled](QVariant v) { settled = v; });
@@ -310,41 +323,24 @@ TEST(BrowserPageState, ARealRightClickOpensTheProgramsPageMenuAndCtrlRReloadsALo
     EXPECT_TRUE(window.contains(shownMenu()->geometry())) << shownMenu()->geometry().x() << "," << shownMenu()->geometry().y();
     shownMenu()->close();
 
-    // On a video page the menu and the address field's camera offer the page's download.
+    // A route message that names a video arms the address field's camera; the page menu reads the
+    // page's own address, which is not a video's, and offers no download.
     const QString video = QStringLiteral("https://www.youtube.com/watch?v=bbbbbbbbbbb");
     screen.mediaController()->handleSpaMessage(screen.tabState().activeTabId, screen.controllerFor(screen.tabState().activeTabId),
                                                QStringLiteral(R"({"type":"spa_navigation","url":"%1","title":"Video"})").arg(video));
-    QMenu* videoMenu = screen.buildContextMenu(&screen);
-    ASSERT_NE(videoMenu, nullptr);
-    ASSERT_GE(videoMenu->actions().size(), 4);
-    EXPECT_EQ(videoMenu->actions().first()->objectName(), QStringLiteral("browser_menu_download_video"));
-    EXPECT_TRUE(videoMenu->actions().first()->font().bold());
-    EXPECT_TRUE(videoMenu->actions().at(1)->isSeparator());
     {
-        // For the eye: the menu in each theme.
-        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser");
-        QDir().mkpath(folder);
-        for (const bool dark : {false, true}) {
-            AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
-            std::unique_ptr<QMenu> shown(screen.buildContextMenu(&screen));
-            shown->popup(screen.mapToGlobal(QPoint(120, 120)));
-            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            EXPECT_TRUE(shown->grab().save(folder + QStringLiteral("/page-menu-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")) +
-                                           QStringLiteral(".png")));
-            shown->close();
-        }
-        AppTheme::install(*qApp, AppTheme::lightTheme());
+        std::unique_ptr<QMenu> pageMenu(screen.buildContextMenu(&screen));
+        ASSERT_NE(pageMenu, nullptr);
+        ASSERT_FALSE(pageMenu->actions().isEmpty());
+        EXPECT_EQ(pageMenu->actions().first()->objectName(), QStringLiteral("browser_menu_copy_link"));
     }
-    videoMenu->actions().first()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.size() == 1; }, 5000));
-    EXPECT_EQ(picked.first().url, video);
-    EXPECT_FALSE(picked.first().isDirectMedia);
-    delete videoMenu;
     QAction* camera = screen.findChild<QAction*>(QStringLiteral("browser_address_prefix"));
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->toolTip(), l10n(QStringLiteral("browser.downloadVideo")));
     camera->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.size() == 1; }, 5000));
+    EXPECT_EQ(picked.first().url, video);
+    EXPECT_FALSE(picked.first().isDirectMedia);
 
     // Ctrl+R during a load reloads: the page still coming in is asked for again, not stopped.
     auto held = std::make_shared<std::atomic<bool>>(true);

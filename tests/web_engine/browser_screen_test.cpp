@@ -265,6 +265,16 @@ TEST(BrowserScreenTest, FindCountsLiterallyWrapsSkipsScriptTextAndTheScanReadsTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.findTotalMatches() == 3; }, 20000)) << screen.findTotalMatches();
     QTest::qWait(300);
     EXPECT_EQ(screen.findTotalMatches(), 3);
+    // Each mark carries its place among the matches.
+    {
+        std::optional<QVariant> places;
+        screen.controllerFor(screen.tabState().activeTabId)
+            ->runJavaScriptReturningResult(QStringLiteral("Array.from(document.querySelectorAll('mark')).map(function(m) { "
+                                                          "return m.getAttribute('data-find-index'); }).join(',')"),
+                                           [&places](QVariant v) { places = v; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return places.has_value(); }, 20000));
+        EXPECT_EQ(places->toString(), QStringLiteral("0,1,2"));
+    }
     screen.onFindPrevious();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.findCurrentIndex() == 2; }, 20000));
     screen.onFindNext();

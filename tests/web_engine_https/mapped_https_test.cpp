@@ -8,6 +8,7 @@
 // whose player fetches its streams from the mapped video CDN, finishes it from the page's button.
 #include "core/auth/data/native_cookie_extractor.h"
 #include "core/auth/data/web_view_cookie_snapshot_service.h"
+#include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
 #include "core/services/browser_preferences.h"
 #include "core/services/youtube_web_view_snapshot_service.h"
@@ -15,15 +16,23 @@
 #include "features/browser/domain/content_filters.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/screens/browser_screen.h"
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
 #include "support/await.h"
 #include "support/browser_test_session.h"
 #include "features/browser/presentation/providers/youtube_stream_capture.h"
 #include "support/nss_test_authority.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QTest>
+
+#include <atomic>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +220,59 @@ TEST(MappedHttpsSites, UpgradesMappedHttpKeepsSecureCookiesAndOneSnapshotAndAnsw
         << activeTitle(screen).toStdString();
     EXPECT_EQ(activeTitle(screen), QStringLiteral("images:Image 1|Image 2|Image 3;sources:1"));
     EXPECT_EQ(cataloguesAsked, QStringList{QStringLiteral("https://www.tiktok.com/@ann/photo/7301234567890")});
+}
+
+// The page menu reads the page's own address: a video page still coming in, which the toolbar has
+// not yet taken for a video, already offers its download there.
+TEST(MappedHttpsSites, ThePageMenuOffersTheDownloadOfAVideoPageStillLoading)
+{
+    if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(MappedSitesEnvironment::server);
+    TestHttpServer& mapped = *MappedSitesEnvironment::server;
+    BrowserTestSession session;
+    ASSERT_NO_FATAL_FAILURE(startMappedSession(session));
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    mapped.route("GET", QStringLiteral("/shorts/slowshort01"), [held](const HttpRequest&) {
+        HttpResponse response = HttpResponse::text(200, "<title>Short</title>" + QByteArray(4096, ' ') + "<p>done</p>", "text/html");
+        response.trickleBytes = 64;
+        response.trickleInterval = std::chrono::milliseconds(20);
+        response.trickleHeld = held;
+        return response;
+    });
+    BrowserScreen screen(session.container, *session.engine.factory(), MediaSniffPanelServices{});
+    screen.resize(900, 600);
+    screen.show();
+    screen.setActive(true);
+    const QString shortPage = QStringLiteral("https://www.youtube.com/shorts/slowshort01");
+    screen.loadActiveUrl(shortPage);
+    // Committed and still loading.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeUrl(screen) == shortPage; }, 60000)) << activeUrl(screen).toStdString();
+    ASSERT_NE(activeTitle(screen), QStringLiteral("Short"));
+    std::unique_ptr<QMenu> menu(screen.buildContextMenu(&screen));
+    held->store(false);
+    ASSERT_TRUE(menu);
+    ASSERT_GE(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions().first()->objectName(), QStringLiteral("browser_menu_download_video"));
+    EXPECT_TRUE(menu->actions().first()->font().bold());
+    EXPECT_TRUE(menu->actions().at(1)->isSeparator());
+    // For the eye: the video page's menu in each theme.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeTitle(screen) == u"Short"; }, 30000));
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    for (const bool dark : {false, true}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        std::unique_ptr<QMenu> shown(screen.buildContextMenu(&screen));
+        shown->popup(screen.mapToGlobal(QPoint(120, 120)));
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(shown->grab().save(folder + QStringLiteral("/page-menu-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")) +
+                                       QStringLiteral(".png")));
+        shown->close();
+    }
+    AppTheme::resetInstalled();
+    qApp->setStyleSheet(QString());
+    Localization::instance().unload();
 }
 
 TEST(MappedHttpsSites, ABlockedHostsFrameIsNeverRequestedAndAForeignWindowOpenOpensNothing)

@@ -18,6 +18,7 @@
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 #include "core/widgets/app_confirm_dialog.h"
+#include "core/services/error_reporter_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/app_theme.h"
@@ -425,6 +426,28 @@ TEST_F(FollowingWorkspaceTest, WatchSettingsRefuseWhatCannotDownloadByItself)
     }
 }
 
+// A click beside the dialog, on the window behind it, closes it as Cancel does: no choice is made.
+TEST_F(FollowingWorkspaceTest, AClickOutsideTheWatchSettingsClosesThemWithNothingChosen)
+{
+    FollowingWatchSettingsDialog::Inputs inputs;
+    inputs.source.channelName = QStringLiteral("Alpha");
+    inputs.activePresetId = QStringLiteral("1080p_mp4");
+    inputs.downloadPath = env.path("Downloads");
+    inputs.now = clock->now();
+    QWidget host;
+    host.resize(1000, 900);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    FollowingWatchSettingsDialog dialog(inputs, &host);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.setMode(SubscriptionWatchMode::notifyAndAutoDownload);
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.choice());
+}
+
 // A tap on a mode card chooses it; the four fields stand two to a row from 480 wide and one under
 // another below; Auto Start's dot takes its on or off colour. Looked at in light, dark and Arabic.
 TEST_F(FollowingWorkspaceTest, WatchSettingsCardsChooseTheModeAndTheFieldsStackWhenNarrow)
@@ -498,8 +521,24 @@ TEST_F(FollowingWorkspaceTest, WatchSettingsCardsChooseTheModeAndTheFieldsStackW
 namespace tarvo::test {
 namespace {
 
+// The errors the program's reporter is handed, kept for the test to read.
+class KeptErrors : public InertErrorReporter {
+public:
+    QCoro::Task<void> captureExceptionWithScope(std::shared_ptr<const Exception> error, ReportScope scope, QVariantMap,
+                                                QString) override
+    {
+        kept << std::make_pair(error->message(), scope.tags.value(QStringLiteral("context")).toString());
+        co_return;
+    }
+    QList<std::pair<QString, QString>> kept;
+};
+
+// A refused mark-seen after an admission gives the controls back, and the error is not lost: it goes
+// to the program's reporter as one nobody handled.
 TEST_F(FollowingWorkspaceTest, AMarkSeenThatCannotBeStoredGivesTheDownloadControlsBack)
 {
+    auto errors = std::make_shared<KeptErrors>();
+    container.overrideWith(errorReporterServiceProvider, [errors](ProviderRef&) -> std::shared_ptr<ErrorReporterService> { return errors; });
     follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), 2, 2);
     QStringList asked;
     FollowingWorkspaceHost host;
@@ -516,7 +555,7 @@ TEST_F(FollowingWorkspaceTest, AMarkSeenThatCannotBeStoredGivesTheDownloadContro
     // Admission is stored, but reading the admitted item as seen is refused.
     awaitFuture(database->run<qint64>([](db::SqliteConnection& c) {
         return c.execute(QStringLiteral("CREATE TRIGGER refuse_seen BEFORE UPDATE OF read_state ON subscription_discovered_items "
-                                        "BEGIN SELECT RAISE(ABORT, 'no'); END"));
+                                        "BEGIN SELECT RAISE(ABORT, 'the feed refused to mark it seen'); END"));
     }));
     QList<QToolButton*> downloads = workspace->findChildren<QToolButton*>(QStringLiteral("following-item-download"));
     ASSERT_EQ(downloads.size(), 2);
@@ -532,6 +571,11 @@ TEST_F(FollowingWorkspaceTest, AMarkSeenThatCannotBeStoredGivesTheDownloadContro
     ASSERT_TRUE(ticked && tickAll);
     EXPECT_TRUE(ticked->isEnabled());
     EXPECT_TRUE(tickAll->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors->kept.isEmpty(); }, 5000));
+    ASSERT_EQ(errors->kept.size(), 1);
+    EXPECT_TRUE(errors->kept.first().first.contains(QStringLiteral("the feed refused to mark it seen")))
+        << errors->kept.first().first.toStdString();
+    EXPECT_EQ(errors->kept.first().second, QStringLiteral("dispatcher.onError"));
 
     // The other row's download starts a run of its own.
     downloads = workspace->findChildren<QToolButton*>(QStringLiteral("following-item-download"));

@@ -9,6 +9,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/shimmer.h"
 #include "core/widgets/modal_dialog_shell.h"
+#include "core/widgets/platform_icon.h"
 #include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/providers/provider_container.h"
@@ -237,12 +238,18 @@ TEST_F(PlaylistExecutionViewsTest, AFailedItemOfTheDetailDialogIsRetriedOnItsOwn
     retried.sort();
     EXPECT_EQ(retried, (QStringList{"v1", "v2", "v3"}));
     // A playlist's header carries the playlist mark; a channel's its platform's.
-    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-detail-icon-r"))->isVisibleTo(&dialog));
-    EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-platform-icon")));
+    // The header icon keeps its name whichever of the two it is.
+    const QString iconName = QStringLiteral("playlist-execution-detail-icon-r");
+    EXPECT_TRUE(dialog.findChild<QLabel*>(iconName)->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.findChild<PlatformIcon*>());
     exec(QStringLiteral("UPDATE playlist_execution_sessions SET source_kind = 'channel', source_platform = 'youtube' WHERE id = 'r'"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-platform-icon")) != nullptr; }, 5000));
-    EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-platform-icon"))->isVisibleTo(&dialog));
-    EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-detail-icon-r"))->isVisibleTo(&dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<PlatformIcon*>(iconName) != nullptr; }, 5000));
+    EXPECT_TRUE(dialog.findChild<PlatformIcon*>(iconName)->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.findChildren<QWidget*>(iconName).size(), 1);
+    exec(QStringLiteral("UPDATE playlist_execution_sessions SET source_kind = 'fixed_collection' WHERE id = 'r'"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<QLabel*>(iconName) != nullptr; }, 5000));
+    EXPECT_TRUE(dialog.findChild<QLabel*>(iconName)->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.findChildren<QWidget*>(iconName).size(), 1);
 }
 
 // An item without a download is a placeholder row: its 128 by 72 picture block, its texts (or,
@@ -314,6 +321,14 @@ TEST_F(PlaylistExecutionViewsTest, AnItemWithoutADownloadShowsItsPictureTextsSta
             look.show();
             EXPECT_TRUE(QTest::qWaitFor([&] { return look.findChildren<QWidget*>(QStringLiteral("playlist-execution-placeholder")).size() == 4; }, 5000));
             EXPECT_TRUE(look.grab().save(folder + QStringLiteral("/placeholders-%1-%2.png").arg(dark ? "dark" : "light", language)));
+            // Its organisation needing attention: the banner under the header, its planned folder muted.
+            exec(QStringLiteral("UPDATE playlist_execution_sessions SET organization_state = 'needs_attention', "
+                                "destination_path = '/home/user/Videos' WHERE id = 'p'"));
+            auto* banner = look.findChild<QWidget*>(QStringLiteral("playlist-execution-organization-recovery"));
+            ASSERT_TRUE(banner);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 5000));
+            EXPECT_TRUE(look.grab().save(folder + QStringLiteral("/organisation-%1-%2.png").arg(dark ? "dark" : "light", language)));
+            exec(QStringLiteral("UPDATE playlist_execution_sessions SET organization_state = 'ready' WHERE id = 'p'"));
         }
     QApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));

@@ -50,12 +50,18 @@ TEST_F(PlaylistSheetPictures, EachModeInEveryBrandAndThemeAndAfterASwitchToArabi
         QString url;
         PlaylistSheetMode mode;
         bool held;
+        std::optional<QString> failure = std::nullopt;
+        bool signIn = false;
     };
     const QList<Mode> modes{
         {"playlist", QStringLiteral("https://www.youtube.com/playlist?list=PLbig"), PlaylistSheetMode::playlist, false},
         {"quick", QStringLiteral("https://www.youtube.com/watch?v=v3&list=PLbig"), PlaylistSheetMode::quick, false},
         {"search", QString(), PlaylistSheetMode::search, false},
         {"loading", QStringLiteral("https://www.youtube.com/playlist?list=PLbig"), PlaylistSheetMode::initialLoading, true},
+        {"failed", QStringLiteral("https://www.youtube.com/playlist?list=PLbig"), PlaylistSheetMode::search, false,
+         QStringLiteral("HTTP Error 500")},
+        {"sign-in", QStringLiteral("https://www.youtube.com/playlist?list=PLbig"), PlaylistSheetMode::search, false,
+         QStringLiteral("Sign in to confirm you are not a bot"), true},
     };
     for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         BrandConfig::setCurrentOverride(brand);
@@ -72,6 +78,8 @@ TEST_F(PlaylistSheetPictures, EachModeInEveryBrandAndThemeAndAfterASwitchToArabi
                     SheetHarness harness;
                     harness.listing.count = 12;
                     harness.listing.reportedTotal = 12;
+                    harness.listing.failure = mode.failure;
+                    harness.signInOffered = mode.signIn;
                     // The listing's answer held back: the sheet stays in its first loading.
                     QPromise<void> release;
                     if (mode.held) {

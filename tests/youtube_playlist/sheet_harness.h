@@ -20,6 +20,8 @@ struct SheetHarness {
     bool acceptAnswer = true;
     std::optional<std::pair<QString, FormatPresetExtended>> handedBack;
     PlaylistFolderPicker pickFolder;
+    // Set: every failure reads as a sign-in one, and sign-in is offered.
+    bool signInOffered = false;
 
     std::unique_ptr<YouTubePlaylistSheet> open(const QString& url, bool defer = false)
     {
@@ -29,6 +31,10 @@ struct SheetHarness {
         services.downloadFolder = QStringLiteral("/home/user/Downloads");
         services.deferPlaylistPrimaryAnalysis = defer;
         services.pickFolder = pickFolder;
+        if (signInOffered) {
+            services.isAuthenticationFailure = [](const QString&) { return true; };
+            services.signIn = [](QWidget*, QString) -> QCoro::Task<bool> { co_return false; };
+        }
         services.acceptPlaylistExecution = [this](PlaylistExecutionSubmission submission) -> QCoro::Task<bool> {
             submitted << submission;
             co_return acceptAnswer;

@@ -19,6 +19,7 @@
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -149,6 +150,10 @@ TEST(VideoDetailPanelView, AWideListShowsTheSelectionWhoseDownloadRunsOncePerTwo
     ASSERT_TRUE(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail-empty")));
 
     YouTubeSearchResultItem* row = view.findChildren<YouTubeSearchResultItem*>().first();
+    // A row selects its video on a tap: a hand over it, and read as a button.
+    EXPECT_EQ(row->cursor().shape(), Qt::PointingHandCursor);
+    ASSERT_TRUE(QAccessible::queryAccessibleInterface(row));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(row)->role(), QAccessible::Button);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(200, 40));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChildren<QPushButton*>(QStringLiteral("video-detail-quality")).size() == 1; },
                                 5000));
@@ -198,11 +203,18 @@ TEST(VideoDetailPanelView, AWideListShowsTheSelectionWhoseDownloadRunsOncePerTwo
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail"))->geometry().right(),
               filters->geometry().right());
 
-    // Narrower than 1080: the list alone.
-    view.resize(1000, 700);
-    QTest::qWait(0);
-    EXPECT_FALSE(view.showsDetailPane());
-    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail"))->isVisible());
+    // The body, 8 in from each side, must itself be 1080 wide for the pane; narrower: the list alone.
+    struct Width {
+        int view;
+        bool pane;
+    };
+    for (const Width w : {Width{1096, true}, Width{1095, false}, Width{1088, false}, Width{1000, false}}) {
+        SCOPED_TRACE(w.view);
+        view.resize(w.view, 700);
+        QTest::qWait(0);
+        EXPECT_EQ(view.showsDetailPane(), w.pane);
+        EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail"))->isVisible(), w.pane);
+    }
 }
 
 // A video without a full-size still shows its medium one. Both images are laid in the image

@@ -3,6 +3,9 @@
 // the trending hashtag, the download guard of a result's button, and the sections the page
 // chooses while the lists load, fail or come back empty.
 
+#include "core/theme/app_theme.h"
+#include "core/l10n/localization.h"
+#include "support/test_paths.h"
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_store.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
@@ -15,6 +18,9 @@
 #include "support/test_certificate.h"
 #include "support/test_http_server.h"
 
+#include <QDir>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -228,6 +234,57 @@ TEST_F(YouTubeExploreFeedsTest, TheDiscoveryPageShowsTheChartUntilTheMixedFeedAr
     music = view.findChildren<QPushButton*>(QStringLiteral("discovery-category")).first();
     QTest::mouseClick(music, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChildren<YouTubeSearchResultItem*>().size() == 2; }, 5000));
+}
+
+// For a person to look at, in light, dark and Arabic: the chips wrapping with their icons, the
+// chosen one in the brand's accent, the recent searches under their heading, the topics, and a
+// category with no videos.
+TEST_F(YouTubeExploreFeedsTest, TheDiscoveryPageInLightDarkAndArabic)
+{
+    chartHasVideos = false;
+    struct Restore {
+        ~Restore()
+        {
+            AppTheme::resetInstalled();
+            qApp->setStyleSheet(QString());
+            Localization::instance().load(QStringLiteral("en"));
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    } restore;
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    for (const char* look : {"light", "dark", "arabic"}) {
+        SCOPED_TRACE(look);
+        AppTheme::install(*qApp, QLatin1String(look) == QLatin1String("light") ? AppTheme::lightTheme() : AppTheme::darkTheme());
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+        if (QLatin1String(look) == QLatin1String("arabic")) {
+            ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("ar"), nullptr));
+            QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        }
+        auto explore = feeds();
+        auto preferences = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs-%1.json").arg(QLatin1String(look))));
+        auto recent = std::make_shared<RecentSearchesNotifier>(std::make_shared<RecentSearchesService>(preferences));
+        recent->addSearch(QStringLiteral("harbour walks"));
+        recent->addSearch(QStringLiteral("lofi"));
+        YouTubeDiscoveryInputs inputs;
+        inputs.feeds = explore;
+        inputs.recentSearches = recent;
+        inputs.clock = clock;
+        YouTubeDiscoveryView view(inputs);
+        view.resize(900, 760);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChildren<QPushButton*>(QStringLiteral("discovery-topic")).size() == 8; }, 20000));
+        // The thirteen chips wrap onto more lines instead of standing in fixed rows.
+        const QList<QPushButton*> chips = view.findChildren<QPushButton*>(QStringLiteral("discovery-category"));
+        ASSERT_EQ(chips.size(), 13);
+        EXPECT_FALSE(chips.first()->icon().isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chips.last()->isVisible() && chips.first()->y() < chips.last()->y(); }, 5000));
+        EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/discovery-topics-%1.png").arg(QLatin1String(look))));
+        explore->setSelectedCategory(QStringLiteral("Music"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<QLabel*>(QStringLiteral("youtube-trending-status")) != nullptr; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<QLabel*>(QStringLiteral("youtube-trending-status"))->isVisible(); }, 5000));
+        EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/discovery-category-empty-%1.png").arg(QLatin1String(look))));
+    }
 }
 
 TEST(DownloadActionGuardTest, OneRunPerCooldownAndAThrowingActionLeavesItReady)

@@ -424,12 +424,24 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetSearchesTheWordsAndHandsAChosenVi
     QPointer<YouTubeSearchSheet> sheet = YouTubeSearchSheet::show(&home, QStringLiteral("  lofi beats "), sheetInputs);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->searchField()->text(), "lofi beats");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).isEmpty(); }, 5000));
+    const auto videoRows = [&] {
+        QList<YouTubeSearchResultItem*> rows;
+        for (YouTubeSearchResultItem* row : sheet->findChildren<YouTubeSearchResultItem*>())
+            if (!row->result().isChannel())
+                rows << row;
+        return rows;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return videoRows().size() >= 2; }, 5000));
     EXPECT_EQ(explore->search().state().query, "lofi beats");
     // The sheet's list stands under its own divider: no count strip draws a second line there.
     auto* count = sheet->findChild<QLabel*>(QStringLiteral("youtube-results-count"));
     EXPECT_TRUE(!count || !count->isVisibleTo(sheet));
-    sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).at(1)->click();
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/youtube_search"));
+    sheet->grab().save(buildDir() + QStringLiteral("/screenshots/youtube_search/search-sheet-results.png"));
+    // A tap on a row picks its video.
+    YouTubeSearchResultItem* second = videoRows().at(1);
+    EXPECT_EQ(second->result().url, exploreTableEntry(3).url);
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(200, 40));
     EXPECT_EQ(chosen, QStringList{exploreTableEntry(3).url});
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the sheet closes and goes";
 }
@@ -454,7 +466,7 @@ TEST_F(YouTubeExploreScreenTest, TheSheetsRetrySearchesTheWordsInItsField)
     EXPECT_EQ(retry->text(), l10n(QStringLiteral("downloads.retry")));
     sheet->searchField()->setText(QStringLiteral("  harbour walks "));
     retry->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<YouTubeSearchResultItem*>().isEmpty(); }, 5000));
     EXPECT_EQ(explore->search().state().query, "harbour walks");
     EXPECT_EQ(recent->searches().value(0), QStringLiteral("harbour walks"));
     delete sheet.data();
@@ -596,11 +608,20 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChanne
     ASSERT_TRUE(suggestions);
     ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->entries() == QStringList{"harbour"}; }, 5000));
     Q_EMIT suggestions->chosen(suggestions->entries().first());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<ChannelResultCard*>().isEmpty(); }, 5000));
+    // Outside following, a channel is a result row to pick like a video, not a card to follow.
+    const auto channelRow = [&]() -> YouTubeSearchResultItem* {
+        for (YouTubeSearchResultItem* row : sheet->findChildren<YouTubeSearchResultItem*>())
+            if (row->result().isChannel())
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channelRow() != nullptr; }, 5000));
     EXPECT_EQ(sheet->searchField()->text(), "harbour");
     EXPECT_EQ(recent->searches(), (QStringList{"harbour", "older"}));
+    EXPECT_TRUE(sheet->findChildren<ChannelResultCard*>().isEmpty());
 
-    ChannelResultCard* channel = sheet->findChildren<ChannelResultCard*>().first();
+    YouTubeSearchResultItem* channel = channelRow();
+    EXPECT_EQ(channel->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(channel, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(chosen, QStringList{channel->result().url});
     EXPECT_TRUE(sheet->isVisible()) << "a channel is handed back while the sheet stays open";
@@ -622,7 +643,19 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChanne
     auto* list = sheet->findChild<QWidget*>(QStringLiteral("youtube-search-results-list"));
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->isVisibleTo(sheet));
-    YouTubeSearchResultItem* video = sheet->findChildren<YouTubeSearchResultItem*>().first();
+    YouTubeSearchResultItem* video = nullptr;
+    for (YouTubeSearchResultItem* row : sheet->findChildren<YouTubeSearchResultItem*>())
+        if (!row->result().isChannel() && !video)
+            video = row;
+    ASSERT_TRUE(video);
+    // A video row is one button that picks it: a hand over it, read as "Download: <title>", and no
+    // download button of its own.
+    EXPECT_EQ(video->cursor().shape(), Qt::PointingHandCursor);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(video);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), l10n(QStringLiteral("youtubeSearch.download")) + QStringLiteral(": ") + video->result().title);
+    EXPECT_FALSE(video->findChild<QPushButton*>(QStringLiteral("youtube-result-download")));
     const QString videoUrl = video->result().url;
     QTest::mouseClick(video, Qt::LeftButton, {}, QPoint(200, 40));
     EXPECT_EQ(chosen.size(), 2);

@@ -52,6 +52,8 @@ public:
     }
     // Each line in the middle of the width instead of at its start.
     void setCentredLines(bool centred) { m_centred = centred; invalidate(); }
+    // Each line at the end of the width (its right in a left-to-right screen).
+    void setTrailingLines(bool trailing) { m_trailing = trailing; invalidate(); }
     void setGeometry(const QRect& rect) override
     {
         QLayout::setGeometry(rect);
@@ -68,7 +70,8 @@ private:
         QList<std::pair<QLayoutItem*, QRect>> line;
         const auto finishLine = [&] {
             // The free room of the line, split on both sides when centred.
-            const int shift = m_centred && !line.isEmpty() ? (rect.right() + 1 - line.last().second.right() - 1) / 2 : 0;
+            const int room = line.isEmpty() ? 0 : rect.right() + 1 - line.last().second.right() - 1;
+            const int shift = m_trailing ? room : m_centred ? room / 2 : 0;
             if (apply)
                 for (const auto& [placed, box] : line)
                     placed->setGeometry(QStyle::visualRect(direction, rect, box.translated(std::max(0, shift), 0)));
@@ -93,6 +96,7 @@ private:
     int m_gap;
     int m_lineGap;
     bool m_centred = false;
+    bool m_trailing = false;
 };
 
 } // namespace tarvo

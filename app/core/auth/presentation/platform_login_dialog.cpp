@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -591,6 +593,29 @@ void PlatformLoginDialog::showSuccessAndClose()
     });
 }
 
+namespace {
+
+// The explanation's body: 460 wide and as tall as its text where the window has room for it; in a
+// shorter window it scrolls.
+class RationaleBody : public QScrollArea {
+public:
+    static constexpr int kWidth = 460;
+    explicit RationaleBody(QWidget* parent) : QScrollArea(parent) { setMaximumWidth(kWidth); }
+    QSize sizeHint() const override
+    {
+        const QWidget* body = widget();
+        if (!body)
+            return QScrollArea::sizeHint();
+        // Measured as if the scroll bar took its room, so that the text fits without one.
+        const int room = kWidth - verticalScrollBar()->sizeHint().width();
+        const int height = body->hasHeightForWidth() ? body->heightForWidth(room) : body->sizeHint().height();
+        return {kWidth, height};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+} // namespace
+
 LoginRationaleDialog::LoginRationaleDialog(const QString& platform, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("login_rationale_dialog"));
@@ -598,27 +623,41 @@ LoginRationaleDialog::LoginRationaleDialog(const QString& platform, QWidget* par
     const TrNamedArgs args{{QStringLiteral("platform"), label}};
     setWindowTitle(l10n(QStringLiteral("platformLogin.rationaleTitle"), args));
     auto* column = new QVBoxLayout(this);
-    auto* why = new QLabel(l10n(QStringLiteral("platformLogin.rationaleWhy"), args), this);
+    // The explanation scrolls where the window is too short for it, at most 460 wide.
+    auto* scroll = new RationaleBody(this);
+    scroll->setObjectName(QStringLiteral("login_rationale_body"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    // The dialog's own surface shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#login_rationale_body, QScrollArea#login_rationale_body > QWidget > QWidget "
+                                         "{ background: transparent; }"));
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    auto* why = new QLabel(l10n(QStringLiteral("platformLogin.rationaleWhy"), args), body);
     why->setWordWrap(true);
-    why->setMaximumWidth(460);
-    column->addWidget(why);
+    bodyColumn->addWidget(why);
     const QColor ink = palette().color(QPalette::WindowText);
     for (const auto& [icon, key] : {std::pair{"password", "platformLogin.rationalePassword"}, std::pair{"cookie", "platformLogin.rationaleCookie"},
                                     std::pair{"cloud_off", "platformLogin.rationaleNoUpload"},
                                     std::pair{"delete", "platformLogin.rationaleRemove"}}) {
         auto* line = new QHBoxLayout;
         line->setSpacing(10);
-        auto* mark = new QLabel(this);
+        auto* mark = new QLabel(body);
         mark->setObjectName(QStringLiteral("login_rationale_point_icon"));
         mark->setProperty("iconName", QLatin1String(icon));
         mark->setPixmap(AppIcon::icon(QLatin1String(icon), ink, 20).pixmap(20, 20));
         line->addWidget(mark, 0, Qt::AlignTop);
-        auto* point = new QLabel(l10n(QLatin1String(key), args), this);
+        auto* point = new QLabel(l10n(QLatin1String(key), args), body);
         point->setWordWrap(true);
-        point->setMaximumWidth(430);
         line->addWidget(point, 1);
-        column->addLayout(line);
+        bodyColumn->addLayout(line);
     }
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* notNow = new QPushButton(l10n(QStringLiteral("platformLogin.rationaleNotNow")), this);

@@ -79,6 +79,7 @@ QString FindInPageService::generateFindScript(const QString& query) const
       mark.style.padding = '0';
       mark.style.borderRadius = '2px';
       mark.textContent = match[0];
+      mark.setAttribute('data-find-index', String(count));
       fragment.appendChild(mark);
       count++;
       last = match.index + match[0].length;

@@ -10,9 +10,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QFrame>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tarvo {
 
@@ -98,7 +101,17 @@ void InstagramAuthorSearchView::render(const InstagramAuthorSearchState& state)
     m_failure->setVisible(failed);
     m_empty->setVisible(!state.isLoading && !failed && state.authors.isEmpty());
     QPointer<InstagramAuthorSearchView> self(this);
+    bool first = true;
     for (const InstagramAuthorSearchResult& author : state.authors) {
+        // The rows stand apart on a thin rule.
+        if (!std::exchange(first, false)) {
+            auto* rule = new QFrame(this);
+            rule->setObjectName(QStringLiteral("instagram-author-divider"));
+            rule->setFrameShape(QFrame::HLine);
+            rule->setFrameShadow(QFrame::Plain);
+            rule->setFixedHeight(1);
+            m_rows->addWidget(rule);
+        }
         const QString profile = author.profileUrl;
         const bool following = bool(m_trailing);
         std::function<void()> tap;

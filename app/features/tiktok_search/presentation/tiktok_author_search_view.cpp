@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QFrame>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <QCoroTask>
+
+#include <utility>
 
 namespace tarvo {
 
@@ -200,7 +203,17 @@ void TikTokAuthorSearchView::render(const TikTokAuthorSearchState& state)
     m_message->setVisible(!state.isLoading && !failedSearch && state.authors.isEmpty());
     m_scroll->setVisible(!state.authors.isEmpty());
     QPointer<TikTokAuthorSearchView> self(this);
+    bool first = true;
     for (const TikTokAuthorSearchResult& author : state.authors) {
+        // The rows stand apart on a thin rule.
+        if (!std::exchange(first, false)) {
+            auto* rule = new QFrame(m_list);
+            rule->setObjectName(QStringLiteral("tiktok-author-divider"));
+            rule->setFrameShape(QFrame::HLine);
+            rule->setFrameShadow(QFrame::Plain);
+            rule->setFixedHeight(1);
+            m_rows->addWidget(rule);
+        }
         const QString profile = author.profileUrl;
         const bool following = bool(m_trailing);
         std::function<void()> tap;

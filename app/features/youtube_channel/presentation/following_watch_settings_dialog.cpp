@@ -176,7 +176,7 @@ QWidget* watchLabelled(QWidget* parent, const QString& label, QWidget* field)
 } // namespace
 
 FollowingWatchSettingsDialog::FollowingWatchSettingsDialog(Inputs inputs, QWidget* parent)
-    : QDialog(parent), m_inputs(std::move(inputs)),
+    : DismissibleDialog(parent), m_inputs(std::move(inputs)),
       m_stored(SubscriptionAutoDownloadConfig::tryParse(m_inputs.source.autoDownloadOptionsJson)),
       m_mode(m_inputs.source.watchMode), m_lookbackHours(m_inputs.source.autoDownloadLookbackHours)
 {
@@ -353,7 +353,7 @@ bool FollowingWatchSettingsDialog::eventFilter(QObject* watched, QEvent* event)
     // The body takes its width from the scroll area after the dialog has taken its own.
     if (watched == m_body && event->type() == QEvent::Resize)
         fitFields();
-    return QDialog::eventFilter(watched, event);
+    return DismissibleDialog::eventFilter(watched, event);
 }
 
 void FollowingWatchSettingsDialog::setMode(SubscriptionWatchMode mode)

@@ -4,6 +4,8 @@
 #include "features/youtube_channel/domain/entities/subscribed_channel.h"
 #include "features/youtube_channel/domain/subscription_auto_download_config.h"
 
+#include "core/widgets/modal_dialog_shell.h"
+
 #include <QDialog>
 
 #include <optional>
@@ -22,7 +24,8 @@ class WatchModeCard;
 // How one followed source is watched: notify only, or notify and download automatically with a
 // format, quality, the destination and an upload age limit. Save stays off while the candidate
 // configuration does not validate.
-class FollowingWatchSettingsDialog : public QDialog {
+// A click outside closes it as Cancel does: nothing is stored.
+class FollowingWatchSettingsDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     struct Inputs {

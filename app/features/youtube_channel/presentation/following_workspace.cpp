@@ -1,5 +1,7 @@
 #include "features/youtube_channel/presentation/following_workspace.h"
 
+#include "core/errors/unhandled_errors.h"
+#include "core/services/error_reporter_service.h"
 #include "core/widgets/app_icon.h"
 
 #include "core/config/brand_config.h"
@@ -422,7 +424,7 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
         for (const SubscriptionDiscoveredItem& item : visibleItems())
             if (ticked.contains(item.id))
                 items << item;
-        admitItems(items);
+        startReported(admitItems(items));
     });
     feedHeaderRow->addWidget(m_downloadTicked);
     feed->addWidget(feedHeader);
@@ -471,6 +473,16 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
 
 FollowingWorkspace::~FollowingWorkspace() = default;
 
+void FollowingWorkspace::startReported(QCoro::Task<> work)
+{
+    QPointer<FollowingWorkspace> self(this);
+    ProviderContainer* container = &m_container;
+    QCoro::Task<> reported = reportUnhandledErrors(std::move(work), [self, container]() -> std::shared_ptr<ErrorReporter> {
+        return self ? std::shared_ptr<ErrorReporter>(container->readShared(errorReporterServiceProvider)) : nullptr;
+    });
+    Q_UNUSED(reported);
+}
+
 void FollowingWorkspace::buildToolbar()
 {
     auto* bar = new QWidget(this);
@@ -478,7 +490,7 @@ void FollowingWorkspace::buildToolbar()
     bar->setFixedHeight(60);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 16, 8);
-    m_findButton = new QPushButton(QStringLiteral("+  ") + l10n(QStringLiteral("followingWorkspace.followSource")), bar);
+    m_findButton = new QPushButton(l10n(QStringLiteral("followingWorkspace.followSource")), bar);
     m_findButton->setObjectName(QStringLiteral("explore_find_channels_action"));
     connect(m_findButton, &QPushButton::clicked, this, [this] {
         if (m_host.onFindSource)
@@ -1109,11 +1121,8 @@ QWidget* FollowingWorkspace::makeFeedRow(const SubscriptionDiscoveredItem& item)
     line->addWidget(thumbnail);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(item.title, row);
+    auto* title = new ElidedLabel(item.title, 2, row);
     title->setObjectName(QStringLiteral("following-item-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(title);
     QString subtitle = item.channelName;
@@ -1144,7 +1153,7 @@ QWidget* FollowingWorkspace::makeFeedRow(const SubscriptionDiscoveredItem& item)
                                         20));
     download->setEnabled(item.admissionState != SubscriptionAdmissionState::admitting
                          && item.admissionState != SubscriptionAdmissionState::admitted);
-    connect(download, &QToolButton::clicked, this, [this, item] { admitItems({item}); });
+    connect(download, &QToolButton::clicked, this, [this, item] { startReported(admitItems({item})); });
     line->addWidget(download);
     auto* more = new QToolButton(row);
     more->setObjectName(QStringLiteral("following-item-more"));
@@ -1168,9 +1177,9 @@ void FollowingWorkspace::showFeedActions(QWidget* anchor)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("following-feed-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(l10n(QStringLiteral("followingWorkspace.downloadAllUnread")), this, [this] { confirmDownloadUnread(); })
+    menu->addAction(l10n(QStringLiteral("followingWorkspace.downloadAllUnread")), this, [this] { startReported(confirmDownloadUnread()); })
         ->setEnabled(anyUnread);
-    menu->addAction(l10n(QStringLiteral("followingWorkspace.downloadRecent")), this, [this] { showDownloadRecent(); });
+    menu->addAction(l10n(QStringLiteral("followingWorkspace.downloadRecent")), this, [this] { startReported(showDownloadRecent()); });
     menu->addAction(l10n(QStringLiteral("followingWorkspace.markAllSeen")), this, [this, visible] {
         QList<qint64> ids;
         for (const SubscriptionDiscoveredItem& item : visible)
@@ -1186,6 +1195,7 @@ void FollowingWorkspace::applyColours()
     const AppColorScheme& scheme = followingScheme(this);
     m_findButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 6px 14px; }")
                                     .arg(followingColour(scheme.primary), followingColour(scheme.onPrimary)));
+    m_findButton->setIcon(AppIcon::icon(QStringLiteral("add"), QColor::fromRgb(scheme.onPrimary), 18));
     for (QLabel* title : findChildren<QLabel*>(QStringLiteral("following-pane-title")))
         title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     m_feedTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));

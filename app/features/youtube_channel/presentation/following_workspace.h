@@ -96,6 +96,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Starts a handler from a control: an error escaping it goes to the program's reporter.
+    void startReported(QCoro::Task<> work);
     void buildToolbar();
     void watchSources();
     void watchFeed();

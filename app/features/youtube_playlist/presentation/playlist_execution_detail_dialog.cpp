@@ -43,6 +43,32 @@
 
 namespace tarvo {
 
+namespace {
+
+// The one-pixel rule between the header, the items and the footer.
+QFrame* detailRule(QWidget* parent)
+{
+    auto* rule = new QFrame(parent);
+    rule->setObjectName(QStringLiteral("playlist-execution-detail-divider"));
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    rule->setFixedHeight(1);
+    return rule;
+}
+
+// The item list, its rows padded from its edges inside the scroll bar.
+class PaddedItemList : public QListWidget {
+public:
+    PaddedItemList(int padding, QWidget* parent) : QListWidget(parent)
+    {
+        setViewportMargins(padding, padding, padding, padding);
+    }
+};
+
+const QString kCollectionIconName = QStringLiteral("playlist-execution-detail-collection-icon");
+
+} // namespace
+
 QList<qint64> PlaylistExecutionDetailDialog::downloadIdsFor(const PlaylistExecutionItem& item)
 {
     QList<qint64> ids;
@@ -70,7 +96,8 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     m_content = new QWidget(this);
     m_stack->addWidget(m_content);
     auto* layout = new QVBoxLayout(m_content);
-    layout->setContentsMargins(0, 0, 0, 12);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
 
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("playlist-execution-detail-header"));
@@ -89,10 +116,12 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
+    titles->setSpacing(2);
     titles->addWidget(m_title);
     m_subtitle = new QLabel(header);
     m_subtitle->setObjectName(QStringLiteral("playlist-execution-detail-subtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setForegroundRole(QPalette::PlaceholderText);
     // A source's title and uploader are often Latin inside an Arabic screen: they start at the
     // screen's reading start, not where their letters would put them.
     followLayoutDirection(m_title);
@@ -122,10 +151,16 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     headerRow->addWidget(close);
     layout->addWidget(header);
 
-    auto* banner = new QFrame(this);
+    // The banner: a bordered box 24 in from the sides and 8 from the header and the rule.
+    auto* bannerHolder = new QWidget(this);
+    auto* bannerPlace = new QVBoxLayout(bannerHolder);
+    bannerPlace->setContentsMargins(24, 8, 24, 8);
+    auto* banner = new QFrame(bannerHolder);
     banner->setObjectName(QStringLiteral("playlist-execution-organization-recovery"));
     banner->setFrameShape(QFrame::StyledPanel);
+    bannerPlace->addWidget(banner);
     auto* bannerRow = new QHBoxLayout(banner);
+    bannerRow->setContentsMargins(12, 12, 12, 12);
     auto* bannerMark = new QLabel(banner);
     bannerMark->setObjectName(QStringLiteral("playlist-execution-organization-icon"));
     bannerMark->setPixmap(AppIcon::icon(QStringLiteral("folder_off"), palette().color(QPalette::WindowText), 24).pixmap(24, 24));
@@ -137,6 +172,7 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     m_bannerPath = new QLabel(banner);
     m_bannerPath->setObjectName(QStringLiteral("playlist-execution-organization-destination"));
     m_bannerPath->setTextFormat(Qt::PlainText);
+    m_bannerPath->setForegroundRole(QPalette::PlaceholderText);
     bannerText->addWidget(m_bannerPath);
     bannerRow->addLayout(bannerText, 1);
     auto* bannerRetry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18),
@@ -159,16 +195,18 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
             m_services.onChangeDestination();
     });
     bannerRow->addWidget(change);
-    m_banner = banner;
-    layout->addWidget(banner);
+    m_banner = bannerHolder;
+    layout->addWidget(bannerHolder);
+    layout->addWidget(detailRule(this));
 
-    m_list = new QListWidget(this);
+    // Rows 4 apart; the spacing also pads the edges, so the margins add the rest of 16 around.
+    m_list = new PaddedItemList(12, this);
     m_list->setObjectName(QStringLiteral("playlist-execution-items"));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setUniformItemSizes(false);
-    m_list->setSpacing(6);
+    m_list->setSpacing(4);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setContentsMargins(24, 0, 24, 0);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* row) {
         const QString key = row->data(Qt::UserRole).toString();
         for (const PlaylistExecutionItem& item : std::as_const(m_items))
@@ -206,12 +244,15 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     loadingColumn->addWidget(ring, 0, Qt::AlignCenter);
     m_loading->hide();
     layout->addWidget(m_loading, 1);
+    layout->addWidget(detailRule(this));
 
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("playlist-execution-footer"));
     auto* footerRow = new QHBoxLayout(footer);
     m_footerRow = footerRow;
-    footerRow->setContentsMargins(24, 0, 24, 0);
+    footer->setFixedHeight(64);
+    footerRow->setContentsMargins(16, 0, 16, 0);
+    footerRow->setSpacing(0);
     auto* pagination = new QWidget(footer);
     pagination->setObjectName(QStringLiteral("playlist-execution-pagination"));
     auto* pager = new QHBoxLayout(pagination);
@@ -230,6 +271,7 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     connect(m_next, &QToolButton::clicked, this, [this] { setPage(shownPage() + 1); });
     pager->addWidget(m_next);
     footerRow->addWidget(pagination);
+    footerRow->addSpacing(8);
     m_sizes = new QComboBox(footer);
     m_sizes->setObjectName(QStringLiteral("playlist-execution-page-size"));
     m_sizes->setToolTip(l10n(QStringLiteral("youtubePlaylistSurface.chooseDisplayCount")));
@@ -262,6 +304,7 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     drawAsDestructive(m_delete);
     connect(m_delete, &QPushButton::clicked, this,
             [this] { QCoro::connect(deleteSelectedExecutionItems(), this, [] {}); });
+    footerRow->addSpacing(8);
     footerRow->addWidget(m_delete);
     footerRow->addSpacing(4);
     m_checkAll = new QToolButton(footer);
@@ -351,18 +394,23 @@ void PlaylistExecutionDetailDialog::showSourceIcon()
     // A playlist reads as a playlist; a channel, an author or a single media as its platform.
     const bool collection = !m_session || m_session->sourceKind == QLatin1String("fixed_collection");
     m_collectionIcon->setVisible(collection);
+    // The header icon's name goes with whichever icon the header shows.
+    const QString iconName = QStringLiteral("playlist-execution-detail-icon-") + m_executionId;
+    m_collectionIcon->setObjectName(collection ? iconName : kCollectionIconName);
     if (collection) {
-        if (m_platformIcon)
+        if (m_platformIcon) {
             m_platformIcon->hide();
+            m_platformIcon->setObjectName(QStringLiteral("playlist-execution-detail-platform-icon"));
+        }
         return;
     }
     if (!m_platformIcon || m_platformIcon->property("platform").toString() != m_session->sourcePlatform) {
         delete m_platformIcon.data();
         m_platformIcon = new PlatformIcon(m_session->sourcePlatform, 24, palette().color(QPalette::Highlight), m_collectionIcon->parentWidget());
-        m_platformIcon->setObjectName(QStringLiteral("playlist-execution-detail-platform-icon"));
         m_platformIcon->setProperty("platform", m_session->sourcePlatform);
         m_headerRow->insertWidget(m_headerRow->indexOf(m_collectionIcon) + 1, m_platformIcon);
     }
+    m_platformIcon->setObjectName(iconName);
     m_platformIcon->show();
 }
 
@@ -502,8 +550,9 @@ void PlaylistExecutionDetailDialog::rebuild()
         inputs.canPlay = canPlay;
         inputs.canOpenFolder = anyGroup || !m_session->resolvedCollectionPath.value_or(QString()).trimmed().isEmpty();
         m_menu->setInputs(inputs);
-        m_bannerPath->setText(l10n(QStringLiteral("playlistExecution.plannedFolder"),
-                                   {{QStringLiteral("path"), plannedFolderLabel(*m_session)}}));
+        // The path keeps its own left-to-right order inside a right-to-left sentence.
+        const QString path = QChar(0x2066) + plannedFolderLabel(*m_session) + QChar(0x2069);
+        m_bannerPath->setText(l10n(QStringLiteral("playlistExecution.plannedFolder"), {{QStringLiteral("path"), path}}));
     }
     m_retry->setVisible(retryOffered && !organisation);
     m_banner->setVisible(organisation);

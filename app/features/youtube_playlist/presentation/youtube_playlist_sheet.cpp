@@ -8,6 +8,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/image_cache.h"
 #include "core/widgets/tappable_row.h"
 #include "core/widgets/turning_ring.h"
@@ -37,6 +38,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -88,13 +90,20 @@ void ypsSetErrorInk(QLabel* label)
 
 // While `busy` a small ring turns in the button's icon place, its label staying; afterwards the
 // named icon comes back.
+// The ink of a button's icon: the one it was given (a filled button's differs from its palette's).
+QColor ypsIconInk(const QPushButton* button)
+{
+    const QVariant ink = button->property("iconInk");
+    return ink.isValid() ? ink.value<QColor>() : button->palette().color(QPalette::ButtonText);
+}
+
 void ypsShowIconBusy(QPushButton* button, bool busy, const QString& iconName)
 {
     auto* turning = button->findChild<QVariantAnimation*>(QStringLiteral("playlist-icon-busy"));
     if (!busy) {
         if (turning) {
             delete turning;
-            button->setIcon(AppIcon::icon(iconName, button->palette().color(QPalette::ButtonText), 18));
+            button->setIcon(AppIcon::icon(iconName, ypsIconInk(button), 18));
         }
         return;
     }
@@ -112,7 +121,7 @@ void ypsShowIconBusy(QPushButton* button, bool busy, const QString& iconName)
         ring.fill(Qt::transparent);
         QPainter painter(&ring);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(button->palette().color(QPalette::ButtonText), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(ypsIconInk(button), 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(QRectF(2, 2, 14, 14), -angle.toInt() * 16, 270 * 16);
         painter.end();
         button->setIcon(QIcon(ring));
@@ -748,13 +757,14 @@ QWidget* YouTubePlaylistSheet::buildSearch()
     keepTranslated([signIn = m_signIn] {
         signIn->setText(l10n(QStringLiteral("home.loginTo"), {{QStringLiteral("platform"), QStringLiteral("YouTube")}}));
     });
-    m_signIn->setIcon(AppIcon::icon(QStringLiteral("login"), palette().color(QPalette::ButtonText), 18));
+    m_signIn->setProperty("variant", QStringLiteral("filled"));
+    m_signIn->setIcon(AppIcon::icon(QStringLiteral("login"), QColor::fromRgba(AppTheme::installed().roles.onActionBg), 18));
     connect(m_signIn, &QPushButton::clicked, this, [this] { ypsRun(this, signInAndRetry(listing().url)); });
     buttons->addWidget(m_signIn);
     m_retry = new QPushButton(content);
     keepTranslated([retry = m_retry] { retry->setText(l10n(QStringLiteral("youtubePlaylist.tryAgain"))); });
     m_retry->setObjectName(QStringLiteral("playlist-retry"));
-    m_retry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
+    m_retry->setProperty("variant", QStringLiteral("filled"));
     connect(m_retry, &QPushButton::clicked, this, [this] { retryPlaylist(listing().url); });
     buttons->addWidget(m_retry);
     buttons->addStretch(1);
@@ -1030,17 +1040,26 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     auto* bar = new QWidget(page);
     bar->setObjectName(QStringLiteral("playlist-download-bar"));
     bar->setMinimumHeight(72);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(20, 12, 20, 12);
-    barRow->addStretch(1);
-    m_downloadAll = new QPushButton(bar);
+    auto* barColumn = new QVBoxLayout(bar);
+    barColumn->setContentsMargins(20, 12, 20, 12);
+    // The two buttons keep to the end of the bar and go onto a second line when they do not fit.
+    auto* buttons = new QWidget(bar);
+    buttons->setObjectName(QStringLiteral("playlist-download-buttons"));
+    auto* barRow = new FlowLayout(buttons, 8);
+    barRow->setTrailingLines(true);
+    barColumn->addWidget(buttons, 0, Qt::AlignVCenter);
+    const AppSemanticColors roles = AppTheme::installed().roles;
+    m_downloadAll = new QPushButton(buttons);
     m_downloadAll->setObjectName(QStringLiteral("playlist-download-all"));
-    m_downloadAll->setIcon(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::WindowText), 18));
+    m_downloadAll->setProperty("variant", QStringLiteral("outlined"));
+    m_downloadAll->setIcon(AppIcon::icon(QStringLiteral("download"), QColor::fromRgba(roles.accent), 18));
     connect(m_downloadAll, &QPushButton::clicked, this, [this] { ypsRun(this, downloadAllVideos()); });
     barRow->addWidget(m_downloadAll);
-    m_downloadSelected = new QPushButton(bar);
+    m_downloadSelected = new QPushButton(buttons);
     m_downloadSelected->setObjectName(QStringLiteral("playlist-download-selected"));
-    m_downloadSelected->setIcon(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::ButtonText), 18));
+    m_downloadSelected->setProperty("variant", QStringLiteral("filled"));
+    m_downloadSelected->setProperty("iconInk", QColor::fromRgba(roles.onActionBg));
+    m_downloadSelected->setIcon(AppIcon::icon(QStringLiteral("download"), QColor::fromRgba(roles.onActionBg), 18));
     m_downloadSelected->setDefault(true);
     connect(m_downloadSelected, &QPushButton::clicked, this,
             [this] { ypsRun(this, downloadVideos(rules::selectedSelectableVideos(listing()))); });
@@ -1067,10 +1086,16 @@ QWidget* YouTubePlaylistSheet::buildQuick()
     m_thumbnailStack = new YpsThumbnailStack(page);
     hero->addWidget(m_thumbnailStack, 0, Qt::AlignTop);
     auto* copy = new QVBoxLayout;
-    m_heroTitle = ypsLabel(QStringLiteral("playlist-hero-title"), page, true);
-    m_heroTitle->setWordWrap(true);
+    auto* heroTitle = new ElidedLabel(QString(), 2, page);
+    heroTitle->setObjectName(QStringLiteral("playlist-hero-title"));
+    QFont heroFont = heroTitle->font();
+    heroFont.setBold(true);
+    heroTitle->setFont(heroFont);
+    m_heroTitle = heroTitle;
     copy->addWidget(m_heroTitle);
-    m_heroChannel = ypsLabel(QStringLiteral("playlist-hero-channel"), page);
+    auto* heroChannel = new OneLineLabel(QString(), page);
+    heroChannel->setObjectName(QStringLiteral("playlist-hero-channel"));
+    m_heroChannel = heroChannel;
     copy->addWidget(m_heroChannel);
     m_heroViews = ypsLabel(QStringLiteral("playlist-hero-views"), page);
     ypsSetMuted(m_heroViews);
@@ -1216,6 +1241,16 @@ void YouTubePlaylistSheet::refreshSearch()
         mark->setPixmap(AppIcon::icon(failed ? QStringLiteral("error_outline") : QStringLiteral("playlist_play"), ink, 48).pixmap(48, 48));
     }
     m_retry->setVisible(failed);
+    // Alone it is the answer, filled; beside sign-in it gives way to it, outlined.
+    const QString retryVariant = auth && m_services.signIn ? QStringLiteral("outlined") : QStringLiteral("filled");
+    if (m_retry->property("variant").toString() != retryVariant || m_retry->icon().isNull()) {
+        const AppSemanticColors roles = AppTheme::installed().roles;
+        m_retry->setProperty("variant", retryVariant);
+        m_retry->style()->unpolish(m_retry);
+        m_retry->style()->polish(m_retry);
+        m_retry->setIcon(AppIcon::icon(QStringLiteral("refresh"),
+                                       QColor::fromRgba(retryVariant == QLatin1String("filled") ? roles.onActionBg : roles.accent), 18));
+    }
     m_retry->setEnabled(!auth || !m_signingIn);
     m_signIn->setVisible(auth && bool(m_services.signIn));
     m_signIn->setEnabled(!m_signingIn);
@@ -1426,8 +1461,8 @@ void YouTubePlaylistSheet::refreshQuick()
         const bool fanned = s.videos.size() >= 4;
         stack->setVideos(s.videos.mid(0, fanned ? 3 : 1), fanned);
     }
-    m_heroTitle->setText(hero ? hero->title : QString());
-    m_heroChannel->setText(hero ? hero->channel.value_or(QString()) : QString());
+    static_cast<ElidedLabel*>(m_heroTitle)->setFullText(hero ? hero->title : QString());
+    static_cast<OneLineLabel*>(m_heroChannel)->setFullText(hero ? hero->channel.value_or(QString()) : QString());
     const QString views = hero ? hero->formattedViewCount() : QString();
     m_heroViews->setText(views);
     m_heroViews->setVisible(!views.isEmpty());

@@ -167,7 +167,15 @@ bool YouTubeResultsView::selectedBeingAnalysed() const
     return analysis.isExtracting && analysis.url && UrlNormalizer::same(analysis.url, m_explore->selectedVideo()->url);
 }
 
-bool YouTubeResultsView::showsDetailPane() const { return m_explore && width() >= kDetailPaneMinWidth; }
+int YouTubeResultsView::sideMargin() const
+{
+    // The explore results keep room around their cards for the border and the shadow.
+    const int inset = m_explore ? 8 : 0;
+    return std::max(inset, (width() - kMaxContentWidth) / 2);
+}
+
+// The body's own width decides, inside the side margins.
+bool YouTubeResultsView::showsDetailPane() const { return m_explore && width() - 2 * sideMargin() >= kDetailPaneMinWidth; }
 
 namespace {
 
@@ -218,10 +226,8 @@ void YouTubeResultsView::resizeEvent(QResizeEvent* event)
 {
     update();
     QWidget::resizeEvent(event);
-    // The explore results keep room around their cards for the border and the shadow.
-    const int inset = m_explore ? 8 : 0;
-    const int side = std::max(inset, (width() - kMaxContentWidth) / 2);
-    layout()->setContentsMargins(side, m_explore ? 4 : 0, side, inset);
+    const int side = sideMargin();
+    layout()->setContentsMargins(side, m_explore ? 4 : 0, side, m_explore ? 8 : 0);
     if (m_detailHolder->isVisible() != showsDetailPane())
         rebuildDetail();
 }
@@ -524,29 +530,38 @@ QWidget* YouTubeResultsView::makeRow(const YouTubeSearchResult& result)
         inputs.trailing = m_actions.trailing(result, m_list);
         return new YouTubeSearchResultItem(std::move(inputs), m_list);
     }
+    if (!m_explore) {
+        // The search sheet: a tap picks the result (a channel only where the caller takes one),
+        // and the row offers no download of its own.
+        YouTubeResultItemInputs inputs;
+        inputs.result = result;
+        inputs.tapIntent = YouTubeResultTapIntent::download;
+        inputs.downloads = m_actions.downloads;
+        inputs.clock = m_actions.clock;
+        const std::function<void(QString)> pick = result.isChannel() ? m_actions.pickChannel : m_actions.pickVideo;
+        if (pick)
+            inputs.onTap = [pick, url = result.url] { pick(url); };
+        return new YouTubeSearchResultItem(std::move(inputs), m_list);
+    }
+    std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
+    const bool selected = explore->selectedVideo() && explore->selectedVideo()->url == result.url;
     if (result.isChannel()) {
         auto* card = new ChannelResultCard(result, channelFollowing(), m_list);
-        if (m_explore) {
-            std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
-            connect(card, &ChannelResultCard::tapped, this, [explore, result] { explore->selectVideo(result); });
-            card->setSelected(explore->selectedVideo() && explore->selectedVideo()->url == result.url);
-        } else if (m_actions.pickChannel) {
-            const auto pick = m_actions.pickChannel;
-            connect(card, &ChannelResultCard::tapped, this, [pick, url = result.url] { pick(url); });
-        }
+        connect(card, &ChannelResultCard::tapped, this, [explore, result] { explore->selectVideo(result); });
+        card->setSelected(selected);
         return card;
     }
-    auto* row = new YouTubeSearchResultItem(result, m_actions.download, m_actions.clock, m_list, m_actions.downloads);
-    if (!m_explore && m_actions.pickVideo) {
-        const auto pick = m_actions.pickVideo;
-        connect(row, &YouTubeSearchResultItem::tapped, this, [pick, url = result.url] { pick(url); });
-    }
-    if (m_explore) {
-        std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
-        connect(row, &YouTubeSearchResultItem::tapped, this, [explore, result] { explore->selectVideo(result); });
-        if (explore->selectedVideo() && explore->selectedVideo()->url == result.url)
-            row->setSelected(true);
-    }
+    YouTubeResultItemInputs inputs;
+    inputs.result = result;
+    inputs.tapIntent = YouTubeResultTapIntent::select;
+    inputs.onTap = [explore, result] { explore->selectVideo(result); };
+    if (const std::function<void(QString)> download = m_actions.download)
+        inputs.onDownload = [download, url = result.url] { download(url); };
+    inputs.downloads = m_actions.downloads;
+    inputs.clock = m_actions.clock;
+    auto* row = new YouTubeSearchResultItem(std::move(inputs), m_list);
+    if (selected)
+        row->setSelected(true);
     return row;
 }
 

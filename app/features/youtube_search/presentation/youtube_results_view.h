@@ -78,6 +78,8 @@ public:
     YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
                        QWidget* parent = nullptr, std::shared_ptr<YouTubeExploreNotifier> explore = nullptr);
     bool showsDetailPane() const;
+    // The room left and right of the body.
+    int sideMargin() const;
     // Builds the rows again, for a change the search state does not tell of.
     void refresh() { rebuild(); }
 

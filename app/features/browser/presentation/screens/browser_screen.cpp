@@ -338,19 +338,19 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_error = new QWidget(this);
     m_error->setObjectName(QStringLiteral("browser_load_error"));
     m_error->setAttribute(Qt::WA_StyledBackground, true);
-    m_error->setStyleSheet(QStringLiteral("#browser_load_error { background: rgba(211, 47, 47, 30); }"));
     {
         auto* row = new QHBoxLayout(m_error);
         row->setContentsMargins(12, 4, 8, 4);
         row->setSpacing(8);
         auto* icon = new QLabel(m_error);
-        icon->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), QColor(0xD3, 0x2F, 0x2F), 16).pixmap(16, 16));
+        icon->setObjectName(QStringLiteral("browser_load_error_icon"));
         m_errorText = new QLabel(m_error);
         m_errorText->setObjectName(QStringLiteral("browser_load_error_text"));
         m_errorText->setWordWrap(true);
         auto* retry = new QPushButton(l10n(QStringLiteral("browser.refresh")), m_error);
         retry->setObjectName(QStringLiteral("browser_load_error_refresh"));
         retry->setFlat(true);
+        retry->setProperty("variant", QStringLiteral("text"));
         connect(retry, &QPushButton::clicked, this, [this] {
             m_loadError.reset();
             refreshToolbar();
@@ -362,6 +362,7 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
         row->addWidget(retry);
     }
     m_error->hide();
+    refreshErrorLook();
     column->addWidget(m_error);
     column->addWidget(buildExpiryBanner());
 
@@ -460,6 +461,19 @@ void BrowserScreen::refreshProgressLook()
                                   .arg(accent.name()));
 }
 
+void BrowserScreen::refreshErrorLook()
+{
+    // The theme's error container, its ink for the icon and the words.
+    const AppColorScheme& scheme = AppTheme::installed().scheme;
+    const QColor fill = QColor::fromRgba(scheme.errorContainer ? scheme.errorContainer : scheme.error);
+    const QColor ink = QColor::fromRgba(scheme.errorContainer ? scheme.onErrorContainer : scheme.onError);
+    m_error->setStyleSheet(QStringLiteral("#browser_load_error { background: %1; } #browser_load_error QLabel { color: %2; } "
+                                          "#browser_load_error QPushButton { color: %2; background: transparent; border: none; }")
+                               .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
+    if (auto* icon = m_error->findChild<QLabel*>(QStringLiteral("browser_load_error_icon")))
+        icon->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), ink, 16).pixmap(16, 16));
+}
+
 void BrowserScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -479,6 +493,7 @@ void BrowserScreen::changeEvent(QEvent* event)
     refreshPrefixIcon();
     refreshSniffPill();
     refreshProgressLook();
+    refreshErrorLook();
 }
 
 // The tab bar's clicks and the window's keys: tabs, the address, reload, history steps and full screen.
@@ -1432,7 +1447,9 @@ QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
                             .arg(std::min(currentBrandLook().screens.cardRadius, 16))
                             .arg(QColor::fromRgba(scheme.surfaceContainerHigh ? scheme.surfaceContainerHigh : scheme.surface).name(),
                                  QColor::fromRgba(scheme.onSurfaceVariant ? scheme.onSurfaceVariant : scheme.onSurface).name()));
-    if (m_videoDetection && m_videoDetection->isMediaPage) {
+    // The page's own address tells, also while a video page is still coming in and the toolbar's
+    // detection waits for it to finish.
+    if (VideoUrlDetector::detect(address).isMediaPage) {
         QAction* download = menu->addAction(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::Link), 16),
                                             l10n(QStringLiteral("browserMenu.downloadVideo")));
         download->setObjectName(QStringLiteral("browser_menu_download_video"));

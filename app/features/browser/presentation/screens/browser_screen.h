@@ -171,6 +171,7 @@ private:
     void refreshPrefixIcon();
     bool prefixShowsAnalysis() const;
     void refreshProgressLook();
+    void refreshErrorLook();
     void showAddress(const QString& url);
     void showActivePage();
     QWidget* buildToolbar();

@@ -1,6 +1,7 @@
 #include "features/browser/presentation/widgets/find_in_page_bar.h"
 
 #include "core/l10n/l10n.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 
 #include <QEvent>
@@ -149,12 +150,12 @@ void FindInPageBar::refreshCounter()
     m_next->setEnabled(m_total > 0);
     if (m_total <= 0) {
         m_counter->setText(l10n(QStringLiteral("findInPage.noMatches")));
-        // No match reads in the error colour.
-        m_counter->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+        // No match reads in the theme's error colour.
+        m_counter->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::installed().scheme.error).name()));
     } else {
         m_counter->setText(l10nArgs(QStringLiteral("findInPage.matchCount"),
                                          {QString::number(m_current + 1), QString::number(m_total)}));
-        m_counter->setStyleSheet(QString());
+        m_counter->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::installed().roles.textSecondary).name()));
     }
 }
 
@@ -163,6 +164,7 @@ void FindInPageBar::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::PaletteChange || !m_searchIcon)
         return;
+    refreshCounter();
     // Painted again in the new theme's ink: the icons keep the colours they were made with.
     for (QToolButton* button : findChildren<QToolButton*>()) {
         const QString icon = button->property("findBarIcon").toString();

@@ -276,6 +276,23 @@ private:
     QVariantAnimation m_hover;
 };
 
+// A piece of the hero column that asks for its full width where there is room and narrows with
+// a narrow page instead of making it scroll sideways.
+template <typename Base>
+class UpToWidth : public Base {
+public:
+    UpToWidth(int most, QWidget* parent) : Base(parent), m_most(most)
+    {
+        Base::setMaximumWidth(most);
+        Base::setMinimumWidth(0);
+    }
+    QSize sizeHint() const override { return {m_most, Base::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, Base::minimumSizeHint().height()}; }
+
+private:
+    int m_most;
+};
+
 } // namespace
 
 NewTabPage::NewTabPage(BrowserBookmarkService& bookmarks, Navigate onNavigate, QWidget* parent, WebSearch onWebSearch)
@@ -296,7 +313,7 @@ NewTabPage::NewTabPage(BrowserBookmarkService& bookmarks, Navigate onNavigate, Q
     m_content->setAttribute(Qt::WA_StyledBackground);
     scroll->setWidget(m_content);
     auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(48, hero ? 52 : 44, 48, 48);
+    column->setContentsMargins(48, hero ? 48 : 44, 48, 48);
     column->setSpacing(0);
     const Qt::Alignment along = hero ? Qt::AlignHCenter : Qt::AlignLeft;
     const auto heading = [this](const QString& key, int size) {
@@ -331,6 +348,7 @@ NewTabPage::NewTabPage(BrowserBookmarkService& bookmarks, Navigate onNavigate, Q
         glow->setOffset(0, 10);
         glow->setColor(newTabAlpha(QColor::fromRgba(AppColors::brand()), 0.28));
         glyph->setGraphicsEffect(glow);
+        column->addSpacing(52);
         column->addWidget(glyph, 0, along);
         column->addSpacing(24);
         column->addWidget(heading(QStringLiteral("newTab.browserTitle"), 28), 0, along);
@@ -341,9 +359,9 @@ NewTabPage::NewTabPage(BrowserBookmarkService& bookmarks, Navigate onNavigate, Q
         m_subtitle = subtitle;
         column->addWidget(subtitle, 0, along);
         column->addSpacing(30);
-        m_search = new QLineEdit(m_content);
+        m_search = new UpToWidth<QLineEdit>(640, m_content);
         m_search->setObjectName(QStringLiteral("browser_new_tab_search"));
-        m_search->setFixedSize(640, 52);
+        m_search->setFixedHeight(52);
         QFont large = m_search->font();
         large.setPixelSize(20);
         m_search->setFont(large);
@@ -374,9 +392,9 @@ NewTabPage::NewTabPage(BrowserBookmarkService& bookmarks, Navigate onNavigate, Q
         header->addWidget(heading(QStringLiteral("newTab.bookmarks"), 14));
         header->addStretch(1);
         header->addWidget(m_addButton);
-        auto* headerBox = new QWidget(m_content);
+        auto* headerBox = new UpToWidth<QWidget>(680, m_content);
+        headerBox->setObjectName(QStringLiteral("browser_new_tab_header"));
         headerBox->setLayout(header);
-        headerBox->setFixedWidth(680);
         column->addWidget(headerBox, 0, along);
         column->addSpacing(16);
         column->addWidget(m_grid, 0, along | Qt::AlignTop);
@@ -609,7 +627,10 @@ void NewTabPage::measureGrid()
     // square tiles at most 132, wide ones at most 230 and 2.25 times as wide as high; 16 apart.
     const int widest = m_wideTiles ? 230 : 132;
     const double ratio = m_wideTiles ? 2.25 : 1.0;
-    const int room = m_hero ? 680 : std::clamp(width() - 96, widest, 1120);
+    // The hero column is 680 wide until a page too narrow for it is known; a page not yet given a
+    // size lays its tiles out for the full column.
+    const int room = m_hero ? (testAttribute(Qt::WA_Resized) ? std::clamp(width() - 96, widest, 680) : 680)
+                            : std::clamp(width() - 96, widest, 1120);
     const int columns = std::max(1, int(std::ceil(double(room + 16) / double(widest + 16))));
     const int width = (room - 16 * (columns - 1)) / columns;
     m_gridColumns = columns;
