@@ -3,6 +3,7 @@
 // viewer, and the port that opens a finished download.
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/platform/mpv_player.h"
 #include "core/network/telemetry_policy.h"
@@ -94,6 +95,26 @@ TEST_F(PlayerScreensTest, AnOpenedVideoReportsItsPlayWithThePlatform)
     ASSERT_EQ(analytics->queue().size(), 1);
     EXPECT_EQ(analytics->queue().front().value(QStringLiteral("event_type")).toString(), QStringLiteral("video_play"));
     EXPECT_EQ(analytics->queue().front().value(QStringLiteral("event_data")).toString(), QStringLiteral(R"({"platform":"vimeo"})"));
+}
+
+// A file the engine cannot open is logged as a video's failure.
+TEST_F(PlayerScreensTest, AVideoThatCannotBeOpenedIsLoggedAsAVideosFailure)
+{
+    DownloadEntity d = videoDownload(42, QStringLiteral("Broken.mp4"));
+    QFile broken(QDir(d.savePath).filePath(d.filename));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("this is no video at all");
+    broken.close();
+    PlayerScreenLaunch launch;
+    launch.download = d;
+    auto screen = std::make_unique<VideoPlayerScreen>(container, launch, PlayerScreenHooks{});
+    QSignalSpy failed(screen.get(), &FullPlayerScreen::loadFailed);
+    screen->resize(640, 360);
+    screen->show();
+    ASSERT_TRUE(failed.wait(20000));
+    const QString log = appLogger().getRecentLogs(40);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to load video"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Failed to load media"))) << log.toStdString();
 }
 
 // The load's ring leaves with the picture and comes back while the engine waits for data.
