@@ -454,11 +454,20 @@ TEST(PlayerSeekBarTest, ADragMovesTheThumbAndSeeksOnceAtRelease)
     EXPECT_TRUE(seeks.isEmpty());
     bar.setPosition(1000); // the player's position events do not pull the thumb back
     EXPECT_NEAR(bar.fraction(), 0.5, 1e-9);
+    // A held thumb wears a faint halo of twice its 6 px: 9 px below its centre is tinted only then.
+    const auto haloAlpha = [&bar] {
+        QImage drawn(bar.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        bar.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        return drawn.pixelColor(124, 14 + 9).alphaF();
+    };
+    EXPECT_NEAR(haloAlpha(), 0.12, 0.02);
     QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(124, 14));
     ASSERT_EQ(seeks.size(), 1);
     EXPECT_EQ(seeks.first().at(0).toLongLong(), 50000);
     EXPECT_GE(moved.size(), 2);
     EXPECT_FALSE(bar.isDragging());
+    EXPECT_EQ(haloAlpha(), 0);
 }
 
 // Right to left, time starts at the bar's right end: a press there is the start, a drag leftwards
