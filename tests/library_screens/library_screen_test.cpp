@@ -2261,8 +2261,9 @@ TEST_F(LibraryScreenTest, TheKindSizeAndDateColumnsShowTheirWholeTextInEitherLan
         ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 2 && table->model()->index(1, 3).isValid(); }, 10000)) << table->model()->rowCount();
         QCoreApplication::processEvents();
         QHeaderView* header = table->horizontalHeader();
-        for (const int column : {1, 2, 3}) {
+        for (const auto& [column, least] : {std::pair{1, 130}, std::pair{2, 110}, std::pair{3, 166}}) {
             SCOPED_TRACE(table->model()->index(0, column).data().toString().toStdString());
+            EXPECT_GE(header->sectionSize(column), least);
             EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(table)->sizeHintForColumn(column));
             EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
         }
@@ -2342,6 +2343,9 @@ TEST_F(LibraryScreenTest, AtTheDefaultWindowSizeNoTextIsCutAndTheInspectorLeaves
         EXPECT_FALSE(panelArea.intersects(listArea)) << "panel " << panelArea.x() << "+" << panelArea.width()
                                                      << ", list " << listArea.x() << "+" << listArea.width();
         EXPECT_LE(header->length(), table->viewport()->width());
+        // The list laid out for the room the panel leaves: the name, read first, keeps a readable
+        // width and the kind and size give way.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return header->sectionSize(0) >= 200; }, 5000)) << header->sectionSize(0);
         screen->compactInspector()->close();
         EXPECT_FALSE(screen->compactInspector()->isOpen());
     }
