@@ -47,6 +47,7 @@
 #include <QCoroFuture>
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QHeaderView>
@@ -1858,6 +1859,20 @@ TEST_F(LibraryScreenTest, ThePaneGripIsNamedAndStepsSixteenPixels)
     QTest::keyClick(grip, Qt::Key_Left);
     QTest::keyClick(grip, Qt::Key_Left);
     EXPECT_EQ(screen->treeWidth(), start - 16);
+}
+
+// The layout is judged on the width the side padding leaves: 28 a side in a window 1200 wide or
+// more, so the inline inspector (280 + 320 + 712) fits a screen of 1368 but not one of 1350.
+TEST_F(LibraryScreenTest, TheInlineInspectorFitsOnTheWidthThePaddingLeaves)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    for (const auto& [width, fits] : {std::pair{1350, false}, std::pair{1368, true}}) {
+        screen->resize(width, 800);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen->currentLayout().inspectorFits, fits) << width;
+        EXPECT_EQ(screen->layout()->contentsMargins().left(), 28) << width;
+    }
 }
 
 // Ctrl+A chooses the page and inspects its first item with the inline inspector left closed, on a page

@@ -541,12 +541,18 @@ QCoro::Task<> LibraryScreen::reconcileLibrary(bool notify)
 
 int LibraryScreen::compactInspectorRoom() const
 {
-    return std::max(0, LibraryCompactInspector::panelWidth(width()) - int(libraryScreenSidePadding(width())) + 8);
+    return std::max(0, LibraryCompactInspector::panelWidth(width()) - sidePadding() + 8);
+}
+
+int LibraryScreen::sidePadding() const
+{
+    return int(libraryScreenSidePadding(window()->width()));
 }
 
 void LibraryScreen::applyLayout()
 {
-    const double available = std::max(0, width() - 32);
+    // The panes share what the side padding leaves; the padding follows the window's width.
+    const double available = std::max(0, width() - 2 * sidePadding());
     const bool hasInspected = m_inspectedItemId && itemById(*m_inspectedItemId).has_value();
     m_layout = libraryExplorerLayout(available, m_treeWidth, m_inspectorWidth, m_inspectorOpen, hasInspected);
     // The compact inspector's panel takes its room from the contents beside it (below); the rows
@@ -560,7 +566,7 @@ void LibraryScreen::applyLayout()
         rebuildContents();
         fitCards();
     }
-    const int padding = int(libraryScreenSidePadding(width()));
+    const int padding = sidePadding();
     layout()->setContentsMargins(padding, 4, padding, 12);
     m_progress->setVisible(m_operationRunning);
     m_recoveryBanner->setVisible(m_unresolved > 0);

@@ -294,6 +294,8 @@ private:
     void applyLayout();
     // The width the open compact inspector takes from the contents.
     int compactInspectorRoom() const;
+    // The screen's padding on either side.
+    int sidePadding() const;
     // Brings the folder tree in line with the collections, their totals and the chosen node.
     void refreshTree();
     void rebuildBreadcrumb();
