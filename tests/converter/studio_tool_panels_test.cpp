@@ -436,6 +436,35 @@ TEST(StudioTransformResizeLoopPanels, TheirLinesCaptionsAndButtonsFollowTheirVal
     }
     reset->click();
     EXPECT_EQ(resets, 1);
+    // The turns and mirrors are square tools: an icon alone, the name as tooltip and to a reader.
+    for (const auto& [name, key] : {std::pair{"transform-left", "rotateLeft"}, std::pair{"transform-right", "rotateRight"},
+                                    std::pair{"transform-flip-h", "flipH"}, std::pair{"transform-flip-v", "flipV"}}) {
+        auto* tool = transform.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(tool, nullptr) << name;
+        EXPECT_TRUE(tool->text().isEmpty()) << name;
+        EXPECT_FALSE(tool->icon().isNull()) << name;
+        EXPECT_EQ(tool->size(), QSize(40, 40)) << name;
+        EXPECT_EQ(tool->toolTip(), l10n(QStringLiteral("converter.panels.transform.") + QString::fromLatin1(key))) << name;
+        EXPECT_EQ(tool->accessibleName(), tool->toolTip()) << name;
+    }
+    QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/studio"));
+    for (const auto& [look, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()}, std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            AppTheme::install(*qApp, theme);
+            Localization::instance().load(language);
+            QGuiApplication::setLayoutDirection(Localization::layoutDirection(language));
+            StudioTransformPanel shown(turning);
+            shown.setValues({1, true, false, false});
+            shown.resize(560, shown.sizeHint().height());
+            shown.show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shown.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/studio/transform-tools-") + language + QLatin1Char('-') +
+                                          look + QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 
     StudioResizePanel resize({});
     resize.setValues({StudioSocialTarget::vertical, StudioResizeFill::blur, 1080, 1920, QString(), 16.0 / 9.0, 1920, 1080});
