@@ -364,6 +364,17 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     volume.setValues({StudioVolumeMode::adjust, -16, -3.5});
     EXPECT_TRUE(volume.gainSlider()->isVisible());
     EXPECT_EQ(volume.gainValue()->text(), QStringLiteral("-3.5 dB"));
+    // Under the gain, what it does: a gain of 0 or more raises the sound, a negative one lowers it.
+    auto* gainCaption = volume.findChild<QLabel*>(QStringLiteral("volume-gain-caption"));
+    ASSERT_NE(gainCaption, nullptr);
+    for (const auto& [db, key] : {std::pair{-0.5, "captionLower"}, std::pair{0.0, "captionBoost"}, std::pair{6.0, "captionBoost"}}) {
+        volume.setValues({StudioVolumeMode::adjust, -16, db});
+        EXPECT_TRUE(gainCaption->isVisible()) << db;
+        EXPECT_EQ(gainCaption->text(), l10n(QStringLiteral("converter.panels.volume.") + QString::fromLatin1(key))) << db;
+    }
+    volume.setValues({StudioVolumeMode::normalize, -16, 0});
+    EXPECT_FALSE(gainCaption->isVisible());
+    volume.setValues({StudioVolumeMode::adjust, -16, -3.5});
     volume.gainSlider()->setValue(volume.gainSlider()->maximum());
     volume.gainSlider()->setValue(0);
     EXPECT_EQ(gains, (QList<double>{20, -20}));
@@ -393,8 +404,24 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     EXPECT_EQ(silence.summary()->text(), QStringLiteral("No silence found yet."));
     silence.setValues({StudioSilenceLevel::balanced, 3600000, QList<StudioMsRange>{{1000, 1100}, {5000, 7000}}, false});
     EXPECT_EQ(silence.summary()->text(), QString::fromUtf8("2 silences \u00B7 0:02 removed"));
+    // The level says what it cuts.
+    auto* levelCaption = silence.findChild<QLabel*>(QStringLiteral("desilence-level-caption"));
+    ASSERT_NE(levelCaption, nullptr);
+    for (const auto& [level, key] : {std::pair{StudioSilenceLevel::gentle, "captionGentle"}, std::pair{StudioSilenceLevel::balanced, "captionBalanced"},
+                                     std::pair{StudioSilenceLevel::aggressive, "captionAggressive"}}) {
+        silence.setValues({level, 60000, std::nullopt, false});
+        EXPECT_TRUE(levelCaption->isVisible());
+        EXPECT_EQ(levelCaption->text(), l10n(QStringLiteral("converter.panels.desilence.") + QString::fromLatin1(key)));
+    }
     // A tenth of a second in an hour still shows as a block.
     EXPECT_GE(StudioTimelineBar::span(3600000, 1000, 1100, 600).second, 1.0);
+
+    // Keeping the bass says why it may be wanted.
+    StudioVocalsPanel vocals({});
+    QStringList vocalTexts;
+    for (QLabel* label : vocals.findChild<QWidget*>(QStringLiteral("vocals-keep-bass"))->findChildren<QLabel*>())
+        vocalTexts << label->text();
+    EXPECT_TRUE(vocalTexts.contains(l10n(QStringLiteral("converter.panels.vocals.keepBassHint")))) << vocalTexts.join('|').toStdString();
 
 }
 

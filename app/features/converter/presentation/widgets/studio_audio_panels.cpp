@@ -171,6 +171,9 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
             m_callbacks.onGainChanged(kGainMin + position * kGainStep);
     });
     column->addWidget(m_gainBox);
+    m_gainCaption = new CaptionText(QString(), this);
+    m_gainCaption->setObjectName(QStringLiteral("volume-gain-caption"));
+    column->addWidget(m_gainCaption);
     m_muteCaption = new CaptionText(audioText(QStringLiteral("volume.muteCaption")), this);
     column->addWidget(m_muteCaption);
     m_process = new ProcessButton(true, audioText(QStringLiteral("volume.actionNormalize")), [this] {
@@ -208,6 +211,8 @@ void StudioVolumePanel::setValues(const Values& values)
         m_gain->setValue(int(std::lround((values.gainDb - kGainMin) / kGainStep)));
     }
     m_gainValue->setText(gainText(values.gainDb));
+    m_gainCaption->setVisible(values.mode == StudioVolumeMode::adjust);
+    m_gainCaption->setText(audioText(values.gainDb >= 0 ? QStringLiteral("volume.captionBoost") : QStringLiteral("volume.captionLower")));
     m_muteCaption->setVisible(values.mode == StudioVolumeMode::mute);
     const bool measured = values.measuredLufs.has_value();
     m_loudnessCurrent->setVisible(measured);
@@ -239,6 +244,9 @@ StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : Q
                                                   {StudioSilenceLevel::aggressive, audioText(QStringLiteral("desilence.aggressive"))}},
                                                  &m_callbacks.onLevelChanged, this);
     column->addWidget(new ConfigRow(audioText(QStringLiteral("desilence.level")), m_level, QString(), this));
+    m_levelCaption = new CaptionText(QString(), this);
+    m_levelCaption->setObjectName(QStringLiteral("desilence-level-caption"));
+    column->addWidget(m_levelCaption);
     m_blocks = new StudioTimelineBar(this);
     m_blocks->setObjectName(QStringLiteral("desilence-blocks"));
     column->addWidget(m_blocks);
@@ -263,6 +271,11 @@ StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : Q
 void StudioSilencePanel::setValues(const Values& values)
 {
     m_level->setValue(values.level);
+    switch (values.level) {
+    case StudioSilenceLevel::gentle: m_levelCaption->setText(audioText(QStringLiteral("desilence.captionGentle"))); break;
+    case StudioSilenceLevel::balanced: m_levelCaption->setText(audioText(QStringLiteral("desilence.captionBalanced"))); break;
+    case StudioSilenceLevel::aggressive: m_levelCaption->setText(audioText(QStringLiteral("desilence.captionAggressive"))); break;
+    }
     m_blocks->setVisible(values.silences.has_value());
     m_blocks->setValues(values.durationMs, values.silences.value_or(QList<StudioMsRange>()), 0, 0);
     m_summary->setVisible(values.scanning || values.silences.has_value());
@@ -291,7 +304,8 @@ StudioVocalsPanel::StudioVocalsPanel(Callbacks callbacks, QWidget* parent) : QWi
     setObjectName(QStringLiteral("studio-vocals-panel"));
     QVBoxLayout* column = studioPanelCard(this);
     column->addWidget(new CaptionText(audioText(QStringLiteral("vocals.caption")), this));
-    m_keepBass = new ToggleRow(audioText(QStringLiteral("vocals.keepBass")), QString(), true, callbacks.onKeepBassChanged, this);
+    m_keepBass = new ToggleRow(audioText(QStringLiteral("vocals.keepBass")), audioText(QStringLiteral("vocals.keepBassHint")), true,
+                               callbacks.onKeepBassChanged, this);
     m_keepBass->setObjectName(QStringLiteral("vocals-keep-bass"));
     column->addWidget(m_keepBass);
     column->addWidget(new ProcessButton(true, audioText(QStringLiteral("vocals.action")), callbacks.onProcess, false, this));

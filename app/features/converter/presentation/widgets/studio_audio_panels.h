@@ -89,6 +89,7 @@ private:
     QSlider* m_gain;
     QLabel* m_gainValue;
     QLabel* m_muteCaption;
+    QLabel* m_gainCaption = nullptr;
     StudioPanelKit::ProcessButton* m_process;
     QWidget* m_loudness;
     QLabel* m_loudnessCurrent;
@@ -122,6 +123,7 @@ private:
     StudioPanelKit::SegmentedOf<StudioSilenceLevel>* m_level;
     StudioTimelineBar* m_blocks;
     QLabel* m_summary;
+    QLabel* m_levelCaption = nullptr;
     QWidget* m_scan = nullptr;
     StudioPanelKit::ProcessButton* m_process = nullptr;
 };
