@@ -310,21 +310,52 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     struct EngineCase {
         E engine;
         QString said;
+        bool shown;
         bool lookable;
         bool runs;
     };
+    // A ready engine's card goes away: nothing is left to do about it.
     const EngineCase engines[] = {
-        {E::absent, l10n(QStringLiteral("converter.studio.maxEngine.downloadFailed")), true, false},
-        {E::looking, QStringLiteral("Looking for the engine…"), false, false},
-        {E::ready, QStringLiteral("The AI denoiser is ready."), true, true},
+        {E::absent, l10n(QStringLiteral("converter.studio.maxEngine.downloadFailed")), true, true, false},
+        {E::looking, QStringLiteral("Looking for the engine…"), true, false, false},
+        {E::ready, QStringLiteral("The AI denoiser is ready."), false, true, true},
     };
     for (const EngineCase& c : engines) {
         denoise.setValues({StudioNoiseMethod::max, StudioNoiseStrength::medium, c.engine});
-        EXPECT_TRUE(denoise.engineState()->isVisible());
+        EXPECT_EQ(denoise.engineState()->isVisible(), c.shown);
         EXPECT_EQ(denoise.engineState()->text(), c.said);
         EXPECT_EQ(denoise.lookAgain()->isEnabled(), c.lookable);
         EXPECT_EQ(denoise.processButton()->reacts(), c.runs);
     }
+    // Under the method, what it does at the chosen strength; under the strength, for the AI
+    // method only, what the strength means there.
+    auto* methodCaption = denoise.findChild<QLabel*>(QStringLiteral("denoise-method-caption"));
+    auto* maxHint = denoise.findChild<QLabel*>(QStringLiteral("denoise-max-hint"));
+    ASSERT_TRUE(methodCaption && maxHint);
+    const struct {
+        StudioNoiseMethod method;
+        StudioNoiseStrength strength;
+        const char* caption;
+        const char* word;
+    } captions[] = {{StudioNoiseMethod::balanced, StudioNoiseStrength::light, "captionBalanced", "light"},
+                    {StudioNoiseMethod::voice, StudioNoiseStrength::medium, "captionVoice", "medium"},
+                    {StudioNoiseMethod::max, StudioNoiseStrength::strong, "captionMax", "strong"}};
+    for (const auto& c : captions) {
+        denoise.setValues({c.method, c.strength, E::ready});
+        EXPECT_EQ(methodCaption->text(),
+                  l10n(QStringLiteral("converter.panels.denoise.") + QString::fromLatin1(c.caption),
+                       {{QStringLiteral("strength"), l10n(QStringLiteral("converter.panels.strength.") + QString::fromLatin1(c.word))}}));
+        EXPECT_TRUE(methodCaption->text().contains(l10n(QStringLiteral("converter.panels.strength.") + QString::fromLatin1(c.word))));
+        EXPECT_EQ(maxHint->isVisible(), c.method == StudioNoiseMethod::max);
+    }
+    // The card stands between the method and the strength.
+    denoise.setValues({StudioNoiseMethod::max, StudioNoiseStrength::medium, E::absent});
+    auto* card = denoise.findChild<QWidget*>(QStringLiteral("denoise-engine-card"));
+    auto* strengthRow = denoise.findChild<QWidget*>(QStringLiteral("denoise-strength"));
+    ASSERT_TRUE(card && strengthRow);
+    QCoreApplication::processEvents();
+    EXPECT_LT(card->mapTo(&denoise, QPoint(0, 0)).y(), strengthRow->mapTo(&denoise, QPoint(0, 0)).y());
+    EXPECT_GT(card->mapTo(&denoise, QPoint(0, 0)).y(), methodCaption->mapTo(&denoise, QPoint(0, 0)).y());
     denoise.setValues({StudioNoiseMethod::max, StudioNoiseStrength::medium, E::absent});
     denoise.lookAgain()->click();
     EXPECT_EQ(looks, 1);

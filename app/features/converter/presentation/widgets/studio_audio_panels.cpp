@@ -55,12 +55,10 @@ StudioDenoisePanel::StudioDenoisePanel(Callbacks callbacks, QWidget* parent) : Q
                                                   {StudioNoiseMethod::max, audioText(QStringLiteral("denoise.methodMax"))}},
                                                  &m_callbacks.onMethodChanged, this);
     column->addWidget(new ConfigRow(audioText(QStringLiteral("denoise.method")), m_method, QString(), this));
-    m_strength = audioSegmented<StudioNoiseStrength>(QStringLiteral("denoise-strength"),
-                                                     {{StudioNoiseStrength::light, audioText(QStringLiteral("strength.light"))},
-                                                      {StudioNoiseStrength::medium, audioText(QStringLiteral("strength.medium"))},
-                                                      {StudioNoiseStrength::strong, audioText(QStringLiteral("strength.strong"))}},
-                                                     &m_callbacks.onStrengthChanged, this);
-    column->addWidget(new ConfigRow(audioText(QStringLiteral("denoise.strength")), m_strength, QString(), this));
+    // What the chosen method does, at the chosen strength.
+    m_methodCaption = new CaptionText(QString(), this);
+    m_methodCaption->setObjectName(QStringLiteral("denoise-method-caption"));
+    column->addWidget(m_methodCaption);
     // On this platform the engine is installed by the user, so the card's button looks again.
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("denoise-engine-card"));
@@ -79,6 +77,15 @@ StudioDenoisePanel::StudioDenoisePanel(Callbacks callbacks, QWidget* parent) : Q
     m_look->setObjectName(QStringLiteral("denoise-engine-look"));
     card->addWidget(m_look, 0, Qt::AlignLeft);
     column->addWidget(m_card);
+    m_strength = audioSegmented<StudioNoiseStrength>(QStringLiteral("denoise-strength"),
+                                                     {{StudioNoiseStrength::light, audioText(QStringLiteral("strength.light"))},
+                                                      {StudioNoiseStrength::medium, audioText(QStringLiteral("strength.medium"))},
+                                                      {StudioNoiseStrength::strong, audioText(QStringLiteral("strength.strong"))}},
+                                                     &m_callbacks.onStrengthChanged, this);
+    column->addWidget(new ConfigRow(audioText(QStringLiteral("denoise.strength")), m_strength, QString(), this));
+    m_maxHint = new CaptionText(audioText(QStringLiteral("denoise.maxStrengthHint")), this);
+    m_maxHint->setObjectName(QStringLiteral("denoise-max-hint"));
+    column->addWidget(m_maxHint);
     m_process = new ProcessButton(true, audioText(QStringLiteral("denoise.action")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
@@ -92,7 +99,16 @@ void StudioDenoisePanel::setValues(const Values& values)
     m_method->setValue(values.method);
     m_strength->setValue(values.strength);
     const bool max = values.method == StudioNoiseMethod::max;
-    m_card->setVisible(max);
+    const QString strength = audioText(values.strength == StudioNoiseStrength::light    ? QStringLiteral("strength.light")
+                                       : values.strength == StudioNoiseStrength::medium ? QStringLiteral("strength.medium")
+                                                                                        : QStringLiteral("strength.strong"));
+    const QString caption = values.method == StudioNoiseMethod::balanced ? QStringLiteral("denoise.captionBalanced")
+                            : values.method == StudioNoiseMethod::voice  ? QStringLiteral("denoise.captionVoice")
+                                                                         : QStringLiteral("denoise.captionMax");
+    m_methodCaption->setText(audioText(caption, {{QStringLiteral("strength"), strength}}));
+    m_maxHint->setVisible(max);
+    // A ready engine needs nothing more from the user.
+    m_card->setVisible(max && values.engine != Engine::ready);
     m_engineState->setText(values.engine == Engine::looking ? audioText(QStringLiteral("maxEngine.looking"))
                            : values.engine == Engine::ready ? l10n(QStringLiteral("converter.studio.maxEngine.ready"))
                                                             : l10n(QStringLiteral("converter.studio.maxEngine.downloadFailed")));

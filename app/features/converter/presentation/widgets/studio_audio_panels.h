@@ -46,6 +46,8 @@ private:
     StudioPanelKit::SegmentedOf<StudioNoiseStrength>* m_strength;
     QWidget* m_card;
     QLabel* m_engineState;
+    QLabel* m_methodCaption = nullptr;
+    QLabel* m_maxHint = nullptr;
     QPushButton* m_look;
     StudioPanelKit::ProcessButton* m_process;
 };
