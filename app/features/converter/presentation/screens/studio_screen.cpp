@@ -1067,7 +1067,9 @@ QWidget* StudioScreen::buildProcessView()
     presetMark->setPixmap(AppIcon::icon(QStringLiteral("bookmark_border"), muted, 18).pixmap(18, 18));
     presetRow->addWidget(presetMark);
     m_presetNone = studioPlainLabel(studioText(QStringLiteral("preset.none")), m_presetBar);
-    presetRow->addWidget(m_presetNone);
+    m_presetNone->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    // Without chips the words take the row up to the save button.
+    presetRow->addWidget(m_presetNone, 1);
     // However many presets a tool keeps, the bar stays one row as wide as the panel: the chips
     // scroll sideways under the wheel.
     m_presetScroll = new SidewaysChipRow(m_presetBar);
