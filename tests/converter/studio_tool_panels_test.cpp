@@ -420,6 +420,28 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
         if (audioOnly)
             volume.grab().save(test::buildDir() + QStringLiteral("/screenshots/studio/volume-sound-file.png"));
     }
+    // The loudness: an outlined button with a sound-wave icon; while it measures, a turning ring in
+    // the icon's place and the button shut; measured, a tinted card with the mark and a text button.
+    auto* analyze = volume.findChild<QPushButton*>(QStringLiteral("loudness-analyze"));
+    auto* mark = volume.findChild<QLabel*>(QStringLiteral("loudness-mark"));
+    ASSERT_TRUE(analyze && mark);
+    volume.setValues({StudioVolumeMode::normalize, -16, 0, std::nullopt, false});
+    EXPECT_EQ(analyze->text(), l10n(QStringLiteral("converter.panels.loudness.analyze")));
+    EXPECT_FALSE(analyze->icon().isNull());
+    EXPECT_EQ(analyze->property("variant").toString(), QStringLiteral("outlined"));
+    EXPECT_FALSE(mark->isVisible());
+    const qint64 idleIcon = analyze->icon().cacheKey();
+    volume.setValues({StudioVolumeMode::normalize, -16, 0, std::nullopt, true});
+    EXPECT_EQ(analyze->text(), l10n(QStringLiteral("converter.studio.analyzing")));
+    EXPECT_FALSE(analyze->isEnabled());
+    EXPECT_NE(analyze->icon().cacheKey(), idleIcon);
+    const qint64 firstTurn = analyze->icon().cacheKey();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return analyze->icon().cacheKey() != firstTurn; }, 5000)) << "the ring turns";
+    volume.setValues({StudioVolumeMode::normalize, -16, 0, -20.0, false});
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(analyze->text(), l10n(QStringLiteral("converter.panels.loudness.redo")));
+    EXPECT_EQ(analyze->property("variant").toString(), QStringLiteral("text"));
+    volume.grab().save(test::buildDir() + QStringLiteral("/screenshots/studio/volume-measured.png"));
     QStringList lines;
     for (double db : {6.0, 0.0, -0.5, 20.0})
         lines << StudioVolumePanel::gainText(db);

@@ -2,16 +2,21 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/app_icon.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 #include "features/converter/presentation/widgets/studio_trim_panel.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -37,6 +42,20 @@ SegmentedOf<T>* audioSegmented(const QString& name, QList<SegOption<T>> options,
     }, std::move(options), parent);
     segmented->setObjectName(name);
     return segmented;
+}
+
+// A ring with a gap, turned by the given angle: one frame of the measuring spinner.
+QIcon loudnessSpinner(int angle, const QColor& colour)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap frame(QSize(16, 16) * ratio);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(2, 2, 12, 12), -angle * 16, 270 * 16);
+    return QIcon(frame);
 }
 
 // Volume's gain slider works in half decibels from -20 to +20.
@@ -147,19 +166,37 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
     // The loudness card: the measurement, what reaching the target does, and the button that measures.
     m_loudness = new QFrame(m_targetBox);
     m_loudness->setObjectName(QStringLiteral("volume-loudness"));
-    m_loudness->setStyleSheet(QStringLiteral("#volume-loudness { border: 1px solid palette(mid); border-radius: 10px; }"));
     {
         auto* card = new QVBoxLayout(m_loudness);
-        card->setContentsMargins(12, 10, 12, 10);
+        m_loudnessCard = card;
+        // The measurement: a sound-wave mark beside its two lines.
+        auto* measuredRow = new QHBoxLayout();
+        measuredRow->setSpacing(10);
+        m_loudnessMark = new QLabel(m_loudness);
+        m_loudnessMark->setObjectName(QStringLiteral("loudness-mark"));
+        m_loudnessMark->setPixmap(AppIcon::icon(QStringLiteral("graphic_eq"), AppColors::qcolor(AppColors::roles().accent), 20).pixmap(20, 20));
+        measuredRow->addWidget(m_loudnessMark, 0, Qt::AlignTop);
+        auto* lines = new QVBoxLayout();
+        lines->setSpacing(2);
         m_loudnessCurrent = new FieldLabel(QString(), m_loudness);
         m_loudnessCurrent->setObjectName(QStringLiteral("loudness-current"));
         m_loudnessEffect = new CaptionText(QString(), m_loudness);
         m_loudnessEffect->setObjectName(QStringLiteral("loudness-effect"));
-        card->addWidget(m_loudnessCurrent);
-        card->addWidget(m_loudnessEffect);
+        lines->addWidget(m_loudnessCurrent);
+        lines->addWidget(m_loudnessEffect);
+        measuredRow->addLayout(lines, 1);
+        card->addLayout(measuredRow);
         m_analyze = new QPushButton(m_loudness);
         m_analyze->setObjectName(QStringLiteral("loudness-analyze"));
         m_analyze->setCursor(Qt::PointingHandCursor);
+        m_analyze->setIconSize(QSize(16, 16));
+        // While a measurement runs, a small ring turns where the sound-wave icon stood.
+        m_spin = new QTimer(m_analyze);
+        m_spin->setInterval(60);
+        connect(m_spin, &QTimer::timeout, m_analyze, [this] {
+            m_spinAngle = (m_spinAngle + 30) % 360;
+            m_analyze->setIcon(loudnessSpinner(m_spinAngle, m_analyze->palette().color(QPalette::Disabled, QPalette::ButtonText)));
+        });
         card->addWidget(m_analyze, 0, Qt::AlignLeft);
         connect(m_analyze, &QPushButton::clicked, this, [this] {
             if (m_callbacks.onAnalyze)
@@ -233,6 +270,28 @@ void StudioVolumePanel::setValues(const Values& values)
     const bool measured = values.measuredLufs.has_value();
     m_loudnessCurrent->setVisible(measured);
     m_loudnessEffect->setVisible(measured);
+    m_loudnessMark->setVisible(measured);
+    // Measured, a tinted card holding the result and a compact button; before that, the outlined
+    // button alone.
+    m_loudness->setStyleSheet(measured ? QStringLiteral("#volume-loudness { background: %1; border: none; border-radius: 10px; }")
+                                             .arg(AppColors::css(AppColors::withOpacity(AppColors::roles().accent, 0.08)))
+                                       : QStringLiteral("#volume-loudness { background: transparent; border: none; }"));
+    m_loudnessCard->setContentsMargins(measured ? QMargins(12, 10, 12, 10) : QMargins());
+    const QString variant = measured ? QStringLiteral("text") : QStringLiteral("outlined");
+    if (m_analyze->property("variant").toString() != variant) {
+        m_analyze->setProperty("variant", variant);
+        m_analyze->style()->unpolish(m_analyze);
+        m_analyze->style()->polish(m_analyze);
+    }
+    const bool spinning = values.analyzing && !measured;
+    if (spinning && !m_spin->isActive()) {
+        m_spin->start();
+        m_analyze->setIcon(loudnessSpinner(m_spinAngle, m_analyze->palette().color(QPalette::Disabled, QPalette::ButtonText)));
+    } else if (!spinning) {
+        m_spin->stop();
+        m_analyze->setIcon(measured ? QIcon()
+                                    : AppIcon::icon(QStringLiteral("graphic_eq"), m_analyze->palette().color(QPalette::ButtonText), 16));
+    }
     if (measured) {
         m_loudnessCurrent->setText(audioText(QStringLiteral("loudness.current"),
                                              {{QStringLiteral("lufs"), QString::number(*values.measuredLufs, 'f', 1)},
@@ -241,8 +300,7 @@ void StudioVolumePanel::setValues(const Values& values)
                                             {{QStringLiteral("change"), loudnessChange(*values.measuredLufs, values.targetLufs)}}));
         m_analyze->setText(values.analyzing ? QStringLiteral("\u2026") : audioText(QStringLiteral("loudness.redo")));
     } else {
-        m_analyze->setText(values.analyzing ? l10n(QStringLiteral("converter.studio.analyzing"))
-                                            : QStringLiteral("\u223F ") + audioText(QStringLiteral("loudness.analyze")));
+        m_analyze->setText(values.analyzing ? l10n(QStringLiteral("converter.studio.analyzing")) : audioText(QStringLiteral("loudness.analyze")));
     }
     // One measurement at a time.
     m_analyze->setEnabled(!values.analyzing);

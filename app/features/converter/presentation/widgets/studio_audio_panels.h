@@ -12,6 +12,9 @@ class QLabel;
 class QPushButton;
 class QSlider;
 
+class QBoxLayout;
+class QTimer;
+
 namespace tarvo {
 
 class StudioTimelineBar;
@@ -97,6 +100,10 @@ private:
     QLabel* m_loudnessCurrent;
     QLabel* m_loudnessEffect;
     QPushButton* m_analyze;
+    QLabel* m_loudnessMark = nullptr;
+    QBoxLayout* m_loudnessCard = nullptr;
+    QTimer* m_spin = nullptr;
+    int m_spinAngle = 0;
 };
 
 class StudioSilencePanel : public QWidget {
