@@ -371,25 +371,28 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     volumeCallbacks.onGainChanged = [&](double db) { gains << db; };
     StudioVolumePanel volume(volumeCallbacks);
     volume.show();
-    volume.setValues({StudioVolumeMode::normalize, -23, 6});
-    QStringList chips;
-    for (auto* chip : volume.findChildren<StudioPanelKit::FormatChip*>(QStringLiteral("volume-target"))) {
-        chips << chip->text();
-        EXPECT_EQ(chip->selected(), chip->property("lufs").toInt() == -23) << chip->text().toStdString();
+    // The target: a labelled choice of three named levels, each with its caption; a level none of
+    // them names marks none and reads as the standard one.
+    auto* target = volume.findChild<StudioPanelKit::Segmented*>(QStringLiteral("volume-target"));
+    auto* normCaption = volume.findChild<QLabel*>(QStringLiteral("volume-target-caption"));
+    ASSERT_TRUE(target && normCaption);
+    QStringList levels;
+    for (int i = 0; i < target->count(); ++i)
+        levels << target->cell(i)->text();
+    EXPECT_EQ(levels, (QStringList{l10n(QStringLiteral("converter.panels.volume.targetStreaming")),
+                                   l10n(QStringLiteral("converter.panels.volume.targetStandard")),
+                                   l10n(QStringLiteral("converter.panels.volume.targetBroadcast"))}));
+    const struct {
+        int lufs;
+        int marked;
+        const char* caption;
+    } levelCases[] = {{-14, 0, "normCaptionStreaming"}, {-16, 1, "normCaptionStandard"}, {-23, 2, "normCaptionBroadcast"}, {-18, -1, "normCaptionStandard"}};
+    for (const auto& c : levelCases) {
+        volume.setValues({StudioVolumeMode::normalize, c.lufs, 6});
+        EXPECT_EQ(target->selectedIndex(), c.marked) << c.lufs;
+        EXPECT_EQ(normCaption->text(), l10n(QStringLiteral("converter.panels.volume.") + QString::fromLatin1(c.caption))) << c.lufs;
     }
-    EXPECT_EQ(chips, (QStringList{"-14 LUFS", "-16 LUFS", "-23 LUFS"}));
-    {
-        // Read right to left, a target keeps its minus before the number, as one left-to-right run.
-        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-        StudioVolumePanel mirrored({});
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        QStringList runs;
-        for (auto* chip : mirrored.findChildren<StudioPanelKit::FormatChip*>(QStringLiteral("volume-target")))
-            runs << chip->text();
-        EXPECT_EQ(runs, (QStringList{QString::fromUtf8("\u2066-14 LUFS\u2069"), QString::fromUtf8("\u2066-16 LUFS\u2069"),
-                                     QString::fromUtf8("\u2066-23 LUFS\u2069")}));
-    }
-    volume.findChildren<StudioPanelKit::FormatChip*>(QStringLiteral("volume-target")).first()->click();
+    target->cell(0)->click();
     EXPECT_EQ(targets, QList<int>{-14});
     EXPECT_FALSE(volume.gainSlider()->isVisible());
     volume.setValues({StudioVolumeMode::adjust, -16, -3.5});

@@ -148,21 +148,17 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
     m_targetBox = new QWidget(this);
     auto* targets = new QVBoxLayout(m_targetBox);
     targets->setContentsMargins(0, 0, 0, 0);
-    targets->addWidget(new FieldLabel(audioText(QStringLiteral("volume.target")), m_targetBox));
-    auto* chips = new QHBoxLayout();
-    for (int lufs : {-14, -16, -23}) {
-        // One left-to-right run, so that a right-to-left layout keeps the minus before the number.
-        auto* chip = new FormatChip(studioLeftToRight(QStringLiteral("%1 LUFS").arg(lufs)), false, [this, lufs] {
-            if (m_callbacks.onTargetChanged)
-                m_callbacks.onTargetChanged(lufs);
-        }, m_targetBox);
-        chip->setObjectName(QStringLiteral("volume-target"));
-        chip->setProperty("lufs", lufs);
-        chips->addWidget(chip);
-        m_targets << chip;
-    }
-    chips->addStretch(1);
-    targets->addLayout(chips);
+    m_target = new SegmentedOf<int>(-16, [this](int lufs) {
+        if (m_callbacks.onTargetChanged)
+            m_callbacks.onTargetChanged(lufs);
+    }, {{-14, audioText(QStringLiteral("volume.targetStreaming"))}, {-16, audioText(QStringLiteral("volume.targetStandard"))},
+        {-23, audioText(QStringLiteral("volume.targetBroadcast"))}}, m_targetBox);
+    m_target->setObjectName(QStringLiteral("volume-target"));
+    targets->addWidget(new ConfigRow(audioText(QStringLiteral("volume.target")), m_target, QString(), m_targetBox));
+    // What the chosen level is for.
+    m_normCaption = new CaptionText(QString(), m_targetBox);
+    m_normCaption->setObjectName(QStringLiteral("volume-target-caption"));
+    targets->addWidget(m_normCaption);
     // The loudness card: the measurement, what reaching the target does, and the button that measures.
     m_loudness = new QFrame(m_targetBox);
     m_loudness->setObjectName(QStringLiteral("volume-loudness"));
@@ -256,8 +252,11 @@ void StudioVolumePanel::setValues(const Values& values)
     m_mode->setValue(values.mode);
     m_mode->cell(2)->setVisible(!values.audioOnly);
     m_targetBox->setVisible(values.mode == StudioVolumeMode::normalize);
-    for (FormatChip* chip : m_targets)
-        chip->setSelected(chip->property("lufs").toInt() == values.targetLufs);
+    // A target none of the three names (from a preset) marks no option and reads as the standard one.
+    m_target->setValue(values.targetLufs);
+    m_normCaption->setText(audioText(values.targetLufs == -14   ? QStringLiteral("volume.normCaptionStreaming")
+                                     : values.targetLufs == -23 ? QStringLiteral("volume.normCaptionBroadcast")
+                                                                : QStringLiteral("volume.normCaptionStandard")));
     m_gainBox->setVisible(values.mode == StudioVolumeMode::adjust);
     {
         const QSignalBlocker quiet(m_gain);

@@ -89,7 +89,8 @@ private:
     Callbacks m_callbacks;
     StudioPanelKit::SegmentedOf<StudioVolumeMode>* m_mode;
     QWidget* m_targetBox;
-    QList<StudioPanelKit::FormatChip*> m_targets;
+    StudioPanelKit::SegmentedOf<int>* m_target = nullptr;
+    QLabel* m_normCaption = nullptr;
     QWidget* m_gainBox;
     QSlider* m_gain;
     QLabel* m_gainValue;
