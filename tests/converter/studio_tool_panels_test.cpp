@@ -469,8 +469,24 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
         EXPECT_TRUE(levelCaption->isVisible());
         EXPECT_EQ(levelCaption->text(), l10n(QStringLiteral("converter.panels.desilence.") + QString::fromLatin1(key)));
     }
-    // A tenth of a second in an hour still shows as a block.
-    EXPECT_GE(StudioTimelineBar::span(3600000, 1000, 1100, 600).second, 1.0);
+    // A tenth of a second in an hour still shows, one pixel wide.
+    EXPECT_EQ(StudioTimelineBar::span(3600000, 1000, 1100, 600, 1.0).second, 1.0);
+    // What stays is the accent, at 85 %; each silence to remove is the outline colour over it.
+    {
+        StudioTimelineBar* blocks = silence.blocks();
+        blocks->resize(600, blocks->height());
+        silence.setValues({StudioSilenceLevel::balanced, 60000, QList<StudioMsRange>{{30000, 36000}}, false});
+        QImage drawn(blocks->size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        blocks->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor kept = drawn.pixelColor(100, blocks->height() / 2);
+        const QColor accent = QColor::fromRgb(AppColors::roles().accent);
+        EXPECT_NEAR(kept.alphaF(), 0.85, 0.02);
+        EXPECT_NEAR(kept.red(), accent.red(), 3);
+        EXPECT_NEAR(kept.green(), accent.green(), 3);
+        EXPECT_NEAR(kept.blue(), accent.blue(), 3);
+        EXPECT_NE(drawn.pixelColor(330, blocks->height() / 2), kept) << "the silence is drawn over the kept bar";
+    }
 
     // Keeping the bass says why it may be wanted.
     StudioVocalsPanel vocals({});

@@ -320,7 +320,7 @@ StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : Q
     m_levelCaption = new CaptionText(QString(), this);
     m_levelCaption->setObjectName(QStringLiteral("desilence-level-caption"));
     column->addWidget(m_levelCaption);
-    m_blocks = new StudioTimelineBar(this);
+    m_blocks = new StudioTimelineBar(this, StudioTimelineBar::Look::silences);
     m_blocks->setObjectName(QStringLiteral("desilence-blocks"));
     column->addWidget(m_blocks);
     m_summary = new CaptionText(QString(), this);
