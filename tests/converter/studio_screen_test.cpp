@@ -63,6 +63,9 @@
 #include <QTableView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -458,7 +461,7 @@ TEST_F(StudioScreenTest, APresetIsSavedAppliedAndRemovedFromTheBarAndTheNameFiel
 
     auto chip = [&]() -> QPushButton* {
         for (QPushButton* b : bar->findChildren<QPushButton*>(QStringLiteral("studio-preset-chip")))
-            if (b->isVisibleTo(screen.get()))
+            if (b->isVisibleTo(screen.get()) && !b->size().isEmpty())
                 return b;
         return nullptr;
     };
@@ -487,6 +490,30 @@ TEST_F(StudioScreenTest, APresetIsSavedAppliedAndRemovedFromTheBarAndTheNameFiel
     ASSERT_TRUE(QTest::qWaitFor([&] { return chip(); }));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(chip())->text(QAccessible::Name), QStringLiteral("Voice & music"));
     screen->grab().save(buildDir() + QStringLiteral("/screenshots/studio/preset-bar-ampersand.png"));
+
+    // A bookmark leads the bar and the save button carries a drawn plus, not a "+" typed before
+    // its word; many presets keep the bar as wide as it was, their chips scrolling sideways.
+    auto* mark = bar->findChild<QLabel*>(QStringLiteral("studio-preset-mark"));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisibleTo(screen.get()));
+    EXPECT_FALSE(mark->pixmap().isNull());
+    auto* save = bar->findChild<QPushButton*>(QStringLiteral("studio-preset-save"));
+    EXPECT_EQ(save->text(), l10n(QStringLiteral("common.save")));
+    EXPECT_FALSE(save->icon().isNull());
+    const int barWidth = bar->width();
+    for (int i = 0; i < 30; ++i)
+        presets->save(QStringLiteral("speed"), QStringLiteral("A preset named at length %1").arg(i), QJsonObject{});
+    auto* chips = bar->findChild<QScrollArea*>(QStringLiteral("studio-preset-chips"));
+    ASSERT_TRUE(chips);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chips->horizontalScrollBar()->maximum() > 0; }));
+    EXPECT_EQ(bar->width(), barWidth);
+    EXPECT_TRUE(save->isVisibleTo(screen.get()));
+    EXPECT_LE(save->mapTo(bar, QPoint(save->width(), 0)).x(), bar->width()) << "the save button stays in the bar";
+    QWheelEvent wheel(QPointF(10, 10), chips->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(chips->viewport(), &wheel);
+    EXPECT_GT(chips->horizontalScrollBar()->value(), 0) << "the wheel moves the chips sideways";
+    screen->grab().save(buildDir() + QStringLiteral("/screenshots/studio/preset-bar-many.png"));
 
     // The name typed under the folder row names the next result.
     auto* name = screen->findChild<QLineEdit*>(QStringLiteral("studio-output-name"));

@@ -343,9 +343,15 @@ TEST_F(SubtitlePanelTest, TheLineEditorMarksScrollsNudgesAndWarns)
     EXPECT_FALSE(panel.trackList()->isVisible());
     EXPECT_EQ(panel.editorTitle()->text(), QStringLiteral("Editing XYZ"));
     EXPECT_EQ(panel.lineCount()->text(), QStringLiteral("No lines"));
+    // The table keeps its frame and its four column titles; the hint fills its body.
     EXPECT_TRUE(panel.noLinesHint()->isVisible());
-    EXPECT_FALSE(panel.lines()->isVisible());
+    EXPECT_TRUE(panel.lines()->isVisible());
+    EXPECT_TRUE(panel.lines()->horizontalHeader()->isVisible());
+    EXPECT_EQ(panel.lines()->model()->columnCount(), 4);
+    EXPECT_EQ(panel.noLinesHint()->parentWidget(), panel.lines()->viewport());
     EXPECT_FALSE(panel.lineBlock()->isVisible());
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
+    EXPECT_TRUE(panel.grab().save(buildDir() + QStringLiteral("/screenshots/studio/subtitle-no-lines.png")));
 
     // Forty lines, none selected: the table without the editing block.
     QList<SubtitleLine> lines;

@@ -310,21 +310,52 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     struct EngineCase {
         E engine;
         QString said;
+        bool shown;
         bool lookable;
         bool runs;
     };
+    // A ready engine's card goes away: nothing is left to do about it.
     const EngineCase engines[] = {
-        {E::absent, l10n(QStringLiteral("converter.studio.maxEngine.downloadFailed")), true, false},
-        {E::looking, QStringLiteral("Looking for the engine…"), false, false},
-        {E::ready, QStringLiteral("The AI denoiser is ready."), true, true},
+        {E::absent, l10n(QStringLiteral("converter.studio.maxEngine.downloadFailed")), true, true, false},
+        {E::looking, QStringLiteral("Looking for the engine…"), true, false, false},
+        {E::ready, QStringLiteral("The AI denoiser is ready."), false, true, true},
     };
     for (const EngineCase& c : engines) {
         denoise.setValues({StudioNoiseMethod::max, StudioNoiseStrength::medium, c.engine});
-        EXPECT_TRUE(denoise.engineState()->isVisible());
+        EXPECT_EQ(denoise.engineState()->isVisible(), c.shown);
         EXPECT_EQ(denoise.engineState()->text(), c.said);
         EXPECT_EQ(denoise.lookAgain()->isEnabled(), c.lookable);
         EXPECT_EQ(denoise.processButton()->reacts(), c.runs);
     }
+    // Under the method, what it does at the chosen strength; under the strength, for the AI
+    // method only, what the strength means there.
+    auto* methodCaption = denoise.findChild<QLabel*>(QStringLiteral("denoise-method-caption"));
+    auto* maxHint = denoise.findChild<QLabel*>(QStringLiteral("denoise-max-hint"));
+    ASSERT_TRUE(methodCaption && maxHint);
+    const struct {
+        StudioNoiseMethod method;
+        StudioNoiseStrength strength;
+        const char* caption;
+        const char* word;
+    } captions[] = {{StudioNoiseMethod::balanced, StudioNoiseStrength::light, "captionBalanced", "light"},
+                    {StudioNoiseMethod::voice, StudioNoiseStrength::medium, "captionVoice", "medium"},
+                    {StudioNoiseMethod::max, StudioNoiseStrength::strong, "captionMax", "strong"}};
+    for (const auto& c : captions) {
+        denoise.setValues({c.method, c.strength, E::ready});
+        EXPECT_EQ(methodCaption->text(),
+                  l10n(QStringLiteral("converter.panels.denoise.") + QString::fromLatin1(c.caption),
+                       {{QStringLiteral("strength"), l10n(QStringLiteral("converter.panels.strength.") + QString::fromLatin1(c.word))}}));
+        EXPECT_TRUE(methodCaption->text().contains(l10n(QStringLiteral("converter.panels.strength.") + QString::fromLatin1(c.word))));
+        EXPECT_EQ(maxHint->isVisible(), c.method == StudioNoiseMethod::max);
+    }
+    // The card stands between the method and the strength.
+    denoise.setValues({StudioNoiseMethod::max, StudioNoiseStrength::medium, E::absent});
+    auto* card = denoise.findChild<QWidget*>(QStringLiteral("denoise-engine-card"));
+    auto* strengthRow = denoise.findChild<QWidget*>(QStringLiteral("denoise-strength"));
+    ASSERT_TRUE(card && strengthRow);
+    QCoreApplication::processEvents();
+    EXPECT_LT(card->mapTo(&denoise, QPoint(0, 0)).y(), strengthRow->mapTo(&denoise, QPoint(0, 0)).y());
+    EXPECT_GT(card->mapTo(&denoise, QPoint(0, 0)).y(), methodCaption->mapTo(&denoise, QPoint(0, 0)).y());
     denoise.setValues({StudioNoiseMethod::max, StudioNoiseStrength::medium, E::absent});
     denoise.lookAgain()->click();
     EXPECT_EQ(looks, 1);
@@ -340,30 +371,44 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     volumeCallbacks.onGainChanged = [&](double db) { gains << db; };
     StudioVolumePanel volume(volumeCallbacks);
     volume.show();
-    volume.setValues({StudioVolumeMode::normalize, -23, 6});
-    QStringList chips;
-    for (auto* chip : volume.findChildren<StudioPanelKit::FormatChip*>(QStringLiteral("volume-target"))) {
-        chips << chip->text();
-        EXPECT_EQ(chip->selected(), chip->property("lufs").toInt() == -23) << chip->text().toStdString();
+    // The target: a labelled choice of three named levels, each with its caption; a level none of
+    // them names marks none and reads as the standard one.
+    auto* target = volume.findChild<StudioPanelKit::Segmented*>(QStringLiteral("volume-target"));
+    auto* normCaption = volume.findChild<QLabel*>(QStringLiteral("volume-target-caption"));
+    ASSERT_TRUE(target && normCaption);
+    QStringList levels;
+    for (int i = 0; i < target->count(); ++i)
+        levels << target->cell(i)->text();
+    EXPECT_EQ(levels, (QStringList{l10n(QStringLiteral("converter.panels.volume.targetStreaming")),
+                                   l10n(QStringLiteral("converter.panels.volume.targetStandard")),
+                                   l10n(QStringLiteral("converter.panels.volume.targetBroadcast"))}));
+    const struct {
+        int lufs;
+        int marked;
+        const char* caption;
+    } levelCases[] = {{-14, 0, "normCaptionStreaming"}, {-16, 1, "normCaptionStandard"}, {-23, 2, "normCaptionBroadcast"}, {-18, -1, "normCaptionStandard"}};
+    for (const auto& c : levelCases) {
+        volume.setValues({StudioVolumeMode::normalize, c.lufs, 6});
+        EXPECT_EQ(target->selectedIndex(), c.marked) << c.lufs;
+        EXPECT_EQ(normCaption->text(), l10n(QStringLiteral("converter.panels.volume.") + QString::fromLatin1(c.caption))) << c.lufs;
     }
-    EXPECT_EQ(chips, (QStringList{"-14 LUFS", "-16 LUFS", "-23 LUFS"}));
-    {
-        // Read right to left, a target keeps its minus before the number, as one left-to-right run.
-        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-        StudioVolumePanel mirrored({});
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        QStringList runs;
-        for (auto* chip : mirrored.findChildren<StudioPanelKit::FormatChip*>(QStringLiteral("volume-target")))
-            runs << chip->text();
-        EXPECT_EQ(runs, (QStringList{QString::fromUtf8("\u2066-14 LUFS\u2069"), QString::fromUtf8("\u2066-16 LUFS\u2069"),
-                                     QString::fromUtf8("\u2066-23 LUFS\u2069")}));
-    }
-    volume.findChildren<StudioPanelKit::FormatChip*>(QStringLiteral("volume-target")).first()->click();
+    target->cell(0)->click();
     EXPECT_EQ(targets, QList<int>{-14});
     EXPECT_FALSE(volume.gainSlider()->isVisible());
     volume.setValues({StudioVolumeMode::adjust, -16, -3.5});
     EXPECT_TRUE(volume.gainSlider()->isVisible());
     EXPECT_EQ(volume.gainValue()->text(), QStringLiteral("-3.5 dB"));
+    // Under the gain, what it does: a gain of 0 or more raises the sound, a negative one lowers it.
+    auto* gainCaption = volume.findChild<QLabel*>(QStringLiteral("volume-gain-caption"));
+    ASSERT_NE(gainCaption, nullptr);
+    for (const auto& [db, key] : {std::pair{-0.5, "captionLower"}, std::pair{0.0, "captionBoost"}, std::pair{6.0, "captionBoost"}}) {
+        volume.setValues({StudioVolumeMode::adjust, -16, db});
+        EXPECT_TRUE(gainCaption->isVisible()) << db;
+        EXPECT_EQ(gainCaption->text(), l10n(QStringLiteral("converter.panels.volume.") + QString::fromLatin1(key))) << db;
+    }
+    volume.setValues({StudioVolumeMode::normalize, -16, 0});
+    EXPECT_FALSE(gainCaption->isVisible());
+    volume.setValues({StudioVolumeMode::adjust, -16, -3.5});
     volume.gainSlider()->setValue(volume.gainSlider()->maximum());
     volume.gainSlider()->setValue(0);
     EXPECT_EQ(gains, (QList<double>{20, -20}));
@@ -378,6 +423,28 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
         if (audioOnly)
             volume.grab().save(test::buildDir() + QStringLiteral("/screenshots/studio/volume-sound-file.png"));
     }
+    // The loudness: an outlined button with a sound-wave icon; while it measures, a turning ring in
+    // the icon's place and the button shut; measured, a tinted card with the mark and a text button.
+    auto* analyze = volume.findChild<QPushButton*>(QStringLiteral("loudness-analyze"));
+    auto* mark = volume.findChild<QLabel*>(QStringLiteral("loudness-mark"));
+    ASSERT_TRUE(analyze && mark);
+    volume.setValues({StudioVolumeMode::normalize, -16, 0, std::nullopt, false});
+    EXPECT_EQ(analyze->text(), l10n(QStringLiteral("converter.panels.loudness.analyze")));
+    EXPECT_FALSE(analyze->icon().isNull());
+    EXPECT_EQ(analyze->property("variant").toString(), QStringLiteral("outlined"));
+    EXPECT_FALSE(mark->isVisible());
+    const qint64 idleIcon = analyze->icon().cacheKey();
+    volume.setValues({StudioVolumeMode::normalize, -16, 0, std::nullopt, true});
+    EXPECT_EQ(analyze->text(), l10n(QStringLiteral("converter.studio.analyzing")));
+    EXPECT_FALSE(analyze->isEnabled());
+    EXPECT_NE(analyze->icon().cacheKey(), idleIcon);
+    const qint64 firstTurn = analyze->icon().cacheKey();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return analyze->icon().cacheKey() != firstTurn; }, 5000)) << "the ring turns";
+    volume.setValues({StudioVolumeMode::normalize, -16, 0, -20.0, false});
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(analyze->text(), l10n(QStringLiteral("converter.panels.loudness.redo")));
+    EXPECT_EQ(analyze->property("variant").toString(), QStringLiteral("text"));
+    volume.grab().save(test::buildDir() + QStringLiteral("/screenshots/studio/volume-measured.png"));
     QStringList lines;
     for (double db : {6.0, 0.0, -0.5, 20.0})
         lines << StudioVolumePanel::gainText(db);
@@ -393,8 +460,40 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     EXPECT_EQ(silence.summary()->text(), QStringLiteral("No silence found yet."));
     silence.setValues({StudioSilenceLevel::balanced, 3600000, QList<StudioMsRange>{{1000, 1100}, {5000, 7000}}, false});
     EXPECT_EQ(silence.summary()->text(), QString::fromUtf8("2 silences \u00B7 0:02 removed"));
-    // A tenth of a second in an hour still shows as a block.
-    EXPECT_GE(StudioTimelineBar::span(3600000, 1000, 1100, 600).second, 1.0);
+    // The level says what it cuts.
+    auto* levelCaption = silence.findChild<QLabel*>(QStringLiteral("desilence-level-caption"));
+    ASSERT_NE(levelCaption, nullptr);
+    for (const auto& [level, key] : {std::pair{StudioSilenceLevel::gentle, "captionGentle"}, std::pair{StudioSilenceLevel::balanced, "captionBalanced"},
+                                     std::pair{StudioSilenceLevel::aggressive, "captionAggressive"}}) {
+        silence.setValues({level, 60000, std::nullopt, false});
+        EXPECT_TRUE(levelCaption->isVisible());
+        EXPECT_EQ(levelCaption->text(), l10n(QStringLiteral("converter.panels.desilence.") + QString::fromLatin1(key)));
+    }
+    // A tenth of a second in an hour still shows, one pixel wide.
+    EXPECT_EQ(StudioTimelineBar::span(3600000, 1000, 1100, 600, 1.0).second, 1.0);
+    // What stays is the accent, at 85 %; each silence to remove is the outline colour over it.
+    {
+        StudioTimelineBar* blocks = silence.blocks();
+        blocks->resize(600, blocks->height());
+        silence.setValues({StudioSilenceLevel::balanced, 60000, QList<StudioMsRange>{{30000, 36000}}, false});
+        QImage drawn(blocks->size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        blocks->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor kept = drawn.pixelColor(100, blocks->height() / 2);
+        const QColor accent = QColor::fromRgb(AppColors::roles().accent);
+        EXPECT_NEAR(kept.alphaF(), 0.85, 0.02);
+        EXPECT_NEAR(kept.red(), accent.red(), 3);
+        EXPECT_NEAR(kept.green(), accent.green(), 3);
+        EXPECT_NEAR(kept.blue(), accent.blue(), 3);
+        EXPECT_NE(drawn.pixelColor(330, blocks->height() / 2), kept) << "the silence is drawn over the kept bar";
+    }
+
+    // Keeping the bass says why it may be wanted.
+    StudioVocalsPanel vocals({});
+    QStringList vocalTexts;
+    for (QLabel* label : vocals.findChild<QWidget*>(QStringLiteral("vocals-keep-bass"))->findChildren<QLabel*>())
+        vocalTexts << label->text();
+    EXPECT_TRUE(vocalTexts.contains(l10n(QStringLiteral("converter.panels.vocals.keepBassHint")))) << vocalTexts.join('|').toStdString();
 
 }
 
@@ -436,6 +535,35 @@ TEST(StudioTransformResizeLoopPanels, TheirLinesCaptionsAndButtonsFollowTheirVal
     }
     reset->click();
     EXPECT_EQ(resets, 1);
+    // The turns and mirrors are square tools: an icon alone, the name as tooltip and to a reader.
+    for (const auto& [name, key] : {std::pair{"transform-left", "rotateLeft"}, std::pair{"transform-right", "rotateRight"},
+                                    std::pair{"transform-flip-h", "flipH"}, std::pair{"transform-flip-v", "flipV"}}) {
+        auto* tool = transform.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(tool, nullptr) << name;
+        EXPECT_TRUE(tool->text().isEmpty()) << name;
+        EXPECT_FALSE(tool->icon().isNull()) << name;
+        EXPECT_EQ(tool->size(), QSize(40, 40)) << name;
+        EXPECT_EQ(tool->toolTip(), l10n(QStringLiteral("converter.panels.transform.") + QString::fromLatin1(key))) << name;
+        EXPECT_EQ(tool->accessibleName(), tool->toolTip()) << name;
+    }
+    QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/studio"));
+    for (const auto& [look, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()}, std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            AppTheme::install(*qApp, theme);
+            Localization::instance().load(language);
+            QGuiApplication::setLayoutDirection(Localization::layoutDirection(language));
+            StudioTransformPanel shown(turning);
+            shown.setValues({1, true, false, false});
+            shown.resize(560, shown.sizeHint().height());
+            shown.show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shown.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/studio/transform-tools-") + language + QLatin1Char('-') +
+                                          look + QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 
     StudioResizePanel resize({});
     resize.setValues({StudioSocialTarget::vertical, StudioResizeFill::blur, 1080, 1920, QString(), 16.0 / 9.0, 1920, 1080});

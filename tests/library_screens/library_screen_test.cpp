@@ -47,6 +47,7 @@
 #include <QCoroFuture>
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QHeaderView>
@@ -1860,6 +1861,20 @@ TEST_F(LibraryScreenTest, ThePaneGripIsNamedAndStepsSixteenPixels)
     EXPECT_EQ(screen->treeWidth(), start - 16);
 }
 
+// The layout is judged on the width the side padding leaves: 28 a side in a window 1200 wide or
+// more, so the inline inspector (280 + 320 + 712) fits a screen of 1368 but not one of 1350.
+TEST_F(LibraryScreenTest, TheInlineInspectorFitsOnTheWidthThePaddingLeaves)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    for (const auto& [width, fits] : {std::pair{1350, false}, std::pair{1368, true}}) {
+        screen->resize(width, 800);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen->currentLayout().inspectorFits, fits) << width;
+        EXPECT_EQ(screen->layout()->contentsMargins().left(), 28) << width;
+    }
+}
+
 // Ctrl+A chooses the page and inspects its first item with the inline inspector left closed, on a page
 // of one item as on a page of two; a click on the item then opens the inspector.
 TEST_F(LibraryScreenTest, SelectAllInspectsTheFirstItemWithTheInspectorClosed)
@@ -2261,8 +2276,9 @@ TEST_F(LibraryScreenTest, TheKindSizeAndDateColumnsShowTheirWholeTextInEitherLan
         ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 2 && table->model()->index(1, 3).isValid(); }, 10000)) << table->model()->rowCount();
         QCoreApplication::processEvents();
         QHeaderView* header = table->horizontalHeader();
-        for (const int column : {1, 2, 3}) {
+        for (const auto& [column, least] : {std::pair{1, 130}, std::pair{2, 110}, std::pair{3, 166}}) {
             SCOPED_TRACE(table->model()->index(0, column).data().toString().toStdString());
+            EXPECT_GE(header->sectionSize(column), least);
             EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(table)->sizeHintForColumn(column));
             EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
         }
@@ -2342,6 +2358,9 @@ TEST_F(LibraryScreenTest, AtTheDefaultWindowSizeNoTextIsCutAndTheInspectorLeaves
         EXPECT_FALSE(panelArea.intersects(listArea)) << "panel " << panelArea.x() << "+" << panelArea.width()
                                                      << ", list " << listArea.x() << "+" << listArea.width();
         EXPECT_LE(header->length(), table->viewport()->width());
+        // The list laid out for the room the panel leaves: the name, read first, keeps a readable
+        // width and the kind and size give way.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return header->sectionSize(0) >= 200; }, 5000)) << header->sectionSize(0);
         screen->compactInspector()->close();
         EXPECT_FALSE(screen->compactInspector()->isOpen());
     }

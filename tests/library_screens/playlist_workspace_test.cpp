@@ -290,6 +290,7 @@ TEST_F(PlaylistWorkspaceTest, DetailPagesByAHundredAndReordersAtTheRevision)
     auto* loadMore = w->findChild<QPushButton*>(QStringLiteral("playlist_load_more"));
     ASSERT_NE(loadMore, nullptr);
     EXPECT_EQ(loadMore->text(), QStringLiteral("Load more"));
+    EXPECT_EQ(loadMore->property("variant").toString(), QStringLiteral("outlined"));
     static_cast<void>(database->run<int>([](db::SqliteConnection&) {
         QThread::msleep(300);
         return 0;
@@ -579,6 +580,10 @@ TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefr
     execute(QStringLiteral("UPDATE physical_assets SET availability = 'missing' WHERE filename = 'user_trip-1.mp4'"));
     auto w = makeWorkspace();
     const PlaylistOverviewItem trip = w->overview()->state().items.first();
+    // Rows and cards open their playlist on a click and show the pointing hand over them.
+    for (const char* view : {"playlist_overview_list", "playlist_overview_grid"})
+        EXPECT_EQ(w->findChild<QAbstractItemView*>(QString::fromLatin1(view))->viewport()->cursor().shape(), Qt::PointingHandCursor)
+            << view;
     // The row counts the missing file under a cloud-off icon.
     auto* list = w->findChild<QTableWidget*>(QStringLiteral("playlist_overview_list"));
     ASSERT_NE(list, nullptr);

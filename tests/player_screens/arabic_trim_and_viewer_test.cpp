@@ -69,6 +69,24 @@ protected:
     static QStringList fileWords() { return {QStringLiteral("Talk"), QStringLiteral("Gone"), QStringLiteral("trimmed")}; }
 };
 
+// In English the dialog's fixed words read as they are written for it: the title in title case and
+// the range from its start To its end.
+TEST_F(ArabicPlayerTextsTest, InEnglishTheTrimDialogIsTitledTrimVideoAndItsRangeRunsFromTo)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    const DownloadEntity talk = placed(2, TestMedia::mp4(6), QStringLiteral("Talk.mp4"));
+    TrimExportDialog dialog(container, 1s, 4s, talk);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Trim Video"));
+    QStringList texts;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Trim Video"))) << texts.join(QLatin1Char('|')).toStdString();
+    const QString range = dialog.findChild<QLabel*>(QStringLiteral("trim_export_range"))->text();
+    EXPECT_TRUE(range.startsWith(QStringLiteral("From "))) << range.toStdString();
+    EXPECT_TRUE(range.contains(QStringLiteral(" To "))) << range.toStdString();
+}
+
 TEST_F(ArabicPlayerTextsTest, TheTrimDialogSpeaksArabicInEachPhaseAndItsRangeReadsFromStartToEnd)
 {
     const DownloadEntity talk = placed(1, TestMedia::mp4(6), QStringLiteral("Talk.mp4"));

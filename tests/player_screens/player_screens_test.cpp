@@ -3,6 +3,7 @@
 // viewer, and the port that opens a finished download.
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/platform/mpv_player.h"
 #include "core/network/telemetry_policy.h"
@@ -94,6 +95,26 @@ TEST_F(PlayerScreensTest, AnOpenedVideoReportsItsPlayWithThePlatform)
     ASSERT_EQ(analytics->queue().size(), 1);
     EXPECT_EQ(analytics->queue().front().value(QStringLiteral("event_type")).toString(), QStringLiteral("video_play"));
     EXPECT_EQ(analytics->queue().front().value(QStringLiteral("event_data")).toString(), QStringLiteral(R"({"platform":"vimeo"})"));
+}
+
+// A file the engine cannot open is logged as a video's failure.
+TEST_F(PlayerScreensTest, AVideoThatCannotBeOpenedIsLoggedAsAVideosFailure)
+{
+    DownloadEntity d = videoDownload(42, QStringLiteral("Broken.mp4"));
+    QFile broken(QDir(d.savePath).filePath(d.filename));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("this is no video at all");
+    broken.close();
+    PlayerScreenLaunch launch;
+    launch.download = d;
+    auto screen = std::make_unique<VideoPlayerScreen>(container, launch, PlayerScreenHooks{});
+    QSignalSpy failed(screen.get(), &FullPlayerScreen::loadFailed);
+    screen->resize(640, 360);
+    screen->show();
+    ASSERT_TRUE(failed.wait(20000));
+    const QString log = appLogger().getRecentLogs(40);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to load video"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Failed to load media"))) << log.toStdString();
 }
 
 // The load's ring leaves with the picture and comes back while the engine waits for data.
@@ -433,11 +454,20 @@ TEST(PlayerSeekBarTest, ADragMovesTheThumbAndSeeksOnceAtRelease)
     EXPECT_TRUE(seeks.isEmpty());
     bar.setPosition(1000); // the player's position events do not pull the thumb back
     EXPECT_NEAR(bar.fraction(), 0.5, 1e-9);
+    // A held thumb wears a faint halo of twice its 6 px: 9 px below its centre is tinted only then.
+    const auto haloAlpha = [&bar] {
+        QImage drawn(bar.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        bar.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        return drawn.pixelColor(124, 14 + 9).alphaF();
+    };
+    EXPECT_NEAR(haloAlpha(), 0.12, 0.02);
     QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(124, 14));
     ASSERT_EQ(seeks.size(), 1);
     EXPECT_EQ(seeks.first().at(0).toLongLong(), 50000);
     EXPECT_GE(moved.size(), 2);
     EXPECT_FALSE(bar.isDragging());
+    EXPECT_EQ(haloAlpha(), 0);
 }
 
 // Right to left, time starts at the bar's right end: a press there is the start, a drag leftwards

@@ -113,7 +113,8 @@ TEST_F(SeekPreviewControlsTest, RestingOverTheBarShowsTheFrameAboveIt)
     // The 160 by 90 picture, 2 px and the time's line: no chapter, so no room for one.
     EXPECT_EQ(card.deviceIndependentSize().toSize(),
               QSize(160, 90 + 2 + QFontMetrics(screen->controls()->hoverPreview()->font()).height()));
-    EXPECT_LT(screen->controls()->hoverPreview()->geometry().bottom(), bar->mapTo(screen->controls(), QPoint(0, 0)).y());
+    // Its top 100 px above the bar's top, whatever it holds.
+    EXPECT_EQ(screen->controls()->hoverPreview()->geometry().top(), bar->mapTo(screen->controls(), QPoint(0, 0)).y() - 100);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(bar, &leave);
     EXPECT_FALSE(screen->controls()->hoverPreview()->isVisible());
@@ -141,6 +142,7 @@ TEST_F(SeekPreviewControlsTest, AChapterTipKeepsItsLongTitleToOneLineAndTheBarHa
     EXPECT_TRUE(lines.first().endsWith(QChar(0x2026))) << lines.first().toStdString();
     EXPECT_TRUE(longTitle.startsWith(lines.first().chopped(1)));
     EXPECT_LE(tip->width(), 200);
+    EXPECT_EQ(tip->geometry().top(), bar->mapTo(screen->controls(), QPoint(0, 0)).y() - 100);
     EXPECT_TRUE(bar->toolTip().isEmpty()) << "the time alone gets no tooltip";
     // The same title over the bar keeps to one line too, and the bar with its times stays in the window.
     auto* line = screen->controls()->findChild<QLabel*>(QStringLiteral("video_player_chapter_title"));

@@ -8,6 +8,7 @@
 #include "support/await.h"
 #include "support/fake_open_subtitles.h"
 #include "support/player_screen_fixture.h"
+#include "support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QLabel>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +73,9 @@ TEST_F(SubtitleSearchTest, WithoutAKeyNothingIsAskedAndATypedKeySearchesWithoutB
     EXPECT_EQ(sheet->error(), l10n(QStringLiteral("subtitleSearch.apiKeyRequired")));
     EXPECT_EQ(api.searchRequests, 0);
 
-    api.hits = {{11, QStringLiteral("pt-BR"), QStringLiteral("Movie.pt.srt"), 420}, {12, QString(), QString(), std::nullopt}};
+    const QString longName = QStringLiteral("Movie.2024.a.very.long.release.name.with.every.tag.a.subtitle.site.adds.to.its.files."
+                                            "and.then.some.more.tags.for.good.measure.pt.srt");
+    api.hits = {{11, QStringLiteral("pt-BR"), longName, 420}, {12, QString(), QString(), std::nullopt}};
     sheet->keyInput()->setText(QStringLiteral("  typed-key "));
     sheet->languageInput()->clear();
     runSearch(sheet);
@@ -81,6 +86,26 @@ TEST_F(SubtitleSearchTest, WithoutAKeyNothingIsAskedAndATypedKeySearchesWithoutB
     EXPECT_EQ(sheet->results().at(1).language, QStringLiteral("en")) << "a hit without a language takes the searched one";
     EXPECT_EQ(sheet->results().at(1).fileName, QStringLiteral("subtitle"));
     EXPECT_FALSE(awaitTask(secure->read(SubtitleSearchSheet::kApiKeyKey))) << "a key only typed is not stored";
+    // Each hit: a drawn subtitles icon, its name on two lines at most ending in an ellipsis, and a
+    // drawn download icon, no typed symbols.
+    const QList<QWidget*> hits = sheet->findChildren<QWidget*>(QStringLiteral("subtitle_search_hit"));
+    ASSERT_EQ(hits.size(), 2);
+    for (QWidget* hit : hits) {
+        EXPECT_FALSE(hit->findChild<QLabel*>(QStringLiteral("subtitle_search_hit_icon"))->pixmap().isNull());
+        auto* get = hit->findChild<QToolButton*>(QStringLiteral("subtitle_search_hit_download"));
+        ASSERT_NE(get, nullptr);
+        EXPECT_TRUE(get->text().isEmpty());
+        EXPECT_FALSE(get->icon().isNull());
+        for (QLabel* label : hit->findChildren<QLabel*>())
+            EXPECT_FALSE(label->text() == QStringLiteral("CC"));
+    }
+    auto* name = hits.first()->findChild<QLabel*>(QStringLiteral("subtitle_search_hit_name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name->text().endsWith(QChar(0x2026)); }, 5000)) << name->text().toStdString();
+    EXPECT_LE(name->text().count(QLatin1Char('\n')) + 1, 2);
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(sheet->grab().save(shots + QStringLiteral("/subtitle-search-hits.png")));
 
     // A failed search after a good one leaves an empty list and the error line.
     api.searchStatus = 401;
@@ -99,6 +124,9 @@ TEST_F(SubtitleSearchTest, TheChosenSubtitleIsWrittenBesideTheVideoWithoutReplac
     QStringList saved;
     QPointer<SubtitleSearchSheet> sheet = openSheet([&saved](const QString& path) { saved << path; });
     EXPECT_EQ(sheet->savedKey(), QStringLiteral("stored-key"));
+    auto* keyCheck = sheet->findChild<QLabel*>(QStringLiteral("subtitle_search_key_check"));
+    ASSERT_NE(keyCheck, nullptr);
+    EXPECT_FALSE(keyCheck->pixmap().isNull()) << "the saved key's check is drawn";
     EXPECT_FALSE(store->containsKey(SubtitleSearchSheet::kApiKeyKey));
     EXPECT_EQ(awaitTask(secure->read(SubtitleSearchSheet::kApiKeyKey)), QStringLiteral("stored-key"));
     // While the search runs its button turns a ring instead of its text; so does the hit being

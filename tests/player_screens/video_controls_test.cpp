@@ -467,6 +467,29 @@ TEST_F(VideoControlsTest, TheButtonRowsSpreadInAWideBarAndScrollInANarrowOne)
     QDir().mkpath(shots);
     controls->showControls();
     EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/button-rows-wide.png")));
+    // Icon buttons are 40 by 40 with 20 px icons; the row's play/pause always wears the active
+    // look (a wash of the accent behind it), its neighbours do not.
+    for (const char* name : {"video_player_play_pause", "video_player_next_button", "video_player_rewind_button",
+                             "video_player_fullscreen_button", "video_player_settings_button"}) {
+        auto* button = controls->findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->size(), QSize(40, 40)) << name;
+        EXPECT_EQ(button->iconSize(), QSize(20, 20)) << name;
+    }
+    const auto washAt = [](QToolButton* button) {
+        QImage drawn(button->size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        button->render(&drawn, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return drawn.pixelColor(20, 4);
+    };
+    const QColor active = washAt(controls->findChild<QToolButton*>(QStringLiteral("video_player_play_pause")));
+    const QColor plain = washAt(controls->findChild<QToolButton*>(QStringLiteral("video_player_next_button")));
+    const QColor accent = QColor::fromRgba(AppTheme::installed().scheme.primary);
+    EXPECT_GT(active.alpha(), 0);
+    EXPECT_NEAR(active.red(), accent.red(), 3);
+    EXPECT_NEAR(active.green(), accent.green(), 3);
+    EXPECT_NEAR(active.blue(), accent.blue(), 3);
+    EXPECT_EQ(plain.alpha(), 0);
 
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
         QGuiApplication::setLayoutDirection(direction);

@@ -539,17 +539,34 @@ QCoro::Task<> LibraryScreen::reconcileLibrary(bool notify)
 
 // ---- layout and events
 
+int LibraryScreen::compactInspectorRoom() const
+{
+    return std::max(0, LibraryCompactInspector::panelWidth(width()) - sidePadding() + 8);
+}
+
+int LibraryScreen::sidePadding() const
+{
+    return int(libraryScreenSidePadding(window()->width()));
+}
+
 void LibraryScreen::applyLayout()
 {
-    const double available = std::max(0, width() - 32);
+    // The panes share what the side padding leaves; the padding follows the window's width.
+    const double available = std::max(0, width() - 2 * sidePadding());
     const bool hasInspected = m_inspectedItemId && itemById(*m_inspectedItemId).has_value();
     m_layout = libraryExplorerLayout(available, m_treeWidth, m_inspectorWidth, m_inspectorOpen, hasInspected);
+    // The compact inspector's panel takes its room from the contents beside it (below); the rows
+    // are laid out for what is left, so the name keeps its room rather than the kind and size.
+    if (m_compactInspector->isOpen()) {
+        m_layout.contentWidth -= compactInspectorRoom();
+        m_layout.narrowContent = m_layout.contentWidth < 760;
+    }
     // The table's rows take one line or two as the contents' width asks.
     if (m_layout.narrowContent != m_rowsCompact && !m_rebuilding && m_itemsLoaded) {
         rebuildContents();
         fitCards();
     }
-    const int padding = int(libraryScreenSidePadding(width()));
+    const int padding = sidePadding();
     layout()->setContentsMargins(padding, 4, padding, 12);
     m_progress->setVisible(m_operationRunning);
     m_recoveryBanner->setVisible(m_unresolved > 0);
@@ -617,8 +634,7 @@ void LibraryScreen::applyLayout()
         m_inspector->setVisible(m_layout.showInspector);
     }
     m_inspectorHandle->setVisible(m_layout.showInspector && !m_compactInspector->isOpen());
-    const int underPanel =
-        m_compactInspector->isOpen() ? std::max(0, LibraryCompactInspector::panelWidth(width()) - padding + 8) : 0;
+    const int underPanel = m_compactInspector->isOpen() ? compactInspectorRoom() : 0;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     m_contentsBox->layout()->setContentsMargins(rtl ? underPanel : 0, 8, rtl ? 0 : underPanel, 0);
     m_search->setMaximumWidth(m_layout.compactToolbar ? 220 : 280);

@@ -292,6 +292,10 @@ private:
     QWidget* buildInspector();
     void retranslate();
     void applyLayout();
+    // The width the open compact inspector takes from the contents.
+    int compactInspectorRoom() const;
+    // The screen's padding on either side.
+    int sidePadding() const;
     // Brings the folder tree in line with the collections, their totals and the chosen node.
     void refreshTree();
     void rebuildBreadcrumb();

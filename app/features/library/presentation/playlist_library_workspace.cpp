@@ -456,6 +456,8 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
         if (column != 5 && m_overview && row < m_overview->state().items.size())
             openPlaylistItem(m_overview->state().items[row]);
     });
+    // A row opens its playlist on a click, and the pointer says so.
+    m_overviewList->viewport()->setCursor(Qt::PointingHandCursor);
     m_overviewBody->addWidget(m_overviewList);
     m_overviewGrid = new QListWidget(m_overviewBody);
     m_overviewGrid->setObjectName(QStringLiteral("playlist_overview_grid"));
@@ -463,6 +465,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     m_overviewGrid->setResizeMode(QListView::Adjust);
     m_overviewGrid->setMovement(QListView::Static);
     m_overviewGrid->setSpacing(8);
+    m_overviewGrid->viewport()->setCursor(Qt::PointingHandCursor);
     connect(m_overviewGrid, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_overviewGrid->row(item);
         if (m_overview && row < m_overview->state().items.size())
@@ -692,6 +695,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     moreRow->addStretch();
     m_loadMore = new QPushButton(m_loadMoreBar);
     m_loadMore->setObjectName(QStringLiteral("playlist_load_more"));
+    m_loadMore->setProperty("variant", QStringLiteral("outlined"));
     connect(m_loadMore, &QPushButton::clicked, this, [this] {
         if (m_detail)
             run(m_detail->loadMore());

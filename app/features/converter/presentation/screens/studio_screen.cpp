@@ -67,6 +67,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QStackedWidget>
 #include <QStyleHints>
 #include <QStyledItemDelegate>
@@ -97,6 +98,41 @@ void studioSeeThrough(QScrollArea* area)
     if (QWidget* content = area->widget())
         content->setAutoFillBackground(false);
 }
+
+// A row of chips wider than its room: no bars, and the wheel moves it sideways.
+class SidewaysChipRow : public QScrollArea {
+public:
+    explicit SidewaysChipRow(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    // As high as its chips; as narrow as the bar needs it, the chips it cannot hold scrolled to.
+    QSize sizeHint() const override
+    {
+        const QSize row = widget() ? widget()->sizeHint() : QSize();
+        return {row.width(), row.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const QPoint delta = event->angleDelta();
+        const int step = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+        QScrollBar* bar = horizontalScrollBar();
+        if (step == 0 || bar->maximum() == 0) {
+            event->ignore();
+            return;
+        }
+        bar->setValue(bar->value() - step * bar->singleStep() / 40);
+        event->accept();
+    }
+};
 
 QLabel* studioPlainLabel(const QString& text, QWidget* parent)
 {
@@ -1021,18 +1057,36 @@ QWidget* StudioScreen::buildProcessView()
     column->addSpacing(16);
     m_stepConfig = new StudioPanelKit::StepLabel(QStringLiteral("2"), QString(), content);
     column->addWidget(m_stepConfig);
+    const QColor muted = AppColors::qcolor(AppColors::roles().textSecondary);
     m_presetBar = new QWidget(content);
     m_presetBar->setObjectName(QStringLiteral("studio-preset-bar"));
     auto* presetRow = new QHBoxLayout(m_presetBar);
     presetRow->setContentsMargins(0, 0, 0, 0);
+    auto* presetMark = new QLabel(m_presetBar);
+    presetMark->setObjectName(QStringLiteral("studio-preset-mark"));
+    presetMark->setPixmap(AppIcon::icon(QStringLiteral("bookmark_border"), muted, 18).pixmap(18, 18));
+    presetRow->addWidget(presetMark);
     m_presetNone = studioPlainLabel(studioText(QStringLiteral("preset.none")), m_presetBar);
-    presetRow->addWidget(m_presetNone);
-    m_presetChips = new QHBoxLayout();
+    m_presetNone->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    // Without chips the words take the row up to the save button.
+    presetRow->addWidget(m_presetNone, 1);
+    // However many presets a tool keeps, the bar stays one row as wide as the panel: the chips
+    // scroll sideways under the wheel.
+    m_presetScroll = new SidewaysChipRow(m_presetBar);
+    m_presetScroll->setObjectName(QStringLiteral("studio-preset-chips"));
+    auto* chipRow = new QWidget(m_presetScroll);
+    m_presetChips = new QHBoxLayout(chipRow);
+    m_presetChips->setContentsMargins(0, 0, 0, 0);
     m_presetChips->setSpacing(6);
-    presetRow->addLayout(m_presetChips);
-    presetRow->addStretch(1);
-    auto* savePreset = new QPushButton(QStringLiteral("+ ") + l10n(QStringLiteral("common.save")), m_presetBar);
+    m_presetChips->addStretch(1);
+    m_presetScroll->setWidget(chipRow);
+    studioSeeThrough(m_presetScroll);
+    presetRow->addWidget(m_presetScroll, 1);
+    auto* savePreset = new QPushButton(l10n(QStringLiteral("common.save")), m_presetBar);
     savePreset->setObjectName(QStringLiteral("studio-preset-save"));
+    // The plus in the colour of the word beside it.
+    savePreset->setIcon(AppIcon::icon(QStringLiteral("add"), savePreset->palette().color(QPalette::ButtonText), 18));
+    savePreset->setIconSize(QSize(18, 18));
     savePreset->setFlat(true);
     presetRow->addWidget(savePreset);
     connect(savePreset, &QPushButton::clicked, this, [this] { run(m_workspace->savePresetDialog()); });
@@ -1044,7 +1098,6 @@ QWidget* StudioScreen::buildProcessView()
     auto* outputLines = new QVBoxLayout(m_outputRow);
     outputLines->setContentsMargins(0, 0, 0, 0);
     outputLines->setSpacing(8);
-    const QColor muted = AppColors::qcolor(AppColors::roles().textSecondary);
     auto* folderLine = new QHBoxLayout();
     folderLine->setSpacing(10);
     auto* folderMark = new QLabel(m_outputRow);
@@ -1278,7 +1331,9 @@ void StudioScreen::showPresetBar()
         return;
     m_presetKey = key;
     // Later: a long press removes its chip from inside the chip's own timer.
-    while (QLayoutItem* item = m_presetChips->takeAt(0)) {
+    // The row's last item is the stretch that keeps the chips at its start.
+    while (m_presetChips->count() > 1) {
+        QLayoutItem* item = m_presetChips->takeAt(0);
         if (QWidget* chip = item->widget()) {
             chip->hide();
             chip->deleteLater();
@@ -1286,6 +1341,7 @@ void StudioScreen::showPresetBar()
         delete item;
     }
     m_presetNone->setVisible(presets.isEmpty());
+    m_presetScroll->setVisible(!presets.isEmpty());
     const QString tool = s.toolId;
     for (const StudioPreset& preset : presets) {
         auto* chip = new QPushButton(asButtonText(preset.name), m_presetBar);
@@ -1310,8 +1366,11 @@ void StudioScreen::showPresetBar()
             if (!*held)
                 m_workspace->applyPreset(data);
         });
-        m_presetChips->addWidget(chip);
+        m_presetChips->insertWidget(m_presetChips->count() - 1, chip);
+        chip->show();
     }
+    // The row's height follows its chips.
+    m_presetScroll->updateGeometry();
 }
 
 void StudioScreen::rebuildToolStep()

@@ -170,6 +170,7 @@ private:
     QLineEdit* m_outputName = nullptr;
     QWidget* m_presetBar = nullptr;
     QHBoxLayout* m_presetChips = nullptr;
+    QScrollArea* m_presetScroll = nullptr;
     QLabel* m_presetNone = nullptr;
     // What the chips were made for: the tool and its presets' names.
     QString m_presetKey;

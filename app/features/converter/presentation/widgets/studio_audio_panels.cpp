@@ -2,16 +2,21 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/app_icon.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 #include "features/converter/presentation/widgets/studio_trim_panel.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -39,6 +44,20 @@ SegmentedOf<T>* audioSegmented(const QString& name, QList<SegOption<T>> options,
     return segmented;
 }
 
+// A ring with a gap, turned by the given angle: one frame of the measuring spinner.
+QIcon loudnessSpinner(int angle, const QColor& colour)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap frame(QSize(16, 16) * ratio);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(2, 2, 12, 12), -angle * 16, 270 * 16);
+    return QIcon(frame);
+}
+
 // Volume's gain slider works in half decibels from -20 to +20.
 constexpr double kGainMin = -20;
 constexpr double kGainStep = 0.5;
@@ -55,12 +74,10 @@ StudioDenoisePanel::StudioDenoisePanel(Callbacks callbacks, QWidget* parent) : Q
                                                   {StudioNoiseMethod::max, audioText(QStringLiteral("denoise.methodMax"))}},
                                                  &m_callbacks.onMethodChanged, this);
     column->addWidget(new ConfigRow(audioText(QStringLiteral("denoise.method")), m_method, QString(), this));
-    m_strength = audioSegmented<StudioNoiseStrength>(QStringLiteral("denoise-strength"),
-                                                     {{StudioNoiseStrength::light, audioText(QStringLiteral("strength.light"))},
-                                                      {StudioNoiseStrength::medium, audioText(QStringLiteral("strength.medium"))},
-                                                      {StudioNoiseStrength::strong, audioText(QStringLiteral("strength.strong"))}},
-                                                     &m_callbacks.onStrengthChanged, this);
-    column->addWidget(new ConfigRow(audioText(QStringLiteral("denoise.strength")), m_strength, QString(), this));
+    // What the chosen method does, at the chosen strength.
+    m_methodCaption = new CaptionText(QString(), this);
+    m_methodCaption->setObjectName(QStringLiteral("denoise-method-caption"));
+    column->addWidget(m_methodCaption);
     // On this platform the engine is installed by the user, so the card's button looks again.
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("denoise-engine-card"));
@@ -79,6 +96,15 @@ StudioDenoisePanel::StudioDenoisePanel(Callbacks callbacks, QWidget* parent) : Q
     m_look->setObjectName(QStringLiteral("denoise-engine-look"));
     card->addWidget(m_look, 0, Qt::AlignLeft);
     column->addWidget(m_card);
+    m_strength = audioSegmented<StudioNoiseStrength>(QStringLiteral("denoise-strength"),
+                                                     {{StudioNoiseStrength::light, audioText(QStringLiteral("strength.light"))},
+                                                      {StudioNoiseStrength::medium, audioText(QStringLiteral("strength.medium"))},
+                                                      {StudioNoiseStrength::strong, audioText(QStringLiteral("strength.strong"))}},
+                                                     &m_callbacks.onStrengthChanged, this);
+    column->addWidget(new ConfigRow(audioText(QStringLiteral("denoise.strength")), m_strength, QString(), this));
+    m_maxHint = new CaptionText(audioText(QStringLiteral("denoise.maxStrengthHint")), this);
+    m_maxHint->setObjectName(QStringLiteral("denoise-max-hint"));
+    column->addWidget(m_maxHint);
     m_process = new ProcessButton(true, audioText(QStringLiteral("denoise.action")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
@@ -92,7 +118,16 @@ void StudioDenoisePanel::setValues(const Values& values)
     m_method->setValue(values.method);
     m_strength->setValue(values.strength);
     const bool max = values.method == StudioNoiseMethod::max;
-    m_card->setVisible(max);
+    const QString strength = audioText(values.strength == StudioNoiseStrength::light    ? QStringLiteral("strength.light")
+                                       : values.strength == StudioNoiseStrength::medium ? QStringLiteral("strength.medium")
+                                                                                        : QStringLiteral("strength.strong"));
+    const QString caption = values.method == StudioNoiseMethod::balanced ? QStringLiteral("denoise.captionBalanced")
+                            : values.method == StudioNoiseMethod::voice  ? QStringLiteral("denoise.captionVoice")
+                                                                         : QStringLiteral("denoise.captionMax");
+    m_methodCaption->setText(audioText(caption, {{QStringLiteral("strength"), strength}}));
+    m_maxHint->setVisible(max);
+    // A ready engine needs nothing more from the user.
+    m_card->setVisible(max && values.engine != Engine::ready);
     m_engineState->setText(values.engine == Engine::looking ? audioText(QStringLiteral("maxEngine.looking"))
                            : values.engine == Engine::ready ? l10n(QStringLiteral("converter.studio.maxEngine.ready"))
                                                             : l10n(QStringLiteral("converter.studio.maxEngine.downloadFailed")));
@@ -113,37 +148,51 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
     m_targetBox = new QWidget(this);
     auto* targets = new QVBoxLayout(m_targetBox);
     targets->setContentsMargins(0, 0, 0, 0);
-    targets->addWidget(new FieldLabel(audioText(QStringLiteral("volume.target")), m_targetBox));
-    auto* chips = new QHBoxLayout();
-    for (int lufs : {-14, -16, -23}) {
-        // One left-to-right run, so that a right-to-left layout keeps the minus before the number.
-        auto* chip = new FormatChip(studioLeftToRight(QStringLiteral("%1 LUFS").arg(lufs)), false, [this, lufs] {
-            if (m_callbacks.onTargetChanged)
-                m_callbacks.onTargetChanged(lufs);
-        }, m_targetBox);
-        chip->setObjectName(QStringLiteral("volume-target"));
-        chip->setProperty("lufs", lufs);
-        chips->addWidget(chip);
-        m_targets << chip;
-    }
-    chips->addStretch(1);
-    targets->addLayout(chips);
+    m_target = new SegmentedOf<int>(-16, [this](int lufs) {
+        if (m_callbacks.onTargetChanged)
+            m_callbacks.onTargetChanged(lufs);
+    }, {{-14, audioText(QStringLiteral("volume.targetStreaming"))}, {-16, audioText(QStringLiteral("volume.targetStandard"))},
+        {-23, audioText(QStringLiteral("volume.targetBroadcast"))}}, m_targetBox);
+    m_target->setObjectName(QStringLiteral("volume-target"));
+    targets->addWidget(new ConfigRow(audioText(QStringLiteral("volume.target")), m_target, QString(), m_targetBox));
+    // What the chosen level is for.
+    m_normCaption = new CaptionText(QString(), m_targetBox);
+    m_normCaption->setObjectName(QStringLiteral("volume-target-caption"));
+    targets->addWidget(m_normCaption);
     // The loudness card: the measurement, what reaching the target does, and the button that measures.
     m_loudness = new QFrame(m_targetBox);
     m_loudness->setObjectName(QStringLiteral("volume-loudness"));
-    m_loudness->setStyleSheet(QStringLiteral("#volume-loudness { border: 1px solid palette(mid); border-radius: 10px; }"));
     {
         auto* card = new QVBoxLayout(m_loudness);
-        card->setContentsMargins(12, 10, 12, 10);
+        m_loudnessCard = card;
+        // The measurement: a sound-wave mark beside its two lines.
+        auto* measuredRow = new QHBoxLayout();
+        measuredRow->setSpacing(10);
+        m_loudnessMark = new QLabel(m_loudness);
+        m_loudnessMark->setObjectName(QStringLiteral("loudness-mark"));
+        m_loudnessMark->setPixmap(AppIcon::icon(QStringLiteral("graphic_eq"), AppColors::qcolor(AppColors::roles().accent), 20).pixmap(20, 20));
+        measuredRow->addWidget(m_loudnessMark, 0, Qt::AlignTop);
+        auto* lines = new QVBoxLayout();
+        lines->setSpacing(2);
         m_loudnessCurrent = new FieldLabel(QString(), m_loudness);
         m_loudnessCurrent->setObjectName(QStringLiteral("loudness-current"));
         m_loudnessEffect = new CaptionText(QString(), m_loudness);
         m_loudnessEffect->setObjectName(QStringLiteral("loudness-effect"));
-        card->addWidget(m_loudnessCurrent);
-        card->addWidget(m_loudnessEffect);
+        lines->addWidget(m_loudnessCurrent);
+        lines->addWidget(m_loudnessEffect);
+        measuredRow->addLayout(lines, 1);
+        card->addLayout(measuredRow);
         m_analyze = new QPushButton(m_loudness);
         m_analyze->setObjectName(QStringLiteral("loudness-analyze"));
         m_analyze->setCursor(Qt::PointingHandCursor);
+        m_analyze->setIconSize(QSize(16, 16));
+        // While a measurement runs, a small ring turns where the sound-wave icon stood.
+        m_spin = new QTimer(m_analyze);
+        m_spin->setInterval(60);
+        connect(m_spin, &QTimer::timeout, m_analyze, [this] {
+            m_spinAngle = (m_spinAngle + 30) % 360;
+            m_analyze->setIcon(loudnessSpinner(m_spinAngle, m_analyze->palette().color(QPalette::Disabled, QPalette::ButtonText)));
+        });
         card->addWidget(m_analyze, 0, Qt::AlignLeft);
         connect(m_analyze, &QPushButton::clicked, this, [this] {
             if (m_callbacks.onAnalyze)
@@ -171,6 +220,9 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
             m_callbacks.onGainChanged(kGainMin + position * kGainStep);
     });
     column->addWidget(m_gainBox);
+    m_gainCaption = new CaptionText(QString(), this);
+    m_gainCaption->setObjectName(QStringLiteral("volume-gain-caption"));
+    column->addWidget(m_gainCaption);
     m_muteCaption = new CaptionText(audioText(QStringLiteral("volume.muteCaption")), this);
     column->addWidget(m_muteCaption);
     m_process = new ProcessButton(true, audioText(QStringLiteral("volume.actionNormalize")), [this] {
@@ -200,18 +252,45 @@ void StudioVolumePanel::setValues(const Values& values)
     m_mode->setValue(values.mode);
     m_mode->cell(2)->setVisible(!values.audioOnly);
     m_targetBox->setVisible(values.mode == StudioVolumeMode::normalize);
-    for (FormatChip* chip : m_targets)
-        chip->setSelected(chip->property("lufs").toInt() == values.targetLufs);
+    // A target none of the three names (from a preset) marks no option and reads as the standard one.
+    m_target->setValue(values.targetLufs);
+    m_normCaption->setText(audioText(values.targetLufs == -14   ? QStringLiteral("volume.normCaptionStreaming")
+                                     : values.targetLufs == -23 ? QStringLiteral("volume.normCaptionBroadcast")
+                                                                : QStringLiteral("volume.normCaptionStandard")));
     m_gainBox->setVisible(values.mode == StudioVolumeMode::adjust);
     {
         const QSignalBlocker quiet(m_gain);
         m_gain->setValue(int(std::lround((values.gainDb - kGainMin) / kGainStep)));
     }
     m_gainValue->setText(gainText(values.gainDb));
+    m_gainCaption->setVisible(values.mode == StudioVolumeMode::adjust);
+    m_gainCaption->setText(audioText(values.gainDb >= 0 ? QStringLiteral("volume.captionBoost") : QStringLiteral("volume.captionLower")));
     m_muteCaption->setVisible(values.mode == StudioVolumeMode::mute);
     const bool measured = values.measuredLufs.has_value();
     m_loudnessCurrent->setVisible(measured);
     m_loudnessEffect->setVisible(measured);
+    m_loudnessMark->setVisible(measured);
+    // Measured, a tinted card holding the result and a compact button; before that, the outlined
+    // button alone.
+    m_loudness->setStyleSheet(measured ? QStringLiteral("#volume-loudness { background: %1; border: none; border-radius: 10px; }")
+                                             .arg(AppColors::css(AppColors::withOpacity(AppColors::roles().accent, 0.08)))
+                                       : QStringLiteral("#volume-loudness { background: transparent; border: none; }"));
+    m_loudnessCard->setContentsMargins(measured ? QMargins(12, 10, 12, 10) : QMargins());
+    const QString variant = measured ? QStringLiteral("text") : QStringLiteral("outlined");
+    if (m_analyze->property("variant").toString() != variant) {
+        m_analyze->setProperty("variant", variant);
+        m_analyze->style()->unpolish(m_analyze);
+        m_analyze->style()->polish(m_analyze);
+    }
+    const bool spinning = values.analyzing && !measured;
+    if (spinning && !m_spin->isActive()) {
+        m_spin->start();
+        m_analyze->setIcon(loudnessSpinner(m_spinAngle, m_analyze->palette().color(QPalette::Disabled, QPalette::ButtonText)));
+    } else if (!spinning) {
+        m_spin->stop();
+        m_analyze->setIcon(measured ? QIcon()
+                                    : AppIcon::icon(QStringLiteral("graphic_eq"), m_analyze->palette().color(QPalette::ButtonText), 16));
+    }
     if (measured) {
         m_loudnessCurrent->setText(audioText(QStringLiteral("loudness.current"),
                                              {{QStringLiteral("lufs"), QString::number(*values.measuredLufs, 'f', 1)},
@@ -220,8 +299,7 @@ void StudioVolumePanel::setValues(const Values& values)
                                             {{QStringLiteral("change"), loudnessChange(*values.measuredLufs, values.targetLufs)}}));
         m_analyze->setText(values.analyzing ? QStringLiteral("\u2026") : audioText(QStringLiteral("loudness.redo")));
     } else {
-        m_analyze->setText(values.analyzing ? l10n(QStringLiteral("converter.studio.analyzing"))
-                                            : QStringLiteral("\u223F ") + audioText(QStringLiteral("loudness.analyze")));
+        m_analyze->setText(values.analyzing ? l10n(QStringLiteral("converter.studio.analyzing")) : audioText(QStringLiteral("loudness.analyze")));
     }
     // One measurement at a time.
     m_analyze->setEnabled(!values.analyzing);
@@ -239,7 +317,10 @@ StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : Q
                                                   {StudioSilenceLevel::aggressive, audioText(QStringLiteral("desilence.aggressive"))}},
                                                  &m_callbacks.onLevelChanged, this);
     column->addWidget(new ConfigRow(audioText(QStringLiteral("desilence.level")), m_level, QString(), this));
-    m_blocks = new StudioTimelineBar(this);
+    m_levelCaption = new CaptionText(QString(), this);
+    m_levelCaption->setObjectName(QStringLiteral("desilence-level-caption"));
+    column->addWidget(m_levelCaption);
+    m_blocks = new StudioTimelineBar(this, StudioTimelineBar::Look::silences);
     m_blocks->setObjectName(QStringLiteral("desilence-blocks"));
     column->addWidget(m_blocks);
     m_summary = new CaptionText(QString(), this);
@@ -263,6 +344,11 @@ StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : Q
 void StudioSilencePanel::setValues(const Values& values)
 {
     m_level->setValue(values.level);
+    switch (values.level) {
+    case StudioSilenceLevel::gentle: m_levelCaption->setText(audioText(QStringLiteral("desilence.captionGentle"))); break;
+    case StudioSilenceLevel::balanced: m_levelCaption->setText(audioText(QStringLiteral("desilence.captionBalanced"))); break;
+    case StudioSilenceLevel::aggressive: m_levelCaption->setText(audioText(QStringLiteral("desilence.captionAggressive"))); break;
+    }
     m_blocks->setVisible(values.silences.has_value());
     m_blocks->setValues(values.durationMs, values.silences.value_or(QList<StudioMsRange>()), 0, 0);
     m_summary->setVisible(values.scanning || values.silences.has_value());
@@ -291,7 +377,8 @@ StudioVocalsPanel::StudioVocalsPanel(Callbacks callbacks, QWidget* parent) : QWi
     setObjectName(QStringLiteral("studio-vocals-panel"));
     QVBoxLayout* column = studioPanelCard(this);
     column->addWidget(new CaptionText(audioText(QStringLiteral("vocals.caption")), this));
-    m_keepBass = new ToggleRow(audioText(QStringLiteral("vocals.keepBass")), QString(), true, callbacks.onKeepBassChanged, this);
+    m_keepBass = new ToggleRow(audioText(QStringLiteral("vocals.keepBass")), audioText(QStringLiteral("vocals.keepBassHint")), true,
+                               callbacks.onKeepBassChanged, this);
     m_keepBass->setObjectName(QStringLiteral("vocals-keep-bass"));
     column->addWidget(m_keepBass);
     column->addWidget(new ProcessButton(true, audioText(QStringLiteral("vocals.action")), callbacks.onProcess, false, this));

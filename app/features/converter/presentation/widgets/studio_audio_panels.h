@@ -12,6 +12,9 @@ class QLabel;
 class QPushButton;
 class QSlider;
 
+class QBoxLayout;
+class QTimer;
+
 namespace tarvo {
 
 class StudioTimelineBar;
@@ -46,6 +49,8 @@ private:
     StudioPanelKit::SegmentedOf<StudioNoiseStrength>* m_strength;
     QWidget* m_card;
     QLabel* m_engineState;
+    QLabel* m_methodCaption = nullptr;
+    QLabel* m_maxHint = nullptr;
     QPushButton* m_look;
     StudioPanelKit::ProcessButton* m_process;
 };
@@ -84,16 +89,22 @@ private:
     Callbacks m_callbacks;
     StudioPanelKit::SegmentedOf<StudioVolumeMode>* m_mode;
     QWidget* m_targetBox;
-    QList<StudioPanelKit::FormatChip*> m_targets;
+    StudioPanelKit::SegmentedOf<int>* m_target = nullptr;
+    QLabel* m_normCaption = nullptr;
     QWidget* m_gainBox;
     QSlider* m_gain;
     QLabel* m_gainValue;
     QLabel* m_muteCaption;
+    QLabel* m_gainCaption = nullptr;
     StudioPanelKit::ProcessButton* m_process;
     QWidget* m_loudness;
     QLabel* m_loudnessCurrent;
     QLabel* m_loudnessEffect;
     QPushButton* m_analyze;
+    QLabel* m_loudnessMark = nullptr;
+    QBoxLayout* m_loudnessCard = nullptr;
+    QTimer* m_spin = nullptr;
+    int m_spinAngle = 0;
 };
 
 class StudioSilencePanel : public QWidget {
@@ -122,6 +133,7 @@ private:
     StudioPanelKit::SegmentedOf<StudioSilenceLevel>* m_level;
     StudioTimelineBar* m_blocks;
     QLabel* m_summary;
+    QLabel* m_levelCaption = nullptr;
     QWidget* m_scan = nullptr;
     StudioPanelKit::ProcessButton* m_process = nullptr;
 };

@@ -421,14 +421,15 @@ StudioSubtitlePanel::StudioSubtitlePanel(Callbacks callbacks, QWidget* parent) :
         if (index.isValid() && m_callbacks.onSelectLine)
             m_callbacks.onSelectLine(index.row());
     });
-    m_noLines = subPanelLabel(subPanelText("noLinesHint"), m_editor, roles.textSecondary);
+    // A track without lines keeps the table's frame and column titles; its body holds the hint.
+    m_noLines = subPanelLabel(subPanelText("noLinesHint"), m_lines->viewport(), roles.textSecondary);
     m_noLines->setObjectName(QStringLiteral("subtitle-no-lines"));
     m_noLines->setAlignment(Qt::AlignCenter);
     m_noLines->setWordWrap(true);
-    m_noLines->setFixedHeight(kLineBodyHeight);
-    m_noLines->setStyleSheet(m_noLines->styleSheet() + QStringLiteral(" border: 1px solid %1; border-radius: 8px;")
-                                                           .arg(AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.1))));
-    editor->addWidget(m_noLines);
+    m_noLines->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* hintPlace = new QVBoxLayout(m_lines->viewport());
+    hintPlace->setContentsMargins(12, 0, 12, 0);
+    hintPlace->addWidget(m_noLines);
 
     m_lineBlock = new QWidget(m_editor);
     auto* block = new QVBoxLayout(m_lineBlock);
@@ -585,7 +586,6 @@ void StudioSubtitlePanel::showEditor()
         return;
     m_editorTitle->setText(subPanelText("editingTrack", {{QStringLiteral("language"), langName(v.tracks[v.openTrack].lang)}}));
     m_lineCount->setText(lines.isEmpty() ? subPanelText("noLines") : subPanelPlural("lines", lines.size()));
-    m_lines->setVisible(!lines.isEmpty());
     m_noLines->setVisible(lines.isEmpty());
     m_lineBlock->setVisible(hasLine);
     if (!hasLine)

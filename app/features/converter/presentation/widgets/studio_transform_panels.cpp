@@ -1,6 +1,7 @@
 #include "features/converter/presentation/widgets/studio_transform_panels.h"
 
 #include "core/theme/app_colors.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
@@ -8,7 +9,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QPixmap>
+#include <QTransform>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace tarvo {
 
@@ -16,7 +21,6 @@ using namespace StudioPanelKit;
 
 namespace {
 
-// A turn or mirror button; a mirror that is on is tinted and outlined in the accent colour.
 QPushButton* transformButton(const QString& label, const QString& name, std::function<void()>* callback, QWidget* parent)
 {
     auto* button = new QPushButton(label, parent);
@@ -29,13 +33,41 @@ QPushButton* transformButton(const QString& label, const QString& name, std::fun
     return button;
 }
 
+constexpr int kToolButtonSide = 40;
+constexpr int kToolIconSide = 20;
+
+// The picture of a square tool: an icon, turned a quarter for the top-bottom mirror, which has no
+// icon of its own.
+QIcon transformToolIcon(const QString& icon, bool quarterTurned)
+{
+    const QColor ink = AppColors::qcolor(AppColors::roles().textPrimary);
+    QPixmap drawn = AppIcon::icon(icon, ink, kToolIconSide).pixmap(kToolIconSide, kToolIconSide);
+    if (quarterTurned)
+        drawn = drawn.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
+    return QIcon(drawn);
+}
+
+// A square tool button: its icon alone, its name as the tooltip and to a reader.
+QPushButton* transformTool(const QString& icon, bool quarterTurned, const QString& label, const QString& name,
+                           std::function<void()>* callback, QWidget* parent)
+{
+    QPushButton* button = transformButton(QString(), name, callback, parent);
+    button->setIcon(transformToolIcon(icon, quarterTurned));
+    button->setIconSize(QSize(kToolIconSide, kToolIconSide));
+    button->setFixedSize(kToolButtonSide, kToolButtonSide);
+    button->setToolTip(label);
+    button->setAccessibleName(label);
+    return button;
+}
+
+// A highlighted tool is tinted and outlined in the accent colour.
 void transformMarkActive(QPushButton* button, bool active)
 {
     const AppSemanticColors roles = AppColors::roles();
     button->setProperty("active", active);
-    button->setStyleSheet(active ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px 12px; }")
+    button->setStyleSheet(active ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 0px; }")
                                        .arg(AppColors::css(AppColors::withOpacity(roles.accent, 0.14)), AppColors::css(roles.accent))
-                                 : QString());
+                                 : QStringLiteral("QPushButton { border-radius: 8px; padding: 0px; }"));
 }
 
 } // namespace
@@ -47,20 +79,24 @@ StudioTransformPanel::StudioTransformPanel(Callbacks callbacks, QWidget* parent)
     column->addWidget(new CaptionText(studioPanelText(QStringLiteral("transform.caption")), this));
     auto* heading = new QHBoxLayout();
     heading->addWidget(new FieldLabel(studioPanelText(QStringLiteral("transform.rotateFlip")), this), 1);
-    m_reset = transformButton(QStringLiteral("\u21BA ") + studioPanelText(QStringLiteral("transform.reset")), QStringLiteral("transform-reset"),
-                              &m_callbacks.onReset, this);
+    m_reset = transformButton(studioPanelText(QStringLiteral("transform.reset")), QStringLiteral("transform-reset"), &m_callbacks.onReset, this);
+    m_reset->setIcon(AppIcon::icon(QStringLiteral("refresh"), AppColors::qcolor(AppColors::roles().accent), 18));
     m_reset->setFlat(true);
     heading->addWidget(m_reset);
     column->addLayout(heading);
     auto* turns = new QHBoxLayout();
-    turns->addWidget(transformButton(QStringLiteral("⟲ ") + studioPanelText(QStringLiteral("transform.rotateLeft")),
-                                     QStringLiteral("transform-left"), &m_callbacks.onRotateLeft, this));
-    turns->addWidget(transformButton(QStringLiteral("⟳ ") + studioPanelText(QStringLiteral("transform.rotateRight")),
-                                     QStringLiteral("transform-right"), &m_callbacks.onRotateRight, this));
-    m_flipH = transformButton(QStringLiteral("⇋ ") + studioPanelText(QStringLiteral("transform.flipH")), QStringLiteral("transform-flip-h"),
-                              &m_callbacks.onFlipH, this);
-    m_flipV = transformButton(QStringLiteral("⇵ ") + studioPanelText(QStringLiteral("transform.flipV")), QStringLiteral("transform-flip-v"),
-                              &m_callbacks.onFlipV, this);
+    for (auto [icon, key, name, callback] :
+         {std::tuple{QStringLiteral("rotate_left"), QStringLiteral("transform.rotateLeft"), QStringLiteral("transform-left"), &m_callbacks.onRotateLeft},
+          std::tuple{QStringLiteral("rotate_right"), QStringLiteral("transform.rotateRight"), QStringLiteral("transform-right"),
+                     &m_callbacks.onRotateRight}}) {
+        QPushButton* turn = transformTool(icon, false, studioPanelText(key), name, callback, this);
+        transformMarkActive(turn, false);
+        turns->addWidget(turn);
+    }
+    m_flipH = transformTool(QStringLiteral("flip"), false, studioPanelText(QStringLiteral("transform.flipH")), QStringLiteral("transform-flip-h"),
+                            &m_callbacks.onFlipH, this);
+    m_flipV = transformTool(QStringLiteral("flip"), true, studioPanelText(QStringLiteral("transform.flipV")), QStringLiteral("transform-flip-v"),
+                            &m_callbacks.onFlipV, this);
     turns->addSpacing(12);
     turns->addWidget(m_flipH);
     turns->addWidget(m_flipV);

@@ -19,7 +19,7 @@
 
 namespace tarvo {
 
-StudioTimelineBar::StudioTimelineBar(QWidget* parent) : QWidget(parent)
+StudioTimelineBar::StudioTimelineBar(QWidget* parent, Look look) : QWidget(parent), m_look(look)
 {
     setObjectName(QStringLiteral("studio-timeline"));
     setFixedHeight(10);
@@ -34,16 +34,29 @@ void StudioTimelineBar::setValues(qint64 durationMs, QList<StudioMsRange> cuts, 
     update();
 }
 
-std::pair<double, double> StudioTimelineBar::span(qint64 durationMs, qint64 startMs, qint64 endMs, double width)
+std::pair<double, double> StudioTimelineBar::span(qint64 durationMs, qint64 startMs, qint64 endMs, double width, double least)
 {
     auto px = [&](qint64 t) { return durationMs > 0 ? double(t) / double(durationMs) * width : 0.0; };
-    return {px(startMs), std::max(2.0, px(endMs) - px(startMs))};
+    return {px(startMs), std::max(least, px(endMs) - px(startMs))};
 }
 
 void StudioTimelineBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(Qt::NoPen);
+    if (m_look == Look::silences) {
+        QColor kept = QColor::fromRgb(editAccent(this));
+        kept.setAlphaF(0.85f);
+        painter.setBrush(kept);
+        painter.drawRoundedRect(rect(), 3, 3);
+        QColor removed = QColor::fromRgb(editRoles(this).borderStrong);
+        removed.setAlphaF(0.55f);
+        for (const StudioMsRange& c : m_cuts) {
+            auto [x, w] = span(m_durationMs, c.first, c.second, this->width(), 1.0);
+            painter.fillRect(QRectF(x, 0, w, height()), removed);
+        }
+        return;
+    }
     painter.setBrush(editDarkTheme() ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 15));
     painter.drawRoundedRect(rect(), 3, 3);
     QColor selection = QColor::fromRgb(editAccent());

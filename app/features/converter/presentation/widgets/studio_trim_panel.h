@@ -18,16 +18,21 @@ class RangeSlider;
 // The selection and the cuts over the whole file: each at least 2 pixels wide.
 class StudioTimelineBar : public QWidget {
 public:
-    explicit StudioTimelineBar(QWidget* parent = nullptr);
+    // trim: a faint track, the kept range tinted and the cuts in the danger colour. silences: the
+    // whole bar is what stays, in the accent, and each silence to remove is drawn in the outline
+    // colour.
+    enum class Look { trim, silences };
+    explicit StudioTimelineBar(QWidget* parent = nullptr, Look look = Look::trim);
     void setValues(qint64 durationMs, QList<StudioMsRange> cuts, qint64 selectionStartMs, qint64 selectionEndMs);
-    // The pixel span a range takes on a bar of this width.
-    static std::pair<double, double> span(qint64 durationMs, qint64 startMs, qint64 endMs, double width);
+    // The pixel span a range takes on a bar of this width, at least `least` pixels wide.
+    static std::pair<double, double> span(qint64 durationMs, qint64 startMs, qint64 endMs, double width, double least = 2.0);
     QSize sizeHint() const override { return {240, 10}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    Look m_look;
     qint64 m_durationMs = 0;
     QList<StudioMsRange> m_cuts;
     qint64 m_startMs = 0;

@@ -203,9 +203,9 @@ QCoro::Task<> FullPlayerScreen::load()
         }
         m_ready = true;
         m_container.read(currentMediaProvider).set(path);
-        appLogger().info((m_prefix == QStringLiteral("audio_") ? QStringLiteral("Audio loaded successfully: ")
-                                                               : QStringLiteral("Media loaded successfully: ")) +
-                         download.filename);
+        // The video screen writes its own line once its picture is set up.
+        if (m_prefix == QStringLiteral("audio_"))
+            appLogger().info(QStringLiteral("Audio loaded successfully: ") + download.filename);
         startLifecycleTracking();
         onLoaded();
         Q_EMIT loaded();
@@ -213,7 +213,7 @@ QCoro::Task<> FullPlayerScreen::load()
         if (PlayerSafety::isDisposedPlayerError(e) || !self)
             co_return;
         const bool audio = m_prefix == QStringLiteral("audio_");
-        appLogger().error(audio ? QStringLiteral("Failed to load audio") : QStringLiteral("Failed to load media"), readableMessage(e));
+        appLogger().error(audio ? QStringLiteral("Failed to load audio") : QStringLiteral("Failed to load video"), readableMessage(e));
         showError((audio ? QStringLiteral("Failed to load audio: ") : QStringLiteral("Failed to load video: ")) + readableMessage(e));
         Q_EMIT loadFailed(readableMessage(e));
     }
@@ -302,7 +302,7 @@ QCoro::Task<> FullPlayerScreen::prepareAdoptedPlayer()
         if (!self || m_disposed || PlayerSafety::isDisposedPlayerError(failure))
             co_return;
         if (attempt == 0) {
-            appLogger().warning(QStringLiteral("Player screen: handoff retry after player error: ") + failure);
+            appLogger().warning(handoffLogName() + QStringLiteral(" handoff retry after player error: ") + failure);
             QTimer wait;
             wait.setSingleShot(true);
             wait.start(120ms);
@@ -310,9 +310,15 @@ QCoro::Task<> FullPlayerScreen::prepareAdoptedPlayer()
             if (!self || m_disposed)
                 co_return;
         } else {
-            appLogger().error(QStringLiteral("Player screen: handoff failed"), failure);
+            appLogger().error(handoffLogName() + QStringLiteral(" handoff failed"), failure);
         }
     }
+}
+
+QString FullPlayerScreen::handoffLogName() const
+{
+    return m_prefix == QStringLiteral("audio_") ? QStringLiteral("AudioPlayerScreen: mini player")
+                                                 : QStringLiteral("VideoPlayerScreen: PiP");
 }
 
 void FullPlayerScreen::syncFromPlayer()

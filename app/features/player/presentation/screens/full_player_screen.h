@@ -93,6 +93,8 @@ protected:
     }
 
     void safePlayer(std::function<QCoro::Task<>(ShellMediaPlayer&)> action);
+    // How the log names the hand-over of a live player to this screen.
+    QString handoffLogName() const;
     qint64 heldPositionMs() const;
     qint64 heldDurationMs() const;
     double heldVolume() const;

@@ -116,11 +116,17 @@ void PlayerSeekBar::paintEvent(QPaintEvent*)
             b = std::chrono::milliseconds(*m_b);
         AbRepeatRangePainter(std::chrono::milliseconds(*m_a), b, double(m_duration)).paint(painter, bar, accent);
     }
-    // The thumb.
+    // The thumb, and while it is held a faint halo twice its size around it.
     const QPointF thumb(bar.left() + bar.width() * fraction(), bar.center().y());
     painter.setPen(Qt::NoPen);
+    if (m_dragging) {
+        QColor halo = accent;
+        halo.setAlphaF(0.12f);
+        painter.setBrush(halo);
+        painter.drawEllipse(thumb, kPressHaloRadius, kPressHaloRadius);
+    }
     painter.setBrush(accent);
-    painter.drawEllipse(thumb, m_dragging ? 8.0 : 6.0, m_dragging ? 8.0 : 6.0);
+    painter.drawEllipse(thumb, kThumbRadius, kThumbRadius);
 }
 
 void PlayerSeekBar::mousePressEvent(QMouseEvent* event)

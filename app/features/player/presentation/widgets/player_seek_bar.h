@@ -19,6 +19,8 @@ class PlayerSeekBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kInset = 24;
+    static constexpr double kThumbRadius = 6;
+    static constexpr double kPressHaloRadius = 12;
 
     explicit PlayerSeekBar(QWidget* parent = nullptr);
 

@@ -10,6 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 #include "core/utils/no_replace_promotion.h"
 #include "core/widgets/app_snack_bar.h"
@@ -148,7 +149,11 @@ SubtitleSearchSheet::SubtitleSearchSheet(ProviderContainer& container, QString v
     auto* savedRow = new QHBoxLayout(m_keySaved);
     savedRow->setContentsMargins(0, 0, 0, 0);
     const QColor success = QColor::fromRgba(AppTheme::installed().roles.success);
-    auto* check = new QLabel(QStringLiteral("✔  ") + l10n(QStringLiteral("subtitleSearch.apiKeyLabel")), m_keySaved);
+    auto* checkMark = new QLabel(m_keySaved);
+    checkMark->setObjectName(QStringLiteral("subtitle_search_key_check"));
+    checkMark->setPixmap(AppIcon::icon(QStringLiteral("check_circle"), success, 18).pixmap(18, 18));
+    savedRow->addWidget(checkMark);
+    auto* check = new QLabel(l10n(QStringLiteral("subtitleSearch.apiKeyLabel")), m_keySaved);
     check->setStyleSheet(QStringLiteral("color:%1;").arg(success.name()));
     savedRow->addWidget(check, 1);
     auto* change = new QPushButton(l10n(QStringLiteral("player.subtitlesChange")), m_keySaved);
@@ -412,12 +417,14 @@ void SubtitleSearchSheet::refresh()
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("subtitle_search_hit"));
         auto* line = new QHBoxLayout(row);
-        line->addWidget(new QLabel(QStringLiteral("CC"), row));
+        auto* mark = new QLabel(row);
+        mark->setObjectName(QStringLiteral("subtitle_search_hit_icon"));
+        mark->setPixmap(AppIcon::icon(QStringLiteral("subtitles"), palette().color(QPalette::WindowText), 20).pixmap(20, 20));
+        line->addWidget(mark);
         auto* texts = new QVBoxLayout;
-        auto* name = new QLabel(hit.fileName, row);
-        name->setTextFormat(Qt::PlainText);
-        name->setWordWrap(true);
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        // A long name takes two lines at most and ends with an ellipsis.
+        auto* name = new ElidedLabel(hit.fileName, 2, row);
+        name->setObjectName(QStringLiteral("subtitle_search_hit_name"));
         auto* meta = new QLabel(hit.language.toUpper() +
                                     (hit.downloadCount ? QStringLiteral(" · ") + QString::number(*hit.downloadCount) + QStringLiteral(" downloads") : QString()),
                                 row);
@@ -432,7 +439,10 @@ void SubtitleSearchSheet::refresh()
             line->addWidget(busy);
         } else {
             auto* get = new QToolButton(row);
-            get->setText(QStringLiteral("⬇"));
+            get->setObjectName(QStringLiteral("subtitle_search_hit_download"));
+            get->setIcon(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::ButtonText), 20));
+            get->setIconSize(QSize(20, 20));
+            get->setAccessibleName(l10n(QStringLiteral("common.download")));
             get->setToolTip(l10n(QStringLiteral("common.download")));
             get->setEnabled(!m_downloading);
             connect(get, &QToolButton::clicked, this, [this, hit] {

@@ -48,6 +48,62 @@
 
 namespace tarvo {
 
+// The current chapter's title over the time row. A new title cross-fades with the one it follows
+// over 200 ms, so a chapter boundary passing under the playhead reads as a change, not a flicker.
+class ChapterTitleLine : public ElidedLabel {
+public:
+    explicit ChapterTitleLine(QWidget* parent) : ElidedLabel(QString(), 1, parent)
+    {
+        m_fade.setDuration(200);
+        m_fade.setStartValue(0.0);
+        m_fade.setEndValue(1.0);
+        m_fade.setEasingCurve(QEasingCurve::InOutQuad);
+        connect(&m_fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        connect(&m_fade, &QVariantAnimation::finished, this, [this] {
+            m_outgoing.clear();
+            update();
+        });
+    }
+
+    void showTitle(const QString& title)
+    {
+        if (title == fullText())
+            return;
+        // Only a title that was on show fades out; one coming after none just fades in.
+        m_outgoing = isVisible() ? text() : QString();
+        setFullText(title);
+        m_fade.stop();
+        m_fade.start();
+    }
+
+    // The title still fading out, empty once the change has settled.
+    const QString& outgoingTitle() const { return m_outgoing; }
+    bool fading() const { return m_fade.state() == QAbstractAnimation::Running; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!fading()) {
+            ElidedLabel::paintEvent(event);
+            return;
+        }
+        const double shown = m_fade.currentValue().toDouble();
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask)) |
+                          int(Qt::AlignVCenter) | int(Qt::TextSingleLine);
+        painter.setOpacity(1.0 - shown);
+        painter.drawText(contentsRect(), flags, m_outgoing);
+        painter.setOpacity(shown);
+        painter.drawText(contentsRect(), flags, text());
+    }
+
+private:
+    QVariantAnimation m_fade;
+    QString m_outgoing;
+};
+
 namespace {
 
 QString volumeIconName(double volume)
@@ -61,7 +117,28 @@ QString volumeIconName(double volume)
 constexpr int kCompactButtonRowWidth = 760;
 constexpr int kCompactButtonGap = 24;
 
-const QColor kControlIconColour(0xEE, 0xEE, 0xEE);
+// Buttons draw in the secondary text colour; an active one in the light text colour on a faint
+// wash of the accent.
+const QColor kControlIconColour(0xBD, 0xBD, 0xBD);
+const QColor kActiveIconColour(Qt::white);
+constexpr int kControlIconSize = 20;
+constexpr int kHoverTipRise = 100;
+
+QString inactiveButtonStyle()
+{
+    return QStringLiteral("QToolButton{color:#BDBDBD;font-size:16px;border:none;border-radius:20px;padding:4px 8px;}"
+                          "QToolButton:hover{background:rgba(255,255,255,30);}");
+}
+
+QString activeButtonStyle()
+{
+    const QRgb accent = AppTheme::installed().scheme.primary;
+    return QStringLiteral("QToolButton{color:#FFFFFF;font-size:16px;border:none;border-radius:20px;padding:4px 8px;"
+                          "background:rgba(%1,%2,%3,60);}")
+        .arg(qRed(accent))
+        .arg(qGreen(accent))
+        .arg(qBlue(accent));
+}
 
 void showControlIcon(QToolButton* button, const QString& name, const QColor& colour = kControlIconColour)
 {
@@ -181,9 +258,8 @@ VideoControls::VideoControls(ProviderContainer& container, std::shared_ptr<Shell
 QToolButton* VideoControls::iconButton(const QString& iconName, const QString& tooltipKey, const QString& objectName)
 {
     QToolButton* button = playerToolButton(this, QString(), tooltipKey, objectName);
-    button->setStyleSheet(QStringLiteral("QToolButton{color:#EEEEEE;font-size:16px;border:none;border-radius:20px;padding:4px 8px;}"
-                                         "QToolButton:hover{background:rgba(255,255,255,30);}"));
-    button->setIconSize(QSize(24, 24));
+    button->setStyleSheet(inactiveButtonStyle());
+    button->setIconSize(QSize(kControlIconSize, kControlIconSize));
     if (!iconName.isEmpty())
         showControlIcon(button, iconName);
     return button;
@@ -218,7 +294,7 @@ void VideoControls::build()
     auto* bottom = new QVBoxLayout(m_bottom);
     bottom->setContentsMargins(12, 6, 12, 8);
     // One line cut with an ellipsis: a long title must not widen the bar past the window.
-    m_chapterTitle = new ElidedLabel(QString(), 1, m_bottom);
+    m_chapterTitle = new ChapterTitleLine(m_bottom);
     m_chapterTitle->setObjectName(QStringLiteral("video_player_chapter_title"));
     QFont italic = m_chapterTitle->font();
     italic.setItalic(true);
@@ -398,6 +474,8 @@ QHBoxLayout* VideoControls::buildButtonRow()
         buttons->addWidget(previous);
     }
     m_playPause = iconButton(QString(), QString(), QStringLiteral("video_player_play_pause"));
+    // The row's main action always stands out from the buttons around it.
+    m_playPause->setStyleSheet(activeButtonStyle());
     connect(m_playPause, &QToolButton::clicked, this, &VideoControls::togglePlayPause);
     buttons->addWidget(m_playPause);
     if (m_callbacks.onSkipNext) {
@@ -470,7 +548,7 @@ void VideoControls::refresh()
     const bool playing = m_player && !m_player->isDisposed() && m_player->playing();
     m_center->setVisible(shown);
     for (QToolButton* button : {m_center, m_playPause}) {
-        showControlIcon(button, playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"), Qt::white);
+        showControlIcon(button, playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"), kActiveIconColour);
         button->setToolTip(l10n(playing ? QStringLiteral("player.pause") : QStringLiteral("player.play")));
         button->setAccessibleName(button->toolTip());
     }
@@ -490,8 +568,7 @@ void VideoControls::refresh()
     m_seekBar->setAbPoints(optionalMs(m_container.read(abRepeatPointAProvider).value()), optionalMs(m_container.read(abRepeatPointBProvider).value()));
     const std::optional<ChapterInfo> chapter = PlayerChapterService::getCurrentChapter(m_download.chapters(), position / 1000.0);
     m_chapterTitle->setVisible(chapter.has_value());
-    if (const QString title = chapter ? chapter->title : QString(); title != m_chapterTitle->fullText())
-        m_chapterTitle->setFullText(title);
+    m_chapterTitle->showTitle(chapter ? chapter->title : QString());
     const double volume = m_container.read(playerVolumeProvider).value();
     showControlIcon(m_volumeButton, volumeIconName(volume));
     {
@@ -647,14 +724,8 @@ void VideoControls::refreshChapterPanel()
     const bool open = m_container.read(chaptersPanelOpenProvider).value();
     if (m_chaptersButton) {
         showControlIcon(m_chaptersButton, open ? QStringLiteral("bookmark") : QStringLiteral("bookmark_border"),
-                        open ? QColor(Qt::white) : QColor(0xBD, 0xBD, 0xBD));
-        m_chaptersButton->setStyleSheet(
-            open ? QStringLiteral("QToolButton{color:#FFFFFF;font-size:16px;border:none;border-radius:20px;padding:4px 8px;background:rgba(%1,%2,%3,60);}")
-                       .arg(qRed(AppTheme::installed().scheme.primary))
-                       .arg(qGreen(AppTheme::installed().scheme.primary))
-                       .arg(qBlue(AppTheme::installed().scheme.primary))
-                 : QStringLiteral("QToolButton{color:#BDBDBD;font-size:16px;border:none;border-radius:20px;padding:4px 8px;}"
-                                  "QToolButton:hover{background:rgba(255,255,255,30);}"));
+                        open ? kActiveIconColour : kControlIconColour);
+        m_chaptersButton->setStyleSheet(open ? activeButtonStyle() : inactiveButtonStyle());
     }
     if (!m_chapterPanel)
         return;
@@ -1199,7 +1270,9 @@ void VideoControls::updateHoverTip()
     const QPoint barTop = m_seekBar->mapTo(this, QPoint(0, 0));
     const int w = m_seekBar->width();
     const int left = w < 168 ? 0 : std::clamp(int(*x) - 80, 0, w - 168);
-    m_hoverTip->move(barTop.x() + left, barTop.y() - m_hoverTip->height() - 4);
+    // Its top stands a fixed 100 px above the bar's, whatever the tip holds, so it does not jump
+    // when a picture joins the chapter's name.
+    m_hoverTip->move(barTop.x() + left, barTop.y() - kHoverTipRise);
     m_hoverTip->show();
     m_hoverTip->raise();
 }

@@ -26,7 +26,7 @@ class QToolButton;
 
 namespace tarvo {
 
-class ElidedLabel;
+class ChapterTitleLine;
 class ProviderContainer;
 class ShellMediaPlayer;
 class PlayerSeekBar;
@@ -172,7 +172,7 @@ private:
     QSlider* m_volume = nullptr;
     QLabel* m_positionText = nullptr;
     QLabel* m_durationText = nullptr;
-    ElidedLabel* m_chapterTitle = nullptr;
+    ChapterTitleLine* m_chapterTitle = nullptr;
     QLabel* m_feedback = nullptr;
     PlayerSeekBar* m_seekBar = nullptr;
     SubtitleMenuButton* m_subtitleButton = nullptr;
