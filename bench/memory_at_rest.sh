@@ -210,7 +210,23 @@ def window_round():
     finally:
         stop(window)
 
+def evict_from_page_cache(build_dir):
+    # A library just linked sits in the page cache as the linker wrote it, in folios far larger than
+    # a start from disk reads in, and the kernel maps a touched folio whole: the same program then
+    # measured up to 1.5 MiB more resident. Put out of the cache first, the program's own files come
+    # in as they do for a user's first start; the next rounds find them as a user's next start does.
+    for path in [os.path.join(build_dir, "bin", "tarvo")] + glob.glob(os.path.join(build_dir, "*", "*.so")):
+        try:
+            fd = os.open(path, os.O_RDONLY)
+        except OSError:
+            continue
+        try:
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        finally:
+            os.close(fd)
+
 try:
+    evict_from_page_cache(os.path.dirname(os.path.dirname(tarvo)))
     rows = []
     for r in range(rounds):
         mine = program_round(r == rounds - 1)
