@@ -67,6 +67,21 @@ std::optional<QString> urlOrSrc(const QJsonValue& value)
     return nonBlankOf(value.toObject(), {"url", "src"});
 }
 
+// The same messages with their members in the output's own order, where the order decides (a
+// header given twice, the first usable image); none when the output reads otherwise than as the
+// messages it gave.
+std::optional<OrderedJson> orderedMessages(const QString& output, qsizetype messageCount)
+{
+    std::optional<OrderedJson> ordered;
+    try {
+        ordered = OrderedJson::parse(output);
+    } catch (const std::exception&) {
+    }
+    if (ordered && !(ordered->isArray() && ordered->size() == messageCount))
+        ordered.reset();
+    return ordered;
+}
+
 } // namespace
 
 std::optional<QString> firstNonEmptyString(std::initializer_list<QJsonValue> candidates)
@@ -327,15 +342,7 @@ GalleryDlInfo parseExtractOutput(const QString& url, const QString& output)
             uploadDate = extractUploadDate(metadata);
     };
 
-    // The same messages with their members in the output's own order, where the order decides
-    // (a header given twice, the first usable image).
-    std::optional<OrderedJson> ordered;
-    try {
-        ordered = OrderedJson::parse(output);
-    } catch (const std::exception&) {
-    }
-    if (ordered && !(ordered->isArray() && ordered->size() == messages.size()))
-        ordered.reset();
+    const std::optional<OrderedJson> ordered = orderedMessages(output, messages.size());
     for (qsizetype at = 0; at < messages.size(); ++at) {
         const QJsonValue entry = messages.at(at);
         if (!entry.isArray())
@@ -566,14 +573,8 @@ InstagramProfilePage parseInstagramProfileOutput(const QString& collectionUrl, c
     std::optional<QString> ownerId, displayName, ownerPicture;
     QStringList order;
     QHash<QString, PostDraft> drafts;
-    // The same messages in the output's own member order: the first usable image is the first written.
-    std::optional<OrderedJson> ordered;
-    try {
-        ordered = OrderedJson::parse(output);
-    } catch (const std::exception&) {
-    }
-    if (ordered && !(ordered->isArray() && ordered->size() == messages.size()))
-        ordered.reset();
+    // The first usable image is the first written.
+    const std::optional<OrderedJson> ordered = orderedMessages(output, messages.size());
     const auto orderedPart = [&](qsizetype at, int index, qsizetype size) -> const OrderedJson* {
         if (!ordered)
             return nullptr;
