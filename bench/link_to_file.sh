@@ -59,8 +59,11 @@ ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=fr
 ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 -f lavfi -i sine=frequency=440 -t 60 \
   -c:v libx264 -preset ultrafast -qp 0 -c:a aac -pix_fmt yuv420p -fs 100000000 "$work/media/big.mp4"
 
-/usr/bin/python3 - "$runs" "$build/bin/tarvo" "$work" <<'PY'
-import glob, os, sqlite3, statistics, struct, subprocess, sys, tempfile, time, urllib.parse
+/usr/bin/python3 - "$root/bench" "$runs" "$build/bin/tarvo" "$work" <<'PY'
+import glob, os, sqlite3, statistics, subprocess, sys, tempfile, time, urllib.parse
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv.pop(1))
+from program_probe import write_library_pages
 runs, tarvo, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 media = os.path.join(work, "media")
 port = 8765
@@ -219,18 +222,7 @@ try:
     # (the mapping's permissions and the page's offset in the file), to hold against its sections
     # (readelf -S): which of them rest keeps in memory, and whether the layout order still holds.
     if os.environ.get("TARVO_BENCH_PAGES"):
-        with open(f"/proc/{program.pid}/maps") as f, open(f"/proc/{program.pid}/pagemap", "rb") as pagemap, \
-                open(os.environ["TARVO_BENCH_PAGES"], "w") as out:
-            for mapping in f:
-                if "libapp.so" not in mapping:
-                    continue
-                span, perm, offset = mapping.split()[:3]
-                low, high = (int(x, 16) for x in span.split("-"))
-                pagemap.seek(low // 4096 * 8)
-                entries = pagemap.read((high - low) // 4096 * 8)
-                for i in range((high - low) // 4096):
-                    if struct.unpack_from("<Q", entries, i * 8)[0] >> 63:
-                        out.write(f"{perm} {int(offset, 16) + i * 4096:x}\n")
+        write_library_pages(program.pid, os.environ["TARVO_BENCH_PAGES"])
     empty = os.path.join(os.path.dirname(os.path.dirname(tarvo)), "bench", "bench_empty_window")
     peaks = []
     for _ in range(3):

@@ -54,8 +54,11 @@ export PATH="$work/tools:$PATH" TARVO_BENCH_YT_DLP="$real_ytdlp"
 ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=frequency=440 -t 4 \
   -c:v libx264 -preset veryfast -b:v 300k -c:a aac -b:a 64k -pix_fmt yuv420p "$work/media/clip.mp4"
 
-/usr/bin/python3 - "$rounds" "$build/bin/tarvo" "$work" "$links" <<'PY'
-import concurrent.futures, glob, os, resource, sqlite3, statistics, subprocess, sys, tempfile, time, urllib.parse
+/usr/bin/python3 - "$root/bench" "$rounds" "$build/bin/tarvo" "$work" "$links" <<'PY'
+import concurrent.futures, glob, os, resource, statistics, subprocess, sys, tempfile, time, urllib.parse
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv.pop(1))
+from program_probe import completed_downloads
 rounds, tarvo, work, count = int(sys.argv[1]), sys.argv[2], sys.argv[3], int(sys.argv[4])
 media = os.path.join(work, "media")
 port = 8766
@@ -73,23 +76,8 @@ try:
         time.sleep(0.05)
     time.sleep(3)
 
-    def database():
-        for p in glob.glob(home + "/**/*.db", recursive=True):
-            if "download" in open(p, "rb").read(1 << 20).decode("latin-1"):
-                return p
-        return None
-
     def completed():
-        path = database()
-        if not path:
-            return set()
-        db = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=5)
-        try:
-            return {rid for rid, status in db.execute("SELECT id, status FROM downloads") if str(status).lower() == "completed"}
-        except sqlite3.OperationalError:
-            return set()
-        finally:
-            db.close()
+        return completed_downloads(home)
 
     tick = os.sysconf("SC_CLK_TCK")
     def program_cpu():

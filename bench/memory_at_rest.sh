@@ -42,8 +42,11 @@ unset TARVO_SMOKE_QUIT
 ffmpeg -v error -y -f lavfi -i testsrc2=size=640x360:rate=25 -f lavfi -i sine=frequency=440 -t 4 \
   -c:v libx264 -preset veryfast -b:v 500k -c:a aac -b:a 64k -pix_fmt yuv420p "$work/media/clip.mp4"
 
-/usr/bin/python3 - "$rounds" "$build/bin/tarvo" "$build/bench/bench_empty_window" "$work" "$downloads" <<'PY'
-import glob, os, shutil, sqlite3, statistics, struct, subprocess, sys, time, urllib.parse
+/usr/bin/python3 - "$root/bench" "$rounds" "$build/bin/tarvo" "$build/bench/bench_empty_window" "$work" "$downloads" <<'PY'
+import glob, os, shutil, statistics, subprocess, sys, time, urllib.parse
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv.pop(1))
+from program_probe import completed_downloads, write_library_pages
 rounds, tarvo, empty, work, count = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
 media = os.path.join(work, "media")
 port = 8767
@@ -136,23 +139,8 @@ def program_round(last):
         idle = 0.3 if command[0] == "valgrind" else 0.02
         at_rest(pid, idle)
 
-        def database():
-            for p in glob.glob(home + "/**/*.db", recursive=True):
-                if "download" in open(p, "rb").read(1 << 20).decode("latin-1"):
-                    return p
-            return None
-
         def completed():
-            path = database()
-            if not path:
-                return set()
-            db = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=5)
-            try:
-                return {rid for rid, status in db.execute("SELECT id, status FROM downloads") if str(status).lower() == "completed"}
-            except sqlite3.OperationalError:
-                return set()
-            finally:
-                db.close()
+            return completed_downloads(home)
 
         for _ in range(count):
             serial += 1
@@ -181,18 +169,7 @@ def program_round(last):
             with open(f"/proc/{pid}/smaps") as f, open(os.environ["TARVO_BENCH_SMAPS"], "w") as out:
                 out.write(f.read())
         if last and os.environ.get("TARVO_BENCH_PAGES"):
-            with open(f"/proc/{pid}/maps") as f, open(f"/proc/{pid}/pagemap", "rb") as pagemap, \
-                    open(os.environ["TARVO_BENCH_PAGES"], "w") as out:
-                for mapping in f:
-                    if "libapp.so" not in mapping:
-                        continue
-                    span, perm, offset = mapping.split()[:3]
-                    low, high = (int(x, 16) for x in span.split("-"))
-                    pagemap.seek(low // 4096 * 8)
-                    entries = pagemap.read((high - low) // 4096 * 8)
-                    for i in range((high - low) // 4096):
-                        if struct.unpack_from("<Q", entries, i * 8)[0] >> 63:
-                            out.write(f"{perm} {int(offset, 16) + i * 4096:x}\n")
+            write_library_pages(pid, os.environ["TARVO_BENCH_PAGES"])
         return resident
     finally:
         stop(program)
