@@ -13,7 +13,7 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/library/presentation/providers/library_destination_roads.h"
 #include "features/library/presentation/providers/library_providers.h"
-#include "features/library/presentation/library_screen.h"
+#include "features/library/presentation/library_screen/library_screen.h"
 #include "features/library/presentation/providers/library_screen_providers.h"
 #include "features/library/presentation/providers/playlist_organization_suggestions.h"
 #include "features/settings/presentation/providers/settings_hooks.h"

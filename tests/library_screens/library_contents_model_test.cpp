@@ -1,5 +1,5 @@
-#include "features/library/presentation/library_contents_model.h"
-#include "features/library/presentation/library_screen_shared.h"
+#include "features/library/presentation/library_screen/library_contents_model.h"
+#include "features/library/presentation/library_screen/library_screen_shared.h"
 
 #include <QItemSelectionModel>
 #include <QMimeData>

@@ -16,11 +16,11 @@
 #include "features/library/data/services/library_import_service.h"
 #include "features/library/data/services/library_media_move_service.h"
 #include "features/library/data/services/library_root_service.h"
-#include "features/library/presentation/library_root_watch.h"
-#include "features/library/presentation/library_screen.h"
-#include "features/library/presentation/library_compact_inspector.h"
-#include "features/library/presentation/library_contents_model.h"
-#include "features/library/presentation/library_screen_shared.h"
+#include "features/library/presentation/library_screen/library_root_watch.h"
+#include "features/library/presentation/library_screen/library_screen.h"
+#include "features/library/presentation/library_screen/library_compact_inspector.h"
+#include "features/library/presentation/library_screen/library_contents_model.h"
+#include "features/library/presentation/library_screen/library_screen_shared.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "shell/shell_layout.h"
 
@@ -453,7 +453,7 @@ TEST_F(LibraryScreenTest, CommandsCreateRenameMoveAndDeleteOnDiskAndInTheDatabas
                 collectionId(QStringLiteral("Film")) == QStringLiteral("NULL"));
 }
 
-#include "features/library/presentation/library_annotations_panel.h"
+#include "features/library/presentation/library_screen/library_annotations_panel.h"
 
 #include <QPlainTextEdit>
 #include <QThread>

@@ -1,15 +1,16 @@
 // The library screen's commands over folders and items, as the toolbar, menus and keys start
 // them: each writes only once the Library Root may be written.
-#include "features/library/presentation/library_screen.h"
+#include "features/library/presentation/library_screen/library_screen.h"
 
 #include "core/database/queries/user_playlist_queries.h"
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/library/presentation/library_compact_inspector.h"
+#include "features/library/presentation/library_screen/library_compact_inspector.h"
+#include "features/library/presentation/library_screen/library_inspector_pane.h"
 #include "features/library/presentation/library_refusal_text.h"
-#include "features/library/presentation/library_screen_shared.h"
+#include "features/library/presentation/library_screen/library_screen_shared.h"
 
 #include <limits>
 
@@ -480,8 +481,7 @@ QCoro::Task<bool> LibraryScreen::relinkItem(QString mediaId)
     if (!self)
         co_return false;
     // The file is another one now: its media facts are read again.
-    m_inspectorFactsId.clear();
-    m_inspectorMetadata.reset();
+    m_inspector->forgetFacts();
     AppSnackBar::success(this, lx(QStringLiteral("fileRelinked")));
     refreshInspector();
     co_return true;

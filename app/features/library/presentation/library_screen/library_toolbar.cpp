@@ -1,6 +1,6 @@
 // The library screen's toolbar: the breadcrumb with back and up, the search, the filters and
 // the commands over the contents.
-#include "features/library/presentation/library_screen.h"
+#include "features/library/presentation/library_screen/library_screen.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -8,7 +8,7 @@
 #include "core/widgets/button_text.h"
 #include "core/widgets/every_language_width.h"
 #include "core/widgets/reading_arrow.h"
-#include "features/library/presentation/library_screen_shared.h"
+#include "features/library/presentation/library_screen/library_screen_shared.h"
 
 #include <QAction>
 #include <QActionGroup>

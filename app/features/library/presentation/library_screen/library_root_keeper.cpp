@@ -1,8 +1,8 @@
-#include "features/library/presentation/library_screen.h"
+#include "features/library/presentation/library_screen/library_screen.h"
 
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
-#include "features/library/presentation/library_root_watch.h"
+#include "features/library/presentation/library_screen/library_root_watch.h"
 
 #include <QFileInfo>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "features/library/presentation/library_annotations_panel.h"
+#include "features/library/presentation/library_screen/library_annotations_panel.h"
 
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"

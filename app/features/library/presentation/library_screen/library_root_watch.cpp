@@ -1,4 +1,4 @@
-#include "features/library/presentation/library_root_watch.h"
+#include "features/library/presentation/library_screen/library_root_watch.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "features/library/presentation/library_contents_model.h"
+#include "features/library/presentation/library_screen/library_contents_model.h"
 
-#include "features/library/presentation/library_screen_shared.h"
+#include "features/library/presentation/library_screen/library_screen_shared.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"

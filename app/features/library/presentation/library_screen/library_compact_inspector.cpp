@@ -1,4 +1,4 @@
-#include "features/library/presentation/library_compact_inspector.h"
+#include "features/library/presentation/library_screen/library_compact_inspector.h"
 
 #include "core/l10n/localization.h"
 

@@ -1,12 +1,13 @@
-// The library screen's inspector of one item: inline beside the contents, or borrowed by the
-// compact one where it does not fit.
-#include "features/library/presentation/library_screen.h"
+// The library screen's inspector of one item: its picture and facts, its notes and its actions;
+// and the texts of the facts it shows.
+#include "features/library/presentation/library_screen/library_inspector_pane.h"
+
+#include "features/library/presentation/library_screen/library_screen.h"
 
 #include "core/l10n/bidi_text.h"
 #include "core/utils/file_utils.h"
-#include "features/library/presentation/library_annotations_panel.h"
-#include "features/library/presentation/library_compact_inspector.h"
-#include "features/library/presentation/library_screen_shared.h"
+#include "features/library/presentation/library_screen/library_annotations_panel.h"
+#include "features/library/presentation/library_screen/library_screen_shared.h"
 
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
@@ -208,10 +209,11 @@ QString libraryDateText(const QDateTime& time)
     return locale.toString(time.toLocalTime(), pattern + QStringLiteral(" HH:mm"));
 }
 
-QWidget* LibraryScreen::buildInspector()
+LibraryInspectorPane::LibraryInspectorPane(Services services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services))
 {
-    auto* pane = new QWidget(m_mainRow);
-    pane->setObjectName(QStringLiteral("library_inline_inspector"));
+    auto* pane = this;
+    setObjectName(QStringLiteral("library_inline_inspector"));
     // A scrolling column: the preview, the details and the notes may be taller than the window.
     auto* frame = new QVBoxLayout(pane);
     frame->setContentsMargins(0, 0, 0, 0);
@@ -229,77 +231,76 @@ QWidget* LibraryScreen::buildInspector()
     column->setSpacing(8);
     auto* head = new QHBoxLayout();
     // The title takes at most two lines, the second cut with an ellipsis.
-    m_inspectorTitle = new ElidedLabel(QString(), 2, pane);
-    m_inspectorTitle->setObjectName(QStringLiteral("library_inspector_title"));
-    QFont titleFont = m_inspectorTitle->font();
+    m_title = new ElidedLabel(QString(), 2, pane);
+    m_title->setObjectName(QStringLiteral("library_inspector_title"));
+    QFont titleFont = m_title->font();
     titleFont.setWeight(QFont::DemiBold);
     titleFont.setPixelSize(15);
-    m_inspectorTitle->setFont(titleFont);
-    head->addWidget(m_inspectorTitle, 1);
-    m_inspectorMore = libraryIconButton(pane, QStringLiteral("library_inspector_more"), QStyle::SP_FileDialogDetailedView);
-    connect(m_inspectorMore, &QToolButton::clicked, this, [this] {
-        if (!m_inspectedItemId)
+    m_title->setFont(titleFont);
+    head->addWidget(m_title, 1);
+    m_more = libraryIconButton(pane, QStringLiteral("library_inspector_more"), QStyle::SP_FileDialogDetailedView);
+    connect(m_more, &QToolButton::clicked, this, [this] {
+        if (!m_item)
             return;
-        const QString id = *m_inspectedItemId;
+        const QString id = m_item->id;
         QMenu menu(this);
         QAction* move = menu.addAction(lx(QStringLiteral("moveToCollection")));
         move->setObjectName(QStringLiteral("library_inspector_move"));
-        connect(move, &QAction::triggered, this,
-                [this, id] { QCoro::connect(moveItemsToAskedFolder({id}), this, [] {}); });
+        connect(move, &QAction::triggered, this, [this, id] { Q_EMIT moveRequested(id); });
         QAction* copy = menu.addAction(lx(QStringLiteral("copyFilePath")));
         copy->setObjectName(QStringLiteral("library_inspector_copy_path"));
-        connect(copy, &QAction::triggered, this, [this, id] { copyItemPath(id); });
-        menu.exec(m_inspectorMore->mapToGlobal(QPoint(0, m_inspectorMore->height())));
+        connect(copy, &QAction::triggered, this, [this, id] { Q_EMIT copyPathRequested(id); });
+        menu.exec(m_more->mapToGlobal(QPoint(0, m_more->height())));
     });
-    head->addWidget(m_inspectorMore);
-    m_inspectorClose = libraryIconButton(pane, QStringLiteral("library_inspector_close"), QStyle::SP_TitleBarCloseButton);
-    connect(m_inspectorClose, &QToolButton::clicked, this, [this] { closeInspector(); });
-    head->addWidget(m_inspectorClose);
+    head->addWidget(m_more);
+    m_close = libraryIconButton(pane, QStringLiteral("library_inspector_close"), QStyle::SP_TitleBarCloseButton);
+    connect(m_close, &QToolButton::clicked, this, [this] { Q_EMIT closeRequested(); });
+    head->addWidget(m_close);
     column->addLayout(head);
     // The picture (or the kind's icon) in a 16:9 box, the play button over it and the facts along
     // its bottom edge.
-    m_inspectorPreview = new PreviewBox(pane);
-    m_inspectorPreview->setObjectName(QStringLiteral("library_inspector_preview"));
-    m_inspectorPreview->setAlignment(Qt::AlignCenter);
-    m_inspectorPreview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_inspectorPreview->setMinimumHeight(140);
-    m_inspectorPreview->setAttribute(Qt::WA_StyledBackground);
-    auto* overlay = new QVBoxLayout(m_inspectorPreview);
+    m_preview = new PreviewBox(pane);
+    m_preview->setObjectName(QStringLiteral("library_inspector_preview"));
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_preview->setMinimumHeight(140);
+    m_preview->setAttribute(Qt::WA_StyledBackground);
+    auto* overlay = new QVBoxLayout(m_preview);
     overlay->setContentsMargins(6, 6, 6, 6);
     overlay->addStretch(1);
-    m_inspectorPreviewPlay = new QToolButton(m_inspectorPreview);
-    m_inspectorPreviewPlay->setObjectName(QStringLiteral("library_inspector_preview_play"));
-    m_inspectorPreviewPlay->setText(QStringLiteral("▶"));
-    m_inspectorPreviewPlay->setFixedSize(48, 48);
-    m_inspectorPreviewPlay->setCursor(Qt::PointingHandCursor);
-    m_inspectorPreviewPlay->setStyleSheet(
+    m_previewPlay = new QToolButton(m_preview);
+    m_previewPlay->setObjectName(QStringLiteral("library_inspector_preview_play"));
+    m_previewPlay->setText(QStringLiteral("▶"));
+    m_previewPlay->setFixedSize(48, 48);
+    m_previewPlay->setCursor(Qt::PointingHandCursor);
+    m_previewPlay->setStyleSheet(
         QStringLiteral("QToolButton { color: white; font-size: 20px; border: none; border-radius: 24px; background: rgba(0, 0, 0, 150); }"));
-    connect(m_inspectorPreviewPlay, &QToolButton::clicked, this, [this] {
-        if (m_inspectedItemId)
-            openItem(*m_inspectedItemId);
+    connect(m_previewPlay, &QToolButton::clicked, this, [this] {
+        if (m_item)
+            Q_EMIT openRequested(m_item->id);
     });
-    overlay->addWidget(m_inspectorPreviewPlay, 0, Qt::AlignCenter);
+    overlay->addWidget(m_previewPlay, 0, Qt::AlignCenter);
     overlay->addStretch(1);
-    m_inspectorBadges = new InspectorBadgeRow(m_inspectorPreview);
-    m_inspectorBadges->setObjectName(QStringLiteral("library_inspector_badges"));
-    m_inspectorBadges->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    overlay->addWidget(m_inspectorBadges);
-    column->addWidget(m_inspectorPreview);
-    m_inspectorDetails = new QWidget(pane);
-    m_inspectorDetails->setObjectName(QStringLiteral("library_inspector_details"));
-    auto* details = new QGridLayout(m_inspectorDetails);
+    m_badges = new InspectorBadgeRow(m_preview);
+    m_badges->setObjectName(QStringLiteral("library_inspector_badges"));
+    m_badges->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    overlay->addWidget(m_badges);
+    column->addWidget(m_preview);
+    m_details = new QWidget(pane);
+    m_details->setObjectName(QStringLiteral("library_inspector_details"));
+    auto* details = new QGridLayout(m_details);
     details->setContentsMargins(0, 4, 0, 4);
     details->setHorizontalSpacing(8);
     details->setVerticalSpacing(6);
     details->setColumnStretch(2, 1);
-    column->addWidget(m_inspectorDetails);
-    m_inspectorProbing = new QProgressBar(pane);
-    m_inspectorProbing->setObjectName(QStringLiteral("library_inspector_probing"));
-    m_inspectorProbing->setRange(0, 0);
-    m_inspectorProbing->setTextVisible(false);
-    m_inspectorProbing->setFixedHeight(2);
-    m_inspectorProbing->hide();
-    column->addWidget(m_inspectorProbing);
+    column->addWidget(m_details);
+    m_probing = new QProgressBar(pane);
+    m_probing->setObjectName(QStringLiteral("library_inspector_probing"));
+    m_probing->setRange(0, 0);
+    m_probing->setTextVisible(false);
+    m_probing->setFixedHeight(2);
+    m_probing->hide();
+    column->addWidget(m_probing);
     m_annotationsSlot = new QVBoxLayout();
     column->addLayout(m_annotationsSlot);
     auto* divider = new QFrame(pane);
@@ -307,51 +308,64 @@ QWidget* LibraryScreen::buildInspector()
     divider->setFrameShadow(QFrame::Plain);
     divider->setProperty("role", QStringLiteral("divider"));
     column->addWidget(divider);
-    m_inspectorLocateButton = new QPushButton(pane);
-    m_inspectorLocateButton->setObjectName(QStringLiteral("library_inspector_relink"));
-    m_inspectorLocateButton->setProperty("variant", QStringLiteral("outlined"));
-    m_inspectorLocateButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    m_inspectorOpenButton = new QPushButton(pane);
-    m_inspectorOpenButton->setObjectName(QStringLiteral("library_inspector_primary_action"));
-    m_inspectorOpenButton->setProperty("variant", QStringLiteral("filled"));
-    m_inspectorRevealButton = new QPushButton(pane);
-    m_inspectorRevealButton->setObjectName(QStringLiteral("library_inspector_open_folder"));
-    m_inspectorRevealButton->setProperty("variant", QStringLiteral("outlined"));
-    m_inspectorRevealButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    m_inspectorPlaylistButton = new QPushButton(pane);
-    m_inspectorPlaylistButton->setObjectName(QStringLiteral("library_inspector_add_to_playlist"));
-    m_inspectorPlaylistButton->setProperty("variant", QStringLiteral("outlined"));
-    m_inspectorPlaylistButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-    for (QPushButton* b : {m_inspectorLocateButton, m_inspectorOpenButton, m_inspectorRevealButton, m_inspectorPlaylistButton})
+    m_locateButton = new QPushButton(pane);
+    m_locateButton->setObjectName(QStringLiteral("library_inspector_relink"));
+    m_locateButton->setProperty("variant", QStringLiteral("outlined"));
+    m_locateButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    m_openButton = new QPushButton(pane);
+    m_openButton->setObjectName(QStringLiteral("library_inspector_primary_action"));
+    m_openButton->setProperty("variant", QStringLiteral("filled"));
+    m_revealButton = new QPushButton(pane);
+    m_revealButton->setObjectName(QStringLiteral("library_inspector_open_folder"));
+    m_revealButton->setProperty("variant", QStringLiteral("outlined"));
+    m_revealButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    m_playlistButton = new QPushButton(pane);
+    m_playlistButton->setObjectName(QStringLiteral("library_inspector_add_to_playlist"));
+    m_playlistButton->setProperty("variant", QStringLiteral("outlined"));
+    m_playlistButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    for (QPushButton* b : {m_locateButton, m_openButton, m_revealButton, m_playlistButton})
         column->addWidget(b);
-    connect(m_inspectorLocateButton, &QPushButton::clicked, this, [this] {
-        // A relinked item leaves the compact inspector.
-        if (m_inspectedItemId)
-            QCoro::connect(relinkItem(*m_inspectedItemId), this, [this](bool relinked) {
-                if (relinked && m_compactInspector->isOpen())
-                    m_compactInspector->close();
-            });
-    });
-    connect(m_inspectorPlaylistButton, &QPushButton::clicked, this, [this] {
-        if (m_inspectedItemId)
-            QCoro::connect(addItemsToPlaylist({*m_inspectedItemId}), this, [] {});
-    });
-    connect(m_inspectorOpenButton, &QPushButton::clicked, this, [this] {
-        if (m_inspectedItemId)
-            openItem(*m_inspectedItemId);
-    });
-    connect(m_inspectorRevealButton, &QPushButton::clicked, this, [this] {
-        if (m_inspectedItemId)
-            QCoro::connect(openItemFolder(*m_inspectedItemId), this, [] {});
-    });
+    // Each button asks for its act on the item shown; the screen that holds the pane does it.
+    const auto onItem = [this](QPushButton* button, void (LibraryInspectorPane::*asked)(const QString&)) {
+        connect(button, &QPushButton::clicked, this, [this, asked] {
+            if (m_item)
+                Q_EMIT(this->*asked)(m_item->id);
+        });
+    };
+    onItem(m_locateButton, &LibraryInspectorPane::relinkRequested);
+    onItem(m_playlistButton, &LibraryInspectorPane::addToPlaylistRequested);
+    onItem(m_openButton, &LibraryInspectorPane::openRequested);
+    onItem(m_revealButton, &LibraryInspectorPane::revealRequested);
     column->addStretch(1);
-    pane->hide();
-    return pane;
+    hide();
 }
 
-void LibraryScreen::refreshInspector()
+void LibraryInspectorPane::retranslate()
 {
-    const std::optional<LibraryMediaItem> item = m_inspectedItemId ? itemById(*m_inspectedItemId) : std::nullopt;
+    m_revealButton->setText(lx(QStringLiteral("openFolder")));
+    m_locateButton->setText(lx(QStringLiteral("locateFile")));
+    m_playlistButton->setText(lx(QStringLiteral("addToPlaylist")));
+    m_close->setToolTip(lx(QStringLiteral("closeInspector")));
+    m_close->setAccessibleName(lx(QStringLiteral("closeInspector")));
+}
+
+void LibraryInspectorPane::retintPreview()
+{
+    if (m_item)
+        m_preview->setStyleSheet(
+            QStringLiteral("#library_inspector_preview { background: %1; border-radius: 5px; }")
+                .arg(QColor::fromRgba(AppTheme::installed().scheme.surfaceContainerHighest).name()));
+}
+
+void LibraryInspectorPane::forgetFacts()
+{
+    m_factsId.clear();
+    m_metadata.reset();
+}
+
+void LibraryInspectorPane::showItem(const std::optional<LibraryMediaItem>& item)
+{
+    m_item = item;
     // Each item gets a panel of its own: nothing typed for one carries over to the next.
     if (m_annotations && (!item || m_annotations->objectName() != QStringLiteral("library_annotations_") + item->id)) {
         delete m_annotations;
@@ -360,37 +374,34 @@ void LibraryScreen::refreshInspector()
     if (item && !m_annotations) {
         m_annotations = new LibraryAnnotationsPanel(
             m_services.repository, m_services.clock, item->id,
-            [this](QWidget* parent) {
-                return m_services.prompts.askTag ? m_services.prompts.askTag(parent) : std::nullopt;
-            },
-            m_inspector);
+            [this](QWidget* parent) { return m_services.askTag ? m_services.askTag(parent) : std::nullopt; }, this);
         m_annotationsSlot->addWidget(m_annotations);
     }
     // The badges of the last probe go with their item.
-    qDeleteAll(m_inspectorBadges->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    if (!item || m_inspectorFactsId != item->id) {
-        m_inspectorFactsId.clear();
-        m_inspectorMetadata.reset();
+    qDeleteAll(m_badges->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    if (!item || m_factsId != item->id) {
+        m_factsId.clear();
+        m_metadata.reset();
     }
     if (!item) {
-        static_cast<ElidedLabel*>(m_inspectorTitle)->setFullText(QString());
-        m_inspectorTitle->setAccessibleName(QString());
-        showInspectorDetails(std::nullopt);
+        static_cast<ElidedLabel*>(m_title)->setFullText(QString());
+        m_title->setAccessibleName(QString());
+        showDetails(std::nullopt);
         return;
     }
-    static_cast<ElidedLabel*>(m_inspectorTitle)->setFullText(leftToRightRun(item->displayTitle()));
+    static_cast<ElidedLabel*>(m_title)->setFullText(leftToRightRun(item->displayTitle()));
     const AppThemeData theme = AppTheme::installed();
-    m_inspectorPreview->setStyleSheet(QStringLiteral("#library_inspector_preview { background: %1; border-radius: 5px; }")
+    m_preview->setStyleSheet(QStringLiteral("#library_inspector_preview { background: %1; border-radius: 5px; }")
                                           .arg(QColor::fromRgba(theme.scheme.surfaceContainerHighest).name()));
     // Without a picture: an image glyph for a picture, a movie glyph for anything else.
     const QPixmap kindGlyph = AppIcon::icon(item->isImage() ? QStringLiteral("image") : QStringLiteral("movie"),
                                             QColor::fromRgba(theme.roles.textMuted), 40)
                                   .pixmap(40, 40);
-    m_inspectorPreview->setPixmap(kindGlyph);
+    m_preview->setPixmap(kindGlyph);
     // The download's picture, on this disk or on the network, with its address on the network to
     // fall back on and the kind's glyph where neither can be shown.
     const QString address = item->thumbnail().value_or(QString());
-    auto* shown = m_inspectorPreview->findChild<AppCachedImage*>(QStringLiteral("library_inspector_picture"),
+    auto* shown = m_preview->findChild<AppCachedImage*>(QStringLiteral("library_inspector_picture"),
                                                                  Qt::FindDirectChildrenOnly);
     if (shown && (address.isEmpty() || shown->options().address != address)) {
         delete shown;
@@ -410,46 +421,46 @@ void LibraryScreen::refreshInspector()
         auto* glyph = new QLabel;
         glyph->setPixmap(kindGlyph);
         glyph->setAlignment(Qt::AlignCenter);
-        shown = new AppCachedImage(options, glyph, m_inspectorPreview);
+        shown = new AppCachedImage(options, glyph, m_preview);
         shown->setObjectName(QStringLiteral("library_inspector_picture"));
         shown->setAttribute(Qt::WA_TransparentForMouseEvents);
-        shown->setFixedSize(m_inspectorPreview->size());
+        shown->setFixedSize(m_preview->size());
         shown->move(0, 0);
         shown->lower();
         shown->show();
     }
-    m_inspectorPreviewPlay->setVisible(item->isAvailable() && !item->isImage());
-    m_inspectorPreviewPlay->setToolTip(lx(QStringLiteral("play")));
-    m_inspectorPreviewPlay->setAccessibleName(lx(QStringLiteral("play")));
-    m_inspectorOpenButton->setText(lx(item->isImage() ? QStringLiteral("openImage") : QStringLiteral("play")));
-    m_inspectorOpenButton->setIcon(style()->standardIcon(item->isImage() ? QStyle::SP_FileIcon : QStyle::SP_MediaPlay));
-    m_inspectorLocateButton->setVisible(!item->isAvailable());
-    m_inspectorMore->setToolTip(lx(QStringLiteral("moreActions")));
-    m_inspectorMore->setAccessibleName(lx(QStringLiteral("moreActions")));
-    m_inspectorTitle->setAccessibleName(item->displayTitle());
-    if (m_inspectorMetadata) {
-        showInspectorDetails(*item);
-        showInspectorBadges();
+    m_previewPlay->setVisible(item->isAvailable() && !item->isImage());
+    m_previewPlay->setToolTip(lx(QStringLiteral("play")));
+    m_previewPlay->setAccessibleName(lx(QStringLiteral("play")));
+    m_openButton->setText(lx(item->isImage() ? QStringLiteral("openImage") : QStringLiteral("play")));
+    m_openButton->setIcon(style()->standardIcon(item->isImage() ? QStyle::SP_FileIcon : QStyle::SP_MediaPlay));
+    m_locateButton->setVisible(!item->isAvailable());
+    m_more->setToolTip(lx(QStringLiteral("moreActions")));
+    m_more->setAccessibleName(lx(QStringLiteral("moreActions")));
+    m_title->setAccessibleName(item->displayTitle());
+    if (m_metadata) {
+        showDetails(*item);
+        showBadges();
         return;
     }
-    m_inspectorProbing->setVisible(bool(m_services.metadata));
-    showInspectorDetails(*item);
+    m_probing->setVisible(bool(m_services.metadata));
+    showDetails(*item);
     if (!m_services.metadata)
         return;
-    QCoro::Task<> reading = readInspectorFacts(*item);
+    QCoro::Task<> reading = readFacts(*item);
     QCoro::connect(std::move(reading), this, [] {});
 }
 
-void LibraryScreen::showInspectorDetails(const std::optional<LibraryMediaItem>& item)
+void LibraryInspectorPane::showDetails(const std::optional<LibraryMediaItem>& item)
 {
-    auto* grid = static_cast<QGridLayout*>(m_inspectorDetails->layout());
+    auto* grid = static_cast<QGridLayout*>(m_details->layout());
     while (QLayoutItem* cell = grid->takeAt(0)) {
         delete cell->widget();
         delete cell;
     }
     if (!item)
         return;
-    const std::optional<LibraryMediaMetadata>& facts = m_inspectorMetadata;
+    const std::optional<LibraryMediaMetadata>& facts = m_metadata;
     struct Detail {
         QStyle::StandardPixmap icon;
         QString label;
@@ -502,11 +513,11 @@ void LibraryScreen::showInspectorDetails(const std::optional<LibraryMediaItem>& 
     const QColor muted = QColor::fromRgba(AppTheme::installed().scheme.onSurfaceVariant);
     int row = 0;
     for (const Detail& d : lines) {
-        auto* icon = new QLabel(m_inspectorDetails);
+        auto* icon = new QLabel(m_details);
         icon->setPixmap(style()->standardIcon(d.icon).pixmap(16, 16));
         icon->setFixedSize(16, 16);
         // One line in its 72-wide column; the whole label stays in the tooltip and for a reader.
-        auto* label = new QLabel(m_inspectorDetails);
+        auto* label = new QLabel(m_details);
         label->setObjectName(QStringLiteral("library_inspector_label_") + d.key);
         label->setTextFormat(Qt::PlainText);
         label->setFixedWidth(72);
@@ -515,7 +526,7 @@ void LibraryScreen::showInspectorDetails(const std::optional<LibraryMediaItem>& 
         label->setAccessibleName(d.label);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
         // Each value is one left-to-right run inside a right-to-left line; the reader gets it plain.
-        auto* value = new ElidedLabel(inspectorBreakableValue(leftToRightRun(d.value)), 2, m_inspectorDetails);
+        auto* value = new ElidedLabel(inspectorBreakableValue(leftToRightRun(d.value)), 2, m_details);
         value->setObjectName(d.key == QStringLiteral("duration") ? QStringLiteral("library_inspector_duration")
                                                                  : QStringLiteral("library_inspector_detail_") + d.key);
         value->setAccessibleName(d.value);
@@ -527,9 +538,9 @@ void LibraryScreen::showInspectorDetails(const std::optional<LibraryMediaItem>& 
     }
 }
 
-QCoro::Task<> LibraryScreen::readInspectorFacts(LibraryMediaItem probed)
+QCoro::Task<> LibraryInspectorPane::readFacts(LibraryMediaItem probed)
 {
-    QPointer<LibraryScreen> self(this);
+    QPointer<LibraryInspectorPane> self(this);
     std::optional<LibraryMediaMetadata> facts;
     try {
         QCoro::Task<LibraryMediaMetadata> task = self->m_services.metadata->read(probed);
@@ -538,62 +549,30 @@ QCoro::Task<> LibraryScreen::readInspectorFacts(LibraryMediaItem probed)
         // A read that failed as a whole shows no media lines; the file's own lines stay.
         appLogger().warning(QStringLiteral("Library media details could not be read"), exceptionText(error));
     }
-    if (!self || self->m_inspectedItemId != probed.id)
+    if (!self || !self->m_item || self->m_item->id != probed.id)
         co_return;
-    self->m_inspectorProbing->hide();
+    self->m_probing->hide();
     if (!facts)
         co_return;
-    self->m_inspectorFactsId = probed.id;
-    self->m_inspectorMetadata = facts;
-    const std::optional<LibraryMediaItem> item = self->itemById(probed.id);
-    self->showInspectorDetails(item ? *item : probed);
-    self->showInspectorBadges();
+    self->m_factsId = probed.id;
+    self->m_metadata = facts;
+    self->showDetails(*self->m_item);
+    self->showBadges();
 }
 
-void LibraryScreen::showInspectorBadges()
+void LibraryInspectorPane::showBadges()
 {
-    qDeleteAll(m_inspectorBadges->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    if (!m_inspectorMetadata || m_inspectorMetadata->probeError)
+    qDeleteAll(m_badges->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    if (!m_metadata || m_metadata->probeError)
         return;
-    for (const QString& text : libraryPreviewBadges(*m_inspectorMetadata)) {
-        auto* badge = new QLabel(inspectorBreakableValue(leftToRightRun(text)), m_inspectorBadges);
+    for (const QString& text : libraryPreviewBadges(*m_metadata)) {
+        auto* badge = new QLabel(inspectorBreakableValue(leftToRightRun(text)), m_badges);
         badge->setObjectName(QStringLiteral("library_inspector_badge"));
         badge->setTextFormat(Qt::PlainText);
         badge->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 170); border-radius: 4px; padding: 2px 6px;"));
         badge->show();
     }
-    m_inspectorBadges->updateGeometry();
-}
-
-void LibraryScreen::revealItemDetails(const QString& mediaId)
-{
-    if (!itemById(mediaId))
-        return;
-    selectItems({mediaId});
-    m_inspectorOpen = m_layout.inspectorFits;
-    applyLayout();
-    if (!m_layout.inspectorFits)
-        showCompactInspector(mediaId);
-}
-
-void LibraryScreen::showCompactInspector(const QString& mediaId)
-{
-    m_inspectedItemId = mediaId;
-    refreshInspector();
-    m_inspector->setMinimumWidth(0);
-    m_inspector->setMaximumWidth(QWIDGETSIZE_MAX);
-    m_compactInspector->open(m_inspector);
-    applyLayout();
-}
-
-void LibraryScreen::closeInspector()
-{
-    if (m_compactInspector->isOpen()) {
-        m_compactInspector->close();
-        return;
-    }
-    m_inspectorOpen = false;
-    applyLayout();
+    m_badges->updateGeometry();
 }
 
 } // namespace tarvo

@@ -15,7 +15,6 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -42,11 +41,11 @@ class QVBoxLayout;
 namespace tarvo {
 
 class KeyedTreeModel;
-class LibraryAnnotationsPanel;
 class LibraryCompactInspector;
 class LibraryContentsCards;
 class LibraryContentsDelegate;
 class LibraryContentsModel;
+class LibraryInspectorPane;
 class LibraryRecovery;
 class LibraryRootWatch;
 
@@ -289,7 +288,7 @@ private:
     QWidget* buildToolbar();
     QWidget* buildTreePane();
     QWidget* buildContents();
-    QWidget* buildInspector();
+    LibraryInspectorPane* buildInspector();
     void retranslate();
     void applyLayout();
     // The width the open compact inspector takes from the contents.
@@ -346,10 +345,6 @@ private:
     QCoro::Task<std::optional<LibraryCollection>> writableCollection(QString collectionId);
     QCoro::Task<> checkCollectionDirectory(QString id);
     QCoro::Task<> reopenCollection(QString id);
-    QCoro::Task<> readInspectorFacts(LibraryMediaItem item);
-    // The detail lines of the item from the file and, once probed, its media facts.
-    void showInspectorDetails(const std::optional<LibraryMediaItem>& item);
-    void showInspectorBadges();
     QCoro::Task<> openItemFolder(QString mediaId);
     QCoro::Task<> openItemFile(QString mediaId);
     void selectNode(const LibraryNodeSelection& selection, bool closePane);
@@ -487,25 +482,8 @@ private:
     QLabel* m_footerSelected = nullptr;
     QToolButton* m_prevPage = nullptr;
     QToolButton* m_nextPage = nullptr;
-    QWidget* m_inspector = nullptr;
+    LibraryInspectorPane* m_inspector = nullptr;
     LibraryCompactInspector* m_compactInspector = nullptr;
-    QLabel* m_inspectorTitle = nullptr;
-    QWidget* m_inspectorDetails = nullptr;
-    QProgressBar* m_inspectorProbing = nullptr;
-    // The probe of the inspected item, read once for it.
-    QString m_inspectorFactsId;
-    std::optional<LibraryMediaMetadata> m_inspectorMetadata;
-    QPushButton* m_inspectorOpenButton = nullptr;
-    QPushButton* m_inspectorRevealButton = nullptr;
-    QPushButton* m_inspectorLocateButton = nullptr;
-    QPushButton* m_inspectorPlaylistButton = nullptr;
-    QToolButton* m_inspectorClose = nullptr;
-    QToolButton* m_inspectorMore = nullptr;
-    QLabel* m_inspectorPreview = nullptr;
-    QToolButton* m_inspectorPreviewPlay = nullptr;
-    QWidget* m_inspectorBadges = nullptr;
-    QVBoxLayout* m_annotationsSlot = nullptr;
-    QPointer<LibraryAnnotationsPanel> m_annotations;
     bool m_rebuilding = false;
     std::unique_ptr<ScheduledCall> m_dragExpand;
     QString m_dragExpandId;

@@ -1,4 +1,4 @@
-#include "features/library/presentation/library_screen.h"
+#include "features/library/presentation/library_screen/library_screen.h"
 
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
@@ -8,12 +8,13 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/keyed_tree_model.h"
-#include "features/library/presentation/library_compact_inspector.h"
-#include "features/library/presentation/library_contents_model.h"
+#include "features/library/presentation/library_screen/library_compact_inspector.h"
+#include "features/library/presentation/library_screen/library_contents_model.h"
+#include "features/library/presentation/library_screen/library_inspector_pane.h"
 #include <QMouseEvent>
 #include "features/library/presentation/library_refusal_text.h"
-#include "features/library/presentation/library_root_watch.h"
-#include "features/library/presentation/library_screen_shared.h"
+#include "features/library/presentation/library_screen/library_root_watch.h"
+#include "features/library/presentation/library_screen/library_screen_shared.h"
 #include "features/library/presentation/providers/library_providers.h"
 
 #include <QAccessible>
@@ -370,11 +371,7 @@ void LibraryScreen::retranslate()
     m_emptyAddFiles->setText(lx(QStringLiteral("addFiles")));
     m_emptyClearSearch->setText(l10n(QStringLiteral("common.clear")));
     m_searchStrip->setText(lx(QStringLiteral("searchResults")));
-    m_inspectorRevealButton->setText(lx(QStringLiteral("openFolder")));
-    m_inspectorLocateButton->setText(lx(QStringLiteral("locateFile")));
-    m_inspectorPlaylistButton->setText(lx(QStringLiteral("addToPlaylist")));
-    m_inspectorClose->setToolTip(lx(QStringLiteral("closeInspector")));
-    m_inspectorClose->setAccessibleName(lx(QStringLiteral("closeInspector")));
+    m_inspector->retranslate();
     setLayoutDirection(QGuiApplication::layoutDirection());
     refreshTree();
     rebuildBreadcrumb();
@@ -687,10 +684,7 @@ void LibraryScreen::changeEvent(QEvent* event)
         // The rows' picture boxes and the preview's ground are in the theme's tones too.
         if (m_itemsLoaded && !m_rebuilding)
             rebuildContents();
-        if (m_inspectedItemId)
-            m_inspectorPreview->setStyleSheet(
-                QStringLiteral("#library_inspector_preview { background: %1; border-radius: 5px; }")
-                    .arg(QColor::fromRgba(AppTheme::installed().scheme.surfaceContainerHighest).name()));
+        m_inspector->retintPreview();
     }
 }
 
@@ -1025,5 +1019,67 @@ QCoro::Task<> LibraryScreen::reopenCollection(QString last)
         }
     }
 }
+
+LibraryInspectorPane* LibraryScreen::buildInspector()
+{
+    auto* pane = new LibraryInspectorPane(
+        {m_services.repository, m_services.clock, m_services.metadata,
+         [this](QWidget* parent) { return m_services.prompts.askTag ? m_services.prompts.askTag(parent) : std::nullopt; }},
+        m_mainRow);
+    connect(pane, &LibraryInspectorPane::moveRequested, this,
+            [this](const QString& id) { QCoro::connect(moveItemsToAskedFolder({id}), this, [] {}); });
+    connect(pane, &LibraryInspectorPane::copyPathRequested, this, [this](const QString& id) { copyItemPath(id); });
+    connect(pane, &LibraryInspectorPane::closeRequested, this, [this] { closeInspector(); });
+    connect(pane, &LibraryInspectorPane::openRequested, this, [this](const QString& id) { openItem(id); });
+    connect(pane, &LibraryInspectorPane::relinkRequested, this, [this](const QString& id) {
+        // A relinked item leaves the compact inspector.
+        QCoro::connect(relinkItem(id), this, [this](bool relinked) {
+            if (relinked && m_compactInspector->isOpen())
+                m_compactInspector->close();
+        });
+    });
+    connect(pane, &LibraryInspectorPane::addToPlaylistRequested, this,
+            [this](const QString& id) { QCoro::connect(addItemsToPlaylist({id}), this, [] {}); });
+    connect(pane, &LibraryInspectorPane::revealRequested, this,
+            [this](const QString& id) { QCoro::connect(openItemFolder(id), this, [] {}); });
+    return pane;
+}
+
+void LibraryScreen::refreshInspector()
+{
+    m_inspector->showItem(m_inspectedItemId ? itemById(*m_inspectedItemId) : std::nullopt);
+}
+
+void LibraryScreen::revealItemDetails(const QString& mediaId)
+{
+    if (!itemById(mediaId))
+        return;
+    selectItems({mediaId});
+    m_inspectorOpen = m_layout.inspectorFits;
+    applyLayout();
+    if (!m_layout.inspectorFits)
+        showCompactInspector(mediaId);
+}
+
+void LibraryScreen::showCompactInspector(const QString& mediaId)
+{
+    m_inspectedItemId = mediaId;
+    refreshInspector();
+    m_inspector->setMinimumWidth(0);
+    m_inspector->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_compactInspector->open(m_inspector);
+    applyLayout();
+}
+
+void LibraryScreen::closeInspector()
+{
+    if (m_compactInspector->isOpen()) {
+        m_compactInspector->close();
+        return;
+    }
+    m_inspectorOpen = false;
+    applyLayout();
+}
+
 
 } // namespace tarvo

@@ -1,10 +1,10 @@
 // The modal dialogs through which the library screen asks its questions by default.
-#include "features/library/presentation/library_screen.h"
+#include "features/library/presentation/library_screen/library_screen.h"
 
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
 #include "core/theme/app_theme.h"
-#include "features/library/presentation/library_screen_shared.h"
+#include "features/library/presentation/library_screen/library_screen_shared.h"
 
 #include <QDialog>
 #include <QFileDialog>
