@@ -18,6 +18,7 @@
 #include "features/library/data/services/library_root_service.h"
 #include "features/library/presentation/library_screen/library_root_watch.h"
 #include "features/library/presentation/library_screen/library_screen.h"
+#include "features/library/presentation/library_screen/library_item_texts.h"
 #include "features/library/presentation/library_screen/library_compact_inspector.h"
 #include "features/library/presentation/library_screen/library_contents_model.h"
 #include "features/library/presentation/library_screen/library_screen_shared.h"

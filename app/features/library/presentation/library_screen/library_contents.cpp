@@ -2,6 +2,8 @@
 // rows' pictures, the pager, the empty and loading places and the selection of rows.
 #include "features/library/presentation/library_screen/library_screen.h"
 
+#include "features/library/presentation/library_screen/library_item_texts.h"
+
 #include "core/l10n/bidi_text.h"
 #include "core/utils/file_utils.h"
 #include "core/theme/app_theme.h"

@@ -2,6 +2,8 @@
 // filter and new-folder command, and the bringing of the tree in line with the collections.
 #include "features/library/presentation/library_screen/library_screen.h"
 
+#include "features/library/presentation/library_screen/library_item_texts.h"
+
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/keyed_tree_model.h"
@@ -366,20 +368,6 @@ private:
 };
 
 } // namespace
-
-QString libraryCompactCount(qint64 count)
-{
-    if (count < 1000)
-        return QString::number(count);
-    if (count < 10000) {
-        // Tenths of a thousand, an exact half rounded up.
-        const qint64 tenths = (count + 50) / 100;
-        return (tenths % 10 == 0 ? QString::number(tenths / 10)
-                                 : QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10)) +
-               QLatin1Char('K');
-    }
-    return QString::number((count + 500) / 1000) + QLatin1Char('K');
-}
 
 QWidget* LibraryScreen::buildTreePane()
 {
