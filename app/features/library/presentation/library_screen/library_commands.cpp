@@ -8,6 +8,7 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/library/presentation/library_screen/library_compact_inspector.h"
+#include "features/library/presentation/library_screen/library_folder_tree.h"
 #include "features/library/presentation/library_screen/library_inspector_pane.h"
 #include "features/library/presentation/library_refusal_text.h"
 #include "features/library/presentation/library_screen/library_screen_shared.h"
@@ -169,7 +170,7 @@ QCoro::Task<> LibraryScreen::createCollection(std::optional<QString> parentId)
         co_return;
     }
     if (parentId)
-        m_expanded.insert(*parentId);
+        m_treePane->keepOpen(*parentId);
     // The new folder is where the user goes next.
     selectNode(LibraryCollectionSelection{created.dataOrNull()->id}, false);
 }
@@ -730,7 +731,7 @@ void LibraryScreen::addCollectionActions(QMenu& menu, const QString& id)
     menu.addAction(lx(QStringLiteral("rename")), this, [this, id, start] { start(renameCollection(id)); });
     menu.addAction(lx(QStringLiteral("move")), this, [this, id, start] { start(moveCollection(id)); });
     // Up and down are offered only where the folder has a listed sibling on that side.
-    const auto [at, siblings] = listedSiblingPlace(id);
+    const auto [at, siblings] = m_treePane->listedSiblingPlace(id);
     QAction* up = menu.addAction(lx(QStringLiteral("moveUp")), this, [this, id, start] { start(reorderCollection(id, -1)); });
     up->setEnabled(at > 0);
     QAction* down = menu.addAction(lx(QStringLiteral("moveDown")), this, [this, id, start] { start(reorderCollection(id, 1)); });
@@ -778,19 +779,19 @@ bool LibraryScreen::handleCollectionKey(QKeyEvent* key)
         if (!listsChildren)
             return false;
         if (!open)
-            toggleTreeNode(id);
+            m_treePane->toggleNode(id);
         else
             goTo(m_treeModel->index(0, 0, current));
         return true;
     }
     if (pressed == Qt::Key_Left) {
         if (open && listsChildren)
-            toggleTreeNode(id);
+            m_treePane->toggleNode(id);
         else
             goTo(current.parent());
         return true;
     }
-    const auto [at, siblings] = listedSiblingPlace(id);
+    const auto [at, siblings] = m_treePane->listedSiblingPlace(id);
     if (ctrl && pressed == Qt::Key_Up && at > 0) {
         start(reorderCollection(id, -1));
         return true;

@@ -1,6 +1,6 @@
 // The library screen's folder tree: the view that paints its rows, the pane around it with its
 // filter and new-folder command, and the bringing of the tree in line with the collections.
-#include "features/library/presentation/library_screen/library_screen.h"
+#include "features/library/presentation/library_screen/library_folder_tree.h"
 
 #include "features/library/presentation/library_screen/library_item_texts.h"
 
@@ -26,7 +26,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -369,10 +368,11 @@ private:
 
 } // namespace
 
-QWidget* LibraryScreen::buildTreePane()
+LibraryFolderTree::LibraryFolderTree(std::shared_ptr<LibraryExplorerState> state, QWidget* parent)
+    : QWidget(parent), m_state(std::move(state))
 {
-    auto* pane = new QWidget(this);
-    pane->setObjectName(QStringLiteral("library_collections_pane"));
+    auto* pane = this;
+    setObjectName(QStringLiteral("library_collections_pane"));
     auto* column = new QVBoxLayout(pane);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -403,10 +403,7 @@ QWidget* LibraryScreen::buildTreePane()
         QStringLiteral("QPushButton { min-width: 38px; max-width: 38px; min-height: 38px; max-height: 38px; padding: 0px; }"));
     m_treeNewFolder->setFixedSize(40, 40);
     m_treeNewFolder->setIconSize(QSize(20, 20));
-    connect(m_treeNewFolder, &QPushButton::clicked, this, [this] {
-        QCoro::Task<> creating = createCollection(std::nullopt);
-        QCoro::connect(std::move(creating), this, [] {});
-    });
+    connect(m_treeNewFolder, &QPushButton::clicked, this, &LibraryFolderTree::newFolderRequested);
     searchRow->addWidget(m_treeNewFolder);
     column->addLayout(searchRow);
     auto* tree = new LibraryFolderTreeView(pane);
@@ -426,17 +423,15 @@ QWidget* LibraryScreen::buildTreePane()
     m_tree->header()->resizeSection(2, 36);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setAcceptDrops(true);
-    m_tree->viewport()->installEventFilter(this);
-    m_tree->installEventFilter(this);
-    tree->toggle = [this](const QString& id) { toggleTreeNode(id); };
+    tree->toggle = [this](const QString& id) { toggleNode(id); };
     const auto nodeId = [](const QModelIndex& index) { return index.siblingAtColumn(0).data(kNodeRole).toString(); };
     connect(m_tree, &QTreeView::clicked, this, [this, tree, nodeId](const QModelIndex& index) {
         if (m_rebuilding || !index.isValid() || nodeId(index) == kTreeEmptyLineId)
             return;
         const QString id = nodeId(index);
-        selectNode(selectionOfNode(id), true);
+        Q_EMIT nodeChosen(selectionOfNode(id), true);
         // A folder picked with the pointer comes to the middle of the tree.
-        if (collectionById(id))
+        if (collection(id))
             tree->scrollToMiddle(m_treeModel->indexOfKey(id));
     });
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -446,7 +441,7 @@ QWidget* LibraryScreen::buildTreePane()
                 if (m_rebuilding || !index.isValid() || !m_tree->hasFocus() || nodeId(index) == kTreeEmptyLineId)
                     return;
                 const QString id = nodeId(index);
-                QTimer::singleShot(0, this, [this, id] { selectNode(selectionOfNode(id), false); });
+                QTimer::singleShot(0, this, [this, id] { Q_EMIT nodeChosen(selectionOfNode(id), false); });
             });
     // The view's own opening and closing (the root's arrow keys): the rows open again as the
     // screen holds them once the view is done.
@@ -461,7 +456,7 @@ QWidget* LibraryScreen::buildTreePane()
     };
     connect(m_tree, &QTreeView::expanded, this, [opened](const QModelIndex& index) { opened(index, true); });
     connect(m_tree, &QTreeView::collapsed, this, [opened](const QModelIndex& index) { opened(index, false); });
-    connect(m_tree, &QTreeView::customContextMenuRequested, this, &LibraryScreen::showTreeMenu);
+    connect(m_tree, &QTreeView::customContextMenuRequested, this, &LibraryFolderTree::menuRequested);
     column->addWidget(m_tree, 1);
     // The tree's depth limit, said before a ninth level is refused.
     m_treeDepthHint = new QLabel(pane);
@@ -470,11 +465,43 @@ QWidget* LibraryScreen::buildTreePane()
     m_treeDepthHint->setTextFormat(Qt::PlainText);
     m_treeDepthHint->setWordWrap(true);
     column->addWidget(m_treeDepthHint);
-    retintFolderPane();
-    return pane;
+    retint();
 }
 
-void LibraryScreen::retintFolderPane()
+void LibraryFolderTree::retranslate()
+{
+    m_folderFilter->setPlaceholderText(lx(QStringLiteral("searchFolders")));
+    m_folderFilterClear->setText(lx(QStringLiteral("clearFolderSearch")));
+    m_folderFilterClear->setToolTip(lx(QStringLiteral("clearFolderSearch")));
+    m_treeNewFolder->setToolTip(lx(QStringLiteral("newFolder")));
+    m_treeNewFolder->setAccessibleName(lx(QStringLiteral("newFolder")));
+    m_treeDepthHint->setText(lx(QStringLiteral("maximumEightLevels")));
+}
+
+void LibraryFolderTree::showFolders(QList<LibraryCollection> collections, QHash<QString, qint64> totals, QString rootLabel)
+{
+    m_collections = std::move(collections);
+    m_totals = std::move(totals);
+    m_rootLabel = std::move(rootLabel);
+    refresh();
+}
+
+std::optional<LibraryCollection> LibraryFolderTree::collection(const QString& id) const
+{
+    for (const LibraryCollection& c : m_collections) {
+        if (c.id == id)
+            return c;
+    }
+    return std::nullopt;
+}
+
+void LibraryFolderTree::openNode(const QString& nodeId)
+{
+    m_expanded.insert(nodeId);
+    applyFolderFilter();
+}
+
+void LibraryFolderTree::retint()
 {
     const QColor muted = QColor::fromRgb(installedRole(&AppSemanticColors::textMuted));
     const QColor ink = QColor::fromRgb(installedRole(&AppSemanticColors::textPrimary));
@@ -488,16 +515,16 @@ void LibraryScreen::retintFolderPane()
     m_tree->viewport()->update();
 }
 
-void LibraryScreen::toggleTreeNode(const QString& nodeId)
+void LibraryFolderTree::toggleNode(const QString& nodeId)
 {
     if (!m_expanded.remove(nodeId))
         m_expanded.insert(nodeId);
     applyFolderFilter();
 }
 
-std::pair<qsizetype, qsizetype> LibraryScreen::listedSiblingPlace(const QString& collectionId) const
+std::pair<qsizetype, qsizetype> LibraryFolderTree::listedSiblingPlace(const QString& collectionId) const
 {
-    const std::optional<LibraryCollection> shown = collectionById(collectionId);
+    const std::optional<LibraryCollection> shown = collection(collectionId);
     if (!shown || !m_treeMatching.contains(collectionId))
         return {-1, 0};
     QList<const LibraryCollection*> siblings;
@@ -515,7 +542,7 @@ std::pair<qsizetype, qsizetype> LibraryScreen::listedSiblingPlace(const QString&
     return {-1, siblings.size()};
 }
 
-void LibraryScreen::placeFolderActionButtons()
+void LibraryFolderTree::placeFolderActionButtons()
 {
     const QColor muted = QColor::fromRgb(installedRole(&AppSemanticColors::textMuted));
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
@@ -535,12 +562,8 @@ void LibraryScreen::placeFolderActionButtons()
                 button->setFocusPolicy(Qt::NoFocus);
                 button->setIconSize(QSize(18, 18));
                 button->setIcon(AppIcon::icon(QStringLiteral("more_vert"), muted, 18));
-                connect(button, &QToolButton::clicked, this, [this, button, id] {
-                    QMenu menu(this);
-                    addCollectionActions(menu, id);
-                    const bool rtl = button->layoutDirection() == Qt::RightToLeft;
-                    menu.exec(button->mapToGlobal(QPoint(rtl ? button->width() - menu.sizeHint().width() : 0, button->height())));
-                });
+                connect(button, &QToolButton::clicked, this,
+                        [this, button, id] { Q_EMIT folderActionsRequested(id, button); });
                 m_tree->setIndexWidget(cell, button);
             }
             button->setToolTip(lx(QStringLiteral("folderActions")));
@@ -550,7 +573,7 @@ void LibraryScreen::placeFolderActionButtons()
     walk(QModelIndex());
 }
 
-void LibraryScreen::refreshTree()
+void LibraryFolderTree::refresh()
 {
     const auto cell = [](const QString& text) { return KeyedTreeCell{text, {}, {}, {}, false}; };
     const QString query = m_state->folderSearch().trimmed();
@@ -581,7 +604,7 @@ void LibraryScreen::refreshTree()
         std::stable_sort(group.begin(), group.end(), [](const LibraryCollection* a, const LibraryCollection* b) {
             return a->siblingPosition < b->siblingPosition;
         });
-    KeyedTreeNode rootNode{kRootNodeId, {cell(libraryRootLabel(root())), cell(QString()), cell(QString())}, {}, 0, {}};
+    KeyedTreeNode rootNode{kRootNodeId, {cell(m_rootLabel), cell(QString()), cell(QString())}, {}, 0, {}};
     std::function<QList<KeyedTreeNode>(const QString&, int)> below = [&](const QString& id, int depth) {
         QList<KeyedTreeNode> nodes;
         if (depth > 8)
@@ -627,19 +650,19 @@ void LibraryScreen::refreshTree()
     placeFolderActionButtons();
 }
 
-void LibraryScreen::applyFolderFilter()
+void LibraryFolderTree::applyFolderFilter()
 {
     const bool searching = !m_state->folderSearch().trimmed().isEmpty();
     // Open for display: what the user opened, the way to the chosen folder and, during a search,
     // every listed folder. The root is open while the user leaves it so, and always during a search.
     QSet<QString> open = m_expanded;
     if (const auto* chosen = std::get_if<LibraryCollectionSelection>(&m_state->selection())) {
-        std::optional<LibraryCollection> at = collectionById(chosen->collectionId);
+        std::optional<LibraryCollection> at = collection(chosen->collectionId);
         QSet<QString> seen;
         while (at && at->parentId && !seen.contains(*at->parentId)) {
             seen.insert(*at->parentId);
             open.insert(*at->parentId);
-            at = collectionById(*at->parentId);
+            at = collection(*at->parentId);
         }
     }
     if (searching)

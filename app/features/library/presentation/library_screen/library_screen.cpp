@@ -10,6 +10,7 @@
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_screen/library_compact_inspector.h"
 #include "features/library/presentation/library_screen/library_contents_model.h"
+#include "features/library/presentation/library_screen/library_folder_tree.h"
 #include "features/library/presentation/library_screen/library_inspector_pane.h"
 #include <QMouseEvent>
 #include "features/library/presentation/library_refusal_text.h"
@@ -351,14 +352,9 @@ void LibraryScreen::retranslate()
     m_recoveryRetry->setText(l10n(QStringLiteral("common.retry")));
     setLibraryBannerText(m_unavailableText, lx(QStringLiteral("collectionFolderUnavailable")));
     m_recreateButton->setText(lx(QStringLiteral("recreateFolder")));
-    m_folderFilter->setPlaceholderText(lx(QStringLiteral("searchFolders")));
-    m_folderFilterClear->setText(lx(QStringLiteral("clearFolderSearch")));
-    m_folderFilterClear->setToolTip(lx(QStringLiteral("clearFolderSearch")));
-    m_treeNewFolder->setToolTip(lx(QStringLiteral("newFolder")));
-    m_treeNewFolder->setAccessibleName(lx(QStringLiteral("newFolder")));
+    m_treePane->retranslate();
     for (QWidget* grip : {m_treeHandle, m_inspectorHandle})
         grip->setAccessibleName(lx(QStringLiteral("resizePane")));
-    m_treeDepthHint->setText(lx(QStringLiteral("maximumEightLevels")));
     retranslateToolbar();
     for (const auto& [button, key] : {std::pair{m_prevPage, QStringLiteral("playlistExecution.previousPage")},
                                       std::pair{m_nextPage, QStringLiteral("playlistExecution.nextPage")}}) {
@@ -712,8 +708,8 @@ void LibraryScreen::retintTones()
             glyph->setPixmap(AppIcon::icon(box->property("bannerIcon").toString(), QColor(tone.rgb()), 18).pixmap(18, 18));
     }
     const QColor primary = QColor::fromRgba(theme.scheme.primary);
-    if (m_tree)
-        retintFolderPane();
+    if (m_treePane)
+        m_treePane->retint();
     m_recoveryRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), primary, 17));
     m_recreateButton->setIcon(AppIcon::icon(QStringLiteral("create_new_folder"), primary, 17));
     // Built after the banners: drawn here again once a theme is switched.
@@ -844,17 +840,16 @@ void LibraryScreen::scheduleDragExpand(const QString& nodeId)
 {
     // Hovering a closed node with dragged items opens it after a moment, counted from the first
     // hover over that node.
-    if (m_expanded.contains(nodeId))
+    if (m_treePane->isOpen(nodeId))
         return;
     if (m_dragExpandId == nodeId && m_dragExpand && m_dragExpand->isActive())
         return;
     m_dragExpandId = nodeId;
     m_dragExpand = m_services.clock ? m_services.clock->callAfter(kDragExpandDelay, this, [this] {
         const QString id = std::exchange(m_dragExpandId, QString());
-        if (id.isEmpty() || m_expanded.contains(id))
+        if (id.isEmpty() || m_treePane->isOpen(id))
             return;
-        m_expanded.insert(id);
-        applyFolderFilter();
+        m_treePane->openNode(id);
     })
                                     : nullptr;
 }
@@ -874,7 +869,7 @@ void LibraryScreen::selectNode(const LibraryNodeSelection& selection, bool close
     if (closePane)
         m_collectionsPaneOpen = false;
     if (const auto* c = std::get_if<LibraryCollectionSelection>(&selection)) {
-        m_expanded.insert(c->collectionId);
+        m_treePane->keepOpen(c->collectionId);
         if (m_services.preferences)
             saveLibraryLastCollection(*m_services.preferences, c->collectionId);
     }
@@ -1018,6 +1013,34 @@ QCoro::Task<> LibraryScreen::reopenCollection(QString last)
             break;
         }
     }
+}
+
+LibraryFolderTree* LibraryScreen::buildTreePane()
+{
+    auto* pane = new LibraryFolderTree(m_state, this);
+    m_tree = pane->view();
+    m_treeModel = pane->model();
+    m_tree->viewport()->installEventFilter(this);
+    m_tree->installEventFilter(this);
+    connect(pane, &LibraryFolderTree::nodeChosen, this,
+            [this](const LibraryNodeSelection& selection, bool closePane) { selectNode(selection, closePane); });
+    connect(pane, &LibraryFolderTree::newFolderRequested, this, [this] {
+        QCoro::Task<> creating = createCollection(std::nullopt);
+        QCoro::connect(std::move(creating), this, [] {});
+    });
+    connect(pane, &LibraryFolderTree::menuRequested, this, &LibraryScreen::showTreeMenu);
+    connect(pane, &LibraryFolderTree::folderActionsRequested, this, [this](const QString& id, QToolButton* button) {
+        QMenu menu(this);
+        addCollectionActions(menu, id);
+        const bool rtl = button->layoutDirection() == Qt::RightToLeft;
+        menu.exec(button->mapToGlobal(QPoint(rtl ? button->width() - menu.sizeHint().width() : 0, button->height())));
+    });
+    return pane;
+}
+
+void LibraryScreen::refreshTree()
+{
+    m_treePane->showFolders(m_collections, m_totals, libraryRootLabel(root()));
 }
 
 LibraryInspectorPane* LibraryScreen::buildInspector()

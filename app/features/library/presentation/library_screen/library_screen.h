@@ -45,6 +45,7 @@ class LibraryCompactInspector;
 class LibraryContentsCards;
 class LibraryContentsDelegate;
 class LibraryContentsModel;
+class LibraryFolderTree;
 class LibraryInspectorPane;
 class LibraryRecovery;
 class LibraryRootWatch;
@@ -266,7 +267,6 @@ protected:
 private:
     void buildExplorer();
     QWidget* buildToolbar();
-    QWidget* buildTreePane();
     QWidget* buildContents();
     LibraryInspectorPane* buildInspector();
     void retranslate();
@@ -298,16 +298,7 @@ private:
     // any language, or an icon alone where that does not fit beside the other controls.
     void fitToolbar(int columnWidth);
     void refreshInspector();
-    // Opens the tree's rows as the user left them, with the way to the chosen folder and, during a
-    // search, every match and the folders above it.
-    void applyFolderFilter();
-    // The user's own opening or closing of a node (its toggle, the arrow keys, a held drag).
-    void toggleTreeNode(const QString& nodeId);
-    void retintFolderPane();
-    // The folder's place among its listed siblings and how many they are; -1 when it is not listed.
-    std::pair<qsizetype, qsizetype> listedSiblingPlace(const QString& collectionId) const;
-    // Each folder row's "more" button in the tree's last column.
-    void placeFolderActionButtons();
+    LibraryFolderTree* buildTreePane();
     // The folder row's menu, as its right click and its "more" button open it.
     void addCollectionActions(QMenu& menu, const QString& collectionId);
     // The tree's own keys on a folder row; false for a key the view handles itself.
@@ -386,7 +377,6 @@ private:
     std::optional<QString> m_inspectedItemId;
     // Where a Shift click's range starts: the item of the last plain or Ctrl click.
     std::optional<QString> m_selectionAnchorId;
-    QSet<QString> m_expanded{QStringLiteral("__library_root__")};
     LibraryExplorerLayout m_layout;
     std::optional<bool> m_selectedFolderAvailable;
 
@@ -405,15 +395,9 @@ private:
     QLabel* m_unavailableText = nullptr;
     QPushButton* m_recreateButton = nullptr;
     QWidget* m_mainRow = nullptr;
-    QWidget* m_treePane = nullptr;
+    LibraryFolderTree* m_treePane = nullptr;
     QWidget* m_scrim = nullptr;
-    QLineEdit* m_folderFilter = nullptr;
-    QAction* m_folderFilterIcon = nullptr;
-    QAction* m_folderFilterClear = nullptr;
-    QPushButton* m_treeNewFolder = nullptr;
-    // The folders a search lists: those whose name holds it and every folder above them.
-    QSet<QString> m_treeMatching;
-    QLabel* m_treeDepthHint = nullptr;
+    // The tree pane's view and rows, whose drops and keys the screen answers.
     QTreeView* m_tree = nullptr;
     KeyedTreeModel* m_treeModel = nullptr;
     QWidget* m_column = nullptr;
