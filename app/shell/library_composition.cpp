@@ -5,7 +5,7 @@
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/user_playlist_queries.h"
 #include "features/downloads/presentation/providers/download_dialogs.h"
-#include "features/library/presentation/playlist_library_workspace.h"
+#include "features/library/presentation/playlist_workspace/playlist_library_workspace.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "core/process/process_helper.h"
 #include "core/storage/preferences_providers.h"

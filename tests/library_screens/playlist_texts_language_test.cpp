@@ -11,7 +11,7 @@
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
 #include "features/library/presentation/library_refusal_text.h"
-#include "features/library/presentation/playlist_library_workspace.h"
+#include "features/library/presentation/playlist_workspace/playlist_library_workspace.h"
 #include "features/library/presentation/playlist_organization_dialog.h"
 
 #include "support/fake_clock.h"

@@ -1,4 +1,4 @@
-#include "features/library/presentation/playlist_library_controllers.h"
+#include "features/library/presentation/playlist_workspace/playlist_library_controllers.h"
 
 #include "core/errors/app_exception.h"
 

@@ -3,7 +3,8 @@
 #include "core/utils/clock.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/repositories/download_repository.h"
-#include "features/library/presentation/playlist_library_controllers.h"
+#include "features/library/presentation/playlist_workspace/playlist_library_controllers.h"
+#include "features/library/presentation/playlist_workspace/playlist_workspace_kit.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -27,12 +28,7 @@ class QToolButton;
 
 namespace tarvo {
 
-// "01:05", "1:02:05".
-QString playlistDurationText(qint64 seconds);
-// "Today, 9:05" within 24 hours of now, else "2026-03-07".
-QString playlistUpdatedText(const QDateTime& updatedAt, const QDateTime& now);
-// "3 items  ·  01:05", with "  ·  2 unavailable" when some are.
-QString playlistMetadataText(const PlaylistOverviewItem& item);
+class PlaylistDetailPage;
 
 // What the workspace reaches outside the library; the shell fills it.
 struct PlaylistWorkspaceServices {
@@ -98,15 +94,9 @@ private:
     QWidget* buildOverview();
     QWidget* buildDetail();
     QWidget* rowActions(const PlaylistOverviewItem& item, QWidget* parent);
-    QWidget* messageView(QWidget* parent, QLabel*& text, QPushButton*& button);
-    // The message's icon: the playlist-add icon for an empty list, the error icon for a failure.
-    void setMessageIcon(QLabel* text, bool failure);
-    void styleSelectionBar();
-    void tintHeaderActions();
     void renderOverview();
     void nameSteps();
     void renderDetail();
-    void renderDetailHeader();
     void startOverview();
     void scheduleSearch(std::function<void()> apply);
     void applyCompact();
@@ -127,8 +117,6 @@ private:
     QLineEdit* m_overviewSearch = nullptr;
     QAction* m_overviewSearchIcon = nullptr;
     QLabel* m_overviewTitle = nullptr;
-    QPushButton* m_removeSelected = nullptr;
-    QToolButton* m_clearSelection = nullptr;
     QToolButton* m_listToggle = nullptr;
     QToolButton* m_gridToggle = nullptr;
     QStackedWidget* m_overviewBody = nullptr;
@@ -141,28 +129,7 @@ private:
     QLabel* m_pagerPage = nullptr;
     QPushButton* m_previous = nullptr;
     QPushButton* m_next = nullptr;
-    // Detail.
-    QWidget* m_detailView = nullptr;
-    QLabel* m_detailTitle = nullptr;
-    QWidget* m_detailHeadText = nullptr;
-    QLabel* m_detailMetadata = nullptr;
-    QPushButton* m_detailBack = nullptr;
-    QPushButton* m_playAll = nullptr;
-    QPushButton* m_addMedia = nullptr;
-    QToolButton* m_detailActions = nullptr;
-    QLineEdit* m_detailSearch = nullptr;
-    QPushButton* m_manualOrder = nullptr;
-    QStackedWidget* m_detailBody = nullptr;
-    QLabel* m_detailMessage = nullptr;
-    QPushButton* m_detailMessageButton = nullptr;
-    QListWidget* m_detailList = nullptr;
-    QHBoxLayout* m_detailCoverSlot = nullptr;
-    QWidget* m_selectionBar = nullptr;
-    QLabel* m_selectionCount = nullptr;
-    QWidget* m_loadMoreBar = nullptr;
-    QLabel* m_loadMoreText = nullptr;
-    QPushButton* m_loadMore = nullptr;
-    bool m_rendering = false;
+    PlaylistDetailPage* m_detailPage = nullptr;
     std::vector<std::function<void()>> m_translatedTexts;
 };
 

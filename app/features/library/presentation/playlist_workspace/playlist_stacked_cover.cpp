@@ -1,4 +1,4 @@
-#include "features/library/presentation/playlist_stacked_cover.h"
+#include "features/library/presentation/playlist_workspace/playlist_stacked_cover.h"
 
 #include "core/widgets/app_cached_image.h"
 

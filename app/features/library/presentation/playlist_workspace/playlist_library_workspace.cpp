@@ -1,30 +1,25 @@
-#include "features/library/presentation/playlist_library_workspace.h"
+#include "features/library/presentation/playlist_workspace/playlist_library_workspace.h"
 #include "core/theme/app_typography.h"
 
-#include "features/library/presentation/playlist_stacked_cover.h"
+#include "features/library/presentation/playlist_workspace/playlist_detail_page.h"
+#include "features/library/presentation/playlist_workspace/playlist_workspace_kit.h"
 
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"
 #include "core/theme/app_theme.h"
-#include "core/theme/desktop_appearance.h"
-#include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
-#include "core/widgets/leading_icon_button.h"
 #include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/turning_ring.h"
 
-#include <QAbstractItemModel>
 #include <cmath>
-#include <QCheckBox>
 #include <QCoroFuture>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,8 +27,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -41,53 +34,17 @@
 #include <QTimer>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tarvo {
 
-namespace {
+using namespace playlist_workspace;
 
-// The row's 88 by 50 picture with corners of 4: the thumbnail, or a movie glyph on the surface
-// colour; a thumbnail that fails shows the glyph on a light box.
-QWidget* playlistDetailThumbnail(const QString& address, QWidget* parent)
-{
-    const auto glyph = [](QWidget* owner, const QString& background) {
-        auto* box = new QLabel(owner);
-        box->setObjectName(QStringLiteral("playlist_detail_thumbnail_glyph"));
-        box->setAlignment(Qt::AlignCenter);
-        box->setFixedSize(88, 50);
-        box->setPixmap(AppIcon::icon(QStringLiteral("movie"), QColor::fromRgb(installedRole(&AppSemanticColors::textMuted)), 22)
-                           .pixmap(22, 22));
-        box->setStyleSheet(QStringLiteral("QLabel#playlist_detail_thumbnail_glyph { background: %1; border-radius: 4px; }")
-                               .arg(background));
-        return box;
-    };
-    QWidget* cell = nullptr;
-    if (address.isEmpty()) {
-        cell = glyph(parent, QColor::fromRgb(installedRole(&AppSemanticColors::surface1)).name());
-    } else {
-        AppCachedImage::Options options;
-        options.address = address;
-        options.width = 88;
-        options.height = 50;
-        options.fit = ImageFit::cover;
-        options.radius = 4;
-        cell = new AppCachedImage(options, glyph(nullptr, QStringLiteral("#EEEEEE")), parent);
-    }
-    cell->setObjectName(QStringLiteral("playlist_detail_thumbnail"));
-    cell->setFixedSize(88, 50);
-    return cell;
-}
+namespace {
 
 constexpr int kOverviewList = 2;
 constexpr int kOverviewGrid = 3;
 constexpr int kPlaylistQueuePage = 500;
-
-QString wx(const QString& key, const TrNamedArgs& named = {})
-{
-    return l10n(QStringLiteral("playlistWorkspace.") + key, named);
-}
 
 std::optional<QString> askPlaylistNameInDialog(QWidget* parent, QString title, QString initial)
 {
@@ -118,88 +75,6 @@ std::optional<QString> askPlaylistNameInDialog(QWidget* parent, QString title, Q
     return field->text().trimmed();
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-const QString kDetailHandleName = QStringLiteral("playlist_detail_handle");
-
-bool isDetailHandle(const QWidget* widget)
-{
-    return widget && widget->objectName() == kDetailHandleName && widget->isEnabled();
-}
-
-// The detail list reorders only by a row's handle: a drag that starts anywhere else is no drag.
-// A detail row, under the selection's tint in a share from 0 (none) to 1 (the whole 8 % of the
-// accent). A row that is ticked or unticked fades its tint over 200 ms, unless the desktop asks for
-// no animations; the share it ends at is readable as the "tint" property.
-class PlaylistDetailRowSurface : public QWidget {
-public:
-    static constexpr int kTintFadeMs = 200;
-
-    PlaylistDetailRowSurface(QColor accent, QWidget* parent) : QWidget(parent), m_accent(accent) {}
-
-    void fadeTint(qreal from, qreal to)
-    {
-        setTint(to);
-        if (from == to || DesktopAppearance::instance().animationsDisabled())
-            return;
-        setTint(from);
-        auto* fade = new QVariantAnimation(this);
-        fade->setDuration(kTintFadeMs);
-        fade->setStartValue(from);
-        fade->setEndValue(to);
-        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setTint(value.toReal()); });
-        connect(fade, &QVariantAnimation::finished, this, [this, to] { setTint(to); });
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (m_tint <= 0)
-            return;
-        QColor shade = m_accent;
-        shade.setAlphaF(0.08 * m_tint);
-        QPainter(this).fillRect(rect(), shade);
-    }
-
-private:
-    void setTint(qreal tint)
-    {
-        m_tint = tint;
-        setProperty("tint", tint);
-        update();
-    }
-
-    QColor m_accent;
-    qreal m_tint = 0;
-};
-
-class PlaylistDetailList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-    bool startsAt(const QPoint& point) const { return isDetailHandle(viewport()->childAt(point)); }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        m_fromHandle = startsAt(event->position().toPoint());
-        QListWidget::mousePressEvent(event);
-    }
-    void startDrag(Qt::DropActions actions) override
-    {
-        if (m_fromHandle)
-            QListWidget::startDrag(actions);
-    }
-
-private:
-    bool m_fromHandle = false;
-};
-
 // The overview's columns share its width 4 : 1 : 1 : 1 : 2 beside the actions' fixed 100.
 class PlaylistOverviewTable : public QTableWidget {
 public:
@@ -218,43 +93,7 @@ protected:
     }
 };
 
-QString playlistFileKind(const QString& filename)
-{
-    const qsizetype dot = filename.lastIndexOf(QLatin1Char('.'));
-    return (dot < 0 ? filename : filename.mid(dot + 1)).toUpper();
-}
-
 } // namespace
-
-QString playlistDurationText(qint64 seconds)
-{
-    const qint64 h = seconds / 3600;
-    const qint64 m = (seconds / 60) % 60;
-    const qint64 s = seconds % 60;
-    const QString ms = QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
-    return h == 0 ? ms : QString::number(h) + QLatin1Char(':') + ms;
-}
-
-QString playlistUpdatedText(const QDateTime& updatedAt, const QDateTime& now)
-{
-    const QDateTime local = updatedAt.toLocalTime();
-    if (local.secsTo(now) / 86400 == 0)
-        return wx(QStringLiteral("today"),
-                  {{QStringLiteral("time"), QStringLiteral("%1:%2")
-                                                .arg(local.time().hour())
-                                                .arg(local.time().minute(), 2, 10, QLatin1Char('0'))}});
-    return local.date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString playlistMetadataText(const PlaylistOverviewItem& item)
-{
-    QString text = wx(QStringLiteral("metadata"), {{QStringLiteral("count"), QString::number(item.itemCount)},
-                                                   {QStringLiteral("duration"), playlistDurationText(item.totalDurationSeconds)}});
-    if (item.unavailableCount != 0)
-        text += QStringLiteral("  ·  ") +
-                wx(QStringLiteral("unavailable"), {{QStringLiteral("count"), QString::number(item.unavailableCount)}});
-    return text;
-}
 
 PlaylistLibraryWorkspace::PlaylistLibraryWorkspace(PlaylistWorkspaceServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))
@@ -281,6 +120,7 @@ PlaylistLibraryWorkspace::PlaylistLibraryWorkspace(PlaylistWorkspaceServices ser
     onLanguageChanged(this, [this] {
         for (const std::function<void()>& apply : m_translatedTexts)
             apply();
+        m_detailPage->retranslate();
         renderOverview();
         renderDetail();
     });
@@ -297,60 +137,6 @@ PlaylistLibraryWorkspace::~PlaylistLibraryWorkspace() = default;
 template <class T> void PlaylistLibraryWorkspace::run(QCoro::Task<T> task)
 {
     QCoro::connect(std::move(task), this, [](auto&&...) {});
-}
-
-QWidget* PlaylistLibraryWorkspace::messageView(QWidget* parent, QLabel*& text, QPushButton*& button)
-{
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->addStretch();
-    auto* icon = new QLabel(box);
-    icon->setObjectName(QStringLiteral("playlist_message_icon"));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    text = plainLabel(QString(), box);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-    button = new QPushButton(box);
-    button->setProperty("variant", QStringLiteral("filled"));
-    column->addWidget(button, 0, Qt::AlignHCenter);
-    column->addStretch();
-    return box;
-}
-
-void PlaylistLibraryWorkspace::styleSelectionBar()
-{
-    // Drawn in the theme in force each time the bar is shown again.
-    const AppThemeData theme = AppTheme::installed();
-    m_selectionBar->setStyleSheet(QStringLiteral("#playlist_selection_bar { border-top: 1px solid %1; }")
-                                      .arg(QColor::fromRgba(theme.scheme.outlineVariant).name(QColor::HexArgb)));
-    m_removeSelected->setIcon(AppIcon::icon(QStringLiteral("playlist_remove"), QColor::fromRgba(theme.scheme.primary), 18));
-    m_clearSelection->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(theme.roles.textSecondary), 20));
-}
-
-void PlaylistLibraryWorkspace::tintHeaderActions()
-{
-    // In the inks the theme in force gives these buttons' words, each time the header is drawn.
-    const AppThemeData theme = AppTheme::installed();
-    QIcon play = AppIcon::icon(QStringLiteral("play_arrow"), QColor::fromRgba(theme.roles.onActionBg), 18);
-    play.addPixmap(AppIcon::icon(QStringLiteral("play_arrow"), QColor::fromRgba(theme.roles.textMuted), 18).pixmap(QSize(18, 18), 2.0),
-                   QIcon::Disabled);
-    m_playAll->setIconSize(QSize(18, 18));
-    m_playAll->setIcon(play);
-    m_addMedia->setIconSize(QSize(18, 18));
-    m_addMedia->setIcon(AppIcon::icon(QStringLiteral("add"), QColor::fromRgba(theme.roles.accent), 18));
-    m_detailActions->setIcon(AppIcon::icon(QStringLiteral("more_vert"), QColor::fromRgba(theme.roles.textSecondary), 20));
-    m_detailBack->setIconSize(QSize(20, 20));
-    m_detailBack->setIcon(AppIcon::icon(QStringLiteral("chevron_left"), QColor::fromRgba(theme.roles.accent), 20));
-}
-
-void PlaylistLibraryWorkspace::setMessageIcon(QLabel* text, bool failure)
-{
-    auto* icon = text->parentWidget()->findChild<QLabel*>(QStringLiteral("playlist_message_icon"));
-    const QColor muted = QColor::fromRgba(AppTheme::installed().roles.textMuted);
-    icon->setPixmap(AppIcon::icon(failure ? QStringLiteral("error_outline") : QStringLiteral("playlist_add"), muted, 42)
-                        .pixmap(42, 42));
-    icon->setProperty("failure", failure);
 }
 
 QWidget* PlaylistLibraryWorkspace::buildOverview()
@@ -427,7 +213,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     spinner->setObjectName(QStringLiteral("playlist_overview_loading"));
     keepTranslated([spinner] { spinner->setAccessibleName(l10n(QStringLiteral("common.loading"))); });
     m_overviewBody->addWidget(spinner);
-    m_overviewBody->addWidget(messageView(m_overviewBody, m_overviewMessage, m_overviewMessageButton));
+    m_overviewBody->addWidget(playlistMessageView(m_overviewBody, m_overviewMessage, m_overviewMessageButton));
     connect(m_overviewMessageButton, &QPushButton::clicked, this, [this] {
         if (m_overview && m_overview->state().error)
             run(m_overview->refresh());
@@ -499,210 +285,6 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     onReadingDirection(m_pager, [this] { nameSteps(); });
     column->addWidget(m_pager);
     return view;
-}
-
-QWidget* PlaylistLibraryWorkspace::buildDetail()
-{
-    m_detailView = new QWidget(this);
-    auto* column = new QVBoxLayout(m_detailView);
-    column->setContentsMargins(0, 0, 0, 0);
-    // The back chevron is a drawing, mirrored while the layout reads right to left; the words alone
-    // name the button.
-    auto* back = new QPushButton(m_detailView);
-    m_detailBack = back;
-    keepTranslated([back] {
-        back->setText(wx(QStringLiteral("playlists")));
-        back->setAccessibleName(back->text());
-    });
-    back->setObjectName(QStringLiteral("playlist_detail_back"));
-    back->setProperty("variant", QStringLiteral("text"));
-    back->setFlat(true);
-    connect(back, &QPushButton::clicked, this, [this] { closePlaylist(); });
-    column->addWidget(back, 0, Qt::AlignLeft);
-    auto* head = new QHBoxLayout();
-    head->setSpacing(16);
-    m_detailCoverSlot = new QHBoxLayout();
-    head->addLayout(m_detailCoverSlot);
-    // The text column has a width of its own (340 compact, 520 otherwise), beside the cover.
-    m_detailHeadText = new QWidget(m_detailView);
-    m_detailHeadText->setObjectName(QStringLiteral("playlist_detail_head_text"));
-    auto* headText = new QVBoxLayout(m_detailHeadText);
-    headText->setContentsMargins(0, 0, 0, 0);
-    head->addWidget(m_detailHeadText, 0, Qt::AlignTop);
-    head->addStretch(1);
-    column->addLayout(head);
-    // At most two lines; a longer title ends in an ellipsis.
-    auto* title = new ElidedLabel(QString(), 2, m_detailHeadText);
-    title->setObjectName(QStringLiteral("playlist_detail_title"));
-    m_detailTitle = title;
-    QFont big = m_detailTitle->font();
-    big = scaledFont(big, 1.6);
-    big.setWeight(QFont::DemiBold);
-    m_detailTitle->setFont(big);
-    headText->addWidget(m_detailTitle);
-    m_detailMetadata = plainLabel(QString(), m_detailHeadText);
-    headText->addWidget(m_detailMetadata);
-    auto* actions = new QHBoxLayout();
-    m_playAll = new LeadingIconButton(m_detailView);
-    m_playAll->setObjectName(QStringLiteral("playlist_play_all"));
-    m_playAll->setProperty("variant", QStringLiteral("filled"));
-    keepTranslated([this] {
-        m_playAll->setText(wx(QStringLiteral("playAll")));
-        m_playAll->setAccessibleName(wx(QStringLiteral("playAll")));
-    });
-    m_playAll->setDefault(true);
-    connect(m_playAll, &QPushButton::clicked, this, [this] {
-        if (m_open)
-            run(playPlaylist(*m_open));
-    });
-    actions->addWidget(m_playAll);
-    m_addMedia = new LeadingIconButton(m_detailView);
-    m_addMedia->setObjectName(QStringLiteral("playlist_add_media"));
-    m_addMedia->setProperty("variant", QStringLiteral("outlined"));
-    keepTranslated([this] {
-        m_addMedia->setText(wx(QStringLiteral("addMedia")));
-        m_addMedia->setAccessibleName(wx(QStringLiteral("addMedia")));
-    });
-    connect(m_addMedia, &QPushButton::clicked, this, [this] { run(addMedia()); });
-    actions->addWidget(m_addMedia);
-    auto* more = new QToolButton(m_detailView);
-    m_detailActions = more;
-    more->setObjectName(QStringLiteral("playlist_detail_menu"));
-    more->setIconSize(QSize(20, 20));
-    more->setPopupMode(QToolButton::InstantPopup);
-    // The dots alone say that a menu opens, as on each row.
-    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    auto* menu = new QMenu(more);
-    QAction* rename = menu->addAction(QString(), this, [this] {
-        if (m_open)
-            run(renamePlaylist(*m_open));
-    });
-    QAction* remove = menu->addAction(QString(), this, [this] {
-        if (m_open)
-            run(deletePlaylist(*m_open));
-    });
-    keepTranslated([more, rename, remove] {
-        more->setToolTip(wx(QStringLiteral("playlistActions")));
-        more->setAccessibleName(wx(QStringLiteral("playlistActions")));
-        rename->setText(wx(QStringLiteral("rename")));
-        remove->setText(wx(QStringLiteral("deletePlaylist")));
-    });
-    more->setMenu(menu);
-    actions->addWidget(more);
-    actions->addStretch();
-    headText->addLayout(actions);
-    headText->addStretch();
-    auto* divider = new QFrame(m_detailView);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
-
-    auto* tools = new QHBoxLayout();
-    m_detailSearch = new QLineEdit(m_detailView);
-    m_detailSearch->setObjectName(QStringLiteral("playlist_detail_search"));
-    keepTranslated([this] { m_detailSearch->setPlaceholderText(wx(QStringLiteral("searchPlaylist"))); });
-    m_detailSearch->setClearButtonEnabled(true);
-    m_detailSearch->setFixedHeight(40);
-    connect(m_detailSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (m_rendering)
-            return;
-        scheduleSearch([this, text] {
-            if (m_detail)
-                run(m_detail->setSearch(text));
-        });
-    });
-    tools->addWidget(m_detailSearch, 1);
-    m_manualOrder = new QPushButton(m_detailView);
-    m_manualOrder->setObjectName(QStringLiteral("playlist_manual_order"));
-    m_manualOrder->setProperty("variant", QStringLiteral("outlined"));
-    m_manualOrder->setIcon(AppIcon::icon(QStringLiteral("format_list_numbered"),
-                                         QColor::fromRgb(installedRole(&AppSemanticColors::textMuted)), 18));
-    keepTranslated([this] { m_manualOrder->setText(wx(QStringLiteral("manualOrder"))); });
-    m_manualOrder->setEnabled(false);
-    tools->addWidget(m_manualOrder);
-    column->addLayout(tools);
-
-    m_detailBody = new QStackedWidget(m_detailView);
-    QWidget* spinner = centredTurningRing(32, 3, m_detailBody);
-    spinner->setObjectName(QStringLiteral("playlist_detail_loading"));
-    keepTranslated([spinner] { spinner->setAccessibleName(l10n(QStringLiteral("common.loading"))); });
-    m_detailBody->addWidget(spinner);
-    m_detailBody->addWidget(messageView(m_detailBody, m_detailMessage, m_detailMessageButton));
-    connect(m_detailMessageButton, &QPushButton::clicked, this, [this] {
-        if (m_detail && m_detail->state().error)
-            run(m_detail->reload());
-        else
-            run(addMedia());
-    });
-    m_detailList = new PlaylistDetailList(m_detailBody);
-    m_detailList->setObjectName(QStringLiteral("playlist_detail_list"));
-    m_detailList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_detailList->setDefaultDropAction(Qt::MoveAction);
-    // A drop moves the row in the view; the list is drawn again from the stored order at once, and
-    // the new order is written and read back.
-    connect(m_detailList->model(), &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
-                if (m_rendering)
-                    return;
-                const int to = row > start ? row - 1 : row;
-                QTimer::singleShot(0, this, [this, start, to] {
-                    renderDetail();
-                    if (start != to)
-                        run(reorderItems(start, to));
-                });
-            });
-    m_detailBody->addWidget(m_detailList);
-    column->addWidget(m_detailBody, 1);
-
-    m_selectionBar = new QWidget(m_detailView);
-    m_selectionBar->setObjectName(QStringLiteral("playlist_selection_bar"));
-    m_selectionBar->setAttribute(Qt::WA_StyledBackground);
-    m_selectionBar->setFixedHeight(50);
-    auto* selectionRow = new QHBoxLayout(m_selectionBar);
-    m_selectionCount = plainLabel(QString(), m_selectionBar);
-    selectionRow->addWidget(m_selectionCount);
-    auto* removeSelected = new QPushButton(m_selectionBar);
-    keepTranslated([removeSelected] { removeSelected->setText(wx(QStringLiteral("removeFromPlaylist"))); });
-    removeSelected->setObjectName(QStringLiteral("playlist_remove_selected"));
-    removeSelected->setProperty("variant", QStringLiteral("text"));
-    m_removeSelected = removeSelected;
-    connect(removeSelected, &QPushButton::clicked, this, [this] {
-        if (!m_detail)
-            return;
-        QList<PlaylistDetailItem> chosen;
-        for (const PlaylistDetailItem& item : m_detail->state().items)
-            if (item.downloadId && m_selection.contains(*item.downloadId))
-                chosen << item;
-        run(removeItems(chosen));
-    });
-    selectionRow->addWidget(removeSelected);
-    selectionRow->addStretch();
-    auto* clear = new QToolButton(m_selectionBar);
-    clear->setObjectName(QStringLiteral("playlist_clear_selection"));
-    clear->setAutoRaise(true);
-    m_clearSelection = clear;
-    keepTranslated([clear] { clear->setToolTip(wx(QStringLiteral("clearSelection"))); });
-    connect(clear, &QToolButton::clicked, this, [this] {
-        m_selection.clear();
-        renderDetail();
-    });
-    selectionRow->addWidget(clear);
-    column->addWidget(m_selectionBar);
-
-    m_loadMoreBar = new QWidget(m_detailView);
-    auto* moreRow = new QHBoxLayout(m_loadMoreBar);
-    m_loadMoreText = plainLabel(QString(), m_loadMoreBar);
-    moreRow->addWidget(m_loadMoreText);
-    moreRow->addStretch();
-    m_loadMore = new QPushButton(m_loadMoreBar);
-    m_loadMore->setObjectName(QStringLiteral("playlist_load_more"));
-    m_loadMore->setProperty("variant", QStringLiteral("outlined"));
-    connect(m_loadMore, &QPushButton::clicked, this, [this] {
-        if (m_detail)
-            run(m_detail->loadMore());
-    });
-    moreRow->addWidget(m_loadMore);
-    column->addWidget(m_loadMoreBar);
-    return m_detailView;
 }
 
 void PlaylistLibraryWorkspace::startOverview()
@@ -777,14 +359,14 @@ void PlaylistLibraryWorkspace::renderOverview()
     if (s.loading && s.items.isEmpty()) {
         m_overviewBody->setCurrentIndex(0);
     } else if (s.error) {
-        setMessageIcon(m_overviewMessage, true);
+        setPlaylistMessageIcon(m_overviewMessage, true);
         m_overviewMessage->setText(wx(QStringLiteral("couldNotLoadPlaylists")));
         m_overviewMessageButton->setText(l10n(QStringLiteral("common.retry")));
         m_overviewMessageButton->show();
         m_overviewBody->setCurrentIndex(1);
     } else if (s.items.isEmpty()) {
         const bool searching = !s.search.isEmpty();
-        setMessageIcon(m_overviewMessage, false);
+        setPlaylistMessageIcon(m_overviewMessage, false);
         m_overviewMessage->setText(wx(searching ? QStringLiteral("noMatchingPlaylists") : QStringLiteral("noPlaylists")));
         m_overviewMessageButton->setText(wx(QStringLiteral("newPlaylist")));
         m_overviewMessageButton->setVisible(!searching);
@@ -872,7 +454,7 @@ void PlaylistLibraryWorkspace::renderOverview()
 
 bool PlaylistLibraryWorkspace::detailDragStartsAt(const QPoint& viewportPoint) const
 {
-    return canReorder() && static_cast<PlaylistDetailList*>(m_detailList)->startsAt(viewportPoint);
+    return canReorder() && m_detailPage->listStartsAt(viewportPoint);
 }
 
 bool PlaylistLibraryWorkspace::canReorder() const
@@ -883,173 +465,71 @@ bool PlaylistLibraryWorkspace::canReorder() const
     return !s.hasMore && s.search.isEmpty() && s.items.size() >= 2;
 }
 
-void PlaylistLibraryWorkspace::renderDetailHeader()
+QWidget* PlaylistLibraryWorkspace::buildDetail()
 {
-    if (!m_open)
-        return;
-    m_detailView->setObjectName(QStringLiteral("library_playlist_detail_") + m_open->playlistId);
-    static_cast<ElidedLabel*>(m_detailTitle)->setFullText(m_open->title);
-    while (QLayoutItem* old = m_detailCoverSlot->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
-    const bool compact = window()->width() < 1050;
-    m_detailHeadText->setFixedWidth(compact ? 340 : 520);
-    m_detailCoverSlot->addWidget(new PlaylistStackedCover(m_open->primaryThumbnail, m_open->secondaryThumbnail,
-                                                          m_open->itemCount, compact ? 132 : 184, m_detailView),
-                                 0, Qt::AlignTop);
-    m_detailMetadata->setText(playlistMetadataText(*m_open));
-    m_playAll->setEnabled(m_open->itemCount != 0);
-    tintHeaderActions();
+    m_detailPage = new PlaylistDetailPage(this);
+    PlaylistDetailPage* page = m_detailPage;
+    connect(page, &PlaylistDetailPage::backRequested, this, [this] { closePlaylist(); });
+    const auto onOpen = [this](auto act) {
+        return [this, act] {
+            if (m_open)
+                run(act(*m_open));
+        };
+    };
+    connect(page, &PlaylistDetailPage::playAllRequested, this,
+            onOpen([this](PlaylistOverviewItem open) { return playPlaylist(std::move(open)); }));
+    connect(page, &PlaylistDetailPage::renameRequested, this,
+            onOpen([this](PlaylistOverviewItem open) { return renamePlaylist(std::move(open)); }));
+    connect(page, &PlaylistDetailPage::deleteRequested, this,
+            onOpen([this](PlaylistOverviewItem open) { return deletePlaylist(std::move(open)); }));
+    connect(page, &PlaylistDetailPage::addMediaRequested, this, [this] { run(addMedia()); });
+    connect(page, &PlaylistDetailPage::searchChanged, this, [this](const QString& text) {
+        scheduleSearch([this, text] {
+            if (m_detail)
+                run(m_detail->setSearch(text));
+        });
+    });
+    connect(page, &PlaylistDetailPage::retryRequested, this, [this] {
+        if (m_detail)
+            run(m_detail->reload());
+    });
+    connect(page, &PlaylistDetailPage::loadMoreRequested, this, [this] {
+        if (m_detail)
+            run(m_detail->loadMore());
+    });
+    // A drop moves the row in the view; the list is drawn again from the stored order at once, and
+    // the new order is written and read back.
+    connect(page, &PlaylistDetailPage::rowMoved, this, [this](int from, int to) {
+        renderDetail();
+        if (from != to)
+            run(reorderItems(from, to));
+    });
+    connect(page, &PlaylistDetailPage::removeSelectedRequested, this, [this] {
+        if (!m_detail)
+            return;
+        QList<PlaylistDetailItem> chosen;
+        for (const PlaylistDetailItem& item : m_detail->state().items)
+            if (item.downloadId && m_selection.contains(*item.downloadId))
+                chosen << item;
+        run(removeItems(chosen));
+    });
+    connect(page, &PlaylistDetailPage::clearSelectionRequested, this, [this] {
+        m_selection.clear();
+        renderDetail();
+    });
+    connect(page, &PlaylistDetailPage::selectionToggled, this,
+            [this](const PlaylistDetailItem& item) { toggleDetailSelection(item); });
+    connect(page, &PlaylistDetailPage::playRequested, this, [this](const PlaylistDetailItem& item) { run(playItem(item)); });
+    connect(page, &PlaylistDetailPage::removeRequested, this,
+            [this](const PlaylistDetailItem& item) { run(removeItems({item})); });
+    return page;
 }
 
 void PlaylistLibraryWorkspace::renderDetail()
 {
     if (!m_detail || !m_open)
         return;
-    m_rendering = true;
-    renderDetailHeader();
-    const PlaylistDetailState& s = m_detail->state();
-    const bool reorder = canReorder();
-    m_manualOrder->setToolTip(wx(reorder ? QStringLiteral("manualOrder") : QStringLiteral("reorderNeedsAll")));
-    if (s.loading) {
-        m_detailBody->setCurrentIndex(0);
-    } else if (s.error) {
-        setMessageIcon(m_detailMessage, true);
-        m_detailMessage->setText(wx(QStringLiteral("couldNotLoadItems")));
-        m_detailMessageButton->setText(l10n(QStringLiteral("common.retry")));
-        m_detailMessageButton->show();
-        m_detailBody->setCurrentIndex(1);
-    } else if (s.items.isEmpty()) {
-        const bool searching = !s.search.isEmpty();
-        setMessageIcon(m_detailMessage, false);
-        m_detailMessage->setText(wx(searching ? QStringLiteral("noMatchingMedia") : QStringLiteral("empty")));
-        m_detailMessageButton->setText(wx(QStringLiteral("addMedia")));
-        m_detailMessageButton->setVisible(!searching);
-        m_detailBody->setCurrentIndex(1);
-    } else {
-        // The rows are made anew; each one's tint goes on from where the row it replaces had it.
-        QHash<QString, qreal> shownTints;
-        for (int i = 0; i < m_detailList->count(); ++i)
-            if (const QWidget* shown = m_detailList->itemWidget(m_detailList->item(i)))
-                shownTints.insert(shown->objectName(), shown->property("tint").toReal());
-        m_detailList->clear();
-        m_detailList->setDragEnabled(reorder);
-        m_detailList->setDragDropMode(reorder ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
-        const QColor accent = QColor::fromRgba(installedRole(&AppSemanticColors::accent));
-        const QColor handleInk = QColor::fromRgba(installedRole(&AppSemanticColors::textSecondary));
-        const QColor warningInk = QColor::fromRgba(installedRole(&AppSemanticColors::warning));
-        for (const PlaylistDetailItem& item : s.items) {
-            auto* row = new PlaylistDetailRowSurface(accent, m_detailList);
-            row->setObjectName(QStringLiteral("playlist_detail_item_") + item.mediaItemId);
-            const bool selected = item.downloadId && m_selection.contains(*item.downloadId);
-            const qreal tint = selected ? 1.0 : 0.0;
-            row->fadeTint(shownTints.value(row->objectName(), tint), tint);
-            auto* cells = new QHBoxLayout(row);
-            cells->setContentsMargins(4, 0, 4, 0);
-            // The drag glyph, in the disabled colour where the order cannot change now.
-            auto* handle = plainLabel(QString(), row);
-            handle->setObjectName(kDetailHandleName);
-            handle->setFixedWidth(36);
-            handle->setAlignment(Qt::AlignCenter);
-            handle->setEnabled(reorder);
-            handle->setPixmap(AppIcon::icon(QStringLiteral("drag_indicator"),
-                                            reorder ? handleInk : handle->palette().color(QPalette::Disabled, QPalette::WindowText), 18)
-                                  .pixmap(18, 18));
-            if (reorder)
-                handle->setCursor(Qt::OpenHandCursor);
-            cells->addWidget(handle);
-            auto* number = plainLabel(QString::number(item.position + 1), row);
-            number->setFixedWidth(34);
-            cells->addWidget(number);
-            auto* tick = new QCheckBox(row);
-            tick->setChecked(selected);
-            tick->setEnabled(item.downloadId.has_value());
-            connect(tick, &QCheckBox::toggled, this, [this, item] { toggleDetailSelection(item); });
-            cells->addWidget(tick);
-            cells->addWidget(playlistDetailThumbnail(item.thumbnail.value_or(QString()), row));
-            cells->addSpacing(8);
-            auto* text = new QVBoxLayout();
-            const QString name = item.title && !item.title->isEmpty() ? *item.title : item.filename;
-            // One line, cut with an ellipsis where the row is too narrow for it.
-            auto* title = new OneLineLabel(name, row);
-            title->setObjectName(QStringLiteral("playlist_row_title"));
-            text->addWidget(title);
-            auto* meta = plainLabel(item.platform.value_or(wx(QStringLiteral("unknownPlatform"))) + QStringLiteral("  ·  ") +
-                                        playlistFileKind(item.filename),
-                                    row);
-            meta->setEnabled(false);
-            text->addWidget(meta);
-            cells->addLayout(text, 5);
-            auto* duration = plainLabel(playlistDurationText(item.durationSeconds.value_or(0)), row);
-            duration->setFixedWidth(86);
-            cells->addWidget(duration);
-            // Present: a dash; else a 17 px warning glyph before what is wrong.
-            auto* statusCell = new QWidget(row);
-            statusCell->setObjectName(QStringLiteral("playlist_detail_status"));
-            statusCell->setFixedWidth(130);
-            auto* statusLine = new QHBoxLayout(statusCell);
-            statusLine->setContentsMargins(0, 0, 0, 0);
-            statusLine->setSpacing(4);
-            if (item.availability != QLatin1String("available")) {
-                auto* warning = new QLabel(statusCell);
-                warning->setObjectName(QStringLiteral("playlist_detail_status_icon"));
-                warning->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), warningInk, 17).pixmap(17, 17));
-                statusLine->addWidget(warning);
-            }
-            auto* statusText = plainLabel(item.availability == QLatin1String("available")
-                                              ? QStringLiteral("–")
-                                              : wx(item.availability == QLatin1String("missing")
-                                                       ? QStringLiteral("missingFile")
-                                                       : QStringLiteral("offlineStorage")),
-                                          statusCell);
-            statusText->setObjectName(QStringLiteral("playlist_detail_status_text"));
-            statusLine->addWidget(statusText, 1);
-            cells->addWidget(statusCell);
-            auto* play = new QToolButton(row);
-            play->setObjectName(QStringLiteral("playlist_detail_play"));
-            play->setAutoRaise(true);
-            play->setIconSize(QSize(20, 20));
-            play->setIcon(AppIcon::icon(QStringLiteral("play_arrow"), accent, 20));
-            play->setToolTip(wx(QStringLiteral("play")));
-            play->setAccessibleName(wx(QStringLiteral("play")));
-            play->setEnabled(item.playable());
-            connect(play, &QToolButton::clicked, this, [this, item] { run(playItem(item)); });
-            cells->addWidget(play);
-            auto* more = new QToolButton(row);
-            more->setObjectName(QStringLiteral("playlist_detail_actions"));
-            more->setAutoRaise(true);
-            more->setIconSize(QSize(20, 20));
-            more->setIcon(AppIcon::icon(QStringLiteral("more_vert"), handleInk, 20));
-            more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-            more->setToolTip(wx(QStringLiteral("mediaActions")));
-            more->setAccessibleName(wx(QStringLiteral("mediaActions")));
-            more->setPopupMode(QToolButton::InstantPopup);
-            auto* menu = new QMenu(more);
-            menu->addAction(wx(QStringLiteral("removeFromPlaylist")), this, [this, item] { run(removeItems({item})); });
-            more->setMenu(menu);
-            cells->addWidget(more);
-            auto* entry = new QListWidgetItem(m_detailList);
-            entry->setSizeHint(QSize(0, 64));
-            // The row is a widget over the entry; assistive tools read the entry.
-            entry->setData(Qt::AccessibleTextRole, name);
-            entry->setToolTip(name);
-            m_detailList->setItemWidget(entry, row);
-        }
-        m_detailBody->setCurrentIndex(2);
-    }
-    m_selectionBar->setVisible(!m_selection.isEmpty());
-    styleSelectionBar();
-    m_selectionCount->setText(wx(QStringLiteral("selected"), {{QStringLiteral("count"), QString::number(m_selection.size())}}));
-    m_loadMoreBar->setVisible(s.hasMore || s.loadingMore);
-    m_loadMoreText->setText(wx(QStringLiteral("itemsLoaded"), {{QStringLiteral("loaded"), QString::number(s.items.size())},
-                                                               {QStringLiteral("total"), QString::number(m_open->itemCount)}}));
-    m_loadMore->setEnabled(!s.loadingMore);
-    // While more loads, a small ring turns in place of the text.
-    showButtonBusy(m_loadMore, s.loadingMore, wx(QStringLiteral("loadMore")), 16, QColor());
-    if (!s.loadingMore)
-        m_loadMore->setText(wx(QStringLiteral("loadMore")));
-    m_rendering = false;
+    m_detailPage->render(*m_open, m_detail->state(), m_selection, canReorder());
 }
 
 void PlaylistLibraryWorkspace::openPlaylistItem(const PlaylistOverviewItem& item)
@@ -1059,9 +539,7 @@ void PlaylistLibraryWorkspace::openPlaylistItem(const PlaylistOverviewItem& item
     delete m_detail;
     m_detail = new PlaylistDetailController(m_services.database, item.playlistId, this);
     connect(m_detail, &PlaylistDetailController::stateChanged, this, [this] { renderDetail(); });
-    m_rendering = true;
-    m_detailSearch->clear();
-    m_rendering = false;
+    m_detailPage->clearSearch();
     m_views->setCurrentIndex(1);
     run(m_detail->reload());
     renderDetail();
@@ -1085,7 +563,7 @@ void PlaylistLibraryWorkspace::toggleDetailSelection(const PlaylistDetailItem& i
         return;
     if (!m_selection.remove(*item.downloadId))
         m_selection.insert(*item.downloadId);
-    if (!m_rendering)
+    if (!m_detailPage->rendering())
         QTimer::singleShot(0, this, [this] { renderDetail(); });
 }
 
@@ -1129,7 +607,7 @@ QCoro::Task<> PlaylistLibraryWorkspace::renamePlaylist(PlaylistOverviewItem item
     if (m_open && m_open->playlistId == item.playlistId) {
         m_open->title = name->trimmed();
         m_open->updatedAt = QDateTime::currentDateTime();
-        renderDetailHeader();
+        m_detailPage->renderHeader(*m_open);
     }
     if (m_overview)
         run(m_overview->loadFirst());
@@ -1332,8 +810,8 @@ void PlaylistLibraryWorkspace::applyCompact()
     m_overviewSearch->setFixedWidth(compact ? 210 : 280);
     m_overviewTitle->setFixedWidth(compact ? 220 : 300);
     m_overviewSearchIcon->setIcon(AppIcon::icon(QStringLiteral("search"), QColor::fromRgba(AppTheme::installed().roles.textMuted), 20));
-    if (m_detailHeadText)
-        m_detailHeadText->setFixedWidth(compact ? 340 : 520);
+    if (m_detailPage)
+        m_detailPage->applyCompact(compact);
     renderOverview();
 }
 
