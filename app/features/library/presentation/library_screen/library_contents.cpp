@@ -296,6 +296,36 @@ QWidget* LibraryScreen::buildContents()
     m_contents = new LibraryContentsModel(box);
     m_cards = new LibraryContentsCards(box);
     m_cards->setSourceModel(m_contents);
+    buildContentsTable(box);
+    buildContentsGrid(box);
+    buildEmptyState(box);
+    m_loadingRows = new LibraryLoadingRows(box);
+    m_loadingRows->setObjectName(QStringLiteral("library_loading_rows"));
+    m_loadFailed = new QLabel(box);
+    m_loadFailed->setObjectName(QStringLiteral("library_load_failed"));
+    m_loadFailed->setAlignment(Qt::AlignCenter);
+    m_loadFailed->setWordWrap(true);
+    m_loadFailed->setTextFormat(Qt::PlainText);
+    m_searchStrip = new QLabel(box);
+    m_searchStrip->setObjectName(QStringLiteral("library_search_results_status"));
+    m_searchStrip->setFixedHeight(34);
+    m_searchStrip->setProperty("role", QStringLiteral("muted"));
+    m_searchStrip->hide();
+    column->addWidget(m_searchStrip);
+    m_contentsStack->addWidget(m_table);
+    m_contentsStack->addWidget(m_grid);
+    m_contentsStack->addWidget(m_empty);
+    m_contentsStack->addWidget(m_loadingRows);
+    m_contentsStack->addWidget(m_loadFailed);
+    column->addWidget(m_contentsStack, 1);
+
+    wireContentsRows();
+    column->addWidget(buildFooter(box));
+    return box;
+}
+
+void LibraryScreen::buildContentsTable(QWidget* box)
+{
     auto* table = new LibraryDragSourceView<QTableView>(box);
     table->startItemDrag = [this] { startItemDrag(); };
     table->pressItem = [this](const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
@@ -330,6 +360,10 @@ QWidget* LibraryScreen::buildContents()
     m_table->setDragEnabled(true);
     m_table->setDragDropMode(QAbstractItemView::DragOnly);
     m_table->installEventFilter(this);
+}
+
+void LibraryScreen::buildContentsGrid(QWidget* box)
+{
     auto* grid = new LibraryDragSourceView<QListView>(box);
     grid->startItemDrag = [this] { startItemDrag(); };
     grid->pressItem = [this](const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
@@ -354,6 +388,10 @@ QWidget* LibraryScreen::buildContents()
     m_grid->setDragEnabled(true);
     m_grid->setDragDropMode(QAbstractItemView::DragOnly);
     m_grid->installEventFilter(this);
+}
+
+void LibraryScreen::buildEmptyState(QWidget* box)
+{
     // The empty state: what is (not) here and the way on, adding files or, in a search, clearing it.
     m_empty = new QWidget(box);
     m_empty->setObjectName(QStringLiteral("library_empty_state"));
@@ -386,26 +424,10 @@ QWidget* LibraryScreen::buildContents()
     });
     emptyColumn->addWidget(m_emptyClearSearch, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_loadingRows = new LibraryLoadingRows(box);
-    m_loadingRows->setObjectName(QStringLiteral("library_loading_rows"));
-    m_loadFailed = new QLabel(box);
-    m_loadFailed->setObjectName(QStringLiteral("library_load_failed"));
-    m_loadFailed->setAlignment(Qt::AlignCenter);
-    m_loadFailed->setWordWrap(true);
-    m_loadFailed->setTextFormat(Qt::PlainText);
-    m_searchStrip = new QLabel(box);
-    m_searchStrip->setObjectName(QStringLiteral("library_search_results_status"));
-    m_searchStrip->setFixedHeight(34);
-    m_searchStrip->setProperty("role", QStringLiteral("muted"));
-    m_searchStrip->hide();
-    column->addWidget(m_searchStrip);
-    m_contentsStack->addWidget(m_table);
-    m_contentsStack->addWidget(m_grid);
-    m_contentsStack->addWidget(m_empty);
-    m_contentsStack->addWidget(m_loadingRows);
-    m_contentsStack->addWidget(m_loadFailed);
-    column->addWidget(m_contentsStack, 1);
+}
 
+void LibraryScreen::wireContentsRows()
+{
     // A folder opens on a click; a file on a double click (in the table only where it is not compact).
     auto activate = [this](int kind, const QString& id) {
         if (kind == kItemRow)
@@ -449,7 +471,10 @@ QWidget* LibraryScreen::buildContents()
     connect(m_grid, &QListView::clicked, this, onRow(clicked));
     connect(m_table, &QTableView::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
     connect(m_grid, &QListView::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
+}
 
+QWidget* LibraryScreen::buildFooter(QWidget* box)
+{
     // The footer: a bar 44 high with the count, the chosen files and the pager.
     auto* footer = new QWidget(box);
     footer->setObjectName(QStringLiteral("library_footer"));
@@ -486,8 +511,7 @@ QWidget* LibraryScreen::buildContents()
     pager->addWidget(m_prevPage);
     pager->addWidget(m_pageLabel);
     pager->addWidget(m_nextPage);
-    column->addWidget(footer);
-    return box;
+    return footer;
 }
 
 QList<LibraryCollection> LibraryScreen::childCollections() const

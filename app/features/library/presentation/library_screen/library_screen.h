@@ -268,6 +268,14 @@ private:
     void buildExplorer();
     QWidget* buildToolbar();
     QWidget* buildContents();
+    void buildContentsTable(QWidget* box);
+    void buildContentsGrid(QWidget* box);
+    // What is (not) here and the way on, adding files or, in a search, clearing it.
+    void buildEmptyState(QWidget* box);
+    // What a click, a double click and a change of the chosen rows do, in the table and the grid.
+    void wireContentsRows();
+    // The count, the chosen files and the pager under the contents.
+    QWidget* buildFooter(QWidget* box);
     LibraryInspectorPane* buildInspector();
     void retranslate();
     void applyLayout();
