@@ -8,6 +8,7 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/library/presentation/library_screen/library_compact_inspector.h"
+#include "features/library/presentation/library_screen/library_contents_pane.h"
 #include "features/library/presentation/library_screen/library_folder_tree.h"
 #include "features/library/presentation/library_screen/library_inspector_pane.h"
 #include "features/library/presentation/library_refusal_text.h"
@@ -859,6 +860,118 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
     QMenu menu(this);
     addFileActions(menu, at.data(kNodeRole).toString());
     menu.exec(view->viewport()->mapToGlobal(position));
+}
+
+// ---- the chosen files
+
+QList<LibraryCollection> LibraryScreen::childCollections() const
+{
+    if (m_state->searchActive())
+        return {};
+    std::optional<QString> parent;
+    const LibraryNodeSelection selection = m_state->selection();
+    if (const auto* c = std::get_if<LibraryCollectionSelection>(&selection))
+        parent = c->collectionId;
+    else if (std::get<LibrarySystemSelection>(selection).node != LibrarySystemNode::allFiles)
+        return {};
+    QList<LibraryCollection> out;
+    for (const LibraryCollection& c : m_collections) {
+        if (c.parentId == parent)
+            out << c;
+    }
+    return out;
+}
+
+QStringList LibraryScreen::selectedItemIds() const
+{
+    return m_contentsPane->selectedItemIds();
+}
+
+QStringList LibraryScreen::draggedItemIds(const QString& pressedId) const
+{
+    return m_contentsPane->draggedItemIds(pressedId);
+}
+
+void LibraryScreen::markSelected(const QStringList& mediaIds)
+{
+    m_contentsPane->markSelected(mediaIds);
+}
+
+void LibraryScreen::chooseItemByPress(const QString& mediaId, Qt::KeyboardModifiers modifiers)
+{
+    const bool toggle = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool range = modifiers & Qt::ShiftModifier;
+    QStringList chosen = selectedItemIds();
+    if (range && m_selectionAnchorId) {
+        qsizetype anchorAt = -1;
+        qsizetype itemAt = -1;
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            if (m_items.at(i).id == *m_selectionAnchorId)
+                anchorAt = i;
+            if (m_items.at(i).id == mediaId)
+                itemAt = i;
+        }
+        // From an anchor no longer on the page there is no range: the choice stays as it was.
+        if (anchorAt >= 0 && itemAt >= 0) {
+            if (!toggle)
+                chosen.clear();
+            for (qsizetype i = std::min(anchorAt, itemAt); i <= std::max(anchorAt, itemAt); ++i)
+                if (!chosen.contains(m_items.at(i).id))
+                    chosen << m_items.at(i).id;
+        }
+    } else if (toggle) {
+        if (!chosen.removeOne(mediaId))
+            chosen << mediaId;
+    } else {
+        chosen = {mediaId};
+    }
+    // A Shift press never moves the anchor, even where there was none.
+    if (!range)
+        m_selectionAnchorId = mediaId;
+    markSelected(chosen);
+    m_inspectedItemId = chosen.contains(mediaId) ? std::optional<QString>(mediaId) : std::nullopt;
+    // Only where it fits at the time of the press: a window widened later does not open it uninvited.
+    m_inspectorOpen = !toggle && chosen.size() == 1 && m_inspectedItemId.has_value() && m_layout.inspectorFits;
+    refreshToolbar();
+    refreshInspector();
+    applyLayout();
+}
+
+void LibraryScreen::selectItems(const QStringList& mediaIds)
+{
+    m_selectionAnchorId = mediaIds.isEmpty() ? std::nullopt : std::optional<QString>(mediaIds.front());
+    markSelected(mediaIds);
+    m_inspectedItemId = mediaIds.size() == 1 ? std::optional<QString>(mediaIds.front()) : std::nullopt;
+    m_inspectorOpen = mediaIds.size() == 1;
+    refreshToolbar();
+    refreshInspector();
+    applyLayout();
+}
+
+void LibraryScreen::selectAllItems()
+{
+    if (m_items.isEmpty())
+        return;
+    QStringList ids;
+    for (const LibraryMediaItem& item : m_items)
+        ids << item.id;
+    m_selectionAnchorId = ids.front();
+    markSelected(ids);
+    m_inspectedItemId = ids.front();
+    m_inspectorOpen = false;
+    refreshToolbar();
+    refreshInspector();
+    applyLayout();
+}
+
+void LibraryScreen::clearSelection()
+{
+    m_contentsPane->clearMarks();
+    m_inspectedItemId.reset();
+    m_selectionAnchorId.reset();
+    m_inspectorOpen = false;
+    refreshToolbar();
+    applyLayout();
 }
 
 } // namespace tarvo

@@ -10,6 +10,7 @@
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_screen/library_compact_inspector.h"
 #include "features/library/presentation/library_screen/library_contents_model.h"
+#include "features/library/presentation/library_screen/library_contents_pane.h"
 #include "features/library/presentation/library_screen/library_folder_tree.h"
 #include "features/library/presentation/library_screen/library_inspector_pane.h"
 #include <QMouseEvent>
@@ -315,7 +316,8 @@ void LibraryScreen::buildExplorer()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildToolbar());
-    column->addWidget(buildContents(), 1);
+    m_contentsPane = buildContents();
+    column->addWidget(m_contentsPane, 1);
     row->addWidget(m_column, 1);
     m_inspectorHandle =
         new PaneResizeHandle([this](int distance) { dragPane(false, distance); }, [this] { persistPaneWidths(); }, m_mainRow);
@@ -356,17 +358,7 @@ void LibraryScreen::retranslate()
     for (QWidget* grip : {m_treeHandle, m_inspectorHandle})
         grip->setAccessibleName(lx(QStringLiteral("resizePane")));
     retranslateToolbar();
-    for (const auto& [button, key] : {std::pair{m_prevPage, QStringLiteral("playlistExecution.previousPage")},
-                                      std::pair{m_nextPage, QStringLiteral("playlistExecution.nextPage")}}) {
-        button->setToolTip(l10n(key));
-        button->setAccessibleName(l10n(key));
-    }
-    m_contents->setHeaderLabels({lx(QStringLiteral("name")), lx(QStringLiteral("type")), lx(QStringLiteral("size")),
-                                 lx(QStringLiteral("modified")), lx(QStringLiteral("location")), QString()});
-    m_emptyText->setText(lx(QStringLiteral("noMediaInLocation")));
-    m_emptyAddFiles->setText(lx(QStringLiteral("addFiles")));
-    m_emptyClearSearch->setText(l10n(QStringLiteral("common.clear")));
-    m_searchStrip->setText(lx(QStringLiteral("searchResults")));
+    m_contentsPane->retranslate();
     m_inspector->retranslate();
     setLayoutDirection(QGuiApplication::layoutDirection());
     refreshTree();
@@ -459,6 +451,7 @@ void LibraryScreen::restorePreferences()
         return;
     const LibraryExplorerPreferences prefs = readLibraryExplorerPreferences(*m_services.preferences);
     m_gridView = prefs.gridView;
+    m_contentsPane->setGridView(m_gridView);
     m_treeWidth = prefs.treeWidth;
     m_inspectorWidth = prefs.inspectorWidth;
     if (m_state->sort() != prefs.sort)
@@ -555,9 +548,10 @@ void LibraryScreen::applyLayout()
         m_layout.narrowContent = m_layout.contentWidth < 760;
     }
     // The table's rows take one line or two as the contents' width asks.
-    if (m_layout.narrowContent != m_rowsCompact && !m_rebuilding && m_itemsLoaded) {
+    m_contentsPane->setNarrow(m_layout.narrowContent);
+    if (m_layout.narrowContent != m_contentsPane->rowsCompact() && !m_contentsPane->rebuilding() && m_itemsLoaded) {
         rebuildContents();
-        fitCards();
+        m_contentsPane->fitCards();
     }
     const int padding = sidePadding();
     layout()->setContentsMargins(padding, 4, padding, 12);
@@ -629,7 +623,7 @@ void LibraryScreen::applyLayout()
     m_inspectorHandle->setVisible(m_layout.showInspector && !m_compactInspector->isOpen());
     const int underPanel = m_compactInspector->isOpen() ? compactInspectorRoom() : 0;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    m_contentsBox->layout()->setContentsMargins(rtl ? underPanel : 0, 8, rtl ? 0 : underPanel, 0);
+    m_contentsPane->layout()->setContentsMargins(rtl ? underPanel : 0, 8, rtl ? 0 : underPanel, 0);
     m_search->setMaximumWidth(m_layout.compactToolbar ? 220 : 280);
     showSearchControls();
     int column = width() - 2 * padding;
@@ -678,7 +672,7 @@ void LibraryScreen::changeEvent(QEvent* event)
         retintToolbar();
         retintTones();
         // The rows' picture boxes and the preview's ground are in the theme's tones too.
-        if (m_itemsLoaded && !m_rebuilding)
+        if (m_itemsLoaded && !m_contentsPane->rebuilding())
             rebuildContents();
         m_inspector->retintPreview();
     }
@@ -713,8 +707,8 @@ void LibraryScreen::retintTones()
     m_recoveryRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), primary, 17));
     m_recreateButton->setIcon(AppIcon::icon(QStringLiteral("create_new_folder"), primary, 17));
     // Built after the banners: drawn here again once a theme is switched.
-    if (m_footerSelected)
-        m_footerSelected->setStyleSheet(QStringLiteral("color: %1;").arg(primary.name()));
+    if (m_contentsPane)
+        m_contentsPane->retintSelectedCount(primary);
     if (auto* emptyIcon = findChild<QLabel*>(QStringLiteral("library_empty_icon")))
         emptyIcon->setPixmap(AppIcon::icon(QStringLiteral("video_library"), QColor::fromRgba(theme.roles.textMuted), 48)
                                  .pixmap(48, 48));
@@ -722,25 +716,6 @@ void LibraryScreen::retintTones()
 
 bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_grid && watched == m_grid->viewport()) {
-        if (event->type() == QEvent::Resize)
-            fitCards();
-        // A card's file-actions glyph opens its menu where it is pressed, before a selection could
-        // open the inspector and move the cards from under the pointer.
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            const QModelIndex card = m_grid->indexAt(mouse->position().toPoint());
-            if (mouse->button() == Qt::LeftButton && card.isValid() && card.data(kKindRole).toInt() == kItemRow &&
-                LibraryContentsDelegate::cardActionsRect(m_grid->visualRect(card), m_grid->layoutDirection())
-                    .contains(mouse->position().toPoint())) {
-                const QString id = card.data(kNodeRole).toString();
-                QMenu menu(this);
-                addFileActions(menu, id);
-                menu.exec(m_grid->viewport()->mapToGlobal(mouse->position().toPoint()));
-                return true;
-            }
-        }
-    }
     if (watched == m_scrim && event->type() == QEvent::MouseButtonPress) {
         m_collectionsPaneOpen = false;
         applyLayout();
@@ -882,6 +857,7 @@ void LibraryScreen::setGridView(bool grid)
     // The other view shows what was chosen in this one.
     markSelected(selectedItemIds());
     m_gridView = grid;
+    m_contentsPane->setGridView(grid);
     if (m_services.preferences)
         saveLibraryViewMode(*m_services.preferences, grid);
     rebuildContents();
@@ -1013,6 +989,72 @@ QCoro::Task<> LibraryScreen::reopenCollection(QString last)
             break;
         }
     }
+}
+
+LibraryContentsPane* LibraryScreen::buildContents()
+{
+    auto* pane = new LibraryContentsPane(m_column);
+    pane->setGridView(m_gridView);
+    m_table = pane->rowsView();
+    m_grid = pane->cardsView();
+    m_table->installEventFilter(this);
+    m_grid->installEventFilter(this);
+    connect(pane, &LibraryContentsPane::itemPressed, this, &LibraryScreen::chooseItemByPress);
+    connect(pane, &LibraryContentsPane::itemOpened, this, [this](const QString& id) { openItem(id); });
+    connect(pane, &LibraryContentsPane::folderOpened, this,
+            [this](const QString& id) { selectNode(LibraryCollectionSelection{id}, false); });
+    // A plain click where the inline inspector does not fit opens the compact one.
+    connect(pane, &LibraryContentsPane::itemClickedAlone, this, [this](const QString& id) {
+        if (!m_layout.inspectorFits)
+            showCompactInspector(id);
+    });
+    connect(pane, &LibraryContentsPane::selectionChanged, this, [this](const QStringList& ids) {
+        m_inspectedItemId = ids.size() == 1 ? std::optional<QString>(ids.front()) : std::nullopt;
+        m_inspectorOpen = ids.size() == 1;
+        refreshToolbar();
+        applyLayout();
+    });
+    connect(pane, &LibraryContentsPane::menuRequested, this, &LibraryScreen::showContentsMenu);
+    connect(pane, &LibraryContentsPane::fileActionsRequested, this, [this](const QString& id, const QPoint& at) {
+        QMenu menu(this);
+        addFileActions(menu, id);
+        menu.exec(at);
+    });
+    connect(pane, &LibraryContentsPane::addFilesRequested, this,
+            [this] { QCoro::connect(importMedia(false, std::nullopt), this, [] {}); });
+    connect(pane, &LibraryContentsPane::clearSearchRequested, this, [this] {
+        m_search->clear();
+        m_state->setSearch(QString());
+        m_state->setPage(0);
+    });
+    connect(pane, &LibraryContentsPane::previousPageRequested, this, [this] {
+        clearSelection();
+        m_state->setPage(std::max<qint64>(0, m_state->page() - 1));
+    });
+    connect(pane, &LibraryContentsPane::nextPageRequested, this, [this] {
+        clearSelection();
+        const qint64 next = m_state->page() + 1;
+        m_state->setPage(m_countLoaded ? clampLibraryPageToItemCount(next, m_itemCount) : next);
+    });
+    return pane;
+}
+
+void LibraryScreen::rebuildContents()
+{
+    LibraryContentsPage page;
+    page.items = m_items;
+    page.folders = childCollections();
+    page.directCounts = m_directCounts;
+    page.loaded = m_itemsLoaded;
+    page.error = m_itemsError;
+    page.countLoaded = m_countLoaded;
+    page.itemCount = m_itemCount;
+    page.page = m_state->page();
+    page.searchActive = m_state->searchActive();
+    m_contentsPane->setNarrow(m_layout.narrowContent);
+    m_contentsPane->showPage(std::move(page));
+    if (m_itemsLoaded && !m_itemsError)
+        showViewToggle();
 }
 
 LibraryFolderTree* LibraryScreen::buildTreePane()

@@ -45,6 +45,7 @@ class LibraryCompactInspector;
 class LibraryContentsCards;
 class LibraryContentsDelegate;
 class LibraryContentsModel;
+class LibraryContentsPane;
 class LibraryFolderTree;
 class LibraryInspectorPane;
 class LibraryRecovery;
@@ -267,15 +268,7 @@ protected:
 private:
     void buildExplorer();
     QWidget* buildToolbar();
-    QWidget* buildContents();
-    void buildContentsTable(QWidget* box);
-    void buildContentsGrid(QWidget* box);
-    // What is (not) here and the way on, adding files or, in a search, clearing it.
-    void buildEmptyState(QWidget* box);
-    // What a click, a double click and a change of the chosen rows do, in the table and the grid.
-    void wireContentsRows();
-    // The count, the chosen files and the pager under the contents.
-    QWidget* buildFooter(QWidget* box);
+    LibraryContentsPane* buildContents();
     LibraryInspectorPane* buildInspector();
     void retranslate();
     void applyLayout();
@@ -287,8 +280,6 @@ private:
     void refreshTree();
     void rebuildBreadcrumb();
     void rebuildContents();
-    // The count of the node, the chosen files and the pager.
-    void refreshFooter();
     void retranslateToolbar();
     // The scope, filter and sort of the explorer's state, checked in the toolbar's menus.
     void showToolbarChoices();
@@ -299,7 +290,6 @@ private:
     // of the theme in force.
     void retintTones();
     void showViewToggle();
-    void fetchRowThumbnail(const QString& address);
     void showSearchControls();
     void refreshToolbar();
     // The toolbar in a column that wide: the new-folder command at the width of its widest text in
@@ -337,11 +327,6 @@ private:
     void showContentsMenu(const QPoint& position);
     // The file actions of one item: open, show in folder, move, add to a playlist, details.
     void addFileActions(QMenu& menu, const QString& mediaId);
-    // Each item row's actions button in the table's last column.
-    void placeFileActionButtons();
-    void startItemDrag();
-    // The grid's cards share its width, each at most 240 wide (210 in a compact window).
-    void fitCards();
     void scheduleDragExpand(const QString& nodeId);
     std::optional<LibraryMediaItem> itemById(const QString& id) const;
     std::optional<LibraryCollection> collectionById(const QString& id) const;
@@ -367,10 +352,6 @@ private:
     // The total of the node is counted apart from its page: until it is known the footer says so.
     bool m_countLoaded = false;
     std::optional<QString> m_itemsError;
-    // Network pictures of the rows: those being fetched and those that could not be had.
-    QSet<QString> m_thumbnailsFetching;
-    QSet<QString> m_thumbnailsFailed;
-    bool m_thumbnailRebuildPending = false;
     std::unique_ptr<LibraryWatch> m_collectionsWatch;
     std::unique_ptr<LibraryWatch> m_countsWatch;
     std::unique_ptr<LibraryWatch> m_itemsWatch;
@@ -432,31 +413,12 @@ private:
     QToolButton* m_add = nullptr;
     QToolButton* m_moveSelection = nullptr;
     QToolButton* m_addSelectionToPlaylist = nullptr;
-    QWidget* m_contentsBox = nullptr;
-    QStackedWidget* m_contentsStack = nullptr;
-    LibraryContentsModel* m_contents = nullptr;
-    LibraryContentsCards* m_cards = nullptr;
-    LibraryContentsDelegate* m_rowDelegate = nullptr;
-    LibraryContentsDelegate* m_cardDelegate = nullptr;
-    // Whether the rows were last built for a compact table (two lines, no kind or size column).
-    bool m_rowsCompact = false;
+    LibraryContentsPane* m_contentsPane = nullptr;
+    // The pane's two views, whose keys the screen answers.
     QTableView* m_table = nullptr;
     QListView* m_grid = nullptr;
-    QWidget* m_empty = nullptr;
-    QWidget* m_loadingRows = nullptr;
-    QLabel* m_loadFailed = nullptr;
-    QLabel* m_emptyText = nullptr;
-    QPushButton* m_emptyAddFiles = nullptr;
-    QPushButton* m_emptyClearSearch = nullptr;
-    QLabel* m_searchStrip = nullptr;
-    QLabel* m_pageLabel = nullptr;
-    QLabel* m_itemCountLabel = nullptr;
-    QLabel* m_footerSelected = nullptr;
-    QToolButton* m_prevPage = nullptr;
-    QToolButton* m_nextPage = nullptr;
     LibraryInspectorPane* m_inspector = nullptr;
     LibraryCompactInspector* m_compactInspector = nullptr;
-    bool m_rebuilding = false;
     std::unique_ptr<ScheduledCall> m_dragExpand;
     QString m_dragExpandId;
     bool m_refitQueued = false;

@@ -406,15 +406,15 @@ void LibraryScreen::retintToolbar()
     m_newFolder->setIcon(AppIcon::icon(QStringLiteral("create_new_folder"), ink, 20));
     m_foldersToggle->setIcon(AppIcon::icon(QStringLiteral("folder"), ink, 20));
     // Back and the pager's steps turn round while the application reads right to left.
-    for (const auto& [button, glyph] : {std::pair{m_back, QStringLiteral("arrow_back")},
-                                        std::pair{m_up, QStringLiteral("arrow_upward")},
-                                        std::pair{m_prevPage, QStringLiteral("chevron_left")},
-                                        std::pair{m_nextPage, QStringLiteral("chevron_right")}}) {
+    for (const auto& [button, glyph] :
+         {std::pair{m_back, QStringLiteral("arrow_back")}, std::pair{m_up, QStringLiteral("arrow_upward")}}) {
         if (!button)
             continue;
         button->setIconSize(QSize(20, 20));
         button->setIcon(AppIcon::icon(glyph, ink, 20));
     }
+    if (m_contentsPane)
+        m_contentsPane->tintPager(ink);
     showViewToggle();
     for (QToolButton* choice : {m_scope, m_filter, m_sort}) {
         choice->setStyleSheet(box);
@@ -489,15 +489,22 @@ void LibraryScreen::refreshToolbar()
     m_selectionCount->setVisible(selected > 0);
     m_selectionCount->setText(lxp(QStringLiteral("selectedPlain"), selected));
     // The footer counts the chosen files too (a chosen folder is not one of them).
-    if (m_footerSelected) {
-        m_footerSelected->setVisible(selected > 0);
-        m_footerSelected->setText(lxp(QStringLiteral("selectedPlain"), selected));
-    }
+    if (m_contentsPane)
+        m_contentsPane->showSelectedCount(selected);
     m_moveSelection->setVisible(selected > 0);
     m_addSelectionToPlaylist->setVisible(selected > 0 && m_services.addToPlaylist);
     m_back->setEnabled(m_navigator.canGoBack());
     m_up->setEnabled(m_navigator.canGoUp());
     showToolbarChoices();
+}
+
+void LibraryScreen::showViewToggle()
+{
+    // The toggle shows the view it leads to.
+    m_viewToggle->setIconSize(QSize(20, 20));
+    m_viewToggle->setIcon(AppIcon::icon(m_gridView ? QStringLiteral("view_list") : QStringLiteral("grid_view"),
+                                        QColor::fromRgb(installedRole(&AppSemanticColors::textPrimary)), 20));
+    m_viewToggle->setToolTip(m_gridView ? lx(QStringLiteral("listView")) : lx(QStringLiteral("gridView")));
 }
 
 } // namespace tarvo

@@ -1,6 +1,6 @@
 // What the library screen lists of the chosen node: its contents as a table or a grid, with the
-// rows' pictures, the pager, the empty and loading places and the selection of rows.
-#include "features/library/presentation/library_screen/library_screen.h"
+// rows' pictures, the pager, the empty and loading places and the marks of the chosen rows.
+#include "features/library/presentation/library_screen/library_contents_pane.h"
 
 #include "features/library/presentation/library_screen/library_item_texts.h"
 
@@ -199,8 +199,17 @@ public:
     using View::View;
     std::function<void()> startItemDrag;
     std::function<void(const QModelIndex&, Qt::KeyboardModifiers)> pressItem;
+    // Sees the viewport's events before the view does; true when it took the event.
+    std::function<bool(QEvent*)> viewportEvents;
 
 protected:
+    bool viewportEvent(QEvent* event) override
+    {
+        if (viewportEvents && viewportEvents(event))
+            return true;
+        return View::viewportEvent(event);
+    }
+
     void startDrag(Qt::DropActions) override
     {
         if (startItemDrag)
@@ -285,10 +294,9 @@ public:
 
 } // namespace
 
-QWidget* LibraryScreen::buildContents()
+LibraryContentsPane::LibraryContentsPane(QWidget* parent) : QWidget(parent)
 {
-    auto* box = new QWidget(m_column);
-    m_contentsBox = box;
+    auto* box = this;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(6);
@@ -321,15 +329,14 @@ QWidget* LibraryScreen::buildContents()
 
     wireContentsRows();
     column->addWidget(buildFooter(box));
-    return box;
 }
 
-void LibraryScreen::buildContentsTable(QWidget* box)
+void LibraryContentsPane::buildContentsTable(QWidget* box)
 {
     auto* table = new LibraryDragSourceView<QTableView>(box);
     table->startItemDrag = [this] { startItemDrag(); };
     table->pressItem = [this](const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
-        chooseItemByPress(index.data(kNodeRole).toString(), modifiers);
+        Q_EMIT itemPressed(index.data(kNodeRole).toString(), modifiers);
     };
     m_table = table;
     m_table->setObjectName(QStringLiteral("library_contents_table"));
@@ -359,15 +366,14 @@ void LibraryScreen::buildContentsTable(QWidget* box)
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->setDragEnabled(true);
     m_table->setDragDropMode(QAbstractItemView::DragOnly);
-    m_table->installEventFilter(this);
 }
 
-void LibraryScreen::buildContentsGrid(QWidget* box)
+void LibraryContentsPane::buildContentsGrid(QWidget* box)
 {
     auto* grid = new LibraryDragSourceView<QListView>(box);
     grid->startItemDrag = [this] { startItemDrag(); };
     grid->pressItem = [this](const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
-        chooseItemByPress(index.data(kNodeRole).toString(), modifiers);
+        Q_EMIT itemPressed(index.data(kNodeRole).toString(), modifiers);
     };
     m_grid = grid;
     m_grid->setObjectName(QStringLiteral("library_contents_grid"));
@@ -380,17 +386,17 @@ void LibraryScreen::buildContentsGrid(QWidget* box)
     m_grid->setItemDelegate(m_cardDelegate);
     m_grid->setGridSize(QSize(240 + LibraryContentsDelegate::kCardGap,
                               LibraryContentsDelegate::kCardHeight + LibraryContentsDelegate::kCardGap));
-    m_grid->viewport()->installEventFilter(this);
+    // The cards follow the grid's width, and a card's file-actions glyph answers its press here.
+    grid->viewportEvents = [this](QEvent* event) { return gridViewportEvent(event); };
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     // Cards travel onto the folder tree as rows do.
     m_grid->setMovement(QListView::Static);
     m_grid->setDragEnabled(true);
     m_grid->setDragDropMode(QAbstractItemView::DragOnly);
-    m_grid->installEventFilter(this);
 }
 
-void LibraryScreen::buildEmptyState(QWidget* box)
+void LibraryContentsPane::buildEmptyState(QWidget* box)
 {
     // The empty state: what is (not) here and the way on, adding files or, in a search, clearing it.
     m_empty = new QWidget(box);
@@ -412,26 +418,22 @@ void LibraryScreen::buildEmptyState(QWidget* box)
     m_emptyAddFiles = new QPushButton(m_empty);
     m_emptyAddFiles->setObjectName(QStringLiteral("library_add_files_empty"));
     m_emptyAddFiles->setProperty("variant", QStringLiteral("filled"));
-    connect(m_emptyAddFiles, &QPushButton::clicked, this, [this] { QCoro::connect(importMedia(false, std::nullopt), this, [] {}); });
+    connect(m_emptyAddFiles, &QPushButton::clicked, this, &LibraryContentsPane::addFilesRequested);
     emptyColumn->addWidget(m_emptyAddFiles, 0, Qt::AlignHCenter);
     m_emptyClearSearch = new QPushButton(m_empty);
     m_emptyClearSearch->setObjectName(QStringLiteral("library_clear_search_empty"));
     m_emptyClearSearch->setProperty("variant", QStringLiteral("outlined"));
-    connect(m_emptyClearSearch, &QPushButton::clicked, this, [this] {
-        m_search->clear();
-        m_state->setSearch(QString());
-        m_state->setPage(0);
-    });
+    connect(m_emptyClearSearch, &QPushButton::clicked, this, &LibraryContentsPane::clearSearchRequested);
     emptyColumn->addWidget(m_emptyClearSearch, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
 }
 
-void LibraryScreen::wireContentsRows()
+void LibraryContentsPane::wireContentsRows()
 {
     // A folder opens on a click; a file on a double click (in the table only where it is not compact).
     auto activate = [this](int kind, const QString& id) {
         if (kind == kItemRow)
-            openItem(id);
+            Q_EMIT itemOpened(id);
     };
     auto onRow = [](auto act) {
         return [act](const QModelIndex& index) {
@@ -441,39 +443,33 @@ void LibraryScreen::wireContentsRows()
     };
     // A compact table's double click is two clicks that select; Enter still opens.
     connect(m_table, &QTableView::doubleClicked, this, [this, onRow, activate](const QModelIndex& index) {
-        if (!m_layout.narrowContent)
+        if (!m_narrow)
             onRow(activate)(index);
     });
     connect(m_grid, &QListView::doubleClicked, this, onRow(activate));
-    auto selectionChanged = [this] {
-        if (m_rebuilding)
-            return;
-        const QStringList ids = selectedItemIds();
-        m_inspectedItemId = ids.size() == 1 ? std::optional<QString>(ids.front()) : std::nullopt;
-        m_inspectorOpen = ids.size() == 1;
-        refreshToolbar();
-        applyLayout();
+    auto chosenChanged = [this] {
+        if (!m_rebuilding)
+            Q_EMIT selectionChanged(selectedItemIds());
     };
-    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, selectionChanged);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, selectionChanged);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, chosenChanged);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, chosenChanged);
     // A plain click where the inline inspector does not fit opens the compact one.
     auto clicked = [this](int kind, const QString& id) {
         if (kind == kFolderRow && QGuiApplication::keyboardModifiers() == Qt::NoModifier) {
             // After the click is through: opening the folder replaces the rows under the pointer.
-            QTimer::singleShot(0, this, [this, id] { selectNode(LibraryCollectionSelection{id}, false); });
+            QTimer::singleShot(0, this, [this, id] { Q_EMIT folderOpened(id); });
             return;
         }
-        if (kind == kItemRow && !m_layout.inspectorFits && QGuiApplication::keyboardModifiers() == Qt::NoModifier &&
-            selectedItemIds() == QStringList{id})
-            showCompactInspector(id);
+        if (kind == kItemRow && QGuiApplication::keyboardModifiers() == Qt::NoModifier && selectedItemIds() == QStringList{id})
+            Q_EMIT itemClickedAlone(id);
     };
     connect(m_table, &QTableView::clicked, this, onRow(clicked));
     connect(m_grid, &QListView::clicked, this, onRow(clicked));
-    connect(m_table, &QTableView::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
-    connect(m_grid, &QListView::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
+    connect(m_table, &QTableView::customContextMenuRequested, this, &LibraryContentsPane::menuRequested);
+    connect(m_grid, &QListView::customContextMenuRequested, this, &LibraryContentsPane::menuRequested);
 }
 
-QWidget* LibraryScreen::buildFooter(QWidget* box)
+QWidget* LibraryContentsPane::buildFooter(QWidget* box)
 {
     // The footer: a bar 44 high with the count, the chosen files and the pager.
     auto* footer = new QWidget(box);
@@ -499,60 +495,35 @@ QWidget* LibraryScreen::buildFooter(QWidget* box)
     m_pageLabel->setObjectName(QStringLiteral("library_page_label"));
     m_nextPage = libraryIconButton(box, QStringLiteral("library_next_page"), QStyle::SP_ArrowRight);
     m_nextPage->setIcon(AppIcon::followingDirection(m_nextPage->icon()));
-    connect(m_prevPage, &QToolButton::clicked, this, [this] {
-        clearSelection();
-        m_state->setPage(std::max<qint64>(0, m_state->page() - 1));
-    });
-    connect(m_nextPage, &QToolButton::clicked, this, [this] {
-        clearSelection();
-        const qint64 next = m_state->page() + 1;
-        m_state->setPage(m_countLoaded ? clampLibraryPageToItemCount(next, m_itemCount) : next);
-    });
+    connect(m_prevPage, &QToolButton::clicked, this, &LibraryContentsPane::previousPageRequested);
+    connect(m_nextPage, &QToolButton::clicked, this, &LibraryContentsPane::nextPageRequested);
     pager->addWidget(m_prevPage);
     pager->addWidget(m_pageLabel);
     pager->addWidget(m_nextPage);
     return footer;
 }
 
-QList<LibraryCollection> LibraryScreen::childCollections() const
-{
-    if (m_state->searchActive())
-        return {};
-    std::optional<QString> parent;
-    const LibraryNodeSelection selection = m_state->selection();
-    if (const auto* c = std::get_if<LibraryCollectionSelection>(&selection))
-        parent = c->collectionId;
-    else if (std::get<LibrarySystemSelection>(selection).node != LibrarySystemNode::allFiles)
-        return {};
-    QList<LibraryCollection> out;
-    for (const LibraryCollection& c : m_collections) {
-        if (c.parentId == parent)
-            out << c;
-    }
-    return out;
-}
-
-void LibraryScreen::rebuildContents()
+void LibraryContentsPane::rebuildContents()
 {
     m_rebuilding = true;
     // While a page loads, or when it could not be read, the rows of the page before stay as they
     // were behind the placeholder (so that the selection survives a new sort), and only the footer
     // follows.
-    if (!m_itemsLoaded || m_itemsError) {
-        if (m_itemsError)
-            m_loadFailed->setText(lx(QStringLiteral("loadLibraryFailed"), {{QStringLiteral("error"), *m_itemsError}}));
+    if (!m_page.loaded || m_page.error) {
+        if (m_page.error)
+            m_loadFailed->setText(lx(QStringLiteral("loadLibraryFailed"), {{QStringLiteral("error"), *m_page.error}}));
         m_searchStrip->hide();
-        m_contentsStack->setCurrentWidget(m_itemsError ? static_cast<QWidget*>(m_loadFailed) : m_loadingRows);
+        m_contentsStack->setCurrentWidget(m_page.error ? static_cast<QWidget*>(m_loadFailed) : m_loadingRows);
         refreshFooter();
         m_rebuilding = false;
         return;
     }
-    const QList<LibraryCollection> folders = m_state->page() == 0 ? childCollections() : QList<LibraryCollection>();
+    const QList<LibraryCollection> folders = m_page.page == 0 ? m_page.folders : QList<LibraryCollection>();
     // A compact table shows the kind and size under the name instead of in their columns.
-    const bool compact = m_layout.narrowContent;
+    const bool compact = m_narrow;
     m_rowsCompact = compact;
     QList<LibraryContentsRow> rows;
-    rows.reserve(folders.size() + m_items.size());
+    rows.reserve(folders.size() + m_page.items.size());
     for (const LibraryCollection& folder : folders) {
         LibraryContentsRow& row = rows.emplace_back();
         row.kind = kFolderRow;
@@ -561,13 +532,13 @@ void LibraryScreen::rebuildContents()
         row.iconKey = QStyle::SP_DirIcon;
         setRunColumn(row, 0, folder.name);
         row.shown[1] = lx(QStringLiteral("folder"));
-        row.shown[2] = lxp(QStringLiteral("itemCount"), m_directCounts.value(folder.id, 0));
+        row.shown[2] = lxp(QStringLiteral("itemCount"), m_page.directCounts.value(folder.id, 0));
         setRunColumn(row, 3, libraryDateText(folder.updatedAt));
         if (compact)
             row.secondLine = row.shown[2];
         row.caption = row.shown[2] + QStringLiteral("  ·  ") + row.shown[3];
     }
-    for (const LibraryMediaItem& item : m_items) {
+    for (const LibraryMediaItem& item : m_page.items) {
         // Only the disk decides: a record still reading "missing" or "pending" for a file that is
         // there shows its picture, and a file gone shows the mark whatever its record says.
         const bool gone = !QFileInfo::exists(item.fullPath());
@@ -604,7 +575,7 @@ void LibraryScreen::rebuildContents()
         }
         row.caption = gone ? lx(QStringLiteral("missing")) : leftToRightRun(FileUtils::formatBytes(item.sizeBytes));
         setRunColumn(row, 3, libraryDateText(item.updatedAt));
-        if (m_state->searchActive())
+        if (m_page.searchActive)
             setRunColumn(row, LibraryContentsModel::kLocationColumn, libraryRootLabel(item.path));
     }
     // The rows that stay keep their selection in both views; those gone leave it.
@@ -615,23 +586,22 @@ void LibraryScreen::rebuildContents()
     // in place does not make the header measure them.
     static_cast<ContentsHeader*>(m_table->horizontalHeader())->measureAgain();
     placeFileActionButtons();
-    m_table->setColumnHidden(LibraryContentsModel::kLocationColumn, compact || !m_state->searchActive());
+    m_table->setColumnHidden(LibraryContentsModel::kLocationColumn, compact || !m_page.searchActive);
     m_table->setColumnHidden(1, compact);
     m_table->setColumnHidden(2, compact);
-    m_searchStrip->setVisible(m_state->searchActive());
+    m_searchStrip->setVisible(m_page.searchActive);
     const int row = int(rows.size());
     // A later page left empty shows its header, never the empty state.
-    const bool empty = row == 0 && m_itemsLoaded && m_state->page() == 0;
-    m_emptyAddFiles->setVisible(!m_state->searchActive());
-    m_emptyClearSearch->setVisible(m_state->searchActive());
+    const bool empty = row == 0 && m_page.loaded && m_page.page == 0;
+    m_emptyAddFiles->setVisible(!m_page.searchActive);
+    m_emptyClearSearch->setVisible(m_page.searchActive);
     m_contentsStack->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty)
                                             : m_gridView ? static_cast<QWidget*>(m_grid) : m_table);
     refreshFooter();
-    showViewToggle();
     m_rebuilding = false;
 }
 
-void LibraryScreen::fetchRowThumbnail(const QString& address)
+void LibraryContentsPane::fetchRowThumbnail(const QString& address)
 {
     if (m_thumbnailsFetching.contains(address))
         return;
@@ -653,31 +623,22 @@ void LibraryScreen::fetchRowThumbnail(const QString& address)
     });
 }
 
-void LibraryScreen::showViewToggle()
-{
-    // The toggle shows the view it leads to.
-    m_viewToggle->setIconSize(QSize(20, 20));
-    m_viewToggle->setIcon(AppIcon::icon(m_gridView ? QStringLiteral("view_list") : QStringLiteral("grid_view"),
-                                        QColor::fromRgb(installedRole(&AppSemanticColors::textPrimary)), 20));
-    m_viewToggle->setToolTip(m_gridView ? lx(QStringLiteral("listView")) : lx(QStringLiteral("gridView")));
-}
-
-void LibraryScreen::refreshFooter()
+void LibraryContentsPane::refreshFooter()
 {
     // The count of the whole node: its items on every page and, outside a search, its folders.
-    m_itemCountLabel->setText(m_countLoaded ? lxp(QStringLiteral("itemCount"), m_itemCount + (m_state->searchActive() ? 0 : childCollections().size()))
+    m_itemCountLabel->setText(m_page.countLoaded ? lxp(QStringLiteral("itemCount"), m_page.itemCount + (m_page.searchActive ? 0 : m_page.folders.size()))
                                             : lx(QStringLiteral("countingItems")));
-    const LibraryPager pager = libraryPager(m_state->page(), m_items.size(),
-                                            m_countLoaded ? std::optional<qint64>(m_itemCount) : std::nullopt);
-    const QString shownPage = QString::number(m_state->page() + 1);
+    const LibraryPager pager = libraryPager(m_page.page, m_page.items.size(),
+                                            m_page.countLoaded ? std::optional<qint64>(m_page.itemCount) : std::nullopt);
+    const QString shownPage = QString::number(m_page.page + 1);
     m_pageLabel->setText(pager.pages ? lx(QStringLiteral("pageOf"), {{QStringLiteral("page"), shownPage},
                                                                     {QStringLiteral("pages"), QString::number(*pager.pages)}})
                                      : l10n(QStringLiteral("libraryExplorer.page"), {{QStringLiteral("page"), shownPage}}));
-    m_prevPage->setEnabled(m_state->page() > 0);
+    m_prevPage->setEnabled(m_page.page > 0);
     m_nextPage->setEnabled(pager.hasNext);
 }
 
-void LibraryScreen::placeFileActionButtons()
+void LibraryContentsPane::placeFileActionButtons()
 {
     for (int at = 0; at < m_contents->rowCount(); ++at) {
         const LibraryContentsRow& shown = m_contents->rows().at(at);
@@ -698,22 +659,19 @@ void LibraryScreen::placeFileActionButtons()
         button->setToolTip(lx(QStringLiteral("fileActions")));
         button->setAccessibleName(lx(QStringLiteral("fileActions")));
         const QString id = shown.id;
-        connect(button, &QToolButton::clicked, this, [this, button, id] {
-            QMenu menu(this);
-            addFileActions(menu, id);
-            menu.exec(button->mapToGlobal(QPoint(0, button->height())));
-        });
+        connect(button, &QToolButton::clicked, this,
+                [this, button, id] { Q_EMIT fileActionsRequested(id, button->mapToGlobal(QPoint(0, button->height()))); });
         m_table->setIndexWidget(cell, button);
     }
 }
 
-QStringList LibraryScreen::draggedItemIds(const QString& pressedId) const
+QStringList LibraryContentsPane::draggedItemIds(const QString& pressedId) const
 {
     const QStringList selected = selectedItemIds();
     return selected.contains(pressedId) ? selected : QStringList{pressedId};
 }
 
-void LibraryScreen::startItemDrag()
+void LibraryContentsPane::startItemDrag()
 {
     QAbstractItemView* view = m_gridView ? static_cast<QAbstractItemView*>(m_grid) : m_table;
     const QModelIndex pressed = view->currentIndex();
@@ -731,7 +689,7 @@ void LibraryScreen::startItemDrag()
     m_rowDelegate->setDragged(dragged);
     m_cardDelegate->setDragged(dragged);
     view->viewport()->update();
-    QPointer<LibraryScreen> self(this);
+    QPointer<LibraryContentsPane> self(this);
     drag->exec(Qt::MoveAction);
     if (!self)
         return;
@@ -740,9 +698,9 @@ void LibraryScreen::startItemDrag()
     view->viewport()->update();
 }
 
-void LibraryScreen::fitCards()
+void LibraryContentsPane::fitCards()
 {
-    const int widest = m_layout.narrowContent ? 210 : 240;
+    const int widest = m_narrow ? 210 : 240;
     const int width = LibraryContentsDelegate::cardWidthFor(m_grid->viewport()->width(), widest);
     const QSize cell(width + LibraryContentsDelegate::kCardGap,
                      LibraryContentsDelegate::kCardHeight + LibraryContentsDelegate::kCardGap);
@@ -752,7 +710,7 @@ void LibraryScreen::fitCards()
     m_grid->setGridSize(cell);
 }
 
-QStringList LibraryScreen::selectedItemIds() const
+QStringList LibraryContentsPane::selectedItemIds() const
 {
     QStringList ids;
     const QModelIndexList rows = m_gridView ? m_grid->selectionModel()->selectedIndexes()
@@ -764,7 +722,7 @@ QStringList LibraryScreen::selectedItemIds() const
     return ids;
 }
 
-void LibraryScreen::markSelected(const QStringList& mediaIds)
+void LibraryContentsPane::markSelected(const QStringList& mediaIds)
 {
     const QSet<QString> wanted(mediaIds.begin(), mediaIds.end());
     QItemSelection rows;
@@ -782,84 +740,76 @@ void LibraryScreen::markSelected(const QStringList& mediaIds)
     m_rebuilding = false;
 }
 
-void LibraryScreen::chooseItemByPress(const QString& mediaId, Qt::KeyboardModifiers modifiers)
-{
-    const bool toggle = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
-    const bool range = modifiers & Qt::ShiftModifier;
-    QStringList chosen = selectedItemIds();
-    if (range && m_selectionAnchorId) {
-        qsizetype anchorAt = -1;
-        qsizetype itemAt = -1;
-        for (qsizetype i = 0; i < m_items.size(); ++i) {
-            if (m_items.at(i).id == *m_selectionAnchorId)
-                anchorAt = i;
-            if (m_items.at(i).id == mediaId)
-                itemAt = i;
-        }
-        // From an anchor no longer on the page there is no range: the choice stays as it was.
-        if (anchorAt >= 0 && itemAt >= 0) {
-            if (!toggle)
-                chosen.clear();
-            for (qsizetype i = std::min(anchorAt, itemAt); i <= std::max(anchorAt, itemAt); ++i)
-                if (!chosen.contains(m_items.at(i).id))
-                    chosen << m_items.at(i).id;
-        }
-    } else if (toggle) {
-        if (!chosen.removeOne(mediaId))
-            chosen << mediaId;
-    } else {
-        chosen = {mediaId};
-    }
-    // A Shift press never moves the anchor, even where there was none.
-    if (!range)
-        m_selectionAnchorId = mediaId;
-    markSelected(chosen);
-    m_inspectedItemId = chosen.contains(mediaId) ? std::optional<QString>(mediaId) : std::nullopt;
-    // Only where it fits at the time of the press: a window widened later does not open it uninvited.
-    m_inspectorOpen = !toggle && chosen.size() == 1 && m_inspectedItemId.has_value() && m_layout.inspectorFits;
-    refreshToolbar();
-    refreshInspector();
-    applyLayout();
-}
-
-void LibraryScreen::selectItems(const QStringList& mediaIds)
-{
-    m_selectionAnchorId = mediaIds.isEmpty() ? std::nullopt : std::optional<QString>(mediaIds.front());
-    markSelected(mediaIds);
-    m_inspectedItemId = mediaIds.size() == 1 ? std::optional<QString>(mediaIds.front()) : std::nullopt;
-    m_inspectorOpen = mediaIds.size() == 1;
-    refreshToolbar();
-    refreshInspector();
-    applyLayout();
-}
-
-void LibraryScreen::selectAllItems()
-{
-    if (m_items.isEmpty())
-        return;
-    QStringList ids;
-    for (const LibraryMediaItem& item : m_items)
-        ids << item.id;
-    m_selectionAnchorId = ids.front();
-    markSelected(ids);
-    m_inspectedItemId = ids.front();
-    m_inspectorOpen = false;
-    refreshToolbar();
-    refreshInspector();
-    applyLayout();
-}
-
-void LibraryScreen::clearSelection()
+void LibraryContentsPane::clearMarks()
 {
     m_rebuilding = true;
     m_table->clearSelection();
     m_grid->clearSelection();
     m_rebuilding = false;
-    m_inspectedItemId.reset();
-    m_selectionAnchorId.reset();
-    m_inspectorOpen = false;
-    refreshToolbar();
-    applyLayout();
+}
+
+void LibraryContentsPane::showPage(LibraryContentsPage page)
+{
+    m_page = std::move(page);
+    rebuildContents();
+}
+
+void LibraryContentsPane::setGridView(bool grid)
+{
+    m_gridView = grid;
+}
+
+void LibraryContentsPane::showSelectedCount(qint64 selected)
+{
+    m_footerSelected->setVisible(selected > 0);
+    m_footerSelected->setText(lxp(QStringLiteral("selectedPlain"), selected));
+}
+
+void LibraryContentsPane::retintSelectedCount(const QColor& primary)
+{
+    m_footerSelected->setStyleSheet(QStringLiteral("color: %1;").arg(primary.name()));
+}
+
+void LibraryContentsPane::tintPager(const QColor& ink)
+{
+    for (const auto& [button, glyph] :
+         {std::pair{m_prevPage, QStringLiteral("chevron_left")}, std::pair{m_nextPage, QStringLiteral("chevron_right")}}) {
+        button->setIconSize(QSize(20, 20));
+        button->setIcon(AppIcon::icon(glyph, ink, 20));
+    }
+}
+
+void LibraryContentsPane::retranslate()
+{
+    for (const auto& [button, key] : {std::pair{m_prevPage, QStringLiteral("playlistExecution.previousPage")},
+                                      std::pair{m_nextPage, QStringLiteral("playlistExecution.nextPage")}}) {
+        button->setToolTip(l10n(key));
+        button->setAccessibleName(l10n(key));
+    }
+    m_contents->setHeaderLabels({lx(QStringLiteral("name")), lx(QStringLiteral("type")), lx(QStringLiteral("size")),
+                                 lx(QStringLiteral("modified")), lx(QStringLiteral("location")), QString()});
+    m_emptyText->setText(lx(QStringLiteral("noMediaInLocation")));
+    m_emptyAddFiles->setText(lx(QStringLiteral("addFiles")));
+    m_emptyClearSearch->setText(l10n(QStringLiteral("common.clear")));
+    m_searchStrip->setText(lx(QStringLiteral("searchResults")));
+}
+
+bool LibraryContentsPane::gridViewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        fitCards();
+    // A card's file-actions glyph opens its menu where it is pressed, before a selection could
+    // open the inspector and move the cards from under the pointer.
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QModelIndex card = m_grid->indexAt(mouse->position().toPoint());
+    if (mouse->button() != Qt::LeftButton || !card.isValid() || card.data(kKindRole).toInt() != kItemRow ||
+        !LibraryContentsDelegate::cardActionsRect(m_grid->visualRect(card), m_grid->layoutDirection())
+             .contains(mouse->position().toPoint()))
+        return false;
+    Q_EMIT fileActionsRequested(card.data(kNodeRole).toString(), m_grid->viewport()->mapToGlobal(mouse->position().toPoint()));
+    return true;
 }
 
 } // namespace tarvo
