@@ -153,7 +153,7 @@ void DownloadsList::wirePagingAndClicks()
 void DownloadsList::buildRowActions()
 {
     // The focused row's buttons follow its place, its content and the keyboard focus.
-    m_rowActions = new DownloadRowActionOverlay(this);
+    m_rowActions = new DownloadRowActionOverlay(this, m_model, m_view, m_delegate, m_keys);
     connect(m_rowActions, &DownloadRowActionOverlay::partActivated, this, &DownloadsList::activatePart);
     auto refreshActions = [this] { m_rowActions->refresh(); };
     connect(m_model, &DownloadsListModel::focusedIdentityChanged, this, refreshActions);
