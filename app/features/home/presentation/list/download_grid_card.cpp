@@ -374,28 +374,41 @@ DownloadRowLayout DownloadGridCardPainter::layout(const QRectF& rect, const Down
 
 // ---- painting
 
-void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state)
+// What every drawing step of a tile reads: the painter, the tile's layout and state, and its theme
+// and kind, worked out once. The steps run in the order they overlap.
+struct GridTilePainting {
+    QPainter& p;
+    const DownloadListItem& item;
+    const DownloadRowState& state;
+    const DownloadRowLayout& l;
+    const Brightness b;
+    const bool dark;
+    const AppColorScheme& scheme;
+    const double radius;
+    const SingleItem* single;
+    const ExtractionProvisionalItem* provisional;
+    const QColor& muted;
+    // The user's text size against the tile's, 1 to 2.
+    const double textScale;
+
+    // The border's colour and width.
+    std::pair<QColor, double> edge() const;
+    void paintSurface(const QRectF& surface) const;
+    void paintPicture() const;
+    void paintProvisionalOverlay() const;
+    void paintProgress() const;
+    void paintSelectionBox() const;
+    void paintMoreButton() const;
+    void paintTitle() const;
+    void paintMetadata() const;
+    void paintDownloadMetadata(const QFontMetricsF& fm, double x, double right) const;
+    void paintSingleVideoMetadata(const SourceExecutionItemView& view, const QFontMetricsF& fm, double x,
+                                  double right) const;
+};
+
+// Surface and its border: selected, focused, hovered, resting.
+std::pair<QColor, double> GridTilePainting::edge() const
 {
-    const DownloadRowLayout l = layout(rect, item, state);
-    const Brightness b = state.brightness;
-    const bool dark = b == Brightness::dark;
-    const AppColorScheme& scheme = AppColors::colorScheme(b, false);
-    const double radius = DownloadListStyle::cardCornerRadius(state.brand);
-    const auto* single = std::get_if<SingleItem>(&item);
-    const auto* provisional = std::get_if<ExtractionProvisionalItem>(&item);
-    const QColor muted = QColor::fromRgba(AppColors::metaText(b));
-
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    // A cancelled download's whole tile fades to 32 %.
-    if (single) {
-        const double cancelled =
-            std::clamp(state.cancelledLevel.value_or(single->download().status == DownloadStatus::cancelled ? 1.0 : 0.0), 0.0, 1.0);
-        if (cancelled > 0)
-            p.setOpacity(1.0 - 0.68 * cancelled);
-    }
-
-    // Surface and its border: selected, focused, hovered, resting.
     QColor border = QColor::fromRgba(AppColors::border(b));
     double borderWidth = 1;
     if (state.selected) {
@@ -412,16 +425,19 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         border = DownloadListStyle::focusColor(b);
         borderWidth = 1.5;
     }
-    const QRectF surface = l.row.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
+    return {border, borderWidth};
+}
+
+void GridTilePainting::paintSurface(const QRectF& surface) const
+{
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(provisional ? scheme.surfaceContainerLowest : dark ? AppColors::homeDarkCardBg() : scheme.surface));
     p.drawRoundedRect(surface, radius, radius);
+}
 
-    // Picture area, clipped to the card's corners.
-    p.save();
-    QPainterPath clip;
-    clip.addRoundedRect(surface, radius, radius);
-    p.setClipPath(clip);
+// The picture, the file-type placeholder, or a ring for work not yet a download.
+void GridTilePainting::paintPicture() const
+{
     const QRectF thumb = l.thumbnail;
     if (single) {
         const DownloadEntity& d = single->download();
@@ -458,6 +474,12 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
                         QColor::fromRgba(scheme.onSurfaceVariant));
         paintThumbnailContained(p, thumb, state.thumbnail, 0);
     }
+}
+
+// Work being analysed: its picture under the ring once it has one, and its cancel button.
+void GridTilePainting::paintProvisionalOverlay() const
+{
+    const QRectF thumb = l.thumbnail;
     if (provisional && !state.thumbnail.isNull()) {
         p.fillRect(thumb, Qt::black);
         paintThumbnailContained(p, thumb, state.thumbnail, 0);
@@ -473,6 +495,11 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         paintCachedIcon(p, QRectF(l.primaryAction.center().x() - 9, l.primaryAction.center().y() - 9, 18, 18),
                         QStringLiteral("close_rounded"), QColor::fromRgba(scheme.onSurface));
     }
+}
+
+// The progress bar along the picture's foot.
+void GridTilePainting::paintProgress() const
+{
     if (l.progress.isValid()) {
         double value = 0;
         QColor fill = QColor::fromRgba(AppColors::statusActive(b));
@@ -495,10 +522,12 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         }
         p.fillRect(filled, fill);
     }
-    p.restore();
+}
 
-    // The selection box fades in 150 ms as the tile is hovered, selected or focused, and out again;
-    // it answers only while it is meant to show.
+// The selection box fades in 150 ms as the tile is hovered, selected or focused, and out again;
+// it answers only while it is meant to show.
+void GridTilePainting::paintSelectionBox() const
+{
     const double selectionShown =
         single ? std::clamp(state.selectionLevel.value_or(l.selection.isValid() ? 1.0 : 0.0), 0.0, 1.0) : 0.0;
     if (selectionShown > 0) {
@@ -508,7 +537,11 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
                                  state.selectionMarked.value_or(state.selected ? 1.0 : 0.0), false, true, b);
         p.setOpacity(before);
     }
-    // The more button fades in 150 ms as the pointer comes and goes; it answers only while hovered.
+}
+
+// The more button fades in 150 ms as the pointer comes and goes; it answers only while hovered.
+void GridTilePainting::paintMoreButton() const
+{
     const double moreShown = provisional ? 0.0 : std::clamp(state.moreLevel.value_or(l.more.isValid() ? 1.0 : 0.0), 0.0, 1.0);
     if (moreShown > 0) {
         const QRectF more(l.thumbnail.right() - 8 - 32, l.thumbnail.top() + 8, 32, 32);
@@ -520,71 +553,32 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         paintCachedIcon(p, QRectF(more.center().x() - 10, more.center().y() - 10, 20, 20), QStringLiteral("more_vert"), Qt::white);
         p.setOpacity(before);
     }
+}
 
-    // Title box and metadata line.
+// The title box, on up to two lines.
+void GridTilePainting::paintTitle() const
+{
     p.setPen(QColor::fromRgba(dark ? AppColors::darkLightText() : scheme.onSurface));
-    const double textScale = std::clamp(state.gridTextScale, 1.0, 2.0);
     drawTwoLines(p, l.title, provisional ? provisionalGridTitle(*provisional) : tileTitleOf(item),
                  listPixelFont(int(std::lround(14 * textScale)), QFont::DemiBold));
+}
+
+// The metadata line, by the tile's kind.
+void GridTilePainting::paintMetadata() const
+{
     const QFont metaFont = listPixelFont(int(std::lround(12 * textScale)), QFont::Normal);
     const QFontMetricsF& fm = cachedFontMetrics(metaFont);
     p.setFont(metaFont);
     double x = l.metadata.left();
     const double right = l.metadata.right();
     if (single) {
-        const DownloadEntity& d = single->download();
-        const QColor statusColor = getDownloadStatusColor(b, d).value_or(muted);
-        paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7, 14, 14), getDownloadStatusIcon(d), statusColor);
-        x += 14 + 4;
-        QStringList trailing;
-        const QString meta = downloadGridMetadataText(d);
-        const QString failure = d.status == DownloadStatus::failed ? downloadGridFailureLabel(d) : QString();
-        const QString missing = state.fileMissing ? l10n(QStringLiteral("downloads.fileMissing")) : QString();
-        // The items shrink to fit: the metadata gives way first.
-        const double tailWidth = (failure.isEmpty() ? 0 : fm.horizontalAdvance(failure) + 4) +
-                                 (missing.isEmpty() ? 0 : fileMissingPillWidth() + 4);
-        const double metaWidth = std::max(0.0, std::min(fm.horizontalAdvance(meta), right - x - tailWidth));
-        if (!meta.isEmpty()) {
-            p.setPen(muted);
-            drawUprightText(p, QRectF(x, l.metadata.top(), metaWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       fm.elidedText(meta, Qt::ElideRight, metaWidth));
-            x += metaWidth + 4;
-        }
-        if (!failure.isEmpty() && x < right) {
-            p.setPen(statusColor);
-            const double w = std::min(fm.horizontalAdvance(failure), right - x);
-            drawUprightText(p, QRectF(x, l.metadata.top(), w, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       fm.elidedText(failure, Qt::ElideRight, w));
-            x += w + 4;
-        }
-        if (!missing.isEmpty() && x < right)
-            paintFileMissingPill(p, QRectF(x, l.metadata.top(), right - x, l.metadata.height()), b);
+        paintDownloadMetadata(fm, x, right);
     } else if (provisional) {
         p.setPen(muted);
         drawUprightText(p, l.metadata, Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(provisionalGridMetadata(*provisional), Qt::ElideRight, l.metadata.width()));
     } else if (const std::optional<SourceExecutionItemView> view = singleVideoViewOf(item)) {
-        const QRectF mark(x, l.metadata.center().y() - 7.5, 15, 15);
-        if (state.sourceIcon.isNull())
-            paintCachedIcon(p, mark, PlatformStyleHelper::getIconForPlatform(view->platform()), muted);
-        else
-            paintSiteIcon(p, mark, state.sourceIcon);
-        x += 15 + 4;
-        // The status keeps its room; the source and kind give way first.
-        const std::optional<std::pair<QString, bool>> status = downloadGroupGridStatusLabel(item);
-        const QString head = downloadGroupGridMetadataText(item);
-        const double statusWidth = status ? fm.horizontalAdvance(status->first) : 0;
-        const double headWidth = std::max(0.0, std::min(fm.horizontalAdvance(head), right - x - (status ? statusWidth + 4 : 0)));
-        p.setPen(muted);
-        drawUprightText(p, QRectF(x, l.metadata.top(), headWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        fm.elidedText(head, Qt::ElideRight, headWidth));
-        x += headWidth + 4;
-        if (status && x < right) {
-            p.setPen(status->second ? QColor::fromRgba(scheme.error) : muted);
-            const double w = std::min(statusWidth, right - x);
-            drawUprightText(p, QRectF(x, l.metadata.top(), w, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                            fm.elidedText(status->first, Qt::ElideRight, w));
-        }
+        paintSingleVideoMetadata(*view, fm, x, right);
     } else {
         const QRectF mark(x, l.metadata.center().y() - 7.5, 15, 15);
         if (state.sourceIcon.isNull())
@@ -596,6 +590,108 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         const QRectF box(x, l.metadata.top(), std::max(0.0, right - x), l.metadata.height());
         drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(downloadGroupGridMetadataText(item), Qt::ElideRight, box.width()));
     }
+}
+
+// A download's line: its status mark, its details, then what failed and a missing file.
+void GridTilePainting::paintDownloadMetadata(const QFontMetricsF& fm, double x, double right) const
+{
+    const DownloadEntity& d = single->download();
+    const QColor statusColor = getDownloadStatusColor(b, d).value_or(muted);
+    paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7, 14, 14), getDownloadStatusIcon(d), statusColor);
+    x += 14 + 4;
+    QStringList trailing;
+    const QString meta = downloadGridMetadataText(d);
+    const QString failure = d.status == DownloadStatus::failed ? downloadGridFailureLabel(d) : QString();
+    const QString missing = state.fileMissing ? l10n(QStringLiteral("downloads.fileMissing")) : QString();
+    // The items shrink to fit: the metadata gives way first.
+    const double tailWidth = (failure.isEmpty() ? 0 : fm.horizontalAdvance(failure) + 4) +
+                             (missing.isEmpty() ? 0 : fileMissingPillWidth() + 4);
+    const double metaWidth = std::max(0.0, std::min(fm.horizontalAdvance(meta), right - x - tailWidth));
+    if (!meta.isEmpty()) {
+        p.setPen(muted);
+        drawUprightText(p, QRectF(x, l.metadata.top(), metaWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(meta, Qt::ElideRight, metaWidth));
+        x += metaWidth + 4;
+    }
+    if (!failure.isEmpty() && x < right) {
+        p.setPen(statusColor);
+        const double w = std::min(fm.horizontalAdvance(failure), right - x);
+        drawUprightText(p, QRectF(x, l.metadata.top(), w, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(failure, Qt::ElideRight, w));
+        x += w + 4;
+    }
+    if (!missing.isEmpty() && x < right)
+        paintFileMissingPill(p, QRectF(x, l.metadata.top(), right - x, l.metadata.height()), b);
+}
+
+// A group standing for one video: its source's mark, its source and kind, then its status.
+void GridTilePainting::paintSingleVideoMetadata(const SourceExecutionItemView& view, const QFontMetricsF& fm, double x,
+                                                double right) const
+{
+    const QRectF mark(x, l.metadata.center().y() - 7.5, 15, 15);
+    if (state.sourceIcon.isNull())
+        paintCachedIcon(p, mark, PlatformStyleHelper::getIconForPlatform(view.platform()), muted);
+    else
+        paintSiteIcon(p, mark, state.sourceIcon);
+    x += 15 + 4;
+    // The status keeps its room; the source and kind give way first.
+    const std::optional<std::pair<QString, bool>> status = downloadGroupGridStatusLabel(item);
+    const QString head = downloadGroupGridMetadataText(item);
+    const double statusWidth = status ? fm.horizontalAdvance(status->first) : 0;
+    const double headWidth = std::max(0.0, std::min(fm.horizontalAdvance(head), right - x - (status ? statusWidth + 4 : 0)));
+    p.setPen(muted);
+    drawUprightText(p, QRectF(x, l.metadata.top(), headWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    fm.elidedText(head, Qt::ElideRight, headWidth));
+    x += headWidth + 4;
+    if (status && x < right) {
+        p.setPen(status->second ? QColor::fromRgba(scheme.error) : muted);
+        const double w = std::min(statusWidth, right - x);
+        drawUprightText(p, QRectF(x, l.metadata.top(), w, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        fm.elidedText(status->first, Qt::ElideRight, w));
+    }
+}
+
+void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state)
+{
+    const DownloadRowLayout l = layout(rect, item, state);
+    const Brightness b = state.brightness;
+    const bool dark = b == Brightness::dark;
+    const AppColorScheme& scheme = AppColors::colorScheme(b, false);
+    const double radius = DownloadListStyle::cardCornerRadius(state.brand);
+    const auto* single = std::get_if<SingleItem>(&item);
+    const auto* provisional = std::get_if<ExtractionProvisionalItem>(&item);
+    const QColor muted = QColor::fromRgba(AppColors::metaText(b));
+    const double textScale = std::clamp(state.gridTextScale, 1.0, 2.0);
+    const GridTilePainting tile{p, item, state, l, b, dark, scheme, radius, single, provisional, muted, textScale};
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    // A cancelled download's whole tile fades to 32 %.
+    if (single) {
+        const double cancelled =
+            std::clamp(state.cancelledLevel.value_or(single->download().status == DownloadStatus::cancelled ? 1.0 : 0.0), 0.0, 1.0);
+        if (cancelled > 0)
+            p.setOpacity(1.0 - 0.68 * cancelled);
+    }
+
+    const auto [border, borderWidth] = tile.edge();
+    const QRectF surface = l.row.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
+    tile.paintSurface(surface);
+
+    // Picture area, clipped to the card's corners.
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(surface, radius, radius);
+    p.setClipPath(clip);
+    tile.paintPicture();
+    tile.paintProvisionalOverlay();
+    tile.paintProgress();
+    p.restore();
+
+    tile.paintSelectionBox();
+    tile.paintMoreButton();
+    tile.paintTitle();
+    tile.paintMetadata();
 
     p.setOpacity(1.0);
     p.setPen(QPen(border, borderWidth));

@@ -5,7 +5,8 @@
 #include "core/widgets/fade_slide.h"
 #include "features/home/presentation/list/download_group_card.h"
 #include "features/home/presentation/list/download_list_style.h"
-#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/download_row_delegate.h"
+#include "features/home/presentation/list/downloads_list_keys.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 
 #include <QApplication>
@@ -183,7 +184,9 @@ QRectF rectOf(const DownloadRowLayout& layout, DownloadRowPart part)
 
 } // namespace
 
-DownloadRowActionOverlay::DownloadRowActionOverlay(DownloadsList* list) : QWidget(list), m_list(list)
+DownloadRowActionOverlay::DownloadRowActionOverlay(QWidget* host, DownloadsListModel* model, QListView* view,
+                                                   DownloadRowDelegate* delegate, DownloadsListKeys* keys)
+    : QWidget(host), m_host(host), m_model(model), m_view(view), m_delegate(delegate), m_keys(keys)
 {
     setObjectName(QStringLiteral("download-row-actions"));
     setFocusPolicy(Qt::NoFocus);
@@ -195,7 +198,7 @@ DownloadRowActionOverlay::DownloadRowActionOverlay(DownloadsList* list) : QWidge
             // A more button's menu hangs from it as from a click on it: a tile's from its bottom
             // centre, a row's from its bottom start corner (the right one when reading leftwards).
             QPoint anchor(0, button->height());
-            if (part == DownloadRowPart::more && m_list->delegate()->isGrid())
+            if (part == DownloadRowPart::more && m_delegate->isGrid())
                 anchor.setX(button->width() / 2);
             else if (part == DownloadRowPart::more && button->layoutDirection() == Qt::RightToLeft)
                 anchor.setX(button->width());
@@ -226,12 +229,12 @@ QList<QAbstractButton*> DownloadRowActionOverlay::shownButtons() const
 
 void DownloadRowActionOverlay::refresh()
 {
-    QListView* view = m_list->view();
-    DownloadsListModel* model = m_list->model();
+    QListView* view = m_view;
+    DownloadsListModel* model = m_model;
     const std::optional<QString>& focused = model->focusedIdentity();
     const int row = focused ? model->rowOfIdentity(*focused) : -1;
     QWidget* viewport = view->viewport();
-    const QRect visibleArea(viewport->mapTo(m_list, QPoint(0, 0)), viewport->size());
+    const QRect visibleArea(viewport->mapTo(m_host, QPoint(0, 0)), viewport->size());
 
     QStyleOptionViewItem option;
     option.initFrom(view);
@@ -249,8 +252,8 @@ void DownloadRowActionOverlay::refresh()
     }
     m_row = row;
     const DownloadListItem item = model->liveItem(row);
-    const DownloadRowState state = m_list->delegate()->stateFor(option, row);
-    const DownloadRowLayout layout = m_list->delegate()->layoutFor(QRectF(option.rect), item, state);
+    const DownloadRowState state = m_delegate->stateFor(option, row);
+    const DownloadRowLayout layout = m_delegate->layoutFor(QRectF(option.rect), item, state);
 
     setGeometry(rowArea);
     setAccessibleName(DownloadRowPainter::semanticsLabel(item));
@@ -268,7 +271,7 @@ void DownloadRowActionOverlay::refresh()
             button->hide();
             continue;
         }
-        const QString label = m_list->delegate()->partLabel(item, layout, part);
+        const QString label = m_delegate->partLabel(item, layout, part);
         button->setGeometry(area.translated(-rowArea.topLeft()));
         button->setAccessibleName(label);
         // Qt renders markup in tooltips; a label may carry a site's text.
@@ -303,8 +306,8 @@ void DownloadRowActionOverlay::refresh()
 void DownloadRowActionOverlay::keyPressEvent(QKeyEvent* event)
 {
     // The row keys typed on a button act as in the list, and the keyboard goes back to the list.
-    if (m_list->handleKey(event->key(), event->modifiers())) {
-        m_list->view()->setFocus(Qt::OtherFocusReason);
+    if (m_keys->handleKey(event->key(), event->modifiers())) {
+        m_view->setFocus(Qt::OtherFocusReason);
         event->accept();
         return;
     }

@@ -7,10 +7,13 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QListView;
 
 namespace tarvo {
 
-class DownloadsList;
+class DownloadRowDelegate;
+class DownloadsListKeys;
+class DownloadsListModel;
 
 // Real buttons over the painted controls of the keyboard-focused row, so that Tab and assistive
 // technology reach what a pointer clicks. The rows stay painted: the buttons draw nothing but a
@@ -18,7 +21,9 @@ class DownloadsList;
 class DownloadRowActionOverlay : public QWidget {
     Q_OBJECT
 public:
-    explicit DownloadRowActionOverlay(DownloadsList* list);
+    // Over the rows of the view, inside host; the keys typed on a button go to the list's keys.
+    DownloadRowActionOverlay(QWidget* host, DownloadsListModel* model, QListView* view, DownloadRowDelegate* delegate,
+                             DownloadsListKeys* keys);
 
     // Places the buttons over the focused row as it is painted now; hides them without one.
     void refresh();
@@ -36,7 +41,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    DownloadsList* m_list;
+    QWidget* m_host;
+    DownloadsListModel* m_model;
+    QListView* m_view;
+    DownloadRowDelegate* m_delegate;
+    DownloadsListKeys* m_keys;
     QList<QAbstractButton*> m_buttons;
     int m_row = -1;
 };

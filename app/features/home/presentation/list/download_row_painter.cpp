@@ -735,38 +735,42 @@ void paintIconButton(QPainter& p, const QRectF& box, const QString& icon, const 
 
 } // namespace
 
-void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state)
+// What every drawing step of a download's own row reads: the painter, the row's layout and state,
+// and its theme and status, worked out once. The steps run in the order they overlap.
+struct SingleRowPainting {
+    QPainter& p;
+    const DownloadListItem& item;
+    const DownloadRowState& state;
+    const DownloadRowLayout& l;
+    const DownloadListRowGeometry& geometry;
+    const Brightness b;
+    const AppColorScheme& scheme;
+    const bool table;
+    const std::optional<DownloadEntity>& single;
+    const std::optional<DownloadStatus>& status;
+    const DownloadEntity& carrier;
+    const QColor& statusColor;
+    const bool active;
+    const double radius;
+    const QColor& text;
+    const QColor& meta;
+
+    void paintSurface() const;
+    void paintStateRail() const;
+    void paintThumbnail() const;
+    void paintThumbnailBadges() const;
+    void paintPlayMark() const;
+    void paintTitle() const;
+    void paintMetadata() const;
+    void paintStatusLane() const;
+    void paintProgress() const;
+    void paintActions() const;
+    void paintFocusAndDivider() const;
+};
+
+// Surface: selection or focus, then the active tint, then hover.
+void SingleRowPainting::paintSurface() const
 {
-    if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
-        DownloadGroupCardPainter::paint(p, rect, *group, state);
-        return;
-    }
-    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
-        DownloadExecutionRowPainter::paint(p, rect, *execution, state);
-        return;
-    }
-    if (const std::optional<ProvisionalRowContent> provisional = provisionalRowContentOf(item)) {
-        DownloadProvisionalRowPainter::paint(p, rect, *provisional, state);
-        return;
-    }
-    const DownloadRowLayout l = layout(rect, item, state);
-    const DownloadListRowGeometry geometry{state.compact, state.brand};
-    const Brightness b = state.brightness;
-    const AppColorScheme& scheme = AppColors::colorScheme(b, false);
-    const bool table = DownloadListStyle::usesTableFrame(state.brand);
-    const std::optional<DownloadEntity> single = singleDownload(item);
-    const std::optional<DownloadStatus> status = statusOf(item);
-    const DownloadEntity carrier = single ? *single : statusCarrier(status.value_or(DownloadStatus::pending));
-    const QColor statusColor = getDownloadStatusColor(b, carrier).value_or(QColor::fromRgba(scheme.onSurfaceVariant));
-    const bool active = status && isActiveStatus(*status);
-    const double radius = DownloadListStyle::listCornerRadius(state.brand);
-
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    if (status == DownloadStatus::cancelled)
-        p.setOpacity(0.85);
-
-    // Surface: selection or focus, then the active tint, then hover.
     QColor fill = Qt::transparent;
     if (state.selected || state.focused)
         fill = QColor::fromRgba(scheme.secondaryContainer);
@@ -782,16 +786,22 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     p.setPen(border.alpha() ? QPen(border, 1) : QPen(Qt::NoPen));
     p.setBrush(fill);
     p.drawRoundedRect(l.row.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
 
-    // State rail.
+// The state rail along the row's start.
+void SingleRowPainting::paintStateRail() const
+{
     if (!state.selectionMode && status && *status != DownloadStatus::failed &&
         (active || *status == DownloadStatus::paused || *status == DownloadStatus::cancelled)) {
         p.setPen(Qt::NoPen);
         p.setBrush(state.railColour.value_or(withAlpha(statusColor, 0.85)));
         p.drawRect(QRectF(l.row.left(), l.row.top(), 3, l.row.height()));
     }
+}
 
-    // Thumbnail: the file-type placeholder (the picture itself is a later layer).
+// Thumbnail: the file-type placeholder (the picture itself is a later layer).
+void SingleRowPainting::paintThumbnail() const
+{
     const QColor typeColor = single ? getFileTypeColor(b, *single).value_or(statusColor) : QColor::fromRgba(scheme.primary);
     const bool shimmers = single && downloadThumbnailShimmers(*single);
     p.setPen(Qt::NoPen);
@@ -819,6 +829,11 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         paintThumbnailContained(p, l.thumbnail, state.thumbnail, 6);
     }
     p.setOpacity(status == DownloadStatus::cancelled ? 0.85 : 1.0);
+}
+
+// The quality, platform and duration badges on the picture.
+void SingleRowPainting::paintThumbnailBadges() const
+{
     const double badgeRadius = DownloadListStyle::cardCornerRadius(state.brand);
     if (single && table && !state.compact) {
         if (const std::optional<QString> quality = downloadQualityBadgeText(*single)) {
@@ -859,8 +874,11 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
             drawUprightText(p, badge, Qt::AlignCenter, *duration);
         }
     }
+}
 
-    // A picture that opens its media answers the pointer: it darkens and shows its play mark.
+// A picture that opens its media answers the pointer: it darkens and shows its play mark.
+void SingleRowPainting::paintPlayMark() const
+{
     if (const double mark = state.playMark.value_or(state.thumbnailHovered ? 1.0 : 0.0);
         single && !state.selectionMode && mark > 0 && downloadThumbnailOpensMedia(*single, state.fileMissing)) {
         const double before = p.opacity();
@@ -875,15 +893,21 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         paintCachedIcon(p, circle.adjusted(8, 8, -8, -8), QStringLiteral("play_arrow"), Qt::white);
         p.setOpacity(before);
     }
+}
 
-    // Title and metadata.
-    const QColor text = QColor::fromRgba(scheme.onSurface);
-    const QColor meta = QColor::fromRgba(AppColors::metaText(b));
+// The title, on one line.
+void SingleRowPainting::paintTitle() const
+{
     const QFont& tf = downloadRowTitleFont(geometry);
     p.setFont(tf);
     p.setPen(text);
     drawUprightText(p, l.title, Qt::AlignLeft | Qt::AlignVCenter,
-               cachedFontMetrics(tf).elidedText(titleOf(item), Qt::ElideRight, l.title.width()));
+               cachedFontMetrics(tf).elidedText(DownloadRowPainter::titleOf(item), Qt::ElideRight, l.title.width()));
+}
+
+// The metadata line under the title.
+void SingleRowPainting::paintMetadata() const
+{
     double mx = l.metadata.left();
     if (single && state.fileMissing) {
         mx = paintFileMissingPill(p, l.metadata, b);
@@ -916,8 +940,11 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
                             cachedFontMetrics(statusFont()).elidedText(diskFull, Qt::ElideRight, titleBox.width()));
         }
     }
+}
 
-    // Status lane.
+// The status lane: the status's icon, or a ring while downloading, and its text.
+void SingleRowPainting::paintStatusLane() const
+{
     if (l.showsStatusLane && status) {
         const QRectF icon(l.statusLane.left(), l.statusLane.center().y() - 8, 16, 16);
         if (*status == DownloadStatus::downloading) {
@@ -938,16 +965,22 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter,
                    cachedFontMetrics(statusFont()).elidedText(statusTextOf(item), Qt::ElideRight, box.width()));
     }
+}
 
-    // Progress.
+// The byte-progress bar.
+void SingleRowPainting::paintProgress() const
+{
     if (l.progress.isValid() && single) {
         paintDownloadProgressBar(p, l.progress, state.shownProgress.value_or(determinateDownloadProgress(*single).value_or(0)),
                                  QColor::fromRgba(single->status == DownloadStatus::paused ? AppColors::statusPaused(b)
                                                                                             : AppColors::statusActive(b)),
                                  DownloadListStyle::progressTrack(b), DownloadListStyle::interactiveOutline(b));
     }
+}
 
-    // Actions.
+// The action buttons, and the selection box.
+void SingleRowPainting::paintActions() const
+{
     if (!state.selectionMode) {
         const QColor secondary = QColor::fromRgba(scheme.onSurfaceVariant);
         if (l.primaryAction.isValid() && single) {
@@ -964,8 +997,9 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
                 p.setFont(labelFont);
                 p.setPen(color);
                 const QRectF label = l.primaryAction.adjusted(8 + 17 + 6, 0, -8, 0);
+                const QString primaryLabel = DownloadRowPainter::primaryActionLabel(l.primary, *single);
                 drawUprightText(p, label, Qt::AlignLeft | Qt::AlignVCenter,
-                           cachedFontMetrics(labelFont).elidedText(primaryActionLabel(l.primary, *single), Qt::ElideRight, label.width()));
+                           cachedFontMetrics(labelFont).elidedText(primaryLabel, Qt::ElideRight, label.width()));
             }
         }
         if (l.stopAndSave.isValid())
@@ -979,8 +1013,11 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     }
     if (l.selection.isValid() && single)
         paintSelectionCheckboxAt(p, l.selection, state.selectionMarked.value_or(state.selected ? 1.0 : 0.0), false, false, b);
+}
 
-    // Focus ring, then the divider between rows.
+// Focus ring, then the divider between rows.
+void SingleRowPainting::paintFocusAndDivider() const
+{
     p.setOpacity(state.focused ? state.focusRing.value_or(1.0) : 1.0);
     if (state.focused) {
         p.setPen(QPen(DownloadListStyle::focusColor(b), 2));
@@ -993,51 +1030,54 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         p.setPen(QPen(QColor::fromRgba(AppColors::border(b)), 1));
         p.drawLine(QPointF(l.row.left(), l.row.bottom() + 0.5), QPointF(l.row.right(), l.row.bottom() + 0.5));
     }
-    p.restore();
 }
 
-} // namespace tarvo
-
-namespace tarvo {
-
-DownloadRowLayout mirroredRowLayout(const DownloadRowLayout& layout, const QRectF& rect)
+void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadListItem& item, const DownloadRowState& state)
 {
-    const double axis = rect.left() + rect.right();
-    auto mirror = [axis](QRectF& box) {
-        if (!box.isNull())
-            box.moveLeft(axis - box.right());
-    };
-    DownloadRowLayout m = layout;
-    for (QRectF* box : {&m.row, &m.thumbnail, &m.title, &m.metadata, &m.statusLane, &m.progress, &m.primaryAction,
-                        &m.stopAndSave, &m.studio, &m.openFolder, &m.more, &m.selection, &m.openTarget, &m.signIn,
-                        &m.openThumbnail, &m.completedMark})
-        mirror(*box);
-    return m;
-}
-
-MirroredRowPainting::MirroredRowPainting(QPainter& painter, const QRectF& rect, bool mirrored)
-    : m_painter(painter), m_mirrored(mirrored)
-{
-    if (!m_mirrored)
+    if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+        DownloadGroupCardPainter::paint(p, rect, *group, state);
         return;
-    m_painter.save();
-    // Text aligned to the left of its box starts at the right in a right-to-left row.
-    m_painter.setLayoutDirection(Qt::RightToLeft);
-    m_painter.translate(rect.left() + rect.right(), 0);
-    m_painter.scale(-1, 1);
-}
+    }
+    if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+        DownloadExecutionRowPainter::paint(p, rect, *execution, state);
+        return;
+    }
+    if (const std::optional<ProvisionalRowContent> provisional = provisionalRowContentOf(item)) {
+        DownloadProvisionalRowPainter::paint(p, rect, *provisional, state);
+        return;
+    }
+    const DownloadRowLayout l = layout(rect, item, state);
+    const DownloadListRowGeometry geometry{state.compact, state.brand};
+    const Brightness b = state.brightness;
+    const AppColorScheme& scheme = AppColors::colorScheme(b, false);
+    const bool table = DownloadListStyle::usesTableFrame(state.brand);
+    const std::optional<DownloadEntity> single = singleDownload(item);
+    const std::optional<DownloadStatus> status = statusOf(item);
+    const DownloadEntity carrier = single ? *single : statusCarrier(status.value_or(DownloadStatus::pending));
+    const QColor statusColor = getDownloadStatusColor(b, carrier).value_or(QColor::fromRgba(scheme.onSurfaceVariant));
+    const bool active = status && isActiveStatus(*status);
+    const double radius = DownloadListStyle::listCornerRadius(state.brand);
+    const QColor text = QColor::fromRgba(scheme.onSurface);
+    const QColor meta = QColor::fromRgba(AppColors::metaText(b));
+    const SingleRowPainting row{p,      item,    state,       l,      geometry, b,    scheme, table,
+                                single, status,  carrier,     statusColor,      active, radius, text, meta};
 
-MirroredRowPainting::~MirroredRowPainting()
-{
-    if (m_mirrored)
-        m_painter.restore();
-}
-
-bool paintsMirrored(const QPainter& painter) { return painter.worldTransform().m11() < 0; }
-
-void drawUprightText(QPainter& painter, const QRectF& box, int flags, const QString& text)
-{
-    paintUpright(painter, box, [&] { painter.drawText(box, flags, text); });
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (status == DownloadStatus::cancelled)
+        p.setOpacity(0.85);
+    row.paintSurface();
+    row.paintStateRail();
+    row.paintThumbnail();
+    row.paintThumbnailBadges();
+    row.paintPlayMark();
+    row.paintTitle();
+    row.paintMetadata();
+    row.paintStatusLane();
+    row.paintProgress();
+    row.paintActions();
+    row.paintFocusAndDivider();
+    p.restore();
 }
 
 } // namespace tarvo
