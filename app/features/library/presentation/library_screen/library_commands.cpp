@@ -2,6 +2,7 @@
 // them: each writes only once the Library Root may be written.
 #include "features/library/presentation/library_screen/library_screen.h"
 
+#include "core/widgets/keyed_tree_model.h"
 #include "core/database/queries/user_playlist_queries.h"
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
