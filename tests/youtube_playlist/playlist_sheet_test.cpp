@@ -10,7 +10,7 @@
 #include "features/youtube_playlist/presentation/playlist_preset_labels.h"
 #include "features/youtube_playlist/presentation/playlist_preset_selector_dialog.h"
 #include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
-#include "features/youtube_playlist/presentation/youtube_playlist_sheet.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/youtube_playlist_sheet.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/image_cache.h"
 #include "converter/studio_app_look.h"
