@@ -74,10 +74,10 @@ QListWidget* ExecutionDetailRows::build(QWidget* parent)
     return m_list;
 }
 
-ExecutionDetailRows::Filled ExecutionDetailRows::fill(const QList<PlaylistExecutionItem>& items, const DownloadList& downloads,
-                                                    const QHash<QString, QList<DownloadEntity>>& live,
-                                                    const QSet<qint64>& pending, const QSet<qint64>& selection,
-                                                    bool organisation)
+ExecutionDetailRows::Filled ExecutionDetailRows::showItems(const QList<PlaylistExecutionItem>& items, const DownloadList& downloads,
+                                                         const QHash<QString, QList<DownloadEntity>>& live,
+                                                         const QSet<qint64>& pending, const QSet<qint64>& selection,
+                                                         bool organisation)
 {
     m_items = items;
     const QSignalBlocker quiet(m_list);

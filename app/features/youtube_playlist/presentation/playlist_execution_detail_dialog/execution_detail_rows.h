@@ -35,7 +35,7 @@ public:
         // Unset: the items offer no retry.
         std::function<void(QString videoId)> retryItem;
     };
-    // What a fill of the rows found about the page's selection.
+    // What a showing of the items found about the page's selection.
     struct Filled {
         int selectedCount = 0;
         bool showDelete = false;
@@ -46,9 +46,9 @@ public:
     // `parent` is the dialog: the rows' marks take its ink.
     QListWidget* build(QWidget* parent);
     // Shows the items, keeping the rows (and their cards) while they show the same ones.
-    Filled fill(const QList<PlaylistExecutionItem>& items, const DownloadList& downloads,
-                const QHash<QString, QList<DownloadEntity>>& live, const QSet<qint64>& pending,
-                const QSet<qint64>& selection, bool organisation);
+    Filled showItems(const QList<PlaylistExecutionItem>& items, const DownloadList& downloads,
+                     const QHash<QString, QList<DownloadEntity>>& live, const QSet<qint64>& pending,
+                     const QSet<qint64>& selection, bool organisation);
     QListWidget* list() const { return m_list; }
 
 private:

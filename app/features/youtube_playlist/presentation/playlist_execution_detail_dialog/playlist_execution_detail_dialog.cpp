@@ -274,7 +274,7 @@ void PlaylistExecutionDetailDialog::rebuild()
     if (m_session)
         m_list->setAccessibleName(m_session->title);
     m_header->refresh(m_session, organisation, retryOffered, canPlay, anyGroup);
-    const ExecutionDetailRows::Filled filled = m_rows->fill(m_items, downloads, live, pending, selection, organisation);
+    const ExecutionDetailRows::Filled filled = m_rows->showItems(m_items, downloads, live, pending, selection, organisation);
     const bool failedEmpty = m_session && m_items.isEmpty() &&
                              (m_session->state == PlaylistExecutionState::failed ||
                               m_session->state == PlaylistExecutionState::needsAttention);
