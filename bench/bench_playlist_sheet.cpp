@@ -6,8 +6,8 @@
 #include "bench_await.h"
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog/execution_detail_rules.h"
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog/playlist_execution_detail_dialog.h"
-#include "features/youtube_playlist/presentation/playlist_page_model.h"
-#include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_page_model.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_rules.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_notifier.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "features/youtube_playlist/domain/entities/playlist_execution_submission.h"
 #include "features/youtube_playlist/presentation/playlist_preset_selector_dialog.h"
-#include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_rules.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_notifier.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_state.h"
 

@@ -10,8 +10,8 @@
 #include "core/widgets/tappable_row.h"
 #include "core/widgets/turning_ring.h"
 #include "features/youtube_playlist/presentation/playlist_icon_button.h"
-#include "features/youtube_playlist/presentation/playlist_page_model.h"
-#include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_page_model.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_rules.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_state.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_widgets.h"
 

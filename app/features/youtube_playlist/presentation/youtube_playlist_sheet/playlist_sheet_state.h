@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_rules.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/shimmer.h"
 #include "features/youtube_playlist/presentation/playlist_icon_button.h"
-#include "features/youtube_playlist/presentation/playlist_video_skeleton.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_video_skeleton.h"
 
 #include <QAccessible>
 #include <QFrame>

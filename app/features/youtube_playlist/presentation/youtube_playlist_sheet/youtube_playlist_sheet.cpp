@@ -3,7 +3,7 @@
 #include "core/l10n/l10n.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/dialog_finished.h"
-#include "features/youtube_playlist/presentation/playlist_page_model.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_page_model.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_header.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_list.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_outline.h"
