@@ -412,10 +412,4 @@ QCoro::Task<> PlaylistExecutionDetailDialog::present(QWidget* context, QString e
     co_await std::move(showing);
 }
 
-// The providers' entry to the dialog, defined beside it so that the providers need not include it.
-QCoro::Task<> presentPlaylistExecutionDetail(QWidget* context, QString executionId, PlaylistExecutionDetailServices services)
-{
-    return PlaylistExecutionDetailDialog::present(context, std::move(executionId), std::move(services));
-}
-
 } // namespace tarvo
