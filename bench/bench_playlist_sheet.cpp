@@ -4,9 +4,10 @@
 // queued downloads. Beside them, a bare reset of a standard item model with the same 20 rows: the
 // floor that showing any page pays.
 #include "bench_await.h"
-#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
-#include "features/youtube_playlist/presentation/playlist_page_model.h"
-#include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
+#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog/execution_detail_rules.h"
+#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog/playlist_execution_detail_dialog.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_page_model.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_rules.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_notifier.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ void BM_DetailPageOfAHundredItemsAmongTenThousandDownloads(benchmark::State& sta
         items << item;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(PlaylistExecutionDetailDialog::liveDownloadsOfItems(items, downloads).size());
+        benchmark::DoNotOptimize(execution_detail_rules::liveDownloadsOfItems(items, downloads).size());
 }
 BENCHMARK(BM_DetailPageOfAHundredItemsAmongTenThousandDownloads);
 

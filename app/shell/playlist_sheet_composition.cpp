@@ -22,7 +22,7 @@
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_execution/data/home_execution_runtime.h"
 #include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
-#include "features/youtube_playlist/presentation/youtube_playlist_sheet.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/youtube_playlist_sheet.h"
 #include "shell/home_header_composition.h"
 #include "shell/playlist_execution_acceptance.h"
 

@@ -10,7 +10,7 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
-#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
+#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog/playlist_execution_detail_dialog.h"
 #include "support/await.h"
 #include "support/scripted_download_queue.h"
 #include "support/test_paths.h"

@@ -2,7 +2,7 @@
 // the pager's arrows pointing the way its pages turn, after the language turns too.
 
 #include "core/l10n/localization.h"
-#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
+#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog/playlist_execution_detail_dialog.h"
 #include "support/drawn_ink.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "features/home/presentation/providers/home_execution_composition.h"
 #include "features/source_execution/presentation/providers/source_execution_providers.h"
 #include "startup/source_execution_notices_composition.h"
-#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
+#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog/playlist_execution_detail_dialog.h"
 #include "shell/playlist_execution_acceptance.h"
 #include "support/await.h"
 #include "support/fake_clock.h"

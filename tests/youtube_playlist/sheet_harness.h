@@ -2,7 +2,7 @@
 // The playlist sheet over an in-process listing, with what it hands back recorded: shared by the
 // sheet's tests and its pictures.
 
-#include "features/youtube_playlist/presentation/youtube_playlist_sheet.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/youtube_playlist_sheet.h"
 #include "youtube_playlist/recording_listing.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_rules.h"
 
 #include "core/l10n/localization.h"
 

@@ -1,4 +1,4 @@
-#include "features/youtube_playlist/presentation/playlist_page_model.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_page_model.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
