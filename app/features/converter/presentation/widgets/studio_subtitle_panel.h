@@ -190,6 +190,12 @@ public:
     QPushButton* deleteLineButton() const { return m_deleteLine; }
 
 private:
+    QWidget* buildReadingRow();
+    QWidget* buildTrackList();
+    QWidget* buildEditor();
+    void buildEditorHeader(QVBoxLayout* editor);
+    QTableView* buildLineTable();
+    QWidget* buildLineBlock();
     void showTracks();
     void showEditor();
     void scrollToSelected();
