@@ -222,7 +222,14 @@ StudioFileStep::StudioFileStep(StudioWorkspace& workspace, std::function<void(QC
     stepRow->addWidget(m_stepFiles, 1);
     stepRow->addWidget(m_batchToggle, 0, Qt::AlignVCenter);
     column->addLayout(stepRow);
+    buildFileZone(content, column);
+    buildBatchList(content, column);
+}
 
+// The invitation to drop or choose a file, and the chosen file with its facts and its buttons,
+// on one ground that lights up under dragged files.
+void StudioFileStep::buildFileZone(QWidget* content, QVBoxLayout* column)
+{
     m_fileZone = new StudioFileZoneFrame(content);
     auto* zone = new QVBoxLayout(m_fileZone);
     zone->setContentsMargins(16, 16, 16, 16);
@@ -302,7 +309,10 @@ StudioFileStep::StudioFileStep(StudioWorkspace& workspace, std::function<void(QC
     connect(m_replaceButton, &QPushButton::clicked, this, [this] { m_run(m_workspace.pickFile()); });
     connect(m_homeButton, &QPushButton::clicked, this, [this] { m_run(m_workspace.pickFromHome()); });
     connect(m_clearButton, &QToolButton::clicked, this, [this] { m_workspace.clearFile(); });
+}
 
+void StudioFileStep::buildBatchList(QWidget* content, QVBoxLayout* column)
+{
     // Batch mode: the numbered files in a card, each with its own remove button, and the add buttons.
     m_batchList = new QFrame(content);
     m_batchList->setObjectName(QStringLiteral("studio-batch-list"));

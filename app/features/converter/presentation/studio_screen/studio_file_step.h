@@ -36,6 +36,8 @@ public:
     QWidget* fileZone() const;
 
 private:
+    void buildFileZone(QWidget* content, QVBoxLayout* column);
+    void buildBatchList(QWidget* content, QVBoxLayout* column);
     void showFileZone();
     void showBatchList();
 

@@ -21,6 +21,56 @@
 
 namespace tarvo {
 
+namespace {
+
+// Nothing to set yet: a faint box with the tuning mark, its title and why it waits.
+QWidget* studioAwaitUploadBox(QWidget* parent)
+{
+    const AppSemanticColors roles = AppColors::roles();
+    auto* await = new QFrame(parent);
+    await->setObjectName(QStringLiteral("studio-await-upload"));
+    await->setStyleSheet(QStringLiteral("#studio-await-upload { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                             .arg(AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.03)), AppColors::css(roles.border)));
+    auto* inner = new QVBoxLayout(await);
+    inner->setContentsMargins(20, 24, 20, 24);
+    inner->setSpacing(6);
+    auto* mark = new QLabel(await);
+    mark->setPixmap(studioZonePixmap(QStringLiteral("tune"), roles.textSecondary, 28));
+    mark->setAlignment(Qt::AlignCenter);
+    inner->addWidget(mark);
+    auto* title = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("awaitUpload.title")), await);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    inner->addWidget(title);
+    auto* subtitle = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("awaitUpload.subtitle")), await);
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
+    inner->addWidget(subtitle);
+    return await;
+}
+
+// While the file is read: a panel card with a small spinner in the accent beside the text, centred
+// on one line.
+QWidget* studioReadingCard(QWidget* parent)
+{
+    auto* reading = new QFrame(parent);
+    reading->setObjectName(QStringLiteral("studio-reading-file"));
+    auto* card = studioPanelCard(reading);
+    auto* line = new QHBoxLayout();
+    line->setSpacing(10);
+    line->addStretch(1);
+    auto* spinner = new TurningRing(2, 2, reading);
+    spinner->setFixedSize(18, 18);
+    line->addWidget(spinner);
+    line->addWidget(StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("readingFile")), reading));
+    line->addStretch(1);
+    card->addLayout(line);
+    return reading;
+}
+
+} // namespace
+
 StudioToolStep::StudioToolStep(StudioWorkspace& workspace, std::optional<StudioPlayback> playback, std::function<void(QCoro::Task<>)> run,
                                StudioOutputRow* outputRow, QWidget* park, QVBoxLayout* step)
     : QObject(park), m_workspace(workspace), m_playback(std::move(playback)), m_run(std::move(run)), m_outputRow(outputRow), m_park(park),
@@ -67,46 +117,11 @@ void StudioToolStep::showState()
         return;
     }
     if (!s.filePath) {
-        // Nothing to set yet: a faint box with the tuning mark, its title and why it waits.
-        const AppSemanticColors roles = AppColors::roles();
-        auto* await = new QFrame(m_toolStepContent);
-        await->setObjectName(QStringLiteral("studio-await-upload"));
-        await->setStyleSheet(QStringLiteral("#studio-await-upload { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                 .arg(AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.03)), AppColors::css(roles.border)));
-        auto* inner = new QVBoxLayout(await);
-        inner->setContentsMargins(20, 24, 20, 24);
-        inner->setSpacing(6);
-        auto* mark = new QLabel(await);
-        mark->setPixmap(studioZonePixmap(QStringLiteral("tune"), roles.textSecondary, 28));
-        mark->setAlignment(Qt::AlignCenter);
-        inner->addWidget(mark);
-        auto* title = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("awaitUpload.title")), await);
-        title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
-        inner->addWidget(title);
-        auto* subtitle = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("awaitUpload.subtitle")), await);
-        subtitle->setAlignment(Qt::AlignCenter);
-        subtitle->setWordWrap(true);
-        subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
-        inner->addWidget(subtitle);
-        column->addWidget(await);
+        column->addWidget(studioAwaitUploadBox(m_toolStepContent));
         return;
     }
     if (s.reading) {
-        // A panel card with a small spinner in the accent beside the text, centred on one line.
-        auto* reading = new QFrame(m_toolStepContent);
-        reading->setObjectName(QStringLiteral("studio-reading-file"));
-        auto* card = studioPanelCard(reading);
-        auto* line = new QHBoxLayout();
-        line->setSpacing(10);
-        line->addStretch(1);
-        auto* spinner = new TurningRing(2, 2, reading);
-        spinner->setFixedSize(18, 18);
-        line->addWidget(spinner);
-        line->addWidget(StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("readingFile")), reading));
-        line->addStretch(1);
-        card->addLayout(line);
-        column->addWidget(reading);
+        column->addWidget(studioReadingCard(m_toolStepContent));
         return;
     }
     const StudioToolId tool = s.tool();
