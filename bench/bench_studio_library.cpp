@@ -3,8 +3,8 @@
 // tick in the output section, whose newest tile holds the job; beside them a bare QListView whose
 // model tells the same one row changed, repainted the same way. The goal is a tick that costs by
 // the rows it changed, not by the list.
-#include "features/converter/presentation/screens/studio_library_view.h"
-#include "features/converter/presentation/screens/studio_output_section.h"
+#include "features/converter/presentation/studio_screen/studio_library_view.h"
+#include "features/converter/presentation/studio_screen/studio_output_section.h"
 
 #include "core/l10n/localization.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/l10n/l10n.h"
 #include "core/navigation/studio_launch_request.h"
-#include "features/converter/presentation/screens/studio_screen.h"
+#include "features/converter/presentation/studio_screen/studio_screen.h"
 #include "shell/app_theme_controller_provider.h"
 
 namespace tarvo {

@@ -4,7 +4,7 @@
 // changes there: its colour on the process button, its name on the output folder, the guide under
 // each tool's name and the narrow column; and a finished clip's row, whose size the brand sets,
 // with its studio button.
-#include "features/converter/presentation/screens/studio_screen.h"
+#include "features/converter/presentation/studio_screen/studio_screen.h"
 
 #include "conversion_test_support.h"
 #include "studio_app_look.h"

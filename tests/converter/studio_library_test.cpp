@@ -1,6 +1,6 @@
 // The studio's job library: tabs, search and grouping as tables over jobs; the row model's quiet
 // progress path; and the view over a real queue (selection, batch bar, deletion after the question).
-#include "features/converter/presentation/screens/studio_library_view.h"
+#include "features/converter/presentation/studio_screen/studio_library_view.h"
 
 #include "conversion_test_support.h"
 #include "studio_app_look.h"

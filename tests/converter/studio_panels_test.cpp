@@ -9,7 +9,7 @@
 #include "core/widgets/range_slider.h"
 #include "core/widgets/trim_panel.h"
 #include "core/widgets/volume_panel.h"
-#include "features/converter/presentation/screens/studio_output_section.h"
+#include "features/converter/presentation/studio_screen/studio_output_section.h"
 #include "features/converter/presentation/widgets/studio_blur_panel.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 #include "features/converter/presentation/widgets/studio_speed_panel.h"

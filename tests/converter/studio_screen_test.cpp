@@ -1,6 +1,6 @@
 // The studio screen over a real queue: drops, the file zone, the recent results and opening a
 // result through a recording player.
-#include "features/converter/presentation/screens/studio_screen.h"
+#include "features/converter/presentation/studio_screen/studio_screen.h"
 
 #include "conversion_test_support.h"
 #include "studio_app_look.h"

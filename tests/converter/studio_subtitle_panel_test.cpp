@@ -342,7 +342,7 @@ TEST_F(SubtitlePanelTest, TheLineEditorMarksScrollsNudgesAndWarns)
     EXPECT_TRUE(panel.editor()->isVisible());
     EXPECT_FALSE(panel.trackList()->isVisible());
     EXPECT_EQ(panel.editorTitle()->text(), QStringLiteral("Editing XYZ"));
-    EXPECT_EQ(panel.lineCount()->text(), QStringLiteral("No lines"));
+    EXPECT_EQ(panel.lineCountLabel()->text(), QStringLiteral("No lines"));
     // The table keeps its frame and its four column titles; the hint fills its body.
     EXPECT_TRUE(panel.noLinesHint()->isVisible());
     EXPECT_TRUE(panel.lines()->isVisible());
@@ -362,7 +362,7 @@ TEST_F(SubtitlePanelTest, TheLineEditorMarksScrollsNudgesAndWarns)
     v.tracks[2].lines = lines;
     v.openLines = lines;
     panel.setValues(v);
-    EXPECT_EQ(panel.lineCount()->text(), QStringLiteral("40 lines"));
+    EXPECT_EQ(panel.lineCountLabel()->text(), QStringLiteral("40 lines"));
     EXPECT_TRUE(panel.lines()->isVisible());
     EXPECT_FALSE(panel.lineBlock()->isVisible());
     EXPECT_EQ(panel.lines()->verticalHeader()->defaultSectionSize(), 34);

@@ -11,7 +11,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
 #include "core/theme/desktop_appearance.h"
-#include "features/converter/presentation/screens/studio_screen.h"
+#include "features/converter/presentation/studio_screen/studio_screen.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/header/command_bar_automation_row.h"

@@ -237,6 +237,194 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::download(BinaryInfo info, 
             .arg(name, records.join(QStringLiteral("; ")))));
 }
 
+namespace {
+
+// The files one candidate's download goes through: the body as it arrives, the executables taken
+// out of an archive, and the live ones they replace.
+struct CandidateFiles {
+    QString url;
+    QString download;
+    QString target;
+    QString pending;
+    QString ffprobeTarget;
+    QString ffprobePending;
+};
+
+CandidateFiles candidateFiles(const BinaryInfo& info, const QString& binDir, const QUrl& url)
+{
+    const QDir dir(binDir);
+    CandidateFiles files;
+    files.url = url.toString(QUrl::FullyEncoded);
+    files.download =
+        dir.filePath(binaryExecutableName(info.type) + archiveExtensionOf(files.url) + QStringLiteral(".download"));
+    files.target = dir.filePath(binaryExecutableName(info.type));
+    files.pending = files.target + QStringLiteral(".pending");
+    files.ffprobeTarget = dir.filePath(ffprobeExecutableName());
+    files.ffprobePending = files.ffprobeTarget + QStringLiteral(".pending");
+    return files;
+}
+
+// Streams the body to the download file. A body longer than the manifest's size is refused before
+// it is taken: as announced, or as soon as more bytes arrive than the manifest allows. Throws on a
+// refusal, a stall, a file that cannot be written and a failed reply.
+QCoro::Task<> receiveBody(QNetworkReply* reply, BinaryInfo info, QString name, QString downloadPath, qint64 total,
+                          std::chrono::milliseconds stallTimeout,
+                          std::function<void(qint64 written, qint64 declared)> progress)
+{
+    BoundedReadRules rules;
+    rules.maxBytes = info.size ? *info.size : std::numeric_limits<qint64>::max() - 1;
+    rules.idleLimit = stallTimeout;
+    rules.file = BoundedFileSink{};
+    rules.file->path = downloadPath;
+    rules.file->progress = std::move(progress);
+    QCoro::Task<BoundedRead> reading = readBoundedReply(reply, std::move(rules));
+    const BoundedRead read = co_await reading;
+    if (read.ending == BoundedRead::Ending::tooLarge && info.size && total > *info.size)
+        throw SizeRefused(QStringLiteral("Size verification failed for %1. Manifest expected %2 bytes, the server "
+                                         "announced %3 bytes.")
+                              .arg(name)
+                              .arg(*info.size)
+                              .arg(total));
+    if (read.ending == BoundedRead::Ending::tooLarge && info.size)
+        throw SizeRefused(QStringLiteral("Size verification failed for %1. Manifest expected %2 bytes, "
+                                         "the server sent more.")
+                              .arg(name)
+                              .arg(*info.size));
+    if (read.ending == BoundedRead::Ending::timedOut)
+        throw TimeoutException(QStringLiteral("Binary download stalled for %1 seconds.")
+                                   .arg(std::chrono::duration_cast<std::chrono::seconds>(stallTimeout).count()),
+                               stallTimeout);
+    if (read.fileFault == BoundedRead::FileFault::open)
+        throw FileSystemException(QStringLiteral("Cannot open file"), downloadPath, read.fileError);
+    if (read.fileFault != BoundedRead::FileFault::none)
+        throw FileSystemException(QStringLiteral("Cannot write file"), downloadPath, read.fileError);
+    if (read.error != QNetworkReply::NoError)
+        throw RequestFailure(read.errorText);
+}
+
+// The size and the SHA-256 the manifest pins: the verdict when either differs, the download then
+// gone; none when both match.
+QCoro::Task<std::optional<QString>> verifyDownload(QString downloadPath, BinaryInfo info, QString name)
+{
+    const qint64 length = QFileInfo(downloadPath).size();
+    if (info.size && length != *info.size) {
+        QFile::remove(downloadPath);
+        co_return QStringLiteral("Size verification failed for %1. Manifest expected %2 bytes, downloaded %3 bytes.")
+            .arg(name)
+            .arg(*info.size)
+            .arg(length);
+    }
+    std::function<QString()> hashing = [downloadPath] { return sha256OfFile(downloadPath); };
+    const QString actual = co_await runOffEventLoop(std::move(hashing));
+    if (actual != info.sha256AfterSigning.toLower()) {
+        QFile::remove(downloadPath);
+        co_return QStringLiteral("Integrity verification failed for %1. Pinned SHA-256 expected %2, downloaded "
+                                 "file hashed to %3. This indicates either CDN compromise or that the pinned "
+                                 "hash is out of date — refuse the binary and report.")
+            .arg(name, info.sha256AfterSigning, actual);
+    }
+    binaryLog(QStringLiteral("🔐 [BinaryDownloader] %1 SHA-256 verified against pinned manifest").arg(name));
+    co_return std::nullopt;
+}
+
+// A download that is the executable itself: its signature checked, then swapped in. The verdict
+// when the check refuses it.
+QCoro::Task<std::optional<QString>> installDirect(CandidateFiles files, SignatureCheck check)
+{
+    if (check) {
+        if (auto verdict = co_await check(files.download)) {
+            QFile::remove(files.download);
+            co_return *verdict;
+        }
+    }
+    makeExecutable(files.download);
+    BinaryDownloader::installDirectBinaryAtomically(files.download, files.target);
+    co_return std::nullopt;
+}
+
+// FFprobe out of FFmpeg's archive, checked, and both installed as a pair. Throws when FFprobe
+// cannot be had, leaving neither taken out.
+QCoro::Task<> installFfmpegPair(CandidateFiles files, BinaryInfo info, SignatureCheck check)
+{
+    deleteIfPresent(files.ffprobePending);
+    std::optional<QString> ffprobeFailure;
+    try {
+        if (!info.archiveEntryPath)
+            throw StateError(QStringLiteral("FFprobe archive path is missing for %1.").arg(info.version));
+        static const QRegularExpression kFfmpegTail(QStringLiteral("ffmpeg(\\.exe)?$"));
+        QString entry = *info.archiveEntryPath;
+        entry.replace(kFfmpegTail, ffprobeExecutableName());
+        std::function<bool()> extractingFfprobe = [downloadPath = files.download, ffprobePending = files.ffprobePending,
+                                                   entry, candidateUrl = files.url] {
+            extractBinaryFromArchive(downloadPath, ffprobePending, entry, candidateUrl);
+            return true;
+        };
+        co_await runOffEventLoop(std::move(extractingFfprobe));
+    } catch (const std::exception& e) {
+        ffprobeFailure = errorText(e);
+    }
+    if (!ffprobeFailure && check) {
+        if (auto verdict = co_await check(files.ffprobePending))
+            ffprobeFailure = *verdict;
+    }
+    if (ffprobeFailure) {
+        QFile::remove(files.ffprobePending);
+        QFile::remove(files.pending);
+        throw StateError(*ffprobeFailure);
+    }
+    makeExecutable(files.pending);
+    makeExecutable(files.ffprobePending);
+    BinaryDownloader::installFfmpegPairAtomically(files.pending, files.ffprobePending, files.target, files.ffprobeTarget);
+}
+
+// An archive: the tool taken out (FFmpeg with FFprobe), its signature checked, then swapped in and
+// the archive removed. The verdict when the check refuses it; throws when taking out fails.
+QCoro::Task<std::optional<QString>> installFromArchive(CandidateFiles files, BinaryInfo info, SignatureCheck check)
+{
+    deleteIfPresent(files.pending);
+    std::function<bool()> extracting = [downloadPath = files.download, pending = files.pending,
+                                        entry = info.archiveEntryPath, candidateUrl = files.url] {
+        extractBinaryFromArchive(downloadPath, pending, entry, candidateUrl);
+        return true;
+    };
+    co_await runOffEventLoop(std::move(extracting));
+    if (check) {
+        if (auto verdict = co_await check(files.pending)) {
+            QFile::remove(files.pending);
+            QFile::remove(files.download);
+            co_return *verdict;
+        }
+    }
+    if (info.type == BinaryType::ffmpeg) {
+        co_await installFfmpegPair(files, info, check);
+    } else {
+        makeExecutable(files.pending);
+        BinaryDownloader::installDirectBinaryAtomically(files.pending, files.target);
+    }
+    QFile::remove(files.download);
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<QNetworkReply*> BinaryDownloader::requestCandidate(QUrl url)
+{
+    if (url.scheme() != QLatin1String("https"))
+        throw RequestFailure(QStringLiteral("Address %1 refused: only https is allowed")
+                                 .arg(url.toString(QUrl::RemoveUserInfo)));
+    if (!isAllowed(url, url))
+        throw RequestFailure(QStringLiteral("Address %1 refused: host is not pinned")
+                                 .arg(url.toString(QUrl::RemoveUserInfo)));
+    const QUrl finalUrl = co_await resolveRedirects(url);
+    QNetworkRequest request(finalUrl);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("User-Agent", userAgent().toUtf8());
+    ReplyPtr reply = own(m_network->get(request));
+    if (!co_await awaitReply(reply.get(), ReplyWait::head, responseTimeout))
+        throw TimeoutException(QStringLiteral("Binary CDN did not respond within 30 seconds."), responseTimeout);
+    co_return reply.release();
+}
+
 QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url, BinaryInfo info, QString binDir,
                                                                         SignatureCheck check, BinaryProgressSink sink,
                                                                         BinaryDownloadCancelled cancelled)
@@ -255,19 +443,7 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
     std::optional<QString> requestFailure;
     ReplyPtr reply = own(nullptr);
     try {
-        if (url.scheme() != QLatin1String("https"))
-            throw RequestFailure(QStringLiteral("Address %1 refused: only https is allowed")
-                                     .arg(url.toString(QUrl::RemoveUserInfo)));
-        if (!isAllowed(url, url))
-            throw RequestFailure(QStringLiteral("Address %1 refused: host is not pinned")
-                                     .arg(url.toString(QUrl::RemoveUserInfo)));
-        const QUrl finalUrl = co_await resolveRedirects(url);
-        QNetworkRequest request(finalUrl);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setRawHeader("User-Agent", userAgent().toUtf8());
-        reply = own(m_network->get(request));
-        if (!co_await awaitReply(reply.get(), ReplyWait::head, responseTimeout))
-            throw TimeoutException(QStringLiteral("Binary CDN did not respond within 30 seconds."), responseTimeout);
+        reply = own(co_await requestCandidate(url));
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             throw RequestFailure(reply->errorString());
@@ -284,27 +460,12 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
         co_return emitEvent(
             BinaryDownloadProgress::failed(QStringLiteral("Request failed for %1: %2.").arg(name, *requestFailure)));
 
-    const QDir dir(binDir);
-    const QString candidateUrl = url.toString(QUrl::FullyEncoded);
-    const QString downloadPath =
-        dir.filePath(binaryExecutableName(info.type) + archiveExtensionOf(candidateUrl) + QStringLiteral(".download"));
-    const QString target = dir.filePath(binaryExecutableName(info.type));
-    const QString pending = target + QStringLiteral(".pending");
-    const QString ffprobeTarget = dir.filePath(ffprobeExecutableName());
-    const QString ffprobePending = ffprobeTarget + QStringLiteral(".pending");
-
+    const CandidateFiles files = candidateFiles(info, binDir, url);
     std::optional<QString> failure;  // an emitted verdict (size, digest, signature)
     std::optional<QString> crash;    // an error's text, classified below
     try {
         const qint64 total = qMax<qint64>(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-        // A body longer than the manifest's size is refused before it is taken: as announced, or
-        // as soon as more bytes arrive than the manifest allows.
-        BoundedReadRules rules;
-        rules.maxBytes = info.size ? *info.size : std::numeric_limits<qint64>::max() - 1;
-        rules.idleLimit = stallTimeout;
-        rules.file = BoundedFileSink{};
-        rules.file->path = downloadPath;
-        rules.file->progress = [&emitEvent, &reply, &cancelled, total](qint64 written, qint64) {
+        const auto progress = [&emitEvent, &reply, &cancelled, total](qint64 written, qint64) {
             // Abandoned: the reply ends as aborted, and the partial file goes with the candidate.
             // Queued: the reader is inside the reply's own signal here.
             if (cancelled && cancelled()) {
@@ -314,118 +475,20 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
             }
             emitEvent(BinaryDownloadProgress::downloading(written, total));
         };
-        QCoro::Task<BoundedRead> reading = readBoundedReply(reply.get(), std::move(rules));
-        const BoundedRead read = co_await reading;
-        if (read.ending == BoundedRead::Ending::tooLarge && info.size && total > *info.size)
-            throw SizeRefused(QStringLiteral("Size verification failed for %1. Manifest expected %2 bytes, the server "
-                                             "announced %3 bytes.")
-                                  .arg(name)
-                                  .arg(*info.size)
-                                  .arg(total));
-        if (read.ending == BoundedRead::Ending::tooLarge && info.size)
-            throw SizeRefused(QStringLiteral("Size verification failed for %1. Manifest expected %2 bytes, "
-                                             "the server sent more.")
-                                  .arg(name)
-                                  .arg(*info.size));
-        if (read.ending == BoundedRead::Ending::timedOut)
-            throw TimeoutException(QStringLiteral("Binary download stalled for %1 seconds.")
-                                       .arg(std::chrono::duration_cast<std::chrono::seconds>(stallTimeout).count()),
-                                   stallTimeout);
-        if (read.fileFault == BoundedRead::FileFault::open)
-            throw FileSystemException(QStringLiteral("Cannot open file"), downloadPath, read.fileError);
-        if (read.fileFault != BoundedRead::FileFault::none)
-            throw FileSystemException(QStringLiteral("Cannot write file"), downloadPath, read.fileError);
-        if (read.error != QNetworkReply::NoError)
-            throw RequestFailure(read.errorText);
+        co_await receiveBody(reply.get(), info, name, files.download, total, stallTimeout, progress);
         reply.reset();
 
-        const qint64 length = QFileInfo(downloadPath).size();
-        if (info.size && length != *info.size) {
-            QFile::remove(downloadPath);
-            failure = QStringLiteral("Size verification failed for %1. Manifest expected %2 bytes, downloaded %3 bytes.")
-                          .arg(name)
-                          .arg(*info.size)
-                          .arg(length);
-        }
-        if (!failure) {
-            std::function<QString()> hashing = [downloadPath] { return sha256OfFile(downloadPath); };
-            const QString actual = co_await runOffEventLoop(std::move(hashing));
-            if (actual != info.sha256AfterSigning.toLower()) {
-                QFile::remove(downloadPath);
-                failure = QStringLiteral("Integrity verification failed for %1. Pinned SHA-256 expected %2, downloaded "
-                                         "file hashed to %3. This indicates either CDN compromise or that the pinned "
-                                         "hash is out of date — refuse the binary and report.")
-                              .arg(name, info.sha256AfterSigning, actual);
-            } else {
-                binaryLog(QStringLiteral("🔐 [BinaryDownloader] %1 SHA-256 verified against pinned manifest").arg(name));
-            }
-        }
+        failure = co_await verifyDownload(files.download, info, name);
         if (!failure && !info.isArchive) {
-            if (check) {
-                if (auto verdict = co_await check(downloadPath)) {
-                    QFile::remove(downloadPath);
-                    failure = *verdict;
-                }
-            }
-            if (!failure) {
-                makeExecutable(downloadPath);
-                installDirectBinaryAtomically(downloadPath, target);
-            }
+            failure = co_await installDirect(files, check);
         } else if (!failure) {
             emitEvent(BinaryDownloadProgress::extracting());
-            deleteIfPresent(pending);
-            std::function<bool()> extracting = [downloadPath, pending, entry = info.archiveEntryPath, candidateUrl] {
-                extractBinaryFromArchive(downloadPath, pending, entry, candidateUrl);
-                return true;
-            };
-            co_await runOffEventLoop(std::move(extracting));
-            if (check) {
-                if (auto verdict = co_await check(pending)) {
-                    QFile::remove(pending);
-                    QFile::remove(downloadPath);
-                    failure = *verdict;
-                }
-            }
-            if (!failure && info.type == BinaryType::ffmpeg) {
-                deleteIfPresent(ffprobePending);
-                std::optional<QString> ffprobeFailure;
-                try {
-                    if (!info.archiveEntryPath)
-                        throw StateError(QStringLiteral("FFprobe archive path is missing for %1.").arg(info.version));
-                    static const QRegularExpression kFfmpegTail(QStringLiteral("ffmpeg(\\.exe)?$"));
-                    QString entry = *info.archiveEntryPath;
-                    entry.replace(kFfmpegTail, ffprobeExecutableName());
-                    std::function<bool()> extractingFfprobe = [downloadPath, ffprobePending, entry, candidateUrl] {
-                        extractBinaryFromArchive(downloadPath, ffprobePending, entry, candidateUrl);
-                        return true;
-                    };
-                    co_await runOffEventLoop(std::move(extractingFfprobe));
-                } catch (const std::exception& e) {
-                    ffprobeFailure = errorText(e);
-                }
-                if (!ffprobeFailure && check) {
-                    if (auto verdict = co_await check(ffprobePending))
-                        ffprobeFailure = *verdict;
-                }
-                if (ffprobeFailure) {
-                    QFile::remove(ffprobePending);
-                    QFile::remove(pending);
-                    throw StateError(*ffprobeFailure);
-                }
-                makeExecutable(pending);
-                makeExecutable(ffprobePending);
-                installFfmpegPairAtomically(pending, ffprobePending, target, ffprobeTarget);
-            } else if (!failure) {
-                makeExecutable(pending);
-                installDirectBinaryAtomically(pending, target);
-            }
-            if (!failure)
-                QFile::remove(downloadPath);
+            failure = co_await installFromArchive(files, info, check);
         }
     } catch (const SizeRefused& e) {
         failure = e.message();
         reply.reset();
-        QFile::remove(downloadPath);
+        QFile::remove(files.download);
     } catch (const StateError& e) {
         crash = e.message();
     } catch (const RequestFailure& e) {
@@ -435,7 +498,7 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
     }
     if (crash) {
         reply.reset();
-        QFile::remove(downloadPath);
+        QFile::remove(files.download);
         co_return emitEvent(BinaryDownloadProgress::failed(classifyFailure(name, *crash)));
     }
     if (failure)

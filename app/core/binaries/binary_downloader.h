@@ -12,6 +12,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace tarvo {
 
@@ -56,6 +57,9 @@ public:
     static void setRenameHook(std::function<void(const QString& from, const QString& to)> hook);
 
 private:
+    // The reply to a candidate's request once its head is in, handed to the caller to own. Throws
+    // when the address or a redirect is refused, or the head does not come in time.
+    QCoro::Task<QNetworkReply*> requestCandidate(QUrl url);
     QCoro::Task<BinaryDownloadProgress> downloadCandidate(QUrl url, BinaryInfo info, QString binDir,
                                                           SignatureCheck check, BinaryProgressSink sink,
                                                           BinaryDownloadCancelled cancelled);

@@ -52,9 +52,11 @@ void cut(QPainter& p, const std::function<void()>& draw)
     p.restore();
 }
 
-const std::map<QString, Drawing>& drawings()
+// The marks that tell a state: done, information, an error, a warning, waiting, cancelled,
+// offline, nothing found.
+std::map<QString, Drawing> statusDrawings()
 {
-    static const std::map<QString, Drawing> table{
+    return {
         {QStringLiteral("check_circle_rounded"), [](QPainter& p, const QColor& c) {
              disc(p, c);
              cut(p, [&] { p.setPen(stroke(Qt::black, 2.2)); p.drawPolyline(QPolygonF({{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}})); });
@@ -102,6 +104,32 @@ const std::map<QString, Drawing>& drawings()
         {QStringLiteral("schedule_rounded"), [](QPainter& p, const QColor& c) {
              ring(p, c); p.setPen(stroke(c)); p.drawPolyline(QPolygonF({{12, 7}, {12, 12}, {15.5, 14}}));
          }},
+        {QStringLiteral("search_off_rounded"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawEllipse(QRectF(4, 4, 11, 11));
+             p.drawLine(QPointF(13.5, 13.5), QPointF(20, 20)); p.drawLine(QPointF(7, 7), QPointF(12, 12)); p.drawLine(QPointF(12, 7), QPointF(7, 12));
+         }},
+        {QStringLiteral("wifi_off"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawArc(QRectF(3, 6, 18, 18), 40 * 16, 100 * 16);
+             p.drawArc(QRectF(7, 10, 10, 10), 40 * 16, 100 * 16); p.drawPoint(QPointF(12, 19)); p.drawLine(QPointF(4, 4), QPointF(20, 20));
+         }},
+        {QStringLiteral("info_outline"), [](QPainter& p, const QColor& c) {
+             ring(p, c);
+             p.setPen(stroke(c, 2.2)); p.drawLine(QPointF(12, 11), QPointF(12, 17)); p.drawPoint(QPointF(12, 7.5));
+         }},
+        {QStringLiteral("check_circle_outline"), [](QPainter& p, const QColor& c) {
+             ring(p, c); p.setPen(stroke(c)); p.drawPolyline(QPolygonF({{8, 12.5}, {11, 15.5}, {16.5, 9.5}}));
+         }},
+        {QStringLiteral("cancel"), [](QPainter& p, const QColor& c) {
+             disc(p, c);
+             cut(p, [&] { p.setPen(stroke(Qt::black, 2.2)); p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5)); p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5)); });
+         }},
+    };
+}
+
+// The marks of what a button does: close, copy, retry, more, confirm, download, delete, sign in.
+std::map<QString, Drawing> actionDrawings()
+{
+    return {
         {QStringLiteral("close_rounded"), [](QPainter& p, const QColor& c) {
              p.setPen(stroke(c, 2.2)); p.drawLine(QPointF(6, 6), QPointF(18, 18)); p.drawLine(QPointF(18, 6), QPointF(6, 18));
          }},
@@ -109,23 +137,53 @@ const std::map<QString, Drawing>& drawings()
              p.setPen(stroke(c)); p.setBrush(Qt::NoBrush);
              p.drawRoundedRect(QRectF(8, 7, 12, 14), 2, 2); p.drawPolyline(QPolygonF({{5, 17}, {5, 4}, {15, 4}}));
          }},
-        {QStringLiteral("image_not_supported_outlined"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
-             p.drawPolyline(QPolygonF({{7, 16}, {10.5, 12}, {13, 14.5}, {17, 10}})); p.drawLine(QPointF(3, 3), QPointF(21, 21));
-         }},
-        {QStringLiteral("search_off_rounded"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawEllipse(QRectF(4, 4, 11, 11));
-             p.drawLine(QPointF(13.5, 13.5), QPointF(20, 20)); p.drawLine(QPointF(7, 7), QPointF(12, 12)); p.drawLine(QPointF(12, 7), QPointF(7, 12));
-         }},
-        {QStringLiteral("public"), [](QPainter& p, const QColor& c) {
-             ring(p, c); p.setPen(stroke(c, 1.5)); p.drawEllipse(QRectF(8, 3, 8, 18)); p.drawLine(QPointF(3, 12), QPointF(21, 12));
-         }},
         {QStringLiteral("download_for_offline"), [](QPainter& p, const QColor& c) {
              disc(p, c);
              cut(p, [&] {
                  p.setPen(stroke(Qt::black, 2)); p.drawLine(QPointF(12, 6.5), QPointF(12, 13.5));
                  p.drawPolyline(QPolygonF({{8.5, 10.5}, {12, 14}, {15.5, 10.5}})); p.drawLine(QPointF(7.5, 17), QPointF(16.5, 17));
              });
+         }},
+        {QStringLiteral("refresh"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawPolygon(QPolygonF({{14, 3.5}, {19.5, 6.5}, {14.5, 10}}));
+         }},
+        {QStringLiteral("more_vert"), [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen); p.setBrush(c);
+             for (double y : {5.5, 12.0, 18.5}) p.drawEllipse(QPointF(12, y), 2, 2);
+         }},
+        {QStringLiteral("check"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c, 2.6)); p.drawPolyline(QPolygonF({{5, 12.5}, {10, 17.5}, {19, 7}}));
+         }},
+        {QStringLiteral("download"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c, 2.2)); p.drawLine(QPointF(12, 4), QPointF(12, 15));
+             p.drawPolyline(QPolygonF({{7, 10.5}, {12, 15.5}, {17, 10.5}})); p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+         }},
+        {QStringLiteral("delete_outline"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+             p.drawPolyline(QPolygonF({{9, 6.5}, {9.5, 4}, {14.5, 4}, {15, 6.5}}));
+             p.drawPolygon(QPolygonF({{6, 6.5}, {7, 20}, {17, 20}, {18, 6.5}}));
+         }},
+        {QStringLiteral("cloud_download"), [](QPainter& p, const QColor& c) {
+             QPainterPath cloud; cloud.moveTo(7, 19); cloud.arcTo(QRectF(2, 10, 9, 9), 270, -180); cloud.arcTo(QRectF(6, 4, 12, 12), 160, -150);
+             cloud.arcTo(QRectF(14, 10, 9, 9), 90, -180); cloud.closeSubpath();
+             p.setPen(stroke(c, 1.8)); p.setBrush(Qt::NoBrush); p.drawPath(cloud);
+             p.drawLine(QPointF(12, 9), QPointF(12, 16)); p.drawPolyline(QPolygonF({{9.5, 13.5}, {12, 16}, {14.5, 13.5}}));
+         }},
+        {QStringLiteral("login"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawPolyline(QPolygonF({{13, 4}, {19, 4}, {19, 20}, {13, 20}}));
+             p.drawLine(QPointF(4, 12), QPointF(14, 12)); p.drawPolyline(QPolygonF({{10.5, 8.5}, {14, 12}, {10.5, 15.5}}));
+         }},
+    };
+}
+
+// Playing and the kinds of media: play and pause, sound, film, television, camera and pictures.
+std::map<QString, Drawing> mediaDrawings()
+{
+    return {
+        {QStringLiteral("image_not_supported_outlined"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
+             p.drawPolyline(QPolygonF({{7, 16}, {10.5, 12}, {13, 14.5}, {17, 10}})); p.drawLine(QPointF(3, 3), QPointF(21, 21));
          }},
         {QStringLiteral("play_circle_fill"), [](QPainter& p, const QColor& c) {
              disc(p, c);
@@ -155,6 +213,45 @@ const std::map<QString, Drawing>& drawings()
              p.setPen(Qt::NoPen); p.setBrush(c); p.drawRoundedRect(QRectF(3, 7, 18, 13), 2, 2); p.drawRect(QRectF(9, 4.5, 6, 3));
              cut(p, [&] { p.setPen(Qt::NoPen); p.setBrush(Qt::black); p.drawEllipse(QRectF(8.5, 9.5, 7, 7)); });
          }},
+        {QStringLiteral("pause"), [](QPainter& p, const QColor& c) {
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawRoundedRect(QRectF(6.5, 5, 4, 14), 1, 1); p.drawRoundedRect(QRectF(13.5, 5, 4, 14), 1, 1);
+         }},
+        {QStringLiteral("pause_circle"), [](QPainter& p, const QColor& c) {
+             disc(p, c);
+             cut(p, [&] { p.setPen(Qt::NoPen); p.setBrush(Qt::black); p.drawRect(QRectF(8.5, 8, 2.6, 8)); p.drawRect(QRectF(12.9, 8, 2.6, 8)); });
+         }},
+        {QStringLiteral("play_arrow"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c, 1.2)); p.setBrush(c); p.drawPolygon(QPolygonF({{8, 5}, {19, 12}, {8, 19}}));
+         }},
+        {QStringLiteral("image"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
+             p.drawPolyline(QPolygonF({{5, 17.5}, {10, 12}, {13, 15}, {15.5, 12.5}, {19, 17}}));
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawEllipse(QPointF(15.5, 8.5), 1.6, 1.6);
+         }},
+        {QStringLiteral("broken_image"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush);
+             p.drawPolyline(QPolygonF({{20, 11}, {20, 4}, {4, 4}, {4, 13}, {8, 9}, {12, 13}, {16, 9}, {20, 13}, {20, 20}, {4, 20}, {4, 16}}));
+         }},
+        {QStringLiteral("video_collection"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(7, 3, 14, 14), 2, 2);
+             p.drawPolyline(QPolygonF({{3, 7}, {3, 21}, {17, 21}}));
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawPolygon(QPolygonF({{12, 7}, {17, 10}, {12, 13}}));
+         }},
+        {QStringLiteral("video_library"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(7, 3, 14, 14), 2, 2);
+             p.drawPolyline(QPolygonF({{3, 7}, {3, 21}, {17, 21}}));
+             p.drawLine(QPointF(10, 7.5), QPointF(18, 7.5)); p.drawLine(QPointF(10, 12.5), QPointF(18, 12.5));
+         }},
+    };
+}
+
+// Talk and the web: comments, chats, the world and the social sites.
+std::map<QString, Drawing> socialDrawings()
+{
+    return {
+        {QStringLiteral("public"), [](QPainter& p, const QColor& c) {
+             ring(p, c); p.setPen(stroke(c, 1.5)); p.drawEllipse(QRectF(8, 3, 8, 18)); p.drawLine(QPointF(3, 12), QPointF(21, 12));
+         }},
         {QStringLiteral("comment"), [](QPainter& p, const QColor& c) {
              QPainterPath b; b.addRoundedRect(QRectF(3, 4, 18, 13), 2, 2); b.moveTo(15, 17); b.lineTo(20, 21); b.lineTo(19, 17);
              p.setPen(Qt::NoPen); p.setBrush(c); p.drawPath(b);
@@ -169,6 +266,17 @@ const std::map<QString, Drawing>& drawings()
              p.setPen(Qt::NoPen); p.setBrush(c); p.drawRoundedRect(QRectF(2, 3, 14, 10), 2, 2);
              p.setBrush(c.darker(115)); p.drawRoundedRect(QRectF(8, 9, 14, 10), 2, 2);
          }},
+        {QStringLiteral("facebook"), [](QPainter& p, const QColor& c) {
+             disc(p, c);
+             cut(p, [&] { p.setPen(stroke(Qt::black, 2.4)); p.drawPolyline(QPolygonF({{15, 7}, {13, 7}, {12, 8.5}, {12, 21}})); p.drawLine(QPointF(9.5, 12), QPointF(15, 12)); });
+         }},
+    };
+}
+
+// Files and places: folders, documents, home, the inbox, the keyboard, pinned and work.
+std::map<QString, Drawing> placeDrawings()
+{
+    return {
         {QStringLiteral("push_pin"), [](QPainter& p, const QColor& c) {
              p.setPen(Qt::NoPen); p.setBrush(c); p.drawPolygon(QPolygonF({{8, 3}, {16, 3}, {15, 10}, {18, 14}, {6, 14}, {9, 10}}));
              p.setPen(stroke(c)); p.drawLine(QPointF(12, 14), QPointF(12, 21));
@@ -177,92 +285,14 @@ const std::map<QString, Drawing>& drawings()
              p.setPen(Qt::NoPen); p.setBrush(c); p.drawRoundedRect(QRectF(3, 7, 18, 13), 2, 2);
              p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRect(QRectF(9, 4, 6, 3));
          }},
-        {QStringLiteral("facebook"), [](QPainter& p, const QColor& c) {
-             disc(p, c);
-             cut(p, [&] { p.setPen(stroke(Qt::black, 2.4)); p.drawPolyline(QPolygonF({{15, 7}, {13, 7}, {12, 8.5}, {12, 21}})); p.drawLine(QPointF(9.5, 12), QPointF(15, 12)); });
-         }},
-        {QStringLiteral("wifi_off"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawArc(QRectF(3, 6, 18, 18), 40 * 16, 100 * 16);
-             p.drawArc(QRectF(7, 10, 10, 10), 40 * 16, 100 * 16); p.drawPoint(QPointF(12, 19)); p.drawLine(QPointF(4, 4), QPointF(20, 20));
-         }},
-        {QStringLiteral("pause"), [](QPainter& p, const QColor& c) {
-             p.setPen(Qt::NoPen); p.setBrush(c); p.drawRoundedRect(QRectF(6.5, 5, 4, 14), 1, 1); p.drawRoundedRect(QRectF(13.5, 5, 4, 14), 1, 1);
-         }},
-        {QStringLiteral("pause_circle"), [](QPainter& p, const QColor& c) {
-             disc(p, c);
-             cut(p, [&] { p.setPen(Qt::NoPen); p.setBrush(Qt::black); p.drawRect(QRectF(8.5, 8, 2.6, 8)); p.drawRect(QRectF(12.9, 8, 2.6, 8)); });
-         }},
-        {QStringLiteral("play_arrow"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c, 1.2)); p.setBrush(c); p.drawPolygon(QPolygonF({{8, 5}, {19, 12}, {8, 19}}));
-         }},
-        {QStringLiteral("refresh"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
-             p.setPen(Qt::NoPen); p.setBrush(c); p.drawPolygon(QPolygonF({{14, 3.5}, {19.5, 6.5}, {14.5, 10}}));
-         }},
         {QStringLiteral("folder_open"), [](QPainter& p, const QColor& c) {
              p.setPen(stroke(c)); p.setBrush(Qt::NoBrush);
              p.drawPolyline(QPolygonF({{3, 19}, {3, 5}, {9, 5}, {11, 7.5}, {19, 7.5}, {19, 10}}));
              p.drawPolygon(QPolygonF({{3, 19}, {6.5, 11}, {21.5, 11}, {18, 19}}));
          }},
-        {QStringLiteral("more_vert"), [](QPainter& p, const QColor& c) {
-             p.setPen(Qt::NoPen); p.setBrush(c);
-             for (double y : {5.5, 12.0, 18.5}) p.drawEllipse(QPointF(12, y), 2, 2);
-         }},
-        {QStringLiteral("check"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c, 2.6)); p.drawPolyline(QPolygonF({{5, 12.5}, {10, 17.5}, {19, 7}}));
-         }},
-        {QStringLiteral("download"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c, 2.2)); p.drawLine(QPointF(12, 4), QPointF(12, 15));
-             p.drawPolyline(QPolygonF({{7, 10.5}, {12, 15.5}, {17, 10.5}})); p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
-         }},
-        {QStringLiteral("info_outline"), [](QPainter& p, const QColor& c) {
-             ring(p, c);
-             p.setPen(stroke(c, 2.2)); p.drawLine(QPointF(12, 11), QPointF(12, 17)); p.drawPoint(QPointF(12, 7.5));
-         }},
-        {QStringLiteral("check_circle_outline"), [](QPainter& p, const QColor& c) {
-             ring(p, c); p.setPen(stroke(c)); p.drawPolyline(QPolygonF({{8, 12.5}, {11, 15.5}, {16.5, 9.5}}));
-         }},
-        {QStringLiteral("delete_outline"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
-             p.drawPolyline(QPolygonF({{9, 6.5}, {9.5, 4}, {14.5, 4}, {15, 6.5}}));
-             p.drawPolygon(QPolygonF({{6, 6.5}, {7, 20}, {17, 20}, {18, 6.5}}));
-         }},
-        {QStringLiteral("cloud_download"), [](QPainter& p, const QColor& c) {
-             QPainterPath cloud; cloud.moveTo(7, 19); cloud.arcTo(QRectF(2, 10, 9, 9), 270, -180); cloud.arcTo(QRectF(6, 4, 12, 12), 160, -150);
-             cloud.arcTo(QRectF(14, 10, 9, 9), 90, -180); cloud.closeSubpath();
-             p.setPen(stroke(c, 1.8)); p.setBrush(Qt::NoBrush); p.drawPath(cloud);
-             p.drawLine(QPointF(12, 9), QPointF(12, 16)); p.drawPolyline(QPolygonF({{9.5, 13.5}, {12, 16}, {14.5, 13.5}}));
-         }},
-        {QStringLiteral("cancel"), [](QPainter& p, const QColor& c) {
-             disc(p, c);
-             cut(p, [&] { p.setPen(stroke(Qt::black, 2.2)); p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5)); p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5)); });
-         }},
-        {QStringLiteral("image"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
-             p.drawPolyline(QPolygonF({{5, 17.5}, {10, 12}, {13, 15}, {15.5, 12.5}, {19, 17}}));
-             p.setPen(Qt::NoPen); p.setBrush(c); p.drawEllipse(QPointF(15.5, 8.5), 1.6, 1.6);
-         }},
-        {QStringLiteral("broken_image"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush);
-             p.drawPolyline(QPolygonF({{20, 11}, {20, 4}, {4, 4}, {4, 13}, {8, 9}, {12, 13}, {16, 9}, {20, 13}, {20, 20}, {4, 20}, {4, 16}}));
-         }},
         {QStringLiteral("insert_drive_file"), [](QPainter& p, const QColor& c) {
              p.setPen(stroke(c)); p.setBrush(Qt::NoBrush);
              p.drawPolygon(QPolygonF({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}})); p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));
-         }},
-        {QStringLiteral("video_collection"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(7, 3, 14, 14), 2, 2);
-             p.drawPolyline(QPolygonF({{3, 7}, {3, 21}, {17, 21}}));
-             p.setPen(Qt::NoPen); p.setBrush(c); p.drawPolygon(QPolygonF({{12, 7}, {17, 10}, {12, 13}}));
-         }},
-        {QStringLiteral("video_library"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawRoundedRect(QRectF(7, 3, 14, 14), 2, 2);
-             p.drawPolyline(QPolygonF({{3, 7}, {3, 21}, {17, 21}}));
-             p.drawLine(QPointF(10, 7.5), QPointF(18, 7.5)); p.drawLine(QPointF(10, 12.5), QPointF(18, 12.5));
-         }},
-        {QStringLiteral("login"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c)); p.setBrush(Qt::NoBrush); p.drawPolyline(QPolygonF({{13, 4}, {19, 4}, {19, 20}, {13, 20}}));
-             p.drawLine(QPointF(4, 12), QPointF(14, 12)); p.drawPolyline(QPolygonF({{10.5, 8.5}, {14, 12}, {10.5, 15.5}}));
          }},
         // The font has the filled house only; the outlined one is drawn for a destination not chosen.
         {QStringLiteral("home_outlined"), [](QPainter& p, const QColor& c) {
@@ -284,6 +314,19 @@ const std::map<QString, Drawing>& drawings()
              p.drawLine(QPointF(8.5, 15.5), QPointF(15.5, 15.5));
          }},
     };
+}
+
+// Every drawn icon by its name, gathered from its family's table.
+const std::map<QString, Drawing>& drawings()
+{
+    static const std::map<QString, Drawing> table = [] {
+        std::map<QString, Drawing> all = statusDrawings();
+        all.merge(actionDrawings());
+        all.merge(mediaDrawings());
+        all.merge(socialDrawings());
+        all.merge(placeDrawings());
+        return all;
+    }();
     return table;
 }
 

@@ -289,7 +289,6 @@ void StudioSubTimingRow::setValue(qint64 ms)
 StudioSubtitlePanel::StudioSubtitlePanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("studio-subtitle-panel"));
-    const AppSemanticColors roles = AppColors::roles();
     QVBoxLayout* column = studioPanelCard(this);
 
     m_progress = new StudioTranscribeProgress([this] {
@@ -297,7 +296,17 @@ StudioSubtitlePanel::StudioSubtitlePanel(Callbacks callbacks, QWidget* parent) :
             m_callbacks.onCancelTranscribe();
     }, this);
     column->addWidget(m_progress);
+    column->addWidget(buildReadingRow());
+    column->addWidget(buildTrackList());
+    column->addWidget(buildEditor());
 
+    setValues({});
+}
+
+// A small notice while the file's tracks are read.
+QWidget* StudioSubtitlePanel::buildReadingRow()
+{
+    const AppSemanticColors roles = AppColors::roles();
     m_reading = new QWidget(this);
     auto* readingRow = new QHBoxLayout(m_reading);
     readingRow->setContentsMargins(0, 4, 0, 4);
@@ -307,9 +316,13 @@ StudioSubtitlePanel::StudioSubtitlePanel(Callbacks callbacks, QWidget* parent) :
     spinner->setFixedSize(16, 16);
     readingRow->addWidget(spinner);
     readingRow->addWidget(subPanelLabel(subPanelText("reading"), m_reading, roles.textSecondary), 1);
-    column->addWidget(m_reading);
+    return m_reading;
+}
 
-    // The file's tracks.
+// The file's tracks: their count and hint, a row each, the add button and the save button.
+QWidget* StudioSubtitlePanel::buildTrackList()
+{
+    const AppSemanticColors roles = AppColors::roles();
     m_trackList = new QWidget(this);
     auto* list = new QVBoxLayout(m_trackList);
     list->setContentsMargins(0, 0, 0, 0);
@@ -341,12 +354,30 @@ StudioSubtitlePanel::StudioSubtitlePanel(Callbacks callbacks, QWidget* parent) :
     }, false, m_trackList);
     list->addWidget(m_save);
     list->addWidget(new StudioPanelKit::CaptionText(subPanelText("saveHint"), m_trackList));
-    column->addWidget(m_trackList);
+    return m_trackList;
+}
 
-    // The open track's line editor.
+// The open track's line editor: its title and tools, the lines, the chosen line and the done button.
+QWidget* StudioSubtitlePanel::buildEditor()
+{
     m_editor = new QWidget(this);
     auto* editor = new QVBoxLayout(m_editor);
     editor->setContentsMargins(0, 0, 0, 0);
+    buildEditorHeader(editor);
+    editor->addWidget(buildLineTable());
+    editor->addWidget(buildLineBlock());
+    auto* done = new StudioPanelKit::ProcessButton(true, subPanelText("doneEditing"), [this] {
+        if (m_callbacks.onCloseTrack)
+            m_callbacks.onCloseTrack();
+    }, false, m_editor);
+    editor->addWidget(done);
+    return m_editor;
+}
+
+// The way back to all tracks and the track's name; under them, adding a line, clearing the text and the line count.
+void StudioSubtitlePanel::buildEditorHeader(QVBoxLayout* editor)
+{
+    const AppSemanticColors roles = AppColors::roles();
     auto* titleRow = new QHBoxLayout();
     QPushButton* back = subPanelTextButton(QStringLiteral("arrow_back_rounded"), subPanelText("allTracks"), roles.accent, m_editor);
     back->setObjectName(QStringLiteral("subtitle-all-tracks"));
@@ -376,7 +407,12 @@ StudioSubtitlePanel::StudioSubtitlePanel(Callbacks callbacks, QWidget* parent) :
     m_lineCount = subPanelLabel(QString(), m_editor, roles.textSecondary);
     tools->addWidget(m_lineCount);
     editor->addLayout(tools);
+}
 
+// The track's lines in a table of fixed columns, with the hint a track without lines shows.
+QTableView* StudioSubtitlePanel::buildLineTable()
+{
+    const AppSemanticColors roles = AppColors::roles();
     m_model = new StudioSubtitleLineModel(this);
     m_lines = new QTableView(m_editor);
     m_lines->setObjectName(QStringLiteral("subtitle-lines"));
@@ -416,7 +452,6 @@ StudioSubtitlePanel::StudioSubtitlePanel(Callbacks callbacks, QWidget* parent) :
     m_lines->setStyleSheet(QStringLiteral("QTableView { border: 1px solid %1; border-radius: 8px; background: transparent; }")
                                .arg(AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.1))));
     m_lines->setFixedHeight(kLineBodyHeight + header->sizeHint().height() + 2);
-    editor->addWidget(m_lines);
     connect(m_lines, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid() && m_callbacks.onSelectLine)
             m_callbacks.onSelectLine(index.row());
@@ -430,7 +465,13 @@ StudioSubtitlePanel::StudioSubtitlePanel(Callbacks callbacks, QWidget* parent) :
     auto* hintPlace = new QVBoxLayout(m_lines->viewport());
     hintPlace->setContentsMargins(12, 0, 12, 0);
     hintPlace->addWidget(m_noLines);
+    return m_lines;
+}
 
+// The chosen line: its text, its start and end, the warning about its timing and its delete button.
+QWidget* StudioSubtitlePanel::buildLineBlock()
+{
+    const AppSemanticColors roles = AppColors::roles();
     m_lineBlock = new QWidget(m_editor);
     auto* block = new QVBoxLayout(m_lineBlock);
     block->setContentsMargins(0, 6, 0, 0);
@@ -477,15 +518,7 @@ StudioSubtitlePanel::StudioSubtitlePanel(Callbacks callbacks, QWidget* parent) :
     });
     deleteRow->addWidget(m_deleteLine);
     block->addLayout(deleteRow);
-    editor->addWidget(m_lineBlock);
-    auto* done = new StudioPanelKit::ProcessButton(true, subPanelText("doneEditing"), [this] {
-        if (m_callbacks.onCloseTrack)
-            m_callbacks.onCloseTrack();
-    }, false, m_editor);
-    editor->addWidget(done);
-    column->addWidget(m_editor);
-
-    setValues({});
+    return m_lineBlock;
 }
 
 QString StudioSubtitlePanel::langName(const QString& code)

@@ -178,7 +178,7 @@ public:
     StudioTranscribeProgress* progress() const { return m_progress; }
     QWidget* editor() const { return m_editor; }
     QLabel* editorTitle() const { return m_editorTitle; }
-    QLabel* lineCount() const { return m_lineCount; }
+    QLabel* lineCountLabel() const { return m_lineCount; }
     QTableView* lines() const { return m_lines; }
     QLabel* noLinesHint() const { return m_noLines; }
     StudioSubtitleLineModel* lineModel() const { return m_model; }
@@ -190,6 +190,12 @@ public:
     QPushButton* deleteLineButton() const { return m_deleteLine; }
 
 private:
+    QWidget* buildReadingRow();
+    QWidget* buildTrackList();
+    QWidget* buildEditor();
+    void buildEditorHeader(QVBoxLayout* editor);
+    QTableView* buildLineTable();
+    QWidget* buildLineBlock();
     void showTracks();
     void showEditor();
     void scrollToSelected();

@@ -2,7 +2,7 @@
 
 #include "core/providers/value_holder.h"
 #include "features/converter/domain/rules/studio_library.h"
-#include "features/converter/presentation/screens/studio_library_model.h"
+#include "features/converter/presentation/studio_screen/studio_library_model.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "features/converter/presentation/screens/studio_screen.h"
+#include "features/converter/presentation/studio_screen/studio_screen.h"
 
 #include "core/binaries/binary_providers.h"
 #include "core/providers/provider_container.h"

@@ -1,4 +1,4 @@
-#include "features/converter/presentation/screens/studio_library_model.h"
+#include "features/converter/presentation/studio_screen/studio_library_model.h"
 
 #include "core/l10n/localization.h"
 #include "core/widgets/reading_arrow.h"

@@ -1,4 +1,4 @@
-#include "features/converter/presentation/screens/studio_tool_preview.h"
+#include "features/converter/presentation/studio_screen/studio_tool_preview.h"
 
 #include "features/converter/domain/services/studio_recipes.h"
 #include "features/converter/presentation/state/studio_workspace.h"

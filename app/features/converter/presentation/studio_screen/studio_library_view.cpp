@@ -1,4 +1,4 @@
-#include "features/converter/presentation/screens/studio_library_view.h"
+#include "features/converter/presentation/studio_screen/studio_library_view.h"
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"

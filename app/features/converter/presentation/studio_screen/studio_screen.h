@@ -16,37 +16,21 @@
 #include <memory>
 
 class QBoxLayout;
-class QHBoxLayout;
-class QButtonGroup;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
 
 namespace tarvo {
 
-class ElidedLabel;
-class StudioModeTab;
-class StudioBatchToggle;
-class StudioFileZoneFrame;
 class PlayerScreens;
-class StudioToolPanel;
 class StudioLibraryView;
+class StudioModeBar;
 class StudioOutputSection;
-namespace StudioPanelKit {
-class StepLabel;
-class ToolHeader;
-} // namespace StudioPanelKit
+class StudioProcessView;
+class StudioToolRail;
 struct ConversionJob;
 
-// The converter destination: the tool sidebar, the mode bar, the file zone and the tool's step,
-// the recent results and the job library. Shown anew, it sets values on the widgets it has; it
-// builds nothing again but the tool step when the tool or the file changes.
+// The converter destination: the tool rail, the mode bar, and the process view (the file zone, the
+// tool's step and the recent results) or the job library. Shown anew, it sets values on the parts
+// it has; they build nothing again but the tool step when the tool or the file changes.
 class StudioScreen : public QWidget, public StudioHost {
     Q_OBJECT
 public:
@@ -77,9 +61,9 @@ public:
 
     StudioWorkspace& workspace() { return *m_workspace; }
     StudioLibraryView* library() const { return m_library; }
-    StudioOutputSection* outputSection() const { return m_output; }
+    StudioOutputSection* outputSection() const;
     // The selected file's preview or stage above the tool's panel; none for the other tools.
-    StudioPlaybackView* toolPreview() const { return m_preview; }
+    StudioPlaybackView* toolPreview() const;
 
     // StudioHost
     QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override;
@@ -102,79 +86,23 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* buildSidebar();
-    QWidget* buildProcessView();
     void setValues();
-    void placeOutputRow(QWidget* panel);
-    void rebuildToolStep();
-    void showPresetBar();
-    void showFileZone();
     void placeSidebar();
     bool takesDroppedFiles() const;
     bool overFileZone(const QPoint& at) const;
-    void showBatchList();
-    StudioToolPanel* makeToolPanel(StudioToolId tool, QWidget* parent);
     void refreshJobs();
     void showLog(const ConversionJob& job);
     void run(QCoro::Task<> task);
 
     Options m_options;
     std::unique_ptr<StudioWorkspace> m_workspace;
-    QList<QPushButton*> m_toolButtons;
     QBoxLayout* m_frame = nullptr;
-    QWidget* m_sidebar = nullptr;
+    StudioToolRail* m_sidebar = nullptr;
     QWidget* m_sidebarDivider = nullptr;
     int m_sidebarWidth = 0;
-    StudioModeTab* m_processTab = nullptr;
-    StudioModeTab* m_libraryTab = nullptr;
+    StudioModeBar* m_modeBar = nullptr;
     QStackedWidget* m_modes = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    StudioPanelKit::ToolHeader* m_toolHeader = nullptr;
-    StudioPanelKit::StepLabel* m_stepFiles = nullptr;
-    StudioBatchToggle* m_batchToggle = nullptr;
-    StudioFileZoneFrame* m_fileZone = nullptr;
-    QWidget* m_zoneEmpty = nullptr;
-    QWidget* m_zoneFile = nullptr;
-    QLabel* m_zoneIcon = nullptr;
-    QLabel* m_dropHeading = nullptr;
-    QLabel* m_kindIcon = nullptr;
-    ElidedLabel* m_fileName = nullptr;
-    ElidedLabel* m_fileDetails = nullptr;
-    QWidget* m_readingSpinner = nullptr;
-    QPushButton* m_pickButton = nullptr;
-    QPushButton* m_homeButton = nullptr;
-    QPushButton* m_replaceButton = nullptr;
-    QToolButton* m_clearButton = nullptr;
-    // What the zone's and the batch list's icons were drawn for, and the files the rows show.
-    QString m_zoneLook;
-    QString m_kindLook;
-    QString m_batchLook;
-    QString m_batchKey;
-    QWidget* m_batchList = nullptr;
-    QLabel* m_batchEmpty = nullptr;
-    QVBoxLayout* m_batchRows = nullptr;
-    QPushButton* m_batchAdd = nullptr;
-    QPushButton* m_batchHome = nullptr;
-    QLabel* m_batchCount = nullptr;
-    StudioPanelKit::StepLabel* m_stepConfig = nullptr;
-    StudioPanelKit::StepLabel* m_recentTitle = nullptr;
-    QVBoxLayout* m_toolStep = nullptr;
-    QWidget* m_toolStepContent = nullptr;
-    QString m_toolStepKey;
-    StudioToolPanel* m_toolPanel = nullptr;
-    StudioPlaybackView* m_preview = nullptr;
-    // Where results go and the next output's name: at the foot of the shown tool's panel, above
-    // its process button, and away while no panel is shown.
-    QWidget* m_outputRow = nullptr;
-    ElidedLabel* m_outputFolder = nullptr;
-    QLineEdit* m_outputName = nullptr;
-    QWidget* m_presetBar = nullptr;
-    QHBoxLayout* m_presetChips = nullptr;
-    QScrollArea* m_presetScroll = nullptr;
-    QLabel* m_presetNone = nullptr;
-    // What the chips were made for: the tool and its presets' names.
-    QString m_presetKey;
-    StudioOutputSection* m_output = nullptr;
+    StudioProcessView* m_process = nullptr;
     StudioLibraryView* m_library = nullptr;
 };
 

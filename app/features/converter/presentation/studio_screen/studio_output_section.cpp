@@ -1,4 +1,4 @@
-#include "features/converter/presentation/screens/studio_output_section.h"
+#include "features/converter/presentation/studio_screen/studio_output_section.h"
 
 #include "core/l10n/localization.h"
 #include "core/widgets/label_direction.h"
