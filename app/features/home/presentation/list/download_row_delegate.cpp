@@ -15,6 +15,7 @@
 #include "features/home/presentation/list/download_thumbnail_store.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
