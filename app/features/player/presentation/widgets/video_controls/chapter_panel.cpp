@@ -3,7 +3,6 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
-#include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/widgets/video_controls/control_buttons.h"
 
 #include <QColor>
@@ -13,8 +12,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace tarvo {
 
@@ -45,7 +42,7 @@ private:
 
 } // namespace
 
-VideoChapterPanel::VideoChapterPanel(QList<ChapterInfo> chapters, std::function<void(qint64)> onSeek,
+VideoChapterPanel::VideoChapterPanel(QList<VideoChapterRow> chapters, std::function<void(qint64)> onSeek,
                                      std::function<void()> onClose, QWidget* parent)
     : QFrame(parent), m_chapters(std::move(chapters)), m_onSeek(std::move(onSeek)), m_onClose(std::move(onClose))
 {
@@ -93,8 +90,8 @@ QScrollArea* VideoChapterPanel::buildList()
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (int i = 0; i < m_chapters.size(); ++i) {
-        const ChapterInfo& chapter = m_chapters.at(i);
-        const qint64 startMs = std::llround(chapter.startTime * 1000.0);
+        const VideoChapterRow& chapter = m_chapters.at(i);
+        const qint64 startMs = chapter.startMs;
         auto* row = new ChapterRow(
             [this, startMs] {
                 if (m_onSeek)
@@ -110,7 +107,7 @@ QScrollArea* VideoChapterPanel::buildList()
         bar->setFixedWidth(3);
         bar->setAttribute(Qt::WA_StyledBackground);
         line->addWidget(bar);
-        auto* time = new QLabel(chapter.formattedStartTime(), row);
+        auto* time = new QLabel(chapter.startText, row);
         time->setObjectName(QStringLiteral("chapter_time"));
         time->setLayoutDirection(Qt::LeftToRight);
         line->addWidget(time);
@@ -130,15 +127,8 @@ QScrollArea* VideoChapterPanel::buildList()
     return scroll;
 }
 
-void VideoChapterPanel::showCurrent(qint64 positionMs)
+void VideoChapterPanel::showCurrent(std::optional<int> index)
 {
-    const std::optional<ChapterInfo> current = PlayerChapterService::getCurrentChapter(m_chapters, positionMs / 1000.0);
-    std::optional<int> index;
-    for (int i = 0; current && i < m_chapters.size(); ++i)
-        if (m_chapters.at(i) == *current) {
-            index = i;
-            break;
-        }
     if (index == m_shown && m_rowWidgets.first()->property("styled").toBool())
         return;
     m_shown = index;

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "features/downloads/domain/entities/chapter_info.h"
-
 #include <QFrame>
 #include <QList>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -13,6 +12,13 @@ class QScrollArea;
 
 namespace tarvo {
 
+// One row of the chapter panel: where its chapter starts, and the words it shows.
+struct VideoChapterRow {
+    qint64 startMs = 0;
+    QString startText;
+    QString title;
+};
+
 // The chapter list at the right edge of the video: the start time, the title on up to two lines,
 // the current chapter marked. A click on a row seeks to its chapter's start. The panel keeps its
 // clicks: none of them reaches the layer's click and double-click rules.
@@ -20,11 +26,11 @@ class VideoChapterPanel : public QFrame {
 public:
     static constexpr int kWidth = 280;
 
-    VideoChapterPanel(QList<ChapterInfo> chapters, std::function<void(qint64)> onSeek, std::function<void()> onClose,
+    VideoChapterPanel(QList<VideoChapterRow> chapters, std::function<void(qint64)> onSeek, std::function<void()> onClose,
                       QWidget* parent);
 
     // Marks the row of the chapter at the playhead; none without a current chapter.
-    void showCurrent(qint64 positionMs);
+    void showCurrent(std::optional<int> index);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -35,7 +41,7 @@ private:
     QHBoxLayout* buildHeading();
     QScrollArea* buildList();
 
-    QList<ChapterInfo> m_chapters;
+    QList<VideoChapterRow> m_chapters;
     std::function<void(qint64)> m_onSeek;
     std::function<void()> m_onClose;
     QList<QWidget*> m_rowWidgets;

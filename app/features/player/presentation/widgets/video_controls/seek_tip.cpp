@@ -1,7 +1,6 @@
 #include "features/player/presentation/widgets/video_controls/seek_tip.h"
 
 #include "core/utils/formatters.h"
-#include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/widgets/player_seek_bar.h"
 #include "features/player/presentation/widgets/seek_preview_loader.h"
 
@@ -16,10 +15,8 @@
 
 namespace tarvo {
 
-SeekHoverTip::SeekHoverTip(QWidget* layer, PlayerSeekBar* bar, SeekPreviewLoader* preview, QList<ChapterInfo> chapters,
-                           std::function<qint64()> durationMs)
-    : QObject(layer), m_layer(layer), m_bar(bar), m_preview(preview), m_chapters(std::move(chapters)),
-      m_durationMs(std::move(durationMs))
+SeekHoverTip::SeekHoverTip(QWidget* layer, PlayerSeekBar* bar, SeekPreviewLoader* preview, Sources sources)
+    : QObject(layer), m_layer(layer), m_bar(bar), m_preview(preview), m_sources(std::move(sources))
 {
     connect(m_preview, &SeekPreviewLoader::thumbnailReady, this, [this](const QImage& image) {
         m_image = image;
@@ -70,18 +67,18 @@ void SeekHoverTip::refresh()
         m_label->hide();
     }
     const bool picture = !m_image.isNull() && m_preview && m_preview->enabled();
-    const qint64 duration = m_durationMs();
+    const qint64 duration = m_sources.durationMs();
     const std::optional<double> x = m_bar->hoverX();
     // The time alone is not worth a tooltip.
-    if (!m_hoverMs || !x || duration <= 0 || (m_chapters.isEmpty() && !picture)) {
+    if (!m_hoverMs || !x || duration <= 0 || (!m_sources.chaptered && !picture)) {
         m_label->hide();
         return;
     }
-    const std::optional<ChapterInfo> chapter = PlayerChapterService::getCurrentChapter(m_chapters, *m_hoverMs / 1000.0);
+    const std::optional<QString> chapter = m_sources.chapterTitleAt(*m_hoverMs);
     // A long chapter title keeps to one line, so the tip stays within its 200 px over the bar.
     const QFontMetrics metrics(m_label->font());
     const int titleRoom = picture ? kPictureWidth : kMaxWidth - 8;
-    const QString title = chapter ? metrics.elidedText(chapter->title, Qt::ElideRight, titleRoom) : QString();
+    const QString title = chapter ? metrics.elidedText(*chapter, Qt::ElideRight, titleRoom) : QString();
     const QString time = Formatters::formatDuration(std::chrono::milliseconds(*m_hoverMs));
     if (picture) {
         // The frame fills a 16:9 box, cropped rather than letterboxed, with small rounded corners;

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "features/downloads/domain/entities/chapter_info.h"
-
 #include <QImage>
-#include <QList>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -31,8 +29,15 @@ public:
     static constexpr int kChapterTimeGap = 2;
     static constexpr int kRise = 100;
 
-    SeekHoverTip(QWidget* layer, PlayerSeekBar* bar, SeekPreviewLoader* preview, QList<ChapterInfo> chapters,
-                 std::function<qint64()> durationMs);
+    // What the tip reads from the layer: whether the file has chapters, the chapter's title at a
+    // time (none outside every chapter), and the duration now.
+    struct Sources {
+        bool chaptered = false;
+        std::function<std::optional<QString>(qint64 ms)> chapterTitleAt;
+        std::function<qint64()> durationMs;
+    };
+
+    SeekHoverTip(QWidget* layer, PlayerSeekBar* bar, SeekPreviewLoader* preview, Sources sources);
 
     // The tip's label; none before the pointer first rests on the bar.
     QLabel* label() const { return m_label; }
@@ -43,8 +48,7 @@ private:
     QWidget* m_layer;
     PlayerSeekBar* m_bar;
     SeekPreviewLoader* m_preview;
-    QList<ChapterInfo> m_chapters;
-    std::function<qint64()> m_durationMs;
+    Sources m_sources;
     QLabel* m_label = nullptr;
     std::optional<qint64> m_hoverMs;
     QImage m_image;

@@ -2,7 +2,6 @@
 
 #include "core/utils/file_utils.h"
 #include "core/widgets/elided_label.h"
-#include "features/downloads/domain/entities/download_entity.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
 #include "features/player/presentation/widgets/video_controls/control_buttons.h"
 
@@ -15,7 +14,8 @@
 
 namespace tarvo {
 
-VideoTopBar::VideoTopBar(const DownloadEntity& download, VideoTopBarActions actions, const QString& bandStyle, QWidget* parent)
+VideoTopBar::VideoTopBar(const QString& filename, qint64 totalBytes, bool chaptered, VideoTopBarActions actions, const QString& bandStyle,
+                         QWidget* parent)
     : QWidget(parent), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("video_player_top_bar"));
@@ -27,29 +27,29 @@ VideoTopBar::VideoTopBar(const DownloadEntity& download, VideoTopBarActions acti
     connect(close, &QToolButton::clicked, this, [this] { m_actions.close(); });
     top->addWidget(close);
     auto* titleBlock = new QVBoxLayout;
-    auto* title = new ElidedLabel(download.filename, 1, this);
+    auto* title = new ElidedLabel(filename, 1, this);
     title->setObjectName(QStringLiteral("video_player_media_title"));
     title->setStyleSheet(QStringLiteral("color:white;font-weight:600;background:transparent;"));
     title->setMinimumWidth(40);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* size = new QLabel(FileUtils::formatBytes(download.totalBytes), this);
+    auto* size = new QLabel(FileUtils::formatBytes(totalBytes), this);
     size->setStyleSheet(QStringLiteral("color:#BBBBBB;font-size:11px;background:transparent;"));
     titleBlock->addWidget(title);
     titleBlock->addWidget(size);
     // The title takes half of the free width; the actions at most the other half, right-aligned.
     top->addLayout(titleBlock, 1);
-    top->addWidget(buildActions(download), 1);
+    top->addWidget(buildActions(chaptered), 1);
 }
 
 // The buttons after the title, in a row that scrolls sideways when the bar is too narrow for it.
-QWidget* VideoTopBar::buildActions(const DownloadEntity& download)
+QWidget* VideoTopBar::buildActions(bool chaptered)
 {
     auto* actionsRow = new QWidget;
     auto* actions = new QHBoxLayout(actionsRow);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(0);
     actions->addStretch(1);
-    if (!download.chapters().isEmpty()) {
+    if (chaptered) {
         m_chaptersButton = videoControlButton(this, QStringLiteral("bookmark_border"), QStringLiteral("player.chapters"), QStringLiteral("video_player_chapters_button"));
         connect(m_chaptersButton, &QToolButton::clicked, this, [this] { m_actions.toggleChapters(); });
         actions->addWidget(m_chaptersButton);

@@ -8,8 +8,6 @@ class QToolButton;
 
 namespace tarvo {
 
-struct DownloadEntity;
-
 // What the top bar's buttons do; an unset mini player or picture-in-picture leaves its button out.
 struct VideoTopBarActions {
     std::function<void()> close;
@@ -25,13 +23,15 @@ struct VideoTopBarActions {
 // file), screenshot, mini player, picture-in-picture, settings and more buttons.
 class VideoTopBar : public QWidget {
 public:
-    VideoTopBar(const DownloadEntity& download, VideoTopBarActions actions, const QString& bandStyle, QWidget* parent);
+    // The file's name and size head the bar; a chaptered file gets the chapters button.
+    VideoTopBar(const QString& filename, qint64 totalBytes, bool chaptered, VideoTopBarActions actions, const QString& bandStyle,
+                QWidget* parent);
 
     // The chapters button's look while its panel is open or closed.
     void showChaptersOpen(bool open);
 
 private:
-    QWidget* buildActions(const DownloadEntity& download);
+    QWidget* buildActions(bool chaptered);
 
     VideoTopBarActions m_actions;
     QToolButton* m_chaptersButton = nullptr;

@@ -20,6 +20,7 @@
 #include "features/player/presentation/widgets/video_controls/chapter_title_line.h"
 #include "features/player/presentation/widgets/video_controls/control_buttons.h"
 #include "features/player/presentation/widgets/video_controls/menus.h"
+#include "features/player/presentation/widgets/video_controls/section_controller.h"
 #include "features/player/presentation/widgets/video_controls/seek_tip.h"
 #include "features/player/presentation/widgets/video_controls/speed_sheet.h"
 #include "features/player/presentation/widgets/video_controls/top_bar.h"
@@ -53,7 +54,8 @@ constexpr int kVideoCompactButtonRowWidth = 760;
 VideoControls::VideoControls(ProviderContainer& container, std::shared_ptr<ShellMediaPlayer> player, DownloadEntity download,
                              VideoControlsCallbacks callbacks, QWidget* parent)
     : QWidget(parent), m_container(container), m_player(std::move(player)), m_download(std::move(download)),
-      m_callbacks(std::move(callbacks))
+      m_callbacks(std::move(callbacks)),
+      m_sections(m_container, m_player, [this](const QString& text) { showFeedbackText(text); }, [this] { showControls(); })
 {
     setObjectName(QStringLiteral("video_controls"));
     setMouseTracking(true);
@@ -164,7 +166,7 @@ QWidget* VideoControls::buildTopBar(const QString& bandStyle)
     actions.openPiP = m_callbacks.onOpenPiP;
     actions.showSettings = [this] { showSettingsMenu(); };
     actions.showMore = [this] { showOverflowMenu(); };
-    m_top = new VideoTopBar(m_download, std::move(actions), bandStyle, this);
+    m_top = new VideoTopBar(m_download.filename, m_download.totalBytes, !m_download.chapters().isEmpty(), std::move(actions), bandStyle, this);
     return m_top;
 }
 
@@ -246,8 +248,16 @@ void VideoControls::buildSeekPreview()
     m_preview = new SeekPreviewLoader(m_container.readShared(ffmpegDatasourceProvider), path, hasVideo, this);
     connect(m_seekBar, &PlayerSeekBar::hoverMoved, m_preview, &SeekPreviewLoader::hover);
     connect(m_seekBar, &PlayerSeekBar::hoverLeft, m_preview, &SeekPreviewLoader::leave);
-    m_hoverTip = new SeekHoverTip(this, m_seekBar, m_preview, m_download.chapters(),
-                                  [this] { return qint64(m_container.read(playerDurationProvider).value().count()); });
+    SeekHoverTip::Sources sources;
+    sources.chaptered = !m_download.chapters().isEmpty();
+    sources.chapterTitleAt = [this](qint64 ms) -> std::optional<QString> {
+        const std::optional<ChapterInfo> chapter = PlayerChapterService::getCurrentChapter(m_download.chapters(), ms / 1000.0);
+        if (!chapter)
+            return std::nullopt;
+        return chapter->title;
+    };
+    sources.durationMs = [this] { return qint64(m_container.read(playerDurationProvider).value().count()); };
+    m_hoverTip = new SeekHoverTip(this, m_seekBar, m_preview, std::move(sources));
 }
 
 QWidget* VideoControls::buildTrimToolbar()
@@ -320,10 +330,13 @@ void VideoControls::buildBarsFade()
 // double-speed badge and the centred feedback.
 void VideoControls::buildOverlays()
 {
-    if (!m_download.chapters().isEmpty())
+    if (!m_download.chapters().isEmpty()) {
+        QList<VideoChapterRow> rows;
+        for (const ChapterInfo& chapter : m_download.chapters())
+            rows.append({std::llround(chapter.startTime * 1000.0), chapter.formattedStartTime(), chapter.title});
         m_chapterPanel = new VideoChapterPanel(
-            m_download.chapters(), [this](qint64 startMs) { seek(startMs); },
-            [this] { m_container.read(chaptersPanelOpenProvider).set(false); }, this);
+            rows, [this](qint64 startMs) { seek(startMs); }, [this] { m_container.read(chaptersPanelOpenProvider).set(false); }, this);
+    }
 
     m_boostBadge = new QLabel(QStringLiteral("⏩ 2x"), this);
     m_boostBadge->setObjectName(QStringLiteral("video_player_speed_boost_badge"));
@@ -421,7 +434,16 @@ void VideoControls::refreshChapterPanel()
         return;
     placeOverlays();
     m_chapterPanel->raise();
-    m_chapterPanel->showCurrent(m_container.read(playerPositionProvider).value().count());
+    const QList<ChapterInfo> chapters = m_download.chapters();
+    const std::optional<ChapterInfo> current =
+        PlayerChapterService::getCurrentChapter(chapters, m_container.read(playerPositionProvider).value().count() / 1000.0);
+    std::optional<int> index;
+    for (int i = 0; current && i < chapters.size(); ++i)
+        if (chapters.at(i) == *current) {
+            index = i;
+            break;
+        }
+    m_chapterPanel->showCurrent(index);
 }
 
 double VideoControls::barsOpacity() const
@@ -616,75 +638,37 @@ QString VideoControls::feedbackText() const
 
 void VideoControls::toggleAbRepeatPoint()
 {
-    auto& a = m_container.read(abRepeatPointAProvider);
-    auto& b = m_container.read(abRepeatPointBProvider);
-    const std::chrono::milliseconds position = m_container.read(playerPositionProvider).value();
-    if (!a.value()) {
-        a.set(position);
-        showFeedbackText(QStringLiteral("A: ") + leftToRightRun(Formatters::formatDuration(position)));
-    } else if (!b.value()) {
-        if (*a.value() >= position) {
-            showFeedbackText(l10n(QStringLiteral("player.abLaterB")));
-            return;
-        }
-        b.set(position);
-        showFeedbackText(l10n(QStringLiteral("player.abPointB"), {{QStringLiteral("time"), leftToRightRun(Formatters::formatDuration(position))}}));
-        const qint64 target = a.value()->count();
-        runOnPlayer(m_player, [target](ShellMediaPlayer& p) { return p.seek(target); });
-        m_container.read(playerPositionProvider).set(*a.value());
-    } else {
-        clearAbRepeat();
-        return;
-    }
-    showControls();
+    m_sections.toggleAbRepeatPoint();
 }
 
 void VideoControls::clearAbRepeat()
 {
-    m_container.read(abRepeatPointAProvider).set(std::nullopt);
-    m_container.read(abRepeatPointBProvider).set(std::nullopt);
-    showFeedbackText(l10n(QStringLiteral("player.abCleared")));
-    showControls();
+    m_sections.clearAbRepeat();
 }
 
 void VideoControls::toggleTrimMode()
 {
-    ValueHolder<bool>& trim = m_container.read(isTrimModeProvider);
-    if (trim.value()) {
-        trim.set(false);
-        m_container.read(trimStartProvider).set(std::nullopt);
-        m_container.read(trimEndProvider).set(std::nullopt);
-        return;
-    }
-    trim.set(true);
-    runOnPlayer(m_player, [](ShellMediaPlayer& p) { return p.pause(); });
-    m_container.read(showControlsProvider).set(true);
+    m_sections.toggleTrimMode();
 }
 
 void VideoControls::markTrimIn()
 {
-    m_container.read(trimStartProvider).set(m_container.read(playerPositionProvider).value());
+    m_sections.markTrimIn();
 }
 
 void VideoControls::markTrimOut()
 {
-    m_container.read(trimEndProvider).set(m_container.read(playerPositionProvider).value());
+    m_sections.markTrimOut();
 }
 
 void VideoControls::previewTrim()
 {
-    const auto in = m_container.read(trimStartProvider).value();
-    if (!in)
-        return;
-    const qint64 target = in->count();
-    runOnPlayer(m_player, [target](ShellMediaPlayer& p) { return p.seek(target); });
-    runOnPlayer(m_player, [](ShellMediaPlayer& p) { return p.play(); });
+    m_sections.previewTrim();
 }
 
 void VideoControls::resetTrim()
 {
-    m_container.read(trimStartProvider).set(std::nullopt);
-    m_container.read(trimEndProvider).set(std::nullopt);
+    m_sections.resetTrim();
 }
 
 TrimExportDialog* VideoControls::openTrimExport()

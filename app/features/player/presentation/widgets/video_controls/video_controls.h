@@ -2,6 +2,7 @@
 
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/player/domain/entities/external_subtitle.h"
+#include "features/player/presentation/widgets/video_controls/section_controller.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -151,6 +152,7 @@ private:
     std::shared_ptr<ShellMediaPlayer> m_player;
     DownloadEntity m_download;
     VideoControlsCallbacks m_callbacks;
+    VideoSectionController m_sections;
     VideoTopBar* m_top = nullptr;
     QWidget* m_bottom = nullptr;
     QScrollArea* m_buttonScroll = nullptr;
