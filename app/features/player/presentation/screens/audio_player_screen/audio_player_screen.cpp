@@ -1,4 +1,4 @@
-#include "features/player/presentation/screens/audio_player_screen.h"
+#include "features/player/presentation/screens/audio_player_screen/audio_player_screen.h"
 
 #include "core/l10n/localization.h"
 #include "core/platform/shell_media_player.h"
@@ -16,6 +16,8 @@
 #include "core/widgets/slider_geometry.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/providers/player_state_notifiers.h"
+#include "features/player/presentation/screens/audio_player_screen/default_artwork.h"
+#include "features/player/presentation/screens/audio_player_screen/slider_jump.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
 
 #include <QCoreApplication>
@@ -173,82 +175,6 @@ QColor audioIconColour()
 {
     return QColor::fromRgba(AppTheme::installed().scheme.onSurface);
 }
-
-// The artwork's equaliser mark, 30 % of the square within 48 to 96.
-int artworkMarkSize(double artSize)
-{
-    return std::clamp(int(std::lround(artSize * 0.3)), 48, 96);
-}
-
-// The default artwork shipped with the program, read once; null when it cannot be loaded.
-const QImage& audioDefaultArtworkImage()
-{
-    static const QImage image(QStringLiteral(":/assets/images/audio_default_artwork.png"));
-    return image;
-}
-
-// The default artwork covering its square in rounded corners; without the image, a plain surface
-// with the equaliser mark the screen sets on it.
-class AudioDefaultArtwork : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        const QImage& image = audioDefaultArtworkImage();
-        if (image.isNull()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath corners;
-        corners.addRoundedRect(QRectF(rect()), 16, 16);
-        painter.setClipPath(corners);
-        // Cover: the image's middle at the square's aspect, scaled to fill it.
-        const QSizeF target = QSizeF(size());
-        QSizeF source = QSizeF(image.size());
-        if (target.width() > 0 && target.height() > 0)
-            source = target.scaled(source, Qt::KeepAspectRatio);
-        const QRectF from((image.width() - source.width()) / 2, (image.height() - source.height()) / 2, source.width(), source.height());
-        painter.drawImage(QRectF(rect()), image, from);
-    }
-};
-
-// A press on a slider's track puts the handle there, as a drag to that point would (the toolkit
-// would step it by a page instead); the same press then drags the handle on from there. The wheel
-// scrolls the body the slider stands in rather than moving the slider.
-class AudioSliderJumpToPress : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* slider = qobject_cast<QSlider*>(watched);
-        if (slider && event->type() == QEvent::Wheel && slider->parentWidget()) {
-            QCoreApplication::sendEvent(slider->parentWidget(), event);
-            return true;
-        }
-        if (!slider || event->type() != QEvent::MouseButtonPress)
-            return false;
-        auto* press = static_cast<QMouseEvent*>(event);
-        if (press->button() != Qt::LeftButton)
-            return false;
-        const QStyleOptionSlider option = sliderStyleOption(slider);
-        const QRect handle = sliderPart(slider, option, QStyle::SC_SliderHandle);
-        const QPoint at = press->position().toPoint();
-        if (handle.contains(at))
-            return false;
-        const QRect groove = sliderPart(slider, option, QStyle::SC_SliderGroove);
-        const int span = std::max(1, groove.width() - handle.width());
-        const int offset = std::clamp(at.x() - groove.x() - handle.width() / 2, 0, span);
-        slider->setValue(QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), offset, span, option.upsideDown));
-        return false;
-    }
-};
 
 } // namespace
 
@@ -581,7 +507,7 @@ void AudioPlayerScreen::applyViewportMetrics()
     if (m_art->width() != art)
         m_art->setFixedSize(art, art);
     if (m_defaultArt && audioDefaultArtworkImage().isNull()) {
-        const int mark = artworkMarkSize(m.artSize);
+        const int mark = audioArtworkMarkSize(m.artSize);
         if (m_defaultArt->pixmap().width() != mark)
             m_defaultArt->setPixmap(AppIcon::icon(QStringLiteral("equalizer"), QColor::fromRgba(AppTheme::installed().scheme.onPrimaryContainer), mark)
                                         .pixmap(mark, mark));
