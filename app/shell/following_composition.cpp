@@ -17,7 +17,7 @@
 #include "features/settings/presentation/providers/browser_cookie_arguments.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"
-#include "features/youtube_channel/presentation/following_workspace.h"
+#include "features/youtube_channel/presentation/following_workspace/following_workspace.h"
 #include "features/youtube_channel/presentation/providers/youtube_channel_providers.h"
 
 #include <QPointer>

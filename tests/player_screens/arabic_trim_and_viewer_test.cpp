@@ -5,7 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "features/player/presentation/screens/image_viewer_screen.h"
 #include "features/player/presentation/widgets/trim_export_dialog.h"
-#include "features/player/presentation/widgets/video_controls.h"
+#include "features/player/presentation/widgets/video_controls/video_controls.h"
 #include "support/player_screen_fixture.h"
 #include "support/shown_english_words.h"
 #include "support/test_media.h"

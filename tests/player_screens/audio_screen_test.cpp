@@ -10,7 +10,7 @@
 #include "core/widgets/elided_label.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/providers/player_state_notifiers.h"
-#include "features/player/presentation/screens/audio_player_screen.h"
+#include "features/player/presentation/screens/audio_player_screen/audio_player_screen.h"
 #include "features/player/presentation/screens/player_screens_impl.h"
 #include "features/player/data/player_prefs_service.h"
 #include "support/await.h"

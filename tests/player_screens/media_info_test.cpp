@@ -4,7 +4,7 @@
 #include <QDir>
 #include "features/player/domain/services/media_info_format.h"
 #include "features/player/presentation/widgets/media_info_dialog.h"
-#include "features/player/presentation/widgets/video_controls.h"
+#include "features/player/presentation/widgets/video_controls/video_controls.h"
 #include "support/player_screen_fixture.h"
 #include "support/player_screen_media.h"
 

@@ -3,7 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/player/presentation/screens/audio_player_screen.h"
+#include "features/player/presentation/screens/audio_player_screen/audio_player_screen.h"
 #include "features/player/presentation/screens/player_screens_impl.h"
 #include "support/await.h"
 #include "support/player_screen_fixture.h"

@@ -18,7 +18,7 @@
 #include "features/player/data/player_prefs_service.h"
 #include "features/player/data/watch_progress_service.h"
 #include "features/player/presentation/providers/player_providers.h"
-#include "features/player/presentation/screens/audio_player_screen.h"
+#include "features/player/presentation/screens/audio_player_screen/audio_player_screen.h"
 #include "features/player/presentation/screens/image_viewer_screen.h"
 #include "features/player/presentation/screens/keyboard_shortcuts_dialog.h"
 #include "features/player/presentation/screens/player_screens_impl.h"

@@ -15,7 +15,7 @@
 #include "features/player/presentation/widgets/subtitle_look.h"
 #include "features/player/presentation/widgets/subtitle_menu_button.h"
 #include "features/player/presentation/widgets/trim_export_dialog.h"
-#include "features/player/presentation/widgets/video_controls.h"
+#include "features/player/presentation/widgets/video_controls/video_controls.h"
 #include "support/player_screen_fixture.h"
 #include "support/player_screen_media.h"
 #include "support/test_paths.h"

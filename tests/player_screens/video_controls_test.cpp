@@ -12,7 +12,7 @@
 #include "features/player/presentation/screens/player_screens_impl.h"
 #include "features/player/presentation/screens/video_player_screen.h"
 #include "features/player/presentation/widgets/subtitle_menu_button.h"
-#include "features/player/presentation/widgets/video_controls.h"
+#include "features/player/presentation/widgets/video_controls/video_controls.h"
 #include "support/player_screen_fixture.h"
 #include "support/test_paths.h"
 

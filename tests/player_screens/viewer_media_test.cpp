@@ -1,6 +1,6 @@
 // The screens on the media kinds a download leaves: a GIF and a PNG page through the image viewer,
 // an SVG shows its failure view, and a song with a cover plays in the audio screen.
-#include "features/player/presentation/screens/audio_player_screen.h"
+#include "features/player/presentation/screens/audio_player_screen/audio_player_screen.h"
 #include "features/player/presentation/screens/image_viewer_screen.h"
 #include "support/player_screen_fixture.h"
 #include "support/player_screen_media.h"

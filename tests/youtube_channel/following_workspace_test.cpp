@@ -8,7 +8,8 @@
 #include "core/l10n/localization.h"
 #include "core/database/sqlite_connection.h"
 #include "features/youtube_channel/presentation/following_watch_settings_dialog.h"
-#include "features/youtube_channel/presentation/following_workspace.h"
+#include "features/youtube_channel/presentation/following_workspace/following_rules.h"
+#include "features/youtube_channel/presentation/following_workspace/following_workspace.h"
 #include "features/youtube_channel/presentation/providers/youtube_channel_providers.h"
 #include "quiet_subscription_repository.h"
 #include "support/await.h"
@@ -172,7 +173,7 @@ TEST_F(FollowingWorkspaceTest, StatusLinesFollowTheFirstRuleThatApplies)
     for (const Case& c : cases) {
         SubscribedChannel source = base;
         c.change(source);
-        EXPECT_EQ(FollowingWorkspace::statusText(source, c.unread, now), c.text) << c.name;
+        EXPECT_EQ(FollowingRules::statusText(source, c.unread, now), c.text) << c.name;
     }
     // A feed row's third line: its admission, then its download's status, then the history.
     struct RowCase {
@@ -196,9 +197,9 @@ TEST_F(FollowingWorkspaceTest, StatusLinesFollowTheFirstRuleThatApplies)
         SubscriptionDiscoveredItem item;
         item.admissionState = row.admission;
         item.downloadStatus = row.download;
-        EXPECT_EQ(FollowingWorkspace::admissionLabel(item), row.label) << row.download.value_or("none").toStdString();
+        EXPECT_EQ(FollowingRules::admissionLabel(item), row.label) << row.download.value_or("none").toStdString();
     }
-    EXPECT_EQ(FollowingWorkspace::recentCutOff(QDateTime(QDate(2026, 3, 10), QTime(1, 0), Qt::UTC), 24),
+    EXPECT_EQ(FollowingRules::recentCutOff(QDateTime(QDate(2026, 3, 10), QTime(1, 0), Qt::UTC), 24),
               QDateTime(QDate(2026, 3, 9), QTime(0, 0), Qt::UTC))
         << "24 hours at 01:00 UTC reach back to the start of the previous day";
 }
@@ -719,7 +720,7 @@ TEST_F(FollowingWorkspaceTest, ReconnectingAnInstagramProfileSignsInDropsItsCook
     awaitTask(local->recordCheckFailure(clock->now(), id, subscriptionCheckCode::authenticationRequired, std::nullopt));
     open();
     const SubscribedChannel source = *awaitTask(local->getByChannelId(id));
-    ASSERT_TRUE(FollowingWorkspace::needsInstagramSignIn(source));
+    ASSERT_TRUE(FollowingRules::needsInstagramSignIn(source));
 
     signInAnswer = false;
     awaitTask(workspace->reconnectSource(source));

@@ -14,7 +14,7 @@
 #include "core/utils/file_utils.h"
 #include "features/player/presentation/playback_core_impl.h"
 #include "features/player/presentation/providers/player_providers.h"
-#include "features/player/presentation/screens/audio_player_screen.h"
+#include "features/player/presentation/screens/audio_player_screen/audio_player_screen.h"
 #include "features/player/presentation/screens/image_viewer_screen.h"
 #include "features/player/presentation/screens/keyboard_shortcuts_dialog.h"
 #include "features/player/presentation/screens/video_player_screen.h"

@@ -21,7 +21,7 @@
 #include "features/player/presentation/widgets/player_edit_overlay.h"
 #include "features/player/presentation/widgets/subtitle_look.h"
 #include "features/player/presentation/widgets/subtitle_search_sheet.h"
-#include "features/player/presentation/widgets/video_controls.h"
+#include "features/player/presentation/widgets/video_controls/video_controls.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>

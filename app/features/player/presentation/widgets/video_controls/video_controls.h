@@ -2,8 +2,8 @@
 
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/player/domain/entities/external_subtitle.h"
+#include "features/player/presentation/widgets/video_controls/section_controller.h"
 
-#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -17,23 +17,24 @@ class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QLabel;
 class QVariantAnimation;
-class QVBoxLayout;
-class QPushButton;
 class QScrollArea;
-class QSlider;
-class QSpacerItem;
 class QToolButton;
 
 namespace tarvo {
 
 class ChapterTitleLine;
-class ProviderContainer;
-class ShellMediaPlayer;
-class PlayerSeekBar;
-class SeekPreviewLoader;
-class SubtitleMenuButton;
 class MediaInfoDialog;
+class PlayerSeekBar;
+class ProviderContainer;
+class SeekHoverTip;
+class SeekPreviewLoader;
+class ShellMediaPlayer;
+class SubtitleMenuButton;
 class TrimExportDialog;
+class VideoButtonRow;
+class VideoChapterPanel;
+class VideoTopBar;
+class VideoTrimToolbar;
 
 // The screen's actions the controls hand back; unset ones leave their button out.
 struct VideoControlsCallbacks {
@@ -62,14 +63,7 @@ public:
     static constexpr qint64 kPublishStepMs = 100;
     static constexpr int kCursorHideMs = 3000;
     static constexpr int kFadeMs = 300;
-    static constexpr int kChapterPanelWidth = 280;
     static constexpr double kBoostRate = 2.0;
-    static constexpr int kHoverTipMaxWidth = 200;
-    static constexpr int kHoverPictureWidth = 160;
-    static constexpr int kHoverPictureHeight = 90;
-    static constexpr int kHoverPictureRadius = 4;
-    static constexpr int kHoverPictureChapterGap = 4;
-    static constexpr int kHoverChapterTimeGap = 2;
 
     VideoControls(ProviderContainer& container, std::shared_ptr<ShellMediaPlayer> player, DownloadEntity download,
                   VideoControlsCallbacks callbacks, QWidget* parent = nullptr);
@@ -90,7 +84,7 @@ public:
     void changeVolume(double fraction);
     // The files found beside the video, for the subtitles-and-audio menu.
     void setExternalSubtitles(QList<ExternalSubtitle> files);
-    SubtitleMenuButton* subtitleButton() const { return m_subtitleButton; }
+    SubtitleMenuButton* subtitleButton() const;
     // Set A, set B (after A only; the player goes back to A), clear: with centred feedback.
     void toggleAbRepeatPoint();
     void clearAbRepeat();
@@ -104,9 +98,9 @@ public:
     void showSubtitleAppearanceDialog();
     void showSubtitleDelayDialog();
     MediaInfoDialog* showMediaInfoDialog();
-    QWidget* trimToolbar() const { return m_trimBar; }
+    QWidget* trimToolbar() const;
     // The picture and time over the seek bar while the pointer rests on it; none when hidden.
-    QLabel* hoverPreview() const { return m_hoverTip; }
+    QLabel* hoverPreview() const;
     QString feedbackText() const;
     void setEditMode(bool on);
     // The bars' opacity now (1 shown, 0 hidden); hidden bars stay in place and answer clicks.
@@ -114,7 +108,7 @@ public:
     bool cursorVisible() const { return m_cursorVisible; }
     bool speedBoosted() const { return m_speedBoosted; }
     // The chapter panel at the right edge while it is open; none without chapters.
-    QFrame* chapterPanel() const { return m_chapterPanel; }
+    QFrame* chapterPanel() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -122,15 +116,24 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The layer's build steps: the top bar, the centre button, the bottom bar (the chapter's title,
+    // the time row, the trim toolbar and the button row), the bars' fade and what stands over them.
     void build();
     QWidget* buildTopBar(const QString& bandStyle);
+    QHBoxLayout* buildCentre();
+    QWidget* buildBottomBar(const QString& bandStyle);
+    QHBoxLayout* buildTimeRow();
     void buildSeekPreview();
-    QHBoxLayout* buildButtonRow();
+    QWidget* buildTrimToolbar();
+    VideoButtonRow* buildButtonRow();
+    void buildBarsFade();
+    void buildOverlays();
     void refresh();
+    void refreshTrimToolbar();
+    void refreshChapterPanel();
     void startHideTimer();
     void onPosition(qint64 positionMs);
     void seek(qint64 positionMs);
@@ -142,60 +145,34 @@ private:
     void fadeBars(bool shown);
     void startSpeedBoost();
     void endSpeedBoost();
-    void buildChapterPanel();
-    void refreshChapterPanel();
     void placeOverlays();
-    void buildTrimToolbar(QWidget* parent);
-    void updateHoverTip();
-    void refreshTrimToolbar();
-    QToolButton* iconButton(const QString& iconName, const QString& tooltipKey, const QString& objectName);
-    void layOutButtonRows();
     void slideBars(double opacity);
 
     ProviderContainer& m_container;
     std::shared_ptr<ShellMediaPlayer> m_player;
     DownloadEntity m_download;
     VideoControlsCallbacks m_callbacks;
-    QWidget* m_top = nullptr;
+    VideoSectionController m_sections;
+    VideoTopBar* m_top = nullptr;
     QWidget* m_bottom = nullptr;
-    QScrollArea* m_actionScroll = nullptr;
     QScrollArea* m_buttonScroll = nullptr;
-    QSpacerItem* m_buttonGap = nullptr;
-    QSpacerItem* m_buttonTail = nullptr;
+    VideoButtonRow* m_buttonRow = nullptr;
     QToolButton* m_center = nullptr;
-    QToolButton* m_playPause = nullptr;
-    QToolButton* m_volumeButton = nullptr;
-    QToolButton* m_speedButton = nullptr;
     // The sheet of speeds rising over the layer while it is open.
     QPointer<QWidget> m_speedSheet;
-    QToolButton* m_fullscreenButton = nullptr;
-    QSlider* m_volume = nullptr;
     QLabel* m_positionText = nullptr;
     QLabel* m_durationText = nullptr;
     ChapterTitleLine* m_chapterTitle = nullptr;
     QLabel* m_feedback = nullptr;
     PlayerSeekBar* m_seekBar = nullptr;
-    SubtitleMenuButton* m_subtitleButton = nullptr;
     SeekPreviewLoader* m_preview = nullptr;
-    QLabel* m_hoverTip = nullptr;
-    std::optional<qint64> m_hoverMs;
-    QImage m_hoverImage;
-    QWidget* m_trimBar = nullptr;
-    QPushButton* m_trimIn = nullptr;
-    QPushButton* m_trimOut = nullptr;
-    QLabel* m_trimLength = nullptr;
-    QToolButton* m_trimPreview = nullptr;
-    QToolButton* m_trimReset = nullptr;
-    QPushButton* m_trimExport = nullptr;
+    SeekHoverTip* m_hoverTip = nullptr;
+    VideoTrimToolbar* m_trimBar = nullptr;
     bool m_editMode = false;
     QList<QGraphicsOpacityEffect*> m_barEffects;
     QVariantAnimation* m_barsFade = nullptr;
     bool m_barsTarget = true;
-    QToolButton* m_chaptersButton = nullptr;
-    QFrame* m_chapterPanel = nullptr;
-    QVBoxLayout* m_chapterRows = nullptr;
-    QList<QWidget*> m_chapterRowWidgets;
-    std::optional<int> m_shownChapter;
+    VideoChapterPanel* m_chapterPanel = nullptr;
     QLabel* m_boostBadge = nullptr;
     bool m_cursorVisible = true;
     bool m_speedBoosted = false;
@@ -207,9 +184,5 @@ private:
     QTimer m_clickTimer;
     std::optional<qint64> m_lastPublished;
 };
-
-// The seek tip's frame picture: the grabbed frame filling a 160 by 90 box (cropped, not
-// letterboxed) with small rounded corners, drawn for the given device pixel ratio.
-QImage hoverTipPicture(const QImage& frame, qreal ratio);
 
 } // namespace tarvo

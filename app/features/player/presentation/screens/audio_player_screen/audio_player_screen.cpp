@@ -1,4 +1,4 @@
-#include "features/player/presentation/screens/audio_player_screen.h"
+#include "features/player/presentation/screens/audio_player_screen/audio_player_screen.h"
 
 #include "core/l10n/localization.h"
 #include "core/platform/shell_media_player.h"
@@ -16,6 +16,8 @@
 #include "core/widgets/slider_geometry.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/providers/player_state_notifiers.h"
+#include "features/player/presentation/screens/audio_player_screen/default_artwork.h"
+#include "features/player/presentation/screens/audio_player_screen/slider_jump.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
 
 #include <QCoreApplication>
@@ -174,88 +176,31 @@ QColor audioIconColour()
     return QColor::fromRgba(AppTheme::installed().scheme.onSurface);
 }
 
-// The artwork's equaliser mark, 30 % of the square within 48 to 96.
-int artworkMarkSize(double artSize)
-{
-    return std::clamp(int(std::lround(artSize * 0.3)), 48, 96);
-}
-
-// The default artwork shipped with the program, read once; null when it cannot be loaded.
-const QImage& audioDefaultArtworkImage()
-{
-    static const QImage image(QStringLiteral(":/assets/images/audio_default_artwork.png"));
-    return image;
-}
-
-// The default artwork covering its square in rounded corners; without the image, a plain surface
-// with the equaliser mark the screen sets on it.
-class AudioDefaultArtwork : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        const QImage& image = audioDefaultArtworkImage();
-        if (image.isNull()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath corners;
-        corners.addRoundedRect(QRectF(rect()), 16, 16);
-        painter.setClipPath(corners);
-        // Cover: the image's middle at the square's aspect, scaled to fill it.
-        const QSizeF target = QSizeF(size());
-        QSizeF source = QSizeF(image.size());
-        if (target.width() > 0 && target.height() > 0)
-            source = target.scaled(source, Qt::KeepAspectRatio);
-        const QRectF from((image.width() - source.width()) / 2, (image.height() - source.height()) / 2, source.width(), source.height());
-        painter.drawImage(QRectF(rect()), image, from);
-    }
-};
-
-// A press on a slider's track puts the handle there, as a drag to that point would (the toolkit
-// would step it by a page instead); the same press then drags the handle on from there. The wheel
-// scrolls the body the slider stands in rather than moving the slider.
-class AudioSliderJumpToPress : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* slider = qobject_cast<QSlider*>(watched);
-        if (slider && event->type() == QEvent::Wheel && slider->parentWidget()) {
-            QCoreApplication::sendEvent(slider->parentWidget(), event);
-            return true;
-        }
-        if (!slider || event->type() != QEvent::MouseButtonPress)
-            return false;
-        auto* press = static_cast<QMouseEvent*>(event);
-        if (press->button() != Qt::LeftButton)
-            return false;
-        const QStyleOptionSlider option = sliderStyleOption(slider);
-        const QRect handle = sliderPart(slider, option, QStyle::SC_SliderHandle);
-        const QPoint at = press->position().toPoint();
-        if (handle.contains(at))
-            return false;
-        const QRect groove = sliderPart(slider, option, QStyle::SC_SliderGroove);
-        const int span = std::max(1, groove.width() - handle.width());
-        const int offset = std::clamp(at.x() - groove.x() - handle.width() / 2, 0, span);
-        slider->setValue(QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), offset, span, option.upsideDown));
-        return false;
-    }
-};
-
 } // namespace
 
 void AudioPlayerScreen::build()
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildTopBar());
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addStretch(1);
+    buildArtwork(body);
+    buildTrackInfo(body);
+    buildTimeline(body);
+    buildTransport(body);
+    buildSecondaryControls(body);
+    body->addStretch(1);
+    column->addWidget(buildScrollingBody(body), 1);
+    applyViewportMetrics();
+}
+
+// Close, the centred title, the speed badge and button, and the mini player.
+QWidget* AudioPlayerScreen::buildTopBar()
+{
     auto* topBar = new QWidget(this);
     topBar->setObjectName(QStringLiteral("audio_player_top_bar"));
     topBar->setFixedHeight(52);
@@ -296,15 +241,14 @@ void AudioPlayerScreen::build()
         Q_UNUSED(opening);
     });
     top->addWidget(mini);
-    column->addWidget(topBar);
+    return topBar;
+}
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    body->addStretch(1);
-    // The artwork: the thumbnail covering the square, then the record's remote one, then the
-    // default artwork, or an equaliser mark on a plain surface when that cannot be loaded. Its
-    // square follows the viewport.
+// The artwork: the thumbnail covering the square, then the record's remote one, then the
+// default artwork, or an equaliser mark on a plain surface when that cannot be loaded. Its
+// square follows the viewport.
+void AudioPlayerScreen::buildArtwork(QVBoxLayout* body)
+{
     constexpr int kArtSize = 360;
     const AppThemeData theme = AppTheme::installed();
     const auto defaultArtwork = [this, &theme](QWidget* parent) {
@@ -338,6 +282,11 @@ void AudioPlayerScreen::build()
     body->addWidget(art, 0, Qt::AlignHCenter);
     m_artGap = new QSpacerItem(0, 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
     body->addSpacerItem(m_artGap);
+}
+
+// The title on up to two lines and the details under it.
+void AudioPlayerScreen::buildTrackInfo(QVBoxLayout* body)
+{
     // At most two lines, the second cut with an ellipsis.
     auto* name = new ElidedLabel(trackTitle(download()), 2, this);
     name->setObjectName(QStringLiteral("audio_player_track_title"));
@@ -353,7 +302,11 @@ void AudioPlayerScreen::build()
     body->addWidget(details);
     m_infoGap = new QSpacerItem(0, 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
     body->addSpacerItem(m_infoGap);
+}
 
+// The timeline, with the position and duration under it and, for a chaptered file, the chapter button between them.
+void AudioPlayerScreen::buildTimeline(QVBoxLayout* body)
+{
     m_timeline = new QSlider(Qt::Horizontal, this);
     m_timeline->setObjectName(QStringLiteral("audio_player_timeline"));
     m_timeline->setRange(0, 1000);
@@ -376,38 +329,49 @@ void AudioPlayerScreen::build()
     times->addWidget(m_position);
     times->addStretch(1);
     if (!download().chapters().isEmpty()) {
-        m_chapters = new QPushButton(timesRow);
-        m_chapters->setObjectName(QStringLiteral("audio_player_chapters_button"));
-        m_chapters->setToolTip(l10n(QStringLiteral("player.chapters")));
-        m_chapters->setFlat(true);
-        m_chapters->setCursor(Qt::PointingHandCursor);
-        m_chapters->setMaximumWidth(320);
-        auto* inner = new QHBoxLayout(m_chapters);
-        inner->setContentsMargins(10, 2, 10, 2);
-        inner->setSpacing(6);
-        auto* listIcon = new QLabel(m_chapters);
-        listIcon->setPixmap(AppIcon::icon(QStringLiteral("list"), audioIconColour(), 18).pixmap(18, 18));
-        inner->addWidget(listIcon);
-        m_chapterTitle = new ElidedLabel(l10n(QStringLiteral("player.chapters")), 1, m_chapters);
-        m_chapterTitle->setObjectName(QStringLiteral("audio_player_current_chapter"));
-        inner->addWidget(m_chapterTitle, 1);
-        auto* arrow = new QLabel(m_chapters);
-        arrow->setPixmap(AppIcon::icon(QStringLiteral("arrow_drop_down"), audioIconColour(), 18).pixmap(18, 18));
-        inner->addWidget(arrow);
-        for (QLabel* label : {listIcon, static_cast<QLabel*>(m_chapterTitle), arrow})
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_chapters->setMinimumHeight(32);
-        m_chapters->setMinimumWidth(140);
-        connect(m_chapters, &QPushButton::clicked, this, &AudioPlayerScreen::showChapterMenu);
-        times->addWidget(m_chapters, 0, Qt::AlignCenter);
+        times->addWidget(buildChapterButton(timesRow), 0, Qt::AlignCenter);
         times->addStretch(1);
     }
     times->addWidget(m_duration);
     body->addWidget(timesRow);
     m_timelineGap = new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed);
     body->addSpacerItem(m_timelineGap);
+}
 
-    // Centred, and scrolling sideways when the screen is too narrow for it.
+// The current chapter's title between a list mark and a drop-down arrow; a click opens the chapter menu.
+QPushButton* AudioPlayerScreen::buildChapterButton(QWidget* timesRow)
+{
+    m_chapters = new QPushButton(timesRow);
+    m_chapters->setObjectName(QStringLiteral("audio_player_chapters_button"));
+    m_chapters->setToolTip(l10n(QStringLiteral("player.chapters")));
+    m_chapters->setFlat(true);
+    m_chapters->setCursor(Qt::PointingHandCursor);
+    m_chapters->setMaximumWidth(320);
+    auto* inner = new QHBoxLayout(m_chapters);
+    inner->setContentsMargins(10, 2, 10, 2);
+    inner->setSpacing(6);
+    auto* listIcon = new QLabel(m_chapters);
+    listIcon->setPixmap(AppIcon::icon(QStringLiteral("list"), audioIconColour(), 18).pixmap(18, 18));
+    inner->addWidget(listIcon);
+    m_chapterTitle = new ElidedLabel(l10n(QStringLiteral("player.chapters")), 1, m_chapters);
+    m_chapterTitle->setObjectName(QStringLiteral("audio_player_current_chapter"));
+    inner->addWidget(m_chapterTitle, 1);
+    auto* arrow = new QLabel(m_chapters);
+    arrow->setPixmap(AppIcon::icon(QStringLiteral("arrow_drop_down"), audioIconColour(), 18).pixmap(18, 18));
+    inner->addWidget(arrow);
+    for (QLabel* label : {listIcon, static_cast<QLabel*>(m_chapterTitle), arrow})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chapters->setMinimumHeight(32);
+    m_chapters->setMinimumWidth(140);
+    connect(m_chapters, &QPushButton::clicked, this, &AudioPlayerScreen::showChapterMenu);
+    return m_chapters;
+}
+
+// Previous, back 10 s, play or pause, forward 10 s and next: centred, and scrolling sideways when
+// the screen is too narrow for them.
+void AudioPlayerScreen::buildTransport(QVBoxLayout* body)
+{
+    const AppThemeData theme = AppTheme::installed();
     auto* transportRow = new QWidget;
     auto* transport = new QHBoxLayout(transportRow);
     transport->setContentsMargins(0, 0, 0, 0);
@@ -449,9 +413,12 @@ void AudioPlayerScreen::build()
     body->addWidget(transportScroll);
     m_transportGap = new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed);
     body->addSpacerItem(m_transportGap);
+}
 
-    // The volume group and, while the queue holds items, the shuffle and repeat group: one row
-    // from 420 wide, else wrapped and centred.
+// The volume group and, while the queue holds items, the shuffle and repeat group: one row
+// from 420 wide, else wrapped and centred; the buffering line under them.
+void AudioPlayerScreen::buildSecondaryControls(QVBoxLayout* body)
+{
     m_secondary = new QWidget(this);
     m_secondary->setObjectName(QStringLiteral("audio_player_secondary_controls"));
     m_secondaryGrid = new QGridLayout(m_secondary);
@@ -497,14 +464,17 @@ void AudioPlayerScreen::build()
     body->addSpacing(12);
     body->addWidget(m_buffering);
     placeSecondaryControls();
-    body->addStretch(1);
+}
+
+// The body scrolls up and down; its content is centred, at most 680 wide and at least as tall
+// as the body without its padding.
+QScrollArea* AudioPlayerScreen::buildScrollingBody(QVBoxLayout* body)
+{
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("audio_player_content"));
     m_content->setMaximumWidth(680);
     m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_content->setLayout(body);
-    // The body scrolls up and down; its content is centred, at most 680 wide and at least as tall
-    // as the body without its padding.
     auto* page = new QWidget;
     auto* centred = new QHBoxLayout(page);
     m_bodyMargins = centred;
@@ -522,8 +492,7 @@ void AudioPlayerScreen::build()
     page->setStyleSheet(QStringLiteral("#audio_player_page{background:transparent;}"));
     m_body->setWidget(page);
     m_body->viewport()->installEventFilter(this);
-    column->addWidget(m_body, 1);
-    applyViewportMetrics();
+    return m_body;
 }
 
 AudioPlayerViewportMetrics AudioPlayerScreen::viewportMetrics() const
@@ -538,7 +507,7 @@ void AudioPlayerScreen::applyViewportMetrics()
     if (m_art->width() != art)
         m_art->setFixedSize(art, art);
     if (m_defaultArt && audioDefaultArtworkImage().isNull()) {
-        const int mark = artworkMarkSize(m.artSize);
+        const int mark = audioArtworkMarkSize(m.artSize);
         if (m_defaultArt->pixmap().width() != mark)
             m_defaultArt->setPixmap(AppIcon::icon(QStringLiteral("equalizer"), QColor::fromRgba(AppTheme::installed().scheme.onPrimaryContainer), mark)
                                         .pixmap(mark, mark));

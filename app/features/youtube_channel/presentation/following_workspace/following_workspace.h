@@ -4,6 +4,7 @@
 #include "core/services/followed_sources.h"
 #include "features/youtube_channel/domain/entities/subscribed_channel.h"
 #include "features/youtube_channel/domain/entities/subscription_values.h"
+#include "features/youtube_channel/presentation/following_workspace/following_rules.h"
 
 #include <QMap>
 #include <QPointer>
@@ -30,7 +31,9 @@ class ChannelSubscriptionNotifier;
 template <typename Content>
 class FollowingRowList;
 struct FollowingFeedRow;
+struct FollowingFeedRowActions;
 struct FollowingSourceRow;
+struct FollowingSourceRowActions;
 class ChannelSubscriptionLocalDataSource;
 class ProviderContainer;
 class SubscriptionWatch;
@@ -41,7 +44,7 @@ struct FollowingServices;
 class FollowingWorkspace : public QWidget {
     Q_OBJECT
 public:
-    enum class ChannelSort { recentActivity, name, newestFollowed };
+    using ChannelSort = FollowingChannelSort;
     static constexpr int kFeedStep = 50;
     static constexpr int kFeedMax = 500;
 
@@ -65,16 +68,6 @@ public:
     bool hasMore() const;
     bool isAdmitting() const { return m_admitting; }
     SubscriptionScanSchedule shownSchedule() const { return m_schedule; }
-    static QString statusText(const SubscribedChannel& source, qint64 unread, const QDateTime& now);
-    static QString admissionLabel(const SubscriptionDiscoveredItem& item);
-    static QString scheduleLabel(SubscriptionScanSchedule schedule);
-    static bool needsInstagramSignIn(const SubscribedChannel& source);
-    static bool hasInvalidAutoDownloadConfiguration(const SubscribedChannel& source);
-    static QList<SubscribedChannel> sortedSources(QList<SubscribedChannel> sources, ChannelSort sort,
-                                                  const QMap<qint64, qint64>& unread);
-    // Midnight UTC of the UTC day in which now minus the window falls.
-    static QDateTime recentCutOff(const QDateTime& now, int windowHours);
-    static QDateTime publishedDateForDisplay(const QDateTime& publishedAt);
 
     // The handlers, public so that tests drive them as the buttons do.
     QCoro::Task<> admitItems(QList<SubscriptionDiscoveredItem> items);
@@ -98,15 +91,25 @@ protected:
 private:
     // Starts a handler from a control: an error escaping it goes to the program's reporter.
     void startReported(QCoro::Task<> work);
+    // The workspace's build steps: the toolbar, the message standing in for the panes, the source
+    // pane and the feed pane; then the watches of the selection and the unread counts.
     void buildToolbar();
+    void buildAreaMessage();
+    void buildSourcePane();
+    QWidget* buildSourceHeader();
+    QWidget* buildSourceFilter();
+    void buildFeedPane();
+    QWidget* buildFeedHeader(QWidget* feedPane);
+    void watchSelectionAndCounts();
     void watchSources();
     void watchFeed();
     void rebuild();
     void rebuildSources();
     void rebuildFeed();
     void applyColours();
-    QWidget* makeSourceRow(const SubscribedChannel& source, qint64 unread);
-    QWidget* makeFeedRow(const SubscriptionDiscoveredItem& item);
+    // What the rows' buttons do: the workspace's handlers.
+    FollowingSourceRowActions sourceRowActions();
+    FollowingFeedRowActions feedRowActions();
     void showSourceMenu(const SubscribedChannel& source, QWidget* anchor);
     void showFeedActions(QWidget* anchor);
     QCoro::Task<> readStoredSchedule();

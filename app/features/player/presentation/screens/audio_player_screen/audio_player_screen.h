@@ -13,6 +13,7 @@ class QProgressBar;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class QVBoxLayout;
 
 namespace tarvo {
 
@@ -57,7 +58,16 @@ protected:
     bool keepsPlayerPrefs() const override { return false; }
 
 private:
+    // The screen's build steps, top to bottom: the bar, then the parts of the scrolling body's column.
     void build();
+    QWidget* buildTopBar();
+    void buildArtwork(QVBoxLayout* body);
+    void buildTrackInfo(QVBoxLayout* body);
+    void buildTimeline(QVBoxLayout* body);
+    QPushButton* buildChapterButton(QWidget* timesRow);
+    void buildTransport(QVBoxLayout* body);
+    void buildSecondaryControls(QVBoxLayout* body);
+    QScrollArea* buildScrollingBody(QVBoxLayout* body);
     void refresh();
     void refreshQueue();
     void showChapterMenu();

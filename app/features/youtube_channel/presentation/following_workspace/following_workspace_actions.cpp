@@ -1,4 +1,4 @@
-#include "features/youtube_channel/presentation/following_workspace.h"
+#include "features/youtube_channel/presentation/following_workspace/following_workspace.h"
 
 #include "core/l10n/l10n.h"
 #include "core/utils/platform_detector.h"
@@ -9,6 +9,7 @@
 #include "core/widgets/dialog_finished.h"
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
 #include "features/youtube_channel/presentation/following_watch_settings_dialog.h"
+#include "features/youtube_channel/presentation/following_workspace/following_rules.h"
 #include "features/youtube_channel/presentation/providers/youtube_channel_providers.h"
 
 #include <QComboBox>
@@ -143,7 +144,7 @@ QCoro::Task<> FollowingWorkspace::showDownloadRecent()
     auto eligible = std::make_shared<QList<SubscriptionDiscoveredItem>>();
     const auto recompute = [=] {
         const QDateTime now = clock->now();
-        const QDateTime cutOff = recentCutOff(now, window->currentData().toInt());
+        const QDateTime cutOff = FollowingRules::recentCutOff(now, window->currentData().toInt());
         eligible->clear();
         for (const SubscriptionDiscoveredItem& item : visible)
             if (item.publishedAt && *item.publishedAt > cutOff && *item.publishedAt <= now
@@ -240,7 +241,7 @@ QCoro::Task<> FollowingWorkspace::retrySource(SubscribedChannel source)
 
 QCoro::Task<> FollowingWorkspace::reconnectSource(SubscribedChannel source)
 {
-    if (!needsInstagramSignIn(source) || m_reconnectingIds.contains(source.channelId))
+    if (!FollowingRules::needsInstagramSignIn(source) || m_reconnectingIds.contains(source.channelId))
         co_return;
     const std::optional<QString> loginUrl = PlatformDetector::getLoginUrl(VideoPlatform::instagram);
     if (!loginUrl || !m_services->signIn)
