@@ -31,7 +31,6 @@
 #include "features/downloads/domain/entities/download_config_request.h"
 #include "features/downloads/domain/entities/download_intent_key.h"
 #include "features/downloads/domain/repositories/analysed_download_starts.h"
-#include "features/downloads/domain/repositories/download_starts.h"
 #include "features/downloads/domain/repositories/playlist_context_stamps.h"
 #include "features/downloads/domain/entities/playlist_group_ids.h"
 #include "features/downloads/domain/rules/playlist_download_service.h"
