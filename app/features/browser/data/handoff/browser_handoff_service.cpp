@@ -7,6 +7,8 @@
 #include "features/downloads/domain/repositories/download_starts.h"
 #include "features/library/domain/repositories/library_start_gate.h"
 
+#include <QCoroFuture>
+
 namespace tarvo {
 
 namespace {

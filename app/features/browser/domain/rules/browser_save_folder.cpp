@@ -2,6 +2,7 @@
 
 #include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/browser/domain/entities/browser_preset_download_defaults.h"
+#include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/rules/download_path_suggestion_service.h"
 
 #include <QDir>
