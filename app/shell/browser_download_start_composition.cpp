@@ -3,16 +3,12 @@
 #include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/browser/domain/entities/browser_download_decision.h"
-#include "features/browser/domain/entities/browser_preset_download_defaults.h"
+#include "features/browser/domain/rules/browser_save_folder.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
-#include "features/home/presentation/providers/home_start_roads.h"
 #include "features/library/presentation/providers/library_destination_roads.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "shell/home_screen_composition.h"
-
-#include <QDir>
 
 namespace tarvo {
 
@@ -99,20 +95,6 @@ QCoro::Task<BrowserStartOutcome> startBrowserQuality(BrowserQualityStartParts pa
     outcome.downloadId = started.result.downloadId;
     co_return outcome;
 }
-
-} // namespace
-
-QString browserBaseFolder(const std::optional<DownloadConfig>& config, const FormatPresetExtended& preset,
-                          const SettingsState& settings)
-{
-    const BrowserPresetDownloadDefaults defaults = BrowserPresetDownloadDefaults::resolve(preset, settings);
-    const std::optional<QString> override =
-        BrowserDownloadDecision::saveLocationOverride(config ? config->savePathOverride : std::nullopt, defaults.saveLocation);
-    return QDir::cleanPath(homeStartBaseFolder(override, settings.downloadPath));
-}
-
-
-namespace {
 
 BrowserQualityStartParts browserQualityStartParts(ProviderContainer& container, QPointer<QWidget> context)
 {

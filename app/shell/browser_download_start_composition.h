@@ -17,12 +17,6 @@ using BrowserQualityStart =
 using BrowserQualityStartInContext = std::function<QCoro::Task<BrowserStartOutcome>(
     VideoInfo, Quality, std::optional<DownloadConfig>, ProxyRouteSnapshot, DownloadCallContext)>;
 
-// The folder a browser download goes under before its platform's subfolder: the sheet's folder,
-// else the active preset's location, else the settings' download folder, else the system's
-// Downloads or documents folder. The vault marker names no folder here.
-QString browserBaseFolder(const std::optional<DownloadConfig>& config, const FormatPresetExtended& preset,
-                          const SettingsState& settings);
-
 // The browser's start of one chosen quality through the program's one start: the folder is the
 // sheet's override, the active preset's location or the download folder (for the library brand,
 // once the Library Root is confirmed, the collection the library chooses). A failure is shown

@@ -1,5 +1,5 @@
 #include "startup/capture_download_composition.h"
-#include "startup/library_start_gate.h"
+#include "features/library/domain/repositories/library_start_gate.h"
 
 #include "core/config/brand_config.h"
 #include "core/desktop/desktop_service_providers.h"
@@ -171,13 +171,8 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
     std::shared_ptr<DownloadStarts> starts = container.readShared(downloadStartsProvider);
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     CaptureLibraryDestination library;
-    if (BrandConfig::current().keepsLibrary()) {
-        std::shared_ptr<LibraryRootService> roots = container.readShared(libraryRootServiceProvider);
-        std::shared_ptr<LibraryDownloadDestinations> destinations = container.readShared(libraryDownloadDestinationsProvider);
-        library = [roots, destinations](QString libraryRoot) {
-            return confirmedLibraryDestination(roots, destinations, std::move(libraryRoot), DownloadCallContext{});
-        };
-    }
+    if (std::shared_ptr<LibraryStartGate> gate = container.readShared(libraryStartGateProvider))
+        library = [gate](QString libraryRoot) { return gate->confirmedDestination(std::move(libraryRoot), DownloadCallContext{}); };
     services.start = [starts, settings, library](VideoInfo info, CaptureSelection selection, std::optional<QString> proxyUrl) {
         return startSelectionForCapture(starts, library, settings->state(), std::move(proxyUrl), std::move(info),
                                         std::move(selection));

@@ -167,17 +167,9 @@ private:
     ProviderContainer& m_container;
 };
 
-// The floating capture's switch: the stored preference, and the engine started or paused with it.
-
-} // namespace
-
-void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsystems> subsystems)
+// The vault as the home start and the download queue reach it.
+void bindVaultAccess(ProviderContainer& container)
 {
-    // Start-up: the program's own steps (media engine, secondary windows, vault maintenance,
-    // browser inbox, library recovery, floating capture, followed-channel poll).
-    container.overrideWithValue(startupSubsystemsProvider, std::move(subsystems));
-
-    // The vault as the home start and the download queue reach it.
     container.overrideWith(vaultGateProvider, [](ProviderRef& ref) { return std::make_shared<VaultGateImpl>(ref.container()); });
     // The engines' workspaces the vault may clear, the cancel its reset stops downloads with, and
     // the browser hand-off's stored request details and session cookies its reset deletes.
@@ -204,10 +196,13 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         environment->evictCachedImage = [images = &ref.read(imageCacheProvider)](const QString& address) { images->remove(address); };
         return environment;
     });
+}
 
-    // The floating capture: the runner's clipboard watcher for every consumer (the home screen's
-    // radar too), the home screen's link previews for the popup, and the main window's answers to
-    // the popup's actions (parked for the shell and the home screen to take).
+// The floating capture: the runner's clipboard watcher for every consumer (the home screen's
+// radar too), the home screen's link previews for the popup, and the main window's answers to
+// the popup's actions (parked for the shell and the home screen to take).
+void bindFloatingCapture(ProviderContainer& container)
+{
     container.overrideWith(clipboardMonitorServiceProvider, [](ProviderRef& ref) -> std::shared_ptr<ClipboardMonitor> {
         return ref.readShared(nativeClipboardMonitorProvider);
     });
@@ -227,8 +222,11 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         });
         return coordinator;
     });
+}
 
-    // The conversion queue asks for the notification switch each time a job ends.
+// The conversion queue asks for the notification switch each time a job ends.
+void bindConversionSettings(ProviderContainer& container)
+{
     container.overrideWith(conversionQueueSettingsProvider, [](ProviderRef& ref) {
         auto settings = std::make_shared<ConversionQueueSettings>();
         const std::shared_ptr<SettingsNotifier> notifier = ref.readShared(settingsProvider);
@@ -237,8 +235,11 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     });
 
     bindConversionAccess(container);
+}
 
-    // Settings rows of other subsystems; a row shows once its binding is set.
+// Settings rows of other subsystems; a row shows once its binding is set.
+void bindSettingsRows(ProviderContainer& container)
+{
     container.overrideWith(settingsExtensionsProvider, [](ProviderRef& ref) {
         auto rows = std::make_shared<SettingsExtensions>();
         rows->hardwareDecode = std::make_shared<HardwareDecodeSettings>(ref.readShared(hardwareDecodeEnabledProvider));
@@ -267,14 +268,20 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             }});
         return rows;
     });
+}
 
-    // The library brand files every start of the program into its confirmed root.
+// The library brand files every start of the program into its confirmed root.
+void bindLibraryFiling(ProviderContainer& container)
+{
     if (BrandConfig::current().keepsLibrary())
         container.overrideWith(downloadStartDestinationsProvider, [](ProviderRef& ref) -> std::shared_ptr<DownloadStartDestinations> {
             return ref.readShared(libraryDownloadDestinationsProvider);
         });
+}
 
-    // A sign-in for a download opens the platform's login dialog in the shared web-view profile.
+// A sign-in for a download opens the platform's login dialog in the shared web-view profile.
+void bindDownloadSignIn(ProviderContainer& container)
+{
     container.overrideWith(downloadLoginDialogProvider, [](ProviderRef& ref) {
         WebViewEnvironmentService* environments = &ref.read(webViewEnvironmentServiceProvider);
         RemoteConfigRefresh refresh = remoteConfigRefresh(ref.readShared(remoteConfigCacheServiceProvider), ref.readShared(remoteConfigProvider));
@@ -282,17 +289,22 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             return signInForDownload(environments, context, std::move(loginUrl), platform, refresh);
         });
     });
-    // The about screen's manual update check runs the application's own check.
+}
+
+// The about screen's manual update check runs the application's own check.
+void bindManualUpdateCheck(ProviderContainer& container)
+{
     ProviderContainer* root = &container;
     container.overrideWithValue(settingsUpdateCheckProvider,
                                 std::make_shared<SettingsUpdateCheck>(
                                     SettingsUpdateCheck{[root] { return AppUpdateChecks::checkForUpdatesNow(*root); }}));
+}
 
-    // Row menus of the download list and grid: the entries of other subsystems. (The home
-    // feature's own dialogs, note, schedule and playlist, are added where the menus are composed.)
-    bindSupport(container);
-    bindBrowserCompanion(container);
-    bindYouTubeBrowserRecovery(container);
+// Row menus of the download list and grid: the entries of other subsystems. (The home
+// feature's own dialogs, note, schedule and playlist, are added where the menus are composed.)
+void bindDownloadMenuEntries(ProviderContainer& container)
+{
+    ProviderContainer* root = &container;
     container.overrideWith(downloadMenuEntriesProvider, [root](ProviderRef& ref) {
         auto entries = std::make_shared<DownloadItemMenuServices>();
         std::shared_ptr<PlaybackQueueNotifier> queue = ref.readShared(playbackQueueProvider);
@@ -342,8 +354,11 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         entries->sendToDevice = sendToDeviceEntry(*root);
         return entries;
     });
+}
 
-    // The player's full screens, raised over the shell as pages.
+// The player's full screens, raised over the shell as pages.
+void bindPlayerScreens(ProviderContainer& container)
+{
     container.overrideWith(playerScreensProvider, [](ProviderRef& ref) { return composePlayerScreens(ref.container()); });
 
     // The download list and history: the watch filter's progress comes from the player.
@@ -356,25 +371,54 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         progress->fractions = std::make_shared<LazyWatchFractions>(*root);
         return progress;
     });
+}
 
-    // The updater and the window's install consent read the executions through their repository.
-    bindSourceExecutions(container);
-
-    // Playlist listings read the browser cookies the settings name.
+// Playlist listings read the browser cookies the settings name.
+void bindPlaylistListingCookies(ProviderContainer& container)
+{
     container.overrideWith(playlistListingCookiesFromBrowserProvider, [](ProviderRef& ref) {
         return std::make_shared<std::optional<QString>>(ref.read(cookiesFromBrowserProvider));
     });
+}
 
-    // Followed channels: cookies, gallery-dl, proxy, notices and sign-in of the other subsystems.
-    bindFollowing(container);
-    bindExplore(container);
-
-    // A library move leaves alone the file the player has open.
+// A library move leaves alone the file the player has open.
+void bindLibraryCurrentMedia(ProviderContainer& container)
+{
     container.overrideWith(libraryCurrentMediaProvider, [](ProviderRef& ref) {
         ProviderContainer* root = &ref.container();
         return std::make_shared<std::function<std::optional<QString>()>>(
             [root] { return root->read(currentMediaProvider).value(); });
     });
+}
+
+} // namespace
+
+void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsystems> subsystems)
+{
+    // Start-up: the program's own steps (media engine, secondary windows, vault maintenance,
+    // browser inbox, library recovery, floating capture, followed-channel poll).
+    container.overrideWithValue(startupSubsystemsProvider, std::move(subsystems));
+
+    bindVaultAccess(container);
+    bindFloatingCapture(container);
+    bindConversionSettings(container);
+    bindSettingsRows(container);
+    bindLibraryFiling(container);
+    bindDownloadSignIn(container);
+    bindManualUpdateCheck(container);
+    // The support, companion and recovery roads the row menus offer.
+    bindSupport(container);
+    bindBrowserCompanion(container);
+    bindYouTubeBrowserRecovery(container);
+    bindDownloadMenuEntries(container);
+    bindPlayerScreens(container);
+    // The updater and the window's install consent read the executions through their repository.
+    bindSourceExecutions(container);
+    bindPlaylistListingCookies(container);
+    // Followed channels: cookies, gallery-dl, proxy, notices and sign-in of the other subsystems.
+    bindFollowing(container);
+    bindExplore(container);
+    bindLibraryCurrentMedia(container);
 
     // Bound where their screens are composed, and null there until their owners arrive: the
     // header's TikTok download profile (home_header_composition.cpp opens the advanced defaults

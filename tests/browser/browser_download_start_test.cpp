@@ -2,6 +2,7 @@
 // archive file of each kind of output, the segments for what the queue carries, the options of a
 // remembered platform choice, and the settings the chosen options override.
 #include "shell/browser_download_start_composition.h"
+#include "features/browser/domain/rules/browser_save_folder.h"
 
 #include "features/downloads/domain/repositories/download_starts.h"
 #include "support/await.h"

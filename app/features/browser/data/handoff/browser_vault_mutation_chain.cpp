@@ -1,7 +1,6 @@
 #include "features/browser/data/handoff/browser_vault_mutation_chain.h"
 
 #include "core/errors/general_errors.h"
-#include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
 
 #include <QCoroFuture>
 #include <QFuture>

@@ -264,6 +264,11 @@ QCoro::Task<GalleryDlInfo> GalleryDlDataSourceImpl::extractInfo(QString url, std
 }
 
 namespace {
+// A gallery-dl analysis's time limits: a link's or an Instagram profile page's, and the shorter one
+// of a TikTok photo without cookies, whose sign-in wall only ever shows as a wait.
+constexpr std::chrono::seconds kGalleryDlAnalysisTimeout(60);
+constexpr std::chrono::seconds kGalleryDlCookielessTikTokPhotoTimeout(20);
+
 // Only absolute web addresses reach gallery-dl, and always after "--" so that no address, ours or
 // one gallery-dl printed as a redirect, can be read as an option.
 void requireWebAddress(const QString& url)
@@ -296,7 +301,7 @@ QCoro::Task<GalleryDlInfo> GalleryDlDataSourceImpl::extractInfoAtDepth(QString u
         arguments << QStringLiteral("-o") << QStringLiteral("extractor.tiktok.user-agent=chrome");
     arguments << QStringLiteral("--") << url;
     const bool photoWithoutCookies = tiktokPhoto && cookies.isEmpty();
-    const std::chrono::seconds limit(photoWithoutCookies ? 20 : 60);
+    const std::chrono::seconds limit = photoWithoutCookies ? kGalleryDlCookielessTikTokPhotoTimeout : kGalleryDlAnalysisTimeout;
 
     appLogger().info(QStringLiteral("🔍 [gallery-dl] Extracting: ") + url);
     appLogger().debug(QStringLiteral("[gallery-dl] Command: ") + executable + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
@@ -381,7 +386,7 @@ QCoro::Task<InstagramProfilePage> GalleryDlDataSourceImpl::extractInstagramProfi
         ProcessTimeoutOptions options;
         options.environment = buildEnvironment();
         const ProcessResult result =
-            co_await ProcessHelper::runDirectWithTimeout(executable, arguments, std::chrono::seconds(60), options);
+            co_await ProcessHelper::runDirectWithTimeout(executable, arguments, kGalleryDlAnalysisTimeout, options);
         if (result.exitCode != 0) {
             const QString error = redactGalleryDlProxyCredentials(result.stderrText.trimmed(), proxyUrl);
             appLogger().error(QStringLiteral("[gallery-dl] Instagram profile exit code: %1, stderr: %2").arg(result.exitCode).arg(error));

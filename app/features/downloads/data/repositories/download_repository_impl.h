@@ -240,6 +240,18 @@ private:
                                                       const BrowserDirectRequestContext& context);
     QCoro::Task<void> retryAdmitted(qint64 id, bool applyRetryBackoff, bool consumeRetryAttempt,
                                     std::optional<RetryDownloadPlan> plan, RetryDownloadOptions options);
+    // retryAdmitted's steps: the record's admission (none: the retry is skipped), the browser context
+    // its start needs again, the wait and the move to downloading (false: the retry stops there), and
+    // the start on the record's own engine.
+    struct RetryAdmission;
+    QCoro::Task<std::optional<RetryAdmission>> admitRetry(const DownloadEntity& download, bool consumeRetryAttempt,
+                                                          const RetryDownloadOptions& options);
+    QCoro::Task<BrowserRecipeRestore> restoreRetryContext(const DownloadEntity& download, std::optional<RetryDownloadPlan> plan,
+                                                          const RetryDownloadOptions& options);
+    QCoro::Task<bool> enterRetry(const DownloadEntity& download, const RetryAdmission& admission, bool applyRetryBackoff,
+                                 bool consumeRetryAttempt, const RetryDownloadOptions& options);
+    QCoro::Task<void> dispatchRetry(const DownloadEntity& download, const RetryAdmission& admission,
+                                    BrowserRecipeRestore context, const RetryDownloadOptions& options);
     QCoro::Task<void> guardYtdlpFullRestartDiskSpace(const DownloadEntity& download, std::optional<QString> workspace);
     void launchRetryRun(YtDlpRetryArguments arguments, bool vault);
     QCoro::Task<void> runRetryDetached(YtDlpRetryArguments arguments, bool vault);

@@ -21,7 +21,6 @@
 #include "features/downloads/domain/services/download_control_rules.h"
 #include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
-#include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/domain/usecases/yt_dlp_run_follower.h"
 

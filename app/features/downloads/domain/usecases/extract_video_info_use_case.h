@@ -9,7 +9,6 @@
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/entities/extract_video_info_options.h"
-#include "features/settings/domain/entities/settings_preference_types.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/services/extraction_browser_cookie_source_registry.h"
 

@@ -14,6 +14,15 @@ LinkAnalysis linkAnalysisOf(ProviderContainer& container)
     };
 }
 
+LinkAnalysisInContext linkAnalysisInContextOf(ProviderContainer& container)
+{
+    std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
+    return [analysis](QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options,
+                      DownloadCallContext context) {
+        return analysis->call(std::move(url), std::move(cookiesFile), std::move(options), std::move(context));
+    };
+}
+
 std::shared_ptr<GalleryDlDataSource> galleryDlDataSourceOf(ProviderRef& ref)
 {
     return ref.readShared(galleryDlDataSourceProvider);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
+#include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/extract_video_info_options.h"
 #include "features/downloads/domain/entities/tiktok_variant.h"
 #include "features/downloads/domain/entities/video_info.h"
@@ -24,6 +25,11 @@ class ProviderRef;
 using LinkAnalysis = std::function<QFuture<Result<VideoInfo>>(QString url, std::optional<QString> cookiesFile,
                                                               ExtractVideoInfoOptions options)>;
 LinkAnalysis linkAnalysisOf(ProviderContainer& container);
+// The same analysis inside a call context (a hand-off's scope, which its outputs are filed under).
+using LinkAnalysisInContext = std::function<QFuture<Result<VideoInfo>>(QString url, std::optional<QString> cookiesFile,
+                                                                       ExtractVideoInfoOptions options,
+                                                                       DownloadCallContext context)>;
+LinkAnalysisInContext linkAnalysisInContextOf(ProviderContainer& container);
 
 // The gallery-dl engine, read by a provider that is rebuilt with it.
 std::shared_ptr<GalleryDlDataSource> galleryDlDataSourceOf(ProviderRef& ref);

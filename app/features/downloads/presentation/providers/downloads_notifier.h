@@ -10,7 +10,6 @@
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_notification_deliveries.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
-#include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/repositories/queued_download_launcher.h"
 #include "features/downloads/domain/entities/extract_video_info_options.h"
 #include "features/downloads/domain/entities/video_info.h"

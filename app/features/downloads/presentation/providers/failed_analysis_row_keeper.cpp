@@ -5,7 +5,6 @@
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/repositories/failed_analysis_rows.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
-#include "features/settings/domain/entities/settings_state.h"
 
 #include <QDir>
 #include <QStandardPaths>

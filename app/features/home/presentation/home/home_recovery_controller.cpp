@@ -18,19 +18,10 @@
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/downloads/domain/repositories/failed_analysis_rows.h"
-#include "features/downloads/domain/rules/download_path_suggestion_service.h"
-#include "features/downloads/domain/entities/download_config_request.h"
-#include "features/downloads/domain/entities/download_intent_key.h"
-#include "features/downloads/domain/repositories/playlist_context_stamps.h"
-#include "features/downloads/domain/entities/playlist_group_ids.h"
-#include "features/downloads/domain/rules/playlist_download_service.h"
-#include "features/downloads/domain/rules/quality_fallback_service.h"
-#include "features/settings/domain/entities/settings_enums.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
-#include "features/settings/domain/entities/preset_quality_matcher.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>

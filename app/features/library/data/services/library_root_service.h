@@ -40,7 +40,7 @@ public:
     QCoro::Task<std::optional<QString>> confirmedRoot() override;
     // False while a root change is pending; otherwise turns detached files back into available
     // or missing ones and answers whether path is the confirmed root.
-    QCoro::Task<bool> isConfirmed(QString path);
+    QCoro::Task<bool> isConfirmed(QString path) override;
 
     // The form roots are compared in: trimmed, absolute, cleaned; bytes and case kept.
     static QString identity(const QString& path);

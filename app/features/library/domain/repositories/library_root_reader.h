@@ -14,6 +14,9 @@ public:
 
     // The stored identity of the confirmed root, none before the first confirmation.
     virtual QCoro::Task<std::optional<QString>> confirmedRoot() = 0;
+    // False while a root change is pending; otherwise settles the files a change left detached and
+    // answers whether path is the confirmed root.
+    virtual QCoro::Task<bool> isConfirmed(QString path) = 0;
 };
 
 } // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/binaries/binary_type.h"
+#include "core/config/brand_config.h"
 #include "core/database/app_database.h"
 #include "core/services/process_work_admission_gate.h"
 #include "features/library/data/datasources/library_local_datasource.h"
@@ -15,6 +16,7 @@
 #include "features/library/data/services/library_media_move_service.h"
 #include "features/library/data/services/library_recovery_gate.h"
 #include "features/library/data/services/library_root_service.h"
+#include "features/library/domain/repositories/library_start_gate.h"
 
 #include "features/settings/presentation/providers/settings_providers.h"
 
@@ -64,6 +66,15 @@ const Provider<LibraryDownloadDestinations> libraryDownloadDestinationsProvider{
                                                              [chosen] { return chosen->collectionId(); });
     },
     "libraryDownloadDestinationsProvider"};
+
+const Provider<LibraryStartGate> libraryStartGateProvider{
+    [](ProviderRef& ref) -> std::shared_ptr<LibraryStartGate> {
+        if (!BrandConfig::current().keepsLibrary())
+            return nullptr;
+        return std::make_shared<LibraryStartGate>(ref.readShared(libraryRootServiceProvider),
+                                                  ref.readShared(libraryDownloadDestinationsProvider));
+    },
+    "libraryStartGateProvider"};
 
 const Provider<LibraryFileOperationRecoveryService> libraryRecoveryServiceProvider{
     [](ProviderRef& ref) {

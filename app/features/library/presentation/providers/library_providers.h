@@ -26,6 +26,7 @@ class LibraryMediaMetadataService;
 class LibraryMediaMoveService;
 class LibraryRecoveryGate;
 class LibraryRootService;
+class LibraryStartGate;
 
 extern const Provider<LibraryLocalDatasource> libraryLocalDatasourceProvider;
 
@@ -46,6 +47,10 @@ inline const Provider<LibraryDownloadCollectionChoice> downloadCollectionDestina
     "downloadCollectionDestinationProvider"};
 
 extern const Provider<LibraryDownloadDestinations> libraryDownloadDestinationsProvider;
+
+// The confirmed root's gate for the starts that come without the user on home (a browser's
+// hand-off, the capture popup); none for a brand that keeps no library.
+extern const Provider<LibraryStartGate> libraryStartGateProvider;
 
 // The recovery reads no player: at start-up nothing plays yet.
 extern const Provider<LibraryFileOperationRecoveryService> libraryRecoveryServiceProvider;

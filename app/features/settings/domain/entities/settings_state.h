@@ -40,6 +40,8 @@ struct SettingsState {
     DownloadEngine downloadEngine = DownloadEngine::ytdlpOnly;
     bool enableApiFallback = false;
     bool autoUpdateYtdlp = true;
+    // Kept only as a stored value: saved, loaded, cleared and carried by backups with the other keys,
+    // but no analysis reads it (each analysis's time limit is the engine's or its road's own).
     int ytdlpTimeout = 30;
     bool showDownloadMethodBadge = true;
     VideoCodecPreference videoCodecPreference = VideoCodecPreference::h264;

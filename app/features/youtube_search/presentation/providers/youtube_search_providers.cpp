@@ -193,7 +193,7 @@ QCoro::Task<ExploreDetailOutcome> loadExploreVideoDetail(YouTubeExploreDetailSer
     };
 
     QString label = QStringLiteral("ios,web (default)");
-    QCoro::Task<std::optional<YtDlpVideoInfo>> first = attempt({std::nullopt, browser, 30, label});
+    QCoro::Task<std::optional<YtDlpVideoInfo>> first = attempt({std::nullopt, browser, ExploreDetailAttempt::kFirstStepTimeoutSecs, label});
     std::optional<YtDlpVideoInfo> info = co_await first;
     if (!info && !browserChosen && services.cookiesFromBrowserFallbackChain) {
         for (const QString& fallback : services.cookiesFromBrowserFallbackChain()) {
@@ -202,7 +202,7 @@ QCoro::Task<ExploreDetailOutcome> loadExploreVideoDetail(YouTubeExploreDetailSer
             label = QStringLiteral("ios,web + cookies=") + fallback;
             qDebug().noquote() << QStringLiteral("🔄 [YouTubeExplore] Retrying detail load with cookies-from-browser=") + fallback +
                                       QStringLiteral(" after ") + exploreLadderErrorType(lastError);
-            QCoro::Task<std::optional<YtDlpVideoInfo>> trying = attempt({std::nullopt, fallback, 30, label});
+            QCoro::Task<std::optional<YtDlpVideoInfo>> trying = attempt({std::nullopt, fallback, ExploreDetailAttempt::kFirstStepTimeoutSecs, label});
             info = co_await trying;
             if (info)
                 browser = fallback;

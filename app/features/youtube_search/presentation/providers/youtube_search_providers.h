@@ -61,9 +61,13 @@ extern const Provider<YouTubeExploreDetailServices> youtubeExploreDetailServices
 // One step of the detail analysis: its player client (none: yt-dlp's default), cookie browser,
 // time limit and the label of its debug line.
 struct ExploreDetailAttempt {
+    // The limit of the first step and of its tries with a fallback browser's cookies; the player
+    // client steps after them take the longer limits of their own table.
+    static constexpr int kFirstStepTimeoutSecs = 30;
+
     std::optional<QString> extractorClient;
     std::optional<QString> cookiesFromBrowser;
-    int timeoutSecs = 30;
+    int timeoutSecs = kFirstStepTimeoutSecs;
     QString label;
 };
 
