@@ -16,6 +16,8 @@
 #include "features/downloads/domain/entities/download_slot_statuses.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 
+#include <QCoroFuture>
+
 namespace tarvo {
 
 namespace {
