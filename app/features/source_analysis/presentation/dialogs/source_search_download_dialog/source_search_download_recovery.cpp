@@ -1,5 +1,5 @@
 // The sign-in recovery of an author whose listing needs a signed-in browser session.
-#include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
 
 #include "core/l10n/localization.h"
 #include "core/utils/platform_detector.h"

@@ -2,6 +2,7 @@
 
 #include "features/source_analysis/domain/entities/source_browse_submission.h"
 #include "features/source_analysis/domain/services/source_browse_session_controller.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_state.h"
 #include "core/widgets/keyed_rows.h"
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QColor;
 class QFrame;
 class QGridLayout;
 class QComboBox;
@@ -33,6 +35,7 @@ class QWidget;
 namespace tarvo {
 
 class ElidedLabel;
+struct SourcePickerRowActions;
 struct SourcePickerRowContent;
 struct SourcePickerReviewContent;
 
@@ -150,15 +153,18 @@ private:
     QFont buildTitleBar(QVBoxLayout* layout);
     void buildScopeTabs(QVBoxLayout* layout);
     void buildOrganisationOptions(QBoxLayout* layout);
+    void buildPresetLine(QVBoxLayout* options, const QColor& ink);
+    void buildTikTokOutputs(QVBoxLayout* options, const QColor& ink);
+    void buildLibraryChoices(QVBoxLayout* options, const QColor& ink);
+    void applyInitialOrganisation();
     // Sets the band, its options and the TikTok outputs out for the width they have.
     void fitBand();
     void fitTabs();
     void buildSelectionSummary(QVBoxLayout* layout);
     void buildBody(QVBoxLayout* layout, const QFont& titleFont);
     QWidget* buildResultsTable();
-    QWidget* makeResultRow(const SourcePickerRowContent& content);
-    QWidget* makeReviewRow(const SourcePickerReviewContent& content);
-    QString sideText(const SourceBrowseEntry& entry, QString* icon) const;
+    // What the rows' presses ask of the dialog.
+    SourcePickerRowActions rowActions();
     QString kindLine(const SourceBrowseResult& result) const;
     void refreshHeaderMark(const SourceBrowseResult& result, bool profile);
     QCoro::Task<> submitSelection(SourceExplicitSelection selection);
@@ -177,7 +183,19 @@ private:
     // Runs one recovery road under the retrying flag.
     QCoro::Task<> recover(std::function<QCoro::Task<>()> road);
     void applySnapshot(const SourceBrowseNavigationSnapshot& snapshot);
+    // Brings every part up to date, top to bottom, in the steps below.
     void refresh();
+    void refreshTitleBar(bool busy);
+    void refreshTabs(const SourceBrowseSessionSnapshot* session, bool busy);
+    void refreshOptions(bool busy, bool profileRoot);
+    void refreshHeader(const SourceBrowseSessionSnapshot* session, const std::optional<SourceBrowseResult>& result, bool profileRoot);
+    void refreshSelectionSummary(const std::optional<SourceBrowseResult>& result, int count, bool busy);
+    // Which page the body shows (progress, results, review, failure or recovery) and whether the
+    // frame stands around it; returns the page shown.
+    QWidget* refreshBody(const SourceBrowseSessionSnapshot* session, bool profileRoot);
+    bool refreshRetainedPageFailure(const SourceBrowseSessionSnapshot* session, const std::optional<SourceBrowseResult>& result);
+    void refreshFooter(const SourceBrowseSessionSnapshot* session, const std::optional<SourceBrowseResult>& result,
+                       const SourceExplicitSelection& counted, bool resultsShown, bool retained, bool busy);
     void rebuildRows();
     void recordViewport();
     void restoreViewport();
@@ -202,11 +220,8 @@ private:
     std::shared_ptr<SourceBrowseNavigationStack> m_navigation;
     std::optional<SourceBrowseNavigationSnapshot> m_snapshot;
     std::optional<SourceBrowseResult> m_rootResult;
-    SourceExplicitSelection m_rootSelection;
-    QList<std::pair<QString, SourceExplicitSelection>> m_savedChildSelections;
+    SourcePickerSelection m_selection;
     std::optional<SourceBrowseEntry> m_activeChild;
-    std::optional<SourceExplicitSelection> m_clearedRootSelection;
-    std::optional<QList<std::pair<QString, SourceExplicitSelection>>> m_clearedChildSelections;
     std::shared_ptr<const Exception> m_openError;
     FormatPresetExtended m_preset;
     TikTokDownloadOptions m_tiktokOptions;
