@@ -1,9 +1,11 @@
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
 
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_controller.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_rows.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_widgets.h"
 
 #include "core/widgets/app_icon.h"
+#include "core/widgets/app_snack_bar.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/turning_ring.h"
@@ -14,9 +16,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,10 +37,8 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     setModal(true);
     resize(980, 760);
 
-    // Start: the preset and outputs to submit, then the organisation fields.
-    m_preset = m_config.initialSubmission ? m_config.initialSubmission->preset : m_services.activePreset;
-    m_tiktokOptions = m_config.initialSubmission ? m_config.initialSubmission->tiktokOptions
-                                                 : m_config.tiktokOptions.value_or(TikTokDownloadOptions{});
+    // Start: the preset and outputs to submit (the controller's), then the organisation fields.
+    m_controller = std::make_unique<SourcePickerController>(m_config, m_services, viewHooks(), this);
 
     // Each part keeps its own margins: the dividers between them run from side to side.
     auto* layout = new QVBoxLayout(this);
@@ -87,7 +92,7 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     connectRows();
 
     refresh();
-    startTask(openSource());
+    startTask(m_controller->openSource());
 }
 
 QFont SourceSearchDownloadDialog::buildTitleBar(QVBoxLayout* layout)
@@ -232,15 +237,10 @@ void SourceSearchDownloadDialog::buildSelectionSummary(QVBoxLayout* layout)
     layout->addWidget(m_summaryBar);
     // A click offers the next state of the cycle; a page partly or wholly picked is deselected.
     connect(m_pageCheck, &QCheckBox::clicked, this, [this] {
-        const bool anyPicked = controller() && controller()->currentPageSelectionState() != SourcePageSelectionState::none;
+        const bool anyPicked = state().controller() && state().controller()->currentPageSelectionState() != SourcePageSelectionState::none;
         setCurrentPageSelected(!anyPicked);
     });
-    connect(m_viewSelected, &QPushButton::clicked, this, [this] {
-        if (isBusy())
-            return;
-        m_reviewing = !m_reviewing;
-        refresh();
-    });
+    connect(m_viewSelected, &QPushButton::clicked, this, [this] { m_controller->toggleReview(); });
     connect(m_clearAll, &QPushButton::clicked, this, &SourceSearchDownloadDialog::clearAll);
     connect(m_undo, &QPushButton::clicked, this, &SourceSearchDownloadDialog::undoClear);
 }
@@ -478,12 +478,12 @@ void SourceSearchDownloadDialog::connectNavigation()
     connect(m_back, &QToolButton::clicked, this, [this] { backFromChild(false); });
     connect(m_close, &QToolButton::clicked, this, [this] { startTask(requestClose()); });
     connect(m_previous, &QPushButton::clicked, this, [this] {
-        if (m_snapshot && m_snapshot->current.result)
-            startTask(loadPage(m_snapshot->current.result->page.pageNumber - 1));
+        if (state().snapshot && state().snapshot->current.result)
+            startTask(loadPage(state().snapshot->current.result->page.pageNumber - 1));
     });
     connect(m_next, &QPushButton::clicked, this, [this] {
-        if (m_snapshot && m_snapshot->current.result)
-            startTask(loadPage(m_snapshot->current.result->page.pageNumber + 1));
+        if (state().snapshot && state().snapshot->current.result)
+            startTask(loadPage(state().snapshot->current.result->page.pageNumber + 1));
     });
     connect(m_primary, &QPushButton::clicked, this, [this] {
         if (depth() > 1)
@@ -520,11 +520,8 @@ SourcePickerRowActions SourceSearchDownloadDialog::rowActions()
     return actions;
 }
 
-SourceSearchDownloadDialog::~SourceSearchDownloadDialog()
-{
-    if (m_navigation)
-        m_navigation->clear();
-}
+// The controller goes first: it clears the navigation, whose probes then answer stale.
+SourceSearchDownloadDialog::~SourceSearchDownloadDialog() = default;
 
 QCoro::Task<> SourceSearchDownloadDialog::showDialog(QWidget* context, SourcePickerConfig config, SourcePickerServices services)
 {
@@ -543,6 +540,142 @@ QCoro::Task<> SourceSearchDownloadDialog::showDialog(QWidget* context, SourcePic
     co_await finished;
     if (dialog)
         dialog->deleteLater();
+}
+
+SourcePickerViewHooks SourceSearchDownloadDialog::viewHooks()
+{
+    QPointer<SourceSearchDownloadDialog> self(this);
+    SourcePickerViewHooks hooks;
+    hooks.changed = [self] {
+        if (self)
+            self->refresh();
+    };
+    hooks.rootTitled = [self](const QString& title) {
+        if (!self)
+            return;
+        if (self->m_folderName->text().trimmed().isEmpty())
+            self->m_folderName->setText(title);
+        if (self->m_playlistName->text().trimmed().isEmpty())
+            self->m_playlistName->setText(title);
+    };
+    hooks.snapshotApplied = [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->restoreViewport();
+        });
+    };
+    hooks.scrollOffset = [self] { return self ? self->m_results->verticalScrollBar()->value() : 0; };
+    hooks.organisation = [self] { return self ? self->organisation() : SourcePickerOrganisation{}; };
+    hooks.folderChosen = [self](bool createFolder) {
+        if (!self)
+            return;
+        const QSignalBlocker quiet(self->m_createFolder);
+        self->m_createFolder->setChecked(createFolder);
+    };
+    hooks.rowNotOpened = [self](const QString& message) {
+        if (self)
+            AppSnackBar::error(self, message);
+    };
+    hooks.askDiscard = [self](std::function<void(bool)> answered) {
+        if (self)
+            self->askDiscard(std::move(answered));
+    };
+    hooks.closed = [self] {
+        if (self)
+            self->QDialog::done(QDialog::Rejected);
+    };
+    return hooks;
+}
+
+SourcePickerOrganisation SourceSearchDownloadDialog::organisation() const
+{
+    return {.createFolder = m_createFolder->isChecked(),
+            .createPlayerPlaylist = m_createPlaylist->isChecked(),
+            .folderName = m_folderName->text(),
+            .playerPlaylistName = m_playlistName->text()};
+}
+
+void SourceSearchDownloadDialog::askDiscard(std::function<void(bool discard)> answered)
+{
+    auto* question = new QMessageBox(QMessageBox::Question, pickerText("discardTitle"), pickerText("discardMessage"),
+                                     QMessageBox::NoButton, this);
+    question->setObjectName(QStringLiteral("source-discard-question"));
+    QPushButton* keep = question->addButton(pickerText("keepEditing"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("source-discard-keep"));
+    QPushButton* discard = question->addButton(pickerText("discard"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("source-discard-confirm"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    // Answered through the box's own signal: only "Discard" closes, dismissing it keeps editing.
+    connect(question, &QDialog::finished, this, [question, discard, answered] { answered(question->clickedButton() == discard); });
+    question->open();
+}
+
+void SourceSearchDownloadDialog::restoreViewport()
+{
+    SourceBrowseSessionController* current = state().controller();
+    if (!current || !state().snapshot)
+        return;
+    QScrollBar* bar = m_results->verticalScrollBar();
+    const double offset = current->viewportForScope(state().snapshot->current.scope).scrollOffset;
+    bar->setValue(std::clamp(int(offset), 0, bar->maximum()));
+    Q_EMIT refreshed();
+}
+
+void SourceSearchDownloadDialog::startTask(QCoro::Task<> task)
+{
+    startPickerTask(this, std::move(task));
+}
+
+const SourcePickerState& SourceSearchDownloadDialog::state() const { return m_controller->state(); }
+int SourceSearchDownloadDialog::depth() const { return state().depth(); }
+bool SourceSearchDownloadDialog::isChannelRoot() const { return state().isChannelRoot(); }
+bool SourceSearchDownloadDialog::isAuthorRoot() const { return state().isAuthorRoot(); }
+bool SourceSearchDownloadDialog::isTikTokAuthorRoot() const { return state().isTikTokAuthorRoot(); }
+bool SourceSearchDownloadDialog::isMixedMediaAuthorRoot() const { return state().isMixedMediaAuthorRoot(); }
+bool SourceSearchDownloadDialog::hasRetainedPageFailure() const { return state().hasRetainedPageFailure(); }
+SourceExplicitSelection SourceSearchDownloadDialog::countedSelection() const { return state().countedSelection(); }
+
+// The acts, as the controller takes them.
+bool SourceSearchDownloadDialog::isBusy() const { return state().isBusy(); }
+SourceExplicitSelection SourceSearchDownloadDialog::combinedSelection() const { return state().combinedSelection(); }
+const std::optional<SourceBrowseNavigationSnapshot>& SourceSearchDownloadDialog::navigationSnapshot() const { return state().snapshot; }
+bool SourceSearchDownloadDialog::isConfirmingClose() const { return state().confirmingClose; }
+const TikTokDownloadOptions& SourceSearchDownloadDialog::tiktokOptions() const { return state().tiktokOptions; }
+const FormatPresetExtended& SourceSearchDownloadDialog::preset() const { return state().preset; }
+
+SourceBrowseDownloadSubmission SourceSearchDownloadDialog::submissionFor(const SourceExplicitSelection& selection) const
+{
+    return m_controller->submissionFor(selection);
+}
+
+QString SourceSearchDownloadDialog::childKey(const SourceBrowseEntry& entry) { return sourcePickerChildKey(entry); }
+QCoro::Task<> SourceSearchDownloadDialog::loadPage(int pageNumber) { return m_controller->loadPage(pageNumber); }
+QCoro::Task<> SourceSearchDownloadDialog::switchScope(SourceInputScope scope) { return m_controller->switchScope(scope); }
+QCoro::Task<> SourceSearchDownloadDialog::showAdvancedOptions() { return m_controller->showAdvancedOptions(); }
+QCoro::Task<> SourceSearchDownloadDialog::openChild(SourceBrowseEntry entry) { return m_controller->openChild(std::move(entry)); }
+void SourceSearchDownloadDialog::backFromChild(bool save) { m_controller->backFromChild(save); }
+void SourceSearchDownloadDialog::setSelected(const SourceBrowseEntry& entry, bool selected) { m_controller->setSelected(entry, selected); }
+void SourceSearchDownloadDialog::setCurrentPageSelected(bool selected) { m_controller->setCurrentPageSelected(selected); }
+void SourceSearchDownloadDialog::clearAll() { m_controller->clearAll(); }
+void SourceSearchDownloadDialog::undoClear() { m_controller->undoClear(); }
+void SourceSearchDownloadDialog::removeSelected(const SourceSelectionKey& key) { m_controller->removeSelected(key); }
+QCoro::Task<> SourceSearchDownloadDialog::submit() { return m_controller->submit(); }
+QCoro::Task<> SourceSearchDownloadDialog::submitEntry(SourceBrowseEntry entry) { return m_controller->submitEntry(std::move(entry)); }
+QCoro::Task<> SourceSearchDownloadDialog::retry() { return m_controller->retry(); }
+QCoro::Task<> SourceSearchDownloadDialog::requestClose() { return m_controller->requestClose(); }
+
+void SourceSearchDownloadDialog::reject()
+{
+    // Escape and the window's own close ask first when something would be lost.
+    startTask(requestClose());
+}
+
+void SourceSearchDownloadDialog::done(int result)
+{
+    if (state().closing)
+        QDialog::done(result);
+    else
+        startTask(requestClose());
 }
 
 } // namespace tarvo

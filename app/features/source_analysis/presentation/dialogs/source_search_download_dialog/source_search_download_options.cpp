@@ -2,6 +2,7 @@
 // library folder and player playlist choices, and how the band arranges them for its width.
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
 
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_controller.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_widgets.h"
 
 #include "core/config/brand_config.h"
@@ -103,13 +104,12 @@ void SourceSearchDownloadDialog::buildPresetLine(QVBoxLayout* options, const QCo
         m_presets = m_services.availablePresets();
     for (const FormatPresetExtended& preset : m_presets)
         m_presetMenu->addItem(presetSummary(preset), preset.id);
-    m_presetMenu->setCurrentIndex(m_presetMenu->findData(m_preset.id));
+    m_presetMenu->setCurrentIndex(m_presetMenu->findData(state().preset.id));
     connect(m_presetMenu, &QComboBox::activated, this, [this](int index) {
         const QString id = m_presetMenu->itemData(index).toString();
         for (const FormatPresetExtended& preset : m_presets)
             if (preset.id == id) {
-                m_preset = preset;
-                m_organizationChanged = true;
+                m_controller->choosePreset(preset);
                 break;
             }
         refresh();
@@ -150,7 +150,7 @@ void SourceSearchDownloadDialog::buildTikTokOutputs(QVBoxLayout* options, const 
             [self, flag] {
                 if (!self)
                     return;
-                TikTokDownloadOptions next = self->m_tiktokOptions;
+                TikTokDownloadOptions next = self->tiktokOptions();
                 next.*flag = !(next.*flag);
                 self->setTikTokOptions(next);
             },
@@ -167,7 +167,7 @@ void SourceSearchDownloadDialog::buildTikTokOutputs(QVBoxLayout* options, const 
         box->setAccessibleName(QString::fromUtf8(choice.title));
         box->setAccessibleDescription(QString::fromUtf8(choice.description));
         connect(box, &QCheckBox::clicked, this, [this, flag](bool on) {
-            TikTokDownloadOptions next = m_tiktokOptions;
+            TikTokDownloadOptions next = state().tiktokOptions;
             next.*flag = on;
             setTikTokOptions(next);
         });
@@ -250,8 +250,8 @@ void SourceSearchDownloadDialog::applyInitialOrganisation()
         m_playlistName->setText(m_config.initialSubmission->playerPlaylistName);
     } else if (m_config.surface == SourcePickerSurface::author
                && PlatformDetector::detectPlatform(m_config.input) == VideoPlatform::tiktok) {
-        m_preset.saveLocation = m_tiktokOptions.saveLocation;
-        createFolder = m_tiktokOptions.createLibraryFolder;
+        // (Its save location is the controller's: the preset starts with it.)
+        createFolder = state().tiktokOptions.createLibraryFolder;
     }
     if (!m_services.libraryAvailable) {
         createFolder = false;
@@ -259,10 +259,10 @@ void SourceSearchDownloadDialog::applyInitialOrganisation()
     }
     m_createFolder->setChecked(createFolder);
     m_createPlaylist->setChecked(createPlaylist);
-    connect(m_createFolder, &QCheckBox::toggled, this, [this] { m_organizationChanged = true; refresh(); });
-    connect(m_createPlaylist, &QCheckBox::toggled, this, [this] { m_organizationChanged = true; refresh(); });
-    connect(m_folderName, &QLineEdit::textEdited, this, [this] { m_organizationChanged = true; });
-    connect(m_playlistName, &QLineEdit::textEdited, this, [this] { m_organizationChanged = true; });
+    connect(m_createFolder, &QCheckBox::toggled, this, [this] { m_controller->markOrganisationChanged(); refresh(); });
+    connect(m_createPlaylist, &QCheckBox::toggled, this, [this] { m_controller->markOrganisationChanged(); refresh(); });
+    connect(m_folderName, &QLineEdit::textEdited, this, [this] { m_controller->markOrganisationChanged(); });
+    connect(m_playlistName, &QLineEdit::textEdited, this, [this] { m_controller->markOrganisationChanged(); });
 }
 
 void SourceSearchDownloadDialog::fitBand()
@@ -320,13 +320,7 @@ QString SourceSearchDownloadDialog::presetSummary(const FormatPresetExtended& pr
 
 void SourceSearchDownloadDialog::setTikTokOptions(const TikTokDownloadOptions& options)
 {
-    const bool anyOutput = options.hdVideo || options.sdVideo || options.watermarkedVideo || options.mp3Audio || options.photos;
-    if (!isBusy() && anyOutput) {
-        m_tiktokOptions = options;
-        m_organizationChanged = true;
-    }
-    // A refused change shows the outputs as they stay.
-    refresh();
+    m_controller->setTikTokOptions(options);
 }
 
 } // namespace tarvo

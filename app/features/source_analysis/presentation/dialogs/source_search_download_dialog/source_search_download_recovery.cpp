@@ -1,8 +1,9 @@
 // The sign-in recovery of an author whose listing needs a signed-in browser session.
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
 
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_controller.h"
+
 #include "core/l10n/localization.h"
-#include "core/utils/platform_detector.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/turning_ring.h"
 
@@ -47,13 +48,6 @@ void ssrShowWorking(QPushButton* button, bool working, const QString& text, cons
 }
 
 } // namespace
-
-VideoPlatform SourceSearchDownloadDialog::authorPlatform() const
-{
-    if (m_rootResult && m_rootResult->platform != VideoPlatform::unknown)
-        return m_rootResult->platform;
-    return PlatformDetector::detectPlatform(m_config.input);
-}
 
 bool SourceSearchDownloadDialog::needsAuthenticationRecovery(const std::shared_ptr<const Exception>& error) const
 {
@@ -125,7 +119,7 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
         for (const auto& [value, name] : found) {
             QAction* item = browsers->addAction(name);
             item->setObjectName(QStringLiteral("author-auth-browser-") + value);
-            item->setEnabled(!m_retrying);
+            item->setEnabled(!state().retrying);
             const QString browser = value;
             connect(item, &QAction::triggered, this, [this, browser] { startTask(selectBrowserAndRetry(browser)); });
         }
@@ -146,7 +140,7 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
 
 void SourceSearchDownloadDialog::refreshAuthenticationRecovery()
 {
-    const VideoPlatform platform = authorPlatform();
+    const VideoPlatform platform = state().rootPlatform();
     const bool instagram = platform == VideoPlatform::instagram;
     m_recoveryText->setText(instagram                            ? ssrText("authRecoveryInstagram")
                             : platform == VideoPlatform::tiktok ? ssrText("authRecoveryTikTok")
@@ -154,11 +148,11 @@ void SourceSearchDownloadDialog::refreshAuthenticationRecovery()
     m_recoveryHint->setText(instagram ? ssrText("authRecoveryHintInstagram") : ssrText("authRecoveryHint"));
     const bool signIn = instagram && bool(m_services.signInAndRetry);
     m_signIn->setVisible(signIn);
-    ssrShowWorking(m_signIn, m_retrying, ssrText("signInTo", {{QStringLiteral("platform"), QStringLiteral("Instagram")}}),
+    ssrShowWorking(m_signIn, state().retrying, ssrText("signInTo", {{QStringLiteral("platform"), QStringLiteral("Instagram")}}),
                    QStringLiteral("lock_open"));
-    m_signIn->setEnabled(!m_retrying);
+    m_signIn->setEnabled(!state().retrying);
     const bool anyBrowser = m_services.detectedBrowsers && !m_services.detectedBrowsers().isEmpty();
-    m_chooseBrowser->setEnabled(!m_retrying && anyBrowser && bool(m_services.selectBrowser));
+    m_chooseBrowser->setEnabled(!state().retrying && anyBrowser && bool(m_services.selectBrowser));
     m_chooseBrowser->setDefault(!signIn);
     // Signing in here is the filled road; beside it, choosing a browser is outlined, else filled.
     const QString browserVariant = signIn ? QStringLiteral("outlined") : QStringLiteral("filled");
@@ -167,101 +161,25 @@ void SourceSearchDownloadDialog::refreshAuthenticationRecovery()
         m_chooseBrowser->style()->unpolish(m_chooseBrowser);
         m_chooseBrowser->style()->polish(m_chooseBrowser);
     }
-    m_recoveryRetry->setEnabled(!m_retrying);
-    ssrShowWorking(m_recoveryRetry, m_retrying, ssrText("retry"), QStringLiteral("refresh"));
-}
-
-QCoro::Task<> SourceSearchDownloadDialog::recover(std::function<QCoro::Task<>()> road)
-{
-    if (m_retrying)
-        co_return;
-    QPointer<SourceSearchDownloadDialog> self(this);
-    m_retrying = true;
-    refresh();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> running = road();
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        m_retrying = false;
-        refresh();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-QCoro::Task<> SourceSearchDownloadDialog::replaceNavigationAndOpen()
-{
-    QPointer<SourceSearchDownloadDialog> self(this);
-    // The old stack's probes answer stale from here on.
-    m_navigation.reset();
-    m_snapshot.reset();
-    m_openError.reset();
-    refresh();
-    QCoro::Task<> opening = openSource();
-    co_await std::move(opening);
-}
-
-QCoro::Task<> SourceSearchDownloadDialog::rebuildAndReopen()
-{
-    if (m_services.invalidateFactory)
-        m_services.invalidateFactory();
-    QCoro::Task<> reopening = replaceNavigationAndOpen();
-    co_await std::move(reopening);
+    m_recoveryRetry->setEnabled(!state().retrying);
+    ssrShowWorking(m_recoveryRetry, state().retrying, ssrText("retry"), QStringLiteral("refresh"));
 }
 
 QCoro::Task<> SourceSearchDownloadDialog::retryAuthentication()
 {
-    QPointer<SourceSearchDownloadDialog> self(this);
-    QCoro::Task<> recovering = recover([self]() -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        QCoro::Task<> reopening = self->rebuildAndReopen();
-        co_await std::move(reopening);
-    });
+    QCoro::Task<> recovering = m_controller->retryAuthentication();
     co_await std::move(recovering);
 }
 
 QCoro::Task<> SourceSearchDownloadDialog::selectBrowserAndRetry(QString browser)
 {
-    QPointer<SourceSearchDownloadDialog> self(this);
-    QCoro::Task<> recovering = recover([self, browser]() -> QCoro::Task<> {
-        if (!self || !self->m_services.selectBrowser)
-            co_return;
-        QCoro::Task<> choosing = self->m_services.selectBrowser(browser);
-        co_await std::move(choosing);
-        if (!self)
-            co_return;
-        QCoro::Task<> reopening = self->rebuildAndReopen();
-        co_await std::move(reopening);
-    });
+    QCoro::Task<> recovering = m_controller->selectBrowserAndRetry(std::move(browser));
     co_await std::move(recovering);
 }
 
 QCoro::Task<> SourceSearchDownloadDialog::signInAndRetryAuthentication()
 {
-    if (authorPlatform() != VideoPlatform::instagram || !m_services.signInAndRetry || m_retrying)
-        co_return;
-    QPointer<SourceSearchDownloadDialog> self(this);
-    QStringList addresses{m_config.input};
-    if (m_rootResult && m_rootResult->canonicalUrl && *m_rootResult->canonicalUrl != m_config.input)
-        addresses << *m_rootResult->canonicalUrl;
-    QCoro::Task<> recovering = recover([self, addresses]() -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        // Runs only after a sign-in; a refused or cancelled one leaves the view as it was.
-        std::function<QCoro::Task<>()> reopen = [self]() -> QCoro::Task<> {
-            if (!self)
-                co_return;
-            QCoro::Task<> reopening = self->rebuildAndReopen();
-            co_await std::move(reopening);
-        };
-        QCoro::Task<> signingIn = self->m_services.signInAndRetry(self, addresses, reopen);
-        co_await std::move(signingIn);
-    });
+    QCoro::Task<> recovering = m_controller->signInAndRetryAuthentication();
     co_await std::move(recovering);
 }
 

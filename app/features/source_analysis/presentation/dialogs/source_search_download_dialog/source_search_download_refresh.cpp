@@ -2,11 +2,11 @@
 // footer, brought up to date after every change.
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
 
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_controller.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_rows.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_widgets.h"
 
 #include "core/errors/caught_error_text.h"
-#include "core/utils/platform_detector.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
@@ -28,36 +28,12 @@
 
 namespace tarvo {
 
-VideoPlatform SourceSearchDownloadDialog::rootPlatform() const
-{
-    // The probed root says which site the source is on (a short link's address may not); before
-    // it is known, the address does.
-    return m_rootResult && m_rootResult->platform != VideoPlatform::unknown ? m_rootResult->platform
-                                                                            : PlatformDetector::detectPlatform(m_config.input);
-}
-
-bool SourceSearchDownloadDialog::isTikTokAuthorRoot() const
-{
-    return isAuthorRoot() && rootPlatform() == VideoPlatform::tiktok;
-}
-
-bool SourceSearchDownloadDialog::isMixedMediaAuthorRoot() const
-{
-    return isAuthorRoot() && (rootPlatform() == VideoPlatform::tiktok || rootPlatform() == VideoPlatform::instagram);
-}
-
 QString SourceSearchDownloadDialog::failureTitle(const std::shared_ptr<const Exception>& error) const
 {
     const auto* browse = dynamic_cast<const SourceBrowseException*>(error.get());
     if (browse && browse->kind() == SourceBrowseFailureKind::authenticationRequired)
         return pickerText("signInRequired");
     return pickerText(isAuthorRoot() ? "authorFailed" : isChannelRoot() ? "channelFailed" : "searchFailed");
-}
-
-bool SourceSearchDownloadDialog::hasRetainedPageFailure() const
-{
-    return m_snapshot && m_snapshot->current.status == SourceBrowseSessionStatus::failed
-        && m_snapshot->current.failureScope == SourceBrowseFailureScope::page && m_snapshot->current.result.has_value();
 }
 
 std::optional<QString> SourceSearchDownloadDialog::channelHandle(const std::optional<QString>& url)
@@ -163,7 +139,7 @@ QString SourceSearchDownloadDialog::titleText() const
         return pickerText(batch ? "selectFromAuthor" : "downloadFromAuthor");
     if (!batch)
         return pickerText("downloadSearchResults");
-    const std::optional<SourceBrowseResult> result = m_snapshot ? m_snapshot->current.result : std::nullopt;
+    const std::optional<SourceBrowseResult> result = state().snapshot ? state().snapshot->current.result : std::nullopt;
     const SourceKind kind = result ? result->kind : SourceKind::unknown;
     if (kind == SourceKind::fixedCollection)
         return pickerText("selectPlaylistVideos");
@@ -188,7 +164,7 @@ QString SourceSearchDownloadDialog::primaryActionLabel(const SourceExplicitSelec
 void SourceSearchDownloadDialog::rebuildRows()
 {
     m_applyingRows = true;
-    const SourceBrowseSessionSnapshot* session = m_snapshot ? &m_snapshot->current : nullptr;
+    const SourceBrowseSessionSnapshot* session = state().snapshot ? &state().snapshot->current : nullptr;
     QList<KeyedRows<SourcePickerRowContent>::Row> rows;
     const bool busy = isBusy();
     const bool streamsTab = isChannelRoot() && session && session->scope == SourceInputScope::streams;
@@ -200,8 +176,8 @@ void SourceSearchDownloadDialog::rebuildRows()
             content.entry = entry;
             content.selectable = SourceBrowseMemory::isSelectable(entry);
             content.openable = entry.kind == SourceEntryKind::collection || entry.kind == SourceEntryKind::publisher;
-            content.selected = content.selectable && controller()
-                               && controller()->isSelected(SourceSelectionKey{entry.platform, entry.id});
+            content.selected = content.selectable && state().controller()
+                               && state().controller()->isSelected(SourceSelectionKey{entry.platform, entry.id});
             content.busy = busy;
             content.singleDownload = content.selectable && offersSingle;
             content.streamsTab = streamsTab;
@@ -250,7 +226,7 @@ void SourceSearchDownloadDialog::rebuildRows()
 void SourceSearchDownloadDialog::refresh()
 {
     const bool busy = isBusy();
-    const SourceBrowseSessionSnapshot* session = m_snapshot ? &m_snapshot->current : nullptr;
+    const SourceBrowseSessionSnapshot* session = state().snapshot ? &state().snapshot->current : nullptr;
     const std::optional<SourceBrowseResult> result = session ? session->result : std::nullopt;
 
     refreshTitleBar(busy);
@@ -277,7 +253,7 @@ void SourceSearchDownloadDialog::refreshTitleBar(bool busy)
     m_back->setToolTip(pickerText(m_config.surface == SourcePickerSurface::author    ? "backToAuthor"
                                   : m_config.surface == SourcePickerSurface::channel ? "backToChannel"
                                                                                      : "backToSearch"));
-    m_close->setEnabled(!m_submitting);
+    m_close->setEnabled(!state().submitting);
 }
 
 void SourceSearchDownloadDialog::refreshTabs(const SourceBrowseSessionSnapshot* session, bool busy)
@@ -285,7 +261,7 @@ void SourceSearchDownloadDialog::refreshTabs(const SourceBrowseSessionSnapshot* 
     for (const auto& [scope, button] : m_tabButtons) {
         const bool current = session && (session->scope == scope
                                          || (scope == SourceInputScope::videos && session->scope == SourceInputScope::defaultScope));
-        const int picks = controller() ? controller()->selectedCountForScope(scope) : 0;
+        const int picks = state().controller() ? state().controller()->selectedCountForScope(scope) : 0;
         QString label = pickerText(scope == SourceInputScope::shorts      ? "tabShorts"
                                    : scope == SourceInputScope::streams   ? "tabStreams"
                                    : scope == SourceInputScope::playlists ? "tabPlaylists"
@@ -325,21 +301,21 @@ void SourceSearchDownloadDialog::refreshOptions(bool busy, bool profileRoot)
     m_advanced->setVisible(isTikTokAuthorRoot() ? bool(m_services.tiktokProfile) : bool(m_services.advancedOptions));
     m_presetLine->setVisible(!isTikTokAuthorRoot() && !m_presets.empty());
     m_presetMenu->setEnabled(!busy);
-    m_presetMenu->setCurrentIndex(m_presetMenu->findData(m_preset.id));
+    m_presetMenu->setCurrentIndex(m_presetMenu->findData(state().preset.id));
     m_tiktokOutputs->setVisible(isTikTokAuthorRoot());
     m_tiktokOutputs->setEnabled(!busy);
     for (const auto& [box, flag] : std::as_const(m_tiktokOutputChoices))
-        box->setChecked(m_tiktokOptions.*flag);
+        box->setChecked(state().tiktokOptions.*flag);
     const bool library = m_services.libraryAvailable;
     m_createFolder->setVisible(library);
     // A channel, an author or a fixed collection names the folder itself; any other result is a
     // search, and the folder takes the search's name.
-    const bool namedBySource = profileRoot || (m_rootResult && m_rootResult->kind == SourceKind::fixedCollection);
+    const bool namedBySource = profileRoot || (state().rootResult && state().rootResult->kind == SourceKind::fixedCollection);
     m_createFolder->setText(pickerText(namedBySource ? "createLibraryFolder" : "createLibraryFolderNamedAfterSearch"));
     m_folderName->setVisible(library && m_createFolder->isChecked());
     m_folderPrefix->setVisible(m_folderName->isVisibleTo(m_options));
-    const bool offersPlaylist = library && !isMixedMediaAuthorRoot() && (!m_rootResult || SourceBrowseDownloadSubmission::offersPlayerPlaylist(
-                                                     SourceBrowseSummary{m_rootResult->platform, m_rootResult->kind, {}, {}, {}}));
+    const bool offersPlaylist = library && !isMixedMediaAuthorRoot() && (!state().rootResult || SourceBrowseDownloadSubmission::offersPlayerPlaylist(
+                                                     SourceBrowseSummary{state().rootResult->platform, state().rootResult->kind, {}, {}, {}}));
     m_createPlaylist->setVisible(offersPlaylist);
     m_playlistName->setVisible(offersPlaylist && m_createPlaylist->isChecked());
     m_playlistPrefix->setVisible(m_playlistName->isVisibleTo(m_options));
@@ -348,10 +324,10 @@ void SourceSearchDownloadDialog::refreshOptions(bool busy, bool profileRoot)
 void SourceSearchDownloadDialog::refreshHeader(const SourceBrowseSessionSnapshot* session, const std::optional<SourceBrowseResult>& result, bool profileRoot)
 {
     // A profile band names the root's result, also while one of its tabs failed to load.
-    const std::optional<SourceBrowseResult> headed = profileRoot && m_rootResult ? m_rootResult : result;
+    const std::optional<SourceBrowseResult> headed = profileRoot && state().rootResult ? state().rootResult : result;
     if (headed) {
         const std::optional<SourceBrowseResult>& result = headed;
-        const int loaded = profileRoot && controller() ? controller()->loadedEntryCountForScope(session->scope)
+        const int loaded = profileRoot && state().controller() ? state().controller()->loadedEntryCountForScope(session->scope)
                                                        : int(result->page.entries.size());
         const QString more = result->page.hasMore == false ? pickerText("endOfResults") : pickerText("moreAvailable");
         // A label takes its direction from its first letters: the mark of the dialog's own keeps a
@@ -391,7 +367,7 @@ void SourceSearchDownloadDialog::refreshHeader(const SourceBrowseSessionSnapshot
 void SourceSearchDownloadDialog::refreshSelectionSummary(const std::optional<SourceBrowseResult>& result, int count, bool busy)
 {
     const SourcePageSelectionState pageState =
-        controller() ? controller()->currentPageSelectionState() : SourcePageSelectionState::none;
+        state().controller() ? state().controller()->currentPageSelectionState() : SourcePageSelectionState::none;
     m_pageCheck->setCheckState(pageState == SourcePageSelectionState::all       ? Qt::Checked
                                : pageState == SourcePageSelectionState::partial ? Qt::PartiallyChecked
                                                                                 : Qt::Unchecked);
@@ -403,12 +379,12 @@ void SourceSearchDownloadDialog::refreshSelectionSummary(const std::optional<Sou
     const bool root = depth() <= 1;
     const bool anyCombined = !combinedSelection().isEmpty();
     m_viewSelected->setVisible(root && anyCombined);
-    m_viewSelected->setText(m_reviewing ? pickerText("backToResults")
+    m_viewSelected->setText(state().reviewing ? pickerText("backToResults")
                                         : pickerCount("viewSelected", count));
     m_viewSelected->setEnabled(!busy);
     m_clearAll->setVisible(root && anyCombined);
     m_clearAll->setEnabled(!busy);
-    m_undo->setVisible(root && m_selection.canUndo());
+    m_undo->setVisible(root && state().selection.canUndo());
     m_undo->setEnabled(!busy);
 }
 
@@ -429,11 +405,11 @@ QWidget* SourceSearchDownloadDialog::refreshBody(const SourceBrowseSessionSnapsh
         m_failureTitle->setText(failureTitle(error));
         m_failureMessage->setText(message);
     };
-    if (m_openError) {
+    if (state().openError) {
         framed = false;
         // The error's own words where it has any; a bare failure asks to check the connection.
-        const QString said = readableMessage(*m_openError).trimmed();
-        showFailure(m_openError, said.isEmpty() ? pickerText("checkConnection") : said);
+        const QString said = readableMessage(*state().openError).trimmed();
+        showFailure(state().openError, said.isEmpty() ? pickerText("checkConnection") : said);
     } else if (!session || session->status == SourceBrowseSessionStatus::loadingInitial
                || session->status == SourceBrowseSessionStatus::idle) {
         framed = false;
@@ -443,10 +419,10 @@ QWidget* SourceSearchDownloadDialog::refreshBody(const SourceBrowseSessionSnapsh
         showFailure(nullptr, pickerText("unsupported"));
     } else if ((session->status == SourceBrowseSessionStatus::failed && !hasRetainedPageFailure())
                || session->status == SourceBrowseSessionStatus::anchorFallbackRequired) {
-        framed = session->status == SourceBrowseSessionStatus::failed && profileRoot && m_rootResult.has_value();
+        framed = session->status == SourceBrowseSessionStatus::failed && profileRoot && state().rootResult.has_value();
         const auto* browse = dynamic_cast<const SourceBrowseException*>(session->error.get());
         showFailure(session->error, browse ? browse->message() : pickerText("checkConnection"));
-    } else if (m_reviewing) {
+    } else if (state().reviewing) {
         shown = m_review;
     }
     m_body->setCurrentWidget(shown);
@@ -456,9 +432,9 @@ QWidget* SourceSearchDownloadDialog::refreshBody(const SourceBrowseSessionSnapsh
     // Under the channel tabs their own line stands above the summary.
     m_summaryTopLine->setVisible(!m_tabs->isVisibleTo(this));
     m_footer->setVisible(framed);
-    pickerShowWorking(m_failureRetry, m_failureRetryRing, m_retrying, pickerText("retry"),
+    pickerShowWorking(m_failureRetry, m_failureRetryRing, state().retrying, pickerText("retry"),
                       AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
-    m_failureRetry->setEnabled(!m_retrying);
+    m_failureRetry->setEnabled(!state().retrying);
 
     return shown;
 }
@@ -471,10 +447,10 @@ bool SourceSearchDownloadDialog::refreshRetainedPageFailure(const SourceBrowseSe
         const int failed = session->failedPageNumber.value_or(result->page.pageNumber);
         m_retainedText->setFullText(pickerText("pageNotLoaded", {{QStringLiteral("failed"), QString::number(failed)},
                                                                  {QStringLiteral("shown"), QString::number(result->page.pageNumber)}}));
-        pickerShowWorking(m_retainedRetry, m_retainedRetryRing, m_retrying,
+        pickerShowWorking(m_retainedRetry, m_retainedRetryRing, state().retrying,
                           pickerText("retryPage", {{QStringLiteral("page"), QString::number(failed)}}),
                           AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
-        m_retainedRetry->setEnabled(!m_retrying);
+        m_retainedRetry->setEnabled(!state().retrying);
     }
 
     return retained;
@@ -484,8 +460,8 @@ void SourceSearchDownloadDialog::refreshFooter(const SourceBrowseSessionSnapshot
                                                const SourceExplicitSelection& counted, bool resultsShown, bool retained, bool busy)
 {
     const int count = int(counted.entries().size());
-    const bool paging = !m_reviewing && result && resultsShown;
-    const bool pageLoading = m_loadingPage || (session && session->status == SourceBrowseSessionStatus::loadingPage);
+    const bool paging = !state().reviewing && result && resultsShown;
+    const bool pageLoading = state().loadingPage || (session && session->status == SourceBrowseSessionStatus::loadingPage);
     m_previous->setVisible(paging);
     m_next->setVisible(paging);
     m_pageLabel->setVisible(paging);
@@ -495,8 +471,8 @@ void SourceSearchDownloadDialog::refreshFooter(const SourceBrowseSessionSnapshot
         m_next->setEnabled(!busy && result->page.hasMore != false && !pageLoading && !retained);
     }
     bool canRemoveSaved = false;
-    if (depth() > 1 && m_activeChild && counted.isEmpty()) {
-        canRemoveSaved = m_selection.hasSavedFor(childKey(*m_activeChild));
+    if (depth() > 1 && state().activeChild && counted.isEmpty()) {
+        canRemoveSaved = state().selection.hasSavedFor(childKey(*state().activeChild));
     }
     if (depth() > 1) {
         m_primary->setObjectName(QStringLiteral("source-add-child"));
@@ -504,11 +480,11 @@ void SourceSearchDownloadDialog::refreshFooter(const SourceBrowseSessionSnapshot
                                           : pickerCount("addItems", count));
     } else {
         m_primary->setObjectName(QStringLiteral("source-download-selected"));
-        m_primary->setText(m_submitting ? QString() : primaryActionLabel(counted));
-        m_primary->setAccessibleName(m_submitting ? pickerText("submitting") : primaryActionLabel(counted));
+        m_primary->setText(state().submitting ? QString() : primaryActionLabel(counted));
+        m_primary->setAccessibleName(state().submitting ? pickerText("submitting") : primaryActionLabel(counted));
     }
     m_primary->setEnabled((!counted.isEmpty() || canRemoveSaved) && !busy);
-    m_primaryRing->setVisible(m_submitting && depth() <= 1);
+    m_primaryRing->setVisible(state().submitting && depth() <= 1);
 }
 
 } // namespace tarvo

@@ -1,5 +1,9 @@
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_state.h"
 
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_widgets.h"
+
+#include "core/utils/platform_detector.h"
+
 #include <algorithm>
 
 namespace tarvo {
@@ -18,6 +22,11 @@ void pickerPut(QList<SourceSelectedEntry>& entries, const SourceSelectedEntry& e
 }
 
 } // namespace
+
+QString sourcePickerChildKey(const SourceBrowseEntry& entry)
+{
+    return videoPlatformName(entry.platform) + QLatin1Char(':') + pickerEntryKindName(entry.kind) + QLatin1Char(':') + entry.id;
+}
 
 SourceExplicitSelection SourcePickerSelection::combined() const
 {
@@ -99,6 +108,42 @@ void SourcePickerSelection::forgetClear()
 {
     m_clearedRoot.reset();
     m_clearedChildren.reset();
+}
+
+SourceBrowseSessionController* SourcePickerState::controller() const
+{
+    return navigation && navigation->depth() > 0 ? &navigation->current() : nullptr;
+}
+
+VideoPlatform SourcePickerState::rootPlatform() const
+{
+    // The probed root says which site the source is on (a short link's address may not); before
+    // it is known, the address does.
+    return rootResult && rootResult->platform != VideoPlatform::unknown ? rootResult->platform
+                                                                        : PlatformDetector::detectPlatform(input);
+}
+
+bool SourcePickerState::isTikTokAuthorRoot() const
+{
+    return isAuthorRoot() && rootPlatform() == VideoPlatform::tiktok;
+}
+
+bool SourcePickerState::isMixedMediaAuthorRoot() const
+{
+    return isAuthorRoot() && (rootPlatform() == VideoPlatform::tiktok || rootPlatform() == VideoPlatform::instagram);
+}
+
+bool SourcePickerState::hasRetainedPageFailure() const
+{
+    return snapshot && snapshot->current.status == SourceBrowseSessionStatus::failed
+        && snapshot->current.failureScope == SourceBrowseFailureScope::page && snapshot->current.result.has_value();
+}
+
+SourceExplicitSelection SourcePickerState::countedSelection() const
+{
+    if (depth() > 1 && controller())
+        return controller()->selection();
+    return combinedSelection();
 }
 
 } // namespace tarvo
