@@ -272,7 +272,6 @@ void VideoDetailPanel::buildFacts(QWidget* body, QVBoxLayout* bodyColumn, const 
             bodyColumn->addLayout(row);
         }
     }
-
 }
 
 void VideoDetailPanel::buildQualities(QWidget* body, QVBoxLayout* bodyColumn, const AppColorScheme& scheme)
