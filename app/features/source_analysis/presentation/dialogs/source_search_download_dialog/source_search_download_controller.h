@@ -14,14 +14,6 @@ namespace tarvo {
 struct SourcePickerConfig;
 struct SourcePickerServices;
 
-// The folder and player playlist choices as the dialog's fields hold them now.
-struct SourcePickerOrganisation {
-    bool createFolder = false;
-    bool createPlayerPlaylist = false;
-    QString folderName;
-    QString playerPlaylistName;
-};
-
 // What the controller asks of the view that shows its state.
 struct SourcePickerViewHooks {
     // The state changed: show it.

@@ -1,9 +1,11 @@
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
 
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_controller.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_options.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_rows.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_widgets.h"
 
+#include "core/utils/platform_detector.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/elided_label.h"
@@ -20,7 +22,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -82,7 +83,7 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     m_bandLayout->addWidget(m_headerRow, 0, Qt::AlignTop);
     layout->addWidget(m_band);
 
-    buildOrganisationOptions(m_bandLayout);
+    buildOrganisationOptions();
     buildScopeTabs(layout);
     buildSelectionSummary(layout);
     buildBody(layout, titleFont);
@@ -174,6 +175,92 @@ void SourceSearchDownloadDialog::buildScopeTabs(QVBoxLayout* layout)
     }
     tabs->addStretch(1);
     layout->addWidget(m_tabs);
+}
+
+void SourceSearchDownloadDialog::buildOrganisationOptions()
+{
+    SourcePickerOptionsActions actions;
+    QPointer<SourceSearchDownloadDialog> self(this);
+    actions.presetChosen = [self](const FormatPresetExtended& preset) {
+        if (!self)
+            return;
+        self->m_controller->choosePreset(preset);
+        self->refresh();
+    };
+    actions.outputsChosen = [self](const TikTokDownloadOptions& options) {
+        if (self)
+            self->setTikTokOptions(options);
+    };
+    actions.advanced = [self] {
+        if (self)
+            self->startTask(self->showAdvancedOptions());
+    };
+    actions.choiceToggled = [self] {
+        if (!self)
+            return;
+        self->m_controller->markOrganisationChanged();
+        self->refresh();
+    };
+    actions.nameEdited = [self] {
+        if (self)
+            self->m_controller->markOrganisationChanged();
+    };
+    m_options = new SourcePickerOptions(m_services.availablePresets ? m_services.availablePresets() : std::vector<FormatPresetExtended>(),
+                                        state().preset.id, std::move(actions), this);
+    m_bandLayout->addWidget(m_options);
+
+    // The choices as the dialog opens: those of the submission it reopens, else a TikTok
+    // author's own, none without a library.
+    bool createFolder = true;
+    bool createPlaylist = true;
+    std::optional<std::pair<QString, QString>> names;
+    if (m_config.initialSubmission) {
+        createFolder = m_config.initialSubmission->createFolder;
+        createPlaylist = m_config.initialSubmission->createPlayerPlaylist;
+        names = std::pair(m_config.initialSubmission->folderName, m_config.initialSubmission->playerPlaylistName);
+    } else if (m_config.surface == SourcePickerSurface::author
+               && PlatformDetector::detectPlatform(m_config.input) == VideoPlatform::tiktok) {
+        // (Its save location is the controller's: the preset starts with it.)
+        createFolder = state().tiktokOptions.createLibraryFolder;
+    }
+    if (!m_services.libraryAvailable) {
+        createFolder = false;
+        createPlaylist = false;
+    }
+    m_options->setInitialChoices(createFolder, createPlaylist, names);
+}
+
+void SourceSearchDownloadDialog::fitBand()
+{
+    const bool profile = isChannelRoot() || isAuthorRoot();
+    // A wide profile band sets its identity beside the options.
+    const bool beside = profile && width() - 72 >= 760;
+    m_bandLayout->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_bandLayout->setSpacing(beside ? 22 : 14);
+    if (beside)
+        m_headerRow->setFixedWidth(280);
+    else {
+        m_headerRow->setMinimumWidth(0);
+        m_headerRow->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    const int optionsWidth = beside ? width() - 72 - 280 - 22 : width() - 72;
+    const bool tiktok = isTikTokAuthorRoot();
+    const int options = m_options->fit(optionsWidth, tiktok);
+    // A new arrangement takes its height now, not one layout pass later.
+    const int arrangement = (beside ? 1 : 0) | options;
+    if (arrangement != m_bandArrangement) {
+        m_bandArrangement = arrangement;
+        m_options->layout()->activate();
+        m_bandLayout->activate();
+        layout()->activate();
+    }
+}
+
+QString SourceSearchDownloadDialog::presetSummary(const FormatPresetExtended& preset) { return SourcePickerOptions::presetSummary(preset); }
+
+void SourceSearchDownloadDialog::setTikTokOptions(const TikTokDownloadOptions& options)
+{
+    m_controller->setTikTokOptions(options);
 }
 
 void SourceSearchDownloadDialog::fitTabs()
@@ -553,10 +640,7 @@ SourcePickerViewHooks SourceSearchDownloadDialog::viewHooks()
     hooks.rootTitled = [self](const QString& title) {
         if (!self)
             return;
-        if (self->m_folderName->text().trimmed().isEmpty())
-            self->m_folderName->setText(title);
-        if (self->m_playlistName->text().trimmed().isEmpty())
-            self->m_playlistName->setText(title);
+        self->m_options->nameAfter(title);
     };
     hooks.snapshotApplied = [self] {
         QTimer::singleShot(0, self, [self] {
@@ -565,12 +649,11 @@ SourcePickerViewHooks SourceSearchDownloadDialog::viewHooks()
         });
     };
     hooks.scrollOffset = [self] { return self ? self->m_results->verticalScrollBar()->value() : 0; };
-    hooks.organisation = [self] { return self ? self->organisation() : SourcePickerOrganisation{}; };
+    hooks.organisation = [self] { return self ? self->m_options->organisation() : SourcePickerOrganisation{}; };
     hooks.folderChosen = [self](bool createFolder) {
         if (!self)
             return;
-        const QSignalBlocker quiet(self->m_createFolder);
-        self->m_createFolder->setChecked(createFolder);
+        self->m_options->takeFolderChoice(createFolder);
     };
     hooks.rowNotOpened = [self](const QString& message) {
         if (self)
@@ -585,14 +668,6 @@ SourcePickerViewHooks SourceSearchDownloadDialog::viewHooks()
             self->QDialog::done(QDialog::Rejected);
     };
     return hooks;
-}
-
-SourcePickerOrganisation SourceSearchDownloadDialog::organisation() const
-{
-    return {.createFolder = m_createFolder->isChecked(),
-            .createPlayerPlaylist = m_createPlaylist->isChecked(),
-            .folderName = m_folderName->text(),
-            .playerPlaylistName = m_playlistName->text()};
 }
 
 void SourceSearchDownloadDialog::askDiscard(std::function<void(bool discard)> answered)

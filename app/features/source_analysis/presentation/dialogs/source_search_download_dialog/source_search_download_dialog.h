@@ -34,7 +34,7 @@ namespace tarvo {
 
 class ElidedLabel;
 class SourcePickerController;
-struct SourcePickerOrganisation;
+class SourcePickerOptions;
 struct SourcePickerState;
 struct SourcePickerRowActions;
 struct SourcePickerViewHooks;
@@ -108,11 +108,7 @@ private:
     // The dialog's parts from top to bottom, built in the order the keyboard walks them.
     QFont buildTitleBar(QVBoxLayout* layout);
     void buildScopeTabs(QVBoxLayout* layout);
-    void buildOrganisationOptions(QBoxLayout* layout);
-    void buildPresetLine(QVBoxLayout* options, const QColor& ink);
-    void buildTikTokOutputs(QVBoxLayout* options, const QColor& ink);
-    void buildLibraryChoices(QVBoxLayout* options, const QColor& ink);
-    void applyInitialOrganisation();
+    void buildOrganisationOptions();
     // Sets the band, its options and the TikTok outputs out for the width they have.
     void fitBand();
     void fitTabs();
@@ -132,7 +128,6 @@ private:
     bool needsAuthenticationRecovery(const std::shared_ptr<const Exception>& error) const;
     // What the controller asks of the widgets: the dialog's side of its hooks.
     SourcePickerViewHooks viewHooks();
-    SourcePickerOrganisation organisation() const;
     void askDiscard(std::function<void(bool discard)> answered);
     // Brings every part up to date, top to bottom, in the steps below.
     void refresh();
@@ -176,15 +171,6 @@ private:
     QHBoxLayout* m_tabsRow = nullptr;
     QWidget* m_band = nullptr;
     QBoxLayout* m_bandLayout = nullptr;
-    QHBoxLayout* m_optionsHeading = nullptr;
-    QBoxLayout* m_presetRow = nullptr;
-    QWidget* m_presetLine = nullptr;
-    QBoxLayout* m_choicesRow = nullptr;
-    QWidget* m_folderChoice = nullptr;
-    QWidget* m_playlistChoice = nullptr;
-    QGridLayout* m_tiktokGrid = nullptr;
-    QList<QWidget*> m_tiktokTiles;
-    int m_tiktokColumns = 0;
     int m_bandArrangement = -1;
     QWidget* m_summaryBar = nullptr;
     QWidget* m_summaryTopLine = nullptr;
@@ -192,19 +178,7 @@ private:
     QWidget* m_failureRetryRing = nullptr;
     QWidget* m_retainedRetryRing = nullptr;
     QList<std::pair<SourceInputScope, QPushButton*>> m_tabButtons;
-    QFrame* m_options = nullptr;
-    QPushButton* m_advanced = nullptr;
-    QComboBox* m_presetMenu = nullptr;
-    std::vector<FormatPresetExtended> m_presets;
-    QWidget* m_tiktokOutputs = nullptr;
-    QList<std::pair<QCheckBox*, bool TikTokDownloadOptions::*>> m_tiktokOutputChoices;
-    QCheckBox* m_createFolder = nullptr;
-    // The words before each name field, shown with it.
-    QLabel* m_folderPrefix = nullptr;
-    QLabel* m_playlistPrefix = nullptr;
-    QLineEdit* m_folderName = nullptr;
-    QCheckBox* m_createPlaylist = nullptr;
-    QLineEdit* m_playlistName = nullptr;
+    SourcePickerOptions* m_options = nullptr;
     ElidedLabel* m_headerTitle = nullptr;
     ElidedLabel* m_headerLine = nullptr;
     ElidedLabel* m_headerCount = nullptr;

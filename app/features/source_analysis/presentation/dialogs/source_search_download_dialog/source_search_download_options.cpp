@@ -1,12 +1,10 @@
 // The download options band: the preset, "Advanced options", a TikTok author's outputs and the
-// library folder and player playlist choices, and how the band arranges them for its width.
-#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
+// library folder and player playlist choices, and how it arranges them for its width.
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_options.h"
 
-#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_controller.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_widgets.h"
 
 #include "core/config/brand_config.h"
-#include "core/utils/platform_detector.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/tappable_row.h"
@@ -15,7 +13,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -48,45 +46,43 @@ protected:
 
 } // namespace
 
-void SourceSearchDownloadDialog::buildOrganisationOptions(QBoxLayout* layout)
+SourcePickerOptions::SourcePickerOptions(std::vector<FormatPresetExtended> presets, const QString& presetId, SourcePickerOptionsActions actions,
+                                         QWidget* parent)
+    : QFrame(parent), m_actions(std::move(actions)), m_presets(std::move(presets))
 {
-    m_options = new QFrame(this);
-    m_options->setObjectName(QStringLiteral("search-download-options"));
-    m_options->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
+    setObjectName(QStringLiteral("search-download-options"));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
     // Bordered and rounded, known by the root it stands on (its name changes with it).
-    m_options->setStyleSheet(QStringLiteral("QFrame#search-download-options, QFrame#channel-download-options,"
-                                            " QFrame#author-download-options { border: 1px solid palette(mid); border-radius: 8px; }"));
-    auto* options = new QVBoxLayout(m_options);
+    setStyleSheet(QStringLiteral("QFrame#search-download-options, QFrame#channel-download-options,"
+                  " QFrame#author-download-options { border: 1px solid palette(mid); border-radius: 8px; }"));
+    auto* options = new QVBoxLayout(this);
     options->setContentsMargins(14, 10, 14, 12);
     options->setSpacing(8);
     const QColor ink = palette().color(QPalette::WindowText);
     m_optionsHeading = new QHBoxLayout;
-    auto* heading = new QLabel(pickerText("downloadOptions"), m_options);
+    auto* heading = new QLabel(pickerText("downloadOptions"), this);
     heading->setObjectName(QStringLiteral("source-download-options-heading"));
     QFont headingFont = heading->font();
     headingFont.setWeight(QFont::DemiBold);
     heading->setFont(headingFont);
     m_optionsHeading->addWidget(heading, 1);
     options->addLayout(m_optionsHeading);
-    buildPresetLine(options, ink);
+    buildPresetLine(options, ink, presetId);
     buildTikTokOutputs(options, ink);
     buildLibraryChoices(options, ink);
-    layout->addWidget(m_options);
-    applyInitialOrganisation();
 }
 
-// "Advanced options" and the preset menu.
-void SourceSearchDownloadDialog::buildPresetLine(QVBoxLayout* options, const QColor& ink)
+void SourcePickerOptions::buildPresetLine(QVBoxLayout* options, const QColor& ink, const QString& presetId)
 {
-    m_advanced = new QPushButton(AppIcon::icon(QStringLiteral("tune"), ink, 18), pickerText("advancedOptions"), m_options);
+    m_advanced = new QPushButton(AppIcon::icon(QStringLiteral("tune"), ink, 18), pickerText("advancedOptions"), this);
     m_advanced->setObjectName(QStringLiteral("source-advanced-options"));
     m_advanced->setFlat(true);
-    connect(m_advanced, &QPushButton::clicked, this, [this] { startTask(showAdvancedOptions()); });
+    connect(m_advanced, &QPushButton::clicked, this, [this] { m_actions.advanced(); });
     // The preset for the whole choice, beside "Advanced options"; at a TikTok author root its
     // outputs instead, and "Advanced options" moves to the heading.
     m_presetRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_presetRow->setSpacing(8);
-    m_presetLine = new QWidget(m_options);
+    m_presetLine = new QWidget(this);
     auto* presetLine = new QHBoxLayout(m_presetLine);
     presetLine->setContentsMargins(0, 0, 0, 0);
     presetLine->setSpacing(8);
@@ -100,19 +96,16 @@ void SourceSearchDownloadDialog::buildPresetLine(QVBoxLayout* options, const QCo
     m_presetMenu->setMinimumContentsLength(24);
     m_presetMenu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_presetMenu->view()->setTextElideMode(Qt::ElideRight);
-    if (m_services.availablePresets)
-        m_presets = m_services.availablePresets();
     for (const FormatPresetExtended& preset : m_presets)
         m_presetMenu->addItem(presetSummary(preset), preset.id);
-    m_presetMenu->setCurrentIndex(m_presetMenu->findData(state().preset.id));
+    m_presetMenu->setCurrentIndex(m_presetMenu->findData(presetId));
     connect(m_presetMenu, &QComboBox::activated, this, [this](int index) {
         const QString id = m_presetMenu->itemData(index).toString();
         for (const FormatPresetExtended& preset : m_presets)
             if (preset.id == id) {
-                m_controller->choosePreset(preset);
+                m_actions.presetChosen(preset);
                 break;
             }
-        refresh();
     });
     presetLine->addWidget(m_presetMenu, 1);
     m_presetRow->addWidget(m_presetLine, 1);
@@ -120,10 +113,9 @@ void SourceSearchDownloadDialog::buildPresetLine(QVBoxLayout* options, const QCo
     options->addLayout(m_presetRow);
 }
 
-// At a TikTok author root its outputs, each a tile that a tap turns over.
-void SourceSearchDownloadDialog::buildTikTokOutputs(QVBoxLayout* options, const QColor& ink)
+void SourcePickerOptions::buildTikTokOutputs(QVBoxLayout* options, const QColor& ink)
 {
-    m_tiktokOutputs = new QWidget(m_options);
+    m_tiktokOutputs = new QWidget(this);
     m_tiktokGrid = new QGridLayout(m_tiktokOutputs);
     m_tiktokGrid->setContentsMargins(0, 0, 0, 0);
     m_tiktokGrid->setHorizontalSpacing(10);
@@ -144,15 +136,15 @@ void SourceSearchDownloadDialog::buildTikTokOutputs(QVBoxLayout* options, const 
     };
     for (const auto& choice : choices) {
         const auto flag = choice.flag;
-        QPointer<SourceSearchDownloadDialog> self(this);
+        QPointer<SourcePickerOptions> self(this);
         // The whole tile turns its output over; the check box sets it.
         auto* tile = new SourcePickerOutputTile(
             [self, flag] {
                 if (!self)
                     return;
-                TikTokDownloadOptions next = self->tiktokOptions();
+                TikTokDownloadOptions next = self->m_tiktokOptions;
                 next.*flag = !(next.*flag);
-                self->setTikTokOptions(next);
+                self->m_actions.outputsChosen(next);
             },
             m_tiktokOutputs);
         tile->setObjectName(QLatin1String(choice.key) + QStringLiteral("-tile"));
@@ -167,9 +159,9 @@ void SourceSearchDownloadDialog::buildTikTokOutputs(QVBoxLayout* options, const 
         box->setAccessibleName(QString::fromUtf8(choice.title));
         box->setAccessibleDescription(QString::fromUtf8(choice.description));
         connect(box, &QCheckBox::clicked, this, [this, flag](bool on) {
-            TikTokDownloadOptions next = state().tiktokOptions;
+            TikTokDownloadOptions next = m_tiktokOptions;
             next.*flag = on;
-            setTikTokOptions(next);
+            m_actions.outputsChosen(next);
         });
         line->addWidget(box);
         auto* mark = new QLabel(tile);
@@ -195,22 +187,21 @@ void SourceSearchDownloadDialog::buildTikTokOutputs(QVBoxLayout* options, const 
     options->addWidget(m_tiktokOutputs);
 }
 
-// The library folder and the player playlist, each with its name under it.
-void SourceSearchDownloadDialog::buildLibraryChoices(QVBoxLayout* options, const QColor& ink)
+void SourcePickerOptions::buildLibraryChoices(QVBoxLayout* options, const QColor& ink)
 {
-    m_createFolder = new QCheckBox(pickerText("createLibraryFolder"), m_options);
+    m_createFolder = new QCheckBox(pickerText("createLibraryFolder"), this);
     m_createFolder->setObjectName(QStringLiteral("search-create-folder"));
-    m_folderName = new QLineEdit(m_options);
+    m_folderName = new QLineEdit(this);
     m_folderName->setObjectName(QStringLiteral("source-folder-name"));
     // The player playlist is made in this program: the choice names it.
     m_createPlaylist = new QCheckBox(pickerText("createPlaylistInApp", {{QStringLiteral("app"), BrandConfig::current().displayName()}}),
-                                     m_options);
+                                     this);
     m_createPlaylist->setObjectName(QStringLiteral("search-create-player-playlist"));
-    m_playlistName = new QLineEdit(m_options);
+    m_playlistName = new QLineEdit(this);
     m_playlistName->setObjectName(QStringLiteral("source-player-playlist-name"));
     // A choice, and while it is on its name below it: indented, without a frame, marked as editable.
     const auto choiceBlock = [this, ink](QCheckBox* choice, QLabel*& prefix, const char* key, QLineEdit* field) {
-        auto* block = new QWidget(m_options);
+        auto* block = new QWidget(this);
         auto* column = new QVBoxLayout(block);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
@@ -237,61 +228,47 @@ void SourceSearchDownloadDialog::buildLibraryChoices(QVBoxLayout* options, const
     options->addLayout(m_choicesRow);
 }
 
-// The choices as the dialog opens: those of the submission it reopens, else a TikTok author's
-// own, none without a library; a change after this is the user's.
-void SourceSearchDownloadDialog::applyInitialOrganisation()
+void SourcePickerOptions::showState(const SourcePickerOptionsShown& shown)
 {
-    bool createFolder = true;
-    bool createPlaylist = true;
-    if (m_config.initialSubmission) {
-        createFolder = m_config.initialSubmission->createFolder;
-        createPlaylist = m_config.initialSubmission->createPlayerPlaylist;
-        m_folderName->setText(m_config.initialSubmission->folderName);
-        m_playlistName->setText(m_config.initialSubmission->playerPlaylistName);
-    } else if (m_config.surface == SourcePickerSurface::author
-               && PlatformDetector::detectPlatform(m_config.input) == VideoPlatform::tiktok) {
-        // (Its save location is the controller's: the preset starts with it.)
-        createFolder = state().tiktokOptions.createLibraryFolder;
+    if (objectName() != shown.surfaceName + QStringLiteral("-download-options")) {
+        setObjectName(shown.surfaceName + QStringLiteral("-download-options"));
+        setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid palette(mid); border-radius: 8px; }").arg(objectName()));
     }
-    if (!m_services.libraryAvailable) {
-        createFolder = false;
-        createPlaylist = false;
-    }
-    m_createFolder->setChecked(createFolder);
-    m_createPlaylist->setChecked(createPlaylist);
-    connect(m_createFolder, &QCheckBox::toggled, this, [this] { m_controller->markOrganisationChanged(); refresh(); });
-    connect(m_createPlaylist, &QCheckBox::toggled, this, [this] { m_controller->markOrganisationChanged(); refresh(); });
-    connect(m_folderName, &QLineEdit::textEdited, this, [this] { m_controller->markOrganisationChanged(); });
-    connect(m_playlistName, &QLineEdit::textEdited, this, [this] { m_controller->markOrganisationChanged(); });
+    m_createFolder->setObjectName(shown.surfaceName + QStringLiteral("-create-folder"));
+    m_createPlaylist->setObjectName(shown.surfaceName + QStringLiteral("-create-player-playlist"));
+    setEnabled(!shown.busy);
+    m_advanced->setVisible(shown.advancedOffered);
+    m_presetLine->setVisible(!shown.tiktokAuthorRoot && !m_presets.empty());
+    m_presetMenu->setEnabled(!shown.busy);
+    m_presetMenu->setCurrentIndex(m_presetMenu->findData(shown.presetId));
+    m_tiktokOutputs->setVisible(shown.tiktokAuthorRoot);
+    m_tiktokOutputs->setEnabled(!shown.busy);
+    m_tiktokOptions = shown.tiktokOptions;
+    for (const auto& [box, flag] : std::as_const(m_tiktokOutputChoices))
+        box->setChecked(m_tiktokOptions.*flag);
+    m_createFolder->setVisible(shown.library);
+    m_createFolder->setText(pickerText(shown.namedBySource ? "createLibraryFolder" : "createLibraryFolderNamedAfterSearch"));
+    m_folderName->setVisible(shown.library && m_createFolder->isChecked());
+    m_folderPrefix->setVisible(m_folderName->isVisibleTo(this));
+    m_createPlaylist->setVisible(shown.offersPlaylist);
+    m_playlistName->setVisible(shown.offersPlaylist && m_createPlaylist->isChecked());
+    m_playlistPrefix->setVisible(m_playlistName->isVisibleTo(this));
 }
 
-void SourceSearchDownloadDialog::fitBand()
+int SourcePickerOptions::fit(int width, bool tiktok)
 {
-    const bool profile = isChannelRoot() || isAuthorRoot();
-    // A wide profile band sets its identity beside the options.
-    const bool beside = profile && width() - 72 >= 760;
-    m_bandLayout->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    m_bandLayout->setSpacing(beside ? 22 : 14);
-    if (beside)
-        m_headerRow->setFixedWidth(280);
-    else {
-        m_headerRow->setMinimumWidth(0);
-        m_headerRow->setMaximumWidth(QWIDGETSIZE_MAX);
-    }
-    const int optionsWidth = beside ? width() - 72 - 280 - 22 : width() - 72;
-    const bool tiktok = isTikTokAuthorRoot();
     // "Advanced options" closes the heading at a TikTok author root and stands beside the menu
     // elsewhere (under it, at the end, when narrow).
     if (tiktok && m_optionsHeading->indexOf(m_advanced) < 0)
         m_optionsHeading->addWidget(m_advanced);
     else if (!tiktok && m_presetRow->indexOf(m_advanced) < 0)
         m_presetRow->addWidget(m_advanced, 0, Qt::AlignTrailing | Qt::AlignVCenter);
-    const bool wide = optionsWidth >= 540;
+    const bool wide = width >= 540;
     m_presetRow->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_choicesRow->setDirection(wide && !tiktok ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_choicesRow->setSpacing(wide ? 18 : 6);
     // The outputs wrap: three to a row from 720, two from 400, else one.
-    const int columns = optionsWidth >= 720 ? 3 : optionsWidth >= 400 ? 2 : 1;
+    const int columns = width >= 720 ? 3 : width >= 400 ? 2 : 1;
     if (columns != m_tiktokColumns) {
         m_tiktokColumns = columns;
         for (QWidget* tile : std::as_const(m_tiktokTiles))
@@ -301,26 +278,50 @@ void SourceSearchDownloadDialog::fitBand()
         for (int c = 0; c < 3; ++c)
             m_tiktokGrid->setColumnStretch(c, c < columns ? 1 : 0);
     }
-    // A new arrangement takes its height now, not one layout pass later.
-    const int arrangement = (beside ? 1 : 0) | (wide ? 2 : 0) | (tiktok ? 4 : 0) | (columns << 3);
-    if (arrangement != m_bandArrangement) {
-        m_bandArrangement = arrangement;
-        m_options->layout()->activate();
-        m_bandLayout->activate();
-        layout()->activate();
-    }
+    return (wide ? 2 : 0) | (tiktok ? 4 : 0) | (columns << 3);
 }
 
-QString SourceSearchDownloadDialog::presetSummary(const FormatPresetExtended& preset)
+void SourcePickerOptions::setInitialChoices(bool createFolder, bool createPlaylist, const std::optional<std::pair<QString, QString>>& names)
+{
+    if (names) {
+        m_folderName->setText(names->first);
+        m_playlistName->setText(names->second);
+    }
+    m_createFolder->setChecked(createFolder);
+    m_createPlaylist->setChecked(createPlaylist);
+    connect(m_createFolder, &QCheckBox::toggled, this, [this] { m_actions.choiceToggled(); });
+    connect(m_createPlaylist, &QCheckBox::toggled, this, [this] { m_actions.choiceToggled(); });
+    connect(m_folderName, &QLineEdit::textEdited, this, [this] { m_actions.nameEdited(); });
+    connect(m_playlistName, &QLineEdit::textEdited, this, [this] { m_actions.nameEdited(); });
+}
+
+SourcePickerOrganisation SourcePickerOptions::organisation() const
+{
+    return {.createFolder = m_createFolder->isChecked(),
+            .createPlayerPlaylist = m_createPlaylist->isChecked(),
+            .folderName = m_folderName->text(),
+            .playerPlaylistName = m_playlistName->text()};
+}
+
+void SourcePickerOptions::nameAfter(const QString& title)
+{
+    if (m_folderName->text().trimmed().isEmpty())
+        m_folderName->setText(title);
+    if (m_playlistName->text().trimmed().isEmpty())
+        m_playlistName->setText(title);
+}
+
+void SourcePickerOptions::takeFolderChoice(bool createFolder)
+{
+    const QSignalBlocker quiet(m_createFolder);
+    m_createFolder->setChecked(createFolder);
+}
+
+QString SourcePickerOptions::presetSummary(const FormatPresetExtended& preset)
 {
     const QString separator = QStringLiteral("  \u00B7  ");
     return (preset.audioOnly ? QStringLiteral("Audio") : QStringLiteral("Video")) + separator + preset.containerFormat.toUpper()
            + separator + (preset.maxResolution > 0 ? QString::number(preset.maxResolution) + QLatin1Char('p') : QStringLiteral("Best quality"));
-}
-
-void SourceSearchDownloadDialog::setTikTokOptions(const TikTokDownloadOptions& options)
-{
-    m_controller->setTikTokOptions(options);
 }
 
 } // namespace tarvo

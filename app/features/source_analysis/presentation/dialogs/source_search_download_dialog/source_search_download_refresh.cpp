@@ -3,6 +3,7 @@
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
 
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_controller.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_options.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_rows.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_widgets.h"
 
@@ -286,39 +287,25 @@ void SourceSearchDownloadDialog::refreshTabs(const SourceBrowseSessionSnapshot* 
 void SourceSearchDownloadDialog::refreshOptions(bool busy, bool profileRoot)
 {
     m_options->setVisible(depth() <= 1);
+    SourcePickerOptionsShown shown;
     // The options and their two choices are known by the surface they stand on.
-    const QString surfaceName = isChannelRoot()  ? QStringLiteral("channel")
-                                : isAuthorRoot() ? QStringLiteral("author")
-                                                 : QStringLiteral("search");
-    if (m_options->objectName() != surfaceName + QStringLiteral("-download-options")) {
-        m_options->setObjectName(surfaceName + QStringLiteral("-download-options"));
-        m_options->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid palette(mid); border-radius: 8px; }")
-                                     .arg(m_options->objectName()));
-    }
-    m_createFolder->setObjectName(surfaceName + QStringLiteral("-create-folder"));
-    m_createPlaylist->setObjectName(surfaceName + QStringLiteral("-create-player-playlist"));
-    m_options->setEnabled(!busy);
-    m_advanced->setVisible(isTikTokAuthorRoot() ? bool(m_services.tiktokProfile) : bool(m_services.advancedOptions));
-    m_presetLine->setVisible(!isTikTokAuthorRoot() && !m_presets.empty());
-    m_presetMenu->setEnabled(!busy);
-    m_presetMenu->setCurrentIndex(m_presetMenu->findData(state().preset.id));
-    m_tiktokOutputs->setVisible(isTikTokAuthorRoot());
-    m_tiktokOutputs->setEnabled(!busy);
-    for (const auto& [box, flag] : std::as_const(m_tiktokOutputChoices))
-        box->setChecked(state().tiktokOptions.*flag);
+    shown.surfaceName = isChannelRoot()  ? QStringLiteral("channel")
+                        : isAuthorRoot() ? QStringLiteral("author")
+                                         : QStringLiteral("search");
+    shown.busy = busy;
+    shown.advancedOffered = isTikTokAuthorRoot() ? bool(m_services.tiktokProfile) : bool(m_services.advancedOptions);
+    shown.tiktokAuthorRoot = isTikTokAuthorRoot();
+    shown.presetId = state().preset.id;
+    shown.tiktokOptions = state().tiktokOptions;
     const bool library = m_services.libraryAvailable;
-    m_createFolder->setVisible(library);
+    shown.library = library;
     // A channel, an author or a fixed collection names the folder itself; any other result is a
     // search, and the folder takes the search's name.
-    const bool namedBySource = profileRoot || (state().rootResult && state().rootResult->kind == SourceKind::fixedCollection);
-    m_createFolder->setText(pickerText(namedBySource ? "createLibraryFolder" : "createLibraryFolderNamedAfterSearch"));
-    m_folderName->setVisible(library && m_createFolder->isChecked());
-    m_folderPrefix->setVisible(m_folderName->isVisibleTo(m_options));
-    const bool offersPlaylist = library && !isMixedMediaAuthorRoot() && (!state().rootResult || SourceBrowseDownloadSubmission::offersPlayerPlaylist(
-                                                     SourceBrowseSummary{state().rootResult->platform, state().rootResult->kind, {}, {}, {}}));
-    m_createPlaylist->setVisible(offersPlaylist);
-    m_playlistName->setVisible(offersPlaylist && m_createPlaylist->isChecked());
-    m_playlistPrefix->setVisible(m_playlistName->isVisibleTo(m_options));
+    const std::optional<SourceBrowseResult>& root = state().rootResult;
+    shown.namedBySource = profileRoot || (root && root->kind == SourceKind::fixedCollection);
+    shown.offersPlaylist = library && !isMixedMediaAuthorRoot() && (!root || SourceBrowseDownloadSubmission::offersPlayerPlaylist(
+                                                         SourceBrowseSummary{root->platform, root->kind, {}, {}, {}}));
+    m_options->showState(shown);
 }
 
 void SourceSearchDownloadDialog::refreshHeader(const SourceBrowseSessionSnapshot* session, const std::optional<SourceBrowseResult>& result, bool profileRoot)

@@ -43,6 +43,14 @@ private:
     std::optional<QList<std::pair<QString, SourceExplicitSelection>>> m_clearedChildren;
 };
 
+// The folder and player playlist choices as the options band holds them now.
+struct SourcePickerOrganisation {
+    bool createFolder = false;
+    bool createPlayerPlaylist = false;
+    QString folderName;
+    QString playerPlaylistName;
+};
+
 // What the source dialog shows: the source as browsed so far, what is picked, the preset and
 // outputs to submit, and which step is under way. The controller changes it; the dialog reads it.
 struct SourcePickerState {
