@@ -2,6 +2,7 @@
 
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_controller.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_options.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_recovery.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_rows.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_widgets.h"
 
@@ -388,7 +389,25 @@ void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& tit
     m_body->addWidget(m_resultsPage);
     m_body->addWidget(m_review);
     m_body->addWidget(m_failure);
-    m_body->addWidget(buildAuthenticationRecovery());
+    SourcePickerRecoveryActions recovery;
+    QPointer<SourceSearchDownloadDialog> self(this);
+    recovery.signIn = [self] {
+        if (self)
+            self->startTask(self->signInAndRetryAuthentication());
+    };
+    recovery.chooseBrowser = [self](const QString& browser) {
+        if (self)
+            self->startTask(self->selectBrowserAndRetry(browser));
+    };
+    recovery.retry = [self] {
+        if (self)
+            self->startTask(self->retryAuthentication());
+    };
+    recovery.detectedBrowsers = m_services.detectedBrowsers;
+    recovery.signInOffered = bool(m_services.signInAndRetry);
+    recovery.browserChoiceOffered = bool(m_services.selectBrowser);
+    m_recovery = new SourcePickerRecovery(std::move(recovery), m_body);
+    m_body->addWidget(m_recovery);
     layout->addWidget(m_body, 1);
     connect(m_failureRetry, &QPushButton::clicked, this, [this] { startTask(retry()); });
 }
@@ -751,6 +770,35 @@ void SourceSearchDownloadDialog::done(int result)
         QDialog::done(result);
     else
         startTask(requestClose());
+}
+
+bool SourceSearchDownloadDialog::needsAuthenticationRecovery(const std::shared_ptr<const Exception>& error) const
+{
+    const auto* browse = dynamic_cast<const SourceBrowseException*>(error.get());
+    return isAuthorRoot() && browse && browse->kind() == SourceBrowseFailureKind::authenticationRequired;
+}
+
+bool SourceSearchDownloadDialog::isShowingAuthenticationRecovery() const
+{
+    return m_recovery && m_body->currentWidget() == m_recovery;
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::retryAuthentication()
+{
+    QCoro::Task<> recovering = m_controller->retryAuthentication();
+    co_await std::move(recovering);
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::selectBrowserAndRetry(QString browser)
+{
+    QCoro::Task<> recovering = m_controller->selectBrowserAndRetry(std::move(browser));
+    co_await std::move(recovering);
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::signInAndRetryAuthentication()
+{
+    QCoro::Task<> recovering = m_controller->signInAndRetryAuthentication();
+    co_await std::move(recovering);
 }
 
 } // namespace tarvo

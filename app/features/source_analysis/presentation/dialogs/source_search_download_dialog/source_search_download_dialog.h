@@ -35,6 +35,7 @@ namespace tarvo {
 class ElidedLabel;
 class SourcePickerController;
 class SourcePickerOptions;
+class SourcePickerRecovery;
 struct SourcePickerState;
 struct SourcePickerRowActions;
 struct SourcePickerViewHooks;
@@ -123,8 +124,6 @@ private:
     void buildFooter(QVBoxLayout* layout);
     void connectNavigation();
     void connectRows();
-    QWidget* buildAuthenticationRecovery();
-    void refreshAuthenticationRecovery();
     bool needsAuthenticationRecovery(const std::shared_ptr<const Exception>& error) const;
     // What the controller asks of the widgets: the dialog's side of its hooks.
     SourcePickerViewHooks viewHooks();
@@ -203,12 +202,7 @@ private:
     QScrollArea* m_review = nullptr;
     std::unique_ptr<KeyedRows<SourcePickerReviewContent>> m_reviewRows;
     QWidget* m_failure = nullptr;
-    QWidget* m_recovery = nullptr;
-    QLabel* m_recoveryText = nullptr;
-    QLabel* m_recoveryHint = nullptr;
-    QPushButton* m_signIn = nullptr;
-    QPushButton* m_chooseBrowser = nullptr;
-    QPushButton* m_recoveryRetry = nullptr;
+    SourcePickerRecovery* m_recovery = nullptr;
     QLabel* m_failureTitle = nullptr;
     QLabel* m_failureMessage = nullptr;
     QPushButton* m_failureRetry = nullptr;

@@ -4,6 +4,7 @@
 
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_controller.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_options.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_recovery.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_rows.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_widgets.h"
 
@@ -385,7 +386,7 @@ QWidget* SourceSearchDownloadDialog::refreshBody(const SourceBrowseSessionSnapsh
     const auto showFailure = [&](const std::shared_ptr<const Exception>& error, const QString& message) {
         if (needsAuthenticationRecovery(error)) {
             shown = m_recovery;
-            refreshAuthenticationRecovery();
+            m_recovery->showState(state().rootPlatform(), state().retrying);
             return;
         }
         shown = m_failure;
