@@ -14,7 +14,7 @@
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/browser_cookie_arguments.h"
 #include "features/settings/presentation/providers/settings_providers.h"
-#include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
 #include "features/source_execution/domain/rules/source_browse_acceptance.h"
 #include "shell/home_header_composition.h"

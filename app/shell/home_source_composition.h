@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
 #include "features/source_execution/domain/entities/execution_commands.h"
 
 #include <QCoroTask>

@@ -6,7 +6,7 @@
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"
-#include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
 #include "features/source_execution/presentation/providers/batch_draft_composition.h"
 #include "features/source_execution/presentation/providers/source_execution_commands.h"
 #include "shell/home_source_composition.h"

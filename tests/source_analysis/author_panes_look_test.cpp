@@ -11,7 +11,7 @@
 #include "core/utils/url_classifier_service.h"
 #include "features/instagram_search/presentation/instagram_author_search_notifier.h"
 #include "features/instagram_search/presentation/instagram_author_search_view.h"
-#include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_view.h"
 #include "features/youtube_search/presentation/explore_autocomplete_panel.h"

@@ -8,7 +8,7 @@
 #include "core/utils/url_classifier_service.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/elided_label.h"
-#include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_dialog.h"
 #include "source_analysis/scripted_listing_adapter.h"
 #include "support/await.h"
 #include "support/test_paths.h"

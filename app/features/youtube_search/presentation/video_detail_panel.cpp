@@ -2,6 +2,7 @@
 
 #include "core/widgets/app_icon.h"
 
+#include "features/youtube_search/presentation/video_detail_widgets.h"
 #include "features/youtube_search/presentation/video_preview_dialog.h"
 
 #include "core/config/brand_config.h"
@@ -115,111 +116,37 @@ QString VideoDetailPanel::cardDetail(const YtDlpFormat& format, bool video)
     return parts.join(QStringLiteral(" • "));
 }
 
-namespace {
-
-// The selected video's still; the picture and the veil over it follow its size.
-class VideoDetailStill : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-    void setLayers(QWidget* picture, QWidget* veil)
-    {
-        m_picture = picture;
-        m_veil = veil;
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QPushButton::resizeEvent(event);
-        if (m_picture)
-            m_picture->setFixedSize(size());
-        if (m_veil)
-            m_veil->setGeometry(rect());
-    }
-
-private:
-    QWidget* m_picture = nullptr;
-    QWidget* m_veil = nullptr;
-};
-
-// One quality of the analysis: its label and container, its codec, rate and size, and at the end
-// a download mark (filled on the recommended one) or a ring while a download is prepared.
-class VideoDetailQualityCard : public QPushButton {
-public:
-    VideoDetailQualityCard(const QString& title, const QString& detail, bool recommended, bool preparing,
-                           const AppColorScheme& scheme, QWidget* parent)
-        : QPushButton(parent)
-    {
-        setObjectName(QStringLiteral("video-detail-quality"));
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setProperty("recommended", recommended);
-        setMinimumHeight(48);
-        setAccessibleName(detail.isEmpty() ? title : title + QStringLiteral(", ") + detail);
-        const QString accent = QColor::fromRgb(scheme.primary).name();
-        setStyleSheet(QStringLiteral("QPushButton#video-detail-quality { text-align: left; background: %1; border: 1px solid %2;"
-                                     " border-left: %3px solid %4; border-radius: 8px; }"
-                                     "QPushButton#video-detail-quality:hover { background: %5; }")
-                          .arg(QColor::fromRgb(scheme.surfaceContainerLow).name(), QColor::fromRgb(scheme.outlineVariant).name())
-                          .arg(recommended ? 3 : 1)
-                          .arg(recommended ? accent : QColor::fromRgb(scheme.outlineVariant).name(),
-                               QColor::fromRgb(scheme.surfaceContainerHigh).name()));
-        auto* line = new QHBoxLayout(this);
-        line->setContentsMargins(12, 6, 12, 6);
-        line->setSpacing(8);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        auto* name = new QLabel(title, this);
-        name->setObjectName(QStringLiteral("video-detail-quality-title"));
-        name->setTextFormat(Qt::PlainText);
-        name->setAttribute(Qt::WA_TransparentForMouseEvents);
-        name->setStyleSheet(QStringLiteral("background: transparent; border: none; font-weight: %1; color: %2;")
-                                .arg(recommended ? 700 : 500)
-                                .arg(QColor::fromRgb(scheme.onSurface).name()));
-        texts->addWidget(name);
-        if (!detail.isEmpty()) {
-            auto* facts = new QLabel(detail, this);
-            facts->setObjectName(QStringLiteral("video-detail-quality-detail"));
-            facts->setTextFormat(Qt::PlainText);
-            facts->setAttribute(Qt::WA_TransparentForMouseEvents);
-            facts->setStyleSheet(QStringLiteral("background: transparent; border: none; font-size: 11px; color: %1;")
-                                     .arg(QColor::fromRgb(scheme.onSurfaceVariant).name()));
-            texts->addWidget(facts);
-        }
-        line->addLayout(texts, 1);
-        if (preparing) {
-            auto* ring = new TurningRing(2, 2, this);
-            ring->setObjectName(QStringLiteral("video-detail-quality-preparing"));
-            ring->setFixedSize(16, 16);
-            line->addWidget(ring, 0, Qt::AlignVCenter);
-        } else {
-            auto* mark = new QLabel(this);
-            mark->setObjectName(QStringLiteral("video-detail-quality-mark"));
-            mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-            mark->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-            const QColor ink = recommended ? QColor::fromRgb(scheme.primary) : QColor::fromRgb(scheme.onSurfaceVariant);
-            mark->setPixmap(AppIcon::icon(recommended ? QStringLiteral("download_for_offline") : QStringLiteral("file_download"), ink, 20)
-                                .pixmap(20, 20));
-            line->addWidget(mark, 0, Qt::AlignVCenter);
-        }
-    }
-};
-
-} // namespace
-
 VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : QFrame(parent), m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("video-detail-panel"));
     const bool dark = parent && parent->palette().color(QPalette::Window).lightness() < 128;
     const AppColorScheme& scheme =
         dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
-    const QString accent = QColor::fromRgb(scheme.primary).name();
-    const QColor mutedInk = QColor::fromRgb(scheme.onSurfaceVariant);
-    const QString muted = mutedInk.name();
-    const QString plainBox = QColor::fromRgb(scheme.surfaceContainerHigh).name();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
+    buildHeader(column, scheme);
 
+    auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 8, 0, 8);
+    bodyColumn->setSpacing(8);
+    buildStill(body, bodyColumn, scheme);
+    buildFacts(body, bodyColumn, scheme);
+    buildQualities(body, bodyColumn, scheme);
+    bodyColumn->addStretch();
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+
+    buildFooter(column, scheme);
+}
+
+void VideoDetailPanel::buildHeader(QVBoxLayout* column, const AppColorScheme& scheme)
+{
     auto* header = new QHBoxLayout;
     auto* current = new OneLineLabel(l10n(QStringLiteral("youtubeSearch.currentlySelected")), this);
     current->setObjectName(QStringLiteral("video-detail-current"));
@@ -242,16 +169,12 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
     hairline->setFixedHeight(1);
     hairline->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(QColor::fromRgb(scheme.outlineVariant).name()));
     column->addWidget(hairline);
+}
 
-    auto* scroll = new QScrollArea(this);
-    m_scroll = scroll;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget(scroll);
-    auto* bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 8, 0, 8);
-    bodyColumn->setSpacing(8);
+void VideoDetailPanel::buildStill(QWidget* body, QVBoxLayout* bodyColumn, const AppColorScheme& scheme)
+{
+    const QColor mutedInk = QColor::fromRgb(scheme.onSurfaceVariant);
+    const QString plainBox = QColor::fromRgb(scheme.surfaceContainerHigh).name();
     const YouTubeSearchResult& video = m_inputs.video;
     const QString image = video.maxResThumbnail().value_or(video.highQualityThumbnail().value_or(video.thumbnail.value_or(QString())));
     // Not every video has a full-size still: the medium one stands in before the broken-image view.
@@ -310,6 +233,13 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
         VideoPreviewDialog::open(this, {.video = m_inputs.video, .onDownload = m_inputs.onDownload, .webViews = m_inputs.previewWebViews});
     });
     bodyColumn->addWidget(preview);
+}
+
+void VideoDetailPanel::buildFacts(QWidget* body, QVBoxLayout* bodyColumn, const AppColorScheme& scheme)
+{
+    const QColor mutedInk = QColor::fromRgb(scheme.onSurfaceVariant);
+    const QString muted = mutedInk.name();
+    const YouTubeSearchResult& video = m_inputs.video;
     // Three lines at most, the last cut with an ellipsis; the whole title stays in the tooltip.
     auto* title = new ElidedLabel(video.title, 3, body);
     title->setObjectName(QStringLiteral("video-detail-title"));
@@ -342,7 +272,11 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
             bodyColumn->addLayout(row);
         }
     }
+}
 
+void VideoDetailPanel::buildQualities(QWidget* body, QVBoxLayout* bodyColumn, const AppColorScheme& scheme)
+{
+    const QString accent = QColor::fromRgb(scheme.primary).name();
     const auto addHeading = [&](const QString& key) {
         auto* heading = new QLabel(l10n(key), body);
         heading->setObjectName(QStringLiteral("video-detail-quality-heading"));
@@ -419,10 +353,11 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
         if (videoFormats.isEmpty() && audioFormats.isEmpty())
             addNote(QStringLiteral("youtubeSearch.noFormats"), QStringLiteral("video-detail-no-formats"), NoteMark::none);
     }
-    bodyColumn->addStretch();
-    scroll->setWidget(body);
-    column->addWidget(scroll, 1);
+}
 
+void VideoDetailPanel::buildFooter(QVBoxLayout* column, const AppColorScheme& scheme)
+{
+    const QString accent = QColor::fromRgb(scheme.primary).name();
     // The footer's Download, or while a download is prepared a ring and "preparing", not pressable.
     const QString footerText = l10n(m_inputs.isPreparing ? QStringLiteral("youtubeSearch.preparing") : QStringLiteral("youtubeSearch.download"));
     m_download = new QPushButton(this);

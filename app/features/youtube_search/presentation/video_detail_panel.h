@@ -11,9 +11,11 @@
 
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace tarvo {
 
+struct AppColorScheme;
 class WebViewFactory;
 
 // What the panel shows, fixed by the results view at each rebuild.
@@ -53,6 +55,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The panel from top to bottom: the heading and its close, the still that opens the preview,
+    // the title and what is known of the video, the qualities, and the footer's Download.
+    void buildHeader(QVBoxLayout* column, const AppColorScheme& scheme);
+    void buildStill(QWidget* body, QVBoxLayout* bodyColumn, const AppColorScheme& scheme);
+    void buildFacts(QWidget* body, QVBoxLayout* bodyColumn, const AppColorScheme& scheme);
+    void buildQualities(QWidget* body, QVBoxLayout* bodyColumn, const AppColorScheme& scheme);
+    void buildFooter(QVBoxLayout* column, const AppColorScheme& scheme);
+
     VideoDetailInputs m_inputs;
     QPushButton* m_download = nullptr;
     QScrollArea* m_scroll = nullptr;

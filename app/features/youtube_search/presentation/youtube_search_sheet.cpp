@@ -6,13 +6,12 @@
 #include "core/widgets/button_text.h"
 #include "core/widgets/turning_ring.h"
 #include "features/youtube_search/presentation/explore_autocomplete_panel.h"
+#include "features/youtube_search/presentation/search_platform_tab.h"
 #include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
 #include "features/youtube_search/presentation/sheet_following.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 
 #include <QApplication>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -38,51 +37,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
-// A platform tab reads as a tab, the one on show as selected; a press still switches to it.
-class SearchPlatformTabAccessible : public QAccessibleWidget {
-public:
-    explicit SearchPlatformTabAccessible(QWidget* tab) : QAccessibleWidget(tab, QAccessible::PageTab)
-    {
-        addControllingSignal(QStringLiteral("clicked(bool)"));
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return button()->accessibleName().isEmpty() ? button()->text() : button()->accessibleName();
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.selectable = true;
-        s.selected = button()->isChecked();
-        s.checkable = false;
-        s.checked = false;
-        return s;
-    }
-    QStringList actionNames() const override { return button()->isEnabled() ? QStringList{pressAction()} : QStringList(); }
-    void doAction(const QString& name) override
-    {
-        if (name == pressAction())
-            button()->click();
-    }
-
-private:
-    QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
-};
-
-constexpr const char* kSearchPlatformTabMark = "searchPlatformTab";
-
-QAccessibleInterface* searchPlatformTabFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("QPushButton") && object && object->isWidgetType() &&
-        object->property(kSearchPlatformTabMark).toBool())
-        return new SearchPlatformTabAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 } // namespace
-
 
 namespace {
 
@@ -157,6 +112,18 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     resize(size);
     auto* column = new QVBoxLayout(this);
     const QColor ink = palette().color(QPalette::WindowText);
+    buildHeader(column, heading, ink);
+    if (!m_inputs.platforms.isEmpty())
+        buildPlatformTabs(column, ink);
+    buildSearchBar(column, words, ink);
+    buildPanes(column, resultActions(following));
+    connectSearches();
+    rebuildEmptyState();
+    showYouTubeContent();
+}
+
+void YouTubeSearchSheet::buildHeader(QVBoxLayout* column, const QString& heading, const QColor& ink)
+{
     auto* headerBar = new QWidget(this);
     headerBar->setObjectName(QStringLiteral("youtube-search-sheet-header"));
     headerBar->setFixedHeight(52);
@@ -178,45 +145,45 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
     column->addWidget(headerBar);
+}
 
-    if (!m_inputs.platforms.isEmpty()) {
-        auto* tabs = new QWidget(this);
-        tabs->setObjectName(QStringLiteral("search-platform-tabs"));
-        auto* switches = new QHBoxLayout(tabs);
-        switches->setContentsMargins(0, 0, 0, 0);
-        m_switches = new QButtonGroup(this);
-        m_switches->setExclusive(true);
-        QStringList labels{l10n(QStringLiteral("platforms.youtube"))};
-        QStringList names{QStringLiteral("search-platform-youtube")};
-        QStringList icons{QStringLiteral("play_arrow")};
-        for (const PlatformPane& pane : std::as_const(m_inputs.platforms)) {
-            labels << pane.label;
-            names << pane.objectName;
-            icons << (pane.objectName.endsWith(QLatin1String("tiktok")) ? QStringLiteral("music_note") : QStringLiteral("photo_camera"));
-        }
-        // Before the first tab is made: an accessible node once made for a tab is kept.
-        static const bool tabsRead = [] {
-            QAccessible::installFactory(&searchPlatformTabFactory);
-            return true;
-        }();
-        Q_UNUSED(tabsRead);
-        for (int i = 0; i < labels.size(); ++i) {
-            // Marked before its words and icon are given: giving them makes its accessible node.
-            auto* button = new QPushButton(tabs);
-            button->setObjectName(names.at(i));
-            button->setProperty(kSearchPlatformTabMark, true);
-            button->setIcon(AppIcon::icon(icons.at(i), ink, 18));
-            button->setText(labels.at(i));
-            button->setCheckable(true);
-            button->setChecked(i == 0);
-            button->setAutoDefault(false);
-            m_switches->addButton(button, i);
-            switches->addWidget(button, 1);
-        }
-        column->addWidget(tabs);
-        connect(m_switches, &QButtonGroup::idClicked, this, [this](int index) { setPlatform(index); });
+void YouTubeSearchSheet::buildPlatformTabs(QVBoxLayout* column, const QColor& ink)
+{
+    auto* tabs = new QWidget(this);
+    tabs->setObjectName(QStringLiteral("search-platform-tabs"));
+    auto* switches = new QHBoxLayout(tabs);
+    switches->setContentsMargins(0, 0, 0, 0);
+    m_switches = new QButtonGroup(this);
+    m_switches->setExclusive(true);
+    QStringList labels{l10n(QStringLiteral("platforms.youtube"))};
+    QStringList names{QStringLiteral("search-platform-youtube")};
+    QStringList icons{QStringLiteral("play_arrow")};
+    for (const PlatformPane& pane : std::as_const(m_inputs.platforms)) {
+        labels << pane.label;
+        names << pane.objectName;
+        icons << (pane.objectName.endsWith(QLatin1String("tiktok")) ? QStringLiteral("music_note") : QStringLiteral("photo_camera"));
     }
+    // Before the first tab is made: an accessible node once made for a tab is kept.
+    installSearchPlatformTabs();
+    for (int i = 0; i < labels.size(); ++i) {
+        // Marked before its words and icon are given: giving them makes its accessible node.
+        auto* button = new QPushButton(tabs);
+        button->setObjectName(names.at(i));
+        markSearchPlatformTab(button);
+        button->setIcon(AppIcon::icon(icons.at(i), ink, 18));
+        button->setText(labels.at(i));
+        button->setCheckable(true);
+        button->setChecked(i == 0);
+        button->setAutoDefault(false);
+        m_switches->addButton(button, i);
+        switches->addWidget(button, 1);
+    }
+    column->addWidget(tabs);
+    connect(m_switches, &QButtonGroup::idClicked, this, [this](int index) { setPlatform(index); });
+}
 
+void YouTubeSearchSheet::buildSearchBar(QVBoxLayout* column, const QString& words, const QColor& ink)
+{
     auto* bar = new QHBoxLayout;
     m_field = new QLineEdit(words.trimmed(), this);
     m_field->setObjectName(QStringLiteral("youtube-search-field"));
@@ -269,7 +236,10 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     column->addWidget(divider);
+}
 
+YouTubeResultActions YouTubeSearchSheet::resultActions(bool following)
+{
     YouTubeResultActions actions;
     QPointer<YouTubeSearchSheet> self(this);
     actions.download = [self](QString url) {
@@ -301,6 +271,12 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
             return sheetFollowing ? sheetFollowing->youtubeButton(result, parent) : nullptr;
         };
     }
+    return actions;
+}
+
+void YouTubeSearchSheet::buildPanes(QVBoxLayout* column, YouTubeResultActions actions)
+{
+    QPointer<YouTubeSearchSheet> self(this);
     m_panes = new QStackedWidget(this);
     m_youtube = new QStackedWidget(m_panes);
     m_youtube->setObjectName(QStringLiteral("youtube-search-content"));
@@ -353,7 +329,10 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     for (int i = 0; i < m_panes->count(); ++i)
         m_searched << QString();
     column->addWidget(m_panes, 1);
+}
 
+void YouTubeSearchSheet::connectSearches()
+{
     connect(m_inputs.search.get(), &YouTubeSearchNotifier::stateChanged, this, [this] { showYouTubeContent(); });
     if (m_inputs.autocomplete)
         connect(m_inputs.autocomplete.get(), &YouTubeAutocompleteNotifier::stateChanged, this, [this] { showYouTubeContent(); });
@@ -362,8 +341,6 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
         connect(m_inputs.recentSearches.get(), &RecentSearchesNotifier::changed, this, [this] { rebuildEmptyState(); });
     // Only now: the words the sheet opened with ask for no suggestions.
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { onTextChanged(text); });
-    rebuildEmptyState();
-    showYouTubeContent();
 }
 
 YouTubeSearchSheet::~YouTubeSearchSheet()

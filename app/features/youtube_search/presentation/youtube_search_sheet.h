@@ -10,6 +10,7 @@
 #include <memory>
 
 class QButtonGroup;
+class QColor;
 class QLabel;
 class QPushButton;
 class QLineEdit;
@@ -97,6 +98,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The sheet from top to bottom: its title and close, the platforms' tabs, the search field
+    // and button, then the panes (YouTube's results, suggestions and empty state, and each
+    // platform's), and last the searches' signals.
+    void buildHeader(QVBoxLayout* column, const QString& heading, const QColor& ink);
+    void buildPlatformTabs(QVBoxLayout* column, const QColor& ink);
+    void buildSearchBar(QVBoxLayout* column, const QString& words, const QColor& ink);
+    // What the YouTube results hand back: a chosen video or channel, a retry, the following buttons.
+    YouTubeResultActions resultActions(bool following);
+    void buildPanes(QVBoxLayout* column, YouTubeResultActions actions);
+    void connectSearches();
+
     void search();
     void searchText(const QString& text);
     void choose(const QString& url, bool keepOpen);

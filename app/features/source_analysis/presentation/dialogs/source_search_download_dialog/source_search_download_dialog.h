@@ -1,7 +1,6 @@
 #pragma once
 
-#include "features/source_analysis/domain/entities/source_browse_submission.h"
-#include "features/source_analysis/domain/services/source_browse_session_controller.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_config.h"
 #include "core/widgets/keyed_rows.h"
 
 #include <QDialog>
@@ -15,6 +14,7 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QColor;
 class QFrame;
 class QGridLayout;
 class QComboBox;
@@ -33,54 +33,14 @@ class QWidget;
 namespace tarvo {
 
 class ElidedLabel;
+class SourcePickerController;
+class SourcePickerOptions;
+class SourcePickerRecovery;
+struct SourcePickerState;
+struct SourcePickerRowActions;
+struct SourcePickerViewHooks;
 struct SourcePickerRowContent;
 struct SourcePickerReviewContent;
-
-// Whether the caller downloads what is submitted or adds it to a batch draft.
-enum class SourcePickerMode { download, batchDraft };
-
-// What a source dialog is opened on and who takes its submission.
-struct SourcePickerConfig {
-    QString input;
-    // True: accepted, the dialog closes; false: it stays open as it was.
-    std::function<QCoro::Task<bool>(SourceBrowseDownloadSubmission)> onSubmit;
-    SourcePickerSurface surface = SourcePickerSurface::search;
-    SourcePickerMode mode = SourcePickerMode::download;
-    std::optional<SourceBrowseDownloadSubmission> initialSubmission;
-    // An already probed first page (search surface).
-    std::optional<SourceBrowseResult> initialResult;
-    std::optional<TikTokDownloadOptions> tiktokOptions;
-};
-
-// What the dialog reads from the program.
-struct SourcePickerServices {
-    std::function<QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>>()> factory;
-    // Builds the adapters anew (after a sign-in); none: a retry reuses them.
-    std::function<void()> invalidateFactory;
-    // The active preset's configuration, read once when the dialog starts.
-    FormatPresetExtended activePreset;
-    // Whether this program keeps a media library (and its player playlists): without one the
-    // dialog offers neither a library folder nor a player playlist, and submits both off.
-    bool libraryAvailable = true;
-    // "Advanced options": the advanced download defaults over the dialog's preset, and at a TikTok
-    // author root the TikTok profile dialog for that author; none: not offered there.
-    std::function<QCoro::Task<std::optional<FormatPresetExtended>>(QWidget* context, FormatPresetExtended preset)>
-        advancedOptions;
-    std::function<QCoro::Task<std::optional<TikTokDownloadOptions>>(QWidget* context, QString url,
-                                                                    TikTokDownloadOptions initial)>
-        tiktokProfile;
-    // Sign-in recovery of an author that needs a signed-in browser session: the browsers found on
-    // this computer (stored value and display name), the choice of one to read cookies from, and
-    // the platform's sign-in here, which runs `retry` after a sign-in (the cookie files kept for
-    // the addresses dropped first). None: that road is not offered.
-    std::function<QList<std::pair<QString, QString>>()> detectedBrowsers;
-    std::function<QCoro::Task<>(QString browser)> selectBrowser;
-    std::function<QCoro::Task<>(QWidget* context, QStringList addresses, std::function<QCoro::Task<>()> retry)>
-        signInAndRetry;
-    // The presets the user may choose for the whole choice (read when the dialog starts); none:
-    // no preset menu.
-    std::function<std::vector<FormatPresetExtended>()> availablePresets;
-};
 
 // The source search and download dialog: one source browsed page by page (its tabs for a
 // channel, its playlist or channel rows opened as children), media picked across all of them and
@@ -96,16 +56,16 @@ public:
 
     bool isBusy() const;
     SourceExplicitSelection combinedSelection() const;
-    const std::optional<SourceBrowseNavigationSnapshot>& navigationSnapshot() const { return m_snapshot; }
+    const std::optional<SourceBrowseNavigationSnapshot>& navigationSnapshot() const;
     SourceBrowseDownloadSubmission submissionFor(const SourceExplicitSelection& selection) const;
     // Whether the discard question is open (for tests and the close road).
-    bool isConfirmingClose() const { return m_confirmingClose; }
+    bool isConfirmingClose() const;
 
     QCoro::Task<> loadPage(int pageNumber);
     QCoro::Task<> switchScope(SourceInputScope scope);
     QCoro::Task<> showAdvancedOptions();
-    const TikTokDownloadOptions& tiktokOptions() const { return m_tiktokOptions; }
-    const FormatPresetExtended& preset() const { return m_preset; }
+    const TikTokDownloadOptions& tiktokOptions() const;
+    const FormatPresetExtended& preset() const;
     // "Video  ·  MP4  ·  1080p": kind, container and height limit (else "Best quality").
     static QString presetSummary(const FormatPresetExtended& preset);
     // Ignored while busy and when every output would be off: one output always stays on.
@@ -149,77 +109,58 @@ private:
     // The dialog's parts from top to bottom, built in the order the keyboard walks them.
     QFont buildTitleBar(QVBoxLayout* layout);
     void buildScopeTabs(QVBoxLayout* layout);
-    void buildOrganisationOptions(QBoxLayout* layout);
+    void buildOrganisationOptions();
     // Sets the band, its options and the TikTok outputs out for the width they have.
     void fitBand();
     void fitTabs();
     void buildSelectionSummary(QVBoxLayout* layout);
     void buildBody(QVBoxLayout* layout, const QFont& titleFont);
     QWidget* buildResultsTable();
-    QWidget* makeResultRow(const SourcePickerRowContent& content);
-    QWidget* makeReviewRow(const SourcePickerReviewContent& content);
-    QString sideText(const SourceBrowseEntry& entry, QString* icon) const;
+    // What the rows' presses ask of the dialog.
+    SourcePickerRowActions rowActions();
     QString kindLine(const SourceBrowseResult& result) const;
     void refreshHeaderMark(const SourceBrowseResult& result, bool profile);
-    QCoro::Task<> submitSelection(SourceExplicitSelection selection);
     void buildRetainedPageFailure(QVBoxLayout* layout);
     void buildFooter(QVBoxLayout* layout);
     void connectNavigation();
     void connectRows();
-    QCoro::Task<> openSource();
-    QWidget* buildAuthenticationRecovery();
-    void refreshAuthenticationRecovery();
     bool needsAuthenticationRecovery(const std::shared_ptr<const Exception>& error) const;
-    VideoPlatform authorPlatform() const;
-    QCoro::Task<> replaceNavigationAndOpen();
-    // Builds the adapters anew, then reopens the source.
-    QCoro::Task<> rebuildAndReopen();
-    // Runs one recovery road under the retrying flag.
-    QCoro::Task<> recover(std::function<QCoro::Task<>()> road);
-    void applySnapshot(const SourceBrowseNavigationSnapshot& snapshot);
+    // What the controller asks of the widgets: the dialog's side of its hooks.
+    SourcePickerViewHooks viewHooks();
+    void askDiscard(std::function<void(bool discard)> answered);
+    // Brings every part up to date, top to bottom, in the steps below.
     void refresh();
+    void refreshTitleBar(bool busy);
+    void refreshTabs(const SourceBrowseSessionSnapshot* session, bool busy);
+    void refreshOptions(bool busy, bool profileRoot);
+    void refreshHeader(const SourceBrowseSessionSnapshot* session, const std::optional<SourceBrowseResult>& result, bool profileRoot);
+    void refreshSelectionSummary(const std::optional<SourceBrowseResult>& result, int count, bool busy);
+    // Which page the body shows (progress, results, review, failure or recovery) and whether the
+    // frame stands around it; returns the page shown.
+    QWidget* refreshBody(const SourceBrowseSessionSnapshot* session, bool profileRoot);
+    bool refreshRetainedPageFailure(const SourceBrowseSessionSnapshot* session, const std::optional<SourceBrowseResult>& result);
+    void refreshFooter(const SourceBrowseSessionSnapshot* session, const std::optional<SourceBrowseResult>& result,
+                       const SourceExplicitSelection& counted, bool resultsShown, bool retained, bool busy);
     void rebuildRows();
-    void recordViewport();
     void restoreViewport();
-    void closeNow();
-    int depth() const { return m_snapshot ? m_snapshot->depth : 0; }
-    bool isChannelRoot() const { return m_config.surface == SourcePickerSurface::channel && depth() < 2; }
-    bool isAuthorRoot() const { return m_config.surface == SourcePickerSurface::author && depth() < 2; }
+    // What is shown, as the controller keeps it.
+    const SourcePickerState& state() const;
+    int depth() const;
+    bool isChannelRoot() const;
+    bool isAuthorRoot() const;
     bool isTikTokAuthorRoot() const;
-    // A TikTok or Instagram author root: its posts are not a player playlist.
     bool isMixedMediaAuthorRoot() const;
-    VideoPlatform rootPlatform() const;
     bool hasRetainedPageFailure() const;
     SourceExplicitSelection countedSelection() const;
     QString titleText() const;
     QString failureTitle(const std::shared_ptr<const Exception>& error) const;
     QString primaryActionLabel(const SourceExplicitSelection& selection) const;
-    SourceBrowseSessionController* controller() const;
     void startTask(QCoro::Task<> task);
 
     SourcePickerConfig m_config;
     SourcePickerServices m_services;
-    std::shared_ptr<SourceBrowseNavigationStack> m_navigation;
-    std::optional<SourceBrowseNavigationSnapshot> m_snapshot;
-    std::optional<SourceBrowseResult> m_rootResult;
-    SourceExplicitSelection m_rootSelection;
-    QList<std::pair<QString, SourceExplicitSelection>> m_savedChildSelections;
-    std::optional<SourceBrowseEntry> m_activeChild;
-    std::optional<SourceExplicitSelection> m_clearedRootSelection;
-    std::optional<QList<std::pair<QString, SourceExplicitSelection>>> m_clearedChildSelections;
-    std::shared_ptr<const Exception> m_openError;
-    FormatPresetExtended m_preset;
-    TikTokDownloadOptions m_tiktokOptions;
-    bool m_reviewing = false;
-    bool m_submitting = false;
-    bool m_openingChild = false;
-    bool m_switchingScope = false;
-    bool m_loadingPage = false;
-    bool m_retrying = false;
-    bool m_closing = false;
-    bool m_confirmingClose = false;
-    bool m_organizationChanged = false;
-    bool m_selectionChanged = false;
+    // After the configuration and services it is handed: it goes before them.
+    std::unique_ptr<SourcePickerController> m_controller;
     bool m_applyingRows = false;
 
     QToolButton* m_back = nullptr;
@@ -229,15 +170,6 @@ private:
     QHBoxLayout* m_tabsRow = nullptr;
     QWidget* m_band = nullptr;
     QBoxLayout* m_bandLayout = nullptr;
-    QHBoxLayout* m_optionsHeading = nullptr;
-    QBoxLayout* m_presetRow = nullptr;
-    QWidget* m_presetLine = nullptr;
-    QBoxLayout* m_choicesRow = nullptr;
-    QWidget* m_folderChoice = nullptr;
-    QWidget* m_playlistChoice = nullptr;
-    QGridLayout* m_tiktokGrid = nullptr;
-    QList<QWidget*> m_tiktokTiles;
-    int m_tiktokColumns = 0;
     int m_bandArrangement = -1;
     QWidget* m_summaryBar = nullptr;
     QWidget* m_summaryTopLine = nullptr;
@@ -245,19 +177,7 @@ private:
     QWidget* m_failureRetryRing = nullptr;
     QWidget* m_retainedRetryRing = nullptr;
     QList<std::pair<SourceInputScope, QPushButton*>> m_tabButtons;
-    QFrame* m_options = nullptr;
-    QPushButton* m_advanced = nullptr;
-    QComboBox* m_presetMenu = nullptr;
-    std::vector<FormatPresetExtended> m_presets;
-    QWidget* m_tiktokOutputs = nullptr;
-    QList<std::pair<QCheckBox*, bool TikTokDownloadOptions::*>> m_tiktokOutputChoices;
-    QCheckBox* m_createFolder = nullptr;
-    // The words before each name field, shown with it.
-    QLabel* m_folderPrefix = nullptr;
-    QLabel* m_playlistPrefix = nullptr;
-    QLineEdit* m_folderName = nullptr;
-    QCheckBox* m_createPlaylist = nullptr;
-    QLineEdit* m_playlistName = nullptr;
+    SourcePickerOptions* m_options = nullptr;
     ElidedLabel* m_headerTitle = nullptr;
     ElidedLabel* m_headerLine = nullptr;
     ElidedLabel* m_headerCount = nullptr;
@@ -282,12 +202,7 @@ private:
     QScrollArea* m_review = nullptr;
     std::unique_ptr<KeyedRows<SourcePickerReviewContent>> m_reviewRows;
     QWidget* m_failure = nullptr;
-    QWidget* m_recovery = nullptr;
-    QLabel* m_recoveryText = nullptr;
-    QLabel* m_recoveryHint = nullptr;
-    QPushButton* m_signIn = nullptr;
-    QPushButton* m_chooseBrowser = nullptr;
-    QPushButton* m_recoveryRetry = nullptr;
+    SourcePickerRecovery* m_recovery = nullptr;
     QLabel* m_failureTitle = nullptr;
     QLabel* m_failureMessage = nullptr;
     QPushButton* m_failureRetry = nullptr;

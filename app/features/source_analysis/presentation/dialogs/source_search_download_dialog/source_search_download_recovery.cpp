@@ -1,17 +1,14 @@
 // The sign-in recovery of an author whose listing needs a signed-in browser session.
-#include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog/source_search_download_recovery.h"
 
 #include "core/l10n/localization.h"
-#include "core/utils/platform_detector.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -48,51 +45,33 @@ void ssrShowWorking(QPushButton* button, bool working, const QString& text, cons
 
 } // namespace
 
-VideoPlatform SourceSearchDownloadDialog::authorPlatform() const
+SourcePickerRecovery::SourcePickerRecovery(SourcePickerRecoveryActions actions, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions))
 {
-    if (m_rootResult && m_rootResult->platform != VideoPlatform::unknown)
-        return m_rootResult->platform;
-    return PlatformDetector::detectPlatform(m_config.input);
-}
-
-bool SourceSearchDownloadDialog::needsAuthenticationRecovery(const std::shared_ptr<const Exception>& error) const
-{
-    const auto* browse = dynamic_cast<const SourceBrowseException*>(error.get());
-    return isAuthorRoot() && browse && browse->kind() == SourceBrowseFailureKind::authenticationRequired;
-}
-
-bool SourceSearchDownloadDialog::isShowingAuthenticationRecovery() const
-{
-    return m_recovery && m_body->currentWidget() == m_recovery;
-}
-
-QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
-{
-    m_recovery = new QWidget(m_body);
-    m_recovery->setObjectName(QStringLiteral("author-authentication-recovery"));
+    setObjectName(QStringLiteral("author-authentication-recovery"));
     // The recovery stands in the middle of the body, at most as wide as a readable column.
-    auto* centre = new QHBoxLayout(m_recovery);
-    auto* content = new QWidget(m_recovery);
+    auto* centre = new QHBoxLayout(this);
+    auto* content = new QWidget(this);
     content->setMaximumWidth(520);
     centre->addStretch(1);
     centre->addWidget(content, 8);
     centre->addStretch(1);
     auto* column = new QVBoxLayout(content);
     column->addStretch(1);
-    auto* lock = new QLabel(m_recovery);
+    auto* lock = new QLabel(this);
     lock->setAlignment(Qt::AlignCenter);
     lock->setPixmap(AppIcon::icon(QStringLiteral("lock"), palette().color(QPalette::WindowText), 36).pixmap(36, 36));
     column->addWidget(lock);
-    auto* title = new QLabel(ssrText("signInRequired"), m_recovery);
+    auto* title = new QLabel(ssrText("signInRequired"), this);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
     column->addWidget(title);
-    m_recoveryText = new QLabel(m_recovery);
+    m_recoveryText = new QLabel(this);
     m_recoveryText->setObjectName(QStringLiteral("author-auth-message"));
     m_recoveryText->setWordWrap(true);
     m_recoveryText->setAlignment(Qt::AlignCenter);
     column->addWidget(m_recoveryText);
-    m_recoveryHint = new QLabel(m_recovery);
+    m_recoveryHint = new QLabel(this);
     m_recoveryHint->setWordWrap(true);
     m_recoveryHint->setAlignment(Qt::AlignCenter);
     m_recoveryHint->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
@@ -100,7 +79,7 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
     // Signing in here has a line of its own, so that no label is cut in a longer language.
     auto* primary = new QHBoxLayout;
     primary->addStretch(1);
-    m_signIn = new QPushButton(m_recovery);
+    m_signIn = new QPushButton(this);
     m_signIn->setObjectName(QStringLiteral("author-auth-sign-in"));
     m_signIn->setProperty("variant", QStringLiteral("filled"));
     m_signIn->setIcon(AppIcon::icon(QStringLiteral("lock_open"), palette().color(QPalette::ButtonText), 18));
@@ -111,7 +90,7 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
     auto* controls = new QHBoxLayout;
     controls->setSpacing(12);
     controls->addStretch(1);
-    m_chooseBrowser = new QPushButton(ssrText("chooseBrowser"), m_recovery);
+    m_chooseBrowser = new QPushButton(ssrText("chooseBrowser"), this);
     m_chooseBrowser->setObjectName(QStringLiteral("author-auth-choose-browser"));
     m_chooseBrowser->setIcon(AppIcon::icon(QStringLiteral("settings"), palette().color(QPalette::ButtonText), 18));
     auto* browsers = new QMenu(m_chooseBrowser);
@@ -119,19 +98,19 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
     // The menu lists the browsers found when it opens.
     connect(browsers, &QMenu::aboutToShow, this, [this, browsers] {
         browsers->clear();
-        if (!m_services.detectedBrowsers)
+        if (!m_actions.detectedBrowsers)
             return;
-        const QList<std::pair<QString, QString>> found = m_services.detectedBrowsers();
+        const QList<std::pair<QString, QString>> found = m_actions.detectedBrowsers();
         for (const auto& [value, name] : found) {
             QAction* item = browsers->addAction(name);
             item->setObjectName(QStringLiteral("author-auth-browser-") + value);
             item->setEnabled(!m_retrying);
             const QString browser = value;
-            connect(item, &QAction::triggered, this, [this, browser] { startTask(selectBrowserAndRetry(browser)); });
+            connect(item, &QAction::triggered, this, [this, browser] { m_actions.chooseBrowser(browser); });
         }
     });
     controls->addWidget(m_chooseBrowser);
-    m_recoveryRetry = new QPushButton(ssrText("retry"), m_recovery);
+    m_recoveryRetry = new QPushButton(ssrText("retry"), this);
     m_recoveryRetry->setObjectName(QStringLiteral("author-auth-retry"));
     m_recoveryRetry->setProperty("variant", QStringLiteral("outlined"));
     m_recoveryRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
@@ -139,26 +118,25 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
     controls->addStretch(1);
     column->addLayout(controls);
     column->addStretch(1);
-    connect(m_signIn, &QPushButton::clicked, this, [this] { startTask(signInAndRetryAuthentication()); });
-    connect(m_recoveryRetry, &QPushButton::clicked, this, [this] { startTask(retryAuthentication()); });
-    return m_recovery;
+    connect(m_signIn, &QPushButton::clicked, this, [this] { m_actions.signIn(); });
+    connect(m_recoveryRetry, &QPushButton::clicked, this, [this] { m_actions.retry(); });
 }
 
-void SourceSearchDownloadDialog::refreshAuthenticationRecovery()
+void SourcePickerRecovery::showState(VideoPlatform platform, bool retrying)
 {
-    const VideoPlatform platform = authorPlatform();
+    m_retrying = retrying;
     const bool instagram = platform == VideoPlatform::instagram;
     m_recoveryText->setText(instagram                            ? ssrText("authRecoveryInstagram")
                             : platform == VideoPlatform::tiktok ? ssrText("authRecoveryTikTok")
                                                                 : ssrText("authRecoveryOther"));
     m_recoveryHint->setText(instagram ? ssrText("authRecoveryHintInstagram") : ssrText("authRecoveryHint"));
-    const bool signIn = instagram && bool(m_services.signInAndRetry);
+    const bool signIn = instagram && m_actions.signInOffered;
     m_signIn->setVisible(signIn);
     ssrShowWorking(m_signIn, m_retrying, ssrText("signInTo", {{QStringLiteral("platform"), QStringLiteral("Instagram")}}),
                    QStringLiteral("lock_open"));
     m_signIn->setEnabled(!m_retrying);
-    const bool anyBrowser = m_services.detectedBrowsers && !m_services.detectedBrowsers().isEmpty();
-    m_chooseBrowser->setEnabled(!m_retrying && anyBrowser && bool(m_services.selectBrowser));
+    const bool anyBrowser = m_actions.detectedBrowsers && !m_actions.detectedBrowsers().isEmpty();
+    m_chooseBrowser->setEnabled(!m_retrying && anyBrowser && m_actions.browserChoiceOffered);
     m_chooseBrowser->setDefault(!signIn);
     // Signing in here is the filled road; beside it, choosing a browser is outlined, else filled.
     const QString browserVariant = signIn ? QStringLiteral("outlined") : QStringLiteral("filled");
@@ -169,100 +147,6 @@ void SourceSearchDownloadDialog::refreshAuthenticationRecovery()
     }
     m_recoveryRetry->setEnabled(!m_retrying);
     ssrShowWorking(m_recoveryRetry, m_retrying, ssrText("retry"), QStringLiteral("refresh"));
-}
-
-QCoro::Task<> SourceSearchDownloadDialog::recover(std::function<QCoro::Task<>()> road)
-{
-    if (m_retrying)
-        co_return;
-    QPointer<SourceSearchDownloadDialog> self(this);
-    m_retrying = true;
-    refresh();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> running = road();
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        m_retrying = false;
-        refresh();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-QCoro::Task<> SourceSearchDownloadDialog::replaceNavigationAndOpen()
-{
-    QPointer<SourceSearchDownloadDialog> self(this);
-    // The old stack's probes answer stale from here on.
-    m_navigation.reset();
-    m_snapshot.reset();
-    m_openError.reset();
-    refresh();
-    QCoro::Task<> opening = openSource();
-    co_await std::move(opening);
-}
-
-QCoro::Task<> SourceSearchDownloadDialog::rebuildAndReopen()
-{
-    if (m_services.invalidateFactory)
-        m_services.invalidateFactory();
-    QCoro::Task<> reopening = replaceNavigationAndOpen();
-    co_await std::move(reopening);
-}
-
-QCoro::Task<> SourceSearchDownloadDialog::retryAuthentication()
-{
-    QPointer<SourceSearchDownloadDialog> self(this);
-    QCoro::Task<> recovering = recover([self]() -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        QCoro::Task<> reopening = self->rebuildAndReopen();
-        co_await std::move(reopening);
-    });
-    co_await std::move(recovering);
-}
-
-QCoro::Task<> SourceSearchDownloadDialog::selectBrowserAndRetry(QString browser)
-{
-    QPointer<SourceSearchDownloadDialog> self(this);
-    QCoro::Task<> recovering = recover([self, browser]() -> QCoro::Task<> {
-        if (!self || !self->m_services.selectBrowser)
-            co_return;
-        QCoro::Task<> choosing = self->m_services.selectBrowser(browser);
-        co_await std::move(choosing);
-        if (!self)
-            co_return;
-        QCoro::Task<> reopening = self->rebuildAndReopen();
-        co_await std::move(reopening);
-    });
-    co_await std::move(recovering);
-}
-
-QCoro::Task<> SourceSearchDownloadDialog::signInAndRetryAuthentication()
-{
-    if (authorPlatform() != VideoPlatform::instagram || !m_services.signInAndRetry || m_retrying)
-        co_return;
-    QPointer<SourceSearchDownloadDialog> self(this);
-    QStringList addresses{m_config.input};
-    if (m_rootResult && m_rootResult->canonicalUrl && *m_rootResult->canonicalUrl != m_config.input)
-        addresses << *m_rootResult->canonicalUrl;
-    QCoro::Task<> recovering = recover([self, addresses]() -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        // Runs only after a sign-in; a refused or cancelled one leaves the view as it was.
-        std::function<QCoro::Task<>()> reopen = [self]() -> QCoro::Task<> {
-            if (!self)
-                co_return;
-            QCoro::Task<> reopening = self->rebuildAndReopen();
-            co_await std::move(reopening);
-        };
-        QCoro::Task<> signingIn = self->m_services.signInAndRetry(self, addresses, reopen);
-        co_await std::move(signingIn);
-    });
-    co_await std::move(recovering);
 }
 
 } // namespace tarvo
