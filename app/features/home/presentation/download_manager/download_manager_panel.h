@@ -213,6 +213,16 @@ private:
     void placeTabsRow(bool scrolling);
     void rebuildControls();
     void rebuildFilterPanel();
+    // The filter panel's rows, each a step of rebuildFilterPanel.
+    struct FilterChipSpec;
+    struct FilterChipMemory;
+    void addFilterRow(const QString& label, const QString& icon, const QList<FilterChipSpec>& chips,
+                      const QList<FilterChipSpec>& more, const FilterChipMemory& memory);
+    void addPlatformFilterRow(const FilterChipMemory& memory);
+    void addDateFilterRow(const FilterChipMemory& memory);
+    void addStatusFilterRow(const FilterChipMemory& memory);
+    void addMediaFilterRow(const FilterChipMemory& memory);
+    void addPelkinFilterHeader();
     void rebuildBody();
     void rebuildPlaylistHeader();
     void rebuildFooter();

@@ -5,6 +5,7 @@
 
 #include "core/config/brand_look.h"
 #include "core/theme/app_colors.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/brand_colors.h"
