@@ -4,8 +4,7 @@
 // field's box, the download button and the bar that places them. Only the header's own files
 // include this.
 
-#include "features/home/presentation/header/glassmorphism_header.h"
-#include "features/home/presentation/header/clipboard_video_preview.h"
+#include "features/home/presentation/header/command_bar_layout.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/leading_icon_button.h"
@@ -24,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace tarvo {
 
@@ -147,7 +147,7 @@ protected:
         }
         if (m_badge <= 0)
             return;
-        const QString text = GlassmorphismHeader::badgeText(m_badge);
+        const QString text = commandBadgeText(m_badge);
         QFont small = font();
         small.setPixelSize(10);
         small.setBold(true);
@@ -358,10 +358,20 @@ private:
     QColor m_rest, m_hover, m_pressed;
 };
 
-// Lays the command bar out by hand: the single row or the stack depends on measured widths.
+// Lays the command bar out by hand: the single row or the stack depends on measured widths. It is
+// handed the layout for a width and the controls it places (the preview card, while one stands in
+// the field's place, is asked for each time).
 class CommandBar : public QWidget {
 public:
-    CommandBar(GlassmorphismHeader* header, QWidget* parent) : QWidget(parent), m_header(header)
+    struct Controls {
+        QWidget* field = nullptr;
+        std::function<QWidget*()> previewCard;
+        QWidget* download = nullptr;
+        QWidget* history = nullptr;
+        QWidget* batch = nullptr;
+    };
+
+    CommandBar(std::function<CommandBarLayout(int)> layoutFor, QWidget* parent) : QWidget(parent), m_layoutFor(std::move(layoutFor))
     {
         setObjectName(QStringLiteral("home-command-bar"));
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -369,26 +379,27 @@ public:
         setSizePolicy(policy);
     }
 
+    void setControls(Controls controls) { m_controls = std::move(controls); }
+
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return m_header->layoutFor(width).height; }
-    QSize sizeHint() const override { return QSize(800, m_header->layoutFor(width() > 0 ? width() : 800).height); }
-    QSize minimumSizeHint() const override { return QSize(200, m_header->layoutFor(200).height); }
+    int heightForWidth(int width) const override { return m_layoutFor(width).height; }
+    QSize sizeHint() const override { return QSize(800, m_layoutFor(width() > 0 ? width() : 800).height); }
+    QSize minimumSizeHint() const override { return QSize(200, m_layoutFor(200).height); }
 
     CommandBarLayout current;
     double shake = 0;
 
     void place()
     {
-        current = m_header->layoutFor(width());
+        current = m_layoutFor(width());
         QRect field = current.field;
         field.translate(static_cast<int>(std::lround(shake)), 0);
-        m_header->m_field->setGeometry(field);
-        if (m_header->m_previewCard)
-            m_header->m_previewCard->setGeometry(current.field);
-        m_header->m_download->setGeometry(current.download);
-        m_header->m_history->setGeometry(current.history);
-        QWidget* batch = m_header->batchButton();
-        batch->setGeometry(current.batch);
+        m_controls.field->setGeometry(field);
+        if (QWidget* preview = m_controls.previewCard())
+            preview->setGeometry(current.field);
+        m_controls.download->setGeometry(current.download);
+        m_controls.history->setGeometry(current.history);
+        m_controls.batch->setGeometry(current.batch);
         if (height() != current.height)
             updateGeometry();
     }
@@ -397,7 +408,8 @@ protected:
     void resizeEvent(QResizeEvent*) override { place(); }
 
 private:
-    GlassmorphismHeader* m_header;
+    std::function<CommandBarLayout(int)> m_layoutFor;
+    Controls m_controls;
 };
 
 } // namespace tarvo

@@ -64,10 +64,11 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     m_titleRow->installEventFilter(this);
     column->addWidget(m_titleRow);
 
-    m_bar = new CommandBar(this, this);
+    m_bar = new CommandBar([this](int width) { return layoutFor(width); }, this);
     buildUrlField();
 
     buildActionButtons(metrics);
+    m_bar->setControls({m_field, [this]() -> QWidget* { return m_previewCard.data(); }, m_download, m_history, batchButton()});
     column->addWidget(m_bar);
 
     // The error line: an error mark and the message in the error colour, 12 below what is above it.

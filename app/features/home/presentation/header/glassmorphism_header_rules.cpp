@@ -78,12 +78,14 @@ QString GlassmorphismHeader::extractionPhaseKey(int phase)
     }
 }
 
-QString GlassmorphismHeader::badgeText(int count)
+QString commandBadgeText(int count)
 {
     if (count <= 0)
         return QString();
     return count >= 100 ? QStringLiteral("99+") : QString::number(count);
 }
+
+QString GlassmorphismHeader::badgeText(int count) { return commandBadgeText(count); }
 
 HeaderCta GlassmorphismHeader::computeCta(Brand brand, const QString& fieldText, const std::optional<QString>& clipboardUrl,
                                           const std::optional<QString>& browserFallbackUrl, bool isLoading,
