@@ -1,6 +1,7 @@
 // What the user's acts on the panel's player become: play and pause, seek, volume, speed and mute
 // (stored as the source's preferences), the keys, and the hand-overs to the full player and the
 // video overlay.
+#include "features/home/presentation/right_panel/player_embed_body.h"
 #include "features/home/presentation/right_panel/player_embed_support.h"
 #include "core/services/player_manager.h"
 #include "core/widgets/video_output_controller.h"

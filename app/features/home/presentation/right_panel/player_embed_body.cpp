@@ -1,6 +1,7 @@
 // The right panel's player for a finished download: what it is given and holds, and the helpers
 // its start and commands share. Its start and hand-overs are in player_embed_playback.cpp, the
 // user's acts in player_embed_actions.cpp and the views it shows in player_embed_views.cpp.
+#include "features/home/presentation/right_panel/player_embed_body.h"
 #include "features/home/presentation/right_panel/player_embed_support.h"
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"

@@ -1,6 +1,7 @@
 // The panel's player from its start to its end: the claim of the panel's surface, the start with
 // its retries and resume, the player's events, the hand-overs to and from other surfaces, and the
 // end of a file.
+#include "features/home/presentation/right_panel/player_embed_body.h"
 #include "features/home/presentation/right_panel/player_embed_support.h"
 #include "core/logging/app_logger.h"
 #include "core/services/player_hardware_decode_service.h"

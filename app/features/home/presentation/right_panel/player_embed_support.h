@@ -4,11 +4,12 @@
 // the panel's notifier), the waits and limits of its start, and how it runs a command on a player
 // that may have gone. Only the player_embed_*.cpp files include this.
 
-#include "features/home/presentation/right_panel/player_embed_body.h"
+#include "core/utils/clock.h"
 #include "features/player/presentation/providers/player_screens.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
 
 #include <QCoroTask>
+#include <QString>
 
 #include <chrono>
 #include <exception>
@@ -18,6 +19,8 @@
 class QObject;
 
 namespace tarvo {
+
+class ShellMediaPlayer;
 
 inline constexpr std::chrono::milliseconds kEmbedRetryDelay{180};
 inline constexpr std::chrono::milliseconds kEmbedResumeSettle{90};

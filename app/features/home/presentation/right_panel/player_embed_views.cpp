@@ -1,5 +1,6 @@
 // The views the panel's player shows: the player with its controls, the loading skeleton, the
 // picture, and the cards that say why nothing plays here.
+#include "features/home/presentation/right_panel/player_embed_body.h"
 #include "features/home/presentation/right_panel/player_embed_support.h"
 #include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
