@@ -128,56 +128,8 @@ void DownloadManagerPanel::rebuildBody()
 {
     const DownloadManagerRegion& r = m_region;
     // An open post replaces the toolbar, the filter panel and the list.
-    if (m_openPostKey && !r.playlistMode) {
-        QList<DownloadEntity> members;
-        for (const DownloadEntity& d : std::as_const(m_inputs.downloads))
-            if (d.sourceKind == QLatin1String("tiktok_post") && d.sourceSelectionId == *m_openPostKey)
-                members << d;
-        // The paged history's entry of the post names it, and stands in with its representative
-        // when none of the post's downloads is among those held here.
-        std::optional<QString> title = m_openPostTitle;
-        if (m_inputs.history)
-            for (const DownloadManagerHistoryView::PostEntry& entry : m_inputs.history->tiktokPosts)
-                if (entry.groupKey == *m_openPostKey) {
-                    if (members.isEmpty() && entry.representative)
-                        members << *entry.representative;
-                    if (entry.title)
-                        title = entry.title;
-                    break;
-                }
-        if (members.isEmpty()) {
-            // Every output is gone: the post closes after the frame.
-            const QString key = *m_openPostKey;
-            QPointer<DownloadManagerPanel> self(this);
-            QTimer::singleShot(0, this, [self, key] {
-                if (self && self->m_openPostKey == key)
-                    self->closeTikTokPost();
-            });
-        } else {
-            if (!m_postView) {
-                TikTokPostDetailView::Callbacks callbacks = m_postCallbacks;
-                callbacks.onBack = [this] { closeTikTokPost(); };
-                m_postView = new TikTokPostDetailView(*m_openPostKey, title, members, callbacks, std::nullopt, m_body);
-                m_body->addWidget(m_postView);
-                connect(m_postView, &TikTokPostDetailView::selectionChanged, this, [this](const QSet<qint64>& ids) {
-                    if (m_list)
-                        m_list->model()->setSelectedIds(ids);
-                });
-            } else if (m_postView->downloads() != orderTikTokPostDownloads(members)) {
-                m_postView->setPost(title, members);
-            }
-            if (m_list)
-                m_postView->setSelection(m_list->model()->selectedIds());
-            m_toolbar->hide();
-            m_divider->hide();
-            m_filterPanel->hide();
-            if (m_playlistHeader)
-                m_playlistHeader->hide();
-            m_footer->hide();
-            m_body->setCurrentWidget(m_postView);
-            return;
-        }
-    }
+    if (m_openPostKey && !r.playlistMode && showOpenPost())
+        return;
     m_toolbar->show();
     // The pelkin downloads list (not the grid) runs on without a rule under the toolbar.
     m_divider->setVisible(!(m_layout == DownloadManagerLayout::pelkin && m_inputs.viewMode != QLatin1String("grid") && r.hasContent &&
@@ -188,39 +140,6 @@ void DownloadManagerPanel::rebuildBody()
     else if (m_filterOpen)
         m_filterPanel->show();
     m_footer->hide();
-    // The action is outlined with its icon, except the tonal one that fills an empty playlist.
-    auto showState = [this](const QString& icon, const QString& title, const QString& message, const QString& action,
-                            std::function<void()> run, const QString& actionIcon = QString(), bool tonal = false) {
-        ensureStatePage();
-        m_stateIconName = icon;
-        m_stateTitle->setText(title);
-        m_stateMessage->setText(message);
-        m_stateAction->setVisible(!action.isEmpty());
-        m_stateAction->setText(action);
-        m_stateAction->setIcon(actionIcon.isEmpty() ? QIcon()
-                                                    : AppIcon::icon(actionIcon, QColor::fromRgb(AppTheme::installed().roles.accent), 18));
-        m_stateAction->setProperty("variant", tonal ? QVariant() : QVariant(QStringLiteral("outlined")));
-        m_stateAction->style()->unpolish(m_stateAction);
-        m_stateAction->style()->polish(m_stateAction);
-        m_stateAction->disconnect(this);
-        if (run)
-            connect(m_stateAction, &QPushButton::clicked, this, run);
-        applyStateCompactness();
-        m_body->setCurrentWidget(m_statePage);
-    };
-    auto showNoResults = [&](bool keepPlaylist) {
-        const bool searching = !m_inputs.filter.searchQuery.isEmpty();
-        showState(QStringLiteral("search_off_rounded"), l10n(QStringLiteral("home.noResultsTitle")), l10n(QStringLiteral("home.noResultsSubtitle")),
-                  l10n(searching ? QStringLiteral("common.clear") : QStringLiteral("downloadFilter.clearAll")),
-                  [this, searching, keepPlaylist] {
-                      if (searching)
-                          m_search->field()->clear();
-                      else
-                          clearManagerFilters(keepPlaylist);
-                      setFilterPanelOpen(false);
-                  },
-                  searching ? QStringLiteral("close_rounded") : QStringLiteral("clear_all"));
-    };
     if (r.playlistMode && r.openPlaylist)
         ensurePlaylistHeader();
     if (m_playlistHeader)
@@ -231,9 +150,9 @@ void DownloadManagerPanel::rebuildBody()
         m_list->setIncludeProvisionalWork(!r.openPlaylist);
     if (r.playlistMode && !r.openPlaylist) {
         if (r.libraryEmpty) {
-            showState(QStringLiteral("playlist_play"), l10n(QStringLiteral("navigation.playlist")), l10n(QStringLiteral("playlist.manage.emptyDescription")),
-                      m_playlists.repository ? l10n(QStringLiteral("playlist.manage.createTitle")) : QString(),
-                      [this] { QCoro::connect(createPlaylist(), this, [] {}); }, QStringLiteral("add"));
+            showStatePanel(QStringLiteral("playlist_play"), l10n(QStringLiteral("navigation.playlist")), l10n(QStringLiteral("playlist.manage.emptyDescription")),
+                           m_playlists.repository ? l10n(QStringLiteral("playlist.manage.createTitle")) : QString(),
+                           [this] { QCoro::connect(createPlaylist(), this, [] {}); }, QStringLiteral("add"));
             return;
         }
         if (r.noResults) {
@@ -249,9 +168,9 @@ void DownloadManagerPanel::rebuildBody()
         if (r.openPlaylist->downloads.isEmpty()) {
             const bool user = r.openPlaylist->kind == PlaylistLibraryKind::user && m_playlists.addDownloads;
             const PlaylistLibraryItem item = *r.openPlaylist;
-            showState(QStringLiteral("playlist_play"), r.openPlaylist->title, l10n(QStringLiteral("playlist.addDialog.empty")),
-                      user ? l10n(QStringLiteral("playlist.manage.addItemsButton")) : QString(),
-                      [this, item] { QCoro::connect(addDownloadsToPlaylist(item), this, [] {}); }, QStringLiteral("playlist_add"), true);
+            showStatePanel(QStringLiteral("playlist_play"), r.openPlaylist->title, l10n(QStringLiteral("playlist.addDialog.empty")),
+                           user ? l10n(QStringLiteral("playlist.manage.addItemsButton")) : QString(),
+                           [this, item] { QCoro::connect(addDownloadsToPlaylist(item), this, [] {}); }, QStringLiteral("playlist_add"), true);
             return;
         }
         if (r.noResults) {
@@ -267,11 +186,11 @@ void DownloadManagerPanel::rebuildBody()
             return;
         }
         if (noEntries && h && h->error && !r.busy) {
-            showState(QStringLiteral("error_outline"), l10n(QStringLiteral("common.error")), l10n(QStringLiteral("errors.unexpectedError")),
-                      l10n(QStringLiteral("common.retry")), [this] {
-                          if (m_ports.refreshHistory)
-                              QCoro::connect(m_ports.refreshHistory(), this, [] {});
-                      }, QStringLiteral("refresh"));
+            showStatePanel(QStringLiteral("error_outline"), l10n(QStringLiteral("common.error")), l10n(QStringLiteral("errors.unexpectedError")),
+                           l10n(QStringLiteral("common.retry")), [this] {
+                               if (m_ports.refreshHistory)
+                                   QCoro::connect(m_ports.refreshHistory(), this, [] {});
+                           }, QStringLiteral("refresh"));
             return;
         }
         if (noEntries && r.noResults && !r.busy) {
@@ -283,6 +202,106 @@ void DownloadManagerPanel::rebuildBody()
         showNoResults(false);
         return;
     }
+    feedList();
+}
+
+// An open post replaces the toolbar, the filter panel and the list; true when it is shown. A post
+// whose outputs are all gone closes after the frame.
+bool DownloadManagerPanel::showOpenPost()
+{
+    QList<DownloadEntity> members;
+    for (const DownloadEntity& d : std::as_const(m_inputs.downloads))
+        if (d.sourceKind == QLatin1String("tiktok_post") && d.sourceSelectionId == *m_openPostKey)
+            members << d;
+    // The paged history's entry of the post names it, and stands in with its representative
+    // when none of the post's downloads is among those held here.
+    std::optional<QString> title = m_openPostTitle;
+    if (m_inputs.history)
+        for (const DownloadManagerHistoryView::PostEntry& entry : m_inputs.history->tiktokPosts)
+            if (entry.groupKey == *m_openPostKey) {
+                if (members.isEmpty() && entry.representative)
+                    members << *entry.representative;
+                if (entry.title)
+                    title = entry.title;
+                break;
+            }
+    if (members.isEmpty()) {
+        // Every output is gone: the post closes after the frame.
+        const QString key = *m_openPostKey;
+        QPointer<DownloadManagerPanel> self(this);
+        QTimer::singleShot(0, this, [self, key] {
+            if (self && self->m_openPostKey == key)
+                self->closeTikTokPost();
+        });
+    } else {
+        if (!m_postView) {
+            TikTokPostDetailView::Callbacks callbacks = m_postCallbacks;
+            callbacks.onBack = [this] { closeTikTokPost(); };
+            m_postView = new TikTokPostDetailView(*m_openPostKey, title, members, callbacks, std::nullopt, m_body);
+            m_body->addWidget(m_postView);
+            connect(m_postView, &TikTokPostDetailView::selectionChanged, this, [this](const QSet<qint64>& ids) {
+                if (m_list)
+                    m_list->model()->setSelectedIds(ids);
+            });
+        } else if (m_postView->downloads() != orderTikTokPostDownloads(members)) {
+            m_postView->setPost(title, members);
+        }
+        if (m_list)
+            m_postView->setSelection(m_list->model()->selectedIds());
+        m_toolbar->hide();
+        m_divider->hide();
+        m_filterPanel->hide();
+        if (m_playlistHeader)
+            m_playlistHeader->hide();
+        m_footer->hide();
+        m_body->setCurrentWidget(m_postView);
+        return true;
+    }
+    return false;
+}
+
+// The state panel in the body; the action is outlined with its icon, except the tonal one that
+// fills an empty playlist.
+void DownloadManagerPanel::showStatePanel(const QString& icon, const QString& title, const QString& message, const QString& action,
+                                          std::function<void()> run, const QString& actionIcon, bool tonal)
+{
+    ensureStatePage();
+    m_stateIconName = icon;
+    m_stateTitle->setText(title);
+    m_stateMessage->setText(message);
+    m_stateAction->setVisible(!action.isEmpty());
+    m_stateAction->setText(action);
+    m_stateAction->setIcon(actionIcon.isEmpty() ? QIcon()
+                                                : AppIcon::icon(actionIcon, QColor::fromRgb(AppTheme::installed().roles.accent), 18));
+    m_stateAction->setProperty("variant", tonal ? QVariant() : QVariant(QStringLiteral("outlined")));
+    m_stateAction->style()->unpolish(m_stateAction);
+    m_stateAction->style()->polish(m_stateAction);
+    m_stateAction->disconnect(this);
+    if (run)
+        connect(m_stateAction, &QPushButton::clicked, this, run);
+    applyStateCompactness();
+    m_body->setCurrentWidget(m_statePage);
+}
+
+void DownloadManagerPanel::showNoResults(bool keepPlaylist)
+{
+    const bool searching = !m_inputs.filter.searchQuery.isEmpty();
+    showStatePanel(QStringLiteral("search_off_rounded"), l10n(QStringLiteral("home.noResultsTitle")), l10n(QStringLiteral("home.noResultsSubtitle")),
+                   l10n(searching ? QStringLiteral("common.clear") : QStringLiteral("downloadFilter.clearAll")),
+                   [this, searching, keepPlaylist] {
+                       if (searching)
+                           m_search->field()->clear();
+                       else
+                           clearManagerFilters(keepPlaylist);
+                       setFilterPanelOpen(false);
+                   },
+                   searching ? QStringLiteral("close_rounded") : QStringLiteral("clear_all"));
+}
+
+// The list page: the downloads shown, their grouping and the executions' query.
+void DownloadManagerPanel::feedList()
+{
+    const DownloadManagerRegion& r = m_region;
     // An open playlist shows its own order; the downloads view keeps each user playlist together.
     if (m_list && !r.pagedHistoryMode)
         m_list->setUserPlaylistMemberships(r.openPlaylist ? QList<UserPlaylistMembership>{} : m_inputs.memberships);

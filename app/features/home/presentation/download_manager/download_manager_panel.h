@@ -224,6 +224,12 @@ private:
     void addMediaFilterRow(const FilterChipMemory& memory);
     void addPelkinFilterHeader();
     void rebuildBody();
+    // The steps of rebuildBody: an open post, the state panel, the panel for no results, the list.
+    bool showOpenPost();
+    void showStatePanel(const QString& icon, const QString& title, const QString& message, const QString& action,
+                        std::function<void()> run, const QString& actionIcon = QString(), bool tonal = false);
+    void showNoResults(bool keepPlaylist);
+    void feedList();
     void rebuildPlaylistHeader();
     void rebuildFooter();
     void arrangePlaylistHeader();
