@@ -1,6 +1,8 @@
 // What the manager's controls share: how they read to assistive technology, the keyboard's focus
 // mark and moves, the tooltip's wait and the ease of their changes.
-#include "features/home/presentation/download_manager/download_manager_controls.h"
+#include "features/home/presentation/download_manager/download_manager_control_focus.h"
+#include "features/home/presentation/download_manager/download_manager_filter_chips.h"
+#include "features/home/presentation/download_manager/download_manager_tab_button.h"
 #include "features/home/presentation/download_manager/download_manager_control_support.h"
 
 #include "core/config/brand_look.h"

@@ -1,5 +1,5 @@
 // The filter panel's reveal, the chips of its rows and the labelled filter toggle.
-#include "features/home/presentation/download_manager/download_manager_controls.h"
+#include "features/home/presentation/download_manager/download_manager_filter_chips.h"
 #include "features/home/presentation/download_manager/download_manager_control_support.h"
 
 #include "core/theme/app_theme.h"

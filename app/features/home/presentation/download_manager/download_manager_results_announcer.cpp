@@ -1,4 +1,4 @@
-#include "features/home/presentation/download_manager/download_manager_controls.h"
+#include "features/home/presentation/download_manager/download_manager_results_announcer.h"
 
 #include "core/l10n/app_localizations.h"
 

@@ -1,4 +1,4 @@
-#include "features/home/presentation/download_manager/download_manager_controls.h"
+#include "features/home/presentation/download_manager/download_manager_tab_button.h"
 #include "features/home/presentation/download_manager/download_manager_control_support.h"
 
 #include "core/config/brand_look.h"

@@ -1,6 +1,6 @@
 // The toolbar's own controls: the select-all check box, the icon-and-label actions, the icon-only
 // actions and the sort menu's face.
-#include "features/home/presentation/download_manager/download_manager_controls.h"
+#include "features/home/presentation/download_manager/download_manager_toolbar_buttons.h"
 #include "features/home/presentation/download_manager/download_manager_control_support.h"
 
 #include "core/config/brand_look.h"
