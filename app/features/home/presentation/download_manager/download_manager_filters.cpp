@@ -2,6 +2,7 @@
 #include "features/home/presentation/download_manager/download_manager_panel.h"
 #include "features/home/presentation/download_manager/download_manager_widgets.h"
 
+#include "core/config/brand_look.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
@@ -189,237 +190,310 @@ void DownloadManagerPanel::setFilterPanelOpen(bool open)
     rebuildControls();
 }
 
+// The rule under the toolbar, the folding filter panel and the results announcer.
+void DownloadManagerPanel::buildFilterStrip(QVBoxLayout* column)
+{
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    rule->setFixedHeight(1);
+    QPalette rulePalette = rule->palette();
+    rulePalette.setColor(QPalette::WindowText, rulePalette.color(QPalette::Mid));
+    rule->setPalette(rulePalette);
+    m_divider = rule;
+    m_divider->setObjectName(QStringLiteral("download_manager_divider"));
+    column->addWidget(m_divider);
+
+    auto* reveal = new DownloadFilterReveal(this);
+    m_filterPanel = reveal;
+    m_filterPanel->setObjectName(QStringLiteral("download_filter_panel"));
+    auto* filterContent = new QWidget(m_filterPanel);
+    auto* filterMargin = new QVBoxLayout(filterContent);
+    filterMargin->setContentsMargins(16, 4, 16, 4);
+    // The rows sit in a frame: outlined in the pelkin layout, borderless in the standard one.
+    const bool pelkinFrame = m_layout == DownloadManagerLayout::pelkin;
+    auto* frame = new QFrame(filterContent);
+    frame->setObjectName(pelkinFrame ? QStringLiteral("pelkin-filter-panel") : QStringLiteral("download_filter_frame"));
+    const int radius = brandLook(m_brand).home.menuRadius;
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: %2; border-radius: %3px; }")
+                             .arg(frame->objectName(),
+                                  pelkinFrame ? QStringLiteral("1px solid ") + QColor::fromRgb(AppTheme::installed().scheme.outline).name()
+                                              : QStringLiteral("none"))
+                             .arg(radius));
+    filterMargin->addWidget(frame);
+    m_filterRows = new QVBoxLayout(frame);
+    if (pelkinFrame)
+        m_filterRows->setContentsMargins(20, 12, 20, 12);
+    else
+        m_filterRows->setContentsMargins(12, 8, 12, 8);
+    m_filterRows->setSpacing(0);
+    reveal->setContent(filterContent);
+    column->addWidget(m_filterPanel);
+
+    m_announcer = new DownloadResultsAnnouncer(m_clock, this);
+    column->addWidget(m_announcer);
+}
+
 QList<QStringList> DownloadManagerPanel::filterRowChips() const { return m_rowChips; }
 QList<QStringList> DownloadManagerPanel::filterRowMore() const { return m_rowMore; }
+
+// One chip of a filter row: what it shows and what a press does.
+struct DownloadManagerPanel::FilterChipSpec {
+    QString label;
+    QString icon;
+    bool selected;
+    std::function<void()> tap;
+    QString leadingPlatform = {};
+};
+
+// The last build's chips by place: each one's look, and the place the keyboard was on.
+struct DownloadManagerPanel::FilterChipMemory {
+    QHash<QString, bool> looks;
+    QString focusedPlace;
+};
 
 void DownloadManagerPanel::rebuildFilterPanel()
 {
     // Each build makes new chips: a chip in the place of one of the last build eases from that
     // one's look, and the keyboard stays on the chip it was on.
-    QHash<QString, bool> before;
-    QString focusedPlace;
+    FilterChipMemory memory;
     for (CompactFilterChip* chip : m_filterPanel->findChildren<CompactFilterChip*>()) {
         const QString place = chip->property("place").toString();
-        before.insert(place, chip->isSelected());
+        memory.looks.insert(place, chip->isSelected());
         if (chip->hasFocus())
-            focusedPlace = place;
+            memory.focusedPlace = place;
     }
     clearLayout(m_filterRows);
     m_rowChips.clear();
     m_rowMore.clear();
-    const FilterState f = m_inputs.filter;
-    struct Chip {
-        QString label;
-        QString icon;
-        bool selected;
-        std::function<void()> tap;
-        QString leadingPlatform = {};
-    };
-    auto addRow = [this, &before, &focusedPlace](const QString& label, const QString& icon, const QList<Chip>& chips, const QList<Chip>& more) {
-        if (!m_rowChips.isEmpty() && m_layout == DownloadManagerLayout::standard) {
-            auto* divider = new QFrame(m_filterPanel);
-            divider->setFrameShape(QFrame::HLine);
-            m_filterRows->addWidget(divider);
-        }
-        auto* row = new QWidget(m_filterPanel);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 8, 0, 8);
-        line->setSpacing(8);
-        // The label column is 116 wide with its icon: a longer label ends in an ellipsis.
-        auto* name = new ElidedLabel(label, 1, row);
-        name->setObjectName(QStringLiteral("filter_row_label"));
-        name->setFixedWidth(116 - 26);
-        auto* glyph = new QLabel(row);
-        glyph->setPixmap(AppIcon::icon(icon, palette().color(QPalette::WindowText), 18).pixmap(18, 18));
-        line->addWidget(glyph);
-        line->addWidget(name);
-        line->addSpacing(12);
-        // The chips slide sideways on a narrow panel instead of squeezing their labels.
-        auto* chipLine = new QWidget;
-        auto* chipRow = new QHBoxLayout(chipLine);
-        chipRow->setContentsMargins(0, 0, 0, 0);
-        chipRow->setSpacing(8);
-        QStringList chipTexts;
-        for (const Chip& c : chips) {
-            auto* chip = new CompactFilterChip(c.label, c.icon, c.selected, chipLine);
-            if (!c.leadingPlatform.isEmpty())
-                chip->setLeadingPlatform(c.leadingPlatform);
-            const QString place = label + QLatin1Char('#') + QString::number(chipTexts.size());
-            chip->setProperty("place", place);
-            if (const auto was = before.constFind(place); was != before.constEnd())
-                chip->easeFrom(*was);
-            if (place == focusedPlace)
-                // After the new rows are shown, which the layouts do on the next turn.
-                QTimer::singleShot(0, chip, [chip] { chip->takeFocusOver(); });
-            std::function<void()> tap = c.tap;
-            connect(chip, &QToolButton::clicked, this, [tap] { tap(); });
-            chipRow->addWidget(chip);
-            chipTexts << c.label;
-        }
-        QStringList moreTexts;
-        if (!more.isEmpty()) {
-            auto* button = new QToolButton(chipLine);
-            button->setObjectName(QStringLiteral("filter_more"));
-            button->setText(l10n(QStringLiteral("common.more")));
-            button->setToolTip(l10n(QStringLiteral("common.more")));
-            button->setMinimumWidth(68);
-            button->setFixedHeight(38);
-            button->setPopupMode(QToolButton::InstantPopup);
-            auto* menu = new QMenu(button);
-            menu->setObjectName(QStringLiteral("filter_more_menu"));
-            dmfTallRows(menu);
-            for (const Chip& c : more) {
-                const QColor mark = c.selected ? DownloadListStyle::focusColor(AppTheme::installed().brightness) : palette().color(QPalette::WindowText);
-                QAction* entry = menu->addAction(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon, mark, 16), c.label);
-                entry->setCheckable(true);
-                entry->setChecked(c.selected);
-                std::function<void()> tap = c.tap;
-                connect(entry, &QAction::triggered, this, [tap] { tap(); });
-                moreTexts << c.label;
-            }
-            button->setMenu(menu);
-            chipRow->addWidget(button);
-        }
-        chipRow->addStretch(1);
-        auto* chipScroll = new DownloadManagerControlsScroll(chipLine, row);
-        chipScroll->setObjectName(QStringLiteral("filter_chip_line"));
-        chipScroll->setPreserveLeading(true);
-        line->addWidget(chipScroll, 1);
-        m_filterRows->addWidget(row);
-        m_rowChips << chipTexts;
-        m_rowMore << moreTexts;
-    };
-
-    auto platformRow = [&] {
-        if (m_inputs.downloads.isEmpty() || m_counts.availablePlatforms.isEmpty())
-            return;
-        const PlatformFilterRow row = platformFilterRow(m_counts.availablePlatforms, m_counts.platformCounts, f.selectedPlatform);
-        QList<Chip> chips{{l10n(QStringLiteral("downloads.allPlatforms")), QStringLiteral("public"), !f.selectedPlatform, [this] {
-                               if (m_ports.selectPlatform)
-                                   m_ports.selectPlatform(std::nullopt);
-                           }}};
-        auto chipOf = [&](VideoPlatform p, const QString& icon) {
-            return Chip{countedLabel(platformLabel(p), m_counts.platformCounts.value(p, 0)), icon, f.selectedPlatform == p, [this, p] {
-                            if (m_ports.selectPlatform)
-                                m_ports.selectPlatform(p);
-                        }};
-        };
-        for (VideoPlatform p : row.chips) {
-            chips << chipOf(p, QString());
-            chips.last().leadingPlatform = videoPlatformName(p);
-        }
-        QList<Chip> more;
-        for (VideoPlatform p : row.more)
-            more << chipOf(p, QStringLiteral("public"));
-        addRow(l10n(QStringLiteral("sortingRules.platform")), QStringLiteral("public"), chips, more);
-    };
-    auto dateRow = [&] {
-        const DateFilterRow row = dateFilterRow(f.dateRange);
-        auto chipOf = [&](DownloadDateRange r, const QString& icon) {
-            return Chip{displayName(r), icon, f.dateRange == r, [this, r] {
-                            if (m_ports.setDateRange)
-                                m_ports.setDateRange(r);
-                        }};
-        };
-        QList<Chip> chips, more;
-        for (DownloadDateRange r : row.chips)
-            chips << chipOf(r, QString());
-        for (DownloadDateRange r : row.more)
-            more << chipOf(r, QStringLiteral("calendar_today"));
-        addRow(l10n(QStringLiteral("home.dateLabel")), QStringLiteral("calendar_month"), chips, more);
-    };
-    auto statusRow = [&] {
-        const QSet<DownloadStatus> selected = f.statusFilters;
-        QList<Chip> chips{{l10n(QStringLiteral("navigation.all")), QStringLiteral("check"), selected.isEmpty(), [this, selected] {
-                               for (DownloadStatus s : selected)
-                                   if (m_ports.toggleStatusFilter)
-                                       m_ports.toggleStatusFilter(s);
-                           }}};
-        if (m_layout == DownloadManagerLayout::standard)
-            for (WatchFilter w : {WatchFilter::watching, WatchFilter::unwatched})
-                chips << Chip{displayName(w), w == WatchFilter::watching ? QStringLiteral("play_circle_fill") : QStringLiteral("visibility_off"),
-                              f.watchFilter == w, [this, w] {
-                                  if (m_ports.setWatchFilter)
-                                      m_ports.setWatchFilter(w);
-                              }};
-        const StatusFilterRow row = statusFilterRow(f, m_counts.statusCounts, m_layout);
-        auto chipOf = [&](DownloadStatus s) {
-            return Chip{countedLabel(statusLabel(s), m_counts.statusCounts.value(s, 0)), downloadStatusFilterIcon(s), selected.contains(s), [this, s] {
-                            if (m_ports.toggleStatusFilter)
-                                m_ports.toggleStatusFilter(s);
-                        }};
-        };
-        for (DownloadStatus s : row.chips)
-            chips << chipOf(s);
-        QList<Chip> more;
-        for (DownloadStatus s : row.more)
-            more << chipOf(s);
-        addRow(l10n(QStringLiteral("downloadFilter.statusFilter")), QStringLiteral("sync"), chips, more);
-    };
-    auto mediaRow = [&] {
-        if (f.selectedTab == FilterTab::playlist)
-            return;
-        QList<Chip> chips;
-        const QList<std::tuple<FilterTab, const char*, const char*>> tabs{{FilterTab::all, "navigation.all", "select_all"},
-                                                                         {FilterTab::video, "navigation.video", "videocam"},
-                                                                         {FilterTab::audio, "navigation.audio", "music_note"}};
-        for (const auto& [tab, key, icon] : tabs) {
-            const FilterTab t = tab;
-            chips << Chip{l10n(QString::fromLatin1(key)), QString::fromLatin1(icon), f.selectedTab == t, [this, t] {
-                              if (m_ports.selectTab)
-                                  m_ports.selectTab(t);
-                          }};
-        }
-        addRow(l10n(QStringLiteral("configDialog.fileType")), QStringLiteral("perm_media"), chips, {});
-    };
     if (m_layout == DownloadManagerLayout::pelkin) {
-        auto* header = new QWidget(m_filterPanel);
-        header->setFixedHeight(38);
-        auto* line = new QHBoxLayout(header);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto* glyph = new QLabel(header);
-        glyph->setObjectName(QStringLiteral("pelkin-filter-icon"));
-        glyph->setPixmap(AppIcon::icon(QStringLiteral("filter_list"), palette().color(QPalette::WindowText), 18).pixmap(18, 18));
-        line->addWidget(glyph);
-        auto* title = new QLabel(l10n(QStringLiteral("downloadFilter.title")), header);
-        title->setTextFormat(Qt::PlainText);
-        QFont titleFont = title->font();
-        titleFont.setWeight(QFont::DemiBold);
-        title->setFont(titleFont);
-        line->addWidget(title, 1);
-        auto* clear = new QToolButton(header);
-        clear->setObjectName(QStringLiteral("pelkin-filter-clear"));
-        clear->setText(l10n(QStringLiteral("downloadFilter.clearAll")));
-        const bool mediaTab = f.selectedTab != FilterTab::all && f.selectedTab != FilterTab::playlist;
-        clear->setEnabled(mediaTab || !f.statusFilters.isEmpty() || f.selectedPlatform || f.dateRange != DownloadDateRange::allTime);
-        connect(clear, &QToolButton::clicked, this, [this, f, mediaTab] {
-            if (mediaTab && m_ports.selectTab)
-                m_ports.selectTab(FilterTab::all);
-            for (DownloadStatus s : f.statusFilters)
-                if (m_ports.toggleStatusFilter)
-                    m_ports.toggleStatusFilter(s);
-            if (m_ports.selectPlatform)
-                m_ports.selectPlatform(std::nullopt);
-            if (m_ports.setDateRange)
-                m_ports.setDateRange(DownloadDateRange::allTime);
-        });
-        line->addWidget(clear);
-        auto* close = new QToolButton(header);
-        close->setObjectName(QStringLiteral("pelkin-filter-close"));
-        close->setToolTip(l10n(QStringLiteral("common.close")));
-        close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 18));
-        connect(close, &QToolButton::clicked, this, [this] { setFilterPanelOpen(false); });
-        line->addWidget(close);
-        m_filterRows->addWidget(header);
-        mediaRow();
-        statusRow();
-        platformRow();
-        dateRow();
+        addPelkinFilterHeader();
+        addMediaFilterRow(memory);
+        addStatusFilterRow(memory);
+        addPlatformFilterRow(memory);
+        addDateFilterRow(memory);
     } else {
-        platformRow();
-        dateRow();
-        statusRow();
+        addPlatformFilterRow(memory);
+        addDateFilterRow(memory);
+        addStatusFilterRow(memory);
     }
+}
+
+void DownloadManagerPanel::addFilterRow(const QString& label, const QString& icon, const QList<FilterChipSpec>& chips,
+                                        const QList<FilterChipSpec>& more, const FilterChipMemory& memory)
+{
+    const QHash<QString, bool>& before = memory.looks;
+    const QString& focusedPlace = memory.focusedPlace;
+    if (!m_rowChips.isEmpty() && m_layout == DownloadManagerLayout::standard) {
+        auto* divider = new QFrame(m_filterPanel);
+        divider->setFrameShape(QFrame::HLine);
+        m_filterRows->addWidget(divider);
+    }
+    auto* row = new QWidget(m_filterPanel);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 8, 0, 8);
+    line->setSpacing(8);
+    // The label column is 116 wide with its icon: a longer label ends in an ellipsis.
+    auto* name = new ElidedLabel(label, 1, row);
+    name->setObjectName(QStringLiteral("filter_row_label"));
+    name->setFixedWidth(116 - 26);
+    auto* glyph = new QLabel(row);
+    glyph->setPixmap(AppIcon::icon(icon, palette().color(QPalette::WindowText), 18).pixmap(18, 18));
+    line->addWidget(glyph);
+    line->addWidget(name);
+    line->addSpacing(12);
+    // The chips slide sideways on a narrow panel instead of squeezing their labels.
+    auto* chipLine = new QWidget;
+    auto* chipRow = new QHBoxLayout(chipLine);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(8);
+    QStringList chipTexts;
+    for (const FilterChipSpec& c : chips) {
+        auto* chip = new CompactFilterChip(c.label, c.icon, c.selected, chipLine);
+        if (!c.leadingPlatform.isEmpty())
+            chip->setLeadingPlatform(c.leadingPlatform);
+        const QString place = label + QLatin1Char('#') + QString::number(chipTexts.size());
+        chip->setProperty("place", place);
+        if (const auto was = before.constFind(place); was != before.constEnd())
+            chip->easeFrom(*was);
+        if (place == focusedPlace)
+            // After the new rows are shown, which the layouts do on the next turn.
+            QTimer::singleShot(0, chip, [chip] { chip->takeFocusOver(); });
+        std::function<void()> tap = c.tap;
+        connect(chip, &QToolButton::clicked, this, [tap] { tap(); });
+        chipRow->addWidget(chip);
+        chipTexts << c.label;
+    }
+    QStringList moreTexts;
+    if (!more.isEmpty()) {
+        auto* button = new QToolButton(chipLine);
+        button->setObjectName(QStringLiteral("filter_more"));
+        button->setText(l10n(QStringLiteral("common.more")));
+        button->setToolTip(l10n(QStringLiteral("common.more")));
+        button->setMinimumWidth(68);
+        button->setFixedHeight(38);
+        button->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(button);
+        menu->setObjectName(QStringLiteral("filter_more_menu"));
+        dmfTallRows(menu);
+        for (const FilterChipSpec& c : more) {
+            const QColor mark = c.selected ? DownloadListStyle::focusColor(AppTheme::installed().brightness) : palette().color(QPalette::WindowText);
+            QAction* entry = menu->addAction(AppIcon::icon(c.selected ? QStringLiteral("check") : c.icon, mark, 16), c.label);
+            entry->setCheckable(true);
+            entry->setChecked(c.selected);
+            std::function<void()> tap = c.tap;
+            connect(entry, &QAction::triggered, this, [tap] { tap(); });
+            moreTexts << c.label;
+        }
+        button->setMenu(menu);
+        chipRow->addWidget(button);
+    }
+    chipRow->addStretch(1);
+    auto* chipScroll = new DownloadManagerControlsScroll(chipLine, row);
+    chipScroll->setObjectName(QStringLiteral("filter_chip_line"));
+    chipScroll->setPreserveLeading(true);
+    line->addWidget(chipScroll, 1);
+    m_filterRows->addWidget(row);
+    m_rowChips << chipTexts;
+    m_rowMore << moreTexts;
+}
+
+void DownloadManagerPanel::addPlatformFilterRow(const FilterChipMemory& memory)
+{
+    const FilterState f = m_inputs.filter;
+    if (m_inputs.downloads.isEmpty() || m_counts.availablePlatforms.isEmpty())
+        return;
+    const PlatformFilterRow row = platformFilterRow(m_counts.availablePlatforms, m_counts.platformCounts, f.selectedPlatform);
+    QList<FilterChipSpec> chips{{l10n(QStringLiteral("downloads.allPlatforms")), QStringLiteral("public"), !f.selectedPlatform, [this] {
+                           if (m_ports.selectPlatform)
+                               m_ports.selectPlatform(std::nullopt);
+                       }}};
+    auto chipOf = [&](VideoPlatform p, const QString& icon) {
+        return FilterChipSpec{countedLabel(platformLabel(p), m_counts.platformCounts.value(p, 0)), icon, f.selectedPlatform == p, [this, p] {
+                        if (m_ports.selectPlatform)
+                            m_ports.selectPlatform(p);
+                    }};
+    };
+    for (VideoPlatform p : row.chips) {
+        chips << chipOf(p, QString());
+        chips.last().leadingPlatform = videoPlatformName(p);
+    }
+    QList<FilterChipSpec> more;
+    for (VideoPlatform p : row.more)
+        more << chipOf(p, QStringLiteral("public"));
+    addFilterRow(l10n(QStringLiteral("sortingRules.platform")), QStringLiteral("public"), chips, more, memory);
+}
+
+void DownloadManagerPanel::addDateFilterRow(const FilterChipMemory& memory)
+{
+    const FilterState f = m_inputs.filter;
+    const DateFilterRow row = dateFilterRow(f.dateRange);
+    auto chipOf = [&](DownloadDateRange r, const QString& icon) {
+        return FilterChipSpec{displayName(r), icon, f.dateRange == r, [this, r] {
+                        if (m_ports.setDateRange)
+                            m_ports.setDateRange(r);
+                    }};
+    };
+    QList<FilterChipSpec> chips, more;
+    for (DownloadDateRange r : row.chips)
+        chips << chipOf(r, QString());
+    for (DownloadDateRange r : row.more)
+        more << chipOf(r, QStringLiteral("calendar_today"));
+    addFilterRow(l10n(QStringLiteral("home.dateLabel")), QStringLiteral("calendar_month"), chips, more, memory);
+}
+
+void DownloadManagerPanel::addStatusFilterRow(const FilterChipMemory& memory)
+{
+    const FilterState f = m_inputs.filter;
+    const QSet<DownloadStatus> selected = f.statusFilters;
+    QList<FilterChipSpec> chips{{l10n(QStringLiteral("navigation.all")), QStringLiteral("check"), selected.isEmpty(), [this, selected] {
+                           for (DownloadStatus s : selected)
+                               if (m_ports.toggleStatusFilter)
+                                   m_ports.toggleStatusFilter(s);
+                       }}};
+    if (m_layout == DownloadManagerLayout::standard)
+        for (WatchFilter w : {WatchFilter::watching, WatchFilter::unwatched})
+            chips << FilterChipSpec{displayName(w), w == WatchFilter::watching ? QStringLiteral("play_circle_fill") : QStringLiteral("visibility_off"),
+                          f.watchFilter == w, [this, w] {
+                              if (m_ports.setWatchFilter)
+                                  m_ports.setWatchFilter(w);
+                          }};
+    const StatusFilterRow row = statusFilterRow(f, m_counts.statusCounts, m_layout);
+    auto chipOf = [&](DownloadStatus s) {
+        return FilterChipSpec{countedLabel(statusLabel(s), m_counts.statusCounts.value(s, 0)), downloadStatusFilterIcon(s), selected.contains(s), [this, s] {
+                        if (m_ports.toggleStatusFilter)
+                            m_ports.toggleStatusFilter(s);
+                    }};
+    };
+    for (DownloadStatus s : row.chips)
+        chips << chipOf(s);
+    QList<FilterChipSpec> more;
+    for (DownloadStatus s : row.more)
+        more << chipOf(s);
+    addFilterRow(l10n(QStringLiteral("downloadFilter.statusFilter")), QStringLiteral("sync"), chips, more, memory);
+}
+
+void DownloadManagerPanel::addMediaFilterRow(const FilterChipMemory& memory)
+{
+    const FilterState f = m_inputs.filter;
+    if (f.selectedTab == FilterTab::playlist)
+        return;
+    QList<FilterChipSpec> chips;
+    const QList<std::tuple<FilterTab, const char*, const char*>> tabs{{FilterTab::all, "navigation.all", "select_all"},
+                                                                     {FilterTab::video, "navigation.video", "videocam"},
+                                                                     {FilterTab::audio, "navigation.audio", "music_note"}};
+    for (const auto& [tab, key, icon] : tabs) {
+        const FilterTab t = tab;
+        chips << FilterChipSpec{l10n(QString::fromLatin1(key)), QString::fromLatin1(icon), f.selectedTab == t, [this, t] {
+                          if (m_ports.selectTab)
+                              m_ports.selectTab(t);
+                      }};
+    }
+    addFilterRow(l10n(QStringLiteral("configDialog.fileType")), QStringLiteral("perm_media"), chips, {}, memory);
+}
+
+// The pelkin layout's panel opens with its title, a clear-all and a close.
+void DownloadManagerPanel::addPelkinFilterHeader()
+{
+    const FilterState f = m_inputs.filter;
+    auto* header = new QWidget(m_filterPanel);
+    header->setFixedHeight(38);
+    auto* line = new QHBoxLayout(header);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* glyph = new QLabel(header);
+    glyph->setObjectName(QStringLiteral("pelkin-filter-icon"));
+    glyph->setPixmap(AppIcon::icon(QStringLiteral("filter_list"), palette().color(QPalette::WindowText), 18).pixmap(18, 18));
+    line->addWidget(glyph);
+    auto* title = new QLabel(l10n(QStringLiteral("downloadFilter.title")), header);
+    title->setTextFormat(Qt::PlainText);
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    line->addWidget(title, 1);
+    auto* clear = new QToolButton(header);
+    clear->setObjectName(QStringLiteral("pelkin-filter-clear"));
+    clear->setText(l10n(QStringLiteral("downloadFilter.clearAll")));
+    const bool mediaTab = f.selectedTab != FilterTab::all && f.selectedTab != FilterTab::playlist;
+    clear->setEnabled(mediaTab || !f.statusFilters.isEmpty() || f.selectedPlatform || f.dateRange != DownloadDateRange::allTime);
+    connect(clear, &QToolButton::clicked, this, [this, f, mediaTab] {
+        if (mediaTab && m_ports.selectTab)
+            m_ports.selectTab(FilterTab::all);
+        for (DownloadStatus s : f.statusFilters)
+            if (m_ports.toggleStatusFilter)
+                m_ports.toggleStatusFilter(s);
+        if (m_ports.selectPlatform)
+            m_ports.selectPlatform(std::nullopt);
+        if (m_ports.setDateRange)
+            m_ports.setDateRange(DownloadDateRange::allTime);
+    });
+    line->addWidget(clear);
+    auto* close = new QToolButton(header);
+    close->setObjectName(QStringLiteral("pelkin-filter-close"));
+    close->setToolTip(l10n(QStringLiteral("common.close")));
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 18));
+    connect(close, &QToolButton::clicked, this, [this] { setFilterPanelOpen(false); });
+    line->addWidget(close);
+    m_filterRows->addWidget(header);
 }
 
 } // namespace tarvo

@@ -213,7 +213,23 @@ private:
     void placeTabsRow(bool scrolling);
     void rebuildControls();
     void rebuildFilterPanel();
+    // The filter panel's rows, each a step of rebuildFilterPanel.
+    struct FilterChipSpec;
+    struct FilterChipMemory;
+    void addFilterRow(const QString& label, const QString& icon, const QList<FilterChipSpec>& chips,
+                      const QList<FilterChipSpec>& more, const FilterChipMemory& memory);
+    void addPlatformFilterRow(const FilterChipMemory& memory);
+    void addDateFilterRow(const FilterChipMemory& memory);
+    void addStatusFilterRow(const FilterChipMemory& memory);
+    void addMediaFilterRow(const FilterChipMemory& memory);
+    void addPelkinFilterHeader();
     void rebuildBody();
+    // The steps of rebuildBody: an open post, the state panel, the panel for no results, the list.
+    bool showOpenPost();
+    void showStatePanel(const QString& icon, const QString& title, const QString& message, const QString& action,
+                        std::function<void()> run, const QString& actionIcon = QString(), bool tonal = false);
+    void showNoResults(bool keepPlaylist);
+    void feedList();
     void rebuildPlaylistHeader();
     void rebuildFooter();
     void arrangePlaylistHeader();

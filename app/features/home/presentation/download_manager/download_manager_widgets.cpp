@@ -1,5 +1,6 @@
 #include "features/home/presentation/download_manager/download_manager_widgets.h"
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 
 #include <QLayout>
@@ -34,5 +35,7 @@ QToolButton* toolButton(const QString& objectName, const QString& icon, const QS
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
+
+QColor managerAccentTint() { return QColor::fromRgb(AppTheme::installed().roles.accent); }
 
 } // namespace tarvo::download_manager_widgets

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QLayout;
@@ -14,5 +15,8 @@ void clearLayout(QLayout* layout);
 
 // The manager's flat tool button: an icon in the text colour and, when given, its text beside it.
 QToolButton* toolButton(const QString& objectName, const QString& icon, const QString& text, int height, QWidget* parent);
+
+// The accent of the theme installed when a button paints, not the one the toolbar was built in.
+QColor managerAccentTint();
 
 } // namespace tarvo::download_manager_widgets

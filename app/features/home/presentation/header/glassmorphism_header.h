@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/utils/url_classifier_service.h"
 #include "features/downloads/domain/entities/video_preview.h"
+#include "features/home/presentation/header/command_bar_layout.h"
 #include "features/home/presentation/header/url_suggestions_overlay.h"
 
 #include <QHash>
@@ -76,30 +77,6 @@ struct HeaderCta {
     QString switchKey;
 
     bool operator==(const HeaderCta&) const = default;
-};
-
-// Where the command bar's controls go at a given width.
-struct CommandBarLayout {
-    bool stacked = false;
-    QRect field, download, history, batch;
-    int height = 0;
-
-    bool operator==(const CommandBarLayout&) const = default;
-};
-
-// The brand-dependent measures of the command bar.
-struct CommandBarMetrics {
-    int controlHeight = 64;
-    int ctaBaseWide = 280;
-    int ctaBaseNarrow = 220;
-    int gap = 8;
-    int minFieldWidth = 240;
-    bool outlinedBatch = false;
-    bool titleRow = true;
-    // An empty input makes the download button open the browser.
-    bool emptyInputOpensBrowser = true;
-
-    static CommandBarMetrics forBrand(Brand brand, bool largeText);
 };
 
 // The card at the top of the home screen through which a link enters the download road: the
@@ -176,7 +153,6 @@ private:
     void buildUrlField();
     void buildActionButtons(const CommandBarMetrics& metrics);
     void buildAnimations();
-    friend class CommandBar;
     static constexpr int kCornerRadius = 20;
     // Where the border is drawn: all that the loading glow changes.
     QRegion borderRegion() const;
