@@ -39,14 +39,14 @@
 #include "shell/mini_players_composition.h"
 #include "shell/persistent_playback.h"
 #include "shell/shell_banners.h"
+#include "shell/shell_status_banners.h"
+#include "shell/shell_window_follow.h"
 #include "shell/shell_layout.h"
 #include "shell/ytdlp_update_row.h"
 #include "shell/shell_quit.h"
 #include "shell/shell_drop.h"
 #include "shell/update_install_binding.h"
-#include "core/binaries/binary_providers.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
-#include "core/network/network_monitor_service.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_global_banner.h"
 #include "core/widgets/app_snack_bar.h"
@@ -71,7 +71,6 @@
 
 #include <QCoroFuture>
 #include <QCoroTimer>
-#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QEvent>
 #include <QWindowStateChangeEvent>
@@ -180,29 +179,19 @@ void AppScaffold::buildHistoryDrawer()
     connect(&panel, &RightPanelNotifier::stateChanged, this, &AppScaffold::followRightPanel);
 }
 
+AppGlobalStatusBannerStack* AppScaffold::banners() const { return m_banners->stack(); }
+
 void AppScaffold::buildStatusBanners()
 {
-    // Missing tools and a lost connection are told along the bottom edge, over everything but the
-    // drop overlay.
-    m_banners = new AppGlobalStatusBannerStack(this);
-    m_banners->setObjectName(QStringLiteral("global-status-banners"));
-    QCoro::Task<> tools = readMissingTools();
-    Q_UNUSED(tools);
-    {
-        std::shared_ptr<NetworkMonitorService> network = m_container.readShared(networkMonitorServiceProvider);
-        connect(network.get(), &NetworkMonitorService::onlineChanged, this, [this](bool online) {
-            m_online = online;
-            refreshBanners();
-        });
-        QPointer<AppScaffold> guard(this);
-        QCoro::connect(network->isOnline(true), this, [guard](bool online) {
-            // A change heard meanwhile is newer than this first answer.
-            if (guard && !guard->m_online) {
-                guard->m_online = online;
-                guard->refreshBanners();
-            }
-        });
-    }
+    m_banners = std::make_unique<ShellStatusBanners>(m_container, this, [this](int height) {
+        // The window's content ends above the banners rather than under them: the rail's last rows
+        // (the language and theme switches) and the list's last row stay in reach.
+        const QMargins reserved(0, 0, 0, height);
+        if (layout()->contentsMargins() != reserved)
+            layout()->setContentsMargins(reserved);
+        if (m_dropOverlay && m_dropOverlay->isVisible())
+            m_dropOverlay->raise();
+    });
 }
 
 void AppScaffold::buildDropOverlay()
@@ -334,44 +323,9 @@ void AppScaffold::followPowerAndWindowState()
     // system ever holds the main window here, so a show needs no preparation.
     WindowService::registerHooks(
         this, []() -> QCoro::Task<bool> { co_return false; }, [] { return false; });
-
     QPointer<AppScaffold> self(this);
-    m_power.start([self](PowerEvent event) -> QCoro::Task<> {
-        if (self)
-            self->handlePowerEvent(event);
-        co_return;
-    });
-
-    // Back in front after a while away: scheduled downloads may have fallen due meanwhile. Players
-    // follow the window: a blur applies the background-audio rule, a focus ends the background.
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            appLogger().info(QStringLiteral("App resumed - players continue in their state"));
-        else if (state == Qt::ApplicationHidden)
-            appLogger().info(QStringLiteral("App hidden - players continue (Phase 2D.3 fix)"));
-        else
-            appLogger().info(QStringLiteral("App backgrounded - players continue in their state"));
-        if (state == Qt::ApplicationActive) {
-            m_container.read(dueWorkWakeProvider).wake();
-            if (m_windowBlurred) {
-                m_windowBlurred = false;
-                appLogger().debug(QStringLiteral("Window focused"));
-                m_container.read(playerManagerProvider).onWindowFocused();
-            }
-            return;
-        }
-        if (m_windowBlurred)
-            return;
-        m_windowBlurred = true;
-        appLogger().debug(QStringLiteral("Window blurred"));
-        const bool pipActive = m_pipWindow && m_pipWindow->phase() != DesktopPipSessionPhase::idle;
-        // Read only once the settings exist: a blur must not start their loading.
-        const bool backgroundAudio =
-            !m_container.exists(settingsProvider) || m_container.read(settingsProvider).state().backgroundAudioEnabled;
-        PlayerManager& players = m_container.read(playerManagerProvider);
-        players.setBackgroundAudio(pipActive || backgroundAudio);
-        QCoro::Task<> blurring = players.onWindowBlurred();
-        Q_UNUSED(blurring);
+    m_windowFollow = std::make_unique<ShellWindowFollow>(m_container, m_power, [self] {
+        return self && self->m_pipWindow && self->m_pipWindow->phase() != DesktopPipSessionPhase::idle;
     });
 }
 
@@ -440,36 +394,7 @@ AppScaffold::~AppScaffold()
     KeyboardService::onFind = {};
     KeyboardService::onPauseAll = {};
     KeyboardService::onResumeAll = {};
-    m_power.stop();
-}
-
-void AppScaffold::handlePowerEvent(PowerEvent event)
-{
-    if (event == PowerEvent::resume) {
-        appLogger().info(QStringLiteral("System resume detected - media remains paused"));
-        // Back from sleep the window counts as in front again: the players' background state
-        // ends and their pending disposals are called off; they stay paused.
-        m_windowBlurred = false;
-        m_container.read(playerManagerProvider).onWindowFocused();
-        m_container.read(dueWorkWakeProvider).wake();
-        return;
-    }
-    // Before the system sleeps, video surfaces are let go and every video player pauses; audio
-    // plays on.
-    QPointer<AppScaffold> self(this);
-    auto quiesce = [](QPointer<AppScaffold> self) -> QCoro::Task<> {
-        QElapsedTimer watch;
-        watch.start();
-        appLogger().warning(QStringLiteral("Quiescing video surfaces: system suspend"));
-        if (!self)
-            co_return;
-        QCoro::Task<> pausing = self->m_container.read(playerManagerProvider).pauseVideoPlayers();
-        co_await pausing;
-        appLogger().info(QStringLiteral("Video surface quiesce completed: reason=system suspend duration_ms=%1 close_overlays=true")
-                             .arg(watch.elapsed()));
-    };
-    QCoro::Task<> quiescing = quiesce(self);
-    Q_UNUSED(quiescing);
+    m_windowFollow.reset();
 }
 
 void AppScaffold::mountUpdateInstallWork(UpdateInstallWorkParts parts)
@@ -782,11 +707,7 @@ void AppScaffold::rebuildChrome()
     pushHistoryDrawerState();
     m_historyDrawer->raise();
     m_dropCard->setText(l10n(QStringLiteral("dragDrop.hint")));
-    // The banners keep their rows while their ids stay: new rows carry the new texts and colours.
-    delete m_banners;
-    m_banners = new AppGlobalStatusBannerStack(this);
-    m_banners->setObjectName(QStringLiteral("global-status-banners"));
-    refreshBanners();
+    m_banners->rebuild();
     applyWindowSize();
     if (m_trackedWindow)
         m_frame->setShowBorder(!(m_trackedWindow->isMaximized() || m_trackedWindow->isFullScreen()));
@@ -1087,68 +1008,6 @@ void AppScaffold::followRightPanel(const RightPanelState& next)
         closeHistoryDrawer();
 }
 
-namespace {
-
-// Follows the missing-tools value: it goes when that value is made anew (a refresh of the tools).
-const Provider<QObject> missingToolsWatchProvider{[](ProviderRef& ref) {
-                                                      ref.read(missingBinariesProvider);
-                                                      return std::make_shared<QObject>();
-                                                  },
-                                                  "missingToolsWatchProvider"};
-
-} // namespace
-
-QCoro::Task<> AppScaffold::readMissingTools()
-{
-    QPointer<AppScaffold> self(this);
-    std::optional<QList<BinaryType>> missing;
-    try {
-        QObject& watch = m_container.read(missingToolsWatchProvider);
-        connect(&watch, &QObject::destroyed, this, [self] {
-            if (self)
-                QTimer::singleShot(0, self, [self] {
-                    if (self) {
-                        QCoro::Task<> again = self->readMissingTools();
-                        Q_UNUSED(again);
-                    }
-                });
-        });
-        QCoro::Task<QList<BinaryType>> reading = m_container.read(missingBinariesProvider).get();
-        missing = co_await reading;
-    } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("Could not read the missing tools"), QString::fromUtf8(e.what()));
-    }
-    if (!self || !missing)
-        co_return;
-    m_missingTools = std::move(missing);
-    refreshBanners();
-}
-
-void AppScaffold::refreshBanners()
-{
-    m_banners->setBanners(shell_layout::globalBanners(m_missingTools, m_online));
-    placeBanners();
-}
-
-void AppScaffold::placeBanners()
-{
-    if (!m_banners)
-        return;
-    // A long message wraps in a narrow window: the stack takes the height its lines need at this width.
-    const int h = m_banners->isHidden()              ? 0
-                  : m_banners->hasHeightForWidth() ? m_banners->heightForWidth(width())
-                                                   : m_banners->sizeHint().height();
-    m_banners->setGeometry(0, height() - h, width(), h);
-    // The window's content ends above the banners rather than under them: the rail's last rows
-    // (the language and theme switches) and the list's last row stay in reach.
-    const QMargins reserved(0, 0, 0, h);
-    if (layout()->contentsMargins() != reserved)
-        layout()->setContentsMargins(reserved);
-    m_banners->raise();
-    if (m_dropOverlay && m_dropOverlay->isVisible())
-        m_dropOverlay->raise();
-}
-
 void AppScaffold::placeHistoryDrawer()
 {
     m_historyDrawer->setGeometry(0, shell_layout::kStripHeight, width(), std::max(0, height() - shell_layout::kStripHeight));
@@ -1159,7 +1018,7 @@ void AppScaffold::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_historyDrawer)
         placeHistoryDrawer();
-    placeBanners();
+    m_banners->place();
     if (m_dropOverlay)
         m_dropOverlay->setGeometry(rect());
     m_fullPages.removeAll(nullptr);
