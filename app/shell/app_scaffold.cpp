@@ -44,7 +44,9 @@
 #include "shell/shell_layout.h"
 #include "shell/ytdlp_update_row.h"
 #include "shell/shell_quit.h"
+#include "shell/shell_shortcuts.h"
 #include "shell/shell_drop.h"
+#include "shell/shell_drop_overlay.h"
 #include "shell/update_install_binding.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/widgets/app_confirm_dialog.h"
@@ -198,66 +200,34 @@ void AppScaffold::buildDropOverlay()
 {
     // Links and text files dropped anywhere on the window.
     setAcceptDrops(true);
-    m_dropOverlay = new QWidget(this);
-    m_dropOverlay->setObjectName(QStringLiteral("drop-overlay"));
-    m_dropOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_dropOverlay->setAttribute(Qt::WA_StyledBackground);
-    auto* overlayColumn = new QVBoxLayout(m_dropOverlay);
-    auto* card = new QFrame(m_dropOverlay);
-    card->setObjectName(QStringLiteral("drop-overlay-card"));
-    card->setMinimumSize(320, 160);
-    auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setSpacing(12);
-    cardColumn->addStretch(1);
-    m_dropIcon = new QLabel(card);
-    m_dropIcon->setObjectName(QStringLiteral("drop-overlay-icon"));
-    m_dropIcon->setAlignment(Qt::AlignCenter);
-    m_dropIcon->setFixedSize(48, 48);
-    cardColumn->addWidget(m_dropIcon, 0, Qt::AlignHCenter);
-    m_dropCard = new QLabel(l10n(QStringLiteral("dragDrop.hint")), card);
-    m_dropCard->setObjectName(QStringLiteral("drop-overlay-text"));
-    m_dropCard->setAlignment(Qt::AlignCenter);
-    cardColumn->addWidget(m_dropCard);
-    cardColumn->addStretch(1);
-    overlayColumn->addWidget(card, 0, Qt::AlignCenter);
-    m_dropOverlay->hide();
+    m_dropOverlay = new ShellDropOverlay(this);
 }
 
 // The tray's menu and the keyboard shortcuts act on the shell while it lives.
 void AppScaffold::wireTrayAndKeys()
 {
     installQuit([] { hardExit(); });
-    TrayService& tray = m_tray;
     QPointer<AppScaffold> self(this);
-    tray.onQuit = [self]() -> QCoro::Task<> {
+    ShellShortcutActs acts;
+    acts.quit = [self](QString reason) -> QCoro::Task<> {
         if (self) {
-            QCoro::Task<> quit = self->quitNow(QStringLiteral("tray menu"));
+            QCoro::Task<> quit = self->quitNow(std::move(reason));
             co_await quit;
         }
     };
-    tray.onShowDownloads = [self] {
-        appLogger().debug(QStringLiteral("Show downloads from tray"));
+    acts.showAllDownloads = [self] {
         if (self)
             self->navigateToAllDownloads();
     };
-    tray.onNewDownload = [self] {
-        appLogger().debug(QStringLiteral("New download from tray"));
+    acts.showHome = [self] {
         if (self)
             self->navigateToHome();
     };
-    tray.onOpenSettings = [self] {
-        appLogger().debug(QStringLiteral("Settings from tray"));
+    acts.openSettings = [self] {
         if (self)
             self->handleNavigationTap(destination::settings);
     };
-
-    KeyboardService::onQuit = [self]() -> QCoro::Task<> {
-        if (self) {
-            QCoro::Task<> quit = self->quitNow(QStringLiteral("keyboard shortcut"));
-            co_await quit;
-        }
-    };
-    KeyboardService::onCloseTabOrMinimize = [self] {
+    acts.closeTabOrMinimize = [self] {
         // While the browser is shown the key closes its tab, else it minimizes the window.
         if (self && self->currentDestination() == destination::browser
             && self->m_container.read(browserShortcutControllerProvider).closeActiveTab())
@@ -265,26 +235,14 @@ void AppScaffold::wireTrayAndKeys()
         if (self && self->window())
             self->window()->showMinimized();
     };
-    KeyboardService::onFind = [self] {
-        appLogger().debug(QStringLiteral("Search shortcut triggered"));
+    acts.find = [self] {
         if (self && self->currentDestination() == destination::browser
             && self->m_container.read(browserShortcutControllerProvider).findInPage())
             return;
         if (self && self->currentDestination() == destination::home && self->m_home)
             self->m_home->focusSearch();
     };
-    KeyboardService::onNewDownload = [self] {
-        appLogger().debug(QStringLiteral("New download shortcut triggered"));
-        if (self)
-            self->navigateToHome();
-    };
-    KeyboardService::onOpenSettings = [self] {
-        appLogger().debug(QStringLiteral("Settings shortcut triggered"));
-        if (self)
-            self->handleNavigationTap(destination::settings);
-    };
-    KeyboardService::onPasteAndDownload = [self] {
-        appLogger().debug(QStringLiteral("Paste URL shortcut triggered"));
+    acts.pasteUrlAndStart = [self] {
         if (!self)
             return;
         self->navigateToHome();
@@ -296,25 +254,19 @@ void AppScaffold::wireTrayAndKeys()
             }
         });
     };
-    KeyboardService::onPauseAll = [self] {
-        appLogger().debug(QStringLiteral("Pause all shortcut triggered"));
+    acts.pauseAll = [self] {
         if (self && self->m_container.exists(downloadsNotifierProvider)) {
             QCoro::Task<> pausing = self->m_container.read(downloadBulkOperationsProvider).pauseAllDownloads();
             Q_UNUSED(pausing);
         }
     };
-    KeyboardService::onResumeAll = [self] {
-        appLogger().debug(QStringLiteral("Resume all shortcut triggered"));
+    acts.resumeAll = [self] {
         if (self && self->m_container.exists(downloadsNotifierProvider)) {
             QCoro::Task<> resuming = self->m_container.read(downloadBulkOperationsProvider).resumeAllDownloads();
             Q_UNUSED(resuming);
         }
     };
-    KeyboardService::onOpenPlayer = [self] {
-        appLogger().debug(QStringLiteral("Open player shortcut triggered"));
-        if (self)
-            self->navigateToAllDownloads();
-    };
+    m_shortcuts = std::make_unique<ShellShortcuts>(m_tray, std::move(acts));
 }
 
 void AppScaffold::followPowerAndWindowState()
@@ -380,20 +332,7 @@ AppScaffold::~AppScaffold()
         m_container.read(playerManagerProvider).disposeAll();
     }
     WindowService::clearHooks(this);
-    TrayService& tray = m_tray;
-    tray.onQuit = {};
-    tray.onShowDownloads = {};
-    tray.onNewDownload = {};
-    tray.onOpenSettings = {};
-    KeyboardService::onQuit = {};
-    KeyboardService::onCloseTabOrMinimize = {};
-    KeyboardService::onNewDownload = {};
-    KeyboardService::onOpenSettings = {};
-    KeyboardService::onPasteAndDownload = {};
-    KeyboardService::onOpenPlayer = {};
-    KeyboardService::onFind = {};
-    KeyboardService::onPauseAll = {};
-    KeyboardService::onResumeAll = {};
+    m_shortcuts.reset();
     m_windowFollow.reset();
 }
 
@@ -706,7 +645,7 @@ void AppScaffold::rebuildChrome()
     layout()->activate();
     pushHistoryDrawerState();
     m_historyDrawer->raise();
-    m_dropCard->setText(l10n(QStringLiteral("dragDrop.hint")));
+    m_dropOverlay->retranslate();
     m_banners->rebuild();
     applyWindowSize();
     if (m_trackedWindow)
@@ -901,18 +840,7 @@ void AppScaffold::dragEnterEvent(QDragEnterEvent* event)
     if (!event->mimeData()->hasUrls() && !event->mimeData()->hasText())
         return;
     event->acceptProposedAction();
-    const AppColorScheme& scheme = m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand) : AppColorScheme::light(m_brand);
-    QColor fill = QColor::fromRgba(scheme.primary);
-    fill.setAlphaF(0.12f);
-    const QString accent = QColor::fromRgba(scheme.primary).name();
-    m_dropOverlay->setStyleSheet(QStringLiteral("#drop-overlay { background: %1; } #drop-overlay-card { border: 2px solid %2;"
-                                                " background: %3; border-radius: 12px; }"
-                                                " #drop-overlay-text { color: %2; font-weight: 600; background: transparent; }")
-                                     .arg(fill.name(QColor::HexArgb), accent, QColor::fromRgba(scheme.surface).name()));
-    m_dropIcon->setPixmap(AppIcon::icon(QStringLiteral("download"), QColor::fromRgba(scheme.primary), 48).pixmap(48, 48));
-    m_dropOverlay->setGeometry(rect());
-    m_dropOverlay->raise();
-    m_dropOverlay->show();
+    m_dropOverlay->showOver(m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand) : AppColorScheme::light(m_brand));
 }
 
 void AppScaffold::dragLeaveEvent(QDragLeaveEvent*) { m_dropOverlay->hide(); }

@@ -4,6 +4,7 @@
 #include "core/desktop/power_event_service.h"
 #include "core/navigation/website_download_deep_link.h"
 #include "core/theme/color_scheme.h"
+#include "shell/shell_drop_overlay.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -33,6 +34,7 @@ class RightPanelDock;
 class ProviderContainer;
 class WindowTopStrip;
 class ShellQuit;
+class ShellShortcuts;
 class ShellStatusBanners;
 class ShellWindowFollow;
 class PowerEventService;
@@ -160,6 +162,7 @@ private:
     QList<QPointer<QWidget>> m_fullPages;
     QPointer<QWidget> m_trackedWindow;
     std::unique_ptr<ShellQuit> m_quit;
+    std::unique_ptr<ShellShortcuts> m_shortcuts;
     int m_liveDownloadCount = -1;
     quint64 m_trayRefreshGeneration = 0;
     // The number of active executions, as the records report it; each change refreshes the tray.
@@ -170,9 +173,7 @@ private:
     std::unique_ptr<DesktopPipHandoff> m_pip;
     std::shared_ptr<DesktopPipWindow> m_pipWindow;
     std::unique_ptr<ShellWindowFollow> m_windowFollow;
-    QWidget* m_dropOverlay = nullptr;
-    QLabel* m_dropCard = nullptr;
-    QLabel* m_dropIcon = nullptr;
+    ShellDropOverlay* m_dropOverlay = nullptr;
     HistoryDrawerWrapper* m_historyDrawer = nullptr;
     bool m_isHistoryDrawerOpen = false;
     std::shared_ptr<const RightPanelState> m_lastPanelState;
