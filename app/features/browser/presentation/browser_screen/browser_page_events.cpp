@@ -6,6 +6,7 @@
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/services/app_web_view_controller.h"
+#include "core/services/browser_preferences.h"
 #include "core/services/youtube_web_view_snapshot_service.h"
 #include "core/utils/url_normalizer.h"
 #include "features/browser/data/browser_data_providers.h"

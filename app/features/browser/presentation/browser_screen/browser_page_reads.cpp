@@ -6,6 +6,7 @@
 #include "core/services/youtube_web_view_snapshot_service.h"
 #include "features/browser/data/browser_data_providers.h"
 #include "features/browser/domain/youtube_page_snapshot.h"
+#include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/providers/browser_tab_providers.h"
 
 #include <QPointer>

@@ -4,6 +4,7 @@
 
 #include "core/services/app_web_view_controller.h"
 #include "features/browser/presentation/browser_screen/browser_addresses.h"
+#include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/providers/browser_tab_providers.h"
 
 #include <QBoxLayout>
