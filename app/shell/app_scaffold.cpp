@@ -5,7 +5,6 @@
 #include "core/navigation/browser_shortcut_controller.h"
 #include "features/player/presentation/providers/desktop_pip_window_provider.h"
 #include "core/navigation/full_page_navigator.h"
-#include "features/player/presentation/providers/player_screens.h"
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
 #include "shell/studio_composition.h"
 
@@ -36,7 +35,6 @@
 #include "shell/right_panel_composition.h"
 #include "shell/right_panel_dock.h"
 #include "shell/desktop_pip_handoff.h"
-#include "shell/mini_players_composition.h"
 #include "shell/persistent_playback.h"
 #include "shell/shell_banners.h"
 #include "shell/shell_status_banners.h"
@@ -66,7 +64,6 @@
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/sorting_rules_notifier.h"
-#include "features/downloads/domain/entities/download_slot_statuses.h"
 #include "features/downloads/presentation/screens/sorting_rules_screen.h"
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/settings_screen.h"
@@ -334,114 +331,6 @@ AppScaffold::~AppScaffold()
     WindowService::clearHooks(this);
     m_shortcuts.reset();
     m_windowFollow.reset();
-}
-
-void AppScaffold::mountUpdateInstallWork(UpdateInstallWorkParts parts)
-{
-    std::shared_ptr<DownloadsNotifier> downloads = parts.downloads;
-    m_updateWork = std::make_unique<UpdateInstallWork>(parts.bind());
-    m_updateWork->attach();
-    // The tray's tooltip follows the number of downloads that are running.
-    if (downloads) {
-        connect(downloads.get(), &DownloadsNotifier::stateChanged, this, [this](const DownloadsState& state) {
-            int live = 0;
-            for (const DownloadEntity& d : state.downloads)
-                live += occupiesDownloadSlot(d.status) ? 1 : 0;
-            if (live == m_liveDownloadCount)
-                return;
-            m_liveDownloadCount = live;
-            QCoro::Task<> refreshing = refreshTrayStatus();
-            Q_UNUSED(refreshing);
-        });
-        QCoro::Task<> refreshing = refreshTrayStatus();
-        Q_UNUSED(refreshing);
-    }
-    // ... and the number of active executions, which run without a live download of their own
-    // while they list and prepare.
-    if (parts.executions) {
-        if (std::unique_ptr<db::WatchQuery> watch = parts.executions->watchActiveExecutionCount()) {
-            connect(watch.get(), &db::WatchQuery::changed, this, [this](const QVariant&) {
-                QCoro::Task<> refreshing = refreshTrayStatus();
-                Q_UNUSED(refreshing);
-            });
-            connect(watch.get(), &db::WatchQuery::failed, this, [](const QString& error) {
-                appLogger().warning(QStringLiteral("Durable active-work change stream failed: ") + error);
-            });
-            watch->start();
-            m_executionCountWatch = std::move(watch);
-        }
-    }
-    QPointer<UpdateInstallWork> work(m_updateWork.get());
-    QTimer::singleShot(0, m_updateWork.get(), [work] {
-        if (!work)
-            return;
-        QCoro::Task<> resuming = work->resumeWorkPausedForUpdate();
-        Q_UNUSED(resuming);
-        QCoro::Task<> refreshing = work->refreshUpdateReadySurfaces();
-        Q_UNUSED(refreshing);
-    });
-}
-
-void AppScaffold::mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_ptr<DesktopPipWindow> window)
-{
-    QPointer<AppScaffold> self(this);
-    PersistentPlayback::Hooks hooks;
-    hooks.mounted = [self] { return !self.isNull(); };
-    hooks.syncRightPanel = [self](const DownloadEntity& download) {
-        if (self)
-            syncVisibleRightPanelToPersistentPlayback(self->m_container.read(rightPanelProvider), download);
-    };
-    m_pip.reset();
-    m_playback = std::make_unique<PersistentPlayback>(core, std::move(hooks));
-    m_playback->setupPlayerStateListeners();
-    std::function<DesktopPipHandoff*()> pip;
-    if (window)
-        pip = [self] { return self ? self->m_pip.get() : nullptr; };
-    mountMiniPlayers(m_container, this, std::move(core), *m_playback, std::move(pip));
-    // Without a picture-in-picture window, the overlays stay in the main window.
-    m_pipWindow = window;
-    if (!window)
-        return;
-    // The full video screen hands its player to the same window, and takes it back from it.
-    m_container.overrideWithValue(desktopPipWindowProvider, window);
-    DesktopPipHandoff::Hooks pipHooks;
-    pipHooks.pushVideoPlayer = [self](VideoPlayerLaunch launch) {
-        const std::shared_ptr<PlayerScreens> screens = self ? self->m_container.readShared(playerScreensProvider) : nullptr;
-        if (!screens)
-            return;
-        PlayerScreenLaunch screen;
-        screen.download = launch.download;
-        screen.player = launch.player;
-        screen.videoController = launch.videoController;
-        screen.initialPositionMs = launch.startPositionMs;
-        screen.autoPlay = launch.playing;
-        // The player grows out of the corner where the picture-in-picture window stood, as it
-        // does from the mini player.
-        screen.growFromCorner = true;
-        QCoro::Task<std::optional<PlayerHandoffResult>> opening = screens->openVideoPlayerScreen(screen);
-        Q_UNUSED(opening);
-    };
-    pipHooks.showMainWindow = []() -> QCoro::Task<> {
-        QCoro::Task<> showing = WindowService::show();
-        co_await showing;
-    };
-    pipHooks.seekWait = []() -> QCoro::Task<> {
-        using namespace std::chrono_literals;
-        co_await QCoro::sleepFor(90ms);
-    };
-    pipHooks.rebuild = [self] {
-        if (self)
-            self->update();
-    };
-    m_pip = std::make_unique<DesktopPipHandoff>(*m_playback, window, std::move(pipHooks));
-    bindDesktopPipListeners(*window, *m_pip);
-    KeyboardService::onTogglePip = [self] {
-        appLogger().debug(QStringLiteral("Toggle PiP shortcut triggered"));
-        if (self && self->m_pip) {
-            QCoro::Task<> toggling = self->m_pip->togglePip();
-            Q_UNUSED(toggling);
-        }
-    };
 }
 
 void AppScaffold::installQuit(std::function<void()> exit)
