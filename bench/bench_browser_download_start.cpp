@@ -8,7 +8,7 @@
 #include "bridge/native_lib.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/app_paths.h"
-#include "features/browser/presentation/screens/browser_download_controller.h"
+#include "features/browser/presentation/browser_screen/browser_download_controller.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"

@@ -4,7 +4,7 @@
 // bench_browser_tabs.sh, which prints the ratios.
 #include "core/providers/provider_container.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "support/browser_test_session.h"
 
 #include <QApplication>

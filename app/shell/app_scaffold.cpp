@@ -5,7 +5,6 @@
 #include "core/navigation/browser_shortcut_controller.h"
 #include "features/player/presentation/providers/desktop_pip_window_provider.h"
 #include "core/navigation/full_page_navigator.h"
-#include "features/player/presentation/providers/player_screens.h"
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
 #include "shell/studio_composition.h"
 
@@ -36,17 +35,18 @@
 #include "shell/right_panel_composition.h"
 #include "shell/right_panel_dock.h"
 #include "shell/desktop_pip_handoff.h"
-#include "shell/mini_players_composition.h"
 #include "shell/persistent_playback.h"
 #include "shell/shell_banners.h"
+#include "shell/shell_status_banners.h"
+#include "shell/shell_window_follow.h"
 #include "shell/shell_layout.h"
 #include "shell/ytdlp_update_row.h"
 #include "shell/shell_quit.h"
+#include "shell/shell_shortcuts.h"
 #include "shell/shell_drop.h"
+#include "shell/shell_drop_overlay.h"
 #include "shell/update_install_binding.h"
-#include "core/binaries/binary_providers.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
-#include "core/network/network_monitor_service.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_global_banner.h"
 #include "core/widgets/app_snack_bar.h"
@@ -64,14 +64,12 @@
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/sorting_rules_notifier.h"
-#include "features/downloads/domain/entities/download_slot_statuses.h"
 #include "features/downloads/presentation/screens/sorting_rules_screen.h"
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/settings_screen.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
-#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QEvent>
 #include <QWindowStateChangeEvent>
@@ -180,95 +178,53 @@ void AppScaffold::buildHistoryDrawer()
     connect(&panel, &RightPanelNotifier::stateChanged, this, &AppScaffold::followRightPanel);
 }
 
+AppGlobalStatusBannerStack* AppScaffold::banners() const { return m_banners->stack(); }
+
 void AppScaffold::buildStatusBanners()
 {
-    // Missing tools and a lost connection are told along the bottom edge, over everything but the
-    // drop overlay.
-    m_banners = new AppGlobalStatusBannerStack(this);
-    m_banners->setObjectName(QStringLiteral("global-status-banners"));
-    QCoro::Task<> tools = readMissingTools();
-    Q_UNUSED(tools);
-    {
-        std::shared_ptr<NetworkMonitorService> network = m_container.readShared(networkMonitorServiceProvider);
-        connect(network.get(), &NetworkMonitorService::onlineChanged, this, [this](bool online) {
-            m_online = online;
-            refreshBanners();
-        });
-        QPointer<AppScaffold> guard(this);
-        QCoro::connect(network->isOnline(true), this, [guard](bool online) {
-            // A change heard meanwhile is newer than this first answer.
-            if (guard && !guard->m_online) {
-                guard->m_online = online;
-                guard->refreshBanners();
-            }
-        });
-    }
+    m_banners = std::make_unique<ShellStatusBanners>(m_container, this, [this](int height) {
+        // The window's content ends above the banners rather than under them: the rail's last rows
+        // (the language and theme switches) and the list's last row stay in reach.
+        const QMargins reserved(0, 0, 0, height);
+        if (layout()->contentsMargins() != reserved)
+            layout()->setContentsMargins(reserved);
+        if (m_dropOverlay && m_dropOverlay->isVisible())
+            m_dropOverlay->raise();
+    });
 }
 
 void AppScaffold::buildDropOverlay()
 {
     // Links and text files dropped anywhere on the window.
     setAcceptDrops(true);
-    m_dropOverlay = new QWidget(this);
-    m_dropOverlay->setObjectName(QStringLiteral("drop-overlay"));
-    m_dropOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_dropOverlay->setAttribute(Qt::WA_StyledBackground);
-    auto* overlayColumn = new QVBoxLayout(m_dropOverlay);
-    auto* card = new QFrame(m_dropOverlay);
-    card->setObjectName(QStringLiteral("drop-overlay-card"));
-    card->setMinimumSize(320, 160);
-    auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setSpacing(12);
-    cardColumn->addStretch(1);
-    m_dropIcon = new QLabel(card);
-    m_dropIcon->setObjectName(QStringLiteral("drop-overlay-icon"));
-    m_dropIcon->setAlignment(Qt::AlignCenter);
-    m_dropIcon->setFixedSize(48, 48);
-    cardColumn->addWidget(m_dropIcon, 0, Qt::AlignHCenter);
-    m_dropCard = new QLabel(l10n(QStringLiteral("dragDrop.hint")), card);
-    m_dropCard->setObjectName(QStringLiteral("drop-overlay-text"));
-    m_dropCard->setAlignment(Qt::AlignCenter);
-    cardColumn->addWidget(m_dropCard);
-    cardColumn->addStretch(1);
-    overlayColumn->addWidget(card, 0, Qt::AlignCenter);
-    m_dropOverlay->hide();
+    m_dropOverlay = new ShellDropOverlay(this);
 }
 
 // The tray's menu and the keyboard shortcuts act on the shell while it lives.
 void AppScaffold::wireTrayAndKeys()
 {
     installQuit([] { hardExit(); });
-    TrayService& tray = m_tray;
     QPointer<AppScaffold> self(this);
-    tray.onQuit = [self]() -> QCoro::Task<> {
+    ShellShortcutActs acts;
+    acts.quit = [self](QString reason) -> QCoro::Task<> {
         if (self) {
-            QCoro::Task<> quit = self->quitNow(QStringLiteral("tray menu"));
+            QCoro::Task<> quit = self->quitNow(std::move(reason));
             co_await quit;
         }
     };
-    tray.onShowDownloads = [self] {
-        appLogger().debug(QStringLiteral("Show downloads from tray"));
+    acts.showAllDownloads = [self] {
         if (self)
             self->navigateToAllDownloads();
     };
-    tray.onNewDownload = [self] {
-        appLogger().debug(QStringLiteral("New download from tray"));
+    acts.showHome = [self] {
         if (self)
             self->navigateToHome();
     };
-    tray.onOpenSettings = [self] {
-        appLogger().debug(QStringLiteral("Settings from tray"));
+    acts.openSettings = [self] {
         if (self)
             self->handleNavigationTap(destination::settings);
     };
-
-    KeyboardService::onQuit = [self]() -> QCoro::Task<> {
-        if (self) {
-            QCoro::Task<> quit = self->quitNow(QStringLiteral("keyboard shortcut"));
-            co_await quit;
-        }
-    };
-    KeyboardService::onCloseTabOrMinimize = [self] {
+    acts.closeTabOrMinimize = [self] {
         // While the browser is shown the key closes its tab, else it minimizes the window.
         if (self && self->currentDestination() == destination::browser
             && self->m_container.read(browserShortcutControllerProvider).closeActiveTab())
@@ -276,26 +232,14 @@ void AppScaffold::wireTrayAndKeys()
         if (self && self->window())
             self->window()->showMinimized();
     };
-    KeyboardService::onFind = [self] {
-        appLogger().debug(QStringLiteral("Search shortcut triggered"));
+    acts.find = [self] {
         if (self && self->currentDestination() == destination::browser
             && self->m_container.read(browserShortcutControllerProvider).findInPage())
             return;
         if (self && self->currentDestination() == destination::home && self->m_home)
             self->m_home->focusSearch();
     };
-    KeyboardService::onNewDownload = [self] {
-        appLogger().debug(QStringLiteral("New download shortcut triggered"));
-        if (self)
-            self->navigateToHome();
-    };
-    KeyboardService::onOpenSettings = [self] {
-        appLogger().debug(QStringLiteral("Settings shortcut triggered"));
-        if (self)
-            self->handleNavigationTap(destination::settings);
-    };
-    KeyboardService::onPasteAndDownload = [self] {
-        appLogger().debug(QStringLiteral("Paste URL shortcut triggered"));
+    acts.pasteUrlAndStart = [self] {
         if (!self)
             return;
         self->navigateToHome();
@@ -307,25 +251,19 @@ void AppScaffold::wireTrayAndKeys()
             }
         });
     };
-    KeyboardService::onPauseAll = [self] {
-        appLogger().debug(QStringLiteral("Pause all shortcut triggered"));
+    acts.pauseAll = [self] {
         if (self && self->m_container.exists(downloadsNotifierProvider)) {
             QCoro::Task<> pausing = self->m_container.read(downloadBulkOperationsProvider).pauseAllDownloads();
             Q_UNUSED(pausing);
         }
     };
-    KeyboardService::onResumeAll = [self] {
-        appLogger().debug(QStringLiteral("Resume all shortcut triggered"));
+    acts.resumeAll = [self] {
         if (self && self->m_container.exists(downloadsNotifierProvider)) {
             QCoro::Task<> resuming = self->m_container.read(downloadBulkOperationsProvider).resumeAllDownloads();
             Q_UNUSED(resuming);
         }
     };
-    KeyboardService::onOpenPlayer = [self] {
-        appLogger().debug(QStringLiteral("Open player shortcut triggered"));
-        if (self)
-            self->navigateToAllDownloads();
-    };
+    m_shortcuts = std::make_unique<ShellShortcuts>(m_tray, std::move(acts));
 }
 
 void AppScaffold::followPowerAndWindowState()
@@ -334,44 +272,9 @@ void AppScaffold::followPowerAndWindowState()
     // system ever holds the main window here, so a show needs no preparation.
     WindowService::registerHooks(
         this, []() -> QCoro::Task<bool> { co_return false; }, [] { return false; });
-
     QPointer<AppScaffold> self(this);
-    m_power.start([self](PowerEvent event) -> QCoro::Task<> {
-        if (self)
-            self->handlePowerEvent(event);
-        co_return;
-    });
-
-    // Back in front after a while away: scheduled downloads may have fallen due meanwhile. Players
-    // follow the window: a blur applies the background-audio rule, a focus ends the background.
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            appLogger().info(QStringLiteral("App resumed - players continue in their state"));
-        else if (state == Qt::ApplicationHidden)
-            appLogger().info(QStringLiteral("App hidden - players continue (Phase 2D.3 fix)"));
-        else
-            appLogger().info(QStringLiteral("App backgrounded - players continue in their state"));
-        if (state == Qt::ApplicationActive) {
-            m_container.read(dueWorkWakeProvider).wake();
-            if (m_windowBlurred) {
-                m_windowBlurred = false;
-                appLogger().debug(QStringLiteral("Window focused"));
-                m_container.read(playerManagerProvider).onWindowFocused();
-            }
-            return;
-        }
-        if (m_windowBlurred)
-            return;
-        m_windowBlurred = true;
-        appLogger().debug(QStringLiteral("Window blurred"));
-        const bool pipActive = m_pipWindow && m_pipWindow->phase() != DesktopPipSessionPhase::idle;
-        // Read only once the settings exist: a blur must not start their loading.
-        const bool backgroundAudio =
-            !m_container.exists(settingsProvider) || m_container.read(settingsProvider).state().backgroundAudioEnabled;
-        PlayerManager& players = m_container.read(playerManagerProvider);
-        players.setBackgroundAudio(pipActive || backgroundAudio);
-        QCoro::Task<> blurring = players.onWindowBlurred();
-        Q_UNUSED(blurring);
+    m_windowFollow = std::make_unique<ShellWindowFollow>(m_container, m_power, [self] {
+        return self && self->m_pipWindow && self->m_pipWindow->phase() != DesktopPipSessionPhase::idle;
     });
 }
 
@@ -426,158 +329,8 @@ AppScaffold::~AppScaffold()
         m_container.read(playerManagerProvider).disposeAll();
     }
     WindowService::clearHooks(this);
-    TrayService& tray = m_tray;
-    tray.onQuit = {};
-    tray.onShowDownloads = {};
-    tray.onNewDownload = {};
-    tray.onOpenSettings = {};
-    KeyboardService::onQuit = {};
-    KeyboardService::onCloseTabOrMinimize = {};
-    KeyboardService::onNewDownload = {};
-    KeyboardService::onOpenSettings = {};
-    KeyboardService::onPasteAndDownload = {};
-    KeyboardService::onOpenPlayer = {};
-    KeyboardService::onFind = {};
-    KeyboardService::onPauseAll = {};
-    KeyboardService::onResumeAll = {};
-    m_power.stop();
-}
-
-void AppScaffold::handlePowerEvent(PowerEvent event)
-{
-    if (event == PowerEvent::resume) {
-        appLogger().info(QStringLiteral("System resume detected - media remains paused"));
-        // Back from sleep the window counts as in front again: the players' background state
-        // ends and their pending disposals are called off; they stay paused.
-        m_windowBlurred = false;
-        m_container.read(playerManagerProvider).onWindowFocused();
-        m_container.read(dueWorkWakeProvider).wake();
-        return;
-    }
-    // Before the system sleeps, video surfaces are let go and every video player pauses; audio
-    // plays on.
-    QPointer<AppScaffold> self(this);
-    auto quiesce = [](QPointer<AppScaffold> self) -> QCoro::Task<> {
-        QElapsedTimer watch;
-        watch.start();
-        appLogger().warning(QStringLiteral("Quiescing video surfaces: system suspend"));
-        if (!self)
-            co_return;
-        QCoro::Task<> pausing = self->m_container.read(playerManagerProvider).pauseVideoPlayers();
-        co_await pausing;
-        appLogger().info(QStringLiteral("Video surface quiesce completed: reason=system suspend duration_ms=%1 close_overlays=true")
-                             .arg(watch.elapsed()));
-    };
-    QCoro::Task<> quiescing = quiesce(self);
-    Q_UNUSED(quiescing);
-}
-
-void AppScaffold::mountUpdateInstallWork(UpdateInstallWorkParts parts)
-{
-    std::shared_ptr<DownloadsNotifier> downloads = parts.downloads;
-    m_updateWork = std::make_unique<UpdateInstallWork>(parts.bind());
-    m_updateWork->attach();
-    // The tray's tooltip follows the number of downloads that are running.
-    if (downloads) {
-        connect(downloads.get(), &DownloadsNotifier::stateChanged, this, [this](const DownloadsState& state) {
-            int live = 0;
-            for (const DownloadEntity& d : state.downloads)
-                live += occupiesDownloadSlot(d.status) ? 1 : 0;
-            if (live == m_liveDownloadCount)
-                return;
-            m_liveDownloadCount = live;
-            QCoro::Task<> refreshing = refreshTrayStatus();
-            Q_UNUSED(refreshing);
-        });
-        QCoro::Task<> refreshing = refreshTrayStatus();
-        Q_UNUSED(refreshing);
-    }
-    // ... and the number of active executions, which run without a live download of their own
-    // while they list and prepare.
-    if (parts.executions) {
-        if (std::unique_ptr<db::WatchQuery> watch = parts.executions->watchActiveExecutionCount()) {
-            connect(watch.get(), &db::WatchQuery::changed, this, [this](const QVariant&) {
-                QCoro::Task<> refreshing = refreshTrayStatus();
-                Q_UNUSED(refreshing);
-            });
-            connect(watch.get(), &db::WatchQuery::failed, this, [](const QString& error) {
-                appLogger().warning(QStringLiteral("Durable active-work change stream failed: ") + error);
-            });
-            watch->start();
-            m_executionCountWatch = std::move(watch);
-        }
-    }
-    QPointer<UpdateInstallWork> work(m_updateWork.get());
-    QTimer::singleShot(0, m_updateWork.get(), [work] {
-        if (!work)
-            return;
-        QCoro::Task<> resuming = work->resumeWorkPausedForUpdate();
-        Q_UNUSED(resuming);
-        QCoro::Task<> refreshing = work->refreshUpdateReadySurfaces();
-        Q_UNUSED(refreshing);
-    });
-}
-
-void AppScaffold::mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_ptr<DesktopPipWindow> window)
-{
-    QPointer<AppScaffold> self(this);
-    PersistentPlayback::Hooks hooks;
-    hooks.mounted = [self] { return !self.isNull(); };
-    hooks.syncRightPanel = [self](const DownloadEntity& download) {
-        if (self)
-            syncVisibleRightPanelToPersistentPlayback(self->m_container.read(rightPanelProvider), download);
-    };
-    m_pip.reset();
-    m_playback = std::make_unique<PersistentPlayback>(core, std::move(hooks));
-    m_playback->setupPlayerStateListeners();
-    std::function<DesktopPipHandoff*()> pip;
-    if (window)
-        pip = [self] { return self ? self->m_pip.get() : nullptr; };
-    mountMiniPlayers(m_container, this, std::move(core), *m_playback, std::move(pip));
-    // Without a picture-in-picture window, the overlays stay in the main window.
-    m_pipWindow = window;
-    if (!window)
-        return;
-    // The full video screen hands its player to the same window, and takes it back from it.
-    m_container.overrideWithValue(desktopPipWindowProvider, window);
-    DesktopPipHandoff::Hooks pipHooks;
-    pipHooks.pushVideoPlayer = [self](VideoPlayerLaunch launch) {
-        const std::shared_ptr<PlayerScreens> screens = self ? self->m_container.readShared(playerScreensProvider) : nullptr;
-        if (!screens)
-            return;
-        PlayerScreenLaunch screen;
-        screen.download = launch.download;
-        screen.player = launch.player;
-        screen.videoController = launch.videoController;
-        screen.initialPositionMs = launch.startPositionMs;
-        screen.autoPlay = launch.playing;
-        // The player grows out of the corner where the picture-in-picture window stood, as it
-        // does from the mini player.
-        screen.growFromCorner = true;
-        QCoro::Task<std::optional<PlayerHandoffResult>> opening = screens->openVideoPlayerScreen(screen);
-        Q_UNUSED(opening);
-    };
-    pipHooks.showMainWindow = []() -> QCoro::Task<> {
-        QCoro::Task<> showing = WindowService::show();
-        co_await showing;
-    };
-    pipHooks.seekWait = []() -> QCoro::Task<> {
-        using namespace std::chrono_literals;
-        co_await QCoro::sleepFor(90ms);
-    };
-    pipHooks.rebuild = [self] {
-        if (self)
-            self->update();
-    };
-    m_pip = std::make_unique<DesktopPipHandoff>(*m_playback, window, std::move(pipHooks));
-    bindDesktopPipListeners(*window, *m_pip);
-    KeyboardService::onTogglePip = [self] {
-        appLogger().debug(QStringLiteral("Toggle PiP shortcut triggered"));
-        if (self && self->m_pip) {
-            QCoro::Task<> toggling = self->m_pip->togglePip();
-            Q_UNUSED(toggling);
-        }
-    };
+    m_shortcuts.reset();
+    m_windowFollow.reset();
 }
 
 void AppScaffold::installQuit(std::function<void()> exit)
@@ -781,12 +534,8 @@ void AppScaffold::rebuildChrome()
     layout()->activate();
     pushHistoryDrawerState();
     m_historyDrawer->raise();
-    m_dropCard->setText(l10n(QStringLiteral("dragDrop.hint")));
-    // The banners keep their rows while their ids stay: new rows carry the new texts and colours.
-    delete m_banners;
-    m_banners = new AppGlobalStatusBannerStack(this);
-    m_banners->setObjectName(QStringLiteral("global-status-banners"));
-    refreshBanners();
+    m_dropOverlay->retranslate();
+    m_banners->rebuild();
     applyWindowSize();
     if (m_trackedWindow)
         m_frame->setShowBorder(!(m_trackedWindow->isMaximized() || m_trackedWindow->isFullScreen()));
@@ -980,18 +729,7 @@ void AppScaffold::dragEnterEvent(QDragEnterEvent* event)
     if (!event->mimeData()->hasUrls() && !event->mimeData()->hasText())
         return;
     event->acceptProposedAction();
-    const AppColorScheme& scheme = m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand) : AppColorScheme::light(m_brand);
-    QColor fill = QColor::fromRgba(scheme.primary);
-    fill.setAlphaF(0.12f);
-    const QString accent = QColor::fromRgba(scheme.primary).name();
-    m_dropOverlay->setStyleSheet(QStringLiteral("#drop-overlay { background: %1; } #drop-overlay-card { border: 2px solid %2;"
-                                                " background: %3; border-radius: 12px; }"
-                                                " #drop-overlay-text { color: %2; font-weight: 600; background: transparent; }")
-                                     .arg(fill.name(QColor::HexArgb), accent, QColor::fromRgba(scheme.surface).name()));
-    m_dropIcon->setPixmap(AppIcon::icon(QStringLiteral("download"), QColor::fromRgba(scheme.primary), 48).pixmap(48, 48));
-    m_dropOverlay->setGeometry(rect());
-    m_dropOverlay->raise();
-    m_dropOverlay->show();
+    m_dropOverlay->showOver(m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand) : AppColorScheme::light(m_brand));
 }
 
 void AppScaffold::dragLeaveEvent(QDragLeaveEvent*) { m_dropOverlay->hide(); }
@@ -1087,68 +825,6 @@ void AppScaffold::followRightPanel(const RightPanelState& next)
         closeHistoryDrawer();
 }
 
-namespace {
-
-// Follows the missing-tools value: it goes when that value is made anew (a refresh of the tools).
-const Provider<QObject> missingToolsWatchProvider{[](ProviderRef& ref) {
-                                                      ref.read(missingBinariesProvider);
-                                                      return std::make_shared<QObject>();
-                                                  },
-                                                  "missingToolsWatchProvider"};
-
-} // namespace
-
-QCoro::Task<> AppScaffold::readMissingTools()
-{
-    QPointer<AppScaffold> self(this);
-    std::optional<QList<BinaryType>> missing;
-    try {
-        QObject& watch = m_container.read(missingToolsWatchProvider);
-        connect(&watch, &QObject::destroyed, this, [self] {
-            if (self)
-                QTimer::singleShot(0, self, [self] {
-                    if (self) {
-                        QCoro::Task<> again = self->readMissingTools();
-                        Q_UNUSED(again);
-                    }
-                });
-        });
-        QCoro::Task<QList<BinaryType>> reading = m_container.read(missingBinariesProvider).get();
-        missing = co_await reading;
-    } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("Could not read the missing tools"), QString::fromUtf8(e.what()));
-    }
-    if (!self || !missing)
-        co_return;
-    m_missingTools = std::move(missing);
-    refreshBanners();
-}
-
-void AppScaffold::refreshBanners()
-{
-    m_banners->setBanners(shell_layout::globalBanners(m_missingTools, m_online));
-    placeBanners();
-}
-
-void AppScaffold::placeBanners()
-{
-    if (!m_banners)
-        return;
-    // A long message wraps in a narrow window: the stack takes the height its lines need at this width.
-    const int h = m_banners->isHidden()              ? 0
-                  : m_banners->hasHeightForWidth() ? m_banners->heightForWidth(width())
-                                                   : m_banners->sizeHint().height();
-    m_banners->setGeometry(0, height() - h, width(), h);
-    // The window's content ends above the banners rather than under them: the rail's last rows
-    // (the language and theme switches) and the list's last row stay in reach.
-    const QMargins reserved(0, 0, 0, h);
-    if (layout()->contentsMargins() != reserved)
-        layout()->setContentsMargins(reserved);
-    m_banners->raise();
-    if (m_dropOverlay && m_dropOverlay->isVisible())
-        m_dropOverlay->raise();
-}
-
 void AppScaffold::placeHistoryDrawer()
 {
     m_historyDrawer->setGeometry(0, shell_layout::kStripHeight, width(), std::max(0, height() - shell_layout::kStripHeight));
@@ -1159,7 +835,7 @@ void AppScaffold::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_historyDrawer)
         placeHistoryDrawer();
-    placeBanners();
+    m_banners->place();
     if (m_dropOverlay)
         m_dropOverlay->setGeometry(rect());
     m_fullPages.removeAll(nullptr);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/config/brand_config.h"
-#include "core/binaries/binary_type.h"
 #include "core/desktop/power_event_service.h"
 #include "core/navigation/website_download_deep_link.h"
 #include "core/theme/color_scheme.h"
+#include "shell/shell_drop_overlay.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -34,6 +34,9 @@ class RightPanelDock;
 class ProviderContainer;
 class WindowTopStrip;
 class ShellQuit;
+class ShellShortcuts;
+class ShellStatusBanners;
+class ShellWindowFollow;
 class PowerEventService;
 class TrayService;
 class PlaybackCore;
@@ -97,7 +100,7 @@ public:
     bool isHistoryDrawerOpen() const { return m_isHistoryDrawerOpen; }
     HistoryDrawerWrapper* historyDrawer() const { return m_historyDrawer; }
     // The status banners along the bottom edge (missing tools, offline).
-    AppGlobalStatusBannerStack* banners() const { return m_banners; }
+    AppGlobalStatusBannerStack* banners() const;
 
 Q_SIGNALS:
     // The rail, the strip and every destination were built anew (a new language or theme).
@@ -134,13 +137,9 @@ private:
     void navigateToHome();
     // Home with the list's "all" tab chosen: the tray's downloads item and the player key.
     void navigateToAllDownloads();
-    void handlePowerEvent(PowerEvent event);
     void placeHistoryDrawer();
     void pushHistoryDrawerState();
     void followRightPanel(const RightPanelState& next);
-    QCoro::Task<> readMissingTools();
-    void refreshBanners();
-    void placeBanners();
 
     ProviderContainer& m_container;
     Brand m_brand;
@@ -163,6 +162,7 @@ private:
     QList<QPointer<QWidget>> m_fullPages;
     QPointer<QWidget> m_trackedWindow;
     std::unique_ptr<ShellQuit> m_quit;
+    std::unique_ptr<ShellShortcuts> m_shortcuts;
     int m_liveDownloadCount = -1;
     quint64 m_trayRefreshGeneration = 0;
     // The number of active executions, as the records report it; each change refreshes the tray.
@@ -172,17 +172,12 @@ private:
     std::unique_ptr<PersistentPlayback> m_playback;
     std::unique_ptr<DesktopPipHandoff> m_pip;
     std::shared_ptr<DesktopPipWindow> m_pipWindow;
-    // Between a blur of the application and its next focus.
-    bool m_windowBlurred = false;
-    QWidget* m_dropOverlay = nullptr;
-    QLabel* m_dropCard = nullptr;
-    QLabel* m_dropIcon = nullptr;
+    std::unique_ptr<ShellWindowFollow> m_windowFollow;
+    ShellDropOverlay* m_dropOverlay = nullptr;
     HistoryDrawerWrapper* m_historyDrawer = nullptr;
     bool m_isHistoryDrawerOpen = false;
     std::shared_ptr<const RightPanelState> m_lastPanelState;
-    AppGlobalStatusBannerStack* m_banners = nullptr;
-    std::optional<QList<BinaryType>> m_missingTools;
-    std::optional<bool> m_online;
+    std::unique_ptr<ShellStatusBanners> m_banners;
 };
 
 } // namespace tarvo

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include "features/settings/presentation/providers/proxy_route_providers.h"
 
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_referer_providers.h"
 #include "shell/browser_companion_destination.h"

@@ -3,7 +3,7 @@
 // asked for, two chosen qualities started in order with
 // the first remembered, a cached page analysis reused, and a second pick refused while the first
 // one is analysed.
-#include "features/browser/presentation/screens/browser_download_controller.h"
+#include "features/browser/presentation/browser_screen/browser_download_controller.h"
 #include "core/network/shared_http_client.h"
 #include "features/browser/data/services/media_head_probe_service.h"
 #include "core/l10n/localization.h"

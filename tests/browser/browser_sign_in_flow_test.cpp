@@ -2,7 +2,7 @@
 // analysis running a fake yt-dlp: the first failure opens the sign-in dialog once, a confirmed
 // sign-in analyses again with a cookie file (and the signed-in answer starts), and on Facebook the
 // second failure turns media detection on and opens the panel.
-#include "features/browser/presentation/screens/browser_download_controller.h"
+#include "features/browser/presentation/browser_screen/browser_download_controller.h"
 
 #include "support/replayed_yt_dlp.h"
 #include "support/temp_environment.h"

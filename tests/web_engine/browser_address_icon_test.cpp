@@ -4,7 +4,7 @@
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "support/await.h"
 #include "support/browser_test_session.h"

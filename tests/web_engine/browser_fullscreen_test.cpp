@@ -1,7 +1,7 @@
 // Full-screen mode under QTest: F11 slides the tabs and toolbar away, the pointer at the top edge
 // brings them back, leaving them hides them again after a moment, and Escape ends the mode.
 #include "core/providers/provider_container.h"
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "support/browser_test_session.h"
 
 #include <QApplication>

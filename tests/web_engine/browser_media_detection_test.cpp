@@ -6,7 +6,7 @@
 #include "core/navigation/pending_website_download_deep_link.h"
 #include "core/providers/provider_container.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "features/browser/presentation/widgets/contextual_suggestion_banner.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"

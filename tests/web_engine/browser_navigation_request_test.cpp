@@ -4,7 +4,7 @@
 #include "core/navigation/browser_navigation_request.h"
 #include "core/providers/provider_container.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "support/browser_test_session.h"
 
 #include <QTest>

@@ -3,7 +3,7 @@
 // answer; the same request from a tab in the background is refused as another page's.
 #include "core/providers/provider_container.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "support/await.h"
 #include "support/browser_test_session.h"
 

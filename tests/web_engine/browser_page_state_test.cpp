@@ -14,7 +14,7 @@
 #include "features/browser/data/browser_data_providers.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/providers/browser_tab_providers.h"
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "support/await.h"
 #include "support/browser_test_session.h"
 #include "support/test_paths.h"

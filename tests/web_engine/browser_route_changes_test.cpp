@@ -6,7 +6,7 @@
 #include "core/services/web_view_factory.h"
 #include "features/browser/domain/media_page_scripts.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "features/browser/presentation/widgets/find_in_page_bar.h"
 #include "support/fake_clock.h"
 #include "support/browser_test_session.h"

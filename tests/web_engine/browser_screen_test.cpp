@@ -12,7 +12,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/browser/data/browser_data_providers.h"
 #include "features/browser/domain/rules/page_video_scanner.h"
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"

@@ -2,7 +2,7 @@
 // icons take the new theme's ink instead of keeping the one they were painted with; only the
 // active tab chip shows its close control.
 #include "core/theme/app_theme.h"
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "support/browser_test_session.h"
 #include "support/test_paths.h"
 

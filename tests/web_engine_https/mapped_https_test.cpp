@@ -15,7 +15,7 @@
 #include "features/browser/data/services/web_view_extension_providers.h"
 #include "features/browser/domain/content_filters.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "core/theme/app_theme.h"
 #include "support/test_paths.h"
 #include "support/await.h"

@@ -1,114 +1,37 @@
 #include "core/update/auto_update_notifier.h"
+#include "core/update/auto_update_internals.h"
 
 #include "core/errors/general_errors.h"
-
-#include <cxxabi.h>
-#include <typeinfo>
 
 #include "core/binaries/reply_waits.h"
 #include "core/binaries/tool_signature.h"
 #include "core/config/brand_config.h"
 #include "core/network/network_errors.h"
 #include "core/network/shared_http_client.h"
-#include "core/update/update_install_scope.h"
-#include "core/utils/concurrent_run.h"
 #include "core/utils/file_system_exception.h"
 
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QProcess>
 #include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTimeZone>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcAutoUpdate, "tarvo.update")
 
 namespace tarvo {
 
 namespace {
 
 using std::chrono::milliseconds;
-
-class RetryableUpdateResponse : public Exception {
-public:
-    RetryableUpdateResponse(int status, std::optional<milliseconds> retryAfter)
-        : Exception(QStringLiteral("Download failed: HTTP %1").arg(status)), status(status), retryAfter(retryAfter)
-    {
-    }
-    QString toString() const override { return message(); }
-    int status;
-    std::optional<milliseconds> retryAfter;
-};
-
-class IncompleteUpdateResponse : public Exception {
-public:
-    IncompleteUpdateResponse() : Exception(QStringLiteral("Update response ended before the declared file size")) {}
-    QString toString() const override { return message(); }
-};
-
-// A connection that broke or never opened.
-class UpdateSocketException : public Exception {
-public:
-    using Exception::Exception;
-    QString toString() const override { return QStringLiteral("SocketException: ") + message(); }
-};
-
-// The HTTP exchange itself failed (TLS handshake, proxy authentication, a protocol error): not a
-// network hiccup, so it is not tried again.
-class UpdateProtocolException : public Exception {
-public:
-    using Exception::Exception;
-    QString toString() const override { return QStringLiteral("HttpException: ") + message(); }
-};
-
-// A reply that ended without an answer: a failure of the connection is a socket failure, worth
-// another try; anything else is a failure of the HTTP exchange.
-[[noreturn]] void throwTransportFailure(QNetworkReply* reply)
-{
-    // The shared client aborts a request whose connection does not come up: a socket failure.
-    if (SharedHttpClient::connectionTimedOut(reply))
-        throw UpdateSocketException(QStringLiteral("HTTP connection timed out"));
-    switch (reply->error()) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::NoError:
-        throw UpdateSocketException(reply->errorString());
-    default:
-        throw UpdateProtocolException(reply->errorString());
-    }
-}
-
-// The request was aborted on purpose (the offer changed or was dropped).
-class UpdateRequestAborted : public Exception {
-public:
-    UpdateRequestAborted() : Exception(QStringLiteral("Update download was cancelled")) {}
-    QString toString() const override { return QStringLiteral("ClientException: ") + message(); }
-};
 
 struct DeleteLater {
     void operator()(QNetworkReply* reply) const
@@ -125,118 +48,6 @@ using ReplyHandle = std::unique_ptr<QNetworkReply, DeleteLater>;
 
 // Thrown where an attempt has already set its final state and sent its event.
 struct AttemptSettled {};
-
-bool isRetryable(const std::exception& failure)
-{
-    return dynamic_cast<const TimeoutException*>(&failure) || dynamic_cast<const UpdateSocketException*>(&failure) ||
-           dynamic_cast<const IncompleteUpdateResponse*>(&failure) ||
-           dynamic_cast<const RetryableUpdateResponse*>(&failure);
-}
-
-QString failureText(const std::exception& failure)
-{
-    if (auto* e = dynamic_cast<const Exception*>(&failure))
-        return e->toString();
-    return QString::fromUtf8(failure.what());
-}
-
-bool isRetryableStatus(int status)
-{
-    return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
-}
-
-// An HTTP date in any of its three forms, always in UTC: "Sun, 06 Nov 1994 08:49:37 GMT",
-// "Sunday, 06-Nov-94 08:49:37 GMT" and "Sun Nov  6 08:49:37 1994". Qt's own RFC 2822 reading
-// refuses the zone name "GMT" that the first two carry.
-QDateTime parseHttpDate(const QString& raw)
-{
-    QString text = raw.simplified();
-    const QLocale c = QLocale::c();
-    const auto inUtc = [](QDateTime date) {
-        date.setTimeZone(QTimeZone::utc());
-        return date;
-    };
-    if (text.endsWith(QLatin1String(" GMT")))
-        text.chop(4);
-    QDateTime date = c.toDateTime(text, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
-    if (date.isValid())
-        return inUtc(date);
-    date = c.toDateTime(text, QStringLiteral("dddd, dd-MMM-yy HH:mm:ss"));
-    if (date.isValid()) {
-        // Two digits of the year: the century that puts the date within fifty years of now.
-        if (date.date().year() < 1970)
-            date = date.addYears(100);
-        return inUtc(date);
-    }
-    date = c.toDateTime(text, QStringLiteral("ddd MMM d HH:mm:ss yyyy"));
-    if (date.isValid())
-        return inUtc(date);
-    return {};
-}
-
-std::optional<milliseconds> parseRetryAfter(const QByteArray& header, const QDateTime& now)
-{
-    const QString text = QString::fromLatin1(header).trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong seconds = text.toLongLong(&ok);
-    if (ok && seconds >= 0)
-        return milliseconds(seconds * 1000);
-    const QDateTime date = parseHttpDate(text);
-    if (!date.isValid())
-        return std::nullopt;
-    return milliseconds(now.msecsTo(date));
-}
-
-// The system's error code behind a start failure, read back from the message Qt gives for it
-// ("execv: Exec format error"): Qt reports the message of the code, not the code.
-std::optional<int> systemErrorCodeOf(const QString& message)
-{
-    const qsizetype colon = message.lastIndexOf(QLatin1String(": "));
-    const QString text = colon >= 0 ? message.mid(colon + 2).trimmed() : message.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    for (int code = 1; code < 256; ++code)
-        if (text == QString::fromLocal8Bit(std::strerror(code)))
-            return code;
-    return std::nullopt;
-}
-
-bool hashEquals(const QString& a, const QString& b) { return a.toLower() == b.toLower(); }
-
-qint64 fileLength(const QString& path) { return QFileInfo(path).size(); }
-
-void removeIfExists(const QString& path)
-{
-    if (QFileInfo::exists(path))
-        QFile::remove(path);
-}
-
-// Streams the file through SHA-256 on a worker thread: a package of hundreds of MiB must not
-// stall the window.
-QCoro::Task<QString> sha256OffThread(QString path)
-{
-    QFuture<std::pair<QString, QString>> future = runConcurrently([path]() -> std::pair<QString, QString> {
-        try {
-            return {sha256OfFile(path), {}};
-        } catch (const Exception& e) {
-            return {{}, e.toString()};
-        }
-    });
-    const std::pair<QString, QString> result = co_await future;
-    if (!result.second.isEmpty())
-        throw FileSystemException(QStringLiteral("Cannot read update package"), path, result.second);
-    co_return result.first;
-}
-
-QCoro::Task<std::optional<QString>> signatureOffThread(QString path, QByteArray signature, QByteArray key)
-{
-    QFuture<std::optional<QString>> future =
-        runConcurrently([path, signature, key] { return verifyToolSignature(path, signature, key); });
-    const std::optional<QString> verdict = co_await future;
-    co_return verdict;
-}
 
 QNetworkRequest updateRequest(const QUrl& url, milliseconds responseTimeout, milliseconds stallTimeout)
 {
@@ -265,22 +76,6 @@ UpdateState readyToInstall(const QString& version, const QString& path, qint64 l
 
 } // namespace
 
-std::optional<UpdateContentRange> UpdateContentRange::parse(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+)$"));
-    const QRegularExpressionMatch match = pattern.match(text->trimmed());
-    if (!match.hasMatch())
-        return std::nullopt;
-    bool ok1 = false, ok2 = false, ok3 = false;
-    UpdateContentRange range{match.captured(1).toLongLong(&ok1), match.captured(2).toLongLong(&ok2),
-                             match.captured(3).toLongLong(&ok3)};
-    if (!ok1 || !ok2 || !ok3 || range.start < 0 || range.end < range.start || range.end >= range.total)
-        return std::nullopt;
-    return range;
-}
-
 bool hasCurrentUpdateInstallAuthority(const UpdateState& state, const std::optional<UpdateCheckResponse>& offer)
 {
     if (state.status != UpdateStatus::readyToInstall || !offer || !offer->updateAvailable)
@@ -301,104 +96,6 @@ QString formatBytes(qint64 bytes)
     if (bytes < 1073741824)
         return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
     return QString::number(double(bytes) / 1073741824.0, 'f', 2) + QStringLiteral(" GB");
-}
-
-QString classifyUpdateDownloadFailure(const std::exception& failure)
-{
-    if (dynamic_cast<const TimeoutException*>(&failure))
-        return QStringLiteral("timeout");
-    if (dynamic_cast<const UpdateSocketException*>(&failure))
-        return QStringLiteral("socket");
-    if (auto* format = dynamic_cast<const FormatException*>(&failure)) {
-        const QString& m = format->message();
-        if (m.contains(QLatin1String("invalid range")))
-            return QStringLiteral("invalid_range");
-        if (m.contains(QLatin1String("invalid size")))
-            return QStringLiteral("invalid_size");
-        if (m.contains(QLatin1String("hash does not match")))
-            return QStringLiteral("hash_mismatch");
-        if (m.contains(QLatin1String("Unsupported")))
-            return QStringLiteral("unsupported_platform");
-        return QStringLiteral("format");
-    }
-    if (dynamic_cast<const FileSystemException*>(&failure))
-        return QStringLiteral("filesystem");
-    if (dynamic_cast<const RetryableUpdateResponse*>(&failure))
-        return QStringLiteral("_RetryableUpdateResponse");
-    if (dynamic_cast<const IncompleteUpdateResponse*>(&failure))
-        return QStringLiteral("_IncompleteUpdateResponse");
-    if (dynamic_cast<const UpdateRequestAborted*>(&failure) || dynamic_cast<const UpdateProtocolException*>(&failure))
-        return QStringLiteral("http");
-    if (auto* state = dynamic_cast<const StateError*>(&failure))
-        return QStringLiteral("state:") + state->message();
-    if (dynamic_cast<const std::logic_error*>(&failure))
-        return QStringLiteral("state:") + QString::fromUtf8(failure.what());
-    // Anything else goes by its type's name, without the namespace.
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(typeid(failure).name(), nullptr, nullptr, &status),
-                                                    std::free);
-    QString name = status == 0 && demangled ? QString::fromUtf8(demangled.get()) : QString::fromUtf8(typeid(failure).name());
-    name.remove(QStringLiteral("tarvo::"));
-    return name.isEmpty() ? QStringLiteral("exception") : name;
-}
-
-QCoro::Task<std::optional<QString>> validateUpdateArtifactIntegrity(QString checksum, QString path)
-{
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
-    const QString expected = checksum.trimmed().toLower();
-    if (!hex.match(expected).hasMatch())
-        co_return QStringLiteral("update_artifact_hash_not_configured");
-    if (!QFileInfo::exists(path))
-        co_return QStringLiteral("update_artifact_unavailable");
-    try {
-        QCoro::Task<QString> hashing = sha256OffThread(path);
-        const QString digest = co_await hashing;
-        if (digest != expected)
-            co_return QStringLiteral("update_artifact_changed_after_verification");
-    } catch (const FileSystemException&) {
-        co_return QStringLiteral("update_artifact_unavailable");
-    }
-    co_return std::nullopt;
-}
-
-std::optional<QString> classifyInstallFailure(const std::exception& failure)
-{
-    if (auto* state = dynamic_cast<const StateError*>(&failure))
-        return state->message().isEmpty() ? QStringLiteral("state_error") : state->message();
-    if (dynamic_cast<const std::logic_error*>(&failure)) {
-        const QString message = QString::fromUtf8(failure.what());
-        return message.isEmpty() ? QStringLiteral("state_error") : message;
-    }
-    if (dynamic_cast<const FileSystemException*>(&failure))
-        return QStringLiteral("update_artifact_unavailable");
-    return std::nullopt;
-}
-
-bool installFailureDropsArtifact(const std::optional<QString>& code)
-{
-    return code == QLatin1String("update_artifact_unavailable") ||
-           code == QLatin1String("update_artifact_changed_after_verification");
-}
-
-QStringList buildUpdateInstallerArguments(qint64 pid, const QString& packagePath, const QString& checksum,
-                                          const QString& installRoot, const QString& version)
-{
-    return {QStringLiteral("--package"), packagePath, QStringLiteral("--checksum"), checksum,
-            QStringLiteral("--root"), installRoot, QStringLiteral("--version"), version,
-            QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--log"), updateInstallLogPath(packagePath)};
-}
-
-QString updateInstallLogPath(const QString& packagePath)
-{
-    QString base = packagePath;
-    if (base.endsWith(QLatin1String(".tar.xz"))) {
-        base.chop(7);
-    } else {
-        const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
-        if (dot > base.lastIndexOf(QLatin1Char('/')))
-            base.truncate(dot);
-    }
-    return base + QStringLiteral(".install.log");
 }
 
 void hardKillSelf()
@@ -572,220 +269,6 @@ void AutoUpdateNotifier::reset()
     setState(UpdateState{});
 }
 
-QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
-{
-    const std::weak_ptr<bool> alive = m_alive;
-    if (m_disposed || m_state.status != UpdateStatus::readyToInstall || !m_state.filePath)
-        co_return;
-    if (m_config.installAuthority && !m_config.installAuthority(m_state)) {
-        UpdateState state = m_state;
-        state.error = QStringLiteral("Update is no longer available. Check for updates again.");
-        setState(state);
-        co_return;
-    }
-    ProcessWorkAdmissionGate::Lease lease;
-    if (m_installAdmission) {
-        const UpdateState asked = m_state;
-        InstallAdmission admission = m_installAdmission;
-        try {
-            QCoro::Task<ProcessWorkAdmissionGate::Lease> asking = admission();
-            lease = co_await asking;
-        } catch (const std::exception& e) {
-            qCWarning(lcAutoUpdate).noquote() << "Install admission failed:" << e.what();
-            lease.reset();
-        } catch (...) {
-            lease.reset();
-        }
-        if (alive.expired())
-            co_return;
-        // The package may have changed while the window decided; what it paused is given back.
-        if (lease && (m_disposed || m_state != asked)) {
-            QCoro::Task<void> aborting = abortInstall(lease);
-            co_await aborting;
-            co_return;
-        }
-        if (!lease) {
-            UpdateState waiting = m_state;
-            waiting.error = QStringLiteral("Waiting for active downloads or conversions to finish before installing");
-            setState(waiting);
-            emitLifecycleEvent(QStringLiteral("update_install_waiting_for_idle"), m_state.source,
-                               m_state.version.value_or(QString()));
-            co_return;
-        }
-    }
-    const QString path = *m_state.filePath;
-    const QString version = m_state.version.value_or(QString());
-    const QString source = m_state.source;
-    const QString checksum = m_state.checksum.value_or(QString());
-    UpdateState installing = m_state;
-    installing.status = UpdateStatus::installing;
-    installing.error.reset();
-    setState(installing);
-    emitLifecycleEvent(QStringLiteral("update_install_started"), source, m_state.version);
-
-    std::optional<QString> code;
-    QString failure;
-    // Whatever throws from here on ends as a failed install: the state leaves `installing`, the
-    // lease goes back and the paused work resumes, instead of the updater staying stuck.
-    try {
-        QCoro::Task<std::optional<QString>> integrity = validateUpdateArtifactIntegrity(checksum, path);
-        code = co_await integrity;
-        if (alive.expired())
-            co_return;
-        if (!code) {
-            // The signature is checked again too: nothing unsigned reaches the installer.
-            QCoro::Task<std::optional<QString>> signing = signatureOffThread(
-                path, [&] {
-                    QFile f(signaturePathFor(path));
-                    return f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
-                }(),
-                m_config.signingPublicKey);
-            const std::optional<QString> verdict = co_await signing;
-            if (alive.expired())
-                co_return;
-            if (verdict || m_config.signingPublicKey.isEmpty())
-                code = QStringLiteral("update_artifact_changed_after_verification");
-        }
-        if (!code) {
-            const QString scope = updateInstallScope(m_config.executablePath);
-            const QString installRoot = updateInstallRoot(m_config.executablePath);
-            const QString program =
-                QFileInfo(m_config.executablePath).absolutePath() + QStringLiteral("/tarvo-update-installer");
-            // Package-manager and build-folder installs are not ours to replace, and nothing is elevated.
-            if (scope != QLatin1String("user") || !QFileInfo(program).isExecutable() ||
-                !m_config.startDetached(program, buildUpdateInstallerArguments(QCoreApplication::applicationPid(), path,
-                                                                               checksum, installRoot, version))) {
-                QVariantMap properties{{QStringLiteral("error_code"), QStringLiteral("installer_launch_failed")},
-                                       {QStringLiteral("scope"), scope}};
-                if (const std::optional<int> osError = systemErrorCodeOf(*m_launchError))
-                    properties.insert(QStringLiteral("os_error"), *osError);
-                emitLifecycleEvent(QStringLiteral("update_install_launch_failed"), source, m_state.version, properties);
-                code = QStringLiteral("update_installer_launch_failed");
-            } else {
-                emitLifecycleEvent(QStringLiteral("update_install_launched"), source, m_state.version,
-                                   {{QStringLiteral("scope"), scope}});
-                qCWarning(lcAutoUpdate).noquote()
-                    << QStringLiteral("Update: installer launched, waits on pid %1; exiting").arg(QCoreApplication::applicationPid());
-                if (!version.isEmpty() && m_config.handoffRecorder) {
-                    try {
-                        m_config.handoffRecorder(version, source);
-                    } catch (...) {
-                    }
-                }
-                emitLifecycleEvent(QStringLiteral("update_install_handoff_started"), source, m_state.version);
-                // First the watchdog, so that no cleanup step can keep the process alive.
-                try {
-                    if (m_config.armExitWatchdog)
-                        m_config.armExitWatchdog();
-                } catch (const std::exception& e) {
-                    qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed:" << e.what();
-                } catch (...) {
-                    qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed: unknown error";
-                }
-                if (m_config.preExitCleanup) {
-                    auto cleanup = m_config.preExitCleanup;
-                    const std::function<void(QObject&, std::function<void(bool)>)> connectCleanup =
-                        [cleanup](QObject& guard, std::function<void(bool)> settle) {
-                            auto safe = [](std::function<QCoro::Task<void>()> c) -> QCoro::Task<void> {
-                                try {
-                                    QCoro::Task<void> inner = c();
-                                    co_await inner;
-                                } catch (const std::exception& e) {
-                                    qCWarning(lcAutoUpdate).noquote()
-                                        << QStringLiteral("Pre-exit cleanup error (proceeding with exit): ") + failureText(e);
-                                } catch (...) {
-                                    qCWarning(lcAutoUpdate) << "Pre-exit cleanup error (proceeding with exit): unknown failure";
-                                }
-                            };
-                            QCoro::connect(safe(cleanup), &guard, [settle] { settle(true); });
-                        };
-                    QCoro::Task<bool> cleaned = awaitSettled(connectCleanup, milliseconds(3000));
-                    if (!co_await cleaned)
-                        qCWarning(lcAutoUpdate) << "Pre-exit cleanup error (proceeding with exit): timed out";
-                    if (alive.expired())
-                        co_return;
-                }
-                qCWarning(lcAutoUpdate) << "Update: cleanup done, terminating";
-                // The process ends holding the lease: no work may start behind the installer's back.
-                m_installLease = lease;
-                m_config.endProcess();
-                co_return;
-            }
-        }
-        failure = *code;
-    } catch (const std::exception& e) {
-        code = classifyInstallFailure(e);
-        failure = failureText(e);
-    }
-    if (alive.expired())
-        co_return;
-
-    {
-        QCoro::Task<void> aborting = abortInstall(std::move(lease));
-        co_await aborting;
-        if (alive.expired())
-            co_return;
-    }
-    qCCritical(lcAutoUpdate).noquote() << "Update install failed" << failure;
-    const bool dropped = installFailureDropsArtifact(code);
-    if (dropped) {
-        removeIfExists(path);
-        removeIfExists(signaturePathFor(path));
-        UpdateState idle;
-        idle.version = m_state.version;
-        idle.source = source;
-        idle.error = QStringLiteral("Install failed: ") + failure;
-        setState(idle);
-    } else {
-        UpdateState ready = m_state;
-        ready.status = UpdateStatus::readyToInstall;
-        ready.error = QStringLiteral("Install failed: ") + failure;
-        setState(ready);
-    }
-    emitLifecycleEvent(QStringLiteral("update_install_failed"), source, version.isEmpty() ? std::nullopt : std::optional<QString>(version),
-                       {{QStringLiteral("error_code"), code.value_or(QStringLiteral("exception"))},
-                        {QStringLiteral("artifact_dropped"), dropped},
-                        {QStringLiteral("error"), failure}});
-}
-
-QCoro::Task<void> AutoUpdateNotifier::abortInstall(ProcessWorkAdmissionGate::Lease lease)
-{
-    if (!lease)
-        co_return;
-    lease->release();
-    if (!m_resumePausedWork)
-        co_return;
-    ResumePausedWork resume = m_resumePausedWork;
-    try {
-        QCoro::Task<void> resuming = resume();
-        co_await resuming;
-    } catch (const std::exception& e) {
-        qCWarning(lcAutoUpdate).noquote() << "Could not resume work after a failed install: " + QString::fromUtf8(e.what());
-    } catch (...) {
-        qCWarning(lcAutoUpdate) << "Could not resume work after a failed install: unknown failure";
-    }
-}
-
-void AutoUpdateNotifier::setInstallAdmission(InstallAdmission admission, const void* owner)
-{
-    m_installAdmission = std::move(admission);
-    m_installAdmissionOwner = m_installAdmission ? owner : nullptr;
-}
-
-void AutoUpdateNotifier::setResumePausedWork(ResumePausedWork resume, const void* owner)
-{
-    m_resumePausedWork = std::move(resume);
-    m_resumePausedWorkOwner = m_resumePausedWork ? owner : nullptr;
-}
-
-void AutoUpdateNotifier::releaseInstallHooks(const void* owner)
-{
-    if (owner && m_installAdmissionOwner == owner)
-        setInstallAdmission({});
-    if (owner && m_resumePausedWorkOwner == owner)
-        setResumePausedWork({});
-}
-
 void AutoUpdateNotifier::reconcileDownloadOffer(const std::optional<UpdateCheckResponse>& offer)
 {
     if (!m_offer)
@@ -815,7 +298,7 @@ void AutoUpdateNotifier::dispose()
 int AutoUpdateNotifier::answeredStatus(QNetworkReply* reply, bool arrived)
 {
     if (m_aborted)
-        throw UpdateRequestAborted();
+        throw auto_update::UpdateRequestAborted();
     if (!arrived) {
         abortRequest();
         throw TimeoutException(QStringLiteral("Update server did not respond within %1 seconds.")
@@ -824,7 +307,7 @@ int AutoUpdateNotifier::answeredStatus(QNetworkReply* reply, bool arrived)
     }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
-        throwTransportFailure(reply);
+        auto_update::throwTransportFailure(reply);
     return statusAttribute.toInt();
 }
 
@@ -994,29 +477,29 @@ QCoro::Task<void> AutoUpdateNotifier::downloadAttempt(QString url, QString check
         };
         // Package and signature leave together: nothing unverified stays to be installed later.
         auto dropPackage = [&] {
-            removeIfExists(path);
-            removeIfExists(signaturePath);
+            auto_update::removeIfExists(path);
+            auto_update::removeIfExists(signaturePath);
         };
 
         bool alreadyPresent = false;
         qint64 offset = 0;
         if (QFileInfo::exists(path)) {
-            const qint64 length = fileLength(path);
+            const qint64 length = auto_update::fileLength(path);
             if (!checksum.isEmpty() && length >= 1) {
-                QCoro::Task<QString> hashing = sha256OffThread(path);
+                QCoro::Task<QString> hashing = auto_update::sha256OffThread(path);
                 const QString digest = co_await hashing;
                 if (alive.expired())
                     co_return;
-                alreadyPresent = hashEquals(digest, checksum);
+                alreadyPresent = auto_update::hashEquals(digest, checksum);
             }
             if (!alreadyPresent) {
                 if (length < limit) {
                     offset = length;
                 } else {
-                    removeIfExists(path);
+                    auto_update::removeIfExists(path);
                 }
                 // A signature kept from an older transfer must not vouch for new bytes.
-                removeIfExists(signaturePath);
+                auto_update::removeIfExists(signaturePath);
             }
         }
 
@@ -1045,12 +528,12 @@ QCoro::Task<void> AutoUpdateNotifier::downloadAttempt(QString url, QString check
                              {{QStringLiteral("error_code"), QStringLiteral("missing_checksum")}});
                 throw AttemptSettled{};
             }
-            QCoro::Task<QString> hashing = sha256OffThread(path);
+            QCoro::Task<QString> hashing = auto_update::sha256OffThread(path);
             const QString digest = co_await hashing;
             if (alive.expired())
                 co_return;
-            if (!hashEquals(digest, checksum)) {
-                const qint64 length = fileLength(path);
+            if (!auto_update::hashEquals(digest, checksum)) {
+                const qint64 length = auto_update::fileLength(path);
                 if (m_config.breadcrumb)
                     m_config.breadcrumb(QStringLiteral("binary_sha256_mismatch"),
                                         {{QStringLiteral("kind"), QStringLiteral("app_update")},
@@ -1083,7 +566,7 @@ QCoro::Task<void> AutoUpdateNotifier::downloadAttempt(QString url, QString check
                          {{QStringLiteral("error_code"), QStringLiteral("signature_invalid")}});
             throw AttemptSettled{};
         }
-        const qint64 length = fileLength(path);
+        const qint64 length = auto_update::fileLength(path);
         ready(length);
         qCInfo(lcAutoUpdate).noquote() << (alreadyPresent ? QStringLiteral("Update already downloaded and verified: ")
                                                           : QStringLiteral("Update downloaded and verified: "))
@@ -1100,10 +583,10 @@ QCoro::Task<void> AutoUpdateNotifier::downloadAttempt(QString url, QString check
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {
-            m_lastFailureRetryable = isRetryable(e);
-            if (auto* retry = dynamic_cast<const RetryableUpdateResponse*>(&e))
+            m_lastFailureRetryable = auto_update::isRetryable(e);
+            if (auto* retry = dynamic_cast<const auto_update::RetryableUpdateResponse*>(&e))
                 m_retryAfter = retry->retryAfter;
-            const QString text = failureText(e);
+            const QString text = auto_update::failureText(e);
             qCCritical(lcAutoUpdate).noquote() << "Update download failed" << text;
             if (!m_disposed) {
                 UpdateState failed = m_state;
@@ -1113,7 +596,7 @@ QCoro::Task<void> AutoUpdateNotifier::downloadAttempt(QString url, QString check
                 QVariantMap properties{{QStringLiteral("error_code"), QStringLiteral("exception")},
                                        {QStringLiteral("cause"), classifyUpdateDownloadFailure(e)},
                                        {QStringLiteral("error"), text}};
-                if (auto* retry = dynamic_cast<const RetryableUpdateResponse*>(&e))
+                if (auto* retry = dynamic_cast<const auto_update::RetryableUpdateResponse*>(&e))
                     properties.insert(QStringLiteral("http_status"), retry->status);
                 emitLifecycleEvent(QStringLiteral("update_download_failed"), source, version, properties);
             }
@@ -1148,7 +631,7 @@ QCoro::Task<bool> AutoUpdateNotifier::transfer(QString url, QString path, QStrin
 
         if (status == 416 && offset >= 1 && attempt == 1) {
             reply.reset();
-            removeIfExists(path);
+            auto_update::removeIfExists(path);
             UpdateState state = m_state;
             state.progress = 0.0;
             state.totalBytes = announced.value_or(0);
@@ -1160,8 +643,8 @@ QCoro::Task<bool> AutoUpdateNotifier::transfer(QString url, QString path, QStrin
         if (status != 200 && status != 206) {
             const QByteArray retryAfterHeader = reply->rawHeader("retry-after");
             reply.reset();
-            if (isRetryableStatus(status))
-                throw RetryableUpdateResponse(status, parseRetryAfter(retryAfterHeader, m_config.clock->now()));
+            if (auto_update::isRetryableStatus(status))
+                throw auto_update::RetryableUpdateResponse(status, auto_update::parseRetryAfter(retryAfterHeader, m_config.clock->now()));
             UpdateState failed = m_state;
             failed.status = UpdateStatus::failed;
             failed.error = QStringLiteral("Download failed: HTTP %1").arg(status);
@@ -1205,7 +688,7 @@ QCoro::Task<bool> AutoUpdateNotifier::transfer(QString url, QString path, QStrin
             }
             if (contentLength && *contentLength > limit) {
                 reply.reset();
-                removeIfExists(path);
+                auto_update::removeIfExists(path);
                 throw FormatException(QStringLiteral("Update source exceeded the allowed artifact size."));
             }
         }
@@ -1254,24 +737,24 @@ QCoro::Task<bool> AutoUpdateNotifier::transfer(QString url, QString path, QStrin
                 }
             }
             if (m_aborted)
-                throw UpdateRequestAborted();
+                throw auto_update::UpdateRequestAborted();
             if (reply->error() != QNetworkReply::NoError) {
                 if (trusted && received < expectedTotal)
-                    throw IncompleteUpdateResponse();
-                throwTransportFailure(reply.get());
+                    throw auto_update::IncompleteUpdateResponse();
+                auto_update::throwTransportFailure(reply.get());
             }
         } catch (...) {
             copyFailure = std::current_exception();
         }
         file.close();
         if (received > limit)
-            removeIfExists(path);
+            auto_update::removeIfExists(path);
         if (copyFailure)
             std::rethrow_exception(copyFailure);
         if (trusted && received != expectedTotal) {
             if (received > expectedTotal)
                 throw FormatException(QStringLiteral("Update response exceeded the declared file size."));
-            throw IncompleteUpdateResponse();
+            throw auto_update::IncompleteUpdateResponse();
         }
         co_return true;
     }
@@ -1295,8 +778,8 @@ QCoro::Task<std::optional<QString>> AutoUpdateNotifier::checkSignature(QString u
         if (alive.expired())
             co_return QStringLiteral("cancelled");
         const int status = answeredStatus(reply.get(), done);
-        if (isRetryableStatus(status))
-            throw RetryableUpdateResponse(status, parseRetryAfter(reply->rawHeader("retry-after"), m_config.clock->now()));
+        if (auto_update::isRetryableStatus(status))
+            throw auto_update::RetryableUpdateResponse(status, auto_update::parseRetryAfter(reply->rawHeader("retry-after"), m_config.clock->now()));
         if (status != 200)
             co_return QStringLiteral("no signature (HTTP %1)").arg(status);
         // A detached Ed25519 signature is 64 bytes; anything much larger is not one.
@@ -1311,7 +794,7 @@ QCoro::Task<std::optional<QString>> AutoUpdateNotifier::checkSignature(QString u
                                   signatureFile.errorString());
     const QByteArray signature = signatureFile.read(4096);
     signatureFile.close();
-    QCoro::Task<std::optional<QString>> verifying = signatureOffThread(path, signature, m_config.signingPublicKey);
+    QCoro::Task<std::optional<QString>> verifying = auto_update::signatureOffThread(path, signature, m_config.signingPublicKey);
     const std::optional<QString> verdict = co_await verifying;
     if (verdict)
         co_return QStringLiteral("the package is not signed by the maker");

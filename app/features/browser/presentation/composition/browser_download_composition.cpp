@@ -1,7 +1,7 @@
 #include "features/browser/presentation/providers/browser_download_providers.h"
 
-#include "features/browser/presentation/screens/browser_download_controller.h"
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_download_controller.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 #include "features/browser/presentation/widgets/browser_download_overlay.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"

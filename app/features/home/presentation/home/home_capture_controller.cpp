@@ -11,6 +11,7 @@
 #include "features/home/presentation/history/home_state_holders.h"
 
 #include <QLineEdit>
+#include <QCoroFuture>
 #include <QPointer>
 
 #include <utility>

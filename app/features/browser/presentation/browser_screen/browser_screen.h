@@ -9,7 +9,9 @@
 #include "features/browser/domain/find_in_page_service.h"
 #include "features/browser/domain/rules/page_video_scanner.h"
 #include "features/browser/domain/video_url_detector.h"
-#include "features/browser/presentation/screens/browser_media_controller.h"
+#include "features/browser/presentation/browser_screen/browser_fullscreen.h"
+#include "features/browser/presentation/browser_screen/browser_media_controller.h"
+#include "features/browser/presentation/browser_screen/browser_session_health.h"
 #include "features/browser/presentation/widgets/media_sniff_panel.h"
 
 #include <QSet>
@@ -27,19 +29,16 @@ class QLabel;
 class QMenu;
 class QLineEdit;
 class QProgressBar;
-class QPushButton;
-class QPropertyAnimation;
-class QShortcut;
 class QStackedLayout;
 class QStackedWidget;
-class QTabBar;
 class QVBoxLayout;
-class QVariantAnimation;
 class QToolButton;
 
 namespace tarvo {
 
 class BrowserAddressAutocomplete;
+class BrowserAddressPrefix;
+class BrowserTabStrip;
 class BrowserYouTubeCapture;
 class ContextualSuggestionBanner;
 class FindInPageBar;
@@ -111,9 +110,9 @@ public:
     // Full-screen mode: the tabs and the toolbar slide away and come back while the pointer is
     // at the top edge or over them.
     void toggleFullscreen();
-    bool isFullscreen() const { return m_fullscreen; }
-    bool isChromeShown() const { return !m_fullscreen || m_chromeRevealed; }
-    QWidget* revealStrip() const { return m_revealStrip; }
+    bool isFullscreen() const { return m_fullscreen->isFullscreen(); }
+    bool isChromeShown() const { return m_fullscreen->isChromeShown(); }
+    QWidget* revealStrip() const { return m_fullscreen->revealStrip(); }
     QWidget* chrome() const { return m_chrome; }
     // The collection offer above the page, none when the page offers none.
     ContextualSuggestionBanner* suggestionBanner() const { return m_suggestionBanner; }
@@ -124,9 +123,9 @@ public:
     BrowserMediaController* mediaController() const { return m_media; }
     QToolButton* sniffPill() const { return m_sniffPill; }
     // The detected page's platform sign-in, as the session dot and the expiry banner show it.
-    std::optional<CookieSessionSummary> sessionSummary() const { return m_session; }
-    QToolButton* sessionDot() const { return m_sessionDot; }
-    QWidget* expiryBanner() const { return m_expiryBanner; }
+    std::optional<CookieSessionSummary> sessionSummary() const { return m_sessionHealth->summary(); }
+    QToolButton* sessionDot() const { return m_sessionHealth->dot(); }
+    QWidget* expiryBanner() const { return m_sessionHealth->banner(); }
     // The sign-ins screen, as a full page over the window.
     void openCookieManagement();
     // The download of the detected page video (the address field's camera, the page menu's entry).
@@ -154,43 +153,34 @@ private:
     AppWebViewController* initControllerForTab(const QString& tabId, const QString& url);
     void syncControllerVisibility();
     void removeController(const QString& tabId);
-    bool onNavigationRequest(const QString& tabId, const QString& url, bool isMainFrame);
-    void onPageStarted(const QString& tabId, const QString& url);
-    void onPageFinished(const QString& tabId, const QString& url);
-    void onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame, const QString& failedUrl);
+    // A tab's page events, as its web view reports them.
+    bool allowTabNavigation(const QString& tabId, const QString& url, bool isMainFrame);
+    void tabPageStarted(const QString& tabId, const QString& url);
+    void tabPageFinished(const QString& tabId, const QString& url);
+    void tabLoadFailed(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame, const QString& failedUrl);
     void rebuildTabBar();
     void refreshToolbar();
-    void refreshFullscreenButton();
-    // Where the style puts a tab's close control (a QTabBar::ButtonPosition).
-    int tabCloseSide() const;
-    // The name a screen reader gives the address field's icon (its tooltip stays what it shows).
-    void nameAddressIcon(const QString& name);
-    QToolButton* makeTabClose();
-    void refreshTabCloses();
-    void refreshTabLook();
-    void refreshPrefixIcon();
-    bool prefixShowsAnalysis() const;
     void refreshProgressLook();
     void refreshErrorLook();
     void showAddress(const QString& url);
     void showActivePage();
+    void makePageParts();
     QWidget* buildToolbar();
+    QWidget* buildLoadErrorBar();
+    // A screen built again in the same run picks up the tabs where the last one left them, and the
+    // address another feature asked for first.
+    void takeUpOpenTabs();
     void bindTabsAndKeys();
     void setPageUrl(std::optional<QString> url);
     // The page-level state of the active tab starts over: another tab, a new tab or the new tab page.
     void resetTabUiState();
     // The detected page, and with it the session health of its platform.
     void setVideoDetection(std::optional<VideoUrlDetection> detection);
-    void refreshSessionHealth();
     // Opens a web address in the desktop's browser, or tells that it could not.
     void openExternalUrl(const QString& url);
-    void showSessionHealth();
-    QWidget* buildExpiryBanner();
     BrowserMediaController::Screen mediaScreenHooks();
     void refreshSniffPill();
     void onNavigationRequested();
-    void revealChrome();
-    void slideChrome(bool shown);
     void setSuggestion(std::optional<DownloadSuggestion> suggestion);
     QWidget* buildNewTabPage();
 
@@ -215,7 +205,7 @@ private:
     PopupBlockerService m_popups;
     HttpsEnforcementService m_https;
 
-    QTabBar* m_tabBar = nullptr;
+    BrowserTabStrip* m_tabStrip = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_forward = nullptr;
     QToolButton* m_reload = nullptr;
@@ -225,15 +215,8 @@ private:
     QToolButton* m_history = nullptr;
     QLabel* m_shield = nullptr;
     QToolButton* m_openExternal = nullptr;
-    QAction* m_prefixIcon = nullptr;
-    QToolButton* m_sessionDot = nullptr;
-    QWidget* m_expiryBanner = nullptr;
-    QLabel* m_expiryText = nullptr;
-    QPushButton* m_expiryRelogin = nullptr;
-    std::optional<CookieSessionSummary> m_session;
-    quint64 m_sessionGeneration = 0;
-    // Platforms whose expiry banner the user closed; not shown again while this screen lives.
-    QSet<QString> m_dismissedExpiryPlatforms;
+    BrowserAddressPrefix* m_prefix = nullptr;
+    BrowserSessionHealth* m_sessionHealth = nullptr;
     QLineEdit* m_address = nullptr;
     QProgressBar* m_progress = nullptr;
     QWidget* m_error = nullptr;
@@ -241,17 +224,10 @@ private:
     QStackedWidget* m_pages = nullptr;
     QWidget* m_newTabPage = nullptr;
     BrowserAddressAutocomplete* m_autocomplete = nullptr;
-    bool m_rebuildingTabs = false;
-    // The chip under the pointer, -1 for none.
-    int m_hoveredTab = -1;
     // Set once the constructor has made every element a theme change paints again.
     bool m_built = false;
     // The shared analysis state: the address field's spinner turns while it analyses.
     QPointer<ExtractionNotifier> m_extraction;
-    QTimer m_prefixSpin;
-    int m_prefixSpinAngle = 0;
-    QVariantAnimation* m_prefixPulse = nullptr;
-    double m_prefixScale = 1.0;
 
     FindInPageService m_find;
     FindInPageBar* m_findBar = nullptr;
@@ -275,13 +251,8 @@ private:
     QToolButton* m_sniffPill = nullptr;
     std::optional<QString> m_pendingUrl;
     QWidget* m_chrome = nullptr;
-    QWidget* m_revealStrip = nullptr;
-    QPropertyAnimation* m_chromeSlide = nullptr;
+    BrowserFullscreen* m_fullscreen = nullptr;
     QToolButton* m_fullscreenButton = nullptr;
-    QShortcut* m_exitFullscreenKey = nullptr;
-    QTimer m_hideChrome;
-    bool m_fullscreen = false;
-    bool m_chromeRevealed = false;
     QVBoxLayout* m_suggestionSlot = nullptr;
     ContextualSuggestionBanner* m_suggestionBanner = nullptr;
     // Pages whose offer was taken or dismissed; not offered again while this screen lives.

@@ -1,4 +1,4 @@
-#include "features/browser/presentation/screens/browser_screen.h"
+#include "features/browser/presentation/browser_screen/browser_screen.h"
 
 #include "core/services/app_web_view_controller.h"
 #include "features/browser/presentation/widgets/find_in_page_bar.h"

@@ -1,4 +1,4 @@
-#include "features/browser/presentation/screens/browser_download_controller.h"
+#include "features/browser/presentation/browser_screen/browser_download_controller.h"
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"

@@ -1,4 +1,4 @@
-#include "features/browser/presentation/screens/browser_media_controller.h"
+#include "features/browser/presentation/browser_screen/browser_media_controller.h"
 
 #include "core/logging/app_logger.h"
 #include "core/network/network_target_policy.h"

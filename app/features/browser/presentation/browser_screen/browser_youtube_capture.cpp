@@ -1,4 +1,4 @@
-#include "features/browser/presentation/screens/browser_youtube_capture.h"
+#include "features/browser/presentation/browser_screen/browser_youtube_capture.h"
 
 #include "core/utils/url_normalizer.h"
 #include "features/browser/presentation/providers/youtube_stream_capture.h"
