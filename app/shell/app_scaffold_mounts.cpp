@@ -9,6 +9,7 @@
 #include "core/desktop/window_service.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
+#include "core/update/source_execution_activity.h"
 #include "features/downloads/domain/entities/download_slot_statuses.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"

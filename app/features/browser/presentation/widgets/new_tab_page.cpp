@@ -1,4 +1,5 @@
 #include "features/browser/presentation/widgets/new_tab_page.h"
+#include "core/l10n/l10n.h"
 
 #include "core/config/brand_look.h"
 #include "core/l10n/localization.h"

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <exception>
+#include <QWidget>
 
 namespace tarvo {
 

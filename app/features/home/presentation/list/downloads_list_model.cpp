@@ -1,4 +1,5 @@
 #include "features/home/presentation/list/downloads_list_model.h"
+#include "features/home/presentation/list/download_group_card.h"
 
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/repositories/download_progress_source.h"

@@ -8,6 +8,7 @@
 #include "core/widgets/button_text.h"
 #include "core/widgets/every_language_width.h"
 #include "core/widgets/reading_arrow.h"
+#include "features/library/presentation/library_screen/library_contents_pane.h"
 #include "features/library/presentation/library_screen/library_screen_shared.h"
 
 #include <QAction>

@@ -2,6 +2,7 @@
 #include "core/theme/app_typography.h"
 
 #include "features/library/presentation/playlist_workspace/playlist_detail_page.h"
+#include "features/library/presentation/playlist_workspace/playlist_stacked_cover.h"
 #include "features/library/presentation/playlist_workspace/playlist_workspace_kit.h"
 
 #include "core/errors/app_exception.h"
