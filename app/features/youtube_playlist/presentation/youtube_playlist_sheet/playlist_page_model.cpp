@@ -3,11 +3,11 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/image_cache.h"
+#include "features/youtube_playlist/presentation/youtube_playlist_sheet/playlist_sheet_widgets.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "core/l10n/localization.h"
 
@@ -128,17 +128,7 @@ QPixmap PlaylistPageModel::thumbnailOf(const PlaylistVideo& video) const
         widgetImageCache().load(address, bound, self, [self, id](const QImage& image, const QString&) {
             if (image.isNull())
                 return;
-            const QPixmap scaled = QPixmap::fromImage(image.scaled(kThumbnailSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-            QPixmap cut(kThumbnailSize);
-            cut.fill(Qt::transparent);
-            QPainter painter(&cut);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath rounded;
-            rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(kThumbnailSize)), 4, 4);
-            painter.setClipPath(rounded);
-            painter.drawPixmap((kThumbnailSize.width() - scaled.width()) / 2, (kThumbnailSize.height() - scaled.height()) / 2, scaled);
-            painter.end();
-            self->m_thumbnails.insert(id, cut);
+            self->m_thumbnails.insert(id, playlistRoundedPicture(image, kThumbnailSize));
             for (int row = 0; row < self->m_videos.size(); ++row)
                 if (self->m_videos.at(row).id == id) {
                     const QModelIndex cell = self->index(row, titleColumn);

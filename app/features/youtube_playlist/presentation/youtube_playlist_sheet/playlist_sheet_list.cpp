@@ -21,7 +21,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -392,17 +391,7 @@ void PlaylistSheetList::showPinnedPicture(const PlaylistVideo& video)
     widgetImageCache().load(address, bound, m_pinnedPicture, [this, picture, address, size](const QImage& image, const QString&) {
         if (!picture || image.isNull() || address != m_pinnedPictureAddress)
             return;
-        const QPixmap scaled = QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-        QPixmap cut(size);
-        cut.fill(Qt::transparent);
-        QPainter painter(&cut);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath rounded;
-        rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 4, 4);
-        painter.setClipPath(rounded);
-        painter.drawPixmap((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2, scaled);
-        painter.end();
-        picture->setPixmap(cut);
+        picture->setPixmap(playlistRoundedPicture(image, size));
     });
 }
 

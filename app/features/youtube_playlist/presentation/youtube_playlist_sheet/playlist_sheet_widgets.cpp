@@ -13,12 +13,28 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tarvo {
+
+QPixmap playlistRoundedPicture(const QImage& image, QSize size)
+{
+    const QPixmap scaled = QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    QPixmap cut(size);
+    cut.fill(Qt::transparent);
+    QPainter painter(&cut);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 4, 4);
+    painter.setClipPath(rounded);
+    painter.drawPixmap((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2, scaled);
+    painter.end();
+    return cut;
+}
 
 void KeptTexts::keep(std::function<void()> apply)
 {

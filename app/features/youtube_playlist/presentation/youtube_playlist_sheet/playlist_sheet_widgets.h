@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -25,6 +28,9 @@ public:
 private:
     std::vector<std::function<void()>> m_applies;
 };
+
+// A video's picture cut to cover a box of that size, with corners of 4.
+QPixmap playlistRoundedPicture(const QImage& image, QSize size);
 
 // The small pieces every face of the playlist sheet is made of.
 QLabel* ypsLabel(const QString& key, QWidget* parent, bool bold = false);
