@@ -47,8 +47,6 @@ public:
     explicit LibraryContentsPane(QWidget* parent);
 
     void showPage(LibraryContentsPage page);
-    // Draws the page again (a new language, a theme, a picture that arrived).
-    void rebuildContents();
     // A compact table shows the kind and size under the name instead of in their columns.
     void setNarrow(bool narrow) { m_narrow = narrow; }
     bool rowsCompact() const { return m_rowsCompact; }
@@ -92,6 +90,8 @@ Q_SIGNALS:
     void nextPageRequested();
 
 private:
+    // Draws the page handed last (again once a row's picture arrives).
+    void rebuildContents();
     // The grid's viewport: the cards follow its width, and a card's file-actions glyph answers its press.
     bool gridViewportEvent(QEvent* event);
     void buildContentsTable(QWidget* box);

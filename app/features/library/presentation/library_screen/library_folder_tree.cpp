@@ -371,6 +371,7 @@ private:
 LibraryFolderTree::LibraryFolderTree(std::shared_ptr<LibraryExplorerState> state, QWidget* parent)
     : QWidget(parent), m_state(std::move(state))
 {
+    m_expanded.insert(kRootNodeId);
     auto* pane = this;
     setObjectName(QStringLiteral("library_collections_pane"));
     auto* column = new QVBoxLayout(pane);

@@ -69,7 +69,8 @@ private:
     QList<LibraryCollection> m_collections;
     QHash<QString, qint64> m_totals;
     QString m_rootLabel;
-    QSet<QString> m_expanded{QStringLiteral("__library_root__")};
+    // The nodes open as the user left them; the root is open at first.
+    QSet<QString> m_expanded;
     // The folders a search lists: those whose name holds it and every folder above them.
     QSet<QString> m_treeMatching;
     bool m_rebuilding = false;

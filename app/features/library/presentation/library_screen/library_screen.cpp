@@ -1051,7 +1051,6 @@ void LibraryScreen::rebuildContents()
     page.itemCount = m_itemCount;
     page.page = m_state->page();
     page.searchActive = m_state->searchActive();
-    m_contentsPane->setNarrow(m_layout.narrowContent);
     m_contentsPane->showPage(std::move(page));
     if (m_itemsLoaded && !m_itemsError)
         showViewToggle();
