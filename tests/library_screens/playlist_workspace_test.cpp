@@ -527,6 +527,36 @@ private:
 
 // Ticking a row fades its tint in over 200 ms and unticking fades it out; where the desktop asks for
 // no animations the tint is there at once.
+TEST_F(PlaylistWorkspaceTest, ARowNamesItsPlatformInTheLanguageShownNotByItsStoredName)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    const QList<qint64> ids = playlistOf(QStringLiteral("user_sites"), QStringLiteral("Sites"), 3);
+    execute(QStringLiteral("UPDATE downloads SET platform = 'youtube' WHERE id = %1").arg(ids[0]));
+    execute(QStringLiteral("UPDATE downloads SET platform = 'unknown' WHERE id = %1").arg(ids[1]));
+    execute(QStringLiteral("UPDATE downloads SET platform = 'example.org' WHERE id = %1").arg(ids[2]));
+    auto w = makeWorkspace();
+    w->openPlaylistItem(w->overview()->state().items.first());
+    idle(*w->detail());
+    const auto metaLines = [&] {
+        QStringList lines;
+        auto* list = w->findChild<QListWidget*>(QStringLiteral("playlist_detail_list"));
+        for (int i = 0; list && i < list->count(); ++i)
+            if (auto* meta = list->itemWidget(list->item(i))->findChild<QLabel*>(QStringLiteral("playlist_row_meta")))
+                lines << meta->text();
+        return lines;
+    };
+    EXPECT_EQ(metaLines(), (QStringList{QStringLiteral("YouTube  ·  MP4"), QStringLiteral("Other site  ·  MP4"),
+                                        QStringLiteral("example.org  ·  MP4")}));
+    const Localization& l10n = Localization::instance();
+    // A switch of language draws the rows again.
+    Localization::instance().setLanguage(QStringLiteral("ar"), nullptr);
+    const QStringList arabic{l10n.tr(QStringLiteral("platforms.youtube")) + QStringLiteral("  ·  MP4"),
+                             l10n.tr(QStringLiteral("platforms.unknown")) + QStringLiteral("  ·  MP4"),
+                             QStringLiteral("example.org  ·  MP4")};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return metaLines() == arabic; }, 5000)) << metaLines().join(u'|').toStdString();
+    Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+}
+
 TEST_F(PlaylistWorkspaceTest, ATickedRowsTintFadesInAndOutOrIsThereAtOnceWithoutAnimations)
 {
     playlistOf(QStringLiteral("user_pics"), QStringLiteral("Pictures"), 2);

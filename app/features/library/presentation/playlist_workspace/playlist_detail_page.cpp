@@ -471,9 +471,8 @@ void PlaylistDetailPage::render(const PlaylistOverviewItem& open, const Playlist
             auto* title = new OneLineLabel(name, row);
             title->setObjectName(QStringLiteral("playlist_row_title"));
             text->addWidget(title);
-            auto* meta = plainLabel(item.platform.value_or(wx(QStringLiteral("unknownPlatform"))) + QStringLiteral("  ·  ") +
-                                        playlistFileKind(item.filename),
-                                    row);
+            auto* meta = plainLabel(playlistPlatformText(item.platform) + QStringLiteral("  ·  ") + playlistFileKind(item.filename), row);
+            meta->setObjectName(QStringLiteral("playlist_row_meta"));
             meta->setEnabled(false);
             text->addWidget(meta);
             cells->addLayout(text, 5);

@@ -1,6 +1,7 @@
 #include "features/library/presentation/playlist_workspace/playlist_workspace_kit.h"
 
 #include "core/l10n/l10n.h"
+#include "core/utils/video_platform.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 
@@ -84,6 +85,18 @@ QString playlistMetadataText(const PlaylistOverviewItem& item)
         text += QStringLiteral("  ·  ") +
                 wx(QStringLiteral("unavailable"), {{QStringLiteral("count"), QString::number(item.unavailableCount)}});
     return text;
+}
+
+QString playlistPlatformText(const std::optional<QString>& platform)
+{
+    const QString stored = platform.value_or(QString()).trimmed();
+    if (stored.isEmpty())
+        return wx(QStringLiteral("unknownPlatform"));
+    // The records hold a platform by its stored name; that name is not a word for the screen.
+    const VideoPlatform known = videoPlatformFromDbString(stored);
+    if (known != VideoPlatform::unknown || stored == videoPlatformName(VideoPlatform::unknown))
+        return l10n(videoPlatformDisplayNameKey(known));
+    return stored;
 }
 
 } // namespace tarvo

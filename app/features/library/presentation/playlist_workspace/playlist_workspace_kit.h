@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -19,6 +21,9 @@ QString playlistDurationText(qint64 seconds);
 QString playlistUpdatedText(const QDateTime& updatedAt, const QDateTime& now);
 // "3 items  ·  01:05", with "  ·  2 unavailable" when some are.
 QString playlistMetadataText(const PlaylistOverviewItem& item);
+// A row's platform as the user reads it: a stored platform by its name in the language shown (the
+// stored "unknown" too), any other text as it is, and "Unknown" without one.
+QString playlistPlatformText(const std::optional<QString>& platform);
 
 } // namespace tarvo
 
