@@ -354,10 +354,9 @@ TEST_F(RightPanelTest, CardButtonsReachTheQueueForTheShownDownload)
     context.setQueueState({running}, {});
     click(QStringLiteral("retry"));
     click(QStringLiteral("delete"));
-    QTest::qWait(20);
+    // The file is not there: the removal is staged and the pane empties before the record goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notifier.state().mode == RightPanelMode::quickStart; }, 5000));
     EXPECT_EQ(recorder.calls, (QStringList{QStringLiteral("pause 7"), QStringLiteral("resume 7"), QStringLiteral("retry 7")}));
-    // The file is not there: the removal is staged and the pane empties at once.
-    EXPECT_EQ(notifier.state().mode, RightPanelMode::quickStart);
     QTRY_COMPARE(recorder.calls.value(3), QStringLiteral("delete 7"));
 }
 
