@@ -66,7 +66,8 @@ protected:
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rn"), QStringLiteral("--"),
                                                              QStringLiteral("dbus-run-session"), QStringLiteral("--"),
-                                                             QStringLiteral("xvfb-run"), QStringLiteral("-a"), program()});
+                                                             QStringLiteral("xvfb-run")} +
+                                                 tarvo::test::xvfbAnyDisplay() + QStringList{program()});
         if (!process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished();

@@ -7,6 +7,7 @@
 #include "player/player_test_media.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
+#include "support/program_environment.h"
 #include "support/test_paths.h"
 
 #include <QProcess>
@@ -180,7 +181,7 @@ TEST(OpenGlVideoOutput, DrawsARedClipRedUnderXvfb)
     environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral("xvfb-run"),
-                  {QStringLiteral("-a"), tarvo::test::programsDir() + QStringLiteral("/gl_video_output"), clip});
+                  tarvo::test::xvfbAnyDisplay() + QStringList{tarvo::test::programsDir() + QStringLiteral("/gl_video_output"), clip});
     ASSERT_TRUE(program.waitForFinished(60000));
     const QString output = QString::fromUtf8(program.readAllStandardOutput()).trimmed();
     ASSERT_EQ(program.exitCode(), 0) << output.toStdString() << program.readAllStandardError().toStdString();
@@ -210,7 +211,7 @@ TEST(OpenGlVideoOutput, EachFitPlacesThePictureUnderXvfb)
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), tarvo::test::programsDir() + QStringLiteral("/gl_video_output"),
+        program.start(QStringLiteral("xvfb-run"), tarvo::test::xvfbAnyDisplay() + QStringList{tarvo::test::programsDir() + QStringLiteral("/gl_video_output"),
                                                    clip, QString::fromLatin1(fit)});
         ASSERT_TRUE(program.waitForFinished(60000));
         const QString output = QString::fromUtf8(program.readAllStandardOutput()).trimmed();

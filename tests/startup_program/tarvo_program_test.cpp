@@ -66,7 +66,7 @@ protected:
         const QString statusFile = env.path(QStringLiteral("exit-status"));
         QFile::remove(statusFile);
         process.setArguments(QStringList{QStringLiteral("-rn"), QStringLiteral("--"), QStringLiteral("dbus-run-session"),
-                                         QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a")} +
+                                         QStringLiteral("--"), QStringLiteral("xvfb-run")} + tarvo::test::xvfbAnyDisplay() +
                              tarvo::test::recordingExitStatus(statusFile) + QStringList{program} + arguments);
         process.start();
         ProgramRun result;

@@ -81,11 +81,8 @@ bool runCurrentTestInside(const InnerSession& session)
     if (session.ownNetwork)
         command << QStringLiteral("unshare") << QStringLiteral("-rn") << QStringLiteral("--") << QStringLiteral("sh")
                 << QStringLiteral("-c") << QStringLiteral("ip link set lo up && exec \"$@\"") << QStringLiteral("sh");
-    // xvfb-run -a takes the first display number without a lock file, and two sessions that start
-    // together can both take it: one program then finds another's server and cannot connect. Each
-    // session starts its search at a number of its own.
-    command << QStringLiteral("dbus-run-session") << QStringLiteral("--") << QStringLiteral("xvfb-run") << QStringLiteral("-a")
-            << QStringLiteral("-n") << QString::number(100 + ::getpid() % 4000) << QStringLiteral("-s") << QStringLiteral("-screen 0 ") + session.screen
+    command << QStringLiteral("dbus-run-session") << QStringLiteral("--") << QStringLiteral("xvfb-run") << xvfbAnyDisplay()
+            << QStringLiteral("-s") << QStringLiteral("-screen 0 ") + session.screen
             // The private bus's address travels under another name: the test main would point a
             // plain session bus address nowhere.
             << QStringLiteral("sh") << QStringLiteral("-c")

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
 namespace tarvo::test {
 
 QProcessEnvironment programEnvironment(const QString& home)
@@ -34,6 +36,11 @@ QStringList recordingExitStatus(const QString& statusFile)
     // sh's $0 is the file: the program's own arguments pass through untouched.
     return {QStringLiteral("sh"), QStringLiteral("-c"),
             QStringLiteral("\"$@\"; status=$?; echo \"$status\" > \"$0\"; exit \"$status\""), statusFile};
+}
+
+QStringList xvfbAnyDisplay()
+{
+    return {QStringLiteral("-a"), QStringLiteral("-n"), QString::number(100 + ::getpid() % 4000)};
 }
 
 int exitStatusFrom(const QString& statusFile, int fallback)

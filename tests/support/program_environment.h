@@ -15,6 +15,10 @@ QProcessEnvironment programEnvironment(const QString& home);
 // machine, sometimes end with a status of their own. The command below runs what follows it and
 // writes that program's own status into statusFile, which exitStatusFrom reads back.
 QStringList recordingExitStatus(const QString& statusFile);
+// The display arguments of xvfb-run: any free display, searched from a number of this process's own.
+// xvfb-run -a takes the first free number without a lock, and two tests that start together from the
+// same number can both take it: one program then meets the other's server and cannot connect.
+QStringList xvfbAnyDisplay();
 // The status recorded in statusFile, or fallback when the program never ended on its own.
 int exitStatusFrom(const QString& statusFile, int fallback);
 

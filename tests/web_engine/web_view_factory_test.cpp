@@ -3,6 +3,7 @@
 // process prepared as the program prepares its own, the surface and the engine share a context.
 #include "core/services/web_view_environment_service.h"
 #include "core/services/web_view_factory.h"
+#include "support/program_environment.h"
 #include "support/test_http_server.h"
 #include "support/temp_environment.h"
 
@@ -115,7 +116,7 @@ TEST_F(WebViewFactoryTest, AnOpenGlSurfaceAndAWebViewShareOneWindowUnderADisplay
     e.remove(QStringLiteral("LC_NUMERIC"));
     process.setProcessEnvironment(e);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x720x24"),
+    process.start(QStringLiteral("xvfb-run"), tarvo::test::xvfbAnyDisplay() + QStringList{QStringLiteral("-s"), QStringLiteral("-screen 0 1280x720x24"),
                                                tarvo::test::programsDir() + QStringLiteral("/gl_web_window"), kEngine,
                                                env.path(QStringLiteral("profile"))});
     ASSERT_TRUE(process.waitForFinished(180000));
