@@ -1874,11 +1874,16 @@ TEST_F(HomeScreenRoad, AnExecutionOutputStartWaitingWhenTheScreenGoesMakesNoDown
     wifi->start();
     int probes = 0;
     makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
-        deps.start.isWifi = [&probes, wifi]() -> QCoro::Task<bool> {
+        // The program's one start, which outlives the screen as it does in the window.
+        DownloadStartDependencies program;
+        program.useCase = deps.start.startDownload;
+        program.downloads = [] { return DownloadList{}; };
+        program.isWifi = [&probes, wifi]() -> QCoro::Task<bool> {
             ++probes;
             QFuture<bool> answer = wifi->future();
             co_return co_await answer;
         };
+        deps.start.starts = makeDownloadStarts(std::move(program));
     });
     const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
     const Quality quality =
