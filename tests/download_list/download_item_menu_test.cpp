@@ -313,14 +313,18 @@ TEST_F(DownloadItemMenuTest, PlaylistEntriesFollowWhenTheirCallbacksAreGiven)
 
 // Deleting, cancelling and taking a row out of its playlist read in the theme's error colour (the
 // label as well as the icon), in either theme; no other entry is tinted.
-TEST_F(DownloadItemMenuTest, DestructiveEntriesReadInTheThemesErrorColour)
+// A row's menu takes away in the theme's error colour, a tile's flat menu in its own fixed red.
+TEST_F(DownloadItemMenuTest, DestructiveEntriesReadInTheRowsErrorColourAndTheTilesRed)
 {
     DownloadPlaylistRowCallbacks removeOnly;
     removeOnly.remove = [](DownloadEntity) {};
-    for (const bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
+    for (const auto& [dark, shape] : {std::pair{false, DownloadMenuShape::grouped}, std::pair{true, DownloadMenuShape::grouped},
+                                      std::pair{false, DownloadMenuShape::flat}, std::pair{true, DownloadMenuShape::flat}}) {
+        SCOPED_TRACE(std::string(dark ? "dark" : "light") + (shape == DownloadMenuShape::flat ? " tile" : " row"));
         AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
-        const QColor error = QColor::fromRgba(AppColors::colorScheme(dark ? Brightness::dark : Brightness::light, false).error);
+        const QColor error = shape == DownloadMenuShape::flat
+                                 ? QColor::fromRgba(0xFFDC2626)
+                                 : QColor::fromRgba(AppColors::colorScheme(dark ? Brightness::dark : Brightness::light, false).error);
         const struct {
             DownloadEntity download;
             QStringList tinted;
@@ -331,7 +335,7 @@ TEST_F(DownloadItemMenuTest, DestructiveEntriesReadInTheThemesErrorColour)
             {make(1, DownloadStatus::queued), {"download_context_action_1_cancel"}, "download_context_action_1_startNow"},
         };
         for (const auto& c : cases) {
-            std::unique_ptr<QMenu> menu(actions.buildMenu(c.download, false, DownloadMenuShape::grouped, removeOnly, &host));
+            std::unique_ptr<QMenu> menu(actions.buildMenu(c.download, false, shape, removeOnly, &host));
             for (const QString& name : c.tinted) {
                 QAction* entry = find(menu.get(), name);
                 ASSERT_TRUE(entry) << name.toStdString();
@@ -398,7 +402,8 @@ TEST_F(DownloadItemMenuTest, TheRowAndTileMenusStandOnTheCardWithTheBrandsCorner
             // The destructive label stands at the reading start, beside its icon, as every other label.
             {
                 const QRect row = menu->actionGeometry(find(menu.get(), QStringLiteral("download_context_action_4_delete")));
-                const QColor error = QColor::fromRgba(AppColors::colorScheme(dark ? Brightness::dark : Brightness::light, false).error);
+                const QColor error = grouped ? QColor::fromRgba(AppColors::colorScheme(dark ? Brightness::dark : Brightness::light, false).error)
+                                             : QColor::fromRgba(0xFFDC2626);
                 int first = -1, last = -1;
                 for (int x = row.left(); x <= row.right(); ++x)
                     for (int y = row.top(); y <= row.bottom(); ++y) {

@@ -13,6 +13,7 @@
 #include "core/errors/general_errors.h"
 #include "download_start/start_fixture.h"
 #include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/providers/home_execution_composition.h"
 #include "features/downloads/domain/entities/cookie_file_lease.h"
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/download_error_code.h"
@@ -1861,6 +1862,43 @@ TEST_F(HomeScreenRoad, ABatchWithdrawnDuringTheWifiTestCreatesNoDownload)
     wifi->finish();
     awaitTask(std::move(road), std::chrono::seconds(60));
     EXPECT_EQ(probes, 1);
+    EXPECT_TRUE(records().isEmpty());
+}
+
+// An execution's output start that is waiting when the home screen goes is withdrawn at that wait:
+// the item's post is abandoned, so no download may be made for it afterwards.
+TEST_F(HomeScreenRoad, AnExecutionOutputStartWaitingWhenTheScreenGoesMakesNoDownload)
+{
+    settings.wifiOnlyMode = true;
+    auto wifi = std::make_shared<QPromise<bool>>();
+    wifi->start();
+    int probes = 0;
+    makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        // The program's one start, which outlives the screen as it does in the window.
+        DownloadStartDependencies program;
+        program.useCase = deps.start.startDownload;
+        program.downloads = [] { return DownloadList{}; };
+        program.isWifi = [&probes, wifi]() -> QCoro::Task<bool> {
+            ++probes;
+            QFuture<bool> answer = wifi->future();
+            co_return co_await answer;
+        };
+        deps.start.starts = makeDownloadStarts(std::move(program));
+    });
+    const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
+    const Quality quality =
+        *HomeStartController::chooseQuality(info, HomePresetChoice{}, PlatformDetector::detectPlatform(info.url));
+    DownloadConfig config;
+    config.selectedQualities = {quality};
+    QCoro::Task<DownloadStartResult> starting =
+        startHomeExecutionOutput(screen.get(), info, quality, config, std::nullopt, DownloadCallContext{}, std::nullopt, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probes == 1; }, 120000));
+    screen.reset();
+    wifi->addResult(true);
+    wifi->finish();
+    const DownloadStartResult result = awaitTask(std::move(starting), std::chrono::seconds(60));
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.started);
     EXPECT_TRUE(records().isEmpty());
 }
 

@@ -19,7 +19,6 @@
 #include "features/library/domain/entities/library_organization_context.h"
 #include "features/home/presentation/home/pending_hero_choices.h"
 #include "features/home/presentation/list/downloads_list.h"
-#include "features/source_execution/presentation/providers/execution_runtime_composition.h"
 #include "features/source_execution/presentation/providers/source_execution_providers.h"
 #include "features/youtube_playlist/domain/rules/playlist_execution_preset_resolver.h"
 #include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
@@ -240,6 +239,24 @@ QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeS
     co_return queued;
 }
 
+QCoro::Task<DownloadStartResult> startHomeExecutionOutput(QPointer<HomeScreen> screen, VideoInfo info, Quality quality,
+                                                          DownloadConfig config, std::optional<QString> basePath,
+                                                          DownloadCallContext context, std::optional<QString> proxyUrl,
+                                                          bool routed)
+{
+    if (!screen)
+        co_return DownloadStartResult::cancelledStart();
+    // The output goes the route its post took; the start reads it from its settings.
+    SettingsState settings = screen->currentSettings();
+    if (routed)
+        settings.proxyUrl = proxyUrl;
+    // The start is withdrawn at its next wait once the screen has gone.
+    QCoro::Task<DownloadStartResult> starting = screen->start().startDownloadWithQuality(
+        std::move(info), std::move(quality), std::move(settings), std::move(basePath), false, std::move(config),
+        std::move(context), [screen] { return !screen.isNull(); });
+    co_return co_await std::move(starting);
+}
+
 namespace {
 
 // The quick download sheet over the analysis a one-click execution waits with.
@@ -261,26 +278,6 @@ QCoro::Task<std::optional<DownloadConfig>> hecChooseHeroOptions(
         co_return std::nullopt;
     QCoro::Task<std::optional<DownloadConfig>> asking = choose(screen.data(), std::move(info), std::move(sourceUrl), std::move(preset));
     co_return co_await std::move(asking);
-}
-
-// The start of one TikTok output with its chosen quality through the screen's start road; a screen
-// that went away, before or during it, cancels.
-QCoro::Task<DownloadStartResult> hecStartWithQuality(QPointer<HomeScreen> screen, VideoInfo info, Quality quality,
-                                                     DownloadConfig config, std::optional<QString> basePath,
-                                                     DownloadCallContext context, std::optional<QString> proxyUrl,
-                                                     bool routed)
-{
-    if (!screen)
-        co_return DownloadStartResult::cancelledStart();
-    // The output goes the route its post took; the start reads it from its settings.
-    SettingsState settings = screen->currentSettings();
-    if (routed)
-        settings.proxyUrl = proxyUrl;
-    // The start is withdrawn at its next wait once the screen has gone.
-    QCoro::Task<DownloadStartResult> starting = screen->start().startDownloadWithQuality(
-        std::move(info), std::move(quality), std::move(settings), std::move(basePath), false, std::move(config),
-        std::move(context), [screen] { return !screen.isNull(); });
-    co_return co_await std::move(starting);
 }
 
 // The download list's execution rows: they open where they belong, their menu and their retry
@@ -366,8 +363,8 @@ ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen
     runtime.startWithQuality = [mounted, routed](VideoInfo info, Quality quality, DownloadConfig config,
                                                  std::optional<QString> basePath, DownloadCallContext context,
                                                  std::optional<QString> proxyUrl) {
-        return hecStartWithQuality(mounted, std::move(info), std::move(quality), std::move(config), std::move(basePath),
-                                   std::move(context), std::move(proxyUrl), routed);
+        return startHomeExecutionOutput(mounted, std::move(info), std::move(quality), std::move(config), std::move(basePath),
+                                        std::move(context), std::move(proxyUrl), routed);
     };
     if (hooks.resolveProxy)
         runtime.captureProxyUrl = [resolve = hooks.resolveProxy] { return captureProxyRoute(resolve).proxyUrl; };

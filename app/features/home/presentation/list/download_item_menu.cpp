@@ -290,14 +290,21 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
     const auto entryIcon = [flat](const QString& name, const QColor& colour, bool danger) {
         return flat ? tileMenuEntryIcon(name, colour, danger) : AppIcon::icon(name, colour, 18);
     };
+    // The row's menus take away in the theme's error colour; the tile's flat menu in one fixed red.
+    const auto dangerColour = [flat](const QWidget* shown) {
+        return flat ? QColor::fromRgba(0xFFDC2626) : QColor::fromRgba(AppColors::colorScheme(menuBrightness(shown), false).error);
+    };
+    const auto entryColour = [&](const QWidget* shown, A action) {
+        return destructive(action) ? dangerColour(shown) : iconColor(action, menuBrightness(shown));
+    };
     QPointer<DownloadListActions> self(this);
     const QString id = QString::number(d.id);
     auto addAction = [&](QMenu* into, A action) {
-        QAction* entry = into->addAction(entryIcon(actionIcon(action), iconColor(action, menuBrightness(into)), destructive(action)),
+        QAction* entry = into->addAction(entryIcon(actionIcon(action), entryColour(into, action), destructive(action)),
                                          actionLabel(action, d));
         entry->setObjectName(QStringLiteral("download_context_action_") + id + QLatin1Char('_') + name(action));
         if (destructive(action))
-            TintedMenu::tint(entry, iconColor(action, menuBrightness(into)));
+            TintedMenu::tint(entry, entryColour(into, action));
         QObject::connect(entry, &QAction::triggered, this, [self, action, d, fileMissing, shape] {
             if (self)
                 QCoro::connect(self->runMenuAction(action, d, fileMissing, shape), self.data(), [] {});
@@ -400,7 +407,7 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
             into->menuAction()->setObjectName(into->objectName());
         }
         const QColor accent = QColor::fromRgba(AppColors::colorScheme(menuBrightness(menu), false).primary);
-        const QColor error = QColor::fromRgba(AppColors::colorScheme(menuBrightness(menu), false).error);
+        const QColor error = dangerColour(menu);
         auto addPlaylist = [&](const std::function<void(DownloadEntity)>& callback, const QString& key, const QString& icon,
                                const QColor& color, const QString& objectPrefix) {
             if (!callback)

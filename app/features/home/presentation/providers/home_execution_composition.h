@@ -8,9 +8,11 @@
 #include "features/library/domain/entities/library_destination_choice.h"
 #include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/source_execution/domain/entities/execution_commands.h"
+#include "features/source_execution/presentation/providers/execution_runtime_composition.h"
 
 #include <QCoroTask>
 #include <QFuture>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -58,6 +60,14 @@ struct HomeExecutionHooks {
 // matched nothing opens its options chooser, and the download list's execution rows, their menu
 // and the detail dialog carry out the commands handed back.
 ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen& screen, const HomeExecutionHooks& hooks);
+
+// One output of a TikTok post started with its chosen quality through the screen's start road, in
+// the route its post took when `routed`. A screen that went away before the start cancels it, and
+// one that goes while the start waits withdraws it at that wait, so no download is made for it.
+QCoro::Task<DownloadStartResult> startHomeExecutionOutput(QPointer<HomeScreen> screen, VideoInfo info, Quality quality,
+                                                          DownloadConfig config, std::optional<QString> basePath,
+                                                          DownloadCallContext context, std::optional<QString> proxyUrl,
+                                                          bool routed);
 
 // The execution a clicked notice asks for (the pending one of source execution, also one asked
 // before home was built) is taken, set to none again and opened by the views; one that no longer
