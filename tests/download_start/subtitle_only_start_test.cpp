@@ -88,4 +88,43 @@ TEST_F(SubtitleOnlyStartTest, TheChosenTrackAloneReachesTheSaveFolderAndASecondC
     EXPECT_EQ(QDir(other).entryList(QDir::Files), QStringList{done.filename});
 }
 
+// A subtitle download whose track the server refused fails with yt-dlp's reason; retried from
+// its stored plan once the server has it, the same record completes with the file in the save folder.
+TEST_F(SubtitleOnlyStartTest, AFailedSubtitleDownloadRetriedFromItsPlanCompletes)
+{
+    server.route("GET", QStringLiteral("/media/talk.en.vtt"), [](const test::HttpRequest&) {
+        test::HttpResponse refused;
+        refused.status = 404;
+        return refused;
+    });
+    const VideoInfo info = analyse(QStringLiteral("/talk.html"));
+    StartDownloadRequest r = request(info, QStringLiteral("ytdlp:subtitle:en"));
+    r.subtitlesFormat = QStringLiteral("vtt");
+    const Result<DownloadEntity> started = test::awaitTask(useCase->call(r));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    const qint64 id = started.dataOrNull()->id;
+    const auto ended = [](const DownloadEntity& d) {
+        return d.status == DownloadStatus::completed || d.status == DownloadStatus::failed;
+    };
+    ASSERT_TRUE(waitForRecord(id, ended));
+    const DownloadEntity failed = read(id);
+    ASSERT_EQ(failed.status, DownloadStatus::failed);
+    EXPECT_TRUE(failed.errorMessage.value_or(QString()).contains(QStringLiteral("404")))
+        << failed.errorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(saveFolderEntries().isEmpty());
+
+    server.routeBytes(QStringLiteral("/media/talk.en.vtt"), kSubtitles, "text/vtt");
+    const std::optional<RetryDownloadPlan> plan = RetryDownloadPlan::tryFromJsonString(failed.executionPlanJson);
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_TRUE(plan->skipDownload);
+    const Result<void> retried = test::awaitTask(repository->retryDownload(id, false, true, plan));
+    ASSERT_TRUE(retried.isSuccess()) << retried.toString().toStdString();
+    ASSERT_TRUE(waitForRecord(id, ended));
+    const DownloadEntity done = read(id);
+    ASSERT_EQ(done.status, DownloadStatus::completed) << done.errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(done.filename, failed.filename);
+    EXPECT_EQ(saveFolderEntries(), QStringList{done.filename});
+    EXPECT_EQ(done.totalBytes, kSubtitles.size());
+}
+
 } // namespace
