@@ -3,6 +3,7 @@
 #include "download_start/start_fixture.h"
 
 #include "core/logging/app_logger.h"
+#include "core/utils/file_system_exception.h"
 
 #include <QFile>
 #include <QDir>
@@ -10,6 +11,12 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
 
 using namespace tarvo;
 
@@ -192,5 +199,94 @@ TEST_F(WatchdogMergeTest, AMergeOutputThatCannotBeRemovedIsLoggedWithTheSystemsR
         }
         log.close();
         QFile::remove(log.fileName());
+    }
+}
+
+namespace {
+
+// The calling thread without root's way past file permissions (capabilities belong to a thread):
+// a folder of mode 000 then refuses to be listed, as it does for any other user. Given back at the end.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        if (::syscall(SYS_capget, &header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2];
+        std::memcpy(reduced, m_saved, sizeof reduced);
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            reduced[capability / 32].effective &= ~(1u << (capability % 32));
+        m_dropped = ::syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        if (m_dropped)
+            ::syscall(SYS_capset, &header, m_saved);
+    }
+    bool dropped() const { return m_dropped; }
+
+private:
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
+} // namespace
+
+// A save folder whose listing the system refuses is a failure, not an empty folder: the merge retry
+// ends with the system's reason (or the vault's code) and the clean-up leaves the streams alone.
+TEST_F(WatchdogMergeTest, AFolderThatCannotBeListedEndsTheMergeRetryWithTheSystemsReason)
+{
+    const QString folder = env.path(QStringLiteral("locked"));
+    const QString video = env.writeFile(QStringLiteral("locked/Secret holiday.f137.mp4"), "video");
+    const QString audio = env.writeFile(QStringLiteral("locked/Secret holiday.f140.m4a"), "audio");
+    auto deps = std::make_shared<StartDownloadDependencies>();
+    deps->repository = repository;
+    deps->ytDlp = engine;
+    deps->fileIntegrity = integrity;
+    struct Case {
+        bool contentBlind;
+        QDate day;
+        QString expected;
+        QString absent;
+    };
+    const QList<Case> cases{
+        {false, QDate(2026, 3, 10),
+         QStringLiteral("❌ [FFmpeg] Retry merge exception: Cannot list the save folder (Permission denied)"), QString()},
+        {true, QDate(2026, 3, 11), QStringLiteral("[FFmpeg] Vault merge retry failed: io_error_%1").arg(EACCES),
+         QStringLiteral("locked")},
+    };
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions()));
+    {
+        const WithoutPermissionOverride asAnyUser;
+        if (!asAnyUser.dropped()) {
+            QFile::setPermissions(folder, readable);
+            GTEST_SKIP() << "this thread cannot give up its permission override";
+        }
+        EXPECT_THROW(StartDownloadUseCase::findDashOriginals(folder, QStringLiteral("Secret holiday")), FileSystemException);
+        for (const Case& c : cases) {
+            const QDateTime now(c.day, QTime(9, 0));
+            AppLogger::reset([now] { return now; });
+            const std::optional<Result<DownloadEntity>> merged = test::awaitTask(StartDownloadUseCase::retryMergeWithFFmpeg(
+                deps, c.contentBlind, 1, QStringLiteral("Secret holiday"), folder, QStringLiteral("mp4"), std::nullopt));
+            EXPECT_FALSE(merged.has_value());
+            StartDownloadUseCase::cleanupDashOriginals(QDir(folder).filePath(QStringLiteral("Secret holiday.mp4")),
+                                                       c.contentBlind);
+        }
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, readable));
+    EXPECT_TRUE(QFileInfo::exists(video));
+    EXPECT_TRUE(QFileInfo::exists(audio));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentBlind ? "vault" : "ordinary");
+        QFile log(QDir(env.path(QStringLiteral("support/logs"))).filePath(AppLogger::fileNameFor(c.day)));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(written.contains(c.expected)) << written.toStdString();
+        if (!c.absent.isEmpty()) {
+            EXPECT_FALSE(written.contains(c.absent)) << written.toStdString();
+        }
     }
 }

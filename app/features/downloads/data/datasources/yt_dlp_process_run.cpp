@@ -564,9 +564,15 @@ QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)
     if (!output.isEmpty() && !isInside(output, workspace))
         throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp wrote its output outside the workspace"));
     if (output.isEmpty() || !QFileInfo(output).isFile()) {
-        if (m_request.skipDownload)
-            co_return complete; // nothing was to be downloaded, only side files
-        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp finished without an output file"));
+        if (!m_request.skipDownload)
+            throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp finished without an output file"));
+        // Nothing was to be downloaded, only the side files asked for (a subtitle): they are the
+        // run's result and go to the save folder like a download's.
+        const QStringList sideFiles = skippedDownloadSideFiles(workspace);
+        if (sideFiles.isEmpty())
+            co_return complete;
+        complete.outputPath = placeSideFiles(sideFiles);
+        co_return complete;
     }
 
     QDir().mkpath(m_request.outputDir);
@@ -601,6 +607,50 @@ QCoro::Task<YtDlpDownloadComplete> YtDlpProcessRun::promote(QString workspace)
     if (!receipt.write(workspace))
         appLogger().warning(QStringLiteral("[yt-dlp] Could not record the promoted output"));
     co_return complete;
+}
+
+QString YtDlpProcessRun::templateStem() const
+{
+    QString stem = m_request.outputTemplate;
+    if (stem.endsWith(QLatin1String(".%(ext)s")))
+        stem.chop(8);
+    return stem;
+}
+
+QStringList YtDlpProcessRun::skippedDownloadSideFiles(const QString& workspace) const
+{
+    // Only a stem without template fields names the files; the run's own files are hidden.
+    const QString stem = templateStem();
+    if (stem.isEmpty() || stem.contains(QLatin1String("%(")))
+        return {};
+    const QFileInfo stemPath(QDir(workspace).filePath(stem));
+    const QString prefix = stemPath.fileName() + QLatin1Char('.');
+    QStringList files;
+    for (const QFileInfo& entry : QDir(stemPath.path()).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
+        const QString name = entry.fileName();
+        if (name.startsWith(prefix) && !name.endsWith(QLatin1String(".part")) && !name.endsWith(QLatin1String(".ytdl"))
+            && isInside(entry.absoluteFilePath(), workspace))
+            files.append(entry.absoluteFilePath());
+    }
+    return files;
+}
+
+QString YtDlpProcessRun::placeSideFiles(const QStringList& files)
+{
+    // One group under the stem, so that a taken name moves the counter before the language:
+    // "Talk (1).en.vtt", as a subtitle's own name is chosen.
+    const QString stem = QFileInfo(templateStem()).fileName();
+    QList<NoReplacePromotion::Item> items;
+    for (const QString& file : files)
+        items.append({file, QFileInfo(file).fileName().mid(stem.size())});
+    QDir().mkpath(m_request.outputDir);
+    try {
+        return NoReplacePromotion::promoteGroup(items, m_request.outputDir, stem).first();
+    } catch (const Exception& e) {
+        const bool full = readableMessage(e).contains(QLatin1String("No space"));
+        throw YtDlpException(full ? YtDlpErrorType::diskFull : YtDlpErrorType::unknown,
+                             QStringLiteral("The finished file could not be moved to the save folder: ") + readableMessage(e));
+    }
 }
 
 std::optional<int> YtDlpProcessRun::chosenHeight(const QString& workspace)

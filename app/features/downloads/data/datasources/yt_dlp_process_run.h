@@ -55,6 +55,12 @@ private:
     void onOutput(const ContainedProcessOutput& line);
     QCoro::Task<void> pumpProgress();
     QCoro::Task<YtDlpDownloadComplete> promote(QString workspace);
+    // The output template without its ".%(ext)s" ending.
+    QString templateStem() const;
+    // The files a run that downloaded no media wrote under the template's stem, by name.
+    QStringList skippedDownloadSideFiles(const QString& workspace) const;
+    // Moves them to the save folder as one group; answers the first one's final path.
+    QString placeSideFiles(const QStringList& files);
     // The failure with the recovery facts of the workspace, recorded off the event loop.
     QCoro::Task<YtDlpException> recoveryFailure(YtDlpException error, QStringList chosenIds);
     void end(YtDlpTerminalEvent event);
