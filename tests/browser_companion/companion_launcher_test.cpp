@@ -5,10 +5,12 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/brand_colors.h"
 #include "features/browser/presentation/companion/tarvo_browser_launcher_screen.h"
 #include "support/test_paths.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -259,6 +261,38 @@ TEST_F(CompanionLauncher, OpenStartsTheInstalledReleaseOnThePendingAddressAndCle
     EXPECT_FALSE(test::awaitTask(controller.openIfInstalled(std::nullopt)));
 }
 
+// The product icon is the brand's own mark, 64 square, and reads as an image named like the page.
+TEST_F(CompanionLauncher, TheProductIconIsEachBrandsOwnMark)
+{
+    ScriptedInstallController controller{std::shared_ptr<TarvoBrowserInstaller>(installer())};
+    BrowserPendingChromiumUrlHolder pending;
+    QList<QImage> seen;
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        SCOPED_TRACE(brandName(brand).toStdString());
+        setThemeBrandOverride(brand);
+        TarvoBrowserLauncherScreen screen(&controller, &pending);
+        screen.resize(900, 300);
+        screen.show();
+        auto* icon = screen.findChild<QLabel*>(QStringLiteral("tarvo_browser_product_icon"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->size(), QSize(64, 64));
+        const QImage shown = icon->pixmap().toImage();
+        const QPixmap mark(AppAssets::resource(AppAssets::logoMark()));
+        ASSERT_FALSE(mark.isNull());
+        EXPECT_EQ(shown, mark.scaled(shown.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage());
+        EXPECT_EQ(icon->pixmap().deviceIndependentSize(), QSizeF(64, 64));
+        for (const QImage& other : seen)
+            EXPECT_NE(shown, other) << "another brand's picture";
+        seen << shown;
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(icon);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->role(), QAccessible::Graphic);
+        EXPECT_EQ(spoken->text(QAccessible::Name).toStdString(),
+                  (AppLocalizations::appName() + QLatin1Char(' ') + AppLocalizations::navBrowser()).toStdString());
+    }
+    setThemeBrandOverride(std::nullopt);
+}
+
 TEST_F(CompanionLauncher, ScreenshotsPerBrandLightAndDark)
 {
     ScriptedInstallController controller{std::shared_ptr<TarvoBrowserInstaller>(installer())};
@@ -308,6 +342,30 @@ TEST_F(CompanionLauncher, ScreenshotsPerBrandLightAndDark)
                                                .arg(width)));
         }
     }
+    // Arabic after a switch of language: the shell builds its screens anew in the new language.
+    setThemeBrandOverride(std::nullopt);
+    ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("ar"), nullptr));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+        AppTheme::install(*qApp, brightness == Brightness::light ? AppTheme::lightTheme() : AppTheme::darkTheme());
+        TarvoBrowserLauncherScreen screen(&controller, &pending);
+        screen.resize(900, 300);
+        screen.show();
+        for (const auto& [name, state] : states) {
+            controller.publish(state);
+            QTest::qWait(10);
+            // Each amount keeps its unit beside it, "7.0 MB", not split round the words.
+            if (state.phase == Phase::downloading) {
+                EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("tarvo_browser_bytes"))->text(),
+                          AppLocalizations::browserLauncherDownloadedOfTotal(QStringLiteral("\u2066""7.0 MB\u2069"),
+                                                                             QStringLiteral("\u2066""10.0 MB\u2069")));
+            }
+            EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/ar-%2-%3.png")
+                                               .arg(folder, brightness == Brightness::light ? "light" : "dark", name)));
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("en"), nullptr));
     setThemeBrandOverride(std::nullopt);
 }
 

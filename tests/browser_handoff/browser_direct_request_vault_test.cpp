@@ -189,6 +189,35 @@ TEST_F(BrowserDirectRequestVaultTest, AContextTheStoreCannotReadGivesNoneAndALog
     }
 }
 
+// While the keyring cannot be read, a change that cannot see the index changes nothing: the
+// index is not written back without the ids it could not see, so their records are still purged
+// once they are a day old.
+TEST_F(BrowserDirectRequestVaultTest, ChangesThatCannotReadTheIndexLeaveItWhole)
+{
+    test::TempEnvironment env;
+    test::LosableCredentialStore losable(env.path(QStringLiteral("support")), true);
+    const auto onDiskStore = losable.store();
+    DirectVault onDisk(onDiskStore, clock.timeSource());
+    ASSERT_TRUE(awaitTask(onDisk.write(get(1))));
+    ASSERT_TRUE(awaitTask(onDisk.write(get(3))));
+    ASSERT_TRUE(awaitTask(onDisk.write(post(4))));
+    losable.lose();
+    awaitTask(onDisk.purgeExpired());
+    EXPECT_FALSE(awaitTask(onDisk.write(get(2))));
+    EXPECT_FALSE(awaitTask(onDisk.deleteForVaultReset(3)));
+    awaitTask(onDisk.remove(3));
+    EXPECT_FALSE(awaitTask(onDisk.consumeOneShotPost(4, kFileUrl)));
+
+    losable.regain();
+    const auto listed = awaitTask(onDiskStore->read(DirectVault::indexKey()));
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(QJsonDocument::fromJson(listed->toUtf8()).object().contains(QStringLiteral("1"))) << listed->toStdString();
+    EXPECT_FALSE(awaitTask(onDiskStore->read(DirectVault::recordKey(2))));
+    clock.setNow(clock.now().addSecs(86401));
+    awaitTask(onDisk.purgeExpired());
+    EXPECT_FALSE(awaitTask(onDiskStore->read(DirectVault::recordKey(1))));
+}
+
 TEST(BrowserDirectRequestCookieJar, CookiesApplyByDomainPathSecureAndExpiry)
 {
     const qint64 now = 1'800'000'000;

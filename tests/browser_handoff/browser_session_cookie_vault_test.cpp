@@ -117,6 +117,33 @@ TEST_F(BrowserSessionCookieVaultTest, ARecordTheStoreCannotReadGivesNoneAndALogL
     }
 }
 
+// While the keyring cannot be read, a change that cannot see the index changes nothing: the
+// index is not written back without the ids it could not see, so their records are still purged
+// once they are a day old.
+TEST_F(BrowserSessionCookieVaultTest, ChangesThatCannotReadTheIndexLeaveItWhole)
+{
+    test::TempEnvironment env;
+    test::LosableCredentialStore losable(env.path(QStringLiteral("support")), true);
+    const auto onDiskStore = losable.store();
+    Vault onDisk{onDiskStore, clock.timeSource()};
+    ASSERT_TRUE(awaitTask(onDisk.write(intentNo(1), kJar, {})));
+    ASSERT_TRUE(awaitTask(onDisk.write(intentNo(3), kJar, {})));
+    losable.lose();
+    awaitTask(onDisk.purgeExpired());
+    EXPECT_FALSE(awaitTask(onDisk.write(intentNo(2), kJar, {})));
+    EXPECT_FALSE(awaitTask(onDisk.deleteForVaultReset(intentNo(3))));
+    awaitTask(onDisk.remove(intentNo(3)));
+
+    losable.regain();
+    const auto listed = awaitTask(onDiskStore->read(Vault::indexKey()));
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->contains(intentNo(1))) << listed->toStdString();
+    EXPECT_FALSE(awaitTask(onDiskStore->read(Vault::recordKey(intentNo(2)))));
+    clock.setNow(clock.now().addSecs(86401));
+    awaitTask(onDisk.purgeExpired());
+    EXPECT_FALSE(awaitTask(onDiskStore->read(Vault::recordKey(intentNo(1)))));
+}
+
 TEST(BrowserSessionCookieRules, HeadersScopesAndCookieMerge)
 {
     BrowserHeaderEntries many;

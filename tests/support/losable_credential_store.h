@@ -15,7 +15,8 @@ namespace tarvo::test {
 
 // The application's own credential store over a private file in a folder, with or without a
 // secret service in front of it. lose() makes every later read fail the way that store fails in
-// use: the secret service locks, or, without one, the private file is found damaged.
+// use: the secret service locks, or, without one, the private file is found damaged. regain()
+// unlocks the secret service again.
 class LosableCredentialStore {
 public:
     LosableCredentialStore(const QString& folder, bool withKeyring)
@@ -38,6 +39,12 @@ public:
         QFile file(m_file);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write("{\"cut off");
+    }
+
+    void regain()
+    {
+        if (m_keyring)
+            m_keyring->locked = false;
     }
 
 private:

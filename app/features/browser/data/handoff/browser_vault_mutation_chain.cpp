@@ -68,7 +68,9 @@ bool BrowserVaultIndex::isDownloadIdKey(const QString& key)
 QCoro::Task<BrowserVaultIndex> BrowserVaultIndex::read(SecureCredentialStore& store, QString key, int maxEntries,
                                                        KeyCheck accepts)
 {
-    const std::optional<QString> text = co_await store.read(key);
+    // A store that cannot look is not an empty index: the change would write the index back
+    // without the ids it could not see, and their records would never be purged.
+    const std::optional<QString> text = co_await store.readVerified(key);
     co_return parse(text, maxEntries, accepts);
 }
 

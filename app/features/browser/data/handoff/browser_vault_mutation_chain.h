@@ -48,7 +48,7 @@ public:
     static bool isIntentKey(const QString& key);
     static bool isDownloadIdKey(const QString& key);
 
-    // Nothing or an oversized text is empty; a text that is not JSON throws, like a store failure.
+    // Nothing or an oversized text is empty; a store failure throws, and so does a text that is not JSON.
     static QCoro::Task<BrowserVaultIndex> read(SecureCredentialStore& store, QString key, int maxEntries,
                                                KeyCheck accepts = isIntentKey);
     static BrowserVaultIndex parse(const std::optional<QString>& text, int maxEntries, KeyCheck accepts = isIntentKey);

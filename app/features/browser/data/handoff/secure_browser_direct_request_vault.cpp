@@ -289,7 +289,8 @@ QCoro::Task<bool> SecureBrowserDirectRequestVault::deleteForVaultReset(qint64 do
     m_memoryOrder.removeAll(downloadId);
     try {
         co_await m_store->removeVerified(recordKey(downloadId));
-        if (co_await m_store->read(recordKey(downloadId)))
+        // A read-back that cannot look proves nothing gone, so it fails the reset.
+        if (co_await m_store->readVerified(recordKey(downloadId)))
             co_return false;
         BrowserVaultIndex index = co_await BrowserVaultIndex::read(*m_store, indexKey(), kMaxEntries, BrowserVaultIndex::isDownloadIdKey);
         index.remove(QString::number(downloadId));

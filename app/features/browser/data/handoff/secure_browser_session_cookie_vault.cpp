@@ -173,7 +173,8 @@ QCoro::Task<bool> SecureBrowserSessionCookieVault::deleteForVaultReset(QString i
     const auto turn = co_await cookieVaultChain().enter();
     try {
         co_await m_store->removeVerified(recordKey(intentId));
-        if (co_await m_store->read(recordKey(intentId)))
+        // A read-back that cannot look proves nothing gone, so it fails the reset.
+        if (co_await m_store->readVerified(recordKey(intentId)))
             co_return false;
         BrowserVaultIndex index = co_await BrowserVaultIndex::read(*m_store, indexKey(), kMaxEntries);
         index.remove(intentId);

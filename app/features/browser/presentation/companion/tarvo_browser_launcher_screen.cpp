@@ -1,8 +1,10 @@
 #include "features/browser/presentation/companion/tarvo_browser_launcher_screen.h"
 
 #include "core/l10n/app_localizations.h"
+#include "core/l10n/bidi_text.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/destination_page.h"
 #include "core/widgets/elided_label.h"
@@ -13,8 +15,6 @@
 #include <QAccessible>
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -30,19 +30,16 @@ using Tr = AppLocalizations;
 
 QString colorName(QRgb color) { return QColor::fromRgba(color).name(QColor::HexArgb); }
 
-// The product's mark: the program's globe on the brand's tile, drawn at the size it is shown.
+// The product's picture is the brand's own mark, so each brand's launcher shows its own
+// product; scaled to fit the square it is shown in.
 QPixmap productIcon(int size, qreal ratio)
 {
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
-    painter.fillPath(tile, QColor::fromRgba(AppColors::brand()));
-    AppIcon::paint(painter, QRectF(size * 0.18, size * 0.18, size * 0.64, size * 0.64), QStringLiteral("public"), Qt::white);
-    return pixmap;
+    QPixmap mark(AppAssets::resource(AppAssets::logoMark()));
+    if (mark.isNull())
+        return mark;
+    mark = mark.scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    mark.setDevicePixelRatio(ratio);
+    return mark;
 }
 
 const QStringList& unavailableCodes()
@@ -167,6 +164,8 @@ TarvoBrowserLauncherScreen::TarvoBrowserLauncherScreen(TarvoBrowserInstallContro
     m_cardLayout->setSpacing(20);
     m_productIcon = new QLabel(m_card);
     m_productIcon->setFixedSize(64, 64);
+    m_productIcon->setObjectName(QStringLiteral("tarvo_browser_product_icon"));
+    m_productIcon->setAlignment(Qt::AlignCenter);
     m_cardLayout->addWidget(m_productIcon, 0, Qt::AlignTop);
 
     auto* details = new QWidget(m_card);
@@ -308,7 +307,9 @@ void TarvoBrowserLauncherScreen::rebuild()
         m_progress->setValue(int(std::round(state.progress() * 1000)));
     }
     m_bytesRow->setVisible(downloading);
-    m_bytes->setText(Tr::browserLauncherDownloadedOfTotal(formatBytes(state.receivedBytes), formatBytes(state.totalBytes)));
+    // Each amount reads as one run with its unit, also inside right-to-left text.
+    m_bytes->setText(Tr::browserLauncherDownloadedOfTotal(leftToRightRun(formatBytes(state.receivedBytes)),
+                                                          leftToRightRun(formatBytes(state.totalBytes))));
     m_percent->setText(QString::number(state.percentage()) + QLatin1Char('%'));
 
     QStringList spoken{look.message};
