@@ -3,8 +3,10 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/elided_label.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -149,6 +151,20 @@ TEST_F(SnackBarTest, APlainNoticeShowsItsTextAloneAndGoesByItself)
         EXPECT_EQ(labels.front()->geometry().left(), 16);
         EXPECT_EQ(card->width() - (labels.front()->geometry().right() + 1), 16);
     }
+    // Pictures in the light and dark themes and right to left.
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/ui");
+    QDir().mkpath(shots);
+    const AppThemeData before = AppTheme::installed();
+    for (const auto& [look, dark, rtl] : {std::tuple{"light", false, false}, std::tuple{"dark", true, false}, std::tuple{"ar", false, true}}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        AppSnackBar::plain(content, rtl ? QStringLiteral("تعذّر إنشاء المجلد") : message);
+        QTest::qWait(0);
+        ASSERT_TRUE(notice());
+        EXPECT_TRUE(notice()->grab().save(shots + QStringLiteral("/plain-notice-%1.png").arg(QLatin1String(look))));
+    }
+    AppTheme::install(*qApp, before);
+    window.setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(SnackBarTest, ActionClosesTheNoticeFirstThenRuns)
