@@ -3086,6 +3086,9 @@ TEST_F(LibraryScreenTest, AMissingFolderIsRecreatedFromItsBannerAndTheUserIsTold
     ASSERT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 10000));
     EXPECT_TRUE(QFileInfo(music).isDir());
     EXPECT_EQ(libraryScreenSnackText(screen.get()), QStringLiteral("Folder recreated"));
+    const auto* notice = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->look().plain);
 }
 
 TEST_F(LibraryScreenTest, TheNameDialogHoldsAHundredTwentyCharactersAndABlankNameActsAsACancel)
@@ -3528,6 +3531,12 @@ TEST_F(LibraryScreenTest, AFileManagerThatCannotStartSaysWhyWhenAFolderIsOpened)
     awaitTask(screen->openCollectionFolder(collectionId(QStringLiteral("Music"))));
     EXPECT_EQ(foldersOpened, QStringList{root + QStringLiteral("/Music")});
     EXPECT_EQ(libraryScreenSnackText(screen.get()), QStringLiteral("Could not open the folder: No such file or directory"));
+    // The library's failures are said in words alone, on a notice that goes by itself.
+    const auto* said = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()));
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->look().plain);
+    EXPECT_FALSE(said->look().action.has_value());
+    EXPECT_TRUE(said->findChildren<QPushButton*>().isEmpty());
 
     // The inspector's Open folder says the same of a file's folder.
     AppSnackBar::dismiss(screen.get());

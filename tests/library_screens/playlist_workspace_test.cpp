@@ -13,6 +13,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/l10n/l10n.h"
 #include "core/widgets/modal_dialog_shell.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "support/test_paths.h"
 #include "support/drawn_arrow.h"
@@ -201,6 +202,13 @@ TEST_F(PlaylistWorkspaceTest, TheEmptyOverviewShowsItsIconAndTheHeaderTakesItsWi
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->width() == width; }, 2000));
         EXPECT_EQ(field->width(), search) << width;
         EXPECT_FALSE(field->actions().isEmpty()) << "the search icon leads the field";
+    }
+    // The library screen's padding around it, by the window's width, on the library's ground.
+    for (const auto& [width, side] : {std::pair{1200, 28}, std::pair{1199, 16}}) {
+        w->resize(width, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->width() == width; }, 2000));
+        EXPECT_EQ(w->layout()->contentsMargins(), QMargins(side, 4, side, 12)) << width;
+        EXPECT_EQ(w->grab().toImage().pixelColor(2, 2), QColor::fromRgb(AppColors::lightBase())) << width;
     }
     // The pager's steps: outlined words on a wide bar, bare chevrons on a narrow one.
     auto* previous = w->findChild<QPushButton*>(QStringLiteral("playlist_pager_previous"));

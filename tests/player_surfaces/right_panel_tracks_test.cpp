@@ -3,6 +3,7 @@
 // and the chapter that the position marks and that a row seeks to.
 #include "support/test_paths.h"
 #include "core/l10n/localization.h"
+#include "core/providers/value_holder.h"
 #include "core/theme/app_theme.h"
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
 #include "player_surfaces/surface_fixture.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -79,6 +81,10 @@ TEST_F(RightPanelTracks, ThePageListsThePlayersTracksAndAChoiceReachesThePlayer)
     ASSERT_NE(page->findChild<QLabel*>(QStringLiteral("right_panel_tab_empty")), nullptr);
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("right_panel_tab_empty"))->text(), l10n(QStringLiteral("rightPanel.subsAudioTab.notReady")));
 
+    // The choices every player shares, as the players' state holds them.
+    auto audioCell = std::make_shared<ValueHolder<TrackChoice>>(TrackChoice{QStringLiteral("no"), false});
+    auto subtitleCell = std::make_shared<ValueHolder<TrackChoice>>(TrackChoice{QStringLiteral("no"), false});
+    tabs.setTrackCells(audioCell, subtitleCell);
     auto player = openedPlayer(d);
     tabs.setPlayer(player);
     auto rows = [&] { return qobject_cast<QListWidget*>(tabs.pages()->widget(RightPanelTabs::subsAudio)); };
@@ -88,14 +94,30 @@ TEST_F(RightPanelTracks, ThePageListsThePlayersTracksAndAChoiceReachesThePlayer)
     const QList<MediaTrack> audio = rightPanelRealTracks(player->tracks(TrackKind::audio));
     ASSERT_EQ(audio.size(), 2);
 
-    // The second audio track, then subtitles off: the player takes each and the page marks it.
+    // The second audio track, the subtitle, then subtitles off: the player takes each, the page
+    // marks it and it becomes the current choice of its kind.
     Q_EMIT rows()->itemClicked(rows()->item(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->selectedTrack(TrackKind::audio).id == audio[1].id; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows() && rows()->count() == 6 && rows()->item(2)->font().weight() == QFont::DemiBold; }, 10000));
     EXPECT_NE(rows()->item(1)->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(audioCell->value().id, audio[1].id);
+    EXPECT_EQ(subtitleCell->value().id, QStringLiteral("no"));
+    const QList<MediaTrack> subtitles = rightPanelRealTracks(player->tracks(TrackKind::subtitle));
+    ASSERT_EQ(subtitles.size(), 1);
+    Q_EMIT rows()->itemClicked(rows()->item(4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subtitleCell->value().id == subtitles[0].id; }, 10000));
+    EXPECT_EQ(subtitleCell->value().title, QStringLiteral("Commentary"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->selectedTrack(TrackKind::subtitle).id == subtitles[0].id; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() && rows()->count() == 6 && rows()->item(4)->font().weight() == QFont::DemiBold; }, 10000));
     Q_EMIT rows()->itemClicked(rows()->item(5));
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->selectedTrack(TrackKind::subtitle).id == QLatin1String("no"); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows() && rows()->count() == 6 && rows()->item(5)->font().weight() == QFont::DemiBold; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return subtitleCell->value().id == QLatin1String("no"); }, 10000));
+    EXPECT_EQ(audioCell->value().id, audio[1].id);
+    // A choice another player publishes draws the page anew.
+    QPointer<QListWidget> drawn = rows();
+    audioCell->set(TrackChoice{audio[0].id, false});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawn.isNull() || rows() != drawn.data(); }, 10000));
     // A header is no choice.
     Q_EMIT rows()->itemClicked(rows()->item(0));
 

@@ -1,3 +1,4 @@
+#include "core/errors/error_reporter.h"
 #include "core/l10n/localization.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
@@ -453,6 +454,74 @@ TEST_F(RightPanelTest, AnExecutionHandsOverToItsDownloadOnceAndIgnoresASecondCan
     QTRY_COMPARE(published.count(), 1);
     EXPECT_EQ(notifier.state().item->id, 40);
     EXPECT_FALSE(notifier.state().autoPlay);
+}
+
+namespace {
+
+// Where the pane's unhandled failures land: each report as it arrives.
+class ReportsSeen : public ErrorReporter {
+public:
+    void addBreadcrumb(const QString&, const std::optional<QVariantMap>&) override {}
+    QCoro::Task<void> captureException(std::shared_ptr<const Exception> error, QString, std::optional<QString>) override
+    {
+        messages << error->message();
+        co_return;
+    }
+    QCoro::Task<void> captureExceptionWithScope(std::shared_ptr<const Exception> error, ReportScope scope, QVariantMap,
+                                                QString) override
+    {
+        messages << error->message();
+        contexts << scope.tags.value(QStringLiteral("context")).toString();
+        co_return;
+    }
+    QStringList messages;
+    QStringList contexts;
+};
+
+} // namespace
+
+// A failing action frees the buttons and its failure goes on, as it came, to the reporter of
+// failures nobody handled; the next tap runs the action again.
+TEST_F(RightPanelTest, AnExecutionActionThatFailsFreesTheViewAndReachesTheErrorReporter)
+{
+    PlaylistExecutionSession execution;
+    execution.id = QStringLiteral("exec-11");
+    execution.title = QStringLiteral("Stuck");
+    execution.state = PlaylistExecutionState::queueing;
+    execution.sourceUrl = QStringLiteral("https://www.youtube.com/watch?v=stuck11");
+    int cancels = 0;
+    RightPanelExecutionActions callbacks;
+    callbacks.onCancel = [&cancels]() -> QCoro::Task<> {
+        ++cancels;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        throw Exception(QStringLiteral("The queue refused the cancel of exec-11 (") + QString::number(cancels) + QLatin1Char(')'));
+    };
+    auto reports = std::make_shared<ReportsSeen>();
+    int asked = 0;
+    context.setErrorReporter([reports, &asked]() -> std::shared_ptr<ErrorReporter> {
+        ++asked;
+        return reports;
+    });
+    context.setExecutions(QList<PlaylistExecutionSession>{execution}, false);
+    notifier.showExecutionDetail(execution, callbacks);
+    RightPanel panel(context);
+    panel.resize(320, 900);
+    RightPanelExecutionItemView* view = panel.executionView();
+    ASSERT_NE(view, nullptr);
+
+    view->runAction(QStringLiteral("cancel"));
+    EXPECT_TRUE(view->busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports->messages.size() == 1; }, 10000));
+    EXPECT_FALSE(view->busy());
+    EXPECT_EQ(reports->messages.front(), QStringLiteral("The queue refused the cancel of exec-11 (1)"));
+    EXPECT_EQ(reports->contexts, QStringList{QStringLiteral("dispatcher.onError")});
+    EXPECT_EQ(asked, 1);
+
+    view->runAction(QStringLiteral("cancel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports->messages.size() == 2; }, 10000));
+    EXPECT_EQ(cancels, 2);
+    EXPECT_EQ(reports->messages.back(), QStringLiteral("The queue refused the cancel of exec-11 (2)"));
+    context.setErrorReporter({});
 }
 
 TEST_F(RightPanelTest, AnExecutionsSignInRunsTheSharedFlowWithItsOwnRetry)

@@ -3,8 +3,10 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/elided_label.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -122,6 +124,47 @@ TEST_F(SnackBarTest, NoticeClosesAfterItsDuration)
     ASSERT_TRUE(card);
     EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 5000));
     EXPECT_EQ(AppSnackBar::currentCard(content), nullptr);
+}
+
+// A plain notice is its words on the neutral card: no tone, icon, badge, button or countdown, and it
+// closes after its reading time (the timer every notice has), the same message again included.
+TEST_F(SnackBarTest, APlainNoticeShowsItsTextAloneAndGoesByItself)
+{
+    const QString message = QStringLiteral("The folder could not be made");
+    for (int shown = 0; shown < 2; ++shown) {
+        AppSnackBar::plain(content, message);
+        QTest::qWait(0);
+        QPointer<SnackCard> card = notice();
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->look().plain);
+        EXPECT_EQ(card->look().message, message);
+        EXPECT_EQ(card->look().accent, QRgb(0));
+        EXPECT_FALSE(card->look().action.has_value());
+        EXPECT_EQ(card->look().durationMs, AppSnackBar::readingTimeMs(message, false));
+        EXPECT_FALSE(card->hasCountdown());
+        EXPECT_EQ(card->findChildren<QPushButton*>().size(), 0) << "no close button, no action";
+        EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("snack-badge")), nullptr);
+        const QList<QLabel*> labels = card->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front()->text(), message);
+        // The text keeps 16 from both sides of the card, with no accent bar or icon before it.
+        EXPECT_EQ(labels.front()->geometry().left(), 16);
+        EXPECT_EQ(card->width() - (labels.front()->geometry().right() + 1), 16);
+    }
+    // Pictures in the light and dark themes and right to left.
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/ui");
+    QDir().mkpath(shots);
+    const AppThemeData before = AppTheme::installed();
+    for (const auto& [look, dark, rtl] : {std::tuple{"light", false, false}, std::tuple{"dark", true, false}, std::tuple{"ar", false, true}}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        AppSnackBar::plain(content, rtl ? QStringLiteral("تعذّر إنشاء المجلد") : message);
+        QTest::qWait(0);
+        ASSERT_TRUE(notice());
+        EXPECT_TRUE(notice()->grab().save(shots + QStringLiteral("/plain-notice-%1.png").arg(QLatin1String(look))));
+    }
+    AppTheme::install(*qApp, before);
+    window.setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(SnackBarTest, ActionClosesTheNoticeFirstThenRuns)

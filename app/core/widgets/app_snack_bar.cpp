@@ -219,7 +219,7 @@ QHash<QString, QPointer<SnackProgressHolder>>& progressToasts()
 }
 
 void showNotice(QWidget* context, QRgb accent, const QString& icon, const QString& message,
-                std::optional<SnackAction> action, std::optional<int> durationMs)
+                std::optional<SnackAction> action, std::optional<int> durationMs, bool plain = false)
 {
     SnackHost* host = SnackHost::of(context);
     if (!host)
@@ -243,7 +243,8 @@ void showNotice(QWidget* context, QRgb accent, const QString& icon, const QStrin
     look.secondaryText = secondaryTextColor();
     look.border = hairline();
     look.durationMs = durationMs.value_or(AppSnackBar::readingTimeMs(message, accent == AppSnackBar::errorAccent));
-    if (action && action->onPressed) {
+    look.plain = plain;
+    if (!plain && action && action->onPressed) {
         QPointer<QWidget> window = context->window();
         const std::function<void()> callback = action->onPressed;
         look.action = SnackAction{action->label, [window, callback] {
@@ -281,6 +282,7 @@ void setLeadingMargins(QWidget* widget, QHBoxLayout* row, int leading, int trail
 }
 
 constexpr int kNoticeLeading = 3 + 12;
+constexpr int kPlainSide = 16;
 // Accent bar 3, gap 12, indicator 18, gap 12.
 constexpr int kProgressLeading = 3 + 12 + 18 + 12;
 constexpr int kTrailing = 4;
@@ -296,16 +298,21 @@ SnackCard::SnackCard(Look look, QWidget* parent) : QWidget(parent), m_look(std::
     column->setSpacing(0);
     auto* row = new QHBoxLayout();
     m_row = row;
-    setLeadingMargins(this, row, kNoticeLeading, kTrailing);
+    if (m_look.plain)
+        row->setContentsMargins(kPlainSide, 0, kPlainSide, 0);
+    else
+        setLeadingMargins(this, row, kNoticeLeading, kTrailing);
     row->setSpacing(0);
     column->addLayout(row, 1);
 
-    auto* icon = new IconBox(m_look.icon, m_look.accent, this);
-    auto* iconColumn = new QVBoxLayout();
-    iconColumn->setContentsMargins(0, 16, 0, 16);
-    iconColumn->addWidget(icon, 0, Qt::AlignVCenter);
-    row->addLayout(iconColumn);
-    row->addSpacing(12);
+    if (!m_look.plain) {
+        auto* icon = new IconBox(m_look.icon, m_look.accent, this);
+        auto* iconColumn = new QVBoxLayout();
+        iconColumn->setContentsMargins(0, 16, 0, 16);
+        iconColumn->addWidget(icon, 0, Qt::AlignVCenter);
+        row->addLayout(iconColumn);
+        row->addSpacing(12);
+    }
 
     const AppTextStyle style = AppTypography::platformName();
     auto* message = new SpacedLabel(m_look.message, 1.3, this);
@@ -316,7 +323,7 @@ SnackCard::SnackCard(Look look, QWidget* parent) : QWidget(parent), m_look(std::
     message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(m_look.text)));
     row->addWidget(message, 1);
 
-    if (m_look.repeatCount > 1) {
+    if (!m_look.plain && m_look.repeatCount > 1) {
         auto* badge = new QLabel(badgeText(), this);
         badge->setObjectName(QStringLiteral("snack-badge"));
         QFont badgeFont = AppTypography::statusBadge().font(font());
@@ -344,11 +351,13 @@ SnackCard::SnackCard(Look look, QWidget* parent) : QWidget(parent), m_look(std::
         row->addWidget(action, 0, Qt::AlignVCenter);
         row->addSpacing(8);
     }
-    auto* close = new CloseButton(m_look.secondaryText, this);
-    close->setObjectName(QStringLiteral("snack-close"));
-    connect(close, &QPushButton::clicked, this, &SnackCard::pressClose);
-    row->addWidget(close, 0, Qt::AlignVCenter);
-    row->addSpacing(4);
+    if (!m_look.plain) {
+        auto* close = new CloseButton(m_look.secondaryText, this);
+        close->setObjectName(QStringLiteral("snack-close"));
+        connect(close, &QPushButton::clicked, this, &SnackCard::pressClose);
+        row->addWidget(close, 0, Qt::AlignVCenter);
+        row->addSpacing(4);
+    }
     if (hasCountdown())
         column->addSpacing(2);
 
@@ -387,7 +396,7 @@ void SnackCard::pressClose()
 
 void SnackCard::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LayoutDirectionChange && m_row)
+    if (event->type() == QEvent::LayoutDirectionChange && m_row && !m_look.plain)
         setLeadingMargins(this, m_row, kNoticeLeading, kTrailing);
     QWidget::changeEvent(event);
 }
@@ -401,6 +410,11 @@ void SnackCard::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(box, radius, radius);
     p.fillPath(shape, qc(m_look.background));
+    if (m_look.plain) {
+        p.setPen(QPen(qc(m_look.border), 1));
+        p.drawPath(shape);
+        return;
+    }
     p.save();
     p.setClipPath(shape);
     const double barHeight = hasCountdown() ? height() - 2 : height();
@@ -583,6 +597,11 @@ void AppSnackBar::error(QWidget* context, const QString& message, std::optional<
 void AppSnackBar::warning(QWidget* context, const QString& message)
 {
     showNotice(context, warningAccent, QStringLiteral("warning_rounded"), message, std::nullopt, std::nullopt);
+}
+
+void AppSnackBar::plain(QWidget* context, const QString& message)
+{
+    showNotice(context, 0, QString(), message, std::nullopt, std::nullopt, true);
 }
 
 void AppSnackBar::prompt(QWidget* context, const SnackAction& action, const QString& message)

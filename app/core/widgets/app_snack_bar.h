@@ -38,12 +38,14 @@ public:
         QRgb border = 0;
         int durationMs = 6000;
         std::optional<SnackAction> action;
+        // The text alone: no accent bar, icon, badge, close button or countdown line.
+        bool plain = false;
     };
     SnackCard(Look look, QWidget* parent);
 
     const Look& look() const { return m_look; }
-    // Countdown line only for notices shorter than a minute.
-    bool hasCountdown() const { return m_look.durationMs < 60000; }
+    // Countdown line only for notices shorter than a minute; a plain notice has none.
+    bool hasCountdown() const { return !m_look.plain && m_look.durationMs < 60000; }
     QString badgeText() const;
     // The countdown value 0..1 (1: time is up).
     double countdownValue() const;
@@ -132,6 +134,9 @@ public:
     static void error(QWidget* context, const QString& message, std::optional<SnackAction> action = std::nullopt,
                       std::optional<int> durationMs = std::nullopt);
     static void warning(QWidget* context, const QString& message);
+    // The message as text only, on the neutral card, gone after its reading time; it takes no
+    // action and offers no close button.
+    static void plain(QWidget* context, const QString& message);
     static void prompt(QWidget* context, const SnackAction& action, const QString& message);
     static void progress(QWidget* context, const QString& key, const QString& message, double fraction);
     static void completeProgress(QWidget* context, const QString& key, const QString& message, bool success);

@@ -2,6 +2,7 @@
 
 #include "core/auth/data/cookie_snapshot_providers.h"
 #include "core/logging/app_logger.h"
+#include "core/services/error_reporter_service.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "features/player/presentation/providers/player_screens.h"
 #include "core/providers/provider_container.h"
@@ -62,6 +63,11 @@ QWidget* composeHomeRightPanel(ProviderContainer& container, HomeDestination* ho
     }
     auto* context = new RightPanelContext(notifier, *actions, parent);
     context->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
+    ProviderContainer* reporting = &container;
+    context->setTrackCells(container.readShared(currentAudioTrackProvider), container.readShared(currentSubtitleTrackProvider));
+    context->setErrorReporter([reporting]() -> std::shared_ptr<ErrorReporter> {
+        return reporting->readShared(errorReporterServiceProvider);
+    });
     try {
         // The full player screens are not mounted yet; the video mini player is (with the playback).
         context->setPlayback(hooks.playback(), container.readShared(playerScreensProvider).get(), true);

@@ -2,8 +2,8 @@
 
 #include "features/home/presentation/list/download_list_actions.h"
 
+#include "core/errors/unhandled_errors.h"
 #include "core/l10n/l10n.h"
-#include "core/logging/app_logger.h"
 #include "core/utils/formatters.h"
 #include "core/utils/platform_detector.h"
 
@@ -196,12 +196,11 @@ QCoro::Task<> RightPanelExecutionItemView::run(std::function<QCoro::Task<>()> ac
     try {
         QCoro::Task<> running = action();
         co_await running;
-    } catch (const std::exception& e) {
-        // The action's own holder reports its failure; the view only frees its buttons.
-        appLogger().warning(QStringLiteral("[RightPanel] execution action failed"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        // The view frees its buttons and lets the failure go on as it came.
         if (self)
             self->m_busy = false;
-        co_return;
+        throw;
     }
     if (!self)
         co_return;
@@ -223,7 +222,10 @@ QCoro::Task<> RightPanelExecutionItemView::remove()
 
 void RightPanelExecutionItemView::runAction(const QString& id)
 {
-    auto start = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), &m_context, [] {}); };
+    // What an action lets pass reaches the reporter of failures nobody handled.
+    auto start = [this](QCoro::Task<> task) {
+        QCoro::connect(reportUnhandledErrors(std::move(task), m_context.errorReporter()), &m_context, [] {});
+    };
     if (id == QLatin1String("cancel")) {
         start(run(m_actions.onCancel));
     } else if (id == QLatin1String("chooseOptions") || id == QLatin1String("redownload") || id == QLatin1String("retry")) {

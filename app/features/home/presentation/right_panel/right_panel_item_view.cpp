@@ -681,6 +681,7 @@ void RightPanelMediaBody::setRecord(const DownloadEntity& record, int viewportHe
     if (!m_tabs) {
         m_tabs = new RightPanelTabs(record, queued, std::max(0, viewportHeight), this);
         m_tabs->setQueueSource(queue.get());
+        m_tabs->setTrackCells(m_context.audioTrackCell(), m_context.subtitleTrackCell());
         // Shown once the row's click has returned: the panel builds its view anew.
         RightPanelNotifier* panel = &m_context.panel();
         connect(m_tabs, &RightPanelTabs::queueItemChosen, panel, [panel](const DownloadEntity& d) { panel->showDetail(d, false); },

@@ -31,6 +31,10 @@ namespace tarvo {
 class AppCachedImage;
 class DownloadListActions;
 class DownloadProgressSource;
+class ErrorReporter;
+struct TrackChoice;
+template <class T>
+class ValueHolder;
 class PlaybackCore;
 class PlayerScreens;
 class RightPanelTabs;
@@ -76,6 +80,21 @@ public:
     void setSavedCookiePlatforms(std::optional<QStringList> platforms);
     const std::optional<QStringList>& savedCookiePlatforms() const { return m_cookiePlatforms; }
 
+    // The current audio and subtitle choices the players share; the tracks page publishes its
+    // choices there. None: the page only tells the pane's player.
+    void setTrackCells(std::shared_ptr<ValueHolder<TrackChoice>> audio, std::shared_ptr<ValueHolder<TrackChoice>> subtitle)
+    {
+        m_audioCell = std::move(audio);
+        m_subtitleCell = std::move(subtitle);
+    }
+    const std::shared_ptr<ValueHolder<TrackChoice>>& audioTrackCell() const { return m_audioCell; }
+    const std::shared_ptr<ValueHolder<TrackChoice>>& subtitleTrackCell() const { return m_subtitleCell; }
+
+    // Where a failure that an action of the pane lets pass goes, as every failure nobody handles
+    // does; asked for only when there is one. Without it such a failure ends unreported.
+    void setErrorReporter(std::function<std::shared_ptr<ErrorReporter>()> reporter) { m_errorReporter = std::move(reporter); }
+    const std::function<std::shared_ptr<ErrorReporter>()>& errorReporter() const { return m_errorReporter; }
+
 Q_SIGNALS:
     void queueChanged();
     void cookiesChanged();
@@ -95,6 +114,9 @@ private:
     // No execution list is loaded until its source is given.
     bool m_executionsLoading = true;
     QHash<QString, PlaylistExecutionHistorySummary> m_summaries;
+    std::function<std::shared_ptr<ErrorReporter>()> m_errorReporter;
+    std::shared_ptr<ValueHolder<TrackChoice>> m_audioCell;
+    std::shared_ptr<ValueHolder<TrackChoice>> m_subtitleCell;
 };
 
 // The body the item view shows for a record.

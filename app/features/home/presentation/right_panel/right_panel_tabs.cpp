@@ -410,6 +410,20 @@ void RightPanelTabs::setPosition(qint64 positionMs)
     markCurrentChapter();
 }
 
+void RightPanelTabs::setTrackCells(std::shared_ptr<ValueHolder<TrackChoice>> audio,
+                                   std::shared_ptr<ValueHolder<TrackChoice>> subtitle)
+{
+    for (const std::shared_ptr<ValueHolder<TrackChoice>>& old : {m_audioCell, m_subtitleCell})
+        if (old)
+            disconnect(old.get(), nullptr, this, nullptr);
+    m_audioCell = std::move(audio);
+    m_subtitleCell = std::move(subtitle);
+    // Drawn anew once the change has returned: a choice made on the page itself may have sent it.
+    for (const std::shared_ptr<ValueHolder<TrackChoice>>& cell : {m_audioCell, m_subtitleCell})
+        if (cell)
+            connect(cell.get(), &ValueHolderBase::changed, this, &RightPanelTabs::refreshTracksPage, Qt::QueuedConnection);
+}
+
 void RightPanelTabs::setQueueSource(PlaybackCore* core)
 {
     if (core == m_queue)
@@ -506,7 +520,7 @@ QWidget* RightPanelTabs::buildTracksPage()
         row->setFlags(Qt::ItemIsEnabled);
         row->setForeground(muted);
     };
-    auto tile = [&](const QString& label, bool selected, TrackKind kind, const QString& id) {
+    auto tile = [&](const QString& label, bool selected, TrackKind kind, const QString& id, const QString& title) {
         auto* row = new QListWidgetItem(label, rows);
         if (selected) {
             row->setIcon(check);
@@ -516,6 +530,7 @@ QWidget* RightPanelTabs::buildTracksPage()
         }
         row->setData(Qt::UserRole, int(kind));
         row->setData(Qt::UserRole + 1, id);
+        row->setData(Qt::UserRole + 2, title);
     };
     const auto chosen = [](const TrackChoice& choice, const QString& id) {
         return choice.id != QLatin1String("no") && choice.id != QLatin1String("auto") && choice.id == id;
@@ -523,24 +538,30 @@ QWidget* RightPanelTabs::buildTracksPage()
     if (!audio.isEmpty()) {
         header(l10n(QStringLiteral("rightPanel.subsAudioTab.audioHeader"), {{QStringLiteral("count"), QString::number(audio.size())}}));
         for (int i = 0; i < audio.size(); ++i)
-            tile(rightPanelAudioTrackLabel(audio[i], i + 1), chosen(audioChoice, audio[i].id), TrackKind::audio, audio[i].id);
+            tile(rightPanelAudioTrackLabel(audio[i], i + 1), chosen(audioChoice, audio[i].id), TrackKind::audio, audio[i].id, audio[i].title);
     }
     if (!subtitles.isEmpty()) {
         header(l10n(QStringLiteral("rightPanel.subsAudioTab.subtitlesHeader"), {{QStringLiteral("count"), QString::number(subtitles.size())}}));
         for (const MediaTrack& t : subtitles)
-            tile(rightPanelSubtitleTrackLabel(t), chosen(subtitleChoice, t.id), TrackKind::subtitle, t.id);
-        tile(l10n(QStringLiteral("rightPanel.subsAudioTab.off")), subtitleChoice.id == QLatin1String("no"), TrackKind::subtitle, QStringLiteral("no"));
+            tile(rightPanelSubtitleTrackLabel(t), chosen(subtitleChoice, t.id), TrackKind::subtitle, t.id, t.title);
+        tile(l10n(QStringLiteral("rightPanel.subsAudioTab.off")), subtitleChoice.id == QLatin1String("no"), TrackKind::subtitle, QStringLiteral("no"), QString());
     }
     connect(rows, &QListWidget::itemClicked, this, [this](QListWidgetItem* row) {
         if (!row->data(Qt::UserRole).isValid() || !m_player)
             return;
         const auto kind = TrackKind(row->data(Qt::UserRole).toInt());
-        const QString id = row->data(Qt::UserRole + 1).toString();
+        const TrackChoice choice{row->data(Qt::UserRole + 1).toString(), false, row->data(Qt::UserRole + 2).toString()};
         std::shared_ptr<ShellMediaPlayer> player = m_player;
         QPointer<RightPanelTabs> self(this);
-        const std::function<QCoro::Task<>()> choosing = [player, kind, id, self]() -> QCoro::Task<> {
-            QCoro::Task<> selecting = player->selectTrack(kind, TrackChoice{id, false});
+        const std::function<QCoro::Task<>()> choosing = [player, kind, choice, self]() -> QCoro::Task<> {
+            QCoro::Task<> selecting = player->selectTrack(kind, TrackChoice{choice.id, false});
             co_await selecting;
+            if (!self)
+                co_return;
+            // The choice becomes the current one of its kind for every player, while the page is
+            // still there.
+            if (const std::shared_ptr<ValueHolder<TrackChoice>>& cell = kind == TrackKind::audio ? self->m_audioCell : self->m_subtitleCell)
+                cell->set(choice);
             // The page is drawn anew with the choice, while it is still there.
             if (self)
                 QTimer::singleShot(0, self.data(), [self] {

@@ -2,6 +2,7 @@
 
 #include "features/player/presentation/providers/playback_host.h"
 #include "core/platform/shell_media_player.h"
+#include "core/providers/value_holder.h"
 #include "features/downloads/domain/entities/download_entity.h"
 
 #include <QList>
@@ -41,6 +42,9 @@ public:
     void setPosition(qint64 positionMs);
     // The play queue the playlist page shows and its toggles change; none shows it empty.
     void setQueueSource(PlaybackCore* core);
+    // The current audio and subtitle choices the players share: a choice made on the tracks page
+    // is published there, and the page is drawn again whenever either changes.
+    void setTrackCells(std::shared_ptr<ValueHolder<TrackChoice>> audio, std::shared_ptr<ValueHolder<TrackChoice>> subtitle);
 
     static int pickDefaultTab(const DownloadEntity& download, int queueCount);
 
@@ -68,6 +72,8 @@ private:
     QPointer<PlaybackCore> m_queue;
     QMetaObject::Connection m_queueConnection;
     QMetaObject::Connection m_tracksConnection;
+    std::shared_ptr<ValueHolder<TrackChoice>> m_audioCell;
+    std::shared_ptr<ValueHolder<TrackChoice>> m_subtitleCell;
     qint64 m_positionMs = 0;
     std::optional<int> m_currentChapter;
 

@@ -881,7 +881,8 @@ std::optional<LibraryCollection> LibraryScreen::collectionById(const QString& id
     return std::nullopt;
 }
 
-void LibraryScreen::showError(const QString& message) { AppSnackBar::error(this, message); }
+// The library says what went wrong in words alone: a plain notice that goes by itself.
+void LibraryScreen::showError(const QString& message) { AppSnackBar::plain(this, message); }
 
 // ---- asynchronous steps: member coroutines, so that their arguments live in their frames
 
@@ -955,7 +956,7 @@ QCoro::Task<> LibraryScreen::recreateCollectionDirectory(QString id)
     if (result.isFailure())
         self->showError(libraryFailureText(*result.exceptionOrNull()));
     else
-        AppSnackBar::info(self, lx(QStringLiteral("folderRecreated")));
+        AppSnackBar::plain(self, lx(QStringLiteral("folderRecreated")));
     self->m_selectedFolderAvailable = result.isSuccess();
     self->applyLayout();
 }

@@ -7,7 +7,9 @@
 
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "features/library/presentation/providers/library_explorer_state.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -110,8 +113,10 @@ PlaylistLibraryWorkspace::PlaylistLibraryWorkspace(PlaylistWorkspaceServices ser
         m_services.showError = [](QWidget* parent, QString message) { AppSnackBar::error(parent, message); };
     if (!m_services.showWarning)
         m_services.showWarning = [](QWidget* parent, QString message) { AppSnackBar::warning(parent, message); };
+    // As the library's screen: its padding (16 at the sides, 28 from a window 1200 wide; 4 above,
+    // 12 below) on the library's own ground.
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 8, 16, 8);
+    outer->setContentsMargins(16, 4, 16, 12);
     m_views = new QStackedWidget(this);
     m_views->addWidget(buildOverview());
     m_views->addWidget(buildDetail());
@@ -819,7 +824,16 @@ void PlaylistLibraryWorkspace::applyCompact()
 void PlaylistLibraryWorkspace::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    const int side = int(libraryScreenSidePadding(window()->width()));
+    layout()->setContentsMargins(side, 4, side, 12);
     applyCompact();
+}
+
+void PlaylistLibraryWorkspace::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgb(AppTheme::installed().brightness == Brightness::dark ? AppColors::darkBg()
+                                                                                                  : AppColors::lightBase()));
 }
 
 } // namespace tarvo
