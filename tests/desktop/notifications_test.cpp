@@ -61,11 +61,11 @@ TEST_F(Notifications, ReplaceWithdrawAndButtonsReachTheServer)
     EXPECT_TRUE(service.isRegistered(QStringLiteral("dl-1")));
     emitFromDaemon(session.bus(), QStringLiteral("ActionInvoked"), QStringLiteral("us"), {2u, QStringLiteral("0")});
     emitFromDaemon(session.bus(), QStringLiteral("ActionInvoked"), QStringLiteral("us"), {2u, QStringLiteral("default")});
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QStringList{QStringLiteral("/tmp/out2")}, kBusEventGuardMs);
-    QTRY_COMPARE_WITH_TIMEOUT(clicked, 1, kBusEventGuardMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == QStringList{QStringLiteral("/tmp/out2")}; }, kBusEventGuardMs)) << "waited for: opened == QStringList{QStringLiteral(\"/tmp/out2\")}";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked == 1; }, kBusEventGuardMs)) << "waited for: clicked == 1";
 
     awaitTask(service.dismissIdentified(QStringLiteral("dl-1")));
-    QTRY_COMPARE_WITH_TIMEOUT(callsNamed(session.bus(), QStringLiteral("CloseNotification")).size(), size_t(2), kBusEventGuardMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callsNamed(session.bus(), QStringLiteral("CloseNotification")).size() == size_t(2); }, kBusEventGuardMs)) << "waited for: callsNamed(session.bus(), QStringLiteral(\"CloseNotification\")).size() == size_t(2)";
     EXPECT_FALSE(service.isRegistered(QStringLiteral("dl-1")));
 }
 
@@ -84,9 +84,9 @@ TEST_F(Notifications, UpdateReadyHasRestartAndLaterButtons)
               (QStringList{QStringLiteral("default"), QString(), QStringLiteral("0"), QStringLiteral("Restart now"),
                            QStringLiteral("1"), QStringLiteral("Later")}));
     emitFromDaemon(session.bus(), QStringLiteral("ActionInvoked"), QStringLiteral("us"), {1u, QStringLiteral("0")});
-    QTRY_COMPARE_WITH_TIMEOUT(restarts, 1, kBusEventGuardMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restarts == 1; }, kBusEventGuardMs)) << "waited for: restarts == 1";
     emitFromDaemon(session.bus(), QStringLiteral("ActionInvoked"), QStringLiteral("us"), {1u, QStringLiteral("1")});
-    QTRY_VERIFY_WITH_TIMEOUT(!service.isRegistered(QString::fromLatin1(NotificationService::kUpdateReadyId)), kBusEventGuardMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isRegistered(QString::fromLatin1(NotificationService::kUpdateReadyId)); }, kBusEventGuardMs)) << "waited for: !service.isRegistered(QString::fromLatin1(NotificationService::kUpdateReadyId))";
 }
 
 TEST(NotificationsWithoutServer, FallBackToTheTrayOrFailQuietly)

@@ -106,7 +106,7 @@ TEST_F(DesktopServices, GeometrySavesAreDebouncedAndCanBeBlocked)
     WindowService::saveWindowStateDebounced();
     EXPECT_TRUE(WindowService::hasPendingSave());
     EXPECT_FALSE(preferences->containsKey(QStringLiteral("window_width")));
-    QTRY_VERIFY_WITH_TIMEOUT(preferences->containsKey(QStringLiteral("window_width")), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preferences->containsKey(QStringLiteral("window_width")); }, 3000)) << "waited for: preferences->containsKey(QStringLiteral(\"window_width\"))";
     EXPECT_EQ(preferences->getDouble(QStringLiteral("window_width")), 1100.0);
     EXPECT_EQ(preferences->getDouble(QStringLiteral("window_x")), 50.0);
     EXPECT_EQ(preferences->getBool(QStringLiteral("window_maximized")), false);
@@ -170,10 +170,10 @@ TEST_F(DesktopServices, ShortcutsRegisterOnceAndFallBackWithoutHooks)
     window->setGeometry(20, 20, 1100, 730);
     window->show();
     EXPECT_TRUE(KeyboardService::trigger(QKeySequence(Qt::CTRL | Qt::Key_W)));
-    QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 2000)) << "waited for: window->isMinimized()";
     window->showNormal();
     EXPECT_TRUE(KeyboardService::trigger(QKeySequence(Qt::CTRL | Qt::Key_Q)));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000)) << "waited for: !window->isVisible()";
     EXPECT_TRUE(preferences->containsKey(QStringLiteral("window_width")));
 
     // With hooks, each combination reaches its own.
@@ -255,7 +255,7 @@ TEST_F(DesktopServices, TrayMenuActionsReachTheShellAndQuitClosesWithoutOne)
     QStringList called;
     tray.onShowDownloads = [&] { called << QStringLiteral("downloads"); };
     Q_EMIT fake->menuItemClicked(QStringLiteral("downloads"));
-    QTRY_COMPARE_WITH_TIMEOUT(called.size(), 1, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called.size() == 1; }, 2000)) << "waited for: called.size() == 1";
     EXPECT_TRUE(window->isVisible());
 
     awaitTask(tray.updateReadyAction(false, true));
@@ -265,7 +265,7 @@ TEST_F(DesktopServices, TrayMenuActionsReachTheShellAndQuitClosesWithoutOne)
 
     window->setGeometry(30, 30, 1111, 744);
     Q_EMIT fake->menuItemClicked(QStringLiteral("quit"));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000)) << "waited for: !window->isVisible()";
     EXPECT_EQ(preferences->getDouble(QStringLiteral("window_width")), 1111.0);
 
     awaitTask(tray.updateDownloadStatus(3));

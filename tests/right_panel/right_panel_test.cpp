@@ -358,7 +358,7 @@ TEST_F(RightPanelTest, CardButtonsReachTheQueueForTheShownDownload)
     // The file is not there: the removal is staged and the pane empties before the record goes.
     EXPECT_TRUE(QTest::qWaitFor([&] { return notifier.state().mode == RightPanelMode::quickStart; }, 5000));
     EXPECT_EQ(recorder.calls, (QStringList{QStringLiteral("pause 7"), QStringLiteral("resume 7"), QStringLiteral("retry 7")}));
-    QTRY_COMPARE(recorder.calls.value(3), QStringLiteral("delete 7"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.calls.value(3) == QStringLiteral("delete 7"); })) << "waited for: recorder.calls.value(3) == QStringLiteral(\"delete 7\")";
 }
 
 TEST_F(RightPanelTest, LiveCountersReachTheShownDownloadOnlyAndTheSameDownloadKeepsItsView)
@@ -440,7 +440,7 @@ TEST_F(RightPanelTest, AnExecutionHandsOverToItsDownloadOnceAndIgnoresASecondCan
     view->runAction(QStringLiteral("cancel"));
     EXPECT_TRUE(view->busy());
     *gate = true;
-    QTRY_VERIFY(!view->busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->busy(); })) << "waited for: !view->busy()";
     EXPECT_EQ(cancels, 1);
 
     // Its download appears: two rebuilds before the frame schedule one departure.
@@ -451,7 +451,7 @@ TEST_F(RightPanelTest, AnExecutionHandsOverToItsDownloadOnceAndIgnoresASecondCan
     context.setQueueState({download}, {});
     EXPECT_TRUE(view->leaving());
     EXPECT_EQ(published.count(), 0);
-    QTRY_COMPARE(published.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published.count() == 1; })) << "waited for: published.count() == 1";
     EXPECT_EQ(notifier.state().item->id, 40);
     EXPECT_FALSE(notifier.state().autoPlay);
 }

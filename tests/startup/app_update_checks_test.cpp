@@ -256,7 +256,7 @@ TEST(AppUpdateCheckCoordinator, ChecksAtOnceThenAfterTheIntervalAndJoinsAChecksI
     EXPECT_EQ(checks, 1);
     gate->addResult(true);
     gate->finish();
-    QTRY_VERIFY_WITH_TIMEOUT(joined.isFinished(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joined.isFinished(); }, 2000)) << "waited for: joined.isFinished()";
     EXPECT_TRUE(joined.result());
     clock->advance(std::chrono::seconds(929));
     EXPECT_EQ(checks, 1);
@@ -265,7 +265,7 @@ TEST(AppUpdateCheckCoordinator, ChecksAtOnceThenAfterTheIntervalAndJoinsAChecksI
     coordinator.stop();
     gate->addResult(false);
     gate->finish();
-    QTRY_VERIFY_WITH_TIMEOUT(!coordinator.isRunning(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.isRunning(); }, 2000)) << "waited for: !coordinator.isRunning()";
 }
 
 // Only the first start schedules a check; a later one leaves the cycle alone. A check asked for

@@ -100,7 +100,7 @@ TEST_F(SubscriptionPoll, ChecksDueSourcesInPairsThenAdmitsOnce)
     clock->advance(std::chrono::seconds(59));
     EXPECT_EQ(sources->notices, 0);
     clock->advance(std::chrono::seconds(1));
-    QTRY_COMPARE_WITH_TIMEOUT(passes.count(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes.count() == 1; }, 5000)) << "waited for: passes.count() == 1";
     EXPECT_EQ(sources->maxRunning, 2);
     EXPECT_EQ(sources->events.indexOf(QStringLiteral("start 2")), 1);
     EXPECT_GT(sources->events.indexOf(QStringLiteral("start bad")), sources->events.indexOf(QStringLiteral("end 2")));
@@ -110,7 +110,7 @@ TEST_F(SubscriptionPoll, ChecksDueSourcesInPairsThenAdmitsOnce)
     EXPECT_EQ(sources->notices, 1);
 
     clock->advance(std::chrono::seconds(60));
-    QTRY_COMPARE_WITH_TIMEOUT(passes.count(), 2, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes.count() == 2; }, 5000)) << "waited for: passes.count() == 2";
     EXPECT_EQ(sources->notices, 2); // one loop, although start was called twice
 }
 
@@ -122,7 +122,7 @@ TEST_F(SubscriptionPoll, ManualScheduleOnlyDeliversNotices)
     QSignalSpy passes(&service, &SubscriptionPollService::passFinished);
     service.start();
     clock->advance(std::chrono::seconds(60));
-    QTRY_COMPARE_WITH_TIMEOUT(passes.count(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes.count() == 1; }, 5000)) << "waited for: passes.count() == 1";
     EXPECT_EQ(sources->notices, 1);
     EXPECT_TRUE(sources->events.isEmpty());
     EXPECT_TRUE(sources->admitted.isEmpty());
@@ -144,13 +144,13 @@ TEST_F(SubscriptionPoll, FirstPassWaitsForTheRecoveryAndSlowPassesAreNotOverlapp
     sources->recoveryGate->finish();
     QTest::qWait(50);
     clock->advance(std::chrono::seconds(60));
-    QTRY_COMPARE_WITH_TIMEOUT(sources->notices, 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sources->notices == 1; }, 5000)) << "waited for: sources->notices == 1";
     EXPECT_TRUE(service.isPolling());
     clock->advance(std::chrono::seconds(60)); // the next tick finds the slow pass still running
     QTest::qWait(20);
     EXPECT_EQ(sources->notices, 1);
     sources->checkGate->finish();
-    QTRY_COMPARE_WITH_TIMEOUT(passes.count(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes.count() == 1; }, 5000)) << "waited for: passes.count() == 1";
     EXPECT_FALSE(service.isPolling());
 }
 
@@ -166,10 +166,10 @@ TEST_F(SubscriptionPoll, AdmissionsCutShortByTheLastRunAreAdmittedAgainAtTheFirs
     service.start();
     QTest::qWait(20);
     clock->advance(std::chrono::seconds(60));
-    QTRY_COMPARE_WITH_TIMEOUT(passes.count(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes.count() == 1; }, 5000)) << "waited for: passes.count() == 1";
     EXPECT_EQ(sources->admitted, QList<QStringList>{QStringList{"UCskyline"}}) << "not due, admitted all the same";
     clock->advance(std::chrono::seconds(60));
-    QTRY_COMPARE_WITH_TIMEOUT(passes.count(), 2, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes.count() == 2; }, 5000)) << "waited for: passes.count() == 2";
     EXPECT_EQ(sources->admitted.size(), 1) << "a refused one does not come back every minute";
 }
 

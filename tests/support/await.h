@@ -2,6 +2,10 @@
 
 // Waiting for asynchronous work from a test. QCoro 0.8's waitFor never returns when the awaited
 // code throws, so failures are carried out as values and rethrown here.
+//
+// Wait for a condition with ASSERT_TRUE(QTest::qWaitFor(...)), never with QTRY_COMPARE or
+// QTRY_VERIFY: outside QTest's own runner those only return from the test when they time out, and
+// the gtest test passes.
 
 #include <QCoroFuture>
 #include <QCoroTask>

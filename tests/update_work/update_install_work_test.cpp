@@ -441,7 +441,7 @@ TEST_F(UpdateReadySurfacesTest, TheEntryAndTheNoticeFollowTheReadyPackageAndWhet
     conversion(QStringLiteral("completed"));
     work->attach();
     tray->dispatch(QStringLiteral("restart_update"));
-    QTRY_VERIFY_WITH_TIMEOUT(events.contains(QStringLiteral("update_install_failed")), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains(QStringLiteral("update_install_failed")); }, 10000)) << "waited for: events.contains(QStringLiteral(\"update_install_failed\"))";
     EXPECT_TRUE(events.contains(QStringLiteral("update_install_started")));
 
     // The offer withdrawn: the entry goes and the notice is taken back.
