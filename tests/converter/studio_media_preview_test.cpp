@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -46,6 +47,20 @@ TEST(StudioPreviewRules, SeekTargetsAndStageShapes)
     EXPECT_DOUBLE_EQ(studioStageHeightForWidth(16.0 / 9.0, 4), 9.0 / 16.0);
     EXPECT_DOUBLE_EQ(studioStageHeightForWidth(0, 0), 9.0 / 16.0);
     EXPECT_DOUBLE_EQ(studioStageHeightForWidth(-1, 3), 16.0 / 9.0);
+    // The picture takes the whole width at its ratio; one taller than the shown height is as high
+    // as that and narrowed to its ratio.
+    struct Picture {
+        double aspect;
+        int turns;
+        int width;
+        int limit;
+        QSize expected;
+    };
+    const Picture pictures[] = {{16.0 / 9.0, 0, 600, 500, {600, 338}}, {0, 0, 640, 1000, {640, 360}},
+                                {9.0 / 16.0, 0, 600, 500, {281, 500}}, {16.0 / 9.0, 1, 360, 1000, {360, 640}},
+                                {16.0 / 9.0, 1, 600, 400, {225, 400}}, {16.0 / 9.0, 0, 600, 338, {600, 338}}};
+    for (const Picture& p : pictures)
+        EXPECT_EQ(studioStagePictureSize(p.aspect, p.turns, p.width, p.limit), p.expected) << p.aspect << " turned " << p.turns << " at " << p.width;
 }
 
 TEST_F(StudioMediaPreviewTest, OpensPausedSeeksByTheSliderAndOnlyOnAChangedToken)
@@ -118,9 +133,8 @@ TEST_F(StudioMediaPreviewTest, AQuarterTurnMakesATallStageAndTheOverlayFollowsTh
     stage.show();
     // The file is open before its length is known, and a seek needs the length.
     ASSERT_TRUE(QTest::qWaitFor([&] { return stage.ready() && stage.durationMs() > 0; }, 20000));
-    // The tall picture stops at the height cap and keeps its ratio.
-    EXPECT_EQ(stage.area()->height(), StudioVideoStage::kMaxPictureHeight);
-    EXPECT_EQ(stage.area()->width(), 124);
+    // The turned picture takes the stage's whole width at 9:16: the window shows all of it.
+    EXPECT_EQ(stage.area()->size(), QSize(360, 640));
     EXPECT_EQ(stage.mirrorFilter(), QStringLiteral("hflip,transpose=clock"));
     EXPECT_EQ(stage.rotationDegrees(), 90);
     ASSERT_EQ(stage.overlay(), layer);
@@ -131,9 +145,36 @@ TEST_F(StudioMediaPreviewTest, AQuarterTurnMakesATallStageAndTheOverlayFollowsTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return layer->positionMs() > 500; }, 10000));
     EXPECT_EQ(stage.overlay(), layer);
     stage.setLook(0, 4, false, false);
-    EXPECT_EQ(stage.area()->height(), 203);
+    EXPECT_EQ(stage.area()->size(), QSize(360, 203));
     EXPECT_EQ(stage.rotationDegrees(), 0);
     EXPECT_TRUE(stage.mirrorFilter().isEmpty());
+    // A narrower window narrows a wide picture with it: nothing holds the stage at its old width.
+    stage.resize(300, 900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.width() == 300; }, 5000));
+    EXPECT_EQ(stage.area()->size(), QSize(300, 169));
+}
+
+// On a page that scrolls, a tall picture and its controls fit the height the page shows, the
+// picture narrowed to its ratio, and it follows that height as the window changes.
+TEST_F(StudioMediaPreviewTest, ATallStageFitsThePageItScrollsIn)
+{
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    page.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* stage = new StudioVideoStage(QString(), 16.0 / 9.0, nullptr, {}, 1, false, false, 0, 0, StudioPlayback{});
+    page.setWidget(stage);
+    for (int high : {500, 700}) {
+        page.resize(380, high);
+        page.show();
+        const auto fits = [&] {
+            const int shown = page.viewport()->height();
+            const int limit = shown - stage->playButton()->parentWidget()->sizeHint().height() - 6 - StudioVideoStage::kShownHeightMargin;
+            return stage->area()->height() == limit;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(fits, 5000)) << high << ": " << stage->area()->height() << " in " << page.viewport()->height();
+        EXPECT_NEAR(double(stage->area()->height()) / stage->area()->width(), 16.0 / 9.0, 0.02) << high;
+        EXPECT_LT(stage->area()->width(), stage->width()) << high;
+    }
 }
 
 } // namespace

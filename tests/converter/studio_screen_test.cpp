@@ -37,6 +37,8 @@
 #include "support/test_media.h"
 #include "support/test_paths.h"
 
+#include <QAbstractScrollArea>
+#include <QBoxLayout>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QDir>
@@ -1485,46 +1487,63 @@ TEST_F(StudioScreenTest, ACaptionTypedAndDraggedToACornerAndADraggedBlurBoxRunTh
                     .value(QLatin1String("duration")).toString().toDouble(), 2.0, 0.2);
 }
 
-TEST_F(StudioScreenTest, AWideClipsStageLeavesItsPanelInViewAt1280By800)
+// At 1280 by 800 the stage is the first item of its panel's card. A wide clip's picture is as wide
+// as the card and as high as its ratio gives; a tall clip's picture would outgrow the page, so it
+// is as high as the page shows with its controls under it, and narrowed to its ratio.
+TEST_F(StudioScreenTest, AStageFillsItsCardsWidthAndATallOneFitsThePageWithItsControls)
 {
     screen->resize(1280, 800);
-    const QString clip = env.path(QStringLiteral("wide.mp4"));
-    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1, QSize(320, 180)), clip));
-    ASSERT_TRUE(dropAndRead(clip));
-    for (StudioToolId tool : {StudioToolId::overlay, StudioToolId::blur, StudioToolId::transform}) {
-        screen->workspace().selectTool(tool);
-        auto* stage = qobject_cast<StudioVideoStage*>(screen->toolPreview());
-        ASSERT_TRUE(stage);
-        // The stage takes its size once the engine knows the file and the page is laid out.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->ready(); }, 20000));
-        QWidget* panel = nullptr;
-        const auto findPanel = [&] {
-            panel = nullptr;
-            for (QWidget* w : screen->findChildren<QWidget*>())
-                if (w->objectName().startsWith(QLatin1String("studio-")) && w->objectName().endsWith(QLatin1String("-panel")) && w->isVisibleTo(screen.get()))
-                    panel = w;
-        };
-        // Read once the layouts have settled: the ready picture and its panel post their layout
-        // requests only now, and a loaded machine may not have run them yet. Settled is a pass of
-        // the pending layout requests that moves nothing.
-        const auto geometry = [&] {
-            findPanel();
-            return std::make_tuple(stage->area()->size(), panel ? panel->mapTo(screen.get(), QPoint(0, 0)) : QPoint(-1, -1));
-        };
-        for (auto before = geometry(); ; ) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-            const auto after = geometry();
-            if (after == before)
-                break;
-            before = after;
+    screen->show();
+    struct Clip {
+        const char* name;
+        QSize size;
+        bool fillsWidth;
+    };
+    for (const Clip& c : {Clip{"wide.mp4", QSize(320, 180), true}, Clip{"tall.mp4", QSize(180, 320), false}}) {
+        const QString clip = env.path(QLatin1String(c.name));
+        ASSERT_TRUE(QFile::copy(TestMedia::mp4(1, c.size), clip));
+        ASSERT_TRUE(dropAndRead(clip));
+        for (StudioToolId tool : {StudioToolId::overlay, StudioToolId::blur, StudioToolId::transform}) {
+            SCOPED_TRACE(std::string(c.name) + " " + studioToolName(tool).toStdString());
+            screen->workspace().selectTool(tool);
+            auto* stage = qobject_cast<StudioVideoStage*>(screen->toolPreview());
+            ASSERT_TRUE(stage);
+            // The stage takes its size once the engine knows the file and the page is laid out.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stage->ready(); }, 20000));
+            // Settled is a pass of the pending layout requests that changes nothing.
+            for (QSize before = stage->area()->size();;) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+                if (stage->area()->size() == before)
+                    break;
+                before = stage->area()->size();
+            }
+            QWidget* card = stage->parentWidget();
+            ASSERT_TRUE(card);
+            EXPECT_TRUE(card->objectName().startsWith(QLatin1String("studio-")) && card->objectName().endsWith(QLatin1String("-panel")))
+                << card->objectName().toStdString();
+            auto* column = qobject_cast<QBoxLayout*>(card->layout());
+            ASSERT_TRUE(column);
+            EXPECT_EQ(column->indexOf(stage), 0);
+            const QSize picture = stage->area()->size();
+            const double ratio = double(c.size.width()) / c.size.height();
+            EXPECT_NEAR(double(picture.width()) / picture.height(), ratio, 0.02);
+            const int cardWidth = card->contentsRect().width() - column->contentsMargins().left() - column->contentsMargins().right();
+            // The page the stage scrolls in.
+            QWidget* shown = nullptr;
+            for (QWidget* w = stage->parentWidget(); w && !shown; w = w->parentWidget())
+                if (auto* page = qobject_cast<QAbstractScrollArea*>(w))
+                    shown = page->viewport();
+            ASSERT_TRUE(shown);
+            const int controls = stage->playButton()->parentWidget()->height();
+            if (c.fillsWidth) {
+                EXPECT_EQ(picture.width(), cardWidth);
+            } else {
+                EXPECT_LT(picture.width(), cardWidth);
+                EXPECT_LE(picture.height() + controls, shown->height());
+                EXPECT_GE(picture.height() + controls, shown->height() - StudioVideoStage::kShownHeightMargin - 12);
+            }
         }
-        EXPECT_LE(stage->area()->height(), StudioVideoStage::kMaxPictureHeight);
-        EXPECT_NEAR(double(stage->area()->width()) / stage->area()->height(), 16.0 / 9.0, 0.02);
-        // The panel under the stage begins well above the window's lower edge.
-        findPanel();
-        ASSERT_TRUE(panel) << studioToolName(tool).toStdString();
-        EXPECT_LT(panel->mapTo(screen.get(), QPoint(0, 0)).y(), 800 - 160) << studioToolName(tool).toStdString();
     }
 }
 

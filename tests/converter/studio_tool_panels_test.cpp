@@ -27,9 +27,36 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 using namespace tarvo;
+
+// A panel in each look, saved for a person to look at: light and dark, in English and in Arabic.
+void saveLooks(const QString& name, const std::function<QWidget*()>& make)
+{
+    QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/studio"));
+    for (const auto& [look, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()}, std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            AppTheme::install(*qApp, theme);
+            Localization::instance().load(language);
+            QGuiApplication::setLayoutDirection(Localization::layoutDirection(language));
+            std::unique_ptr<QWidget> shown(make());
+            shown->resize(560, shown->sizeHint().height());
+            shown->show();
+            QCoreApplication::processEvents();
+            shown->resize(560, shown->heightForWidth(560) > 0 ? shown->heightForWidth(560) : shown->sizeHint().height());
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shown->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/studio/") + name + QLatin1Char('-') + language +
+                                           QLatin1Char('-') + look + QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+}
 
 class ToolPanelsTest : public ::testing::Test {
 protected:
@@ -450,16 +477,68 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
         lines << StudioVolumePanel::gainText(db);
     EXPECT_EQ(lines, (QStringList{"+6.0 dB", "+0.0 dB", "-0.5 dB", "+20.0 dB"}));
 
-    // Silences: what the scan found, counted, with the time they take.
-    StudioSilencePanel silence({});
+    // Silences: before a scan, one outlined button that scans (its ring turning and the button shut
+    // while it runs); after it, the summary, the bar, the legend and a rescan beside it.
+    int scans = 0;
+    StudioSilencePanel::Callbacks silenceCallbacks;
+    silenceCallbacks.onScan = [&scans] { ++scans; };
+    StudioSilencePanel silence(silenceCallbacks);
     silence.show();
-    EXPECT_FALSE(silence.summary()->isVisible());
-    silence.setValues({StudioSilenceLevel::balanced, 60000, std::nullopt, true});
-    EXPECT_EQ(silence.summary()->text(), QStringLiteral("Listening for silences…"));
+    QPushButton* previewCuts = silence.previewCutsButton();
+    QPushButton* rescan = silence.rescanButton();
+    const AppSemanticColors roles = AppColors::roles();
+    const struct {
+        std::optional<QList<StudioMsRange>> silences;
+        bool scanning;
+        QString button;  // empty: the button is gone
+        bool buttonShut;
+        QString summary; // empty: no result shown
+        QRgb summaryColour;
+        bool rescanShut;
+        bool processReacts;
+    } silenceCases[] = {
+        {std::nullopt, false, l10n(QStringLiteral("converter.panels.desilence.previewCuts")), false, {}, 0, false, true},
+        {std::nullopt, true, QStringLiteral("Listening for silences…"), true, {}, 0, false, false},
+        {QList<StudioMsRange>{}, false, {}, false, QStringLiteral("No silence found yet."), roles.textMuted, false, false},
+        {QList<StudioMsRange>{{1000, 1100}, {5000, 7000}}, false, {}, false, QString::fromUtf8("2 silences \u00B7 0:02 removed"), roles.accent, false, true},
+        // A new scan keeps the last result in view, its rescan shut, the process button busy.
+        {QList<StudioMsRange>{{1000, 1100}, {5000, 7000}}, true, {}, false, QString::fromUtf8("2 silences \u00B7 0:02 removed"), roles.accent, true, false},
+    };
+    for (const auto& c : silenceCases) {
+        silence.setValues({StudioSilenceLevel::balanced, 3600000, c.silences, c.scanning});
+        SCOPED_TRACE(c.button.toStdString() + c.summary.toStdString());
+        EXPECT_EQ(previewCuts->isVisible(), !c.button.isEmpty());
+        if (!c.button.isEmpty()) {
+            EXPECT_EQ(previewCuts->text(), c.button);
+            EXPECT_EQ(previewCuts->isEnabled(), !c.buttonShut);
+            EXPECT_EQ(previewCuts->property("variant").toString(), QStringLiteral("outlined"));
+            EXPECT_FALSE(previewCuts->icon().isNull());
+        }
+        EXPECT_EQ(silence.result()->isVisible(), !c.summary.isEmpty());
+        if (!c.summary.isEmpty()) {
+            EXPECT_EQ(silence.summary()->text(), c.summary);
+            EXPECT_TRUE(silence.summary()->styleSheet().contains(AppColors::css(c.summaryColour))) << silence.summary()->styleSheet().toStdString();
+            EXPECT_EQ(rescan->isEnabled(), !c.rescanShut);
+            EXPECT_EQ(rescan->text(), l10n(QStringLiteral("converter.panels.desilence.rescan")));
+        }
+        EXPECT_EQ(silence.processButton()->reacts(), c.processReacts);
+    }
+    // The legend names what the bar's two colours stand for: kept in the accent, removed in the
+    // outline colour.
+    for (const auto& [name, key] : {std::pair{"desilence-legend-kept", "legendKept"}, std::pair{"desilence-legend-removed", "legendRemoved"}}) {
+        auto* dot = silence.findChild<QLabel*>(QLatin1String(name));
+        auto* text = silence.findChild<QLabel*>(QLatin1String(name) + QStringLiteral("-text"));
+        ASSERT_TRUE(dot && text) << name;
+        EXPECT_TRUE(dot->isVisible()) << name;
+        EXPECT_EQ(text->text(), l10n(QStringLiteral("converter.panels.desilence.") + QLatin1String(key))) << name;
+    }
+    EXPECT_TRUE(silence.findChild<QLabel*>(QStringLiteral("desilence-legend-kept"))->styleSheet().contains(AppColors::css(roles.accent)));
+    // Each button scans; the legend's rescan too.
+    silence.setValues({StudioSilenceLevel::balanced, 60000, std::nullopt, false});
+    previewCuts->click();
     silence.setValues({StudioSilenceLevel::balanced, 60000, QList<StudioMsRange>{}, false});
-    EXPECT_EQ(silence.summary()->text(), QStringLiteral("No silence found yet."));
-    silence.setValues({StudioSilenceLevel::balanced, 3600000, QList<StudioMsRange>{{1000, 1100}, {5000, 7000}}, false});
-    EXPECT_EQ(silence.summary()->text(), QString::fromUtf8("2 silences \u00B7 0:02 removed"));
+    rescan->click();
+    EXPECT_EQ(scans, 2);
     // The level says what it cuts.
     auto* levelCaption = silence.findChild<QLabel*>(QStringLiteral("desilence-level-caption"));
     ASSERT_NE(levelCaption, nullptr);
@@ -494,6 +573,23 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     for (QLabel* label : vocals.findChild<QWidget*>(QStringLiteral("vocals-keep-bass"))->findChildren<QLabel*>())
         vocalTexts << label->text();
     EXPECT_TRUE(vocalTexts.contains(l10n(QStringLiteral("converter.panels.vocals.keepBassHint")))) << vocalTexts.join('|').toStdString();
+    // Under it, the note that a finer separation is coming: a sparkle beside its muted text.
+    vocals.show();
+    auto* coming = vocals.findChild<QLabel*>(QStringLiteral("vocals-ai-coming"));
+    auto* sparkle = vocals.findChild<QLabel*>(QStringLiteral("vocals-ai-mark"));
+    ASSERT_TRUE(coming && sparkle);
+    EXPECT_EQ(coming->text(), l10n(QStringLiteral("converter.panels.vocals.aiComing")));
+    EXPECT_TRUE(coming->styleSheet().contains(AppColors::css(AppColors::roles().textMuted)));
+    EXPECT_FALSE(sparkle->pixmap().isNull());
+    EXPECT_LT(vocals.findChild<QWidget*>(QStringLiteral("vocals-keep-bass"))->y(), coming->y());
+
+    saveLooks(QStringLiteral("desilence-found"), [] {
+        auto* shown = new StudioSilencePanel({});
+        shown->setValues({StudioSilenceLevel::balanced, 60000, QList<StudioMsRange>{{6000, 9000}, {30000, 36000}, {50000, 51000}}, false});
+        return shown;
+    });
+    saveLooks(QStringLiteral("desilence-before-scan"), [] { return new StudioSilencePanel({}); });
+    saveLooks(QStringLiteral("vocals"), [] { return new StudioVocalsPanel({}); });
 
 }
 
@@ -565,7 +661,35 @@ TEST(StudioTransformResizeLoopPanels, TheirLinesCaptionsAndButtonsFollowTheirVal
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 
-    StudioResizePanel resize({});
+    // What the frame is made for: a label over four chips in the formats' order, the stored one
+    // chosen, each reporting its format.
+    QList<StudioSocialTarget> targets;
+    StudioResizePanel::Callbacks resizing;
+    resizing.onTarget = [&targets](StudioSocialTarget t) { targets << t; };
+    StudioResizePanel resize(resizing);
+    resize.setValues({StudioSocialTarget::vertical, StudioResizeFill::blur, 1080, 1920, QString(), 16.0 / 9.0, 1920, 1080});
+    QStringList chipLabels;
+    for (StudioPanelKit::FormatChip* chip : resize.targetChips())
+        chipLabels << chip->text();
+    EXPECT_EQ(chipLabels, (QStringList{"9:16", "1:1", "4:5", "16:9"}));
+    bool madeFor = false;
+    for (QLabel* label : resize.findChildren<QLabel*>())
+        madeFor = madeFor || label->text() == l10n(QStringLiteral("converter.panels.resize.madeFor"));
+    EXPECT_TRUE(madeFor);
+    const StudioSocialTarget order[] = {StudioSocialTarget::vertical, StudioSocialTarget::square, StudioSocialTarget::portrait, StudioSocialTarget::wide};
+    for (int i = 0; i < 4; ++i) {
+        resize.setValues({order[i], StudioResizeFill::blur, 1080, 1920, QString(), 16.0 / 9.0, 1920, 1080});
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(resize.targetChips()[j]->selected(), i == j) << i << " " << j;
+    }
+    for (StudioPanelKit::FormatChip* chip : resize.targetChips())
+        chip->click();
+    EXPECT_EQ(targets, (QList<StudioSocialTarget>{std::begin(order), std::end(order)}));
+    saveLooks(QStringLiteral("resize-made-for"), [] {
+        auto* shown = new StudioResizePanel({});
+        shown->setValues({StudioSocialTarget::portrait, StudioResizeFill::blur, 1080, 1350, QString(), 16.0 / 9.0, 1920, 1080});
+        return shown;
+    });
     resize.setValues({StudioSocialTarget::vertical, StudioResizeFill::blur, 1080, 1920, QString(), 16.0 / 9.0, 1920, 1080});
     EXPECT_EQ(bare(resize.sizeLine()->text()), QString::fromUtf8("1920 \u00D7 1080  \u2192  1080 \u00D7 1920"));
     EXPECT_EQ(resize.findChild<QLabel*>(QStringLiteral("resize-target-caption"))->text(),

@@ -142,6 +142,22 @@ protected:
     }
     // The studio's page turned down by the wheel over a text it shows.
     void scrollPageDown(const QString& brand, const QString& over) { turnWheelOver(brand, over, 5, 8); }
+    // The page under a stage turned down: the wheel turns over the source file's step while the
+    // page stands at its top, else over the stage's time, which a page turned down shows (the
+    // stage takes the card's width, so its time starts below the fold).
+    void scrollStagePageDown(const QString& brand, const QString& stageTime)
+    {
+        const QString sourceStep = tarvo::Localization::instance().tr(QStringLiteral("converter.studio.step.sourceFile"));
+        for (const QString& over : {sourceStep, stageTime}) {
+            ASSERT_EQ(drive(brand, {QStringLiteral("hover"), over}), 0);
+            const QList<int> before = extents(brand, over);
+            xdotool(brand, {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("8"), QStringLiteral("--delay"), QStringLiteral("30"),
+                            QStringLiteral("5")});
+            if (QTest::qWaitFor([&] { return extents(brand, over) != before; }, 5000))
+                return;
+        }
+        ADD_FAILURE() << "the wheel moved the stage's page nothing";
+    }
     // Shows the converter from the rail, in light and then in dark.
     void lightAndDark(const QString& brand, const QString& step)
     {
@@ -430,8 +446,7 @@ protected:
     void showLowerPanel(const QString& brand, QLatin1String tool, const QString& shot)
     {
         const tarvo::Localization& l10n = tarvo::Localization::instance();
-        // The stage's time stands in view under its picture.
-        scrollPageDown(brand, stageTime());
+        scrollStagePageDown(brand, stageTime());
         if (tool != QLatin1String("overlay")) {
             screenshot(brand, shot + QStringLiteral("-lower"));
             return;
@@ -459,6 +474,7 @@ protected:
     void railOpensTheStudio(const QString& brand);
     void showEachPanel(const QString& brand, const QString& theme);
     void showConvertAndCompressInArabic(const QString& brand, const QString& theme);
+    void scanForSilences(const QString& brand, const QString& shot);
     void showOverlayAndBlur(const QString& brand, const QString& look);
     void subtitleTour(const QString& brand, const QString& look);
 };
@@ -686,6 +702,8 @@ void StudioPanelsProgram::showEachPanel(const QString& brand, const QString& the
         EXPECT_EQ(drive(brand, {QStringLiteral("click"), name}), 0) << brand.toStdString() << " " << tool;
         QTest::qWait(400);
         screenshot(brand, QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), theme));
+        if (QLatin1String(tool) == QLatin1String("desilence"))
+            scanForSilences(brand, QStringLiteral("panel-desilence-scanned-%1").arg(theme));
         if (QLatin1String(tool) == QLatin1String("compress") && theme != QLatin1String("light"))
             expectNothingRaw(brand, QStringLiteral("compress, ") + theme);
         // The animated image's range shows under the convert panel once GIF is chosen.
@@ -699,10 +717,33 @@ void StudioPanelsProgram::showEachPanel(const QString& brand, const QString& the
     }
 }
 
-// In Arabic the convert panel with its animated range and the compress panel.
+// The silence panel's preview button pressed: the scan's result takes its place, with the bar,
+// its legend and the rescan.
+void StudioPanelsProgram::scanForSilences(const QString& brand, const QString& shot)
+{
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.panels.desilence.previewCuts"))}), 0)
+        << shownTexts(brand).toStdString();
+    EXPECT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.panels.desilence.rescan")), QStringLiteral("60")}), 0)
+        << shownTexts(brand).toStdString();
+    EXPECT_TRUE(shownTexts(brand).contains(l10n.tr(QStringLiteral("converter.panels.desilence.legendKept"))));
+    QTest::qWait(300);
+    screenshot(brand, shot);
+}
+
+// In Arabic the sound panels that changed, the resize panel, the convert panel with its animated
+// range and the compress panel.
 void StudioPanelsProgram::showConvertAndCompressInArabic(const QString& brand, const QString& theme)
 {
     const tarvo::Localization& l10n = tarvo::Localization::instance();
+    for (const char* tool : {"desilence", "vocals", "resize"}) {
+        EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)))}), 0)
+            << shownTexts(brand).toStdString();
+        QTest::qWait(400);
+        screenshot(brand, QStringLiteral("arabic-%1-%2").arg(QLatin1String(tool), theme));
+        if (QLatin1String(tool) == QLatin1String("desilence"))
+            scanForSilences(brand, QStringLiteral("arabic-desilence-scanned-%1").arg(theme));
+    }
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.convert.name"))}), 0)
         << shownTexts(brand).toStdString();
     EXPECT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("GIF")}), 0);
@@ -741,7 +782,7 @@ void StudioPanelsProgram::subtitleTour(const QString& brand, const QString& look
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.subtitles.name"))}), 0)
         << shownTexts(brand).toStdString();
     EXPECT_TRUE(stagePlaysClip(brand)) << shownTexts(brand).toStdString();
-    scrollPageDown(brand, stageTime());
+    scrollStagePageDown(brand, stageTime());
     const QString shot = QStringLiteral("subtitles-%1-").arg(look);
     screenshot(brand, shot + QStringLiteral("list"));
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("addTrack")}), 0) << shownTexts(brand).toStdString();

@@ -9,6 +9,7 @@
 #include "core/widgets/video_output_controller.h"
 #include "features/converter/domain/services/studio_formatting.h"
 
+#include <QAbstractScrollArea>
 #include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,6 +70,34 @@ QWidget* previewBlackArea(QWidget* parent)
 
 } // namespace
 
+// The stage's black area. It asks for the picture's size but may be narrowed, so the column can
+// still shrink the stage: a fixed width would hold it at its widest.
+class StudioStageArea : public QWidget {
+public:
+    explicit StudioStageArea(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("studio-preview-area"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("#studio-preview-area { background: black; border-radius: 10px; }"));
+    }
+
+    void setPictureSize(QSize size)
+    {
+        if (size == m_size)
+            return;
+        m_size = size;
+        setMaximumWidth(size.width());
+        setFixedHeight(size.height());
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override { return QSize(0, m_size.height()); }
+
+private:
+    QSize m_size{1, 1};
+};
+
 StudioPlayback StudioPlayback::standard()
 {
     StudioPlayback playback;
@@ -90,6 +119,17 @@ double studioStageHeightForWidth(double aspectRatio, int quarterTurns)
 {
     const double ratio = aspectRatio > 0 ? aspectRatio : 16.0 / 9.0;
     return quarterTurns % 2 != 0 ? ratio : 1.0 / ratio;
+}
+
+QSize studioStagePictureSize(double aspectRatio, int quarterTurns, int width, int heightLimit)
+{
+    const double ratio = studioStageHeightForWidth(aspectRatio, quarterTurns);
+    width = std::max(1, width);
+    heightLimit = std::max(1, heightLimit);
+    const int height = std::max(1, int(std::lround(width * ratio)));
+    if (height <= heightLimit)
+        return QSize(width, height);
+    return QSize(std::max(1, int(std::lround(heightLimit / ratio))), heightLimit);
 }
 
 StudioPlaybackView::StudioPlaybackView(QString filePath, std::function<void(qint64)> onPosition, int seekToken, qint64 seekMs,
@@ -331,7 +371,7 @@ StudioVideoStage::StudioVideoStage(QString filePath, double aspectRatio, StudioS
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    m_area = previewBlackArea(this);
+    m_area = new StudioStageArea(this);
     column->addWidget(m_area, 0, Qt::AlignHCenter);
     column->addWidget(controlsRow());
     auto* ring = new TurningRing(2, 2, m_area);
@@ -408,17 +448,45 @@ void StudioVideoStage::resizeEvent(QResizeEvent* event)
     refresh();
 }
 
+void StudioVideoStage::showEvent(QShowEvent* event)
+{
+    StudioPlaybackView::showEvent(event);
+    // The page the stage scrolls in: the height it shows follows the window.
+    QWidget* shown = nullptr;
+    for (QWidget* w = parentWidget(); w && !shown; w = w->parentWidget())
+        if (auto* page = qobject_cast<QAbstractScrollArea*>(w))
+            shown = page->viewport();
+    if (shown != m_shownArea) {
+        if (m_shownArea)
+            m_shownArea->removeEventFilter(this);
+        m_shownArea = shown;
+        if (shown)
+            shown->installEventFilter(this);
+    }
+    fitArea();
+}
+
+bool StudioVideoStage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_shownArea && event->type() == QEvent::Resize) {
+        fitArea();
+        refresh();
+    }
+    return StudioPlaybackView::eventFilter(watched, event);
+}
+
+int StudioVideoStage::pictureHeightLimit() const
+{
+    if (!m_shownArea)
+        return QWIDGETSIZE_MAX;
+    const int controls = controlsRow()->sizeHint().height() + (layout() ? layout()->spacing() : 0);
+    return std::max(kMinPictureHeight, m_shownArea->height() - controls - kShownHeightMargin);
+}
+
 void StudioVideoStage::fitArea()
 {
-    // A tall picture is narrowed to the height cap and centred, at its own ratio.
-    const double ratio = studioStageHeightForWidth(m_aspectRatio, m_quarterTurns);
-    int width = std::max(1, this->width());
-    int height = int(std::lround(width * ratio));
-    if (height > kMaxPictureHeight) {
-        height = kMaxPictureHeight;
-        width = std::max(1, int(std::lround(height / ratio)));
-    }
-    m_area->setFixedSize(width, height);
+    // A picture taller than the shown height is narrowed to it and centred, at its own ratio.
+    static_cast<StudioStageArea*>(m_area)->setPictureSize(studioStagePictureSize(m_aspectRatio, m_quarterTurns, width(), pictureHeightLimit()));
 }
 
 void StudioVideoStage::refresh()

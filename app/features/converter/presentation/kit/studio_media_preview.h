@@ -35,6 +35,9 @@ qint64 studioSeekTargetMs(double fraction, qint64 durationMs);
 // The height over width of the stage: the file's ratio (16:9 when not positive), inverted for an
 // odd number of quarter turns.
 double studioStageHeightForWidth(double aspectRatio, int quarterTurns);
+// The stage's picture: the whole width at the picture's ratio, unless that is taller than
+// `heightLimit`; then that high, narrowed to keep the ratio.
+QSize studioStagePictureSize(double aspectRatio, int quarterTurns, int width, int heightLimit);
 
 // One player for one file, with its play button, seek slider and time label. It keeps the
 // playback state (position, length, playing, ready) itself; the rest comes from its owner, which
@@ -141,12 +144,19 @@ private:
     qint64 m_positionMs = 0;
 };
 
+class StudioStageArea;
+
 // The larger stage at the file's ratio: the picture mirrored, then turned, with the owner's layer
-// over it. It takes the column's width up to a height that leaves the tool's panel in view.
+// over it. It is as wide as its panel and as high as the ratio gives, but a picture and its
+// controls never outgrow the height the page shows at once: a box on a tall picture is dragged
+// with the whole picture in view.
 class StudioVideoStage : public StudioPlaybackView {
     Q_OBJECT
 public:
-    static constexpr int kMaxPictureHeight = 220;
+    // Room kept above and below the stage inside the shown height (the card's padding), and the
+    // least height of a picture in a very low window.
+    static constexpr int kShownHeightMargin = 32;
+    static constexpr int kMinPictureHeight = 120;
 
     // The stage takes the layer over; none lays nothing over the picture.
     StudioVideoStage(QString filePath, double aspectRatio, StudioStageLayer* layer, std::function<void(qint64)> onPosition, int quarterTurns,
@@ -166,16 +176,22 @@ protected:
     void refresh() override;
     void started() override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyLook();
     void fitArea();
+    // The tallest picture that leaves its controls in the height the scrolling page it stands in
+    // shows; none outside such a page.
+    int pictureHeightLimit() const;
 
     double m_aspectRatio;
     int m_quarterTurns;
     bool m_flipH;
     bool m_flipV;
     QWidget* m_area;
+    QPointer<QWidget> m_shownArea;
     QPointer<StudioStageLayer> m_overlay;
 };
 

@@ -145,16 +145,23 @@ void StudioToolStep::showState()
         return;
     }
     // Only the preview is made anew with the file: the tools that pick times or place things on
-    // the picture watch it above their panel.
+    // the picture watch it as the first item of their panel's card.
     m_preview = createStudioToolPreview(tool, m_workspace, m_playback.value_or(StudioPlayback::standard()), m_toolStepContent);
-    if (m_preview)
-        column->addWidget(m_preview);
     // A tool with a panel of its own; the rest keep the step's basic panel or its stand-in.
     if (QWidget* own = createStudioToolPanel(tool, m_workspace, [this](QCoro::Task<> task) { m_run(std::move(task)); }, m_toolStepContent)) {
+        auto* card = qobject_cast<QBoxLayout*>(own->layout());
+        if (m_preview && card) {
+            m_preview->setParent(own);
+            card->insertWidget(0, m_preview);
+        } else if (m_preview) {
+            column->addWidget(m_preview);
+        }
         column->addWidget(own);
         m_outputRow->placeIn(own);
         return;
     }
+    if (m_preview)
+        column->addWidget(m_preview);
     StudioToolPanel* panel = makeToolPanel(tool, m_toolStepContent);
     if (!panel) {
         onPanelCard(new StudioPanelKit::ConfigurePlaceholder(tool));

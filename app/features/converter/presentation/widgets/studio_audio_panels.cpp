@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/leading_icon_button.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 #include "features/converter/presentation/widgets/studio_trim_panel.h"
@@ -44,8 +45,8 @@ SegmentedOf<T>* audioSegmented(const QString& name, QList<SegOption<T>> options,
     return segmented;
 }
 
-// A ring with a gap, turned by the given angle: one frame of the measuring spinner.
-QIcon loudnessSpinner(int angle, const QColor& colour)
+// A ring with a gap, turned by the given angle: one frame of a button's spinner.
+QIcon turningRingIcon(int angle, const QColor& colour)
 {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     QPixmap frame(QSize(16, 16) * ratio);
@@ -63,6 +64,38 @@ constexpr double kGainMin = -20;
 constexpr double kGainStep = 0.5;
 
 } // namespace
+
+// While its work runs, a small ring turns where a button's icon stood, in the colour of a shut
+// button's text (the button is shut meanwhile); stopped, the button takes its idle icon again.
+class StudioButtonSpinner : public QObject {
+public:
+    explicit StudioButtonSpinner(QPushButton* button) : QObject(button), m_button(button)
+    {
+        m_timer.setInterval(60);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            paint();
+        });
+    }
+
+    void show(bool spinning, const QIcon& idle)
+    {
+        if (spinning && !m_timer.isActive()) {
+            m_timer.start();
+            paint();
+        } else if (!spinning) {
+            m_timer.stop();
+            m_button->setIcon(idle);
+        }
+    }
+
+private:
+    void paint() { m_button->setIcon(turningRingIcon(m_angle, m_button->palette().color(QPalette::Disabled, QPalette::ButtonText))); }
+
+    QPushButton* m_button;
+    QTimer m_timer;
+    int m_angle = 0;
+};
 
 StudioDenoisePanel::StudioDenoisePanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
 {
@@ -187,12 +220,7 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
         m_analyze->setCursor(Qt::PointingHandCursor);
         m_analyze->setIconSize(QSize(16, 16));
         // While a measurement runs, a small ring turns where the sound-wave icon stood.
-        m_spin = new QTimer(m_analyze);
-        m_spin->setInterval(60);
-        connect(m_spin, &QTimer::timeout, m_analyze, [this] {
-            m_spinAngle = (m_spinAngle + 30) % 360;
-            m_analyze->setIcon(loudnessSpinner(m_spinAngle, m_analyze->palette().color(QPalette::Disabled, QPalette::ButtonText)));
-        });
+        m_spin = new StudioButtonSpinner(m_analyze);
         card->addWidget(m_analyze, 0, Qt::AlignLeft);
         connect(m_analyze, &QPushButton::clicked, this, [this] {
             if (m_callbacks.onAnalyze)
@@ -282,15 +310,8 @@ void StudioVolumePanel::setValues(const Values& values)
         m_analyze->style()->unpolish(m_analyze);
         m_analyze->style()->polish(m_analyze);
     }
-    const bool spinning = values.analyzing && !measured;
-    if (spinning && !m_spin->isActive()) {
-        m_spin->start();
-        m_analyze->setIcon(loudnessSpinner(m_spinAngle, m_analyze->palette().color(QPalette::Disabled, QPalette::ButtonText)));
-    } else if (!spinning) {
-        m_spin->stop();
-        m_analyze->setIcon(measured ? QIcon()
-                                    : AppIcon::icon(QStringLiteral("graphic_eq"), m_analyze->palette().color(QPalette::ButtonText), 16));
-    }
+    m_spin->show(values.analyzing && !measured,
+                 measured ? QIcon() : AppIcon::icon(QStringLiteral("graphic_eq"), m_analyze->palette().color(QPalette::ButtonText), 16));
     if (measured) {
         m_loudnessCurrent->setText(audioText(QStringLiteral("loudness.current"),
                                              {{QStringLiteral("lufs"), QString::number(*values.measuredLufs, 'f', 1)},
@@ -320,25 +341,76 @@ StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : Q
     m_levelCaption = new CaptionText(QString(), this);
     m_levelCaption->setObjectName(QStringLiteral("desilence-level-caption"));
     column->addWidget(m_levelCaption);
-    m_blocks = new StudioTimelineBar(this, StudioTimelineBar::Look::silences);
-    m_blocks->setObjectName(QStringLiteral("desilence-blocks"));
-    column->addWidget(m_blocks);
-    m_summary = new CaptionText(QString(), this);
-    m_summary->setObjectName(QStringLiteral("desilence-summary"));
-    column->addWidget(m_summary);
-    auto* scan = new MiniBtn(QStringLiteral("graphic_eq_rounded"), audioText(QStringLiteral("desilence.scan")), [this] {
+    const auto scan = [this] {
         if (m_callbacks.onScan)
             m_callbacks.onScan();
-    }, this);
-    scan->setObjectName(QStringLiteral("desilence-scan"));
-    column->addWidget(scan, 0, Qt::AlignLeft);
-    m_scan = scan;
+    };
+    // Before a scan: one outlined button that finds where the cuts would fall.
+    m_previewCuts = new LeadingIconButton(audioText(QStringLiteral("desilence.previewCuts")), this);
+    m_previewCuts->setObjectName(QStringLiteral("desilence-preview-cuts"));
+    m_previewCuts->setProperty("variant", QStringLiteral("outlined"));
+    m_previewCuts->setCursor(Qt::PointingHandCursor);
+    m_previewCuts->setIconSize(QSize(16, 16));
+    m_scanSpin = new StudioButtonSpinner(m_previewCuts);
+    connect(m_previewCuts, &QPushButton::clicked, this, scan);
+    column->addWidget(m_previewCuts, 0, Qt::AlignLeft);
+    // After it: what the scan found, the file's bar with the silences on it, and its legend.
+    m_result = new QWidget(this);
+    m_result->setObjectName(QStringLiteral("desilence-result"));
+    auto* result = new QVBoxLayout(m_result);
+    result->setContentsMargins(0, 0, 0, 0);
+    result->setSpacing(8);
+    auto* heading = new QHBoxLayout();
+    heading->addWidget(new FieldLabel(audioText(QStringLiteral("desilence.preview")), m_result));
+    heading->addStretch(1);
+    m_summary = new QLabel(m_result);
+    m_summary->setObjectName(QStringLiteral("desilence-summary"));
+    heading->addWidget(m_summary);
+    result->addLayout(heading);
+    m_blocks = new StudioTimelineBar(m_result, StudioTimelineBar::Look::silences);
+    m_blocks->setObjectName(QStringLiteral("desilence-blocks"));
+    result->addWidget(m_blocks);
+    auto* legend = new QHBoxLayout();
+    legend->setSpacing(6);
+    const auto legendEntry = [this, legend](QLabel*& dot, const QString& name, const QString& key) {
+        dot = new QLabel(m_result);
+        dot->setObjectName(name);
+        dot->setFixedSize(10, 10);
+        legend->addWidget(dot);
+        auto* text = new QLabel(audioText(key), m_result);
+        text->setObjectName(name + QStringLiteral("-text"));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textMuted)));
+        legend->addWidget(text);
+        legend->addSpacing(10);
+    };
+    legendEntry(m_keptDot, QStringLiteral("desilence-legend-kept"), QStringLiteral("desilence.legendKept"));
+    legendEntry(m_removedDot, QStringLiteral("desilence-legend-removed"), QStringLiteral("desilence.legendRemoved"));
+    legend->addStretch(1);
+    m_rescan = new QPushButton(audioText(QStringLiteral("desilence.rescan")), m_result);
+    m_rescan->setObjectName(QStringLiteral("desilence-rescan"));
+    m_rescan->setProperty("variant", QStringLiteral("text"));
+    m_rescan->setCursor(Qt::PointingHandCursor);
+    connect(m_rescan, &QPushButton::clicked, this, scan);
+    legend->addWidget(m_rescan);
+    result->addLayout(legend);
+    column->addWidget(m_result);
     m_process = new ProcessButton(true, audioText(QStringLiteral("desilence.action")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
     }, false, this);
     column->addWidget(m_process);
     setValues({});
+}
+
+QString StudioSilencePanel::summaryText(const QList<StudioMsRange>& silences)
+{
+    if (silences.isEmpty())
+        return audioText(QStringLiteral("desilence.noSilence"));
+    qint64 total = 0;
+    for (const StudioMsRange& r : silences)
+        total += r.second - r.first;
+    return studioPanelPlural(QStringLiteral("desilence.cutSummary"), silences.size(), {{QStringLiteral("count"), QString::number(silences.size())}})
+           + QStringLiteral(" \u00B7 ") + audioText(QStringLiteral("desilence.removed"), {{QStringLiteral("duration"), studioClock(total)}});
 }
 
 void StudioSilencePanel::setValues(const Values& values)
@@ -349,27 +421,28 @@ void StudioSilencePanel::setValues(const Values& values)
     case StudioSilenceLevel::balanced: m_levelCaption->setText(audioText(QStringLiteral("desilence.captionBalanced"))); break;
     case StudioSilenceLevel::aggressive: m_levelCaption->setText(audioText(QStringLiteral("desilence.captionAggressive"))); break;
     }
-    m_blocks->setVisible(values.silences.has_value());
-    m_blocks->setValues(values.durationMs, values.silences.value_or(QList<StudioMsRange>()), 0, 0);
-    m_summary->setVisible(values.scanning || values.silences.has_value());
-    m_scan->setEnabled(!values.scanning);
+    const AppSemanticColors roles = AppColors::roles();
+    const bool found = values.silences.has_value();
+    // No result yet: the button alone, turning its ring and shut while the scan runs.
+    m_previewCuts->setVisible(!found);
+    m_previewCuts->setEnabled(!values.scanning);
+    m_previewCuts->setText(audioText(values.scanning ? QStringLiteral("desilence.scanning") : QStringLiteral("desilence.previewCuts")));
+    m_scanSpin->show(values.scanning && !found, AppIcon::icon(QStringLiteral("content_cut"), m_previewCuts->palette().color(QPalette::ButtonText), 16));
+    // A result: its summary (kept time in the accent, nothing found muted), the bar and the legend;
+    // a new scan keeps the last result in view until it ends.
+    m_result->setVisible(found);
+    const QList<StudioMsRange> silences = values.silences.value_or(QList<StudioMsRange>());
+    m_blocks->setValues(values.durationMs, silences, 0, 0);
+    m_summary->setText(summaryText(silences));
+    m_summary->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppColors::css(silences.isEmpty() ? roles.textMuted : roles.accent)));
+    m_keptDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(AppColors::css(roles.accent)));
+    m_removedDot->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(AppColors::css(AppColors::withOpacity(roles.borderStrong, 0.6))));
+    m_rescan->setEnabled(!values.scanning);
     // Busy while a scan runs, so a second press starts nothing; a scan that found no silence
     // leaves nothing to cut.
     m_process->setValues(!values.silences || !values.silences->isEmpty(), audioText(QStringLiteral("desilence.action")),
                          values.scanning);
-    if (values.scanning) {
-        m_summary->setText(audioText(QStringLiteral("desilence.scanning")));
-    } else if (!values.silences || values.silences->isEmpty()) {
-        m_summary->setText(audioText(QStringLiteral("desilence.noSilence")));
-    } else {
-        qint64 total = 0;
-        for (const StudioMsRange& r : *values.silences)
-            total += r.second - r.first;
-        m_summary->setText(studioPanelPlural(QStringLiteral("desilence.cutSummary"), values.silences->size(),
-                                             {{QStringLiteral("count"), QString::number(values.silences->size())}})
-                           + QStringLiteral(" · ")
-                           + audioText(QStringLiteral("desilence.removed"), {{QStringLiteral("duration"), studioClock(total)}}));
-    }
 }
 
 StudioVocalsPanel::StudioVocalsPanel(Callbacks callbacks, QWidget* parent) : QWidget(parent)
@@ -381,6 +454,20 @@ StudioVocalsPanel::StudioVocalsPanel(Callbacks callbacks, QWidget* parent) : QWi
                                callbacks.onKeepBassChanged, this);
     m_keepBass->setObjectName(QStringLiteral("vocals-keep-bass"));
     column->addWidget(m_keepBass);
+    // A note that a finer separation is to come: a small sparkle in the accent, its text muted.
+    const AppSemanticColors roles = AppColors::roles();
+    auto* note = new QHBoxLayout();
+    note->setSpacing(6);
+    auto* sparkle = new QLabel(this);
+    sparkle->setObjectName(QStringLiteral("vocals-ai-mark"));
+    sparkle->setPixmap(AppIcon::icon(QStringLiteral("auto_awesome"), AppColors::qcolor(roles.accent), 14).pixmap(14, 14));
+    note->addWidget(sparkle, 0, Qt::AlignTop);
+    auto* coming = new QLabel(audioText(QStringLiteral("vocals.aiComing")), this);
+    coming->setObjectName(QStringLiteral("vocals-ai-coming"));
+    coming->setWordWrap(true);
+    coming->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textMuted)));
+    note->addWidget(coming, 1);
+    column->addLayout(note);
     column->addWidget(new ProcessButton(true, audioText(QStringLiteral("vocals.action")), callbacks.onProcess, false, this));
 }
 

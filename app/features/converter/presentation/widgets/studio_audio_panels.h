@@ -17,6 +17,7 @@ class QTimer;
 
 namespace tarvo {
 
+class StudioButtonSpinner;
 class StudioTimelineBar;
 
 // The sound tools: noise removal with its engine card, volume, silence removal and vocals.
@@ -103,8 +104,7 @@ private:
     QPushButton* m_analyze;
     QLabel* m_loudnessMark = nullptr;
     QBoxLayout* m_loudnessCard = nullptr;
-    QTimer* m_spin = nullptr;
-    int m_spinAngle = 0;
+    StudioButtonSpinner* m_spin = nullptr;
 };
 
 class StudioSilencePanel : public QWidget {
@@ -124,17 +124,29 @@ public:
     };
     StudioSilencePanel(Callbacks callbacks, QWidget* parent = nullptr);
     void setValues(const Values& values);
+    // "2 silences · 0:02 removed", or that none was found.
+    static QString summaryText(const QList<StudioMsRange>& silences);
     StudioTimelineBar* blocks() const { return m_blocks; }
     QLabel* summary() const { return m_summary; }
+    // The button that scans before any result is held, and the one that scans again beside it.
+    QPushButton* previewCutsButton() const { return m_previewCuts; }
+    QPushButton* rescanButton() const { return m_rescan; }
+    // The result: the summary line, the bar and its legend.
+    QWidget* result() const { return m_result; }
     StudioPanelKit::ProcessButton* processButton() const { return m_process; }
 
 private:
     Callbacks m_callbacks;
     StudioPanelKit::SegmentedOf<StudioSilenceLevel>* m_level;
+    QPushButton* m_previewCuts;
+    StudioButtonSpinner* m_scanSpin;
+    QWidget* m_result;
     StudioTimelineBar* m_blocks;
     QLabel* m_summary;
+    QLabel* m_keptDot = nullptr;
+    QLabel* m_removedDot = nullptr;
+    QPushButton* m_rescan;
     QLabel* m_levelCaption = nullptr;
-    QWidget* m_scan = nullptr;
     StudioPanelKit::ProcessButton* m_process = nullptr;
 };
 

@@ -147,18 +147,26 @@ StudioResizePanel::StudioResizePanel(Callbacks callbacks, StudioResizePreview::S
     QVBoxLayout* column = studioPanelCard(this);
     m_preview = new StudioResizePreview(std::move(still), this);
     column->addWidget(m_preview, 0, Qt::AlignHCenter);
-    m_target = new SegmentedOf<StudioSocialTarget>(StudioSocialTarget::vertical, [this](StudioSocialTarget target) {
-        if (m_callbacks.onTarget)
-            m_callbacks.onTarget(target);
-    }, {{StudioSocialTarget::vertical, QStringLiteral("9:16")}, {StudioSocialTarget::square, QStringLiteral("1:1")},
-        {StudioSocialTarget::portrait, QStringLiteral("4:5")}, {StudioSocialTarget::wide, QStringLiteral("16:9")}});
-    m_target->setObjectName(QStringLiteral("resize-target"));
     m_size = new TabularLabel(QString(), this);
     m_size->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
     m_size->setObjectName(QStringLiteral("resize-size"));
     m_size->setAlignment(Qt::AlignCenter);
     column->addWidget(m_size);
-    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("resize.frame")), m_target, QString(), this));
+    // What the new frame is made for: one chip per format, the stored one chosen.
+    column->addWidget(new FieldLabel(studioPanelText(QStringLiteral("resize.madeFor")), this));
+    QList<QWidget*> targetRow;
+    for (const auto& [target, label] : {std::pair{StudioSocialTarget::vertical, QStringLiteral("9:16")}, std::pair{StudioSocialTarget::square, QStringLiteral("1:1")},
+                                        std::pair{StudioSocialTarget::portrait, QStringLiteral("4:5")}, std::pair{StudioSocialTarget::wide, QStringLiteral("16:9")}}) {
+        auto* chip = new FormatChip(label, false, [this, target] {
+            if (m_callbacks.onTarget)
+                m_callbacks.onTarget(target);
+        }, this);
+        chip->setObjectName(QStringLiteral("resize-target"));
+        chip->setProperty("target", int(target));
+        targetRow << chip;
+        m_targets << chip;
+    }
+    column->addLayout(studioChipRows(targetRow));
     m_targetCaption = new CaptionText(QString(), this);
     m_targetCaption->setObjectName(QStringLiteral("resize-target-caption"));
     column->addWidget(m_targetCaption);
@@ -182,7 +190,8 @@ StudioResizePanel::StudioResizePanel(Callbacks callbacks, StudioResizePreview::S
 void StudioResizePanel::setValues(const Values& values)
 {
     m_preview->setValues(values.filePath, values.aspectRatio, values.fill, values.targetWidth, values.targetHeight);
-    m_target->setValue(values.target);
+    for (FormatChip* chip : m_targets)
+        chip->setSelected(chip->property("target").toInt() == int(values.target));
     // The source size, when known, then where it goes.
     QString line;
     if (values.sourceWidth >= 1 && values.sourceHeight >= 1)

@@ -73,11 +73,13 @@ public:
     void setValues(const Values& values);
     QLabel* sizeLine() const { return m_size; }
     StudioResizePreview* preview() const { return m_preview; }
+    // The target chips, in the order of the formats.
+    const QList<StudioPanelKit::FormatChip*>& targetChips() const { return m_targets; }
 
 private:
     Callbacks m_callbacks;
     StudioResizePreview* m_preview;
-    StudioPanelKit::SegmentedOf<StudioSocialTarget>* m_target;
+    QList<StudioPanelKit::FormatChip*> m_targets;
     QLabel* m_size;
     QLabel* m_targetCaption;
     StudioPanelKit::SegmentedOf<StudioResizeFill>* m_fill;
