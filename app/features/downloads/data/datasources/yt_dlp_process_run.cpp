@@ -378,12 +378,9 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         files.infoJsonFile = infoPath;
     }
 
-    // Where yt-dlp reads the video's page (it loads no document), the page the built-in browser
-    // loaded stands in for it.
-    const ContainedProcessRunner::Environment pageEnvironment =
-        r.adaptiveOneShotRequest || !deps.webViewSnapshot
-            ? ContainedProcessRunner::Environment{}
-            : YtDlpWebViewPage::forDownload(auth, deps.webViewSnapshot(r.url), r.downloadId);
+    // Where yt-dlp reads the video's page itself, the one the built-in browser loaded stands in.
+    const ContainedProcessRunner::Environment pageEnvironment = YtDlpWebViewPage::forDownload(
+        auth, r.adaptiveOneShotRequest || !deps.webViewSnapshot ? std::nullopt : deps.webViewSnapshot(r.url), r.downloadId);
 
     // A run that loaded the analysis and that yt-dlp ended with its error before any media arrived
     // goes again as before, from the page: the media the analysis found may have moved or expired,
