@@ -75,9 +75,16 @@ struct YtDlpEngineState {
 
     // yt-dlp's path (the version is read once beside it); YtDlpException binaryNotFound without one.
     QCoro::Task<QString> locateYtDlp();
+    // The native library's analysis of a link, or none (with a warning) when it fails in any way.
+    QCoro::Task<std::optional<YtDlpVideoInfo>> extractNatively(QString ytDlpPath, QString url,
+                                                               std::optional<QString> cookiesFile,
+                                                               std::optional<QString> cookiesFromBrowser,
+                                                               std::optional<QString> proxyUrl,
+                                                               std::optional<QString> extractorClient, int timeoutSecs);
     // The private config for a run: proxy and forwarded headers (a browser user agent when the
     // media came from a page and none was seen); nothing is written when there is nothing to hand over.
-    void writeConfig(LazyYtDlpAuthFiles& auth, YtDlpRunFiles& files, const std::optional<QString>& proxyUrl,
+    // Whether it forwards request headers.
+    bool writeConfig(LazyYtDlpAuthFiles& auth, YtDlpRunFiles& files, const std::optional<QString>& proxyUrl,
                      const DownloadCallContext& context, const QString& url) const;
 };
 
