@@ -55,7 +55,7 @@ TEST_F(BinaryInstallWorkTest, HashingAndExtractingRunWhileTheEventLoopTurns)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto manager = makeManager();
-        BinaryDownloader downloader(manager->network(), {server.url("/")});
+        BinaryDownloader downloader(manager->http(), {server.url("/")});
         const FakeRelease release =
             c.type == BinaryType::ffmpeg ? ffmpegRelease(QStringLiteral("2.0")) : scriptRelease(c.type, "2.0");
         const QJsonObject entry = publish(c.type, release);

@@ -156,7 +156,7 @@ TEST_F(BinaryManagerTest, MirrorsAreTriedInOrderAndEveryFailureIsNamed)
     info.signature = release.signature;
 
     auto manager = makeManager();
-    BinaryDownloader downloader(manager->network(), {server.url("/")});
+    BinaryDownloader downloader(manager->http(), {server.url("/")});
     const auto failed = wait(downloader.download(info, env.path("bin"), {}, {}));
     ASSERT_EQ(failed.status, BinaryDownloadStatus::error);
     EXPECT_TRUE(failed.error->startsWith("All 2 mirror(s) failed for gallery-dl: 1) 127.0.0.1: Request failed for "
@@ -406,7 +406,7 @@ namespace {
 TEST_F(BinaryManagerTest, StalledSilentAndEndlesslyRedirectedDownloadsFail)
 {
     auto manager = makeManager();
-    BinaryDownloader downloader(manager->network(), {server.url("/")});
+    BinaryDownloader downloader(manager->http(), {server.url("/")});
     downloader.stallTimeout = 300ms;
     downloader.responseTimeout = 300ms;
     const QByteArray body = toolScript("gallery-dl 1");
@@ -448,7 +448,7 @@ TEST_F(BinaryManagerTest, StalledSilentAndEndlesslyRedirectedDownloadsFail)
 TEST_F(BinaryManagerTest, ABodyLargerThanTheManifestSaysIsRefusedBeforeItIsWritten)
 {
     auto manager = makeManager();
-    BinaryDownloader downloader(manager->network(), {server.url("/")});
+    BinaryDownloader downloader(manager->http(), {server.url("/")});
     const QByteArray body(4 << 20, 'x');
     BinaryInfo info;
     info.type = BinaryType::galleryDl;

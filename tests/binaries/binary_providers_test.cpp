@@ -3,6 +3,7 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/storage/preferences_providers.h"
+#include "core/network/shared_http_client.h"
 #include "core/network/telemetry_policy.h"
 #include "core/services/analytics_service.h"
 #include "core/services/backend_providers.h"
@@ -178,6 +179,19 @@ TEST_F(BinaryProvidersTest, TheManagersEventsReachAnalyticsThroughItsProvider)
     // A disposed container takes its hook away.
     app.dispose();
     EXPECT_FALSE(BinaryManager::telemetrySink);
+}
+
+} // namespace
+
+namespace {
+
+// The tool manager's manifest and tool downloads, and the yt-dlp update's service, go through the
+// process's one HTTP client, so its connection limits count them with every other request.
+TEST(BinaryHttpClientTest, TheProcessWideManagerAndTheUpdateServiceUseTheSharedClient)
+{
+    ProviderContainer app;
+    EXPECT_EQ(app.read(binaryManagerProvider).http(), &SharedHttpClient::instance());
+    EXPECT_EQ(app.read(ytdlpVersionServiceProvider).http(), &SharedHttpClient::instance());
 }
 
 } // namespace

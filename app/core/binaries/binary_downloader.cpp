@@ -1,6 +1,7 @@
 #include "core/binaries/binary_downloader.h"
 
 #include "core/utils/off_event_loop.h"
+#include "core/network/shared_http_client.h"
 
 #include "core/errors/general_errors.h"
 #include "core/binaries/binary_archive.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QtConcurrent>
@@ -123,8 +123,8 @@ public:
 
 } // namespace
 
-BinaryDownloader::BinaryDownloader(QNetworkAccessManager* network, QList<QUrl> pinnedOrigins)
-    : m_network(network), m_pinnedOrigins(std::move(pinnedOrigins))
+BinaryDownloader::BinaryDownloader(SharedHttpClient* http, QList<QUrl> pinnedOrigins)
+    : m_http(http), m_pinnedOrigins(std::move(pinnedOrigins))
 {
 }
 
@@ -161,7 +161,7 @@ QCoro::Task<QUrl> BinaryDownloader::resolveRedirects(QUrl url)
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setRawHeader("User-Agent", userAgent().toUtf8());
-        auto reply = own(m_network->head(request));
+        auto reply = own(m_http->head(request));
         if (!co_await awaitReply(reply.get(), ReplyWait::finished, redirectTimeout))
             throw TimeoutException(QStringLiteral("Redirect check timed out"), redirectTimeout);
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -419,7 +419,7 @@ QCoro::Task<QNetworkReply*> BinaryDownloader::requestCandidate(QUrl url)
     QNetworkRequest request(finalUrl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("User-Agent", userAgent().toUtf8());
-    ReplyPtr reply = own(m_network->get(request));
+    ReplyPtr reply = own(m_http->get(request));
     if (!co_await awaitReply(reply.get(), ReplyWait::head, responseTimeout))
         throw TimeoutException(QStringLiteral("Binary CDN did not respond within 30 seconds."), responseTimeout);
     co_return reply.release();

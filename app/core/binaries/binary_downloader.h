@@ -11,10 +11,11 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace tarvo {
+
+class SharedHttpClient;
 
 // Checks an executable before it goes live: nothing when accepted, otherwise the verdict.
 using SignatureCheck = std::function<QCoro::Task<std::optional<QString>>(QString path)>;
@@ -27,7 +28,7 @@ class BinaryDownloader {
 public:
     // pinnedOrigins: the origins a download and its redirects may use; when empty, each candidate
     // is pinned to its own origin.
-    BinaryDownloader(QNetworkAccessManager* network, QList<QUrl> pinnedOrigins = {});
+    BinaryDownloader(SharedHttpClient* http, QList<QUrl> pinnedOrigins = {});
 
     std::chrono::milliseconds stallTimeout{45000};
     std::chrono::milliseconds responseTimeout{30000};
@@ -66,7 +67,7 @@ private:
     void cleanupFailedCandidate(const BinaryInfo& info, const QString& binDir, const QString& url) const;
     bool isAllowed(const QUrl& url, const QUrl& candidate) const;
 
-    QNetworkAccessManager* m_network;
+    SharedHttpClient* m_http;
     QList<QUrl> m_pinnedOrigins;
 };
 

@@ -1,6 +1,7 @@
 #include "core/binaries/binary_manager.h"
 
 #include "core/errors/general_errors.h"
+#include "core/network/shared_http_client.h"
 #include "core/binaries/binary_log.h"
 #include "core/binaries/reply_waits.h"
 #include "core/binaries/tool_signature.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -108,10 +108,9 @@ BinaryManager::TelemetrySink BinaryManager::telemetrySink;
 
 BinaryManager::BinaryManager(BinaryManagerOptions options)
     : m_options(std::move(options)),
-      m_ownedNetwork(m_options.network ? nullptr : std::make_unique<QNetworkAccessManager>()),
-      m_network(m_options.network ? m_options.network : m_ownedNetwork.get()),
-      m_downloader(m_network, {m_options.manifestUrl}),
-      m_manifest(m_network, m_options.manifestUrl, m_options.minimumSizes),
+      m_http(m_options.http ? m_options.http : &SharedHttpClient::instance()),
+      m_downloader(m_http, {m_options.manifestUrl}),
+      m_manifest(m_http, m_options.manifestUrl, m_options.minimumSizes),
       m_clock(m_options.clock ? m_options.clock : systemClock())
 {
 }

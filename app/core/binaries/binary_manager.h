@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace tarvo {
 
@@ -39,8 +38,9 @@ struct BinaryManagerOptions {
     QString legacyToolsDir;
     // Folders searched for the system's copies; nullopt means the PATH variable.
     std::optional<QStringList> systemSearchPaths;
-    // Shared network access; nullptr makes one owned by the manager.
-    QNetworkAccessManager* network = nullptr;
+    // The HTTP client of the manifest and the tool downloads; nullptr means the process's shared
+    // one, whose connection limits then count these requests with every other.
+    SharedHttpClient* http = nullptr;
     std::shared_ptr<PreferencesStore> preferences;  // nullptr: the process-wide store
     std::shared_ptr<Clock> clock;                   // nullptr: the system clock
     // The key that signs the managed tools; the build's own unless a test hands in another.
@@ -105,7 +105,7 @@ public:
     static bool allowsManagedFallbackForBuild(BinaryType type) { return !requiresSignedBundleForBuild(type); }
 
     const QString& binDir() const { return m_binDir; }
-    QNetworkAccessManager* network() const { return m_network; }
+    SharedHttpClient* http() const { return m_http; }
     BinaryDownloader& downloader() { return m_downloader; }
 
     // First line of a version run: FFmpeg's version token, else the line cut to 50 characters.
@@ -164,8 +164,7 @@ private:
     PreferencesStore& preferences() const;
 
     BinaryManagerOptions m_options;
-    std::unique_ptr<QNetworkAccessManager> m_ownedNetwork;
-    QNetworkAccessManager* m_network;
+    SharedHttpClient* m_http;
     BinaryDownloader m_downloader;
     ManagedToolsManifest m_manifest;
     std::shared_ptr<Clock> m_clock;

@@ -1,6 +1,7 @@
 #include "core/binaries/binary_providers.h"
 
 #include "core/binaries/yt_dlp_tools.h"
+#include "core/network/shared_http_client.h"
 #include "core/services/analytics_service.h"
 #include "core/services/backend_providers.h"
 #include "core/storage/preferences_providers.h"
@@ -162,7 +163,7 @@ const Provider<UpdateScheduleService> updateScheduleServiceProvider{
 
 const Provider<YtDlpVersionService> ytdlpVersionServiceProvider{
     [](ProviderRef& ref) {
-        auto service = std::make_shared<YtDlpVersionService>(ref.read(binaryManagerProvider).network());
+        auto service = std::make_shared<YtDlpVersionService>(&SharedHttpClient::instance());
         ref.onDispose([service] { service->dispose(); });
         return service;
     },

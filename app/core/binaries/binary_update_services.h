@@ -11,9 +11,10 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace tarvo {
+
+class SharedHttpClient;
 
 class Clock;
 class PreferencesStore;
@@ -84,15 +85,16 @@ private:
     std::shared_ptr<PreferencesStore> m_preferences;
 };
 
-// Holds the shared network access for the yt-dlp update; offers no operation of its own.
+// Holds the process's shared HTTP client for the yt-dlp update; offers no operation of its own,
+// and disposing it leaves the client open.
 class YtDlpVersionService {
 public:
-    explicit YtDlpVersionService(QNetworkAccessManager* network) : m_network(network) {}
-    QNetworkAccessManager* network() const { return m_network; }
+    explicit YtDlpVersionService(SharedHttpClient* http) : m_http(http) {}
+    SharedHttpClient* http() const { return m_http; }
     void dispose() {}
 
 private:
-    QNetworkAccessManager* m_network;
+    SharedHttpClient* m_http;
 };
 
 } // namespace tarvo

@@ -1,12 +1,12 @@
 #include "core/binaries/managed_tools_manifest.h"
 
 #include "core/errors/general_errors.h"
+#include "core/network/shared_http_client.h"
 #include "core/binaries/reply_waits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 
@@ -53,9 +53,9 @@ bool isPinnedHttpsUrl(const QUrl& url, const QUrl& pinned)
         && url.host().compare(pinned.host(), Qt::CaseInsensitive) == 0 && url.port(443) == pinned.port(443);
 }
 
-ManagedToolsManifest::ManagedToolsManifest(QNetworkAccessManager* network, QUrl manifestUrl,
+ManagedToolsManifest::ManagedToolsManifest(SharedHttpClient* http, QUrl manifestUrl,
                                            ToolMinimumSizes minimumSizes)
-    : m_network(network), m_url(std::move(manifestUrl)), m_minimumSizes(std::move(minimumSizes))
+    : m_http(http), m_url(std::move(manifestUrl)), m_minimumSizes(std::move(minimumSizes))
 {
 }
 
@@ -81,7 +81,7 @@ QCoro::Task<std::map<BinaryType, BinaryInfo>> ManagedToolsManifest::fetchAndVali
     QNetworkRequest request(m_url);
     request.setRawHeader("Accept", "application/json");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_network->get(request),
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_http->get(request),
                                                                    [](QNetworkReply* r) { r->deleteLater(); });
     if (!co_await awaitReply(reply.get(), ReplyWait::finished, kFetchTimeLimit)) {
         reply->abort();

@@ -9,9 +9,10 @@
 #include <map>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace tarvo {
+
+class SharedHttpClient;
 
 // The manifest the maker's download host publishes: the only source of download URLs, digests and
 // signatures of the managed tools. Fetched once per run after the first success.
@@ -19,7 +20,7 @@ class ManagedToolsManifest {
 public:
     static constexpr std::chrono::milliseconds kFetchTimeLimit{15000};
 
-    ManagedToolsManifest(QNetworkAccessManager* network, QUrl manifestUrl, ToolMinimumSizes minimumSizes = {});
+    ManagedToolsManifest(SharedHttpClient* http, QUrl manifestUrl, ToolMinimumSizes minimumSizes = {});
 
     // The maker's download host and the manifest's address on it.
     static QString defaultDownloadHost();
@@ -40,7 +41,7 @@ public:
 private:
     QCoro::Task<std::map<BinaryType, BinaryInfo>> fetchAndValidate();
 
-    QNetworkAccessManager* m_network;
+    SharedHttpClient* m_http;
     QUrl m_url;
     ToolMinimumSizes m_minimumSizes;
     std::optional<std::map<BinaryType, BinaryInfo>> m_validated;

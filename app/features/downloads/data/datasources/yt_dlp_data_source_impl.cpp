@@ -1,6 +1,7 @@
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 
+#include "bridge/native_download_operations.h"
 #include "core/errors/general_errors.h"
 #include "core/errors/result.h"
 #include "core/logging/app_logger.h"
@@ -18,6 +19,7 @@
 #include "features/downloads/data/datasources/youtube_recovery_receipt.h"
 #include "features/downloads/data/datasources/youtube_workspace_recovery.h"
 #include "features/downloads/data/datasources/yt_dlp_info_json.h"
+#include "features/downloads/data/datasources/yt_dlp_native_info.h"
 #include "features/downloads/data/datasources/yt_dlp_process_run.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 
@@ -43,7 +45,7 @@ QCoro::Task<QString> YtDlpEngineState::locateYtDlp()
     co_return *path;
 }
 
-void YtDlpEngineState::writeConfig(LazyYtDlpAuthFiles& auth, YtDlpRunFiles& files, const std::optional<QString>& proxyUrl,
+bool YtDlpEngineState::writeConfig(LazyYtDlpAuthFiles& auth, YtDlpRunFiles& files, const std::optional<QString>& proxyUrl,
                                    const DownloadCallContext& context, const QString& url) const
 {
     // A media URL the browser picked carries its page as referer whichever road analyses or
@@ -62,6 +64,29 @@ void YtDlpEngineState::writeConfig(LazyYtDlpAuthFiles& auth, YtDlpRunFiles& file
     const QString config = YtDlpArguments::configText(proxyUrl, headers);
     if (!config.isEmpty())
         files.configFile = auth.get().writeConfig(config);
+    return !headers.isEmpty();
+}
+
+QCoro::Task<std::optional<YtDlpVideoInfo>> YtDlpEngineState::extractNatively(QString ytDlpPath, QString url,
+                                                                             std::optional<QString> cookiesFile,
+                                                                             std::optional<QString> cookiesFromBrowser,
+                                                                             std::optional<QString> proxyUrl,
+                                                                             std::optional<QString> extractorClient,
+                                                                             int timeoutSecs)
+{
+    try {
+        std::optional<QString> deno;
+        if (auto pathOf = deps.tools.path)
+            deno = co_await pathOf(BinaryType::deno);
+        const YtDlpVideoInfoDto dto = co_await ytdlpExtractInfo(ytDlpPath, url, cookiesFile, cookiesFromBrowser, proxyUrl,
+                                                                extractorClient, uint64_t(timeoutSecs), deno);
+        co_return YtDlpNativeInfo::fromDto(dto);
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("[yt-dlp] Native analysis failed; running yt-dlp instead: ") + readableMessage(e));
+    } catch (...) {
+        appLogger().warning(QStringLiteral("[yt-dlp] Native analysis failed; running yt-dlp instead"));
+    }
+    co_return std::nullopt;
 }
 
 void YtDlpEngineState::keepAnalysis(const QString& url, QString document)
@@ -127,7 +152,7 @@ QCoro::Task<YtDlpVideoInfo> YtDlpDataSourceImpl::extractInfo(QString url, YtDlpE
     }
     LazyYtDlpAuthFiles auth(deps.authTempDir.isEmpty() ? AppPaths::temporaryDir() : deps.authTempDir);
     YtDlpRunFiles files;
-    state->writeConfig(auth, files, options.proxyUrl, options.callContext, url);
+    const bool forwardsHeaders = state->writeConfig(auth, files, options.proxyUrl, options.callContext, url);
     if (options.cookiesFile && !options.cookiesFile->isEmpty()) {
         files.cookiesFile = options.cookiesFile;
     } else if (options.allowCookieSnapshot && !anonymous && deps.cookieSnapshot &&
@@ -144,9 +169,28 @@ QCoro::Task<YtDlpVideoInfo> YtDlpDataSourceImpl::extractInfo(QString url, YtDlpE
         if (!options.extractorClient && !policy->playerClients.isEmpty())
             options.extractorClient = policy->playerClients.join(QLatin1Char(','));
     }
+    const int timeoutSecs = options.timeoutSecs.value_or(kDefaultExtractTimeoutSecs);
+    const bool browserCookies = options.cookiesFromBrowser && !options.cookiesFromBrowser->trimmed().isEmpty();
+    // Only an analysis made the way a plain download extracts (no cookies, client choice or
+    // forwarded headers) stands in for that download's own extraction.
+    const bool plainExtraction = !policy && !options.extractorClient && !files.cookiesFile && !files.configFile &&
+                                 !browserCookies;
+    // Any other link that needs nothing the native library's analysis cannot be given (request
+    // headers, the page the built-in browser loaded) is analysed there; a failure there costs
+    // this run of our own, not the analysis. A plain one keeps yt-dlp's whole document instead.
+    if (!plainExtraction && !forwardsHeaders && !(deps.webViewSnapshot && deps.webViewSnapshot(url))) {
+        QCoro::Task<std::optional<YtDlpVideoInfo>> native = state->extractNatively(
+            ytDlpPath, url, files.cookiesFile, files.cookiesFile ? std::nullopt : options.cookiesFromBrowser,
+            options.proxyUrl, options.extractorClient, timeoutSecs);
+        if (std::optional<YtDlpVideoInfo> info = co_await native) {
+            if (policy)
+                info->youtubeExtractionReceipt =
+                    std::make_shared<const YouTubeExtractionReceipt>(policy->receiptFor(*options.youtubeAttempt));
+            co_return *info;
+        }
+    }
     const QStringList arguments = YtDlpArguments::extract(url, options.extractorClient, options.cookiesFromBrowser, files);
 
-    const int timeoutSecs = options.timeoutSecs.value_or(kDefaultExtractTimeoutSecs);
     ProcessResult result;
     try {
         result = co_await ProcessHelper::runDirectWithTimeout(ytDlpPath, arguments, std::chrono::seconds(timeoutSecs));
@@ -162,10 +206,6 @@ QCoro::Task<YtDlpVideoInfo> YtDlpDataSourceImpl::extractInfo(QString url, YtDlpE
         YtDlpException failure = YtDlpFailure::fromRun(tail, result.exitCode, 0);
         throw failure;
     }
-    // Only an analysis made the way a plain download extracts (no cookies, client choice or
-    // forwarded headers) stands in for that download's own extraction.
-    const bool plainExtraction = !policy && !options.extractorClient && !files.cookiesFile && !files.configFile &&
-                                 !(options.cookiesFromBrowser && !options.cookiesFromBrowser->trimmed().isEmpty());
     std::optional<QString> reusable;
     std::optional<YtDlpVideoInfo> info =
         YtDlpInfoJson::parseDumpOutput(result.stdoutText, plainExtraction ? url : QString(), reusable);

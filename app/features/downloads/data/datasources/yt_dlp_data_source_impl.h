@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/process/contained_process_gateway.h"
+#include "core/services/youtube_web_view_snapshot_service.h"
 #include "features/downloads/data/datasources/yt_dlp_tools.h"
 #include "features/downloads/domain/engines/native_youtube_engine.h"
 #include "features/downloads/domain/repositories/yt_dlp_data_source.h"
@@ -31,8 +32,8 @@ struct YtDlpDataSourceDependencies {
     std::function<void(QStringList languages)> onSubtitleFailure;
     std::shared_ptr<UserAgentService> userAgents;
     std::function<void(QString event, QVariantMap properties)> analytics;
-    // Whether the built-in browser holds a YouTube web-view snapshot for a URL.
-    std::function<bool(QString url)> hasWebViewSnapshot;
+    // The page the built-in browser read from a URL's YouTube video in the last 15 minutes, or none.
+    std::function<std::optional<YouTubeWebViewSnapshot>(QString url)> webViewSnapshot;
     // The native library's contained processes unless a test hands in another gateway.
     std::shared_ptr<ContainedProcessGateway> processGateway;
     // The backend's YouTube policy for a yt-dlp version, or none.
@@ -74,9 +75,16 @@ struct YtDlpEngineState {
 
     // yt-dlp's path (the version is read once beside it); YtDlpException binaryNotFound without one.
     QCoro::Task<QString> locateYtDlp();
+    // The native library's analysis of a link, or none (with a warning) when it fails in any way.
+    QCoro::Task<std::optional<YtDlpVideoInfo>> extractNatively(QString ytDlpPath, QString url,
+                                                               std::optional<QString> cookiesFile,
+                                                               std::optional<QString> cookiesFromBrowser,
+                                                               std::optional<QString> proxyUrl,
+                                                               std::optional<QString> extractorClient, int timeoutSecs);
     // The private config for a run: proxy and forwarded headers (a browser user agent when the
     // media came from a page and none was seen); nothing is written when there is nothing to hand over.
-    void writeConfig(LazyYtDlpAuthFiles& auth, YtDlpRunFiles& files, const std::optional<QString>& proxyUrl,
+    // Whether it forwards request headers.
+    bool writeConfig(LazyYtDlpAuthFiles& auth, YtDlpRunFiles& files, const std::optional<QString>& proxyUrl,
                      const DownloadCallContext& context, const QString& url) const;
 };
 

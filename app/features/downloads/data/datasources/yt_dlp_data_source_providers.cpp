@@ -96,8 +96,8 @@ const Provider<YtDlpDataSource> ytdlpDataSourceProvider{
         deps.httpRecovery = ref.readShared(youTubeHttpRecoveryProvider);
         deps.cookieSnapshot = webViewCookieSnapshotFunction(ref.readShared(webViewCookieSnapshotServiceProvider));
         // The page data the in-app browser read from a YouTube watch page in the last 15 minutes.
-        deps.hasWebViewSnapshot = [snapshots = ref.readShared(youTubeWebViewSnapshotServiceProvider)](QString url) {
-            return snapshots->hasFreshForUrl(url);
+        deps.webViewSnapshot = [snapshots = ref.readShared(youTubeWebViewSnapshotServiceProvider)](QString url) {
+            return snapshots->forUrl(url);
         };
         // The notification centre, like the analytics service, is created at the first notice.
         deps.onSubtitleFailure = [container](QStringList languages) {

@@ -17,6 +17,7 @@
 #include "features/downloads/data/datasources/yt_dlp_failure.h"
 #include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
 #include "features/downloads/data/datasources/yt_dlp_info_json.h"
+#include "features/downloads/data/datasources/yt_dlp_web_view_page.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
 #include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
@@ -377,6 +378,10 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         files.infoJsonFile = infoPath;
     }
 
+    // Where yt-dlp reads the video's page itself, the one the built-in browser loaded stands in.
+    const ContainedProcessRunner::Environment pageEnvironment = YtDlpWebViewPage::forDownload(
+        auth, r.adaptiveOneShotRequest || !deps.webViewSnapshot ? std::nullopt : deps.webViewSnapshot(r.url), r.downloadId);
+
     // A run that loaded the analysis and that yt-dlp ended with its error before any media arrived
     // goes again as before, from the page: the media the analysis found may have moved or expired,
     // and yt-dlp itself only retries a loaded document when it is told to stop at errors. A run
@@ -403,9 +408,11 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
                                       .arg(QRandomGenerator::global()->bounded(2147483647));
         // Unless told otherwise yt-dlp names its files and writes its output lines in the locale's
         // encoding, while the engine finds files and reads lines as UTF-8.
-        const ContainedProcessRunner::Environment environment{{QStringLiteral("PYTHONUTF8"), QStringLiteral("1")},
-                                                              {QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8")},
-                                                              {QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1")}};
+        ContainedProcessRunner::Environment environment{{QStringLiteral("PYTHONUTF8"), QStringLiteral("1")},
+                                                        {QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8")},
+                                                        {QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1")}};
+        if (!files.infoJsonFile)
+            environment += pageEnvironment;
         try {
             m_handle = co_await runner.start(arguments, attemptId, environment, ytDlpPath);
         } catch (const YtDlpException&) {
@@ -462,7 +469,7 @@ void YtDlpProcessRun::checkRunRequest(const YtDlpDownloadRequest& r, const YtDlp
         throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The download address is not an absolute http(s) URL"));
     if (!YtDlpArguments::isAcceptableOutputTemplate(r.outputTemplate))
         throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The output template must be a relative name"));
-    if (r.requireWebViewSnapshot && !(deps.hasWebViewSnapshot && deps.hasWebViewSnapshot(r.url)))
+    if (r.requireWebViewSnapshot && !(deps.webViewSnapshot && deps.webViewSnapshot(r.url)))
         throw YtDlpException(YtDlpErrorType::browserContextRequired,
                              QStringLiteral("Open the video in the built-in browser and play it, then try again."));
     if (r.resolvedMediaInfoJson && !YtDlpInfoJson::isAcceptableResolvedMediaInfo(*r.resolvedMediaInfoJson))
