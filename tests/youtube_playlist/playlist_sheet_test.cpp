@@ -490,19 +490,20 @@ TEST(PlaylistSheet, AMixIsKnownByItsAddressWhenItsListingNamesNoId)
 }
 
 // Each row shows its video's picture before the title; a row whose picture does not come keeps
-// the place of one, so the titles line up. The picture is laid in the image cache's disk copy, so
-// nothing is fetched.
+// the place of one, so the titles line up. A video listed with a small still of YouTube's shows its
+// high-quality still. The pictures are laid in the image cache's disk copy, so nothing is fetched.
 TEST(PlaylistSheet, EachRowShowsItsVideosPicture)
 {
     TempEnvironment env;
     auto cache = std::make_shared<ImageCache>();
     QDir().mkpath(cache->cacheFolder());
     const auto address = [](const QString& id) { return QStringLiteral("https://i.ytimg.com/vi/") + id + QStringLiteral("/mqdefault.jpg"); };
+    const auto still = [](const QString& id) { return QStringLiteral("https://img.youtube.com/vi/") + id + QStringLiteral("/hqdefault.jpg"); };
     QImage picture(320, 180, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
-    ASSERT_TRUE(picture.save(cache->cacheFileFor(address(QStringLiteral("v1"))), "PNG"));
+    ASSERT_TRUE(picture.save(cache->cacheFileFor(still(QStringLiteral("v1"))), "PNG"));
     {
-        QFile broken(cache->cacheFileFor(address(QStringLiteral("v2"))));
+        QFile broken(cache->cacheFileFor(still(QStringLiteral("v2"))));
         ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
         broken.write("not an image");
     }
@@ -684,10 +685,12 @@ TEST(PlaylistSheet, TheQuickFacePicturesTheFirstVideosFannedOnceTheListIsLong)
     auto cache = std::make_shared<ImageCache>();
     QDir().mkpath(cache->cacheFolder());
     const auto address = [](const QString& id) { return QStringLiteral("https://i.ytimg.com/vi/") + id + QStringLiteral("/mqdefault.jpg"); };
+    // Listed with small stills, drawn from the high-quality ones.
+    const auto still = [](const QString& id) { return QStringLiteral("https://img.youtube.com/vi/") + id + QStringLiteral("/hqdefault.jpg"); };
     QImage picture(320, 180, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     for (const char* id : {"v1", "v2", "v3"})
-        ASSERT_TRUE(picture.save(cache->cacheFileFor(address(QString::fromLatin1(id))), "PNG"));
+        ASSERT_TRUE(picture.save(cache->cacheFileFor(still(QString::fromLatin1(id))), "PNG"));
     setWidgetImageCache(cache);
     struct Restore {
         ~Restore() { setWidgetImageCache(nullptr); }

@@ -118,7 +118,7 @@ QPixmap PlaylistPageModel::thumbnailOf(const PlaylistVideo& video) const
 {
     if (const auto shown = m_thumbnails.constFind(video.id); shown != m_thumbnails.constEnd())
         return *shown;
-    const QString address = video.thumbnail.value_or(QString()).trimmed();
+    const QString address = video.highQualityThumbnail().value_or(QString()).trimmed();
     if (!address.isEmpty() && !m_askedThumbnails.contains(video.id)) {
         m_askedThumbnails.insert(video.id);
         auto* self = const_cast<PlaylistPageModel*>(this);
