@@ -3,14 +3,18 @@
 #include <QByteArray>
 #include <QGuiApplication>
 
+#if QT_CONFIG(xcb)
 #include <dlfcn.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#endif
 
 namespace tarvo {
 
 namespace {
+
+#if QT_CONFIG(xcb)
 
 // The X connection's library is the one the window system's plugin already loaded; it is looked
 // up, never loaded here, so a program on another window system does not need it.
@@ -75,6 +79,9 @@ bool x11CompositingManagerRuns()
     std::free(owner);
     return held;
 }
+#else
+bool x11CompositingManagerRuns() { return false; }
+#endif
 
 } // namespace
 
