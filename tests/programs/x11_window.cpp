@@ -1,11 +1,14 @@
 // Stands in for a window manager's two acts on a top-level window found by its title on the X
 // display: "state" prints "mapped", "unmapped" or "absent"; "close" sends WM_DELETE_WINDOW, as a
-// title bar's close button does.
+// title bar's close button does. "x11_window composite" stands in for a compositing manager
+// instead: it holds the first screen's "_NET_WM_CM_S0" selection, prints "holding" once it does,
+// and lets it go when its standard input closes.
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -30,12 +33,43 @@ std::string title(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
     return text;
 }
 
+// Holds the selection a compositing manager takes, on a window of its own, until standard input
+// closes; the server gives the selection up with the window when the connection goes.
+int holdCompositingSelection()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return 1;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t owner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t selection = atom(c, "_NET_WM_CM_S0");
+    xcb_set_selection_owner(c, owner, selection, XCB_CURRENT_TIME);
+    xcb_get_selection_owner_reply_t* held = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool holding = held && held->owner == owner;
+    std::free(held);
+    if (!holding) {
+        xcb_disconnect(c);
+        return 1;
+    }
+    std::printf("holding\n");
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    xcb_disconnect(c);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "composite")
+        return holdCompositingSelection();
     if (argc != 3) {
-        std::fprintf(stderr, "usage: x11_window <title> state|close\n");
+        std::fprintf(stderr, "usage: x11_window <title> state|close, or x11_window composite\n");
         return 2;
     }
     const std::string wanted = argv[1];

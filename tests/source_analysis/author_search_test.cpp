@@ -453,7 +453,8 @@ TEST_F(AuthorSearchTest, TheSearchButtonFollowsTheSearchOfTheTabOnShow)
     delete sheet;
 }
 
-// The platform tabs read as tabs, the one on show as the selected one.
+// The platform tabs read as tabs, the one on show as the selected one; it is the one that stands
+// out on the screen too, over a line in the accent.
 TEST_F(AuthorSearchTest, ThePlatformTabsReadAsTabsTheOneOnShowSelected)
 {
     auto* sheet = new YouTubeSearchSheet(QString(), sheetInputs([](QString) {}));
@@ -470,9 +471,21 @@ TEST_F(AuthorSearchTest, ThePlatformTabsReadAsTabsTheOneOnShowSelected)
         }
         return out;
     };
+    const QColor accent = QColor::fromRgba(AppTheme::installed().roles.accent);
+    const auto underlined = [&] {
+        QStringList out;
+        for (const QString& name : names) {
+            const QImage drawn = sheet->findChild<QPushButton*>(name)->grab().toImage();
+            if (drawn.pixelColor(drawn.width() / 2, drawn.height() - 1) == accent)
+                out << name;
+        }
+        return out;
+    };
     EXPECT_EQ(selected(), QStringList{names.at(0)});
+    EXPECT_EQ(underlined(), QStringList{names.at(0)});
     sheet->setPlatform(2);
     EXPECT_EQ(selected(), QStringList{names.at(2)});
+    EXPECT_EQ(underlined(), QStringList{names.at(2)});
     QAccessibleInterface* tiktok = QAccessible::queryAccessibleInterface(sheet->findChild<QPushButton*>(names.at(1)));
     ASSERT_TRUE(tiktok && tiktok->actionInterface());
     tiktok->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

@@ -52,6 +52,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tarvo;
 using namespace tarvo::test;
 
@@ -490,19 +492,20 @@ TEST(PlaylistSheet, AMixIsKnownByItsAddressWhenItsListingNamesNoId)
 }
 
 // Each row shows its video's picture before the title; a row whose picture does not come keeps
-// the place of one, so the titles line up. The picture is laid in the image cache's disk copy, so
-// nothing is fetched.
+// the place of one, so the titles line up. A video listed with a small still of YouTube's shows its
+// high-quality still. The pictures are laid in the image cache's disk copy, so nothing is fetched.
 TEST(PlaylistSheet, EachRowShowsItsVideosPicture)
 {
     TempEnvironment env;
     auto cache = std::make_shared<ImageCache>();
     QDir().mkpath(cache->cacheFolder());
     const auto address = [](const QString& id) { return QStringLiteral("https://i.ytimg.com/vi/") + id + QStringLiteral("/mqdefault.jpg"); };
+    const auto still = [](const QString& id) { return QStringLiteral("https://img.youtube.com/vi/") + id + QStringLiteral("/hqdefault.jpg"); };
     QImage picture(320, 180, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
-    ASSERT_TRUE(picture.save(cache->cacheFileFor(address(QStringLiteral("v1"))), "PNG"));
+    ASSERT_TRUE(picture.save(cache->cacheFileFor(still(QStringLiteral("v1"))), "PNG"));
     {
-        QFile broken(cache->cacheFileFor(address(QStringLiteral("v2"))));
+        QFile broken(cache->cacheFileFor(still(QStringLiteral("v2"))));
         ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
         broken.write("not an image");
     }
@@ -591,6 +594,54 @@ TEST(PlaylistSheet, TheTitleCaptionStandsOverTheTitles)
     };
     EXPECT_FALSE(inked(left + 3, left + inset - 1)) << "nothing over the pictures";
     EXPECT_TRUE(inked(left + inset, left + inset + 24)) << "the caption starts over the titles";
+}
+
+// A ticked row is tinted with the accent, faintly enough that its title reads as well as on any
+// row, in the light and the dark theme alike.
+TEST(PlaylistSheet, ATickedRowIsTintedAndItsTitleStaysReadable)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    PlaylistPageModel model;
+    PlaylistVideo plain;
+    plain.id = QStringLiteral("a1");
+    plain.title = QStringLiteral("Not ticked");
+    PlaylistVideo ticked;
+    ticked.id = QStringLiteral("b2");
+    ticked.title = QStringLiteral("Ticked");
+    model.setPage({plain, ticked}, 1, {QStringLiteral("b2")}, std::nullopt, false);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QTableView table;
+        table.setModel(&model);
+        table.setItemDelegateForColumn(PlaylistPageModel::titleColumn, new PlaylistTitleDelegate(&table));
+        table.verticalHeader()->setDefaultSectionSize(48);
+        table.verticalHeader()->hide();
+        table.setShowGrid(false);
+        table.setSelectionMode(QAbstractItemView::NoSelection);
+        table.horizontalHeader()->setSectionResizeMode(PlaylistPageModel::titleColumn, QHeaderView::Stretch);
+        table.resize(900, 120);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        const QImage drawn = table.viewport()->grab().toImage();
+        QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet"));
+        drawn.save(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet/ticked-row-%1.png").arg(dark ? "dark" : "light"));
+        // The empty channel cells show each row's ground.
+        const QPoint spot(table.visualRect(model.index(0, PlaylistPageModel::channelColumn)).center().x(), 0);
+        const QColor ground = drawn.pixelColor(spot.x(), table.visualRect(model.index(0, 0)).center().y());
+        const QColor tinted = drawn.pixelColor(spot.x(), table.visualRect(model.index(1, 0)).center().y());
+        EXPECT_NE(tinted, ground) << "the ticked row stands out";
+        EXPECT_GE(contrast(table.palette().color(QPalette::Text), tinted), 4.5) << tinted.name().toStdString();
+    }
+    AppTheme::resetInstalled();
+    qApp->setStyleSheet(QString());
 }
 
 // The current video's row keeps its title as the title and shows the "current video" label as a
@@ -684,10 +735,12 @@ TEST(PlaylistSheet, TheQuickFacePicturesTheFirstVideosFannedOnceTheListIsLong)
     auto cache = std::make_shared<ImageCache>();
     QDir().mkpath(cache->cacheFolder());
     const auto address = [](const QString& id) { return QStringLiteral("https://i.ytimg.com/vi/") + id + QStringLiteral("/mqdefault.jpg"); };
+    // Listed with small stills, drawn from the high-quality ones.
+    const auto still = [](const QString& id) { return QStringLiteral("https://img.youtube.com/vi/") + id + QStringLiteral("/hqdefault.jpg"); };
     QImage picture(320, 180, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     for (const char* id : {"v1", "v2", "v3"})
-        ASSERT_TRUE(picture.save(cache->cacheFileFor(address(QString::fromLatin1(id))), "PNG"));
+        ASSERT_TRUE(picture.save(cache->cacheFileFor(still(QString::fromLatin1(id))), "PNG"));
     setWidgetImageCache(cache);
     struct Restore {
         ~Restore() { setWidgetImageCache(nullptr); }

@@ -15,6 +15,7 @@
 #include "features/youtube_search/presentation/channel_result_widgets.h"
 #include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
+#include "features/youtube_search/presentation/search_filters_bar.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
@@ -783,16 +784,21 @@ TEST_F(YouTubeExploreScreenTest, TheSheetLookingForChannelsListsEachChannelOnce)
     ASSERT_EQ(rows.size(), 1) << "the channel once, and none of the videos";
     EXPECT_TRUE(rows.first()->result().isChannel());
 
-    // Where the explore results look for channels alone, their strip counts the channels listed.
+    // Where the explore results look for channels alone, their strip counts the channels listed;
+    // it heads them alone, without the filter bar, and however wide the view, no detail pane
+    // stands beside them.
     YouTubeResultActions channelActions;
     channelActions.channelsOnly = true;
     YouTubeResultsView counted(explore->sharedSearch(), channelActions, nullptr, explore);
-    counted.resize(800, 600);
+    counted.resize(1400, 600);
     counted.show();
     auto* strip = counted.findChild<QLabel*>(QStringLiteral("youtube-results-count"));
     ASSERT_TRUE(strip);
     explore->sharedSearch()->search(QStringLiteral("harbour"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return strip->text() == QStringLiteral("1 channel"); }, 5000)) << strip->text().toStdString();
+    EXPECT_FALSE(counted.findChild<SearchFiltersBar*>());
+    EXPECT_FALSE(counted.showsDetailPane());
+    EXPECT_FALSE(counted.findChild<QWidget*>(QStringLiteral("youtube-results-detail"))->isVisible());
 }
 
 } // namespace

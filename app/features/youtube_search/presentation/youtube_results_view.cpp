@@ -44,7 +44,8 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     // The explore results' cards stand apart, room for their shadows between them.
     if (m_explore)
         column->setSpacing(12);
-    if (m_explore) {
+    // Listing channels alone, the header is the count strip by itself: no filter concerns them.
+    if (m_explore && !m_actions.channelsOnly) {
         std::shared_ptr<YouTubeSearchNotifier> searching = m_search;
         m_filters = new SearchFiltersBar([searching](YouTubeSearchFilters filters) { searching->updateFilters(filters); }, this);
         column->addWidget(m_filters);
@@ -174,8 +175,11 @@ int YouTubeResultsView::sideMargin() const
     return std::max(inset, (width() - kMaxContentWidth) / 2);
 }
 
-// The body's own width decides, inside the side margins.
-bool YouTubeResultsView::showsDetailPane() const { return m_explore && width() - 2 * sideMargin() >= kDetailPaneMinWidth; }
+// The body's own width decides, inside the side margins; a list of channels alone has no detail pane.
+bool YouTubeResultsView::showsDetailPane() const
+{
+    return m_explore && !m_actions.channelsOnly && width() - 2 * sideMargin() >= kDetailPaneMinWidth;
+}
 
 namespace {
 

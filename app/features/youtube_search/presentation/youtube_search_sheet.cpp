@@ -2,6 +2,8 @@
 
 #include "core/l10n/localization.h"
 #include "core/services/recent_searches_service.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/button_text.h"
 #include "core/widgets/turning_ring.h"
@@ -114,7 +116,7 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     const QColor ink = palette().color(QPalette::WindowText);
     buildHeader(column, heading, ink);
     if (!m_inputs.platforms.isEmpty())
-        buildPlatformTabs(column, ink);
+        buildPlatformTabs(column);
     buildSearchBar(column, words, ink);
     buildPanes(column, resultActions(following));
     connectSearches();
@@ -147,7 +149,7 @@ void YouTubeSearchSheet::buildHeader(QVBoxLayout* column, const QString& heading
     column->addWidget(headerBar);
 }
 
-void YouTubeSearchSheet::buildPlatformTabs(QVBoxLayout* column, const QColor& ink)
+void YouTubeSearchSheet::buildPlatformTabs(QVBoxLayout* column)
 {
     auto* tabs = new QWidget(this);
     tabs->setObjectName(QStringLiteral("search-platform-tabs"));
@@ -163,6 +165,18 @@ void YouTubeSearchSheet::buildPlatformTabs(QVBoxLayout* column, const QColor& in
         names << pane.objectName;
         icons << (pane.objectName.endsWith(QLatin1String("tiktok")) ? QStringLiteral("music_note") : QStringLiteral("photo_camera"));
     }
+    // The tab on show stands out: its words and icon in the accent, on a faint tint of it, over a
+    // line of it; the others in the secondary text colour.
+    const AppSemanticColors roles = AppTheme::installed().roles;
+    QColor tint = QColor::fromRgba(roles.accent);
+    tint.setAlpha(AppTheme::installed().brightness == Brightness::dark ? 46 : 26);
+    tabs->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-bottom: 2px solid %3;"
+                                       " border-radius: 0; padding: 8px 12px; font-weight: 500; text-align: center; }"
+                                       "QPushButton:hover { background: %4; }"
+                                       "QPushButton:focus { border-bottom: 2px solid %5; }"
+                                       "QPushButton:checked { color: %2; background: %6; border-bottom: 2px solid %2; font-weight: 600; }")
+                            .arg(AppColors::css(roles.textSecondary), AppColors::css(roles.accent), AppColors::css(roles.border),
+                                 AppColors::css(roles.surface3), AppColors::css(roles.focus), tint.name(QColor::HexArgb)));
     // Before the first tab is made: an accessible node once made for a tab is kept.
     installSearchPlatformTabs();
     for (int i = 0; i < labels.size(); ++i) {
@@ -170,7 +184,10 @@ void YouTubeSearchSheet::buildPlatformTabs(QVBoxLayout* column, const QColor& in
         auto* button = new QPushButton(tabs);
         button->setObjectName(names.at(i));
         markSearchPlatformTab(button);
-        button->setIcon(AppIcon::icon(icons.at(i), ink, 18));
+        QIcon icon;
+        icon.addPixmap(AppIcon::icon(icons.at(i), QColor::fromRgba(roles.textSecondary), 18).pixmap(18, 18), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(AppIcon::icon(icons.at(i), QColor::fromRgba(roles.accent), 18).pixmap(18, 18), QIcon::Normal, QIcon::On);
+        button->setIcon(icon);
         button->setText(labels.at(i));
         button->setCheckable(true);
         button->setChecked(i == 0);

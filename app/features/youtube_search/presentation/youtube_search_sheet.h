@@ -102,7 +102,7 @@ private:
     // and button, then the panes (YouTube's results, suggestions and empty state, and each
     // platform's), and last the searches' signals.
     void buildHeader(QVBoxLayout* column, const QString& heading, const QColor& ink);
-    void buildPlatformTabs(QVBoxLayout* column, const QColor& ink);
+    void buildPlatformTabs(QVBoxLayout* column);
     void buildSearchBar(QVBoxLayout* column, const QString& words, const QColor& ink);
     // What the YouTube results hand back: a chosen video or channel, a retry, the following buttons.
     YouTubeResultActions resultActions(bool following);

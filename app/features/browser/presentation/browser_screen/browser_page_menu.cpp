@@ -2,6 +2,7 @@
 
 #include "core/config/brand_look.h"
 #include "core/desktop/clipboard_service.h"
+#include "core/desktop/window_compositing.h"
 #include "core/l10n/l10n.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
@@ -14,8 +15,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -72,25 +76,81 @@ private:
     QPointer<QAction> m_action;
 };
 
+// The page menu. Where the desktop composites, the menu's window is clear around its panel and
+// paints the panel's shadow there itself, as a raised surface casts it (the window system draws
+// none around a popup of ours); elsewhere the panel fills the window, its edge drawn instead.
+class BrowserPageMenu : public QMenu {
+public:
+    BrowserPageMenu(bool shadowed, int radius, QWidget* parent) : QMenu(parent), m_shadowed(shadowed), m_radius(radius)
+    {
+        if (!m_shadowed)
+            return;
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+    QMargins shadowMargins() const { return m_shadowed ? kShadow : QMargins(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (m_shadowed) {
+            // Rings widening from the panel, each as faint as the next: where they overlap, near
+            // the panel, the shade is deepest. They reach lower than they are wide, the light
+            // coming from above.
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 11));
+            const QRectF panel = QRectF(rect()).marginsRemoved(QMarginsF(kShadow));
+            QPainterPath inner;
+            inner.addRoundedRect(panel, m_radius, m_radius);
+            for (int spread = kShadow.left(); spread >= 1; --spread) {
+                QPainterPath ring;
+                ring.addRoundedRect(panel.adjusted(-spread, -spread + 2, spread, spread + 2), m_radius + spread, m_radius + spread);
+                painter.drawPath(ring.subtracted(inner));
+            }
+        }
+        QMenu::paintEvent(event);
+    }
+
+private:
+    static constexpr QMargins kShadow{8, 6, 8, 10};
+    bool m_shadowed;
+    int m_radius;
+};
+
 } // namespace
 
 QMenu* buildBrowserPageMenu(QWidget* parent, QWidget* owner, const QString& address, BrowserPageMenuActions actions)
 {
-    auto* menu = new QMenu(parent);
+    return buildBrowserPageMenu(parent, owner, address, std::move(actions), windowSystemComposites());
+}
+
+QMenu* buildBrowserPageMenu(QWidget* parent, QWidget* owner, const QString& address, BrowserPageMenuActions actions, bool shadowed)
+{
+    const int radius = std::min(currentBrandLook().screens.cardRadius, 16);
+    auto* menu = new BrowserPageMenu(shadowed, radius, parent);
     menu->setObjectName(QStringLiteral("browser_context_menu"));
-    menu->setMinimumWidth(200);
+    menu->setMinimumWidth(200 + menu->shadowMargins().left() + menu->shadowMargins().right());
     // Icons in the on-surface colour at 60 %, labels of 16 px in the on-surface variant.
     const AppColorScheme scheme = AppTheme::installed().scheme;
     QColor ink = QColor::fromRgba(scheme.onSurface);
     ink.setAlphaF(0.6f);
     QPointer<QWidget> self(owner);
-    // Rows 38 high with a 16 px icon, on the raised surface with the brand's corners.
-    menu->setStyleSheet(QStringLiteral("QMenu { padding: 4px 0; border-radius: %1px; background: %2; color: %3; font-size: 16px; }"
+    // Rows 38 high with a 16 px icon, on the raised surface with the brand's corners; around it,
+    // the room of its shadow, or, with no room for one, a fine edge.
+    const QMargins room = menu->shadowMargins();
+    const QString edge = shadowed ? QStringLiteral("margin: %1px %2px %3px %4px; border: none;")
+                                        .arg(room.top()).arg(room.right()).arg(room.bottom()).arg(room.left())
+                                  : QStringLiteral("border: 1px solid %1;").arg(QColor::fromRgba(scheme.outlineVariant).name());
+    menu->setStyleSheet(QStringLiteral("QMenu { padding: 4px 0; border-radius: %1px; background: %2; color: %3; font-size: 16px; %4 }"
                                        "QMenu::item { min-height: 38px; padding: 0 16px 0 12px; }"
                                        "QMenu::separator { height: 1px; margin: 2px 0; background: palette(mid); }")
-                            .arg(std::min(currentBrandLook().screens.cardRadius, 16))
+                            .arg(radius)
                             .arg(QColor::fromRgba(scheme.surfaceContainerHigh ? scheme.surfaceContainerHigh : scheme.surface).name(),
-                                 QColor::fromRgba(scheme.onSurfaceVariant ? scheme.onSurfaceVariant : scheme.onSurface).name()));
+                                 QColor::fromRgba(scheme.onSurfaceVariant ? scheme.onSurfaceVariant : scheme.onSurface).name(),
+                                 edge));
     // The page's own address tells, also while a video page is still coming in and the toolbar's
     // detection waits for it to finish.
     if (VideoUrlDetector::detect(address).isMediaPage) {
@@ -131,6 +191,18 @@ QMenu* buildBrowserPageMenu(QWidget* parent, QWidget* owner, const QString& addr
             openExternal(address);
     });
     return menu;
+}
+
+void popUpBrowserPageMenu(QMenu* menu, const QPoint& at, const QRect& within)
+{
+    const auto* page = dynamic_cast<BrowserPageMenu*>(menu);
+    const QMargins room = page ? page->shadowMargins() : QMargins();
+    // The panel, not the shadow around it, opens at the pointer and stays inside `within`.
+    const QSize panel = menu->sizeHint().shrunkBy(room);
+    QPoint origin = at;
+    origin.setX(std::max(within.left(), std::min(origin.x(), within.right() + 1 - panel.width())));
+    origin.setY(std::max(within.top(), std::min(origin.y(), within.bottom() + 1 - panel.height())));
+    menu->popup(origin - QPoint(room.left(), room.top()));
 }
 
 } // namespace tarvo

@@ -588,12 +588,7 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
             menu->setAttribute(Qt::WA_DeleteOnClose);
             // Opened at the pointer, but kept inside the program's window rather than the screen's.
             const QWidget* window = self->window();
-            const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
-            const QSize size = menu->sizeHint();
-            QPoint origin = view->mapToGlobal(at);
-            origin.setX(std::max(frame.left(), std::min(origin.x(), frame.right() + 1 - size.width())));
-            origin.setY(std::max(frame.top(), std::min(origin.y(), frame.bottom() + 1 - size.height())));
-            menu->popup(origin);
+            popUpBrowserPageMenu(menu, view->mapToGlobal(at), QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
         }
     });
     m_pages->addWidget(view);

@@ -106,8 +106,16 @@ QVariant PlaylistPageModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::AccessibleDescriptionRole:
         return data(index, kCurrentLabelRole);
-    case Qt::BackgroundRole:
-        return selected ? QVariant(QBrush(QPalette().color(QPalette::Highlight).lighter(170))) : QVariant();
+    case Qt::BackgroundRole: {
+        if (!selected)
+            return {};
+        // The accent laid faintly over the row's own ground: a lightened highlight turns white in
+        // the light theme and loud in the dark one.
+        const AppThemeData theme = AppTheme::installed();
+        QColor tint = QColor::fromRgb(theme.scheme.primary);
+        tint.setAlpha(theme.brightness == Brightness::dark ? 56 : 31);
+        return QBrush(tint);
+    }
     case Qt::TextAlignmentRole:
         return index.column() == numberColumn || index.column() == presetColumn ? QVariant(Qt::AlignCenter) : QVariant();
     default: return {};
@@ -118,7 +126,7 @@ QPixmap PlaylistPageModel::thumbnailOf(const PlaylistVideo& video) const
 {
     if (const auto shown = m_thumbnails.constFind(video.id); shown != m_thumbnails.constEnd())
         return *shown;
-    const QString address = video.thumbnail.value_or(QString()).trimmed();
+    const QString address = video.highQualityThumbnail().value_or(QString()).trimmed();
     if (!address.isEmpty() && !m_askedThumbnails.contains(video.id)) {
         m_askedThumbnails.insert(video.id);
         auto* self = const_cast<PlaylistPageModel*>(this);

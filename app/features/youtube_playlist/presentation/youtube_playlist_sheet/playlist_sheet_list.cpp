@@ -365,7 +365,7 @@ void PlaylistSheetList::refreshPinned(const YouTubePlaylistState& s)
 
 void PlaylistSheetList::showPinnedPicture(const PlaylistVideo& video)
 {
-    const QString address = video.thumbnail.value_or(QString()).trimmed();
+    const QString address = video.highQualityThumbnail().value_or(QString()).trimmed();
     if (!m_pinnedPicture->pixmap().isNull() && address == m_pinnedPictureAddress)
         return;
     m_pinnedPictureAddress = address;

@@ -33,7 +33,7 @@ void YpsThumbnailStack::setVideos(const QList<PlaylistVideo>& videos, bool fanne
 {
     QStringList ids;
     for (const PlaylistVideo& video : videos)
-        ids << video.id + QLatin1Char('|') + video.thumbnail.value_or(QString());
+        ids << video.id + QLatin1Char('|') + video.highQualityThumbnail().value_or(QString());
     if (ids == m_ids && fanned == m_fanned)
         return;
     m_ids = ids;
@@ -41,8 +41,8 @@ void YpsThumbnailStack::setVideos(const QList<PlaylistVideo>& videos, bool fanne
     m_videos = videos;
     m_pictures.clear();
     for (const PlaylistVideo& video : videos) {
-        // The listed picture, as the rows show it.
-        const QString address = video.thumbnail.value_or(QString()).trimmed();
+        // The video's high-quality still, as the rows show it.
+        const QString address = video.highQualityThumbnail().value_or(QString()).trimmed();
         if (address.isEmpty())
             continue;
         DecodeBound bound;
@@ -64,7 +64,8 @@ void YpsThumbnailStack::setCover(const std::optional<QString>& playlistPicture, 
 {
     m_cover = true;
     const QString address = playlistPicture.value_or(QString()).trimmed();
-    const QString key = address + QLatin1Char('|') + (first ? first->id + first->thumbnail.value_or(QString()) : QString());
+    const QString firstPicture = first ? first->highQualityThumbnail().value_or(QString()).trimmed() : QString();
+    const QString key = address + QLatin1Char('|') + (first ? first->id + firstPicture : QString());
     if (m_ids == QStringList{key})
         return;
     m_ids = {key};
@@ -83,8 +84,8 @@ void YpsThumbnailStack::setCover(const std::optional<QString>& playlistPicture, 
     bound.width = width() * 2;
     if (!address.isEmpty())
         widgetImageCache().load(address, bound, this, keep(QStringLiteral("\x1fcover")));
-    if (first && !first->thumbnail.value_or(QString()).trimmed().isEmpty())
-        widgetImageCache().load(first->thumbnail->trimmed(), bound, this, keep(first->id));
+    if (first && !firstPicture.isEmpty())
+        widgetImageCache().load(firstPicture, bound, this, keep(first->id));
     placeLayers();
     update();
 }
