@@ -4,7 +4,6 @@
 #include "support/test_http_server.h"
 #include "support/test_media.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <csignal>
@@ -111,8 +110,13 @@ TEST_F(GalleryDlTest, TikTokAddressesNeverRunGalleryDl)
 
 TEST_F(GalleryDlTest, CancelForPlanEndsTheRunningProcessGroup)
 {
+    // The run and a child of its own sleep far past every wait below: only the cancel can end them
+    // in time.
     const QString printed = env.path(QStringLiteral("printed"));
-    setScenario({{kGallery, QJsonObject{{"files", QJsonArray{"first.jpg"}}, {"sleep", 30}, {"printedMarker", printed}}}});
+    setScenario({{kGallery, QJsonObject{{"files", QJsonArray{"first.jpg"}},
+                                        {"sleep", 600},
+                                        {"sleepingChild", true},
+                                        {"printedMarker", printed}}}});
     auto source = makeSource();
     GalleryDlDownloadRequest r = request(kGallery);
     std::optional<GalleryDlFinalEvent> event;
@@ -122,13 +126,31 @@ TEST_F(GalleryDlTest, CancelForPlanEndsTheRunningProcessGroup)
     // The stand-in is a python3 process that a loaded machine can take many seconds to start: the
     // limits here only keep a hang from lasting for ever.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(printed); }, 120000));
+    QList<pid_t> group;
+    {
+        QFile pids(printed);
+        ASSERT_TRUE(pids.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : pids.readAll().split('\n'))
+            if (!line.isEmpty())
+                group << static_cast<pid_t>(line.toLongLong());
+    }
+    ASSERT_EQ(group.size(), 2);
     ASSERT_TRUE(source->hasRunningProcess(key));
-    QElapsedTimer timer;
-    timer.start();
     awaitTask(source->cancelDownloadForPlan(r.outputFilename, r.range, r.url));
     ASSERT_TRUE(QTest::qWaitFor([&] { return event.has_value(); }, 120000));
-    EXPECT_LT(timer.elapsed(), 6000);
     EXPECT_FALSE(source->hasRunningProcess(key));
+    // The child left behind by its parent is reaped by whoever adopts it: until then it is a zombie,
+    // which has ended all the same.
+    const auto ended = [](pid_t pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        return close < 0 || close + 2 >= text.size() || text.at(close + 2) == 'Z' || text.at(close + 2) == 'X';
+    };
+    for (const pid_t pid : group)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended(pid); }, 120000)) << "process " << pid << " still runs";
     // Files written before the kill make the final event; the caller knows the stop was its own.
     ASSERT_TRUE(std::holds_alternative<GalleryDlDownloadComplete>(*event));
 }

@@ -4,11 +4,15 @@
 #include "features/downloads/data/cache/extraction_cache_service.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/downloads/presentation/providers/extraction_providers.h"
+#include "core/logging/app_logger.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
 
 #include <QPromise>
+
+#include <algorithm>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,8 @@ class ExtractionNotifierTest : public ::testing::Test {
 protected:
     ExtractionNotifier notifier{[this](QString url, std::optional<QString>, ExtractVideoInfoOptions) {
         calls << url;
+        if (throwNext)
+            throw std::runtime_error("the analysis broke down");
         auto promise = std::make_shared<QPromise<Result<VideoInfo>>>();
         promise->start();
         pending << promise;
@@ -61,6 +67,7 @@ protected:
 
     QStringList calls;
     QList<std::shared_ptr<QPromise<Result<VideoInfo>>>> pending;
+    bool throwNext = false;
 };
 
 const QString kLink = QStringLiteral("https://media.test/watch/1");
@@ -158,6 +165,26 @@ TEST_F(ExtractionNotifierTest, FailuresWaitForTheirRecordOnlyWhenTheHomeScreenOw
     EXPECT_FALSE(notifier.state().isBusy());
     EXPECT_EQ(notifier.state().url, kLink);
     EXPECT_TRUE(notifier.tryBeginRequest(QStringLiteral("https://other.test/c"), {}));
+}
+
+TEST_F(ExtractionNotifierTest, AnAnalysisThatThrowsIsLoggedWithItsErrorAndStoredLikeAFailure)
+{
+    TempEnvironment env;
+    throwNext = true;
+    EXPECT_FALSE(awaitTask(start(kLink)));
+    EXPECT_EQ(notifier.state().error, QStringLiteral("the analysis broke down"));
+    EXPECT_TRUE(notifier.state().isAwaitingHandoff);
+    EXPECT_FALSE(notifier.state().isExtracting);
+    // The line names the event; the error stands in the block above it, with the stack.
+    const QStringList lines = appLogger().getRecentLogs(50).split(QLatin1Char('\n'));
+    const auto line = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
+        return l.contains(QStringLiteral("[Extraction] Unexpected error"));
+    });
+    ASSERT_NE(line, lines.end()) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(line->endsWith(QStringLiteral("❌ [Extraction] Unexpected error"))) << line->toStdString();
+    EXPECT_TRUE(std::any_of(lines.begin(), line, [](const QString& l) {
+        return l.endsWith(QStringLiteral("│ the analysis broke down"));
+    })) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ExtractionNotifierTest, ProvisionalMetadataIsRefinedNeverErased)

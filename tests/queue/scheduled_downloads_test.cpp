@@ -109,11 +109,12 @@ TEST_F(ScheduledDownloadsTest, AStartThatCannotRunNowIsNeverLost)
         std::optional<AppException> failure;
         DownloadStatus status;
         bool scheduleKept;
-        bool retained;
+        bool startedPastTheLimit;
         std::optional<RecurrenceRule> rule = std::nullopt;
     };
     const QList<Case> cases{
-        {"no free slot: it waits in the queue", true, std::nullopt, DownloadStatus::queued, false, true},
+        {"no free slot: it starts at its time all the same", true, std::nullopt, DownloadStatus::downloading, false,
+         true},
         {"an update began: the schedule comes back", false,
          AppException::download(QStringLiteral("process_work_admission_closed_for_update")), DownloadStatus::pending,
          true, false},
@@ -148,14 +149,15 @@ TEST_F(ScheduledDownloadsTest, AStartThatCannotRunNowIsNeverLost)
         if (c.status == DownloadStatus::failed) {
             EXPECT_TRUE(after.errorMessage.value_or(QString()).contains(QStringLiteral("HTTP Error 404")));
         }
-        EXPECT_EQ(holder->pending().retainedExplicitStarts.contains(d.id), c.retained);
-        launcher->failStart = {};
-        if (blocker) {
-            // The waiting one goes as soon as the slot frees.
-            setStatus(*blocker, DownloadStatus::completed);
-            ASSERT_TRUE(settle([&] { return launcher->started.contains(d.id); }));
+        EXPECT_EQ(launcher->started.contains(d.id), c.startedPastTheLimit);
+        if (c.startedPastTheLimit) {
+            EXPECT_EQ(launcher->mostRunning, 2) << "the scheduled start is not held to the one slot";
         }
+        EXPECT_FALSE(holder->pending().retainedExplicitStarts.contains(d.id)) << "it never waits in the queue";
+        launcher->failStart = {};
         ASSERT_TRUE(idle());
+        if (blocker)
+            awaitTask(repository->cancelDownload(*blocker));
         awaitTask(repository->cancelDownload(d.id));
     }
 }

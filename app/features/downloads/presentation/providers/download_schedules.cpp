@@ -7,7 +7,6 @@
 #include "features/downloads/domain/entities/recurrence_rule.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/services/bandwidth_rate_limiter.h"
-#include "features/downloads/domain/services/download_slot_admission_service.h"
 #include "features/downloads/domain/repositories/queued_download_launcher.h"
 #include "features/settings/domain/entities/quiet_hours_service.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
@@ -195,22 +194,18 @@ QCoro::Task<> DownloadSchedules::runScheduledCheck()
         if (m_queue.m_disposed)
             co_return;
 
-        // A scheduled start goes through the slot admission as a queued one does: without a free
-        // slot it waits in the queue as an explicit start rather than being lost.
-        QCoro::Task<Result<bool>> admission =
-            m_queue.m_deps.slotAdmission->runIfSlotAvailable(download, m_queue.dispatch().limitReader(), m_queue.m_state.downloads, prepared.launch.start);
-        const Result<bool> admitted = co_await admission;
-        if (admitted.isSuccess()) {
-            if (*admitted.dataOrNull())
-                continue;
-            QCoro::Task<Result<void>> enqueue = m_queue.m_deps.repository->updateDownloadStatus(id, DownloadStatus::queued);
-            co_await enqueue;
-            if (!m_queue.m_retainedExplicitStarts.contains(id))
-                m_queue.m_retainedExplicitStarts << id;
-            appLogger().info(QStringLiteral("⏳ [Queue] Scheduled download %1 is waiting for a slot.").arg(id));
-            continue;
+        // A scheduled start is an appointment the user made: it starts at its time, straight through
+        // the repository, even past the concurrency limit, and never waits behind the queue.
+        Result<void> outcome;
+        try {
+            QCoro::Task<Result<void>> start = prepared.launch.start();
+            outcome = co_await start;
+        } catch (...) {
+            outcome = Result<void>::failure(currentExceptionValue());
         }
-        const Exception& failure = *admitted.exceptionOrNull();
+        if (outcome.isSuccess())
+            continue;
+        const Exception& failure = *outcome.exceptionOrNull();
         const auto* app = dynamic_cast<const AppException*>(&failure);
         if (app && app->kind() == AppException::Kind::Download
             && app->message() == QLatin1String("process_work_admission_closed_for_update")) {

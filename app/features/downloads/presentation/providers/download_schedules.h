@@ -14,7 +14,8 @@ namespace tarvo {
 class DownloadsNotifier;
 
 // The scheduled starts of pending downloads, with their recurrence: stored on the record, and
-// started through the queue's slot admission when their time has come. Part of the queue holder
+// started straight through the repository when their time has come, past the queue and its
+// concurrency limit. Part of the queue holder
 // (DownloadsNotifier::schedules()).
 class DownloadSchedules : public DownloadScheduling {
 public:

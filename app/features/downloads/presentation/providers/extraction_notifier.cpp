@@ -158,7 +158,7 @@ QCoro::Task<bool> ExtractionNotifier::startExtraction(ExtractionStartRequest req
         co_return false;
     if (unexpected) {
         releaseBrowserManifestContext(request.url);
-        appLogger().error(QStringLiteral("❌ [Extraction] Unexpected error: ") + *unexpected);
+        appLogger().error(QStringLiteral("❌ [Extraction] Unexpected error"), *unexpected);
         storeFailure(*unexpected);
         co_return false;
     }
