@@ -643,7 +643,7 @@ void SettingsScreen::rebuildSidebar()
         glyph->setPixmap(AppIcon::icon(QStringLiteral("search_off_rounded"), AppColors::qcolor(muted), 28).pixmap(28, 28));
         glyph->setAlignment(Qt::AlignCenter);
         results->addWidget(glyph);
-        auto* notice = new QLabel(l10n("settingsSearch.noResults"), m_resultsPane);
+        auto* notice = new SpacedLabel(l10n("settingsSearch.noResults"), AppTypography::textTheme().labelSmall.lineHeight, m_resultsPane);
         notice->setObjectName(QStringLiteral("settings_search_no_results"));
         notice->setAlignment(Qt::AlignCenter);
         notice->setWordWrap(true);

@@ -83,7 +83,7 @@ QWidget* iconLine(const QString& key, const QString& icon, int iconSize, QRgb co
         glyph->setFixedSize(iconSize, iconSize);
         row->addWidget(glyph, 0, Qt::AlignTop);
     }
-    auto* label = new QLabel(text, line);
+    auto* label = new SpacedLabel(text, AppTypography::textTheme().bodyMedium.lineHeight, line);
     label->setObjectName(key);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colour)));
@@ -822,8 +822,9 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
     const std::vector<BrowserType> installed = cookies.detectInstalled();
     const std::optional<BrowserType> selected = cookies.selectedBrowser();
     QList<QWidget*> block;
-    auto* description = new QLabel(l10n(QStringLiteral("settings.cookieImportDescription"),
-                                              {{QStringLiteral("appName"), AppLocalizations::appName()}}));
+    auto* description = new SpacedLabel(l10n(QStringLiteral("settings.cookieImportDescription"),
+                                             {{QStringLiteral("appName"), AppLocalizations::appName()}}),
+                                        AppTypography::textTheme().bodySmall.lineHeight);
     description->setWordWrap(true);
     description->setContentsMargins(16, 8, 16, 8);
     styleAsCardHelp(description);
@@ -895,7 +896,7 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
         column->addWidget(settingsCard({body}, l10n("extractionCache.title")));
 
         auto showReady = [cache, self](QWidget* body) {
-            auto* text = new QLabel(l10n("extractionCache.description"), body);
+            auto* text = new SpacedLabel(l10n("extractionCache.description"), AppTypography::textTheme().bodySmall.lineHeight, body);
             text->setWordWrap(true);
             text->setContentsMargins(16, 8, 16, 8);
             styleAsCardHelp(text);
