@@ -122,7 +122,7 @@ TEST_F(WidgetsTest, StateViewAndBannerMessagesWrapAtTheirLineHeights)
 
 // Multi-line texts of the dialogs, state views and the error view keep their text style's line
 // height: the confirmation's title 1.2 and its message 1.5 times their size, a state's title and
-// the error view's title 1.2, the error view's explanation 1.5.
+// the error view's title 1.2, the error view's explanation and a switch tile's subtitle 1.5.
 TEST_F(WidgetsTest, DialogStateAndErrorTextsKeepTheirStylesLineHeight)
 {
     QWidget window;
@@ -132,6 +132,7 @@ TEST_F(WidgetsTest, DialogStateAndErrorTextsKeepTheirStylesLineHeight)
     QDialog* question = questionDialog(&window, QStringLiteral("question"), QStringLiteral("Keep it?"), QStringLiteral("It is large."));
     AppStateView state(AppStateViewType::empty, QStringLiteral("inbox"), QStringLiteral("Nothing here"), QStringLiteral("Yet."));
     CustomErrorWidget error(BuildFailureDetails{QStringLiteral("boom"), {}, QStringLiteral("Home")});
+    BrandSwitchListTile tile(true, [](bool) {}, QStringLiteral("Automatic download"), QStringLiteral("Links start at once."));
     const AppTextTheme& text = AppTypography::textTheme();
     const struct {
         QWidget* holder;
@@ -144,7 +145,8 @@ TEST_F(WidgetsTest, DialogStateAndErrorTextsKeepTheirStylesLineHeight)
                  {question, "", QStringLiteral("It is large."), text.bodyMedium},
                  {&state, "state-title", {}, text.titleMedium},
                  {&error, "error-title", {}, text.headlineSmall},
-                 {&error, "error-subtitle", {}, text.bodyMedium}};
+                 {&error, "error-subtitle", {}, text.bodyMedium},
+                 {&tile, "", QStringLiteral("Links start at once."), text.bodySmall}};
     for (const auto& c : cases) {
         QLabel* label = nullptr;
         for (QLabel* each : c.holder->findChildren<QLabel*>())
