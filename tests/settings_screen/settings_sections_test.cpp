@@ -1335,6 +1335,13 @@ TEST_F(SettingsSectionsTest, TheContentAndTheDialogsItOpensDrawTheSettingsLook)
         EXPECT_TRUE(dialog->grab().save(QStringLiteral("%1/look-%2-limit-dialog.png").arg(folder, QLatin1String(look.name))));
         dialog->reject();
         QCoreApplication::processEvents();
+        // The time picker it opens keeps its own fields.
+        screen->findChild<QPushButton*>(QStringLiteral("quiet_hours_start"))->click();
+        TimePickerDialog* times = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (times = screen->findChild<TimePickerDialog*>()) && times->isVisible(); }, 2000));
+        EXPECT_TRUE(times->grab().save(QStringLiteral("%1/look-%2-time-picker.png").arg(folder, QLatin1String(look.name))));
+        times->reject();
+        QCoreApplication::processEvents();
         screen->content()->verticalScrollBar()->setValue(screen->content()->verticalScrollBar()->maximum() / 2);
         QCoreApplication::processEvents();
         EXPECT_TRUE(screen->grab().save(QStringLiteral("%1/look-%2-advanced.png").arg(folder, QLatin1String(look.name))));
