@@ -11,6 +11,7 @@
 #include "core/services/web_view_environment_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "features/browser/domain/browser_bookmark_service.h"
 #include "features/browser/domain/browser_history_service.h"
@@ -27,7 +28,9 @@
 #include "settings_screen/settings_screen_support.h"
 #include "support/test_paths.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
@@ -43,6 +46,9 @@
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTest>
 #include <QStyle>
@@ -1199,5 +1205,153 @@ TEST_F(SettingsSectionsTest, TheConcurrentDownloadsStepperKeepsItsFrameUnderItsO
         EXPECT_LE(std::abs(edge.red() - frame.red()) + std::abs(edge.green() - frame.green()) + std::abs(edge.blue() - frame.blue()), 24)
             << edge.name().toStdString() << " " << frame.name().toStdString() << " " << ratio;
     }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+}
+
+// The settings content draws in its own look, and so do the dialogs it opens: a field filled with
+// the second surface, filled buttons with the card's corners, text buttons in the accent, list
+// tiles' icons in the scheme's variant text colour, the region divider in the border colour and
+// the browser list on the second surface. Pictures of the look, light, dark and in Arabic after a
+// live switch, per brand whose corners differ.
+TEST_F(SettingsSectionsTest, TheContentAndTheDialogsItOpensDrawTheSettingsLook)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/settings");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The section as it stands, not under the cross-fade from the one before.
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    awaitTask(notifier->updateQuietHoursEnabled(true));
+    awaitTask(notifier->toggleGeoBypass());
+    // The browsing-data card, for its text buttons in the pictures.
+    extensions().browsingData = std::make_shared<SettingsBrowsingData>(SettingsBrowsingData{[] {}, [] {}, [] {}});
+    const struct {
+        const char* name;
+        Brand brand;
+        Brightness brightness;
+        const char* language;
+    } looks[] = {{"corvanta-light", Brand::corvanta, Brightness::light, "en"},
+                 {"corvanta-dark", Brand::corvanta, Brightness::dark, "en"},
+                 {"pelkin-light", Brand::pelkin, Brightness::light, "en"},
+                 {"pelkin-dark", Brand::pelkin, Brightness::dark, "en"},
+                 {"tarvo-ar-light", Brand::tarvo, Brightness::light, "ar"}};
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 6;
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        setThemeBrandOverride(look.brand);
+        AppTheme::install(*qApp, look.brightness == Brightness::light ? AppTheme::lightTheme() : AppTheme::darkTheme());
+        const bool arabic = QLatin1String(look.language) == QLatin1String("ar");
+        Localization::instance().load(QString::fromLatin1(look.language));
+        QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        const AppThemeData t = AppTheme::installed();
+        auto screen = makeScreen(look.brand, S::advanced);
+
+        // List tiles: their icon drawn in the scheme's variant text colour.
+        auto* rotation = screen->findChild<SettingsRow*>(QStringLiteral("proxy_rotation_setting"));
+        ASSERT_TRUE(rotation);
+        auto* icon = rotation->findChild<QLabel*>(QStringLiteral("settings_row_icon"));
+        ASSERT_TRUE(icon);
+        const QImage glyph = icon->pixmap().toImage();
+        int inked = 0;
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x)
+                if (glyph.pixelColor(x, y).alpha() == 255) {
+                    ++inked;
+                    EXPECT_TRUE(near(glyph.pixelColor(x, y), QColor::fromRgba(t.scheme.onSurfaceVariant)))
+                        << glyph.pixelColor(x, y).name().toStdString();
+                }
+        EXPECT_GT(inked, 10);
+
+        // The region card: a divider in the border colour between the switch and the country.
+        if (BrandConfig::forBrand(look.brand).offersGeoBypass()) {
+            auto* divider = screen->findChild<QFrame*>(QStringLiteral("geo_bypass_divider"));
+            ASSERT_TRUE(divider);
+            EXPECT_EQ(divider->height(), 1);
+            const QImage line = screen->grab(QRect(divider->mapTo(screen.get(), QPoint()), divider->size())).toImage();
+            EXPECT_TRUE(near(line.pixelColor(divider->width() / 2, 0), QColor::fromRgba(t.roles.border)))
+                << line.pixelColor(divider->width() / 2, 0).name().toStdString();
+        }
+
+        // A check box and a radio button in the content: the box's side in the border colour, the
+        // unselected radio in the scheme's variant text colour.
+        {
+            auto* holder = new QWidget(screen->sectionView());
+            auto* boxes = new QHBoxLayout(holder);
+            auto* check = new QCheckBox(QStringLiteral("Check"), holder);
+            auto* radio = new QRadioButton(QStringLiteral("Radio"), holder);
+            boxes->addWidget(check);
+            boxes->addWidget(radio);
+            holder->adjustSize();
+            holder->show();
+            QCoreApplication::processEvents();
+            const auto ringPixels = [&](QWidget* button, QRgb colour) {
+                // The indicator stands at the start of the reading direction.
+                const int start = button->isRightToLeft() ? button->width() - 24 : 0;
+                const QImage shot = screen->grab(QRect(button->mapTo(screen.get(), QPoint(start, 0)), QSize(24, button->height()))).toImage();
+                int n = 0;
+                for (int y = 0; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x) {
+                        const QColor c = shot.pixelColor(x, y), want = QColor::fromRgba(colour);
+                        n += std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) <= 12;
+                    }
+                return n;
+            };
+            EXPECT_GT(ringPixels(check, AppColors::border(look.brightness)), 6);
+            EXPECT_GT(ringPixels(radio, t.scheme.onSurfaceVariant), 2);
+            EXPECT_EQ(ringPixels(radio, t.roles.textSecondary) > 2, t.roles.textSecondary == t.scheme.onSurfaceVariant);
+            delete holder;
+        }
+
+        // The browser list opens on the second surface.
+        auto* picker = screen->findChild<QComboBox*>(QStringLiteral("cookie_browser_picker"));
+        ASSERT_TRUE(picker);
+        // A second entry, not the current one, shows the list's own fill under it.
+        picker->addItem(QStringLiteral("Firefox"));
+        picker->showPopup();
+        QCoreApplication::processEvents();
+        const QImage list = picker->view()->viewport()->grab().toImage();
+        EXPECT_TRUE(near(list.pixelColor(list.width() / 2, list.height() - 2), QColor::fromRgba(AppColors::surface2(look.brightness))))
+            << list.pixelColor(list.width() / 2, list.height() - 2).name().toStdString();
+        picker->hidePopup();
+
+        // The quiet-hours limit dialog, opened from its row.
+        auto* limit = screen->findChild<QPushButton*>(QStringLiteral("quiet_hours_bandwidth"));
+        ASSERT_TRUE(limit);
+        limit->click();
+        QuietHoursBandwidthDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen->findChild<QuietHoursBandwidthDialog*>()) && dialog->isVisible(); }, 2000));
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("quiet_hours_bandwidth_field"));
+        ASSERT_TRUE(field);
+        const QImage fieldShot = field->grab().toImage();
+        EXPECT_TRUE(near(fieldShot.pixelColor(field->width() / 2, 3), QColor::fromRgba(AppColors::surface2(look.brightness))))
+            << fieldShot.pixelColor(field->width() / 2, 3).name().toStdString();
+        auto* save = dialog->findChild<QPushButton*>(QStringLiteral("quiet_hours_bandwidth_save"));
+        ASSERT_TRUE(save);
+        // Near the corner of the button: inside a corner of the card's radius, outside a pill's.
+        // Taken from the dialog: a button's own picture is filled with its colour to the corners.
+        const QImage saveShot = dialog->grab(QRect(save->mapTo(dialog, QPoint()), save->size())).toImage();
+        const bool insideCorner = near(saveShot.pixelColor(2, 8), QColor::fromRgba(t.roles.actionBg));
+        EXPECT_EQ(insideCorner, t.cardRadius < 14) << t.cardRadius;
+        EXPECT_TRUE(dialog->grab().save(QStringLiteral("%1/look-%2-limit-dialog.png").arg(folder, QLatin1String(look.name))));
+        dialog->reject();
+        QCoreApplication::processEvents();
+        // The time picker it opens keeps its own fields.
+        screen->findChild<QPushButton*>(QStringLiteral("quiet_hours_start"))->click();
+        TimePickerDialog* times = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (times = screen->findChild<TimePickerDialog*>()) && times->isVisible(); }, 2000));
+        EXPECT_TRUE(times->grab().save(QStringLiteral("%1/look-%2-time-picker.png").arg(folder, QLatin1String(look.name))));
+        times->reject();
+        QCoreApplication::processEvents();
+        screen->content()->verticalScrollBar()->setValue(screen->content()->verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(screen->grab().save(QStringLiteral("%1/look-%2-advanced.png").arg(folder, QLatin1String(look.name))));
+        screen->selectSection(S::browser);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(screen->grab().save(QStringLiteral("%1/look-%2-browser.png").arg(folder, QLatin1String(look.name))));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+    setThemeBrandOverride(std::nullopt);
     AppTheme::install(*qApp, AppTheme::lightTheme());
 }

@@ -1,6 +1,7 @@
 // The hue, chroma and tone colour space and the high-contrast schemes generated in it: sRGB comes
 // back from it unchanged, out-of-gamut requests give way in chroma only, and the generated schemes
-// hold every on-colour at 7:1 and keep their surfaces in order.
+// take the tones the largest contrast level asks, hold every on-colour at 7:1 and keep their
+// surfaces in order.
 #include "core/theme/app_colors.h"
 #include "core/theme/hct.h"
 
@@ -156,21 +157,71 @@ TEST(HighContrastScheme, SurfacesAndContainersKeepTheirToneOrder)
     }
 }
 
-// The primary family keeps the seed: its hue, and its chroma as far as the tone allows it.
-TEST(HighContrastScheme, ThePrimaryFamilyKeepsTheSeed)
+// At the largest contrast level every role lands on the tone its contrast asks: the surfaces on
+// their high-contrast tones, text and outlines on the nearest tone reaching 21, 11, 7 and 4.5 to 1
+// on the dimmest surface (light) or the brightest (dark), and each accent on the tone reaching 7:1
+// there, 10 or more beyond its container.
+TEST(HighContrastScheme, EachRoleTakesTheToneItsContrastAsksAtTheLargestLevel)
+{
+    using S = AppColorScheme;
+    struct Expected {
+        const char* role;
+        QRgb S::*member;
+        double light, dark;
+    };
+    const std::vector<Expected> table{
+        {"surface", &S::surface, 98, 6},
+        {"surfaceContainerLowest", &S::surfaceContainerLowest, 100, 0},
+        {"surfaceContainerLow", &S::surfaceContainerLow, 95, 12},
+        {"surfaceContainer", &S::surfaceContainer, 90, 20},
+        {"surfaceContainerHigh", &S::surfaceContainerHigh, 85, 25},
+        {"surfaceContainerHighest", &S::surfaceContainerHighest, 80, 30},
+        {"onSurface", &S::onSurface, 0, 100},
+        {"onSurfaceVariant", &S::onSurfaceVariant, 0, 100},
+        {"outline", &S::outline, 18.0, 94.7},
+        {"outlineVariant", &S::outlineVariant, 31.0, 78.6},
+        {"primary", &S::primary, 18.0, 94.7},
+        {"primaryContainer", &S::primaryContainer, 31.0, 78.6},
+        {"onPrimary", &S::onPrimary, 100, 0},
+        {"onPrimaryContainer", &S::onPrimaryContainer, 100, 0},
+        {"secondary", &S::secondary, 18.0, 94.7},
+        {"onSecondaryContainer", &S::onSecondaryContainer, 100, 0},
+        {"tertiary", &S::tertiary, 18.0, 94.7},
+        {"error", &S::error, 18.0, 94.7},
+        {"errorContainer", &S::errorContainer, 31.0, 78.6},
+        {"onError", &S::onError, 100, 0},
+        {"onErrorContainer", &S::onErrorContainer, 100, 0},
+        {"inverseSurface", &S::inverseSurface, 20, 90},
+        {"onInverseSurface", &S::onInverseSurface, 100, 0},
+        {"inversePrimary", &S::inversePrimary, 80, 30.5},
+    };
+    for (Brightness b : {Brightness::light, Brightness::dark}) {
+        const S& s = S::highContrast(b);
+        for (const Expected& e : table) {
+            const double wanted = b == Brightness::light ? e.light : e.dark;
+            EXPECT_NEAR(Hct::fromArgb(s.*e.member).tone, wanted, 0.6)
+                << (b == Brightness::light ? "light " : "dark ") << e.role << " " << hex(s.*e.member);
+        }
+    }
+}
+
+// The palettes keep the seed's hue: the primary family its chroma, the neutrals an eighth of it
+// (the variant neutrals four more), the error family the fixed red of hue 25.
+TEST(HighContrastScheme, ThePalettesComeFromTheSeed)
 {
     for (auto [b, seed] : {std::pair{Brightness::light, AppColorScheme::kHighContrastLightSeed},
                            {Brightness::dark, AppColorScheme::kHighContrastDarkSeed}}) {
         const AppColorScheme& s = AppColorScheme::highContrast(b);
         const Hct key = Hct::fromArgb(seed);
         const Hct container = Hct::fromArgb(s.primaryContainer);
-        const Hct primary = Hct::fromArgb(s.primary);
         EXPECT_LT(hueDistance(container.hue, key.hue), 3.0) << hex(s.primaryContainer);
-        EXPECT_LT(hueDistance(primary.hue, key.hue), 6.0) << hex(s.primary);
-        EXPECT_GT(container.chroma, 0.85 * key.chroma) << hex(s.primaryContainer) << " " << container.chroma << " of " << key.chroma;
-        EXPECT_LT(std::abs(container.tone - key.tone), 5.0) << hex(s.primaryContainer);
-        // The neutrals lean towards the seed's hue but stay near grey.
-        EXPECT_LT(Hct::fromArgb(s.surfaceContainerHighest).chroma, 8.0);
+        // As far as sRGB holds the seed's chroma at the container's tone.
+        EXPECT_GT(container.chroma, 0.9 * key.chroma) << hex(s.primaryContainer) << " " << container.chroma;
+        const Hct neutral = Hct::fromArgb(s.surfaceContainerHighest);
+        EXPECT_LT(hueDistance(neutral.hue, key.hue), 8.0) << hex(s.surfaceContainerHighest);
+        EXPECT_NEAR(neutral.chroma, key.chroma / 8.0, 1.0) << hex(s.surfaceContainerHighest);
+        const Hct error = Hct::fromArgb(s.errorContainer);
+        EXPECT_LT(hueDistance(error.hue, 25.0), 4.0) << hex(s.errorContainer);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -55,6 +56,54 @@ TEST_F(TransitionsAndIconsTest, FadeSlideEndsInPlaceAndRespectsTheDesktop)
     ASSERT_TRUE(page) << "page routes animate regardless";
     EXPECT_EQ(page->totalDuration(), 250);
     page->stop();
+}
+
+// A page that came with the page transition leaves with it when it is closed: it fades out while
+// it sinks 3 % of its height over 200 ms (also while the desktop asks for no animations), and only
+// then closes. A page replaced by the next one closes at once.
+TEST_F(TransitionsAndIconsTest, APageRouteGoesBackOverTwoHundredMillisecondsBeforeItCloses)
+{
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    QWidget window;
+    window.resize(400, 400);
+    window.show();
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "closed");
+        QPointer<QWidget> page(new QWidget(&window));
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->setGeometry(0, 0, 400, 300);
+        page->show();
+        leaveWithPageRoute(page);
+        if (replaced)
+            page->setProperty("pageRouteLeaves", false);
+        page->close();
+        if (replaced) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 2000));
+            continue;
+        }
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(page->isVisible()) << "stays for its way back";
+        auto* back = page->findChild<QAbstractAnimation*>();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->totalDuration(), 200);
+        auto* fading = qobject_cast<QGraphicsOpacityEffect*>(page->graphicsEffect());
+        ASSERT_TRUE(fading);
+        EXPECT_EQ(fading->opacity(), 1.0);
+        page->close(); // closed again on its way out: still goes once, at the end
+        EXPECT_TRUE(page);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+    }
+    // The way back by itself: from in place and opaque to 3 % lower and clear.
+    auto* page = new QWidget(&window);
+    page->setGeometry(0, 0, 400, 300);
+    page->show();
+    QAbstractAnimation* back = pageRouteTransition(page, true);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->totalDuration(), 200);
+    back->setCurrentTime(200);
+    EXPECT_EQ(page->pos(), QPoint(0, 9));
+    EXPECT_EQ(qobject_cast<QGraphicsOpacityEffect*>(page->graphicsEffect())->opacity(), 0.0);
+    back->stop();
 }
 
 TEST_F(TransitionsAndIconsTest, ThemeFollowsModeAndDesktop)

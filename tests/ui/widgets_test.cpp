@@ -3,6 +3,7 @@
 #include "support/await.h"
 #include "support/test_paths.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_global_banner.h"
@@ -18,9 +19,11 @@
 #include "core/theme/brand_colors.h"
 
 #include <QLayout>
+#include <cmath>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
@@ -115,6 +118,48 @@ TEST_F(WidgetsTest, StateViewAndBannerMessagesWrapAtTheirLineHeights)
         EXPECT_GE(message->height(), lines * c.pitch) << c.what;
         EXPECT_EQ(message->text(), longText) << c.what;
     }
+}
+
+// Multi-line texts of the dialogs, state views and the error view keep their text style's line
+// height: the confirmation's title 1.2 and its message 1.5 times their size, a state's title and
+// the error view's title 1.2, the error view's explanation and a switch tile's subtitle 1.5.
+TEST_F(WidgetsTest, DialogStateAndErrorTextsKeepTheirStylesLineHeight)
+{
+    QWidget window;
+    window.resize(600, 400);
+    AppConfirmDialog confirm(QStringLiteral("Delete the download?"), QStringLiteral("The file stays on the disk."),
+                             QStringLiteral("Delete"), &window);
+    QDialog* question = questionDialog(&window, QStringLiteral("question"), QStringLiteral("Keep it?"), QStringLiteral("It is large."));
+    AppStateView state(AppStateViewType::empty, QStringLiteral("inbox"), QStringLiteral("Nothing here"), QStringLiteral("Yet."));
+    CustomErrorWidget error(BuildFailureDetails{QStringLiteral("boom"), {}, QStringLiteral("Home")});
+    BrandSwitchListTile tile(true, [](bool) {}, QStringLiteral("Automatic download"), QStringLiteral("Links start at once."));
+    const AppTextTheme& text = AppTypography::textTheme();
+    const struct {
+        QWidget* holder;
+        const char* name; // empty: the first label of that text
+        QString shown;
+        AppTextStyle style;
+    } cases[] = {{&confirm, "confirm-title", {}, text.titleLarge},
+                 {&confirm, "confirm-message", {}, text.bodyMedium},
+                 {question, "", QStringLiteral("Keep it?"), text.titleLarge},
+                 {question, "", QStringLiteral("It is large."), text.bodyMedium},
+                 {&state, "state-title", {}, text.titleMedium},
+                 {&error, "error-title", {}, text.headlineSmall},
+                 {&error, "error-subtitle", {}, text.bodyMedium},
+                 {&tile, "", QStringLiteral("Links start at once."), text.bodySmall}};
+    for (const auto& c : cases) {
+        QLabel* label = nullptr;
+        for (QLabel* each : c.holder->findChildren<QLabel*>())
+            if (*c.name ? each->objectName() == QLatin1String(c.name) : each->text() == c.shown)
+                label = each;
+        ASSERT_TRUE(label) << c.name << c.shown.toStdString();
+        auto* spaced = dynamic_cast<SpacedLabel*>(label);
+        ASSERT_TRUE(spaced) << c.name << c.shown.toStdString() << " is drawn with the font's own spacing";
+        EXPECT_EQ(spaced->lineHeight(), c.style.lineHeight) << c.name;
+        spaced->setFont(c.style.font(spaced->font()));
+        EXPECT_GE(spaced->pitch(), int(std::ceil(c.style.size * c.style.lineHeight))) << c.name;
+    }
+    delete question;
 }
 
 // The icons of a state view and of a banner say what their words say: screen readers skip them,

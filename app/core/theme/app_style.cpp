@@ -62,6 +62,15 @@ SliderFillSideWatch* sliderFillSideWatch()
     return watch;
 }
 
+// Whether a widget lies in the settings content, or in a dialog that content opened.
+bool insideSettingsLook(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w->property("settingsLook").toBool())
+            return true;
+    return false;
+}
+
 } // namespace
 
 AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
@@ -121,8 +130,15 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         states |= WidgetState::selected;
     // Selected and enabled takes the accent; anything else keeps the outline only.
     const std::optional<QRgb> fill = AppTheme::whenEnabledAndSelected(r.accent, states);
-    const QColor outline = QColor::fromRgba(!enabled ? r.textMuted : fill ? *fill : (theme.highContrast ? r.borderStrong : r.textSecondary));
-    const double width = theme.highContrast ? 2.0 : 1.5;
+    QRgb rest = theme.highContrast ? r.borderStrong : r.textSecondary;
+    double width = theme.highContrast ? 2.0 : 1.5;
+    // The settings content draws its own: an unchecked box in the border colour 1.5 wide, an
+    // unselected radio in the scheme's variant text colour.
+    if (insideSettingsLook(widget)) {
+        rest = element == PE_IndicatorCheckBox ? AppColors::border(theme.brightness) : theme.scheme.onSurfaceVariant;
+        width = 1.5;
+    }
+    const QColor outline = QColor::fromRgba(!enabled ? r.textMuted : fill ? *fill : rest);
     const QRectF box = QRectF(option->rect).adjusted(width / 2 + 1, width / 2 + 1, -width / 2 - 1, -width / 2 - 1);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

@@ -26,8 +26,8 @@ struct AppColorScheme {
 
     static const AppColorScheme& light(Brand brand);
     static const AppColorScheme& dark(Brand brand);
-    // The high-contrast scheme of a brightness, generated from a fixed blue seed (the same for every
-    // brand) at the largest contrast: every on-colour reaches 7:1 on its fill.
+    // The high-contrast scheme of a brightness: the dynamic-colour scheme true to a fixed blue seed
+    // (the same for every brand) at the largest contrast level.
     static const AppColorScheme& highContrast(Brightness brightness);
     static constexpr QRgb kHighContrastLightSeed = 0xFF1D4ED8;
     static constexpr QRgb kHighContrastDarkSeed = 0xFF93C5FD;

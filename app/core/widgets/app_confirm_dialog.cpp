@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/elided_label.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialog_finished.h"
@@ -32,7 +33,7 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 16, 16);
     column->setSpacing(16);
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = new SpacedLabel(title, text.titleLarge.lineHeight, this);
     titleLabel->setObjectName(QStringLiteral("confirm-title"));
     // Questions name downloads, files and channels as they were given: shown as written.
     titleLabel->setTextFormat(Qt::PlainText);
@@ -43,7 +44,7 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    auto* messageLabel = new QLabel(message);
+    auto* messageLabel = new SpacedLabel(message, text.bodyMedium.lineHeight);
     messageLabel->setObjectName(QStringLiteral("confirm-message"));
     messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setFont(text.bodyMedium.font(font()));
@@ -107,12 +108,12 @@ QDialog* questionDialog(QWidget* context, const QString& objectName, const QStri
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 16, 16);
     column->setSpacing(16);
-    auto* heading = new QLabel(title, dialog);
+    auto* heading = new SpacedLabel(title, AppTypography::textTheme().titleLarge.lineHeight, dialog);
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(AppTypography::textTheme().titleLarge.font(heading->font()));
     heading->setWordWrap(true);
     column->addWidget(heading);
-    auto* text = new QLabel(message, dialog);
+    auto* text = new SpacedLabel(message, AppTypography::textTheme().bodyMedium.lineHeight, dialog);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     column->addWidget(text);

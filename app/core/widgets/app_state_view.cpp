@@ -88,7 +88,7 @@ AppStateView::AppStateView(AppStateViewType type, const QString& icon, const QSt
     m_column->addWidget(indicator, 0, Qt::AlignHCenter);
     m_column->addSpacing(16);
 
-    auto* titleLabel = new QLabel(title, m_content);
+    auto* titleLabel = new SpacedLabel(title, text.titleMedium.lineHeight, m_content);
     titleLabel->setObjectName(QStringLiteral("state-title"));
     // A state's words may carry a server's or a file's own: shown as written.
     titleLabel->setTextFormat(Qt::PlainText);

@@ -254,7 +254,7 @@ BrandSwitchListTile::BrandSwitchListTile(bool value, std::function<void(bool)> o
     m_title->setFont(text.bodyLarge.font(font()));
     texts->addWidget(m_title);
     if (!subtitle.isEmpty()) {
-        m_subtitle = new QLabel(subtitle, this);
+        m_subtitle = new SpacedLabel(subtitle, text.bodySmall.lineHeight, this);
         m_subtitle->setWordWrap(true);
         m_subtitle->setFont(text.bodySmall.font(font()));
         m_subtitle->setProperty("role", QStringLiteral("secondary"));

@@ -2,6 +2,7 @@
 
 #include "core/desktop/clipboard_service.h"
 #include "core/l10n/app_localizations.h"
+#include "core/widgets/elided_label.h"
 #include "core/logging/app_logger.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -41,14 +42,14 @@ CustomErrorWidget::CustomErrorWidget(BuildFailureDetails details, QWidget* paren
     icon->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), QColor::fromRgba(theme.scheme.error), 64).pixmap(64, 64));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    auto* title = new QLabel(AppLocalizations::errorWidgetTitle(), this);
+    auto* title = new SpacedLabel(AppLocalizations::errorWidgetTitle(), text.headlineSmall.lineHeight, this);
     title->setObjectName(QStringLiteral("error-title"));
     title->setFont(text.headlineSmall.font(font()));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     column->addWidget(title);
     column->addSpacing(8);
-    auto* subtitle = new QLabel(AppLocalizations::errorWidgetSubtitle(), this);
+    auto* subtitle = new SpacedLabel(AppLocalizations::errorWidgetSubtitle(), text.bodyMedium.lineHeight, this);
     subtitle->setObjectName(QStringLiteral("error-subtitle"));
     subtitle->setFont(text.bodyMedium.font(font()));
     subtitle->setAlignment(Qt::AlignCenter);

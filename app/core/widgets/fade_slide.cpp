@@ -17,34 +17,86 @@
 
 namespace tarvo {
 
-QAbstractAnimation* fadeSlideTransition(QWidget* child, int durationMs)
+namespace {
+
+// The fade-and-slide, forward (fading in, rising into place) or backwards (fading out, sinking
+// from its place).
+QAbstractAnimation* runFadeSlide(QWidget* child, int durationMs, bool backwards)
 {
     if (!child)
         return nullptr;
     auto* effect = new QGraphicsOpacityEffect(child);
-    effect->setOpacity(0.0);
+    effect->setOpacity(backwards ? 1.0 : 0.0);
     child->setGraphicsEffect(effect);
     const QPoint rest = child->pos();
-    const QPoint start = rest + QPoint(0, qRound(child->height() * 0.03));
+    const QPoint below = rest + QPoint(0, qRound(child->height() * 0.03));
     auto* group = new QParallelAnimationGroup(child);
     auto* fade = new QPropertyAnimation(effect, "opacity", group);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
+    fade->setStartValue(backwards ? 1.0 : 0.0);
+    fade->setEndValue(backwards ? 0.0 : 1.0);
     fade->setDuration(durationMs);
     auto* slide = new QPropertyAnimation(child, "pos", group);
-    slide->setStartValue(start);
-    slide->setEndValue(rest);
+    slide->setStartValue(backwards ? rest : below);
+    slide->setEndValue(backwards ? below : rest);
     slide->setDuration(durationMs);
     group->addAnimation(fade);
     group->addAnimation(slide);
-    QPointer<QWidget> guard(child);
-    QObject::connect(group, &QAbstractAnimation::finished, child, [guard] {
-        // A finished transition leaves no effect behind: plain painting is cheaper.
-        if (guard)
-            guard->setGraphicsEffect(nullptr);
-    });
+    if (!backwards) {
+        QPointer<QWidget> guard(child);
+        QObject::connect(group, &QAbstractAnimation::finished, child, [guard] {
+            // A finished transition leaves no effect behind: plain painting is cheaper.
+            if (guard)
+                guard->setGraphicsEffect(nullptr);
+        });
+    }
     group->start(QAbstractAnimation::DeleteWhenStopped);
     return group;
+}
+
+// Holds a closing page back for the transition back, then lets the close through.
+class PageRouteLeave : public QObject {
+public:
+    explicit PageRouteLeave(QWidget* page) : QObject(page), m_page(page) { page->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_page || event->type() != QEvent::Close || m_stage == Stage::gone)
+            return false;
+        if (m_stage == Stage::shown && !m_page->property("pageRouteLeaves").value<bool>())
+            return false;
+        // Closed again while on its way out: it goes once the way out ends.
+        event->ignore();
+        if (m_stage == Stage::leaving)
+            return true;
+        m_stage = Stage::leaving;
+        QAbstractAnimation* back = pageRouteTransition(m_page, true);
+        QObject::connect(back, &QAbstractAnimation::finished, this, [this] {
+            m_stage = Stage::gone;
+            m_page->close();
+        });
+        return true;
+    }
+
+private:
+    enum class Stage { shown, leaving, gone };
+    QWidget* m_page;
+    Stage m_stage = Stage::shown;
+};
+
+} // namespace
+
+QAbstractAnimation* fadeSlideTransition(QWidget* child, int durationMs)
+{
+    return runFadeSlide(child, durationMs, false);
+}
+
+void leaveWithPageRoute(QWidget* page)
+{
+    if (!page)
+        return;
+    page->setProperty("pageRouteLeaves", true);
+    new PageRouteLeave(page);
 }
 
 QAbstractAnimation* responsiveFadeSlideTransition(QWidget* child)
@@ -57,7 +109,7 @@ QAbstractAnimation* responsiveFadeSlideTransition(QWidget* child)
 
 QAbstractAnimation* pageRouteTransition(QWidget* page, bool reverse)
 {
-    return fadeSlideTransition(page, reverse ? AppTransitions::pageReverseMs : AppTransitions::pageForwardMs);
+    return runFadeSlide(page, reverse ? AppTransitions::pageReverseMs : AppTransitions::pageForwardMs, reverse);
 }
 
 HoverBlend::HoverBlend(QWidget* target, int durationMs, std::function<void(double)> apply)

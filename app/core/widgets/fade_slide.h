@@ -18,8 +18,14 @@ QAbstractAnimation* fadeSlideTransition(QWidget* child, int durationMs);
 // The same, unless the desktop asks for no animations: then the child is left untouched and
 // nothing runs (nullptr).
 QAbstractAnimation* responsiveFadeSlideTransition(QWidget* child);
-// The transition of one screen replacing another: 250 ms forward, 200 ms back; never skipped.
+// The transition of one screen replacing another, never skipped: forward the page fades in and
+// slides up over 250 ms; back (`reverse`) it fades out and slides down over 200 ms, staying where
+// it ends until it is closed.
 QAbstractAnimation* pageRouteTransition(QWidget* page, bool reverse = false);
+// A page that came with the page transition goes with it: when it is closed it stays for the
+// transition back and then closes. A page whose property "pageRouteLeaves" is false (replaced by
+// the next one, which brings its own transition) closes at once.
+void leaveWithPageRoute(QWidget* page);
 
 // Turns a running fade towards `to`, or starts one from `from`: a fade turned back midway takes
 // only the time of the way back (`durationMs` stands for the whole `fullRange`). Nothing runs when

@@ -142,6 +142,7 @@ SettingsRow::SettingsRow(const QString& icon, const QString& title, const QStrin
     outer->setSpacing(0);
     auto* line = new QHBoxLayout;
     line->setSpacing(0);
+    m_iconColour = muted;
     m_icon = settingsRowIcon(icon, muted, 19, this);
     m_icon->setObjectName(QStringLiteral("settings_row_icon"));
     line->addWidget(m_icon);
@@ -180,9 +181,16 @@ QString SettingsRow::title() const { return m_title->text(); }
 
 void SettingsRow::setIconSize(int size)
 {
-    const QRgb muted = AppColors::muted(AppTheme::installed().brightness);
-    m_icon->setPixmap(AppIcon::icon(m_iconName, AppColors::qcolor(muted), size).pixmap(size, size));
+    m_icon->setPixmap(AppIcon::icon(m_iconName, AppColors::qcolor(m_iconColour), size).pixmap(size, size));
     m_icon->setFixedSize(size, size);
+}
+
+void SettingsRow::showAsListTile()
+{
+    const AppThemeData t = AppTheme::installed();
+    m_iconColour = t.scheme.onSurfaceVariant;
+    setIconSize(20);
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(t.roles.textPrimary)));
 }
 
 int SettingsRow::iconSize() const { return m_icon->width(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QRgb>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -32,12 +33,17 @@ public:
     // Rows that stand for a list entry rather than a setting draw their icon a little larger.
     void setIconSize(int size);
     int iconSize() const;
+    // The row as a list tile of the settings look: the icon at 20 in the scheme's variant text
+    // colour, the title in the primary text colour.
+    void showAsListTile();
+    QRgb iconColour() const { return m_iconColour; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString m_iconName;
+    QRgb m_iconColour = 0;
     QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;
     ElidedLabel* m_subtitle = nullptr;

@@ -4,6 +4,7 @@
 #include "core/theme/app_typography.h"
 #include "core/theme/time_picker_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/fade_slide.h"
 
 #include <QFocusEvent>
@@ -622,7 +623,7 @@ TimePickerDialog::TimePickerDialog(QTime initial, const Options& options, QWidge
     timeRow->addStretch(1);
     column->addLayout(timeRow);
 
-    m_error = new QLabel(timePickerText("invalidTime"), this);
+    m_error = new SpacedLabel(timePickerText("invalidTime"), text.bodySmall.lineHeight, this);
     m_error->setObjectName(QStringLiteral("time_picker_error"));
     m_error->setFont(text.bodySmall.font(font()));
     m_error->setWordWrap(true);

@@ -75,7 +75,7 @@ ProxyListDialog::ProxyListDialog(const QStringList& proxies, QWidget* parent) : 
     bold.setWeight(QFont::Bold);
     title->setFont(bold);
     column->addWidget(title);
-    auto* formats = new QLabel(l10n("settingsNetworkAdvanced.proxyFormats"), this);
+    auto* formats = new SpacedLabel(l10n("settingsNetworkAdvanced.proxyFormats"), AppTypography::textTheme().bodySmall.lineHeight, this);
     formats->setObjectName(QStringLiteral("single_proxy_formats"));
     formats->setWordWrap(true);
     formats->setFont(AppTypography::textTheme().bodySmall.font(formats->font()));
@@ -209,7 +209,7 @@ ProxyDialog::ProxyDialog(const std::optional<QString>& stored, QWidget* parent) 
     m_error = errorLabel(this);
     column->addWidget(m_error);
     column->addSpacing(16);
-    auto* formats = new QLabel(l10n("settingsNetworkAdvanced.proxyFormats"), this);
+    auto* formats = new SpacedLabel(l10n("settingsNetworkAdvanced.proxyFormats"), AppTypography::textTheme().bodySmall.lineHeight, this);
     formats->setObjectName(QStringLiteral("single_proxy_formats"));
     formats->setWordWrap(true);
     formats->setFont(AppTypography::textTheme().bodySmall.font(formats->font()));
@@ -381,7 +381,7 @@ GeoBypassCountryDialog::GeoBypassCountryDialog(const std::optional<QString>& sto
         radio->setChecked(option.code == stored);
         entries->addWidget(radio);
         if (!option.subtitle.isEmpty()) {
-            auto* subtitle = new QLabel(option.subtitle, list);
+            auto* subtitle = new SpacedLabel(option.subtitle, AppTypography::textTheme().bodyMedium.lineHeight, list);
             subtitle->setWordWrap(true);
             subtitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             subtitle->setContentsMargins(26, 0, 0, 4);

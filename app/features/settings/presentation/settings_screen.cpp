@@ -40,6 +40,43 @@ namespace tarvo {
 
 namespace {
 
+QString px(double v)
+{
+    return QString::number(qRound(v)) + QStringLiteral("px");
+}
+
+// The settings content's own look over the application's, for what it holds and the dialogs it
+// opens: buttons with the card's corners (text and outlined ones in the accent, filled ones in the
+// action colours), inputs filled with the second surface and outlined in the border colour (the
+// focus colour while focused), drop-down lists on the second surface in a border, and dividers
+// in the border colour. Check boxes and radio buttons are the style's to draw (AppStyle reads the
+// `settingsLook` mark); sliders are marked thin and drawn by the application's sheet.
+QString settingsContentStyleSheet(const AppThemeData& t)
+{
+    const AppSemanticColors& r = t.roles;
+    const QString card = px(std::min(t.cardRadius, 20.0));
+    const QString surface2 = AppColors::css(AppColors::surface2(t.brightness));
+    const QString border = AppColors::css(r.border);
+    QString s;
+    s += QStringLiteral("QWidget#settings_content_area { background: %1; }\n").arg(AppColors::css(r.background));
+    s += QStringLiteral("QPushButton[variant=\"filled\"] { color: %1; background: %2; border-radius: %3; }\n")
+             .arg(AppColors::css(r.onActionBg), AppColors::css(r.actionBg), card);
+    s += QStringLiteral("QPushButton[variant=\"text\"], QPushButton:flat { color: %1; background: transparent; border: none; "
+                        "border-radius: %2; }\n")
+             .arg(AppColors::css(r.accent), card);
+    s += QStringLiteral("QPushButton:flat:hover { background: %1; }\n").arg(AppColors::css(AppColors::withOpacity(r.accent, 0.08)));
+    s += QStringLiteral("QPushButton[variant=\"outlined\"] { color: %1; border: 1px solid %2; border-radius: %3; }\n")
+             .arg(AppColors::css(r.accent), AppColors::css(AppColors::withOpacity(r.accent, 0.64)), card);
+    s += QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox { background: %1; border: 1px solid %2; "
+                        "border-radius: %3; padding: 12px; }\n")
+             .arg(surface2, border, card);
+    s += QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus { border: 1px solid %1; }\n")
+             .arg(AppColors::css(r.focus));
+    s += QStringLiteral("QComboBox QAbstractItemView { background: %1; border: 1px solid %2; }\n").arg(surface2, border);
+    s += QStringLiteral("QFrame[frameShape=\"4\"] { background: %1; border: none; min-height: 1px; max-height: 1px; }\n").arg(border);
+    return s;
+}
+
 
 QRgb hoverFill(Brand brand)
 {
@@ -472,6 +509,10 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Brand brand, QWidge
     row->addWidget(divider);
 
     m_contentArea = new QWidget(this);
+    m_contentArea->setObjectName(QStringLiteral("settings_content_area"));
+    m_contentArea->setAttribute(Qt::WA_StyledBackground);
+    m_contentArea->setProperty("settingsLook", true);
+    m_contentArea->setStyleSheet(settingsContentStyleSheet(theme));
     auto* contentLayout = new QVBoxLayout(m_contentArea);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(m_contentArea);
@@ -602,7 +643,7 @@ void SettingsScreen::rebuildSidebar()
         glyph->setPixmap(AppIcon::icon(QStringLiteral("search_off_rounded"), AppColors::qcolor(muted), 28).pixmap(28, 28));
         glyph->setAlignment(Qt::AlignCenter);
         results->addWidget(glyph);
-        auto* notice = new QLabel(l10n("settingsSearch.noResults"), m_resultsPane);
+        auto* notice = new SpacedLabel(l10n("settingsSearch.noResults"), AppTypography::textTheme().labelSmall.lineHeight, m_resultsPane);
         notice->setObjectName(QStringLiteral("settings_search_no_results"));
         notice->setAlignment(Qt::AlignCenter);
         notice->setWordWrap(true);

@@ -83,7 +83,7 @@ QWidget* iconLine(const QString& key, const QString& icon, int iconSize, QRgb co
         glyph->setFixedSize(iconSize, iconSize);
         row->addWidget(glyph, 0, Qt::AlignTop);
     }
-    auto* label = new QLabel(text, line);
+    auto* label = new SpacedLabel(text, AppTypography::textTheme().bodyMedium.lineHeight, line);
     label->setObjectName(key);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colour)));
@@ -750,7 +750,7 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
             dialog->open();
         });
     rotation->setObjectName(QStringLiteral("proxy_rotation_setting"));
-    rotation->setIconSize(20);
+    rotation->showAsListTile();
     column->addWidget(cardOf({proxy, rotation}, l10n("settingsNetwork.cardProxy")));
 
     if (BrandConfig::forBrand(m_context.brand).offersGeoBypass()) {
@@ -758,7 +758,7 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
         SettingsRow* bypass = switchRow(QStringLiteral("geo_bypass_setting"), QStringLiteral("public"),
                                         l10n("settingsNetworkAdvanced.geoBypass"), l10n("settingsNetworkAdvanced.geoBypassDesc"),
                                         s.geoBypass, [notifier](bool) { detachTask(notifier->toggleGeoBypass()); });
-        bypass->setIconSize(20);
+        bypass->showAsListTile();
         geo.append(bypass);
         if (s.geoBypass) {
             const std::optional<QString> stored = s.geoBypassCountry;
@@ -773,10 +773,21 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
                     dialog->open();
                 });
             country->setObjectName(QStringLiteral("geo_bypass_country_setting"));
-            country->setIconSize(20);
+            country->showAsListTile();
             geo.append(country);
         }
-        column->addWidget(cardOf(geo, l10n("settingsNetwork.cardGeoBypass")));
+        // Between the switch and the country a divider of the settings look, not a row divider.
+        if (geo.size() > 1) {
+            auto* divider = new QFrame;
+            divider->setObjectName(QStringLiteral("geo_bypass_divider"));
+            divider->setFrameShape(QFrame::HLine);
+            auto* inset = new QWidget;
+            auto* insetLine = new QHBoxLayout(inset);
+            insetLine->setContentsMargins(16, 0, 16, 0);
+            insetLine->addWidget(divider);
+            geo.insert(1, inset);
+        }
+        column->addWidget(settingsCard(geo, l10n("settingsNetwork.cardGeoBypass")));
     }
 
     QList<QWidget*> tuning;
@@ -811,8 +822,9 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
     const std::vector<BrowserType> installed = cookies.detectInstalled();
     const std::optional<BrowserType> selected = cookies.selectedBrowser();
     QList<QWidget*> block;
-    auto* description = new QLabel(l10n(QStringLiteral("settings.cookieImportDescription"),
-                                              {{QStringLiteral("appName"), AppLocalizations::appName()}}));
+    auto* description = new SpacedLabel(l10n(QStringLiteral("settings.cookieImportDescription"),
+                                             {{QStringLiteral("appName"), AppLocalizations::appName()}}),
+                                        AppTypography::textTheme().bodySmall.lineHeight);
     description->setWordWrap(true);
     description->setContentsMargins(16, 8, 16, 8);
     styleAsCardHelp(description);
@@ -845,7 +857,7 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
     });
     auto* browserRow = new SettingsRow(QStringLiteral("cookie_outlined"), l10n("settings.cookieImportBrowser"), {}, picker);
     browserRow->setObjectName(QStringLiteral("cookie_browser_setting"));
-    browserRow->setIconSize(20);
+    browserRow->showAsListTile();
     block.append(browserRow);
     if (installed.empty()) {
         auto* none = new QLabel(l10n("settings.cookieImportNoBrowsers"));
@@ -884,7 +896,7 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
         column->addWidget(settingsCard({body}, l10n("extractionCache.title")));
 
         auto showReady = [cache, self](QWidget* body) {
-            auto* text = new QLabel(l10n("extractionCache.description"), body);
+            auto* text = new SpacedLabel(l10n("extractionCache.description"), AppTypography::textTheme().bodySmall.lineHeight, body);
             text->setWordWrap(true);
             text->setContentsMargins(16, 8, 16, 8);
             styleAsCardHelp(text);
@@ -892,13 +904,13 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
             sizeText->setObjectName(QStringLiteral("extraction_cache_size"));
             auto* sizeRow = new SettingsRow(QStringLiteral("storage_outlined"), l10n("extractionCache.cacheSize"), {}, sizeText);
             sizeRow->setObjectName(QStringLiteral("extraction_cache_size_setting"));
-            sizeRow->setIconSize(20);
+            sizeRow->showAsListTile();
             auto* countRow = new SettingsRow(QStringLiteral("folder_outlined"),
                                              l10n(QStringLiteral("extractionCache.entries"),
                                                        {{QStringLiteral("count"), QStringLiteral("0")}}),
                                              {}, nullptr);
             countRow->setObjectName(QStringLiteral("extraction_cache_entries"));
-            countRow->setIconSize(20);
+            countRow->showAsListTile();
             auto* button = new QPushButton(l10n("extractionCache.clearCache"));
             button->setObjectName(QStringLiteral("extraction_cache_clear"));
             button->setIcon(AppIcon::icon(QStringLiteral("delete_outline_rounded"), AppColors::qcolor(AppColors::roles().danger), 18));

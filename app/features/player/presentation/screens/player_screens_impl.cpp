@@ -220,6 +220,9 @@ QCoro::Task<std::optional<PlayerHandoffResult>> PlayerScreensImpl::openScreen(Pl
         if (!nextVideo && !FileUtils::isAudioFile(item.filename))
             return;
         const bool replaces = nextVideo == video;
+        // Replaced, a page leaves under the next one's transition, not with its own.
+        if (current && replaces)
+            current->setProperty("pageRouteLeaves", false);
         if (openNext)
             openNext(std::move(item));
         if (current)
@@ -241,8 +244,10 @@ QCoro::Task<std::optional<PlayerHandoffResult>> PlayerScreensImpl::openScreen(Pl
     *screen = page;
     m_container.read(fullPageNavigatorProvider).push(page);
     // The next item of the queue replaces this screen with the page transition.
-    if (queueStep)
+    if (queueStep) {
         pageRouteTransition(page);
+        leaveWithPageRoute(page);
+    }
     if (grows)
         CornerGrowthCurtain::enter(page, before);
     Q_EMIT pageOpened(page);
