@@ -1014,3 +1014,47 @@ TEST_F(AssistantScreenTest, APressLetGoOffASessionCardPicksNothing)
     QTest::mouseRelease(card, Qt::LeftButton, {}, at);
     EXPECT_EQ(container->read(selectedHistorySessionProvider).value(), QStringLiteral("a"));
 }
+
+// In Arabic the history's Latin texts start at the right with the rest of the panel: a card's
+// relative time ("5m ago" is not translated) and the reading pane's title; and at the left again
+// once the language turns back to one read from the left, live.
+TEST_F(AssistantScreenTest, TheHistorysLatinTextsStartWhereTheLanguageStartsItsLines)
+{
+    backend.sessions << session(QStringLiteral("a"), QStringLiteral("Sound gone"), QStringLiteral("active"),
+                                QDateTime(QDate(2026, 3, 10), QTime(0, 1)).toString(Qt::ISODate),
+                                QJsonArray{message(QStringLiteral("m"), QStringLiteral("user"), QStringLiteral("no sound"))});
+    const auto restore = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    Localization::instance().load(QStringLiteral("ar"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    container->read(selectedHistorySessionProvider).set(QStringLiteral("a"));
+    container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(1200, 800);
+    screen.show();
+    auto* history = qobject_cast<HistoryPanel*>(screen.content());
+    ASSERT_NE(history, nullptr);
+    ASSISTANT_WAIT_FOR(history->cards().size() == 1);
+    ASSISTANT_WAIT_FOR(history->readingPane()->findChild<QLabel*>(QStringLiteral("assistant-reading-title")) != nullptr);
+    auto* when = history->cards().at(0)->findChild<QLabel*>(QStringLiteral("assistant-session-time"));
+    auto* title = history->readingPane()->findChild<QLabel*>(QStringLiteral("assistant-reading-title"));
+    ASSERT_TRUE(when && title);
+    EXPECT_TRUE(when->text().endsWith(QStringLiteral("h ago"))) << when->text().toStdString();
+    save(screen, QStringLiteral("history-arabic"));
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right, after a live switch");
+        QGuiApplication::setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        for (QLabel* label : {when, title}) {
+            const auto ink = drawnColumns(label);
+            ASSERT_TRUE(ink) << label->objectName().toStdString();
+            if (direction == Qt::RightToLeft) {
+                EXPECT_GT(ink->first, label->width() / 2) << label->objectName().toStdString();
+            } else {
+                EXPECT_LT(ink->second, label->width() / 2) << label->objectName().toStdString();
+            }
+        }
+    }
+}
