@@ -1058,3 +1058,47 @@ TEST_F(AssistantScreenTest, TheHistorysLatinTextsStartWhereTheLanguageStartsItsL
         }
     }
 }
+
+// The welcome's tip reads from the start of the screen's language: in Arabic its mark and text
+// stand at the right of its box, in English at the left.
+TEST_F(AssistantScreenTest, TheWelcomesTipStartsWhereTheLanguageStartsItsLines)
+{
+    const auto restore = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    container->read(assistantViewModeProvider).set(AssistantViewMode::welcome);
+    for (const char* language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        const bool rtl = QLatin1String(language) == QLatin1String("ar");
+        Localization::instance().load(QLatin1String(language));
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        AssistantScreen screen(*container, Brand::tarvo);
+        screen.resize(1200, 800);
+        screen.show();
+        QLabel* tip = nullptr;
+        ASSISTANT_WAIT_FOR((tip = screen.findChild<QLabel*>(QStringLiteral("assistant-context-tip"))) != nullptr);
+        QCoreApplication::processEvents();
+        // The letters' columns inside the box's border, along its middle.
+        QImage image(tip->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        tip->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int first = -1;
+        int last = -1;
+        for (int x = 4; x < image.width() - 4; ++x)
+            for (int y = image.height() / 2 - 4; y <= image.height() / 2 + 4; ++y)
+                if (qAlpha(image.pixel(x, y)) > 0) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+        ASSERT_GE(first, 0);
+        if (rtl) {
+            EXPECT_GT(first, tip->width() / 2);
+        } else {
+            EXPECT_LT(last, tip->width() / 2);
+        }
+        if (rtl)
+            save(screen, QStringLiteral("welcome-arabic"));
+    }
+}
