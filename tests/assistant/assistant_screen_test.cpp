@@ -1102,3 +1102,57 @@ TEST_F(AssistantScreenTest, TheWelcomesTipStartsWhereTheLanguageStartsItsLines)
             save(screen, QStringLiteral("welcome-arabic"));
     }
 }
+
+// Read from the right, a chat is its own mirror: the replies, under the assistant's mark and
+// name, start at the right; the user's own messages stand at the left.
+TEST_F(AssistantScreenTest, AnArabicChatStartsItsRepliesAtTheRightAndTheUsersMessagesAtTheLeft)
+{
+    const auto restore = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    backend.sessions << session(QStringLiteral("a"), QStringLiteral("Sound gone"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"),
+                                QJsonArray{message(QStringLiteral("m1"), QStringLiteral("user"), QStringLiteral("no sound on this clip")),
+                                           message(QStringLiteral("m2"), QStringLiteral("assistant"),
+                                                   QString::fromUtf8("شغّل `yt-dlp -U` أولاً ثم جرّب مرة أخرى"))});
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        const bool rtl = direction == Qt::RightToLeft;
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        Localization::instance().load(rtl ? QStringLiteral("ar") : QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(direction);
+        AiChatView chat(*container, Brand::tarvo, QStringLiteral("a"));
+        chat.resize(800, 420);
+        chat.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
+        ASSISTANT_WAIT_FOR((chat.shownState()) == (QStringLiteral("messages")));
+        QCoreApplication::processEvents();
+        const int middle = chat.list()->viewport()->width() / 2;
+        // Each message's text is laid over its bubble when the pointer comes to it.
+        for (int row = 0; row < 2; ++row) {
+            const QRect shown = chat.list()->visualRect(chat.model().index(row));
+            QTest::mouseMove(chat.list()->viewport(), shown.center());
+            const QString id = row == 0 ? QStringLiteral("m1") : QStringLiteral("m2");
+            ASSISTANT_WAIT_FOR(chat.selectableMessage() == id);
+            const QRect bubble = chat.selectableText()->geometry();
+            const bool atRight = bubble.left() > middle;
+            const bool atLeft = bubble.right() < middle;
+            const bool reply = row == 1;
+            EXPECT_TRUE(reply == rtl ? atRight : atLeft) << id.toStdString() << " " << bubble.left() << "-" << bubble.right();
+        }
+        // The assistant's name beside its mark: both over the reply's own side.
+        const QRect replyRow = chat.list()->visualRect(chat.model().index(1));
+        QImage picture(chat.list()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        chat.list()->viewport()->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor name(0x0A, 0x0A, 0x0A);
+        const QRect nameBand(replyRow.left(), replyRow.top(), replyRow.width(), 18);
+        const QRect farSide = rtl ? QRect(nameBand.left(), nameBand.top(), middle, nameBand.height())
+                                  : QRect(middle, nameBand.top(), nameBand.width() - middle, nameBand.height());
+        const QRect nearSide = rtl ? QRect(middle, nameBand.top(), nameBand.width() - middle, nameBand.height())
+                                   : QRect(nameBand.left(), nameBand.top(), middle, nameBand.height());
+        EXPECT_LE(nearestInk(picture, nearSide, name), 24) << "the name on the reply's side";
+        EXPECT_GT(nearestInk(picture, farSide, name), 24) << "nothing of it across the row";
+        if (rtl)
+            chat.grab().save(test::buildDir() + QStringLiteral("/screenshots/assistant/chat-arabic-mirrored.png"));
+    }
+}
