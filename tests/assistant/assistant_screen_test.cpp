@@ -1014,3 +1014,145 @@ TEST_F(AssistantScreenTest, APressLetGoOffASessionCardPicksNothing)
     QTest::mouseRelease(card, Qt::LeftButton, {}, at);
     EXPECT_EQ(container->read(selectedHistorySessionProvider).value(), QStringLiteral("a"));
 }
+
+// In Arabic the history's Latin texts start at the right with the rest of the panel: a card's
+// relative time ("5m ago" is not translated) and the reading pane's title; and at the left again
+// once the language turns back to one read from the left, live.
+TEST_F(AssistantScreenTest, TheHistorysLatinTextsStartWhereTheLanguageStartsItsLines)
+{
+    backend.sessions << session(QStringLiteral("a"), QStringLiteral("Sound gone"), QStringLiteral("active"),
+                                QDateTime(QDate(2026, 3, 10), QTime(0, 1)).toString(Qt::ISODate),
+                                QJsonArray{message(QStringLiteral("m"), QStringLiteral("user"), QStringLiteral("no sound"))});
+    const auto restore = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    Localization::instance().load(QStringLiteral("ar"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    container->read(selectedHistorySessionProvider).set(QStringLiteral("a"));
+    container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(1200, 800);
+    screen.show();
+    auto* history = qobject_cast<HistoryPanel*>(screen.content());
+    ASSERT_NE(history, nullptr);
+    ASSISTANT_WAIT_FOR(history->cards().size() == 1);
+    ASSISTANT_WAIT_FOR(history->readingPane()->findChild<QLabel*>(QStringLiteral("assistant-reading-title")) != nullptr);
+    auto* when = history->cards().at(0)->findChild<QLabel*>(QStringLiteral("assistant-session-time"));
+    auto* title = history->readingPane()->findChild<QLabel*>(QStringLiteral("assistant-reading-title"));
+    ASSERT_TRUE(when && title);
+    EXPECT_TRUE(when->text().endsWith(QStringLiteral("h ago"))) << when->text().toStdString();
+    save(screen, QStringLiteral("history-arabic"));
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right, after a live switch");
+        QGuiApplication::setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        for (QLabel* label : {when, title}) {
+            const auto ink = drawnColumns(label);
+            ASSERT_TRUE(ink) << label->objectName().toStdString();
+            if (direction == Qt::RightToLeft) {
+                EXPECT_GT(ink->first, label->width() / 2) << label->objectName().toStdString();
+            } else {
+                EXPECT_LT(ink->second, label->width() / 2) << label->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// The welcome's tip reads from the start of the screen's language: in Arabic its mark and text
+// stand at the right of its box, in English at the left.
+TEST_F(AssistantScreenTest, TheWelcomesTipStartsWhereTheLanguageStartsItsLines)
+{
+    const auto restore = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    container->read(assistantViewModeProvider).set(AssistantViewMode::welcome);
+    for (const char* language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        const bool rtl = QLatin1String(language) == QLatin1String("ar");
+        Localization::instance().load(QLatin1String(language));
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        AssistantScreen screen(*container, Brand::tarvo);
+        screen.resize(1200, 800);
+        screen.show();
+        QLabel* tip = nullptr;
+        ASSISTANT_WAIT_FOR((tip = screen.findChild<QLabel*>(QStringLiteral("assistant-context-tip"))) != nullptr);
+        QCoreApplication::processEvents();
+        // The letters' columns inside the box's border, along its middle.
+        QImage image(tip->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        tip->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int first = -1;
+        int last = -1;
+        for (int x = 4; x < image.width() - 4; ++x)
+            for (int y = image.height() / 2 - 4; y <= image.height() / 2 + 4; ++y)
+                if (qAlpha(image.pixel(x, y)) > 0) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+        ASSERT_GE(first, 0);
+        if (rtl) {
+            EXPECT_GT(first, tip->width() / 2);
+        } else {
+            EXPECT_LT(last, tip->width() / 2);
+        }
+        if (rtl)
+            save(screen, QStringLiteral("welcome-arabic"));
+    }
+}
+
+// Read from the right, a chat is its own mirror: the replies, under the assistant's mark and
+// name, start at the right; the user's own messages stand at the left.
+TEST_F(AssistantScreenTest, AnArabicChatStartsItsRepliesAtTheRightAndTheUsersMessagesAtTheLeft)
+{
+    const auto restore = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    backend.sessions << session(QStringLiteral("a"), QStringLiteral("Sound gone"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"),
+                                QJsonArray{message(QStringLiteral("m1"), QStringLiteral("user"), QStringLiteral("no sound on this clip")),
+                                           message(QStringLiteral("m2"), QStringLiteral("assistant"),
+                                                   QString::fromUtf8("شغّل `yt-dlp -U` أولاً ثم جرّب مرة أخرى"))});
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        const bool rtl = direction == Qt::RightToLeft;
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        Localization::instance().load(rtl ? QStringLiteral("ar") : QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(direction);
+        AiChatView chat(*container, Brand::tarvo, QStringLiteral("a"));
+        chat.resize(800, 420);
+        chat.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
+        ASSISTANT_WAIT_FOR((chat.shownState()) == (QStringLiteral("messages")));
+        QCoreApplication::processEvents();
+        const int middle = chat.list()->viewport()->width() / 2;
+        // Each message's text is laid over its bubble when the pointer comes to it.
+        for (int row = 0; row < 2; ++row) {
+            const QRect shown = chat.list()->visualRect(chat.model().index(row));
+            QTest::mouseMove(chat.list()->viewport(), shown.center());
+            const QString id = row == 0 ? QStringLiteral("m1") : QStringLiteral("m2");
+            ASSISTANT_WAIT_FOR(chat.selectableMessage() == id);
+            const QRect bubble = chat.selectableText()->geometry();
+            const bool atRight = bubble.left() > middle;
+            const bool atLeft = bubble.right() < middle;
+            const bool reply = row == 1;
+            EXPECT_TRUE(reply == rtl ? atRight : atLeft) << id.toStdString() << " " << bubble.left() << "-" << bubble.right();
+        }
+        // The assistant's name beside its mark: both over the reply's own side.
+        const QRect replyRow = chat.list()->visualRect(chat.model().index(1));
+        QImage picture(chat.list()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        chat.list()->viewport()->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor name(0x0A, 0x0A, 0x0A);
+        const QRect nameBand(replyRow.left(), replyRow.top(), replyRow.width(), 18);
+        const QRect farSide = rtl ? QRect(nameBand.left(), nameBand.top(), middle, nameBand.height())
+                                  : QRect(middle, nameBand.top(), nameBand.width() - middle, nameBand.height());
+        const QRect nearSide = rtl ? QRect(middle, nameBand.top(), nameBand.width() - middle, nameBand.height())
+                                   : QRect(nameBand.left(), nameBand.top(), middle, nameBand.height());
+        EXPECT_LE(nearestInk(picture, nearSide, name), 24) << "the name on the reply's side";
+        EXPECT_GT(nearestInk(picture, farSide, name), 24) << "nothing of it across the row";
+        if (rtl)
+            chat.grab().save(test::buildDir() + QStringLiteral("/screenshots/assistant/chat-arabic-mirrored.png"));
+    }
+}

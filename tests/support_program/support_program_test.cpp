@@ -2,8 +2,10 @@
 // failed downloads written into the program's own database show as groups under the rail's
 // Support item, in each brand's light and dark look; a row's New ticket creates a ticket on the
 // fake backend without the credentials the failures held; a home row's Report error opens the
-// contact dialog.
+// contact dialog. Arabic chosen live on the rail turns the support screen and the assistant into
+// Arabic.
 #include "core/l10n/localization.h"
+#include "shell/left_nav_rail.h"
 #include "support/fake_backend.h"
 #include "support/inner_session.h"
 #include "support/program_session_steps.h"
@@ -146,6 +148,30 @@ TEST_P(SupportProgram, TheRailsSupportItemShowsTheFailedDownloadsGroupsInBothLoo
     const bool shownDark = openSupport();
     screenshot(QStringLiteral("dark"));
     EXPECT_TRUE(shownDark) << shownTexts().join(QLatin1Char('|')).toStdString();
+
+    // Arabic chosen live on the rail while the support screen shows: it is shown in Arabic with the
+    // same failures, and so is the assistant the rail opens next.
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    const QString english = text("support.recentProblems");
+    const QString englishGreeting = text("assistant.greetingQuestion");
+    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+    const QString arabic = text("support.recentProblems");
+    const QString arabicAssistant = text("navigation.assistant");
+    const QString arabicGreeting = text("assistant.greetingQuestion");
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    ASSERT_NE(arabic, english);
+    const qsizetype arabicIndex = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+    ASSERT_GE(arabicIndex, 0);
+    ASSERT_TRUE(chooseRailLanguage(environment, program.processId(), QStringLiteral("English"), arabicIndex));
+    EXPECT_EQ(drive({QStringLiteral("wait"), arabic, QStringLiteral("30")}), 0) << shownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts().contains(QStringLiteral("Token clip")); }, 20000))
+        << shownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shownTexts().contains(english)) << "no English heading is left";
+    screenshot(QStringLiteral("arabic-dark"));
+    ASSERT_EQ(drive({QStringLiteral("click"), arabicAssistant}), 0) << shownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(drive({QStringLiteral("wait"), arabicGreeting, QStringLiteral("30")}), 0) << shownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shownTexts().contains(englishGreeting));
+    screenshot(QStringLiteral("arabic-dark-assistant"));
     quit(program);
 }
 

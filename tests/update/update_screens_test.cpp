@@ -33,6 +33,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -348,6 +351,72 @@ TEST_F(UpdateScreensTest, EachVersionIsCutWhereItsHalfOfThePanelEnds)
     }
     Localization::instance().load(QStringLiteral("en"));
     AppTheme::resetInstalled();
+}
+
+// The release notes stand beside their label, their first line on the label's line, at the side
+// the dialog's language starts from: Latin notes in an Arabic dialog start at the right with the
+// label, as the dialog reads, not at the left where their letters would put them.
+TEST_F(UpdateScreensTest, TheReleaseNotesStartBesideTheirLabelWhereTheDialogReadsFrom)
+{
+    auto notifier = notifierIn(Reach::idle);
+    const auto restore = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        AppTheme::resetInstalled();
+    });
+    // The widget's own paint, in its own coordinates.
+    const auto ink = [](QWidget* widget) {
+        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const struct {
+        const char* name;
+        const char* language;
+        Qt::LayoutDirection direction;
+        AppThemeData theme;
+    } looks[] = {{"notes-light", "en", Qt::LeftToRight, AppTheme::lightTheme()},
+                 {"notes-dark", "en", Qt::LeftToRight, AppTheme::darkTheme()},
+                 {"notes-ar-dark", "ar", Qt::RightToLeft, AppTheme::darkTheme()}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        AppTheme::install(*qApp, look.theme);
+        Localization::instance().load(QString::fromLatin1(look.language));
+        QGuiApplication::setLayoutDirection(look.direction);
+        UpdateDialog dialog(*notifier, offer(false));
+        // Taller than it needs, as a window may open it: the room left over is not the notes'.
+        dialog.resize(480, dialog.sizeHint().height() + 160);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        auto* notes = dialog.findChild<QLabel*>(QStringLiteral("update-dialog-notes"));
+        ASSERT_NE(notes, nullptr);
+        QLabel* label = nullptr;
+        for (QLabel* candidate : dialog.findChildren<QLabel*>())
+            if (candidate->text() == text("update.whatsNew"))
+                label = candidate;
+        ASSERT_NE(label, nullptr);
+        const QRect notesInk = ink(notes).translated(notes->mapTo(&dialog, QPoint()));
+        const QRect labelInk = ink(label).translated(label->mapTo(&dialog, QPoint()));
+        ASSERT_FALSE(notesInk.isEmpty() || labelInk.isEmpty());
+        // On the label's line: their first letters' tops within a few pixels of each other.
+        EXPECT_LE(std::abs(notesInk.top() - labelInk.top()), 4) << notesInk.top() << " " << labelInk.top();
+        const QRect notesBox(notes->mapTo(&dialog, QPoint()), notes->size());
+        if (look.direction == Qt::RightToLeft) {
+            EXPECT_LT(notesBox.right(), labelInk.left()) << "beside the label, on its left";
+            EXPECT_GT(notesInk.right(), notesBox.right() - 8) << "from the notes' right edge";
+        } else {
+            EXPECT_GT(notesBox.left(), labelInk.right()) << "beside the label, on its right";
+            EXPECT_LT(notesInk.left(), notesBox.left() + 8) << "from the notes' left edge";
+        }
+        screenshot(&dialog, QStringLiteral("dialog-") + QString::fromLatin1(look.name));
+    }
 }
 
 TEST_F(UpdateScreensTest, PrimaryActionsReadTheirState)

@@ -401,6 +401,8 @@ void UpdateDialog::addReleaseNotes(QVBoxLayout* body, UpdateStatus status)
         auto* text = new ElidedLabel(notes, 4, m_content);
         text->setObjectName(QStringLiteral("update-dialog-notes"));
         text->setToolTip(notes);
+        // Its first line on the label's line, however tall the row is made.
+        text->setAlignment((text->alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignTop);
         notesRow->addWidget(text, 1);
         body->addLayout(notesRow);
     }

@@ -462,6 +462,15 @@ public:
         }
         y += small.height() + 4 + 16;
         g.height = y;
+        // Read from the right, the row is its own mirror: the replies start at the right, the
+        // user's own messages stand at the left, each part keeping its place in the reading order.
+        if (m_view->m_list->isRightToLeft()) {
+            const auto mirrored = [rowWidth](const QRect& r) { return r.isNull() ? r : QRect(rowWidth - 1 - r.right(), r.top(), r.width(), r.height()); };
+            g.bubble = mirrored(g.bubble);
+            g.header = mirrored(g.header);
+            g.time = mirrored(g.time);
+            g.copy = mirrored(g.copy);
+        }
         return g;
     }
 
@@ -485,6 +494,7 @@ public:
         const Laid& laid = laidOut(message, option.rect.width());
         const std::shared_ptr<QTextDocument> document = laid.document;
         const Geometry g = geometry(message, option.rect.width(), laid);
+        const bool rtl = m_view->m_list->isRightToLeft();
         painter->save();
         painter->translate(option.rect.topLeft());
         painter->setRenderHint(QPainter::Antialiasing);
@@ -496,21 +506,26 @@ public:
             gradient.setColorAt(1, QColor::fromRgba(colours.brand));
             painter->setPen(Qt::NoPen);
             painter->setBrush(gradient);
-            painter->drawEllipse(QRect(g.header.left(), g.header.top(), 18, 18));
+            // The mark leads, the name follows it in the reading direction.
+            const QRect mark(rtl ? g.header.right() - 17 : g.header.left(), g.header.top(), 18, 18);
+            painter->drawEllipse(mark);
             painter->setPen(Qt::white);
-            painter->drawText(QRect(g.header.left(), g.header.top(), 18, 18), Qt::AlignCenter, QStringLiteral("\u2726"));
+            painter->drawText(mark, Qt::AlignCenter, QStringLiteral("\u2726"));
             QFont semi = smallFont();
             semi.setWeight(QFont::DemiBold);
             painter->setFont(semi);
             painter->setPen(dark ? QColor::fromRgba(colours.darkLightText) : QColor(0x0A, 0x0A, 0x0A));
-            painter->drawText(g.header.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+            painter->drawText(rtl ? g.header.adjusted(0, 0, -26, 0) : g.header.adjusted(26, 0, 0, 0),
+                              Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                               BrandConfig::forBrand(m_view->m_brand).displayName() + QStringLiteral(" AI"));
             painter->setFont(smallFont());
         }
         QPainterPath path;
         const QRectF b = g.bubble;
-        const double bl = user ? 16 : 4;
-        const double br = user ? 4 : 16;
+        // The small corner is at the bottom on the writer's side.
+        const bool smallAtRight = user != rtl;
+        const double bl = smallAtRight ? 16 : 4;
+        const double br = smallAtRight ? 4 : 16;
         path.moveTo(b.left() + 3, b.top());
         path.lineTo(b.right() - 3, b.top());
         path.quadTo(b.right(), b.top(), b.right(), b.top() + 3);
@@ -536,7 +551,7 @@ public:
         painter->drawPath(path);
         if (!user) {
             painter->setBrush(QColor::fromRgba(colours.brand));
-            painter->drawRect(QRectF(b.left(), b.top() + 2, 2, b.height() - 4));
+            painter->drawRect(QRectF(rtl ? b.right() - 2 : b.left(), b.top() + 2, 2, b.height() - 4));
         }
         painter->save();
         painter->translate(g.bubble.topLeft() + QPoint(16, 12));
@@ -545,7 +560,7 @@ public:
         document->drawContents(painter);
         painter->restore();
         painter->setPen(muted);
-        painter->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, assistantBubbleTime(message.createdAt));
+        painter->drawText(g.time, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, assistantBubbleTime(message.createdAt));
         if (const double shown = user ? 0.0 : m_view->copyActionOpacity(message.id); shown > 0) {
             const bool copied = m_view->isCopied(message.id);
             painter->setOpacity(shown);
@@ -560,11 +575,12 @@ public:
                 painter->drawRoundedRect(QRectF(g.copy), radius, radius);
             }
             // Inset 2: a 12 icon, a gap of 4, then the text.
-            const QRectF icon(g.copy.left() + 2, g.copy.center().y() - 5.5, 12, 12);
+            const QRectF icon(rtl ? g.copy.right() + 1 - 2 - 12 : g.copy.left() + 2, g.copy.center().y() - 5.5, 12, 12);
             AppIcon::paint(*painter, icon, copied ? QStringLiteral("check") : QStringLiteral("content_copy"), ink);
             painter->setPen(ink);
-            // Beside its icon in either reading direction: the row's geometry is laid out from the left.
-            painter->drawText(g.copy.adjusted(2 + 12 + 4, 0, 0, 0), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter,
+            // Beside its icon, after it in the reading direction.
+            painter->drawText(rtl ? g.copy.adjusted(0, 0, -(2 + 12 + 4), 0) : g.copy.adjusted(2 + 12 + 4, 0, 0, 0),
+                              Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                               l10n(copied ? QStringLiteral("assistant.messageCopied") : QStringLiteral("assistant.copyMessage")));
         }
         painter->restore();
@@ -684,10 +700,12 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
         outer->setContentsMargins(24, 8, 24, 8);
         auto* box = new QFrame(m_thinking);
         box->setObjectName(QStringLiteral("assistant-thinking-box"));
-        box->setStyleSheet(QStringLiteral("#assistant-thinking-box { background: %1; border-left: 2px solid %2; border-radius: %3px; }")
+        // Its bar on the side the replies start from, as on a reply's bubble.
+        box->setStyleSheet(QStringLiteral("#assistant-thinking-box { background: %1; border-%4: 2px solid %2; border-radius: %3px; }")
                                .arg(QColor::fromRgba(dark ? colours.darkElevated : 0xFFFFFFFF).name(),
                                     QColor::fromRgba(colours.brand).name())
-                               .arg(brandLook(brand).screens.cardRadius));
+                               .arg(brandLook(brand).screens.cardRadius)
+                               .arg(isRightToLeft() ? QStringLiteral("right") : QStringLiteral("left")));
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(8);

@@ -9,6 +9,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/fade_slide.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/label_direction.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/shimmer.h"
 #include "core/widgets/turning_ring.h"
@@ -47,6 +48,8 @@ QString assistantHairline()
     return assistantPanelDark() ? QStringLiteral("rgba(255,255,255,0.08)") : QStringLiteral("rgba(0,0,0,0.08)");
 }
 
+// It starts where the screen's language starts its lines: a relative time or a title in Latin
+// letters in an Arabic panel stands at the right with the rest, not where its letters would put it.
 QLabel* assistantPanelLabel(const QString& text, const QString& css, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -54,6 +57,7 @@ QLabel* assistantPanelLabel(const QString& text, const QString& css, QWidget* pa
     label->setWordWrap(true);
     if (!css.isEmpty())
         label->setStyleSheet(css);
+    followLayoutDirection(label);
     return label;
 }
 
@@ -334,8 +338,10 @@ void HistoryPanel::rebuildList()
                     title->setMinimumWidth(0);
                     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                     texts->addWidget(title);
-                    texts->addWidget(assistantPanelLabel(assistantRelativeTime(session.updatedAt, now),
-                                                         QStringLiteral("color: %1; font-size: 11px;").arg(assistantPanelMuted(m_brand)), card));
+                    auto* when = assistantPanelLabel(assistantRelativeTime(session.updatedAt, now),
+                                                     QStringLiteral("color: %1; font-size: 11px;").arg(assistantPanelMuted(m_brand)), card);
+                    when->setObjectName(QStringLiteral("assistant-session-time"));
+                    texts->addWidget(when);
                     line->addLayout(texts, 1);
                     if (escalated)
                         line->addWidget(assistantPanelLabel(l10n(QStringLiteral("assistant.escalated")),
@@ -390,7 +396,9 @@ void HistoryPanel::rebuildPane()
         return;
     const SessionResponse& session = *detail.value();
     const QList<ChatMessageResponse> messages = session.messages.value_or(QList<ChatMessageResponse>{});
-    column->addWidget(assistantPanelLabel(assistantTitleOr(session.title), QStringLiteral("font-weight: 600; font-size: 15px;"), content));
+    auto* title = assistantPanelLabel(assistantTitleOr(session.title), QStringLiteral("font-weight: 600; font-size: 15px;"), content);
+    title->setObjectName(QStringLiteral("assistant-reading-title"));
+    column->addWidget(title);
     column->addWidget(assistantPanelLabel(
         QStringLiteral("\u2709 ") + l10n(QStringLiteral("assistant.messageCount"), {{QStringLiteral("count"), QString::number(messages.size())}}) +
             QStringLiteral("   \u25F7 ") + assistantCreationDate(session.createdAt, m_clock->now()),

@@ -1,6 +1,7 @@
 #include "features/assistant/presentation/assistant_views.h"
 
 #include "core/config/brand_look.h"
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
@@ -281,7 +282,10 @@ AssistantWelcomeView::AssistantWelcomeView(Brand brand, const Clock& clock, Subm
     }
     column->addWidget(chips);
     column->addSpacing(8);
-    auto* tip = new QLabel(QStringLiteral("\u2139  ") + l10n(QStringLiteral("assistant.contextTip")), content);
+    // The mark is a letter read from the left: isolated, it does not make an Arabic tip's line read
+    // from the left and stand at the left.
+    auto* tip = new QLabel(leftToRightRun(QStringLiteral("\u2139")) + QStringLiteral("  ") + l10n(QStringLiteral("assistant.contextTip")),
+                           content);
     tip->setWordWrap(true);
     tip->setObjectName(QStringLiteral("assistant-context-tip"));
     tip->setStyleSheet(QStringLiteral("#assistant-context-tip { border: 1px solid %1; border-radius: %2px; padding: 10px; color: %3; }")
