@@ -105,7 +105,9 @@ YtDlpInvocation readExtractInfoRequest(WireReader& in)
     requireWebUrl(run.target, "url");
     run.timeLimit = timeoutSecs && *timeoutSecs > 0 ? std::chrono::seconds(std::min<uint64_t>(*timeoutSecs, 3600))
                                                     : kExtractDefaultTimeLimit;
-    run.options = {"-J", "--no-playlist"};
+    // One item and a 15-second socket limit, as the engine's own analysis runs yt-dlp: a link that
+    // names a list still answers its single video, and a stalled host fails inside the time limit.
+    run.options = {"-J", "--no-playlist", "--playlist-items", "1", "--socket-timeout", "15"};
     return run;
 }
 

@@ -152,6 +152,42 @@ TEST_F(YouTubeEngineTest, AnHlsAttemptTakesHlsFormatsAndItsPartialBytesAreKnownA
     EXPECT_FALSE(ytdlp->hasOrphanedHlsPartial(*workspace));
 }
 
+TEST_F(YouTubeEngineTest, AYouTubeAttemptDownloadsWithItsPolicysPlayerClients)
+{
+    const auto clientsArgument = [this]() -> QString {
+        const QStringList args = loggedArgs();
+        const qsizetype at = args.indexOf(QStringLiteral("--extractor-args"));
+        return at < 0 ? QString() : args.value(at + 1);
+    };
+    YtDlpDownloadRequest r;
+    r.downloadId = 32;
+    r.url = QStringLiteral("https://www.youtube.com/watch?v=abc");
+    r.format = QStringLiteral("137+140");
+    struct Case {
+        const char* policyClients; // the remote policy's list; null for the built-in policy
+        bool attempt;
+        const char* expected;
+    };
+    for (const Case& c : {Case{R"(["mweb","web"])", true, "youtube:player_client=mweb,web"},
+                          Case{R"(["tv"])", true, "youtube:player_client=tv"}, Case{R"(["tv"])", false, ""},
+                          Case{nullptr, true, ""}}) {
+        SCOPED_TRACE(std::string(c.policyClients ? c.policyClients : "built-in") + (c.attempt ? " attempt" : " plain"));
+        remote.reset();
+        if (c.policyClients)
+            remote = YouTubeAttemptPolicy::tryFromRemoteJson(
+                YouTubePolicySource::remoteFresh,
+                QStringLiteral(R"({"revision":4,"anonymous_first":true,"hls_fallback_enabled":true,"player_clients":%1})")
+                    .arg(QLatin1String(c.policyClients)),
+                QStringLiteral("2023.03.04"));
+        r.youtubeAttempt.reset();
+        if (c.attempt)
+            r.youtubeAttempt = (remote ? *remote : YouTubeAttemptPolicy::builtIn(QString())).initialAttempt(false);
+        auto ytdlp = engine(QStringLiteral("137+140\thttps+https"));
+        ASSERT_TRUE(runAndWorkspace(ytdlp, r));
+        EXPECT_EQ(clientsArgument(), QString::fromLatin1(c.expected));
+    }
+}
+
 TEST_F(YouTubeEngineTest, MalformedAttemptOutcomesAreDropped)
 {
     auto ytdlp = engine(QStringLiteral("18\\thttps"));

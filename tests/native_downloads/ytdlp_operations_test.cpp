@@ -373,3 +373,23 @@ TEST_F(YtDlpOperationsTest, TargetsFollowDoubleDashAndProxyCredentialsStayOffThe
                         .contains("must be an http or https URL"));
     }
 }
+
+TEST_F(YtDlpOperationsTest, TheAnalysisRunsYtDlpForOneItemWithTheEnginesSocketLimit)
+{
+    const QString log = env.path("fake-runs.jsonl");
+    qputenv("FAKE_YTDLP_LOG", log.toUtf8());
+    const QString url = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk&list=PLfixture0000000001");
+    const YtDlpVideoInfoDto info = await(ytdlpExtractInfo(kFakeYtDlp, url, QStringLiteral("/tmp/cookies.txt"),
+                                                          std::nullopt, std::nullopt, QStringLiteral("mweb,web"),
+                                                          std::nullopt, std::nullopt));
+    await(ytdlpExtractInfo(kFakeYtDlp, url, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 20, std::nullopt));
+    qunsetenv("FAKE_YTDLP_LOG");
+    EXPECT_EQ(info.id, "PLfixture0000000001");
+
+    const QList<QJsonObject> runs = fakeRuns(log);
+    ASSERT_EQ(runs.size(), 2);
+    const QStringList single{"-J", "--no-playlist", "--playlist-items", "1", "--socket-timeout", "15"};
+    const QStringList chosen{"--cookies", "/tmp/cookies.txt", "--extractor-args", "youtube:player_client=mweb,web"};
+    EXPECT_EQ(argsOf(runs[0]), (single + chosen + QStringList{"--", url}));
+    EXPECT_EQ(argsOf(runs[1]), (single + QStringList{"--", url}));
+}

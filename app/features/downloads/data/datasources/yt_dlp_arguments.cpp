@@ -120,7 +120,8 @@ QString YtDlpArguments::configText(const std::optional<QString>& proxyUrl, const
 }
 
 QStringList YtDlpArguments::download(const YtDlpDownloadRequest& r, const QString& workspace,
-                                     const YtDlpRunFiles& files, const std::optional<QString>& ffmpegPath)
+                                     const YtDlpRunFiles& files, const std::optional<QString>& ffmpegPath,
+                                     const QStringList& playerClients)
 {
     if (!isAcceptableUrl(r.url))
         throw ArgumentError(QStringLiteral("url"), QStringLiteral("must be an absolute http(s) URL"), r.url);
@@ -146,6 +147,12 @@ QStringList YtDlpArguments::download(const YtDlpDownloadRequest& r, const QStrin
         a << QStringLiteral("--cookies-from-browser") << r.cookiesFromBrowser->trimmed();
     if (files.infoJsonFile)
         a << QStringLiteral("--load-info-json") << *files.infoJsonFile;
+    if (!playerClients.isEmpty()) {
+        const QString clients = playerClients.join(QLatin1Char(','));
+        if (!isAcceptableExtractorClient(clients))
+            throw ArgumentError(QStringLiteral("playerClients"), QStringLiteral("is not a player-client list"), clients);
+        a << QStringLiteral("--extractor-args") << QStringLiteral("youtube:player_client=") + clients;
+    }
 
     if (r.youtubeAttempt && r.youtubeAttempt->transport == YouTubeTransport::hls)
         // The HLS fallback takes HLS formats only, whatever the stored selector asked for.

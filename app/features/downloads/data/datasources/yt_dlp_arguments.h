@@ -37,9 +37,11 @@ public:
     // The config file text: one option per line, values quoted for yt-dlp's config reader.
     static QString configText(const std::optional<QString>& proxyUrl, const QMap<QString, QString>& headers);
 
-    // Throws ArgumentError for a URL or template that is not acceptable.
+    // Throws ArgumentError for a URL or template that is not acceptable. `playerClients` are the
+    // YouTube attempt's (its policy's), none for yt-dlp's own choice.
     static QStringList download(const YtDlpDownloadRequest& request, const QString& workspace,
-                                const YtDlpRunFiles& files, const std::optional<QString>& ffmpegPath);
+                                const YtDlpRunFiles& files, const std::optional<QString>& ffmpegPath,
+                                const QStringList& playerClients = {});
 
     static QStringList extract(const QString& url, const std::optional<QString>& extractorClient,
                                const std::optional<QString>& cookiesFromBrowser, const YtDlpRunFiles& files);

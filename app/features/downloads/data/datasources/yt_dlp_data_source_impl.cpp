@@ -434,15 +434,14 @@ bool YtDlpDataSourceImpl::hasOrphanedHlsPartial(const std::optional<QString>& te
     return fallbackSidecar && fallbackSidecar->declaresHls() && YtDlpWorkspace::partialBytesInDirectory(fallback) > 0;
 }
 
-QCoro::Task<YouTubeAttemptPolicy> YtDlpDataSourceImpl::resolveYouTubeAttemptPolicy()
+QCoro::Task<YouTubeAttemptPolicy> YtDlpEngineState::resolvePolicy()
 {
-    auto state = m_state;
-    if (!state->ytDlpVersion && state->deps.tools.version) {
-        auto versionOf = state->deps.tools.version;
-        state->ytDlpVersion = co_await versionOf(BinaryType::ytDlp);
+    if (!ytDlpVersion && deps.tools.version) {
+        auto versionOf = deps.tools.version;
+        ytDlpVersion = co_await versionOf(BinaryType::ytDlp);
     }
-    const QString version = state->ytDlpVersion.value_or(QStringLiteral("unknown"));
-    if (auto loader = state->deps.remotePolicyLoader) {
+    const QString version = ytDlpVersion.value_or(QStringLiteral("unknown"));
+    if (auto loader = deps.remotePolicyLoader) {
         try {
             const std::optional<YouTubeAttemptPolicy> remote = co_await loader(version);
             if (remote)
@@ -452,6 +451,21 @@ QCoro::Task<YouTubeAttemptPolicy> YtDlpDataSourceImpl::resolveYouTubeAttemptPoli
         }
     }
     co_return YouTubeAttemptPolicy::builtIn(version);
+}
+
+QCoro::Task<QStringList> YtDlpEngineState::playerClientsFor(bool youtubeAttempt)
+{
+    if (!youtubeAttempt)
+        co_return QStringList();
+    QCoro::Task<YouTubeAttemptPolicy> resolving = resolvePolicy();
+    const YouTubeAttemptPolicy policy = co_await resolving;
+    co_return policy.playerClients;
+}
+
+QCoro::Task<YouTubeAttemptPolicy> YtDlpDataSourceImpl::resolveYouTubeAttemptPolicy()
+{
+    auto state = m_state;
+    co_return co_await state->resolvePolicy();
 }
 
 void YtDlpDataSourceImpl::emitYouTubeAttemptOutcome(const YouTubeAttempt& attempt, bool success,

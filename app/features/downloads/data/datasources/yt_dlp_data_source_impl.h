@@ -75,6 +75,10 @@ struct YtDlpEngineState {
 
     // yt-dlp's path (the version is read once beside it); YtDlpException binaryNotFound without one.
     QCoro::Task<QString> locateYtDlp();
+    // The backend's YouTube policy for the installed yt-dlp, else the built-in one.
+    QCoro::Task<YouTubeAttemptPolicy> resolvePolicy();
+    // The policy's player clients for a YouTube attempt's run; none for any other run.
+    QCoro::Task<QStringList> playerClientsFor(bool youtubeAttempt);
     // The native library's analysis of a link, or none (with a warning) when it fails in any way.
     QCoro::Task<std::optional<YtDlpVideoInfo>> extractNatively(QString ytDlpPath, QString url,
                                                                std::optional<QString> cookiesFile,

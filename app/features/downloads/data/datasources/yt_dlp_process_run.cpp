@@ -288,18 +288,18 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
     checkRunRequest(r, deps);
 
     const QString ytDlpPath = co_await engine->locateYtDlp();
+    // A YouTube attempt runs with its policy's player clients, as its analysis did.
+    QCoro::Task<QStringList> clientsOfAttempt = engine->playerClientsFor(r.youtubeAttempt.has_value());
+    const QStringList playerClients = co_await clientsOfAttempt;
     auto pathOf = deps.tools.path;
     const std::optional<QString> ffmpegPath = co_await pathOf(BinaryType::ffmpeg);
     if (ffmpegPath)
         engine->ffmpegPath = ffmpegPath;
 
-    std::optional<QString> workspace;
-    if (r.existingTempDir)
-        workspace = YtDlpWorkspace::ownedWorkspace(r.downloadId, *r.existingTempDir);
+    const std::optional<QString> workspace =
+        r.existingTempDir ? YtDlpWorkspace::ownedWorkspace(r.downloadId, *r.existingTempDir) : std::nullopt;
     const bool reused = workspace.has_value();
-    if (!workspace)
-        workspace = YtDlpWorkspace::create(r.downloadId);
-    m_workspace = *workspace;
+    m_workspace = reused ? *workspace : YtDlpWorkspace::create(r.downloadId);
     m_runDir = m_workspace;
     if (r.onTempDir) {
         auto callback = r.onTempDir;
@@ -391,7 +391,7 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
     for (;;) {
         QStringList arguments;
         try {
-            arguments = YtDlpArguments::download(effective, m_runDir, files, ffmpegPath);
+            arguments = YtDlpArguments::download(effective, m_runDir, files, ffmpegPath, playerClients);
         } catch (const ArgumentError& e) {
             throw YtDlpException(YtDlpErrorType::unknown, readableMessage(e));
         }
