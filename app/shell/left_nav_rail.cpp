@@ -9,6 +9,8 @@
 #include "core/widgets/elided_label.h"
 #include "shell/shell_layout.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -69,6 +71,71 @@ QString iconFor(int code, bool selected)
     default:
         return QStringLiteral("settings");
     }
+}
+
+constexpr const char* kRailOneNode = "tarvoRailOneNode";
+
+// What a screen reader meets of a rail row or the brand header: one button with its name, its
+// state and a tap, as a pointer meets it. The pictures and marks drawn on it (the brand's mark and
+// name, a row's trailing glyph, the selected row's indicator) are parts of that button, not nodes
+// of their own.
+class RailButtonAccessible : public QAccessibleWidget {
+public:
+    explicit RailButtonAccessible(QPushButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.pressed = button()->isDown();
+        if (button()->isCheckable()) {
+            s.checkable = true;
+            s.checked = button()->isChecked();
+            s.selectable = true;
+            s.selected = button()->isChecked();
+        }
+        return s;
+    }
+
+    // A tap, whether or not the row is checkable; the focus action as any widget has it.
+    QStringList actionNames() const override
+    {
+        return button()->isEnabled() ? QStringList{pressAction()} + QAccessibleWidget::actionNames() : QStringList{};
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (!button()->isEnabled())
+            return;
+        if (name == pressAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
+};
+
+QAccessibleInterface* railButtonAccessible(const QString&, QObject* object)
+{
+    auto* button = qobject_cast<QPushButton*>(object);
+    return button && button->property(kRailOneNode).toBool() ? new RailButtonAccessible(button) : nullptr;
+}
+
+// Marks a rail button to read as one node; called before anything asks for its accessible side,
+// which is kept once made.
+void readAsOneNode(QPushButton* button)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&railButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    button->setProperty(kRailOneNode, true);
 }
 
 } // namespace
@@ -232,6 +299,7 @@ QPushButton* LeftNavRail::addItem(QVBoxLayout* column, const QString& label, con
     const NavRailPalette palette = NavRailPalette::of(m_brand, m_brightness);
     const ScreensLook& look = brandLook(m_brand).screens;
     auto* button = new QPushButton(m_content);
+    readAsOneNode(button);
     button->setCursor(Qt::PointingHandCursor);
     button->setCheckable(true);
     button->setChecked(selected);
@@ -324,6 +392,7 @@ void LeftNavRail::rebuild()
     if (look.railHasBrandHeader) {
         auto* header = new QPushButton(m_content);
         header->setObjectName(QStringLiteral("rail_brand_header"));
+        readAsOneNode(header);
         header->setCursor(Qt::PointingHandCursor);
         header->setAccessibleName(BrandConfig::forBrand(m_brand).displayName());
         header->setFixedHeight(look.railHeaderHeight.value_or(m_expanded ? 112 : 104));

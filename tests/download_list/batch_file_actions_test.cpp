@@ -83,7 +83,7 @@ TEST(BatchFileActions, TheActionsAreIconOnlyWhenTheirOwnRoomIsUnder980)
         for (const auto& [width, compact] : {std::pair{roomy, false}, std::pair{roomy - 1, true}, std::pair{980 + sides, !embedded}}) {
             bar.resize(width, 50);
             EXPECT_EQ(bar.button("retry")->text().isEmpty(), compact) << embedded << " " << width;
-            EXPECT_EQ(bar.button("retry")->accessibleName(), Localization::instance().tr("batchOps.retry"));
+            EXPECT_EQ(bar.button("retry")->accessibleName(), l10n("batchOps.retry"));
         }
     }
 }

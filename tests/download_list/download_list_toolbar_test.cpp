@@ -133,7 +133,7 @@ TEST(DownloadListToolbar, ViewModeMenuReadsUnknownModesAsListAndReportsTheChoice
     compact->trigger();
     EXPECT_EQ(chosen, QStringList{"compact"});
     EXPECT_EQ(menu.value(), "compact");
-    EXPECT_EQ(menu.toolTip(), Localization::instance().tr("downloadsView.compactDensity"));
+    EXPECT_EQ(menu.toolTip(), l10n("downloadsView.compactDensity"));
     delete options;
 }
 
@@ -238,18 +238,18 @@ TEST_F(SearchTest, BlanksCountAsEmptyAndClearingKeepsTheFocus)
     EXPECT_TRUE(search.isExpanded());
     EXPECT_TRUE(QTest::qWaitFor([&] { return search.field()->hasFocus(); }, 2000));
     EXPECT_TRUE(search.clearOrClose()->isVisible());
-    EXPECT_EQ(search.clearOrClose()->toolTip(), Localization::instance().tr("common.close"));
+    EXPECT_EQ(search.clearOrClose()->toolTip(), l10n("common.close"));
 
     // Only blanks: still no query, so losing the focus collapses.
     search.field()->setText("   ");
-    EXPECT_EQ(search.clearOrClose()->toolTip(), Localization::instance().tr("common.close"));
+    EXPECT_EQ(search.clearOrClose()->toolTip(), l10n("common.close"));
     focusElsewhere();
     EXPECT_FALSE(search.isExpanded());
 
     // A query keeps it open without focus; clearing keeps it expanded and focused; a second press closes.
     search.field()->setText("cats");
     EXPECT_TRUE(search.isExpanded());
-    EXPECT_EQ(search.clearOrClose()->toolTip(), Localization::instance().tr("common.clear"));
+    EXPECT_EQ(search.clearOrClose()->toolTip(), l10n("common.clear"));
     search.clearOrClose()->click();
     EXPECT_TRUE(search.field()->text().isEmpty());
     EXPECT_TRUE(search.isExpanded());
@@ -330,7 +330,7 @@ TEST(DownloadListToolbar, PlatformChipsCountAndSelect)
     const QString tiktok = Localization::instance().tr(videoPlatformDisplayNameKey(VideoPlatform::tiktok));
     chips.setPlatforms({VideoPlatform::youtube, VideoPlatform::tiktok}, {{VideoPlatform::youtube, 3}}, std::nullopt);
     EXPECT_FALSE(chips.isHidden());
-    EXPECT_EQ(chips.labels(), (QStringList{Localization::instance().tr("downloads.allPlatforms"), youtube + " (3)", tiktok}));
+    EXPECT_EQ(chips.labels(), (QStringList{l10n("downloads.allPlatforms"), youtube + " (3)", tiktok}));
     EXPECT_EQ(chips.selectedIndex(), 0);
 
     // A chip's marks keep their room whether it is selected or not, so its label never moves.

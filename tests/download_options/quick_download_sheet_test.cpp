@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
 #include <QToolButton>
@@ -768,21 +769,28 @@ TEST_F(QuickDownloadSheetTest, InArabicTheHeaderReadsFromTheRightWithItsLatinTit
 {
     const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download"));
     QDir().mkpath(folder);
-    Localization::instance().load(QStringLiteral("ar"));
-    ASSERT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
-    {
+    // As the program shows it: the theme installed, then the language switched while it runs.
+    for (const auto& [look, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                      std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+        SCOPED_TRACE(look.toStdString());
+        AppTheme::install(*qApp, theme);
+        Localization::instance().load(QStringLiteral("en"));
+        QSignalSpy switched(&Localization::instance(), &Localization::languageChanged);
+        Localization::instance().setLanguage(QStringLiteral("ar"), nullptr);
+        ASSERT_EQ(switched.count(), 1);
+        ASSERT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
         QuickDownloadSheet sheet(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
                                  services());
         sheet.resize(680, 760);
         sheet.QDialog::show();
         QTest::qWait(20);
-        ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/video-arabic.png")));
+        ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/video-arabic-%1.png").arg(look)));
         {
             QuickDownloadSheet advanced(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
                                         services());
             advanced.resize(680, 760);
             advanced.QDialog::show();
-            ASSERT_TRUE(savePanelWithEverySectionOpen(advanced, folder + QStringLiteral("/panel-arabic.png")));
+            ASSERT_TRUE(savePanelWithEverySectionOpen(advanced, folder + QStringLiteral("/panel-arabic-%1.png").arg(look)));
             advanced.reject();
         }
         auto* thumbnail = sheet.findChild<QWidget*>(QStringLiteral("quick-download-source-thumbnail"));

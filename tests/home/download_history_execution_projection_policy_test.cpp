@@ -49,8 +49,11 @@ TEST(DownloadHistoryExecutionProjectionPolicy, KeepsRowsAsTheHistoryWould)
 {
     const QList<DownloadEntity> downloads{download(1), download(2, "elsewhere"), download(3, kGroupPlaylist),
                                           download(4, kGroupPlaylist), download(5, kItemPlaylist)};
+    // An item execution that completed without any output (its one item skipped) stands for nothing.
+    PlaylistExecutionSession completedEmpty = execution("dddddddddddddddd-4", "item");
+    completedEmpty.state = PlaylistExecutionState::completed;
     const QList<PlaylistExecutionSession> executions{execution(kGroupId, "group"), execution(kItemId, "item"),
-                                                     execution("cccccccccccccccc-3", "item")};
+                                                     execution("cccccccccccccccc-3", "item"), completedEmpty};
     struct Case {
         const char* name;
         QSet<QString> owned;

@@ -4,12 +4,15 @@
 #include "download_start/start_fixture.h"
 
 #include "core/database/queries/user_playlist_queries.h"
+#include "core/l10n/localization.h"
+#include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/cookie_file_lease.h"
 #include "features/downloads/domain/entities/playlist_group_ids.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
 #include "features/home/presentation/composition/home_execution_item_start.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "core/providers/provider_container.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_values.h"
 #include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +182,40 @@ TEST_F(HomeExecutionItemStartTest, AnItemIsAnalysedWithTheExecutionsOptionsAndFi
     const QList<qint64> members = awaitFuture(database->run<QList<qint64>>(
         [](db::SqliteConnection& connection) { return db::userPlaylistDownloadIds(connection, QStringLiteral("upl_evening")); }));
     EXPECT_EQ(members, result.downloadIds);
+}
+
+// A one-click execution of a link whose download is still on its way starts nothing: the user is
+// told the copy is running, and the item is skipped, so that the execution ends completed and no
+// row reading "Cancelled" or "Something went wrong" joins the running copy's.
+TEST_F(HomeExecutionItemStartTest, AOneClickItemWhoseOutputIsAlreadyComingIsSkippedWithANotice)
+{
+    const PlaylistExecutionSession first = accepted(QStringLiteral("hero-first"), QStringLiteral("upl_first"), true);
+    const PlaylistMaterializationResult started =
+        awaitTask(startHomeExecutionItem(screen.get(), services(), first, item(first.id)), std::chrono::seconds(120));
+    ASSERT_EQ(started.outcome, PlaylistMaterializationOutcome::queued) << started.errorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(started.downloadIds.size(), 1);
+    DownloadEntity running = read(started.downloadIds.first());
+    running.status = DownloadStatus::downloading;
+    screen->setDownloads({running});
+    const auto records = [this] {
+        const Result<QList<DownloadEntity>> all = awaitTask(repository->getAllDownloads());
+        return all.isSuccess() ? int(all.dataOrNull()->size()) : -1;
+    };
+    const int before = records();
+
+    const PlaylistExecutionSession again = accepted(QStringLiteral("hero-again"), QStringLiteral("upl_again"), true);
+    const PlaylistMaterializationResult second =
+        awaitTask(startHomeExecutionItem(screen.get(), services(), again, item(again.id)), std::chrono::seconds(120));
+    EXPECT_EQ(second.outcome, PlaylistMaterializationOutcome::skipped) << second.errorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(second.downloadIds.isEmpty());
+    EXPECT_EQ(second.errorMessage, std::nullopt);
+    EXPECT_EQ(records(), before) << "no second download";
+    auto* notice = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->look().message, l10n(QStringLiteral("downloads.existingCopyRunning")));
+    // What the coordinator makes of the one skipped item: a completed execution, which the history
+    // does not show as a row of its own.
+    EXPECT_EQ(deriveTerminalExecutionState({PlaylistExecutionItemState::skipped}), PlaylistExecutionState::completed);
 }
 
 // An item its listing did not name is analysed with the title and picture its quick preview found.

@@ -308,18 +308,20 @@ TEST(HomeBatchPlans, DestinationsDecisionsAndReusedChoices)
         DownloadStartResult result;
         BatchDownloadOutcome outcome;
         QList<qint64> linked;
+        bool alreadyInFlight;
     };
     const FromStart starts[] = {
-        {DownloadStartResult::startedWith(7, std::nullopt), BatchDownloadOutcome::started, {7}},
-        {DownloadStartResult::cancelledStart(), BatchDownloadOutcome::cancelled, {}},
-        // A refused duplicate carries no message: nothing failed.
-        {DownloadStartResult::refused(), BatchDownloadOutcome::cancelled, {}},
-        {DownloadStartResult::failed(QStringLiteral("disk full")), BatchDownloadOutcome::failed, {}},
+        {DownloadStartResult::startedWith(7, std::nullopt), BatchDownloadOutcome::started, {7}, false},
+        {DownloadStartResult::cancelledStart(), BatchDownloadOutcome::cancelled, {}, false},
+        // A refused duplicate carries no message: nothing failed, its output is on its way.
+        {DownloadStartResult::refused(), BatchDownloadOutcome::cancelled, {}, true},
+        {DownloadStartResult::failed(QStringLiteral("disk full")), BatchDownloadOutcome::failed, {}, false},
     };
     for (const FromStart& row : starts) {
         const BatchDownloadDecision decision = BatchDownloadDecision::fromStartResult(row.result, std::nullopt, std::nullopt, hd);
         EXPECT_EQ(decision.outcome, row.outcome);
         EXPECT_EQ(decision.linkedDownloadIds(), row.linked);
+        EXPECT_EQ(decision.alreadyInFlight, row.alreadyInFlight);
     }
 
     // Chapter ranges belong to the item they were chosen for; the folder comes with the choice.

@@ -11,6 +11,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "features/home/presentation/header/home_banners.h"
 #include "network/network_test_support.h"
 #include "support/temp_environment.h"
@@ -279,15 +280,24 @@ QJsonObject announcement(const char* id, const char* type, const char* content)
 
 class AnnouncementBannerTest : public TempEnvTest {
 protected:
-    // One launch: the start-up fetch fills the holder; the banner shows over it.
+    // The program's dialogs open inside its window; whether an earlier test in this process happened
+    // to install the shell must not decide where the announcement's dialog goes.
+    void SetUp() override { ModalDialogShell::install(*qApp); }
+
+    // One launch: the start-up fetch fills the holder; the banner shows over it, at the top of a
+    // window of the program's size as on home.
     struct Launch {
         ProviderContainer container;
+        std::unique_ptr<QWidget> window;
         std::unique_ptr<AnnouncementBanner> banner;
     };
 
     std::unique_ptr<Launch> launch()
     {
         auto l = std::make_unique<Launch>();
+        l->window = std::make_unique<QWidget>();
+        l->window->resize(1100, 800);
+        auto* column = new QVBoxLayout(l->window.get());
         l->container.overrideWithValue(sharedPreferencesProvider, preferences);
         installTelemetry(l->container, preferences);
         l->container.overrideWithValue(backendClientConfigProvider, std::make_shared<BackendClientConfig>(fakeConfig(backend)));
@@ -302,6 +312,10 @@ protected:
         l->banner = std::make_unique<AnnouncementBanner>(l->container.readShared(announcementsProvider),
                                                          l->container.readShared(dismissedAnnouncementIdsProvider),
                                                          preferences, services);
+        column->addWidget(l->banner.get());
+        column->addStretch(1);
+        l->window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(l->window.get()));
         return l;
     }
 

@@ -25,6 +25,7 @@
 #include "core/navigation/following_admission.h"
 #include "core/config/brand_config.h"
 #include "core/services/due_work_wake.h"
+#include <QAccessible>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include "core/providers/provider_container.h"
@@ -221,6 +222,53 @@ TEST(Rail, TheNarrowRailShowsTheWholeLogoInItsMiddle)
     }
     AppTheme::resetInstalled();
     qApp->setStyleSheet(QString());
+    Localization::instance().unload();
+}
+
+// A screen reader meets each rail row and the brand header as one button with its name, the lit
+// row checked and selected, and a tap: the mark, the name, a row's trailing glyph and the lit row's
+// indicator drawn on them are no nodes of their own.
+TEST(Rail, EachRowAndTheBrandHeaderReadAsOneButtonWithItsName)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        for (const bool expanded : {true, false}) {
+            SCOPED_TRACE(brandName(brand).toStdString() + (expanded ? " wide" : " narrow"));
+            LeftNavRail rail(brand);
+            rail.setExpanded(expanded);
+            rail.setSelectedDestination(destination::home);
+            rail.resize(expanded ? layout::kRailExpandedWidth : layout::kRailCollapsedWidth, 900);
+            rail.show();
+            QList<int> chosen;
+            QObject::connect(&rail, &LeftNavRail::destinationSelected, [&](int code) { chosen << code; });
+            int headers = 0;
+            int lit = 0;
+            for (QPushButton* button : rail.itemButtons()) {
+                const bool header = button->objectName() == QLatin1String("rail_brand_header");
+                headers += header ? 1 : 0;
+                const std::string name = button->accessibleName().toStdString();
+                QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+                ASSERT_NE(node, nullptr) << name;
+                EXPECT_EQ(node->role(), QAccessible::Button) << name;
+                EXPECT_FALSE(node->text(QAccessible::Name).isEmpty());
+                EXPECT_EQ(node->text(QAccessible::Name), button->accessibleName());
+                EXPECT_EQ(node->childCount(), 0) << name << ": its parts read as nodes of their own";
+                EXPECT_EQ(node->state().checked, button->isChecked()) << name;
+                EXPECT_EQ(node->state().selected, button->isChecked()) << name;
+                lit += node->state().selected ? 1 : 0;
+                ASSERT_NE(node->actionInterface(), nullptr) << name;
+                EXPECT_EQ(node->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction())
+                    << name << ": a tap, checkable or not";
+                if (header) {
+                    EXPECT_EQ(node->text(QAccessible::Name), BrandConfig::forBrand(brand).displayName());
+                    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                    EXPECT_EQ(chosen, QList<int>{destination::home}) << "the header's tap goes home";
+                }
+            }
+            EXPECT_EQ(headers, brand == Brand::norpeqx ? 0 : 1);
+            EXPECT_EQ(lit, 1) << "home's row alone";
+        }
+    }
     Localization::instance().unload();
 }
 

@@ -1,9 +1,10 @@
 // The real program of each brand whose road differs here: a link to a media file on 127.0.0.1
 // typed on home and started with the header's button becomes, in one click, an execution of its
-// own ("hero-") whose one download lands an ffprobe-valid file and stands in the list as one row;
-// Norpeqx, which always takes the start road, downloads it without an execution. Each brand is
-// looked at light in English, then dark in Arabic after both were switched from the rail while it
-// ran. Corvanta takes Tarvo's road and differs from it only in colours, fonts and corner radii.
+// own ("hero-") whose one download lands an ffprobe-valid file and stands in the list as one row,
+// and the same link typed again while it still downloads starts nothing but a notice; Norpeqx,
+// which always takes the start road, downloads it without an execution. Each brand is looked at
+// light in English, then dark in Arabic after both were switched from the rail while it ran.
+// Corvanta takes Tarvo's road and differs from it only in colours, fonts and corner radii.
 #include "source_program_fixture.h"
 
 #include "core/l10n/localization.h"
@@ -91,6 +92,13 @@ TEST_P(HeroStartProgram, AMediaLinkStartedOnHomeLandsThroughItsOwnExecution)
     ASSERT_TRUE(media.start());
     media.routeFile(QStringLiteral("/harbour.mp4"), TestMedia::mp4(2), "video/mp4");
     media.routeFile(QStringLiteral("/quay.mp4"), TestMedia::mp4(2, QSize(160, 120)), "video/mp4");
+    // Slow enough to be typed again while it arrives, at the loopback's speed once let go.
+    const auto tideReleased = std::make_shared<std::atomic<bool>>(false);
+    BytesRouteOptions slow;
+    slow.trickleBytes = 4 * 1024;
+    slow.trickleInterval = std::chrono::milliseconds(60);
+    slow.trickleReleased = tideReleased;
+    media.routeFile(QStringLiteral("/tide.mp4"), TestMedia::mp4(12, QSize(480, 270)), "video/mp4", slow);
     prepareHome({}, {}, appNameOf(brand));
     // Pelkin files into its library, whose root its user confirmed at the first start.
     if (brand == QLatin1String("pelkin")) {
@@ -123,6 +131,50 @@ TEST_P(HeroStartProgram, AMediaLinkStartedOnHomeLandsThroughItsOwnExecution)
     EXPECT_EQ(heroExecutions(), oneClick ? QStringLiteral("1") : QStringLiteral("0"));
     EXPECT_EQ(listed.size(), 1) << "one row for the link: " << listed.join(QLatin1Char('\n')).toStdString();
 
+    // The same link typed again while its download still arrives starts nothing: the user is told
+    // the copy is running, and the list keeps the running copy's row alone, with no row of the
+    // refusal reading cancelled or failed.
+    const QString tide = media.url(QStringLiteral("/tide.mp4")).toString();
+    startOnHome(tide, QStringLiteral("Address"), startLabel);
+    if (HasFatalFailure()) {
+        stop(tarvo);
+        return;
+    }
+    const QString downloading = l10n.tr(QStringLiteral("downloadStatus.active"));
+    const bool arriving = QTest::qWaitFor([&] { return !rows().filter(downloading).isEmpty(); }, 120000);
+    if (arriving)
+        startOnHome(tide, QStringLiteral("Address"), startLabel);
+    const QString running = l10n.tr(QStringLiteral("downloads.existingCopyRunning"));
+    const bool told = arriving && !HasFatalFailure() && QTest::qWaitFor([&] { return shownTexts().contains(running); }, 60000);
+    screenshot(look + QStringLiteral("-hero-again-light"));
+    // The refused one-click execution has ended once the oldest two ended and a third exists.
+    const bool settled = told && (!oneClick || QTest::qWaitFor([&] {
+        return value(QStringLiteral("SELECT COUNT(*) FROM playlist_execution_sessions WHERE id LIKE 'hero-%' AND state IN "
+                                    "('completed', 'completed_with_errors', 'needs_attention', 'cancelled', 'failed')"))
+               == QStringLiteral("2");
+    }, 60000));
+    tideReleased->store(true);
+    const bool tideLanded =
+        settled && QTest::qWaitFor([&] { return (oneClick ? heroDownloads() : plainDownloads()) == QStringLiteral("2"); }, 120000);
+    const QStringList afterRefusal = tideLanded ? rows() : QStringList{};
+    // The one-click execution that linked no download: the refused one.
+    const QString refusedExecution = value(QStringLiteral(
+        "SELECT ifnull(group_concat(s.state, ','), '') FROM playlist_execution_sessions s WHERE s.id LIKE 'hero-%' AND NOT "
+        "EXISTS (SELECT 1 FROM playlist_execution_items i WHERE i.execution_id = s.id AND i.download_id IS NOT NULL)"));
+    if (!arriving || !told || !settled || !tideLanded) {
+        const QString states = downloadStates();
+        const QString shown = shownTexts();
+        stop(tarvo);
+        FAIL() << "arriving " << arriving << ", told " << told << ", settled " << settled << ", landed " << tideLanded << "\n"
+               << states.toStdString() << "\n" << shown.toStdString();
+    }
+    EXPECT_EQ(afterRefusal.size(), 2) << afterRefusal.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(afterRefusal.filter(l10n.tr(QStringLiteral("downloadStatus.cancelled"))).isEmpty())
+        << afterRefusal.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(afterRefusal.filter(l10n.tr(QStringLiteral("downloadStatus.failed"))).isEmpty())
+        << afterRefusal.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(refusedExecution, oneClick ? QStringLiteral("completed") : QString()) << "it ended as nothing gone wrong";
+
     // Dark and in Arabic, switched while the program runs; a second link goes the same way.
     ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
     ASSERT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
@@ -132,7 +184,7 @@ TEST_P(HeroStartProgram, AMediaLinkStartedOnHomeLandsThroughItsOwnExecution)
         stop(tarvo);
         return;
     }
-    const bool second = QTest::qWaitFor([&] { return (oneClick ? heroDownloads() : plainDownloads()) == QStringLiteral("2"); },
+    const bool second = QTest::qWaitFor([&] { return (oneClick ? heroDownloads() : plainDownloads()) == QStringLiteral("3"); },
                                         120000);
     QTest::qWait(500);
     screenshot(look + QStringLiteral("-hero-dark-arabic"));
@@ -140,10 +192,11 @@ TEST_P(HeroStartProgram, AMediaLinkStartedOnHomeLandsThroughItsOwnExecution)
     const QString executions = heroExecutions();
     stop(tarvo);
     ASSERT_TRUE(second) << states.toStdString();
-    EXPECT_EQ(executions, oneClick ? QStringLiteral("2") : QStringLiteral("0"));
+    // The refused one made an execution of its own, which started nothing.
+    EXPECT_EQ(executions, oneClick ? QStringLiteral("4") : QStringLiteral("0"));
 
     const QStringList files = landed ? this->landed() : QStringList{};
-    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(',')).toStdString();
+    ASSERT_EQ(files.size(), 3) << files.join(QLatin1Char(',')).toStdString();
     for (const QString& file : files)
         EXPECT_TRUE(ffprobeReads(file)) << file.toStdString();
 }

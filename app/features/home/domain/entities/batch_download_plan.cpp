@@ -82,6 +82,7 @@ BatchDownloadDecision BatchDownloadDecision::fromStartResult(const DownloadStart
     decision.message = result.errorMessage;
     decision.downloadId = result.downloadId;
     decision.basePathOverride = std::move(basePath);
+    decision.alreadyInFlight = result == DownloadStartResult::refused();
     return decision;
 }
 

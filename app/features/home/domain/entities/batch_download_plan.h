@@ -58,6 +58,9 @@ struct BatchDownloadDecision {
     std::optional<qint64> downloadId;
     QList<qint64> startedDownloadIds;
     std::optional<QString> basePathOverride;
+    // The start was refused because the same output is already on its way: nothing went wrong,
+    // and the running copy's row is where the user follows it.
+    bool alreadyInFlight = false;
 
     bool operator==(const BatchDownloadDecision&) const = default;
 

@@ -34,8 +34,12 @@ DownloadHistoryExecutionProjectionPolicy::project(const QList<DownloadEntity>& d
         if (execution.projectsAsHistoryGroup() || executionOwnedItemRowIds.contains(execution.id))
             for (const DownloadEntity& output : liveOutputs.value(execution.id))
                 hidden.insert(output.id);
+        // One that completed without any output (its one item was skipped, as a link typed again
+        // while its download still runs) has nothing to stand for: the history leaves it out as
+        // well, and a row of it would read "Completed" over nothing downloaded.
+        const bool completedEmpty = !withAnyOutput.contains(execution.id) && execution.state == PlaylistExecutionState::completed;
         if (execution.projectsAsHistoryItem() &&
-            (!withAnyOutput.contains(execution.id) || executionOwnedItemRowIds.contains(execution.id)))
+            ((!withAnyOutput.contains(execution.id) && !completedEmpty) || executionOwnedItemRowIds.contains(execution.id)))
             projection.itemExecutions << execution;
     }
     for (const DownloadEntity& download : downloads)

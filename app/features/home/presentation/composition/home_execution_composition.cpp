@@ -223,7 +223,10 @@ QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeS
     if (ids.isEmpty() && decision.downloadId)
         ids << *decision.downloadId;
     if (decision.outcome != BatchDownloadOutcome::started && ids.isEmpty()) {
-        if (decision.outcome == BatchDownloadOutcome::skipped)
+        // An item whose output is already on its way (its start said so in a notice) is skipped,
+        // not cancelled: a cancelled item would end a one-click execution failed, and leave a row
+        // that reads as a failure beside the running copy's.
+        if (decision.outcome == BatchDownloadOutcome::skipped || decision.alreadyInFlight)
             co_return hecResult(Outcome::skipped);
         if (decision.outcome == BatchDownloadOutcome::cancelled)
             co_return hecResult(Outcome::cancelled);
