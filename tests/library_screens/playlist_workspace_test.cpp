@@ -29,6 +29,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QHash>
+#include <QtMath>
 #include <QPointer>
 
 #include <cstdlib>
@@ -127,6 +129,43 @@ protected:
         return out;
     }
 };
+
+// The first and last columns of a label where its text is drawn, counted from the label's left
+// edge in a picture of the window holding it; -1 when nothing is drawn. The label's ground is
+// the colour most of its pixels have.
+std::pair<int, int> inkColumns(const QImage& shot, const QWidget* window, const QLabel* label)
+{
+    const qreal scale = shot.devicePixelRatio();
+    const QRect area(label->mapTo(window, QPoint(0, 0)) * scale, label->size() * scale);
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb ground = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            most = it.value(), ground = it.key();
+    const auto inked = [&](int x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QRgb p = shot.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(ground)) + std::abs(qGreen(p) - qGreen(ground)) + std::abs(qBlue(p) - qBlue(ground)) > 90)
+                return true;
+        }
+        return false;
+    };
+    int first = -1;
+    int last = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        if (inked(x)) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    if (first < 0)
+        return {-1, -1};
+    return {qFloor((first - area.left()) / scale), qFloor((last - area.left()) / scale)};
+}
 
 } // namespace
 
@@ -500,8 +539,27 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
             awaitTask(w->detail()->reload());
             idle(*w->detail());
             QTest::qWait(100);
-            EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/playlist-detail-") + language + QLatin1Char('-') + name +
-                                       QStringLiteral(".png")));
+            const QImage shot = w->grab().toImage();
+            EXPECT_TRUE(shot.save(shots + QStringLiteral("/playlist-detail-") + language + QLatin1Char('-') + name +
+                                  QStringLiteral(".png")));
+            // Each cell of a row starts where the screen reads from: the Latin file name and the
+            // platform line under it end at the same side in Arabic, as do the number and the length.
+            const bool rightToLeft = language == QStringLiteral("ar");
+            int titleStart = -1;
+            for (const char* cell : {"playlist_row_number", "playlist_row_title", "playlist_row_meta", "playlist_row_duration"}) {
+                SCOPED_TRACE(std::string(cell) + " " + language.toStdString() + " " + name.toStdString());
+                auto* label = w->findChild<QLabel*>(QString::fromLatin1(cell));
+                ASSERT_NE(label, nullptr);
+                const auto [first, last] = inkColumns(shot, w.get(), label);
+                ASSERT_GE(first, 0) << "no text drawn";
+                const int start = rightToLeft ? label->width() - 1 - last : first;
+                EXPECT_LE(start, 2) << "the text starts " << start << " px from the cell's start";
+                if (std::string(cell) == "playlist_row_title") {
+                    titleStart = start;
+                } else if (std::string(cell) == "playlist_row_meta") {
+                    EXPECT_LE(std::abs(start - titleStart), 2) << "the two lines begin at different sides";
+                }
+            }
         }
     }
     AppTheme::install(*qApp, AppTheme::lightTheme());
