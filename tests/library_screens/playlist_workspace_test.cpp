@@ -17,6 +17,7 @@
 #include "core/theme/app_theme.h"
 #include "support/test_paths.h"
 #include "support/drawn_arrow.h"
+#include "support/drawn_ink.h"
 #include <QGuiApplication>
 #include <QListWidget>
 
@@ -29,8 +30,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QHash>
-#include <QtMath>
 #include <QPointer>
 
 #include <cstdlib>
@@ -129,43 +128,6 @@ protected:
         return out;
     }
 };
-
-// The first and last columns of a label where its text is drawn, counted from the label's left
-// edge in a picture of the window holding it; -1 when nothing is drawn. The label's ground is
-// the colour most of its pixels have.
-std::pair<int, int> inkColumns(const QImage& shot, const QWidget* window, const QLabel* label)
-{
-    const qreal scale = shot.devicePixelRatio();
-    const QRect area(label->mapTo(window, QPoint(0, 0)) * scale, label->size() * scale);
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[shot.pixel(x, y)];
-    QRgb ground = 0;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most)
-            most = it.value(), ground = it.key();
-    const auto inked = [&](int x) {
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            const QRgb p = shot.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(ground)) + std::abs(qGreen(p) - qGreen(ground)) + std::abs(qBlue(p) - qBlue(ground)) > 90)
-                return true;
-        }
-        return false;
-    };
-    int first = -1;
-    int last = -1;
-    for (int x = area.left(); x <= area.right(); ++x)
-        if (inked(x)) {
-            if (first < 0)
-                first = x;
-            last = x;
-        }
-    if (first < 0)
-        return {-1, -1};
-    return {qFloor((first - area.left()) / scale), qFloor((last - area.left()) / scale)};
-}
 
 } // namespace
 
@@ -550,9 +512,9 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
                 SCOPED_TRACE(std::string(cell) + " " + language.toStdString() + " " + name.toStdString());
                 auto* label = w->findChild<QLabel*>(QString::fromLatin1(cell));
                 ASSERT_NE(label, nullptr);
-                const auto [first, last] = inkColumns(shot, w.get(), label);
-                ASSERT_GE(first, 0) << "no text drawn";
-                const int start = rightToLeft ? label->width() - 1 - last : first;
+                const auto drawn = tarvo::test::drawnColumns(label);
+                ASSERT_TRUE(drawn.has_value()) << "no text drawn";
+                const int start = rightToLeft ? label->width() - 1 - drawn->second : drawn->first;
                 EXPECT_LE(start, 2) << "the text starts " << start << " px from the cell's start";
                 if (std::string(cell) == "playlist_row_title") {
                     titleStart = start;
