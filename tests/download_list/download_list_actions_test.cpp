@@ -395,7 +395,7 @@ TEST_F(DownloadListActionsTest, ARefusedRetryResumeOrStopReplacesTheNoticeWithAP
         ASSERT_NE(card, nullptr);
         const QString message = c.queueError.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : c.queueError;
         EXPECT_EQ(card->look().message, message);
-        EXPECT_EQ(card->look().accent, AppSnackBar::infoAccent) << "a plain notice, not an error";
+        EXPECT_TRUE(card->look().plain) << "the message alone, neither an error nor a tone of its own";
         EXPECT_EQ(card->look().durationMs, AppSnackBar::readingTimeMs(message, false));
         AppSnackBar::dismiss(&host);
     }

@@ -17,6 +17,7 @@
 #include "core/theme/app_theme.h"
 #include "support/test_paths.h"
 #include "support/drawn_arrow.h"
+#include "support/drawn_ink.h"
 #include <QGuiApplication>
 #include <QListWidget>
 
@@ -500,8 +501,27 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
             awaitTask(w->detail()->reload());
             idle(*w->detail());
             QTest::qWait(100);
-            EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/playlist-detail-") + language + QLatin1Char('-') + name +
-                                       QStringLiteral(".png")));
+            const QImage shot = w->grab().toImage();
+            EXPECT_TRUE(shot.save(shots + QStringLiteral("/playlist-detail-") + language + QLatin1Char('-') + name +
+                                  QStringLiteral(".png")));
+            // Each cell of a row starts where the screen reads from: the Latin file name and the
+            // platform line under it end at the same side in Arabic, as do the number and the length.
+            const bool rightToLeft = language == QStringLiteral("ar");
+            int titleStart = -1;
+            for (const char* cell : {"playlist_row_number", "playlist_row_title", "playlist_row_meta", "playlist_row_duration"}) {
+                SCOPED_TRACE(std::string(cell) + " " + language.toStdString() + " " + name.toStdString());
+                auto* label = w->findChild<QLabel*>(QString::fromLatin1(cell));
+                ASSERT_NE(label, nullptr);
+                const auto drawn = tarvo::test::drawnColumns(label);
+                ASSERT_TRUE(drawn.has_value()) << "no text drawn";
+                const int start = rightToLeft ? label->width() - 1 - drawn->second : drawn->first;
+                EXPECT_LE(start, 2) << "the text starts " << start << " px from the cell's start";
+                if (std::string(cell) == "playlist_row_title") {
+                    titleStart = start;
+                } else if (std::string(cell) == "playlist_row_meta") {
+                    EXPECT_LE(std::abs(start - titleStart), 2) << "the two lines begin at different sides";
+                }
+            }
         }
     }
     AppTheme::install(*qApp, AppTheme::lightTheme());

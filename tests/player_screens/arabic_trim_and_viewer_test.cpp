@@ -6,6 +6,7 @@
 #include "features/player/presentation/screens/image_viewer_screen.h"
 #include "features/player/presentation/widgets/trim_export_dialog.h"
 #include "features/player/presentation/widgets/video_controls/video_controls.h"
+#include "support/drawn_ink.h"
 #include "support/player_screen_fixture.h"
 #include "support/shown_english_words.h"
 #include "support/test_media.h"
@@ -207,6 +208,32 @@ TEST_F(ArabicPlayerTextsTest, TheImageViewersKeyHintsSpeakArabicForOnePictureAnd
 }
 
 // The loop's and the trim's marks on the video screen: what each step says, and the trim bar.
+// The top bar's name and the size under it start at the same side, the screen's reading start,
+// whether the screen was opened in that direction or switched to it while shown.
+TEST_F(ArabicPlayerTextsTest, TheVideosNameAndItsSizeStartWhereTheScreenReadsFrom)
+{
+    for (const DirectionCase& c : kDirectionCases) {
+        SCOPED_TRACE(c.shown == Qt::RightToLeft ? "shown right to left" : "shown left to right");
+        QGuiApplication::setLayoutDirection(c.built);
+        auto screen = openVideo(videoDownload(6, QStringLiteral("Talk.mp4")));
+        screen->resize(1000, 600);
+        screen->show();
+        QGuiApplication::setLayoutDirection(c.shown);
+        QCoreApplication::processEvents();
+        const bool rightToLeft = c.shown == Qt::RightToLeft;
+        for (const char* name : {"video_player_media_title", "video_player_media_size"}) {
+            SCOPED_TRACE(name);
+            auto* label = screen->findChild<QLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(label, nullptr);
+            const auto drawn = drawnColumns(label);
+            ASSERT_TRUE(drawn.has_value());
+            const int fromStart = rightToLeft ? label->width() - 1 - drawn->second : drawn->first;
+            EXPECT_LE(fromStart, 2) << "drawn " << fromStart << " px from the block's start of " << label->width();
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(ArabicPlayerTextsTest, TheLoopFeedbackAndTheTrimBarSpeakArabic)
 {
     auto screen = openVideo(videoDownload(5));

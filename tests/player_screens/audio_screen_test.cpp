@@ -462,6 +462,8 @@ TEST_F(AudioScreenTest, TheChapterMenuNamesTheCurrentChapterAndBufferingShowsABa
 
 // A press on the timeline's track seeks to that point and one on the volume's track sets that
 // volume, where the toolkit would only step them by a page; the screen keeps its keys after it.
+// Both run from the screen's reading start, as the 10-second steps beside them are laid out: right
+// to left, forward is towards the left, the elapsed time at the right and the length at the left.
 TEST_F(AudioScreenTest, APressOnATrackGoesToThatPoint)
 {
     auto screen = open(song(95));
@@ -471,17 +473,32 @@ TEST_F(AudioScreenTest, APressOnATrackGoesToThatPoint)
         const QPoint point(int(std::lround(slider->width() * fraction)), slider->height() / 2);
         QTest::mouseClick(slider->window()->windowHandle(), Qt::LeftButton, {}, slider->mapTo(slider->window(), point));
     };
-    auto* timeline = child<QSlider>(*screen, "audio_player_timeline");
-    pressAt(timeline, 0.75);
-    const double duration = double(container.read(playerDurationProvider).value().count());
-    EXPECT_NEAR(double(container.read(playerPositionProvider).value().count()), 0.75 * duration, 0.05 * duration);
-    EXPECT_NE(QApplication::focusWidget(), timeline);
+    const auto leftOf = [this, &screen](const char* first, const char* second) {
+        return child<QWidget>(*screen, first)->mapTo(screen.get(), QPoint()).x() <
+               child<QWidget>(*screen, second)->mapTo(screen.get(), QPoint()).x();
+    };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const bool rightToLeft = direction == Qt::RightToLeft;
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        // Switched while the screen is shown, as a change of language does.
+        QGuiApplication::setLayoutDirection(direction);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto* timeline = child<QSlider>(*screen, "audio_player_timeline");
+        pressAt(timeline, 0.75);
+        const double duration = double(container.read(playerDurationProvider).value().count());
+        const double reached = rightToLeft ? 0.25 : 0.75;
+        EXPECT_NEAR(double(container.read(playerPositionProvider).value().count()), reached * duration, 0.05 * duration);
+        EXPECT_NE(QApplication::focusWidget(), timeline);
+        EXPECT_EQ(leftOf("audio_player_position", "audio_player_duration"), !rightToLeft);
+        EXPECT_EQ(leftOf("audio_player_rewind_button", "audio_player_forward_button"), !rightToLeft);
 
-    auto* volume = child<QSlider>(*screen, "audio_player_volume_slider");
-    pressAt(volume, 0.25);
-    EXPECT_NEAR(container.read(playerVolumeProvider).value(), 0.25, 0.08);
-    const double wanted = container.read(playerVolumeProvider).value() * 100.0;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(screen->player()->volume() - wanted) < 1.0; }, 5000)) << screen->player()->volume();
+        auto* volume = child<QSlider>(*screen, "audio_player_volume_slider");
+        pressAt(volume, 0.25);
+        EXPECT_NEAR(container.read(playerVolumeProvider).value(), rightToLeft ? 0.75 : 0.25, 0.08);
+        const double wanted = container.read(playerVolumeProvider).value() * 100.0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(screen->player()->volume() - wanted) < 1.0; }, 5000)) << screen->player()->volume();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 // The chapter menu lists each chapter in a row 48 high, its start in a column 52 wide, a check on

@@ -20,6 +20,9 @@ inline QStyleOptionSlider sliderStyleOption(const QSlider* slider)
     option.upsideDown = slider->orientation() == Qt::Horizontal
                             ? slider->invertedAppearance() != (slider->layoutDirection() == Qt::RightToLeft)
                             : !slider->invertedAppearance();
+    // As the slider's own option: the mirroring is in upsideDown, and a right-to-left direction
+    // here would have the style mirror the handle's place a second time.
+    option.direction = Qt::LeftToRight;
     return option;
 }
 

@@ -413,7 +413,7 @@ void DownloadListActions::showRefusal()
     // A refusal is the queue's answer, not a fault of the list: it replaces whatever notice is up
     // and goes after the usual reading time, as any plain notice does.
     const QString error = lastQueueError();
-    AppSnackBar::info(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
+    AppSnackBar::plain(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
 }
 
 QString DownloadListActions::lastQueueError() const

@@ -335,12 +335,12 @@ QCoro::Task<> LibraryScreen::importMedia(bool folder, std::optional<QString> col
     if (!self)
         co_return;
     if (report->notImported.isEmpty()) {
-        AppSnackBar::success(this, lxp(QStringLiteral("filesImported"), report->importedCount));
+        AppSnackBar::success(this, lxp(QStringLiteral("filesAddedToLibrary"), report->importedCount));
         co_return;
     }
     // What stayed behind is said by name, never left out without a word.
     constexpr int kNamedSkips = 5;
-    QStringList said{lxp(QStringLiteral("filesImported"), report->importedCount),
+    QStringList said{lxp(QStringLiteral("filesAddedToLibrary"), report->importedCount),
                      lxp(QStringLiteral("filesNotImported"), report->notImported.size())};
     for (qsizetype i = 0; i < report->notImported.size() && i < kNamedSkips; ++i) {
         const LibraryImportSkip& skip = report->notImported.at(i);
@@ -652,7 +652,7 @@ void LibraryScreen::copyItemPath(const QString& mediaId)
 {
     if (const std::optional<LibraryMediaItem> item = itemById(mediaId)) {
         QGuiApplication::clipboard()->setText(item->fullPath());
-        AppSnackBar::info(this, lx(QStringLiteral("pathCopied")));
+        AppSnackBar::info(this, lx(QStringLiteral("filePathCopied")));
     }
 }
 

@@ -278,8 +278,8 @@ void LibraryInspectorPane::retranslate()
     m_revealButton->setText(lx(QStringLiteral("openFolder")));
     m_locateButton->setText(lx(QStringLiteral("locateFile")));
     m_playlistButton->setText(lx(QStringLiteral("addToPlaylist")));
-    m_close->setToolTip(lx(QStringLiteral("closeInspector")));
-    m_close->setAccessibleName(lx(QStringLiteral("closeInspector")));
+    m_close->setToolTip(lx(QStringLiteral("closeDetails")));
+    m_close->setAccessibleName(lx(QStringLiteral("closeDetails")));
 }
 
 void LibraryInspectorPane::retintPreview()

@@ -13,6 +13,7 @@
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/label_direction.h"
 #include "core/widgets/leading_icon_button.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/turning_ring.h"
@@ -456,7 +457,11 @@ void PlaylistDetailPage::render(const PlaylistOverviewItem& open, const Playlist
                 handle->setCursor(Qt::OpenHandCursor);
             cells->addWidget(handle);
             auto* number = plainLabel(QString::number(item.position + 1), row);
+            number->setObjectName(QStringLiteral("playlist_row_number"));
             number->setFixedWidth(34);
+            // Every cell of the row starts where the screen reads from, whatever letters it holds:
+            // a Latin file name over an Arabic platform line would otherwise part to both sides.
+            followLayoutDirection(number);
             cells->addWidget(number);
             auto* tick = new QCheckBox(row);
             tick->setChecked(selected);
@@ -470,14 +475,18 @@ void PlaylistDetailPage::render(const PlaylistOverviewItem& open, const Playlist
             // One line, cut with an ellipsis where the row is too narrow for it.
             auto* title = new OneLineLabel(name, row);
             title->setObjectName(QStringLiteral("playlist_row_title"));
+            followLayoutDirection(title);
             text->addWidget(title);
             auto* meta = plainLabel(playlistPlatformText(item.platform) + QStringLiteral("  ·  ") + playlistFileKind(item.filename), row);
             meta->setObjectName(QStringLiteral("playlist_row_meta"));
             meta->setEnabled(false);
+            followLayoutDirection(meta);
             text->addWidget(meta);
             cells->addLayout(text, 5);
             auto* duration = plainLabel(playlistDurationText(item.durationSeconds.value_or(0)), row);
+            duration->setObjectName(QStringLiteral("playlist_row_duration"));
             duration->setFixedWidth(86);
+            followLayoutDirection(duration);
             cells->addWidget(duration);
             // Present: a dash; else a 17 px warning glyph before what is wrong.
             auto* statusCell = new QWidget(row);
@@ -499,6 +508,7 @@ void PlaylistDetailPage::render(const PlaylistOverviewItem& open, const Playlist
                                                        : QStringLiteral("offlineStorage")),
                                           statusCell);
             statusText->setObjectName(QStringLiteral("playlist_detail_status_text"));
+            followLayoutDirection(statusText);
             statusLine->addWidget(statusText, 1);
             cells->addWidget(statusCell);
             auto* play = new QToolButton(row);

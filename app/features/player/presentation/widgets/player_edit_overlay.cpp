@@ -186,7 +186,7 @@ PlayerEditOverlay::PlayerEditOverlay(ProviderContainer& container, DownloadEntit
     toolbarColumn->addWidget(m_tools);
     // Without the studio's panels there is nothing to pick.
     m_tools->setVisible(m_container.readShared(playerEditPanelsProvider) != nullptr);
-    m_convert = new QPushButton(l10n(QStringLiteral("player.quickEditConvert")), toolbar);
+    m_convert = new QPushButton(l10n(QStringLiteral("converter.convert")), toolbar);
     // Words in the colour that reads on the accent's fill.
     const QColor onAccent = QColor::fromRgba(onBlack.onAccent);
     m_convert->setIcon(AppIcon::icon(QStringLiteral("bolt"), onAccent, 18));
@@ -335,10 +335,10 @@ QCoro::Task<> PlayerEditOverlay::exportEdit()
         co_return;
     QWidget* over = parentWidget() ? parentWidget() : this;
     if (failure) {
-        AppSnackBar::error(over, l10n(QStringLiteral("player.quickEditFailed")) + QStringLiteral(": ") + *failure);
+        AppSnackBar::error(over, l10n(QStringLiteral("converter.conversionError")) + QStringLiteral(": ") + *failure);
         co_return;
     }
-    AppSnackBar::info(over, l10n(QStringLiteral("player.quickEditQueued")));
+    AppSnackBar::info(over, l10n(QStringLiteral("converter.startConversion")));
     if (m_onClose)
         m_onClose();
 }

@@ -317,15 +317,16 @@ void AudioPlayerScreen::buildTimeline(QVBoxLayout* body)
     // updates come with the signals blocked.
     connect(m_timeline, &QSlider::valueChanged, this,
             [this](int value) { seekTo(std::llround(value / 1000.0 * double(heldDurationMs()))); });
-    // Time runs left to right in every language: the bar and its two times are not mirrored.
-    m_timeline->setLayoutDirection(Qt::LeftToRight);
+    // Time runs from the screen's reading start, as on the video's seek bar and as the 10-second
+    // steps beneath it are laid out: right to left, forward is towards the left.
     body->addWidget(m_timeline);
     auto* timesRow = new QWidget(this);
-    timesRow->setLayoutDirection(Qt::LeftToRight);
     auto* times = new QHBoxLayout(timesRow);
     times->setContentsMargins(0, 0, 0, 0);
     m_position = new QLabel(this);
+    m_position->setObjectName(QStringLiteral("audio_player_position"));
     m_duration = new QLabel(this);
+    m_duration->setObjectName(QStringLiteral("audio_player_duration"));
     times->addWidget(m_position);
     times->addStretch(1);
     if (!download().chapters().isEmpty()) {
@@ -435,7 +436,6 @@ void AudioPlayerScreen::buildSecondaryControls(QVBoxLayout* body)
     m_volume->setObjectName(QStringLiteral("audio_player_volume_slider"));
     m_volume->setRange(0, 100);
     m_volume->setFixedWidth(120);
-    m_volume->setLayoutDirection(Qt::LeftToRight);
     m_volume->installEventFilter(new AudioSliderJumpToPress(m_volume));
     m_volume->setFocusPolicy(Qt::NoFocus);
     connect(m_volume, &QSlider::valueChanged, this, [this](int value) {

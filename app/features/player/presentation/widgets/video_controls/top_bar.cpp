@@ -2,6 +2,7 @@
 
 #include "core/utils/file_utils.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/label_direction.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
 #include "features/player/presentation/widgets/video_controls/control_buttons.h"
 
@@ -33,7 +34,11 @@ VideoTopBar::VideoTopBar(const QString& filename, qint64 totalBytes, bool chapte
     title->setMinimumWidth(40);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* size = new QLabel(FileUtils::formatBytes(totalBytes), this);
+    size->setObjectName(QStringLiteral("video_player_media_size"));
     size->setStyleSheet(QStringLiteral("color:#BBBBBB;font-size:11px;background:transparent;"));
+    // Under the name's start, where the screen reads from: a size reads left to right by its
+    // letters and would otherwise stand at the far side of the block in Arabic.
+    followLayoutDirection(size);
     titleBlock->addWidget(title);
     titleBlock->addWidget(size);
     // The title takes half of the free width; the actions at most the other half, right-aligned.
