@@ -47,7 +47,8 @@ protected:
         int calls = 0;
         if (log.open(QIODevice::ReadOnly))
             for (const QByteArray& line : log.readAll().split('\n'))
-                if (line.contains(kStream.toUtf8()) && !line.contains("--dump-json"))
+                // Analyses ask for the record alone, in either spelling; the rest are downloads.
+                if (line.contains(kStream.toUtf8()) && !line.contains("--dump-json") && !line.contains("\"-J\""))
                     ++calls;
         return calls;
     }
