@@ -764,6 +764,14 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         }
         QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
         dialog->grab().save(buildDir() + QStringLiteral("/screenshots/studio/log-%1.png").arg(c.empty ? QStringLiteral("empty") : c.tile == 0 ? QStringLiteral("lines") : QStringLiteral("long")));
+        // The heading's terminal mark and the closing cross are drawn icons, not typed signs.
+        auto* mark = dialog->findChild<QLabel*>(QStringLiteral("studio-log-icon"));
+        ASSERT_TRUE(mark);
+        EXPECT_TRUE(mark->text().isEmpty());
+        EXPECT_FALSE(mark->pixmap().isNull());
+        auto* cross = dialog->findChild<QToolButton*>(QStringLiteral("studio-log-cross"));
+        EXPECT_TRUE(cross->text().isEmpty());
+        EXPECT_FALSE(cross->icon().isNull());
         dialog->findChild<QToolButton*>(QStringLiteral("studio-log-cross"))->click();
         QPointer<QDialog> gone = dialog;
         ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
