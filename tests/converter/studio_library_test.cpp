@@ -13,6 +13,7 @@
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_presets_notifier.h"
+#include "features/converter/presentation/studio_screen/studio_output_section.h"
 #include "features/converter/presentation/widgets/studio_convert_panel.h"
 #include "support/reading_step_check.h"
 #include "support/await.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -254,6 +256,55 @@ TEST_F(StudioLibraryTest, AnArrowFromOneValueToTheNextPointsTheReadingWayInArabi
                  {"an animated part's range", StudioGifRangePicker::coverText(0, 5000), QStringLiteral("0:00"), QStringLiteral("0:05")}};
     for (const auto& c : cases)
         EXPECT_EQ(rightToLeftStepFault(c.text, c.from, c.to), QString()) << c.what;
+}
+
+// The saving and the time left are the job's English texts in English, and the user's language
+// elsewhere, on a library row and on a recent tile alike.
+TEST_F(StudioLibraryTest, TheSavingAndTheTimeLeftReadInTheUsersLanguageOnTheRowAndTheTile)
+{
+    const auto finished = [this](qint64 output) {
+        ConversionJob job = libraryJob(QString::number(output), QStringLiteral("clip.mp4"), ConversionStatus::completed, now);
+        job.inputSize = 1000;
+        job.outputSize = output;
+        return job;
+    };
+    ConversionJob running = libraryJob(QStringLiteral("r"), QStringLiteral("clip.mp4"), ConversionStatus::converting, now);
+    running.eta = std::chrono::milliseconds(65000);
+    const QString key = QStringLiteral("converter.studio.job.");
+    const struct {
+        ConversionJob job;
+        const char* english;
+        const char* shownKey;
+        TrNamedArgs args;
+    } cases[] = {
+        {finished(995), "Same size", "sameSize", {}},
+        {finished(90), "91% smaller", "smaller", {{QStringLiteral("percent"), QStringLiteral("91")}}},
+        {finished(1500), "50% larger", "larger", {{QStringLiteral("percent"), QStringLiteral("50")}}},
+        {running, "1m 5s left", "etaMinutes", {{QStringLiteral("minutes"), QStringLiteral("1")}, {QStringLiteral("seconds"), QStringLiteral("5")}}},
+    };
+    const auto tileLine = [](const ConversionJob& job) {
+        StudioOutputSection section([job] { return QList<ConversionJob>{job}; }, {});
+        auto* line = section.findChild<QLabel*>(QStringLiteral("studio-job-line"));
+        return line ? line->text() : QString();
+    };
+    for (const char* language : {"en", "ar"}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        for (const auto& c : cases) {
+            const QString shown = l10n(key + QLatin1String(c.shownKey), c.args);
+            if (QLatin1String(language) == QLatin1String("en")) {
+                EXPECT_EQ(shown, QString::fromUtf8(c.english));
+            } else {
+                EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << shown.toStdString();
+            }
+            // The job's own text stays English for its records and logs.
+            EXPECT_EQ(c.job.status == ConversionStatus::completed ? c.job.spaceSaved() : c.job.etaLabel(), QString::fromUtf8(c.english));
+            EXPECT_TRUE(tileLine(c.job).endsWith(QStringLiteral("  \u00B7  ") + shown)) << language << " " << tileLine(c.job).toStdString();
+            if (c.job.status == ConversionStatus::completed) {
+                EXPECT_TRUE(studioLibraryMetaLine(c.job).endsWith(QStringLiteral("  \u00B7  ") + shown)) << language << " " << studioLibraryMetaLine(c.job).toStdString();
+            }
+        }
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 TEST_F(StudioLibraryTest, AProgressTickRepaintsOneRowAndAMembershipChangeResets)

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QToolButton>
 #include <QLabel>
 #include <QProgressBar>
 #include <QLayout>
@@ -528,7 +529,19 @@ TEST_F(PanelsTest, TheStudioTrimPanelKeepsItsThumbs200msApartAndShowsItsCuts)
     panel.setValues({3725000, 0, 200, StudioTrimMode::cut, {{10000, 30000}, {60000, 60200}}});
     EXPECT_EQ(panel.cutChips().size(), 2);
     EXPECT_EQ(panel.summary()->text(), QStringLiteral("2 cuts · 1:01:44 remains"));
-    EXPECT_EQ(panel.cutChips().first()->findChild<QLabel*>()->text(), QStringLiteral("✂ 0:10–0:30"));
+    // A chip is a drawn scissors mark, its span with an en dash, and a drawn close mark; the add button carries the scissors too.
+    QWidget* chip = panel.cutChips().first();
+    EXPECT_EQ(chip->findChild<QLabel*>(QStringLiteral("trim-cut-label"))->text(), QStringLiteral("0:10–0:30"));
+    EXPECT_FALSE(chip->findChild<QLabel*>(QStringLiteral("trim-cut-mark"))->pixmap().isNull());
+    auto* removeCut = chip->findChild<QToolButton*>(QStringLiteral("trim-cut-remove"));
+    EXPECT_TRUE(removeCut->text().isEmpty());
+    EXPECT_FALSE(removeCut->icon().isNull());
+    auto* addCut = panel.findChild<QPushButton*>(QStringLiteral("trim-add-cut"));
+    EXPECT_EQ(addCut->text(), l10n(QStringLiteral("converter.panels.trim.addCut")));
+    EXPECT_FALSE(addCut->icon().isNull());
+    QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/studio"));
+    QCoreApplication::processEvents();
+    panel.grab().save(test::buildDir() + QStringLiteral("/screenshots/studio/trim-cuts.png"));
     // A 200 ms cut of a ten-hour file is still 2 pixels wide.
     EXPECT_EQ(StudioTimelineBar::span(36000000, 0, 200, 600).second, 2.0);
     EXPECT_NEAR(StudioTimelineBar::span(10000, 5000, 10000, 600).first, 300.0, 1e-9);

@@ -582,9 +582,26 @@ TEST_F(StudioScreenTest, AChosenMusicTrackIsRemovedAndItsLevelAndFadeCoverTheirR
     // Without a fade there is no picture fade to offer.
     EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("music-fade-video"))->isVisibleTo(panel));
 
+    ASSERT_TRUE(panel->picker()->findChild<QLabel*>(QStringLiteral("music-add")));
+    EXPECT_FALSE(panel->picker()->findChild<QLabel*>(QStringLiteral("music-add"))->isVisibleTo(panel));
     panel->picker()->removeButton()->click();
     EXPECT_FALSE(screen->workspace().state().settings.musicPath.has_value());
     EXPECT_FALSE(panel->picker()->removeButton()->isVisibleTo(panel));
+    // Without a track the card ends in a drawn plus in the accent, not a typed "+".
+    auto* plus = panel->picker()->findChild<QLabel*>(QStringLiteral("music-add"));
+    ASSERT_TRUE(plus);
+    EXPECT_TRUE(plus->isVisibleTo(panel));
+    EXPECT_TRUE(plus->text().isEmpty());
+    ASSERT_FALSE(plus->pixmap().isNull());
+    const QImage drawnPlus = plus->pixmap().toImage();
+    const QColor accent = AppColors::qcolor(AppTheme::installed().roles.accent);
+    bool accentInk = false;
+    for (int y = 0; y < drawnPlus.height(); ++y)
+        for (int x = 0; x < drawnPlus.width(); ++x)
+            if (const QColor c = drawnPlus.pixelColor(x, y); c.alpha() > 200 && std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) + std::abs(c.blue() - accent.blue()) < 30)
+                accentInk = true;
+    EXPECT_TRUE(accentInk);
+    panel->grab().save(buildDir() + QStringLiteral("/screenshots/studio/music-panel-no-track.png"));
     EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("studio-process"))->isEnabled());
 }
 
@@ -629,13 +646,35 @@ TEST_F(StudioScreenTest, TheMergePanelShowsWhatItsListAllows)
         EXPECT_EQ(shown("merge-crossfade"), c.crossfade);
         EXPECT_EQ(shown("merge-audio-caption"), c.audioCaption);
         EXPECT_EQ(process->reacts(), c.enabled);
-        EXPECT_EQ(merge->findChild<QPushButton*>(QStringLiteral("merge-add"))->text(),
-                  QStringLiteral("+ ") + l10n(c.files.isEmpty() ? QStringLiteral("converter.panels.merge.chooseFiles")
-                                                                : QStringLiteral("converter.panels.merge.addMore")));
+        // The add buttons carry their plus and download marks as icons, not as text.
+        auto* add = merge->findChild<QPushButton*>(QStringLiteral("merge-add"));
+        EXPECT_EQ(add->text(), l10n(c.files.isEmpty() ? QStringLiteral("converter.panels.merge.chooseFiles")
+                                                      : QStringLiteral("converter.panels.merge.addMore")));
+        EXPECT_FALSE(add->icon().isNull());
+        auto* home = merge->findChild<QPushButton*>(QStringLiteral("merge-home"));
+        EXPECT_EQ(home->text(), l10n(QStringLiteral("converter.panels.merge.fromDownloads")));
+        EXPECT_FALSE(home->icon().isNull());
+        // The strongest ink of a move button's arrow: full, or faint at 35 % when the row's place rules the move out.
+        const auto ink = [](QToolButton* b) {
+            EXPECT_TRUE(b->text().isEmpty());
+            const QImage drawn = b->icon().pixmap(16, 16).toImage();
+            int most = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    most = std::max(most, qAlpha(drawn.pixel(x, y)));
+            return most;
+        };
         if (!c.files.isEmpty()) {
             QWidget* first = merge->rows().first();
-            EXPECT_FALSE(first->findChild<QToolButton*>(QStringLiteral("merge-up"))->isEnabled());
-            EXPECT_EQ(merge->rows().last()->findChild<QToolButton*>(QStringLiteral("merge-down"))->isEnabled(), false);
+            auto* up = first->findChild<QToolButton*>(QStringLiteral("merge-up"));
+            EXPECT_FALSE(up->isEnabled());
+            EXPECT_NEAR(ink(up), 0.35 * 255, 6);
+            auto* down = merge->rows().last()->findChild<QToolButton*>(QStringLiteral("merge-down"));
+            EXPECT_EQ(down->isEnabled(), false);
+            EXPECT_NEAR(ink(down), 0.35 * 255, 6);
+            if (c.files.size() > 1) {
+                EXPECT_GT(ink(first->findChild<QToolButton*>(QStringLiteral("merge-down"))), 240);
+            }
             EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("merge-row-position"))->text(), QStringLiteral("1"));
         }
     }
@@ -725,6 +764,14 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         }
         QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
         dialog->grab().save(buildDir() + QStringLiteral("/screenshots/studio/log-%1.png").arg(c.empty ? QStringLiteral("empty") : c.tile == 0 ? QStringLiteral("lines") : QStringLiteral("long")));
+        // The heading's terminal mark and the closing cross are drawn icons, not typed signs.
+        auto* mark = dialog->findChild<QLabel*>(QStringLiteral("studio-log-icon"));
+        ASSERT_TRUE(mark);
+        EXPECT_TRUE(mark->text().isEmpty());
+        EXPECT_FALSE(mark->pixmap().isNull());
+        auto* cross = dialog->findChild<QToolButton*>(QStringLiteral("studio-log-cross"));
+        EXPECT_TRUE(cross->text().isEmpty());
+        EXPECT_FALSE(cross->icon().isNull());
         dialog->findChild<QToolButton*>(QStringLiteral("studio-log-cross"))->click();
         QPointer<QDialog> gone = dialog;
         ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));

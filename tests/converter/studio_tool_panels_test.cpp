@@ -383,6 +383,13 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     QCoreApplication::processEvents();
     EXPECT_LT(card->mapTo(&denoise, QPoint(0, 0)).y(), strengthRow->mapTo(&denoise, QPoint(0, 0)).y());
     EXPECT_GT(card->mapTo(&denoise, QPoint(0, 0)).y(), methodCaption->mapTo(&denoise, QPoint(0, 0)).y());
+    // Its heading is a drawn sparkle beside the title, not a typed star.
+    EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("denoise-engine-mark"))->pixmap().isNull());
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("denoise-engine-title"))->text(), l10n(QStringLiteral("converter.panels.maxEngine.title")));
+    QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/studio"));
+    denoise.resize(denoise.width(), denoise.heightForWidth(denoise.width()) > 0 ? denoise.heightForWidth(denoise.width()) : denoise.sizeHint().height());
+    QCoreApplication::processEvents();
+    denoise.grab().save(test::buildDir() + QStringLiteral("/screenshots/studio/denoise-engine-card.png"));
     denoise.setValues({StudioNoiseMethod::max, StudioNoiseStrength::medium, E::absent});
     denoise.lookAgain()->click();
     EXPECT_EQ(looks, 1);

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,33 @@ QString studioStatusText(ConversionStatus status)
 {
     const ConversionStatus shown = status == ConversionStatus::paused ? ConversionStatus::cancelled : status;
     return l10n(QStringLiteral("converter.status.") + conversionStatusName(shown));
+}
+
+QString studioSpaceSavedText(const ConversionJob& job)
+{
+    if (!job.outputSize || job.inputSize == 0)
+        return {};
+    const QString key = QStringLiteral("converter.studio.job.");
+    if (job.isSameSize())
+        return l10n(key + QStringLiteral("sameSize"));
+    const double r = 1.0 - double(*job.outputSize) / double(job.inputSize);
+    const TrNamedArgs percent{{QStringLiteral("percent"), QString::number(std::llround(std::abs(r) * 100))}};
+    return l10n(key + (r > 0 ? QStringLiteral("smaller") : QStringLiteral("larger")), percent);
+}
+
+QString studioEtaText(const ConversionJob& job)
+{
+    if (!job.eta)
+        return {};
+    const qint64 s = job.eta->count() / 1000;
+    const qint64 m = s / 60;
+    const qint64 h = m / 60;
+    const QString key = QStringLiteral("converter.studio.job.");
+    if (h >= 1)
+        return l10n(key + QStringLiteral("etaHours"), {{QStringLiteral("hours"), QString::number(h)}, {QStringLiteral("minutes"), QString::number(m % 60)}});
+    if (m >= 1)
+        return l10n(key + QStringLiteral("etaMinutes"), {{QStringLiteral("minutes"), QString::number(m)}, {QStringLiteral("seconds"), QString::number(s % 60)}});
+    return l10n(key + QStringLiteral("etaSeconds"), {{QStringLiteral("seconds"), QString::number(s)}});
 }
 
 QString studioLibraryKeyFor(const ConversionJob& job, StudioGroupBy groupBy, const QDateTime& now)

@@ -20,6 +20,10 @@ QList<ConversionJob> studioVisibleJobs(const QList<ConversionJob>& jobs, const Q
 
 // A status as the studio writes it: a paused job, which nothing resumes, reads as cancelled.
 QString studioStatusText(ConversionStatus status);
+// The saving and the time left as the studio shows them, in the user's language. The job's own
+// texts stay English for its records and logs; these say the same, empty where those are.
+QString studioSpaceSavedText(const ConversionJob& job);
+QString studioEtaText(const ConversionJob& job);
 
 // The translated labels of a job's group.
 QString studioTypeOf(const QString& outputFilename);

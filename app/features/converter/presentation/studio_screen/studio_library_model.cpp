@@ -41,7 +41,7 @@ QString studioLibraryMetaLine(const ConversionJob& job)
     switch (job.status) {
     case ConversionStatus::completed: {
         QString text = readingStep(job.inputSizeLabel(), job.outputSizeLabel());
-        const QString saved = job.spaceSaved();
+        const QString saved = studioSpaceSavedText(job);
         if (!saved.isEmpty())
             text += separator + saved;
         return text;

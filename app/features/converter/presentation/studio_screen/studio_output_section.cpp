@@ -42,7 +42,7 @@ QString outputRunningLine(const ConversionJob& job)
         parts << job.progressPercent();
     if (job.speed && !job.speed->isEmpty())
         parts << *job.speed;
-    if (const QString eta = job.etaLabel(); !eta.isEmpty())
+    if (const QString eta = studioEtaText(job); !eta.isEmpty())
         parts << eta;
     return parts.join(kOutputJoin);
 }
@@ -224,7 +224,7 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         line = outputRunningLine(job);
     if (job.status == ConversionStatus::completed) {
         line = readingStep(job.inputSizeLabel(), job.outputSizeLabel());
-        if (const QString saved = job.spaceSaved(); !saved.isEmpty())
+        if (const QString saved = studioSpaceSavedText(job); !saved.isEmpty())
             line += kOutputJoin + saved;
         lineColour = roles.success;
     }

@@ -54,8 +54,9 @@ void showStudioJobLog(QWidget* parent, const ConversionJob& job, const std::opti
     const AppThemeData theme = AppTheme::installed();
     auto* column = new QVBoxLayout(dialog);
     auto* heading = new QHBoxLayout();
-    auto* icon = new QLabel(QStringLiteral(">_"), dialog);
-    icon->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-family: monospace;").arg(QColor::fromRgba(theme.roles.accent).name()));
+    auto* icon = new QLabel(dialog);
+    icon->setObjectName(QStringLiteral("studio-log-icon"));
+    icon->setPixmap(AppIcon::icon(QStringLiteral("terminal"), QColor::fromRgba(theme.roles.accent), 22).pixmap(22, 22));
     heading->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
     auto* title = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("log.title")), dialog);
@@ -69,7 +70,8 @@ void showStudioJobLog(QWidget* parent, const ConversionJob& job, const std::opti
     auto* cross = new QToolButton(dialog);
     cross->setObjectName(QStringLiteral("studio-log-cross"));
     cross->setAutoRaise(true);
-    cross->setText(QStringLiteral("\u2715"));
+    cross->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(theme.roles.textSecondary), 18));
+    cross->setIconSize(QSize(18, 18));
     cross->setToolTip(l10n(QStringLiteral("common.close")));
     cross->setAccessibleName(cross->toolTip());
     heading->addWidget(cross, 0, Qt::AlignTop);

@@ -118,7 +118,16 @@ StudioDenoisePanel::StudioDenoisePanel(Callbacks callbacks, QWidget* parent) : Q
     m_card->setStyleSheet(QStringLiteral("#denoise-engine-card { background: %1; border-radius: 10px; }")
                               .arg(AppColors::css(AppColors::withOpacity(AppColors::roles().accent, 0.12))));
     auto* card = new QVBoxLayout(m_card);
-    card->addWidget(new FieldLabel(QStringLiteral("✦ ") + audioText(QStringLiteral("maxEngine.title")), m_card));
+    auto* heading = new QHBoxLayout();
+    heading->setSpacing(6);
+    auto* sparkle = new QLabel(m_card);
+    sparkle->setObjectName(QStringLiteral("denoise-engine-mark"));
+    sparkle->setPixmap(AppIcon::icon(QStringLiteral("auto_awesome"), AppColors::qcolor(AppColors::roles().accent), 16).pixmap(16, 16));
+    heading->addWidget(sparkle);
+    auto* engineTitle = new FieldLabel(audioText(QStringLiteral("maxEngine.title")), m_card);
+    engineTitle->setObjectName(QStringLiteral("denoise-engine-title"));
+    heading->addWidget(engineTitle, 1);
+    card->addLayout(heading);
     m_engineState = new CaptionText(QString(), m_card);
     m_engineState->setObjectName(QStringLiteral("denoise-engine-state"));
     card->addWidget(m_engineState);

@@ -72,7 +72,7 @@ StudioMergePanel::StudioMergePanel(StudioWorkspace& workspace, std::function<voi
         auto* box = new QVBoxLayout(m_empty);
         box->setContentsMargins(0, 12, 0, 12);
         auto* tile = new QLabel(m_empty);
-        tile->setPixmap(AppIcon::icon(QStringLiteral("video_library"), AppColors::qcolor(theme.roles.accent), 22).pixmap(22, 22));
+        tile->setPixmap(AppIcon::icon(QStringLiteral("playlist_add"), AppColors::qcolor(theme.roles.accent), 22).pixmap(22, 22));
         tile->setFixedSize(44, 44);
         tile->setAlignment(Qt::AlignCenter);
         tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(mergeCss(AppColors::withOpacity(theme.roles.accent, 0.12))));
@@ -92,7 +92,11 @@ StudioMergePanel::StudioMergePanel(StudioWorkspace& workspace, std::function<voi
     m_add = new QPushButton(this);
     m_add->setObjectName(QStringLiteral("merge-add"));
     m_add->setCursor(Qt::PointingHandCursor);
-    auto* home = new QPushButton(QStringLiteral("\u2193 ") + mergeText(QStringLiteral("fromDownloads")), this);
+    m_add->setIcon(AppIcon::icon(QStringLiteral("add"), AppColors::qcolor(theme.roles.accent), 18));
+    m_add->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 6px 16px; background: transparent; }")
+                             .arg(mergeCss(theme.roles.border)));
+    auto* home = new QPushButton(AppIcon::icon(QStringLiteral("download"), AppColors::qcolor(theme.roles.accent), 18),
+                                 mergeText(QStringLiteral("fromDownloads")), this);
     home->setObjectName(QStringLiteral("merge-home"));
     home->setFlat(true);
     home->setCursor(Qt::PointingHandCursor);
@@ -179,14 +183,12 @@ QWidget* StudioMergePanel::makeRow(int index, const QString& path, int count)
     ending->setStyleSheet(QStringLiteral("color: %1;").arg(mergeCss(theme.roles.textMuted)));
     line->addWidget(ending);
     const bool locked = m_workspace.state().mergeBusy;
-    auto button = [&](const QString& icon, const QString& text, const QString& tip, const QString& objectName, bool enabled) {
+    auto button = [&](const QString& icon, const QString& tip, const QString& objectName, bool enabled) {
         auto* b = new QToolButton(row);
         b->setObjectName(objectName);
         b->setAutoRaise(true);
-        if (icon.isEmpty())
-            b->setText(text);
-        else
-            b->setIcon(AppIcon::icon(icon, AppColors::qcolor(theme.roles.textMuted), 16));
+        // A move that the row's place rules out is shown faint, not only greyed.
+        b->setIcon(AppIcon::icon(icon, AppColors::qcolor(enabled ? theme.roles.textMuted : AppColors::withOpacity(theme.roles.textMuted, 0.35)), 16));
         b->setToolTip(tip);
         b->setAccessibleName(tip);
         b->setEnabled(enabled && !locked);
@@ -194,9 +196,9 @@ QWidget* StudioMergePanel::makeRow(int index, const QString& path, int count)
         line->addWidget(b);
         return b;
     };
-    QToolButton* up = button({}, QStringLiteral("\u2191"), mergeText(QStringLiteral("moveUp")), QStringLiteral("merge-up"), index > 0);
-    QToolButton* down = button({}, QStringLiteral("\u2193"), mergeText(QStringLiteral("moveDown")), QStringLiteral("merge-down"), index + 1 < count);
-    QToolButton* remove = button(QStringLiteral("close_rounded"), {}, mergeText(QStringLiteral("remove")), QStringLiteral("merge-remove"), true);
+    QToolButton* up = button(QStringLiteral("arrow_upward"), mergeText(QStringLiteral("moveUp")), QStringLiteral("merge-up"), index > 0);
+    QToolButton* down = button(QStringLiteral("arrow_downward"), mergeText(QStringLiteral("moveDown")), QStringLiteral("merge-down"), index + 1 < count);
+    QToolButton* remove = button(QStringLiteral("close_rounded"), mergeText(QStringLiteral("remove")), QStringLiteral("merge-remove"), true);
     connect(up, &QToolButton::clicked, this, [this, index] { m_workspace.mergeMove(index, -1); });
     connect(down, &QToolButton::clicked, this, [this, index] { m_workspace.mergeMove(index, 1); });
     connect(remove, &QToolButton::clicked, this, [this, index] { m_workspace.mergeRemove(index); });
@@ -222,7 +224,7 @@ void StudioMergePanel::setValues(const StudioState& state)
     const bool audio = m_workspace.mergeIsAudio();
     m_list->setVisible(count > 0);
     m_empty->setVisible(count == 0);
-    m_add->setText(QStringLiteral("+ ") + studioPanelText(count == 0 ? QStringLiteral("merge.chooseFiles") : QStringLiteral("merge.addMore")));
+    m_add->setText(studioPanelText(count == 0 ? QStringLiteral("merge.chooseFiles") : QStringLiteral("merge.addMore")));
     m_crossfade->setVisible(count >= 2 && !audio);
     m_crossfade->setValue(state.mergeCrossfade);
     m_transitionRow->setVisible(count >= 2 && !audio && state.mergeCrossfade);

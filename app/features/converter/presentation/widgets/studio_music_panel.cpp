@@ -69,7 +69,7 @@ StudioMusicPicker::StudioMusicPicker(std::function<void()> onPick, std::function
     texts->addWidget(m_detail);
     row->addLayout(texts, 1);
     m_add = new QLabel(this);
-    m_add->setText(QStringLiteral("+"));
+    m_add->setObjectName(QStringLiteral("music-add"));
     row->addWidget(m_add);
     m_remove = new QToolButton(this);
     m_remove->setObjectName(QStringLiteral("music-remove"));
@@ -91,11 +91,11 @@ void StudioMusicPicker::setFile(const std::optional<QString>& musicPath)
     const QRgb accent = theme.roles.accent;
     const QRgb muted = theme.roles.textMuted;
     const bool chosen = musicPath.has_value();
-    m_icon->setPixmap(AppIcon::icon(chosen ? QStringLiteral("music_note") : QStringLiteral("audiotrack"), AppColors::qcolor(accent), 18)
+    m_icon->setPixmap(AppIcon::icon(chosen ? QStringLiteral("music_note") : QStringLiteral("library_music_outlined"), AppColors::qcolor(accent), 18)
                           .pixmap(18, 18));
     m_icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(musicCss(AppColors::withOpacity(accent, 0.12))));
     m_add->setVisible(!chosen);
-    m_add->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 600;").arg(musicCss(accent)));
+    m_add->setPixmap(AppIcon::icon(QStringLiteral("add"), AppColors::qcolor(accent), 20).pixmap(20, 20));
     m_remove->setVisible(chosen);
     m_remove->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(muted), 16));
     m_detail->setVisible(chosen);

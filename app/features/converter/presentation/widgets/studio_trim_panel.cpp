@@ -1,5 +1,6 @@
 #include "features/converter/presentation/widgets/studio_trim_panel.h"
 
+#include "core/widgets/app_icon.h"
 #include "core/widgets/edit_panel_parts.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/range_slider.h"
@@ -130,7 +131,8 @@ StudioTrimPanel::StudioTrimPanel(Callbacks callbacks, QWidget* parent) : QWidget
     cuts->setContentsMargins(0, 0, 0, 0);
     m_timeline = new StudioTimelineBar(m_cutSection);
     cuts->addWidget(m_timeline);
-    auto* add = new QPushButton(QStringLiteral("✂ ") + studioPanelText(QStringLiteral("trim.addCut")), m_cutSection);
+    auto* add = new QPushButton(AppIcon::icon(QStringLiteral("content_cut"), QColor::fromRgb(editDanger()), 16),
+                                studioPanelText(QStringLiteral("trim.addCut")), m_cutSection);
     add->setObjectName(QStringLiteral("trim-add-cut"));
     add->setCursor(Qt::PointingHandCursor);
     add->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; padding: 5px 12px; }")
@@ -196,13 +198,18 @@ void StudioTrimPanel::setValues(const Values& values)
                                     .arg(editCssColor(editDanger(), 26), editCssColor(editDanger(), 77)));
             auto* chipRow = new QHBoxLayout(chip);
             chipRow->setContentsMargins(8, 2, 4, 2);
-            QLabel* label = new TabularLabel(QStringLiteral("✂ %1–%2").arg(studioClock(c.first), studioClock(c.second)), chip);
+            auto* scissors = new QLabel(chip);
+            scissors->setObjectName(QStringLiteral("trim-cut-mark"));
+            scissors->setPixmap(AppIcon::icon(QStringLiteral("content_cut"), QColor::fromRgb(editDanger()), 14).pixmap(14, 14));
+            chipRow->addWidget(scissors);
+            QLabel* label = new TabularLabel(QStringLiteral("%1–%2").arg(studioClock(c.first), studioClock(c.second)), chip);
             label->setObjectName(QStringLiteral("trim-cut-label"));
             label->setStyleSheet(QStringLiteral("color: %1;").arg(editCssColor(editDanger())));
             chipRow->addWidget(label);
             auto* close = new QToolButton(chip);
             close->setObjectName(QStringLiteral("trim-cut-remove"));
-            close->setText(QStringLiteral("✕"));
+            close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgb(editDanger()), 14));
+            close->setIconSize(QSize(14, 14));
             close->setAutoRaise(true);
             close->setCursor(Qt::PointingHandCursor);
             close->setAccessibleName(label->text());
