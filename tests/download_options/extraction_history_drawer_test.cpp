@@ -5,6 +5,8 @@
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/elided_label.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/brand_switch.h"
@@ -190,6 +192,16 @@ const QString kPlaylist = QStringLiteral("https://www.youtube.com/playlist?list=
 const QString kChannel = QStringLiteral("https://www.youtube.com/@someone");
 const QString kOtherVideo = QStringLiteral("https://vimeo.com/12345");
 
+// A wrapping text of the drawer keeps the body style's line spacing.
+void expectBodyLineHeight(QLabel* label)
+{
+    ASSERT_NE(label, nullptr);
+    auto* spaced = dynamic_cast<tarvo::SpacedLabel*>(label);
+    ASSERT_NE(spaced, nullptr) << label->objectName().toStdString() << " is drawn with the font's own spacing";
+    EXPECT_EQ(spaced->lineHeight(), tarvo::AppTypography::textTheme().bodyMedium.lineHeight);
+    EXPECT_TRUE(spaced->wordWrap());
+}
+
 TEST(ClipboardEntryKinds, ByPathAndQuery)
 {
     const struct {
@@ -230,6 +242,7 @@ TEST_F(ExtractionHistoryDrawerTest, WhatItShowsWithNothingAndWithNothingInTheTab
     EXPECT_TRUE(f.shown(QStringLiteral("clipboard_radar_toggle")));
     EXPECT_TRUE(f.shown(QStringLiteral("clipboard_keep_after_download_switch")));
     EXPECT_TRUE(f.shown(QStringLiteral("clipboard_history_empty")));
+    expectBodyLineHeight(f.find<QLabel>(QStringLiteral("clipboard_history_empty_text")));
     EXPECT_FALSE(f.shown(QStringLiteral("clipboard_history_tab_all")));
     EXPECT_FALSE(f.shown(QStringLiteral("clipboard_history_bulk_bar")));
 
@@ -389,6 +402,7 @@ TEST_F(ExtractionHistoryDrawerTest, ClearAllInOneTabRemovesEveryTab)
     f.click(QStringLiteral("clipboard_history_clear_all"));
     QDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.drawer->findChild<QDialog*>(QStringLiteral("clipboard_clear_dialog"))); }));
+    expectBodyLineHeight(dialog->findChild<QLabel*>(QStringLiteral("clipboard_history_clear_message")));
     dialog->findChild<QPushButton*>(QStringLiteral("clipboard_clear_confirm"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.historyUrls().isEmpty(); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.drawer->findChild<QDialog*>(QStringLiteral("clipboard_clear_dialog")); }));

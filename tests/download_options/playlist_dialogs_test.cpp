@@ -2,6 +2,8 @@
 // a playlist deleted meanwhile, and picking downloads for one playlist.
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/elided_label.h"
 #include "features/downloads/presentation/widgets/note_editor_dialog.h"
 #include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
 #include "download_start/start_fixture.h"
@@ -201,6 +203,11 @@ TEST_F(PlaylistDialogsTest, ThePlaylistsFollowTheStoreWhileTheDialogIsOpen)
     AddToPlaylistDialog* dialog = shownDialog<AddToPlaylistDialog>();
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<QLabel*>(QStringLiteral("add-to-playlist-empty")) != nullptr; }));
+    // The message wraps at the body text's line height.
+    auto* empty = dynamic_cast<SpacedLabel*>(dialog->findChild<QLabel*>(QStringLiteral("add-to-playlist-empty")));
+    ASSERT_TRUE(empty) << "the message is drawn with the font's own spacing";
+    EXPECT_EQ(empty->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight);
+    EXPECT_TRUE(empty->wordWrap());
     const Result<UserPlaylistWriteResult> made =
         awaitTask(repository->addToUserPlaylist({rows.at(2).id}, std::nullopt, QStringLiteral("Made elsewhere")));
     ASSERT_TRUE(made.isSuccess());

@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/modal_dialog_shell.h"
@@ -749,6 +750,11 @@ TEST_F(QuickDownloadSheetTest, TheBatchBannerLeadsWithItsIcon)
         auto* icon = sheet.findChild<QLabel*>(QStringLiteral("quick-download-batch-icon"));
         auto* text = sheet.findChild<QLabel*>(QStringLiteral("quick-download-batch-banner"));
         ASSERT_TRUE(icon && text);
+        // The banner wraps at the body text's line height.
+        auto* spaced = dynamic_cast<SpacedLabel*>(text);
+        ASSERT_TRUE(spaced) << "the banner is drawn with the font's own spacing";
+        EXPECT_EQ(spaced->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight);
+        EXPECT_TRUE(spaced->wordWrap());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
         EXPECT_FALSE(icon->pixmap().isNull());
         const int iconX = icon->mapTo(&sheet, QPoint(0, 0)).x();

@@ -5,6 +5,8 @@
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/brand_switch.h"
@@ -218,6 +220,13 @@ TEST_F(SortingRulesTest, TheScreenAddsTogglesReordersAndDeletesAndKeepsTheListWh
     screen.resize(800, 600);
     screen.show();
     EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("sorting_rules_empty"))->isVisible());
+    // The wrapping texts keep the body style's line spacing.
+    for (const char* name : {"sorting_rules_empty_text", "sorting_rules_hint"}) {
+        auto* text = dynamic_cast<SpacedLabel*>(screen.findChild<QLabel*>(QString::fromLatin1(name)));
+        ASSERT_NE(text, nullptr) << name;
+        EXPECT_EQ(text->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight) << name;
+        EXPECT_TRUE(text->wordWrap()) << name;
+    }
 
     const auto dialogNamed = [](const QString& name) -> QDialog* {
         QDialog* found = nullptr;
@@ -341,7 +350,22 @@ TEST_F(SortingRulesTest, Screenshots)
         QTest::qWait(20);
         ASSERT_TRUE(dialog.grab().save(folder + QStringLiteral("/dialog-") + name + QStringLiteral(".png")));
     }
+    // In Arabic after a switch of language, with rules and without.
     AppTheme::install(*qApp, AppTheme::lightTheme());
+    Localization::instance().load(QStringLiteral("ar"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto english = qScopeGuard([] {
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        Localization::instance().load(QStringLiteral("en"));
+    });
+    std::unique_ptr<SortingRulesNotifier> none = make(std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs/empty.json"))));
+    for (const auto& [name, holder] : {std::pair{QStringLiteral("ar"), rules.get()}, std::pair{QStringLiteral("ar-empty"), none.get()}}) {
+        SortingRulesScreen screen(*holder);
+        screen.resize(800, 420);
+        screen.show();
+        QTest::qWait(20);
+        ASSERT_TRUE(screen.grab().save(folder + QStringLiteral("/screen-") + name + QStringLiteral(".png")));
+    }
 }
 
 } // namespace

@@ -1225,6 +1225,43 @@ TEST_F(SettingsScreenWidgets, AboutIntroLinesStandOneAndAHalfTimesTheirSizeApart
     }
 }
 
+// The about rows are parted by the application's divider: a full-width rule in the theme's
+// divider colour, which shows on the card in light and dark, not the faint rule between settings rows.
+TEST_F(SettingsScreenWidgets, AboutRowsArePartedByTheApplicationsDivider)
+{
+    const auto over = [](QRgb top, QRgb below) {
+        const double a = qAlpha(top) / 255.0;
+        const auto mix = [a](int t, int b) { return int(std::lround(t * a + b * (1 - a))); };
+        return qRgb(mix(qRed(top), qRed(below)), mix(qGreen(top), qGreen(below)), mix(qBlue(top), qBlue(below)));
+    };
+    for (Brand brand : {Brand::tarvo, Brand::pelkin}) {
+        for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+            SCOPED_TRACE(brandName(brand).toStdString() + (brightness == Brightness::light ? " light" : " dark"));
+            setThemeBrandOverride(brand);
+            AppTheme::install(*qApp, brightness == Brightness::light ? AppTheme::lightTheme() : AppTheme::darkTheme());
+            SettingsAboutSection about(*container, brand);
+            about.resize(800, 600);
+            about.show();
+            QCoreApplication::processEvents();
+            const QImage shot = about.grab().toImage();
+            const auto dividers = about.findChildren<QFrame*>(QStringLiteral("about_divider"));
+            EXPECT_EQ(dividers.size(), 3);
+            for (QFrame* divider : dividers) {
+                QWidget* holder = divider->parentWidget();
+                EXPECT_GE(divider->width(), holder->width() - 4); // all but the frame
+                const QPoint at = divider->mapTo(&about, QPoint(divider->width() / 2, 0));
+                const QRgb card = shot.pixel(at.x(), at.y() - 2);
+                const QRgb expected = over(AppTheme::installed().dividerColor, card);
+                const QRgb drawn = shot.pixel(at);
+                for (int channel : {qRed(drawn) - qRed(expected), qGreen(drawn) - qGreen(expected), qBlue(drawn) - qBlue(expected)})
+                    EXPECT_LE(std::abs(channel), 3) << std::hex << drawn << " " << expected;
+            }
+        }
+    }
+    setThemeBrandOverride(std::nullopt);
+    AppTheme::resetInstalled();
+}
+
 TEST_F(SettingsScreenWidgets, AboutLinksPerBrandAndAFailedCheckShowsAnError)
 {
     struct Case {

@@ -14,6 +14,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/fade_slide.h"
 #include "core/widgets/shimmer.h"
+#include "core/widgets/time_picker_dialog.h"
 #include "core/widgets/settings_row.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/brand_colors.h"
@@ -133,6 +134,7 @@ TEST_F(WidgetsTest, DialogStateAndErrorTextsKeepTheirStylesLineHeight)
     AppStateView state(AppStateViewType::empty, QStringLiteral("inbox"), QStringLiteral("Nothing here"), QStringLiteral("Yet."));
     CustomErrorWidget error(BuildFailureDetails{QStringLiteral("boom"), {}, QStringLiteral("Home")});
     BrandSwitchListTile tile(true, [](bool) {}, QStringLiteral("Automatic download"), QStringLiteral("Links start at once."));
+    TimePickerDialog picker(QTime(8, 0), TimePickerDialog::Options{TimePickerEntryMode::input, {}, {}});
     const AppTextTheme& text = AppTypography::textTheme();
     const struct {
         QWidget* holder;
@@ -146,7 +148,9 @@ TEST_F(WidgetsTest, DialogStateAndErrorTextsKeepTheirStylesLineHeight)
                  {&state, "state-title", {}, text.titleMedium},
                  {&error, "error-title", {}, text.headlineSmall},
                  {&error, "error-subtitle", {}, text.bodyMedium},
-                 {&tile, "", QStringLiteral("Links start at once."), text.bodySmall}};
+                 {&tile, "", QStringLiteral("Links start at once."), text.bodySmall},
+                 {&picker, "time_picker_hour_caption", {}, text.bodySmall},
+                 {&picker, "time_picker_minute_caption", {}, text.bodySmall}};
     for (const auto& c : cases) {
         QLabel* label = nullptr;
         for (QLabel* each : c.holder->findChildren<QLabel*>())

@@ -12,7 +12,9 @@
 #include "core/update/auto_update_providers.h"
 #include "core/widgets/update_dialog.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/brand_colors.h"
+#include "core/widgets/elided_label.h"
 #include "startup/binary_setup_screen.h"
 #include "shell/native_caption_surface_observer.h"
 #include "startup/mandatory_update_gate.h"
@@ -243,6 +245,10 @@ TEST_P(UpdateDialogStatusTest, ShowsTheStatusAndItsActions)
     if (c.noticeKey) {
         const QString expected = *c.noticeKey ? text(c.noticeKey) : notifier->state().error.value_or(QStringLiteral("?"));
         EXPECT_EQ(labelText(&dialog, "update-dialog-failure-text"), expected);
+        // A wrapping notice keeps the dialog text's line height.
+        auto* notice = dynamic_cast<SpacedLabel*>(dialog.findChild<QLabel*>(QStringLiteral("update-dialog-failure-text")));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight);
     } else {
         EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("update-dialog-failure")), nullptr);
     }

@@ -586,7 +586,9 @@ TimePickerDialog::TimePickerDialog(QTime initial, const Options& options, QWidge
     fieldGrid->addWidget(separator(m_fields, kFieldSize.height()), 0, 1);
     fieldGrid->addWidget(m_minuteField, 0, 2);
     for (const auto& [key, col] : {std::pair{"hour", 0}, std::pair{"minute", 2}}) {
-        auto* caption = new QLabel(timePickerText(key), m_fields);
+        // A caption that wraps in its narrow cell keeps its style's line spacing.
+        auto* caption = new SpacedLabel(timePickerText(key), text.bodySmall.lineHeight, m_fields);
+        caption->setObjectName(QStringLiteral("time_picker_%1_caption").arg(QLatin1String(key)));
         caption->setFont(text.bodySmall.font(font()));
         caption->setFixedWidth(kFieldSize.width());
         caption->setWordWrap(true);

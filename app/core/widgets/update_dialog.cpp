@@ -279,7 +279,8 @@ void UpdateDialog::addNotice(const QString& key, const QString& text, QRgb color
     auto* row = new QHBoxLayout(notice);
     row->setContentsMargins(12, 10, 12, 10);
     row->addWidget(iconLabel(iconName, color, 18, notice), 0, Qt::AlignTop);
-    auto* label = new QLabel(text, notice);
+    // The dialog's own text style, with its line spacing when the notice wraps.
+    auto* label = new SpacedLabel(text, AppTypography::textTheme().bodyMedium.lineHeight, notice);
     label->setObjectName(key + QStringLiteral("-text"));
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(color)));

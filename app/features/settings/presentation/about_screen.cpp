@@ -42,6 +42,16 @@ QUrl supportMail(Brand brand)
     return mail;
 }
 
+// The about rows are parted by the application's own divider, a full-width rule in the theme's
+// divider colour, not by the faint indented rule between settings rows.
+QFrame* aboutDivider()
+{
+    auto* divider = new QFrame;
+    divider->setObjectName(QStringLiteral("about_divider"));
+    divider->setFrameShape(QFrame::HLine);
+    return divider;
+}
+
 QLabel* linkChevron()
 {
     auto* label = new QLabel;
@@ -97,19 +107,19 @@ void SettingsAboutSection::buildShared()
     auto* product = new SettingsRow(QStringLiteral("info_outline_rounded"), appName, version, nullptr);
     product->setObjectName(QStringLiteral("about_product"));
 
-    QList<QWidget*> first{intro, new SettingsRowDivider, product};
+    QList<QWidget*> first{intro, aboutDivider(), product};
     if (bool(m_container.read(settingsUpdateCheckProvider).checkNow)) {
-        first.append(new SettingsRowDivider);
+        first.append(aboutDivider());
         first.append(updateRow());
     }
     column->addWidget(settingsCard(first));
     column->addSpacing(16);
     QList<QWidget*> second{linkRow(QStringLiteral("settings_legal_terms"), QStringLiteral("description_outlined"),
                                    QStringLiteral("settings.aboutTerms"), links.terms),
-                           new SettingsRowDivider,
+                           aboutDivider(),
                            linkRow(QStringLiteral("settings_legal_privacy"), QStringLiteral("shield_outlined"),
                                    QStringLiteral("settings.aboutPrivacy"), links.privacy),
-                           new SettingsRowDivider,
+                           aboutDivider(),
                            linkRow(QStringLiteral("settings_contact"), QStringLiteral("alternate_email_rounded"),
                                    QStringLiteral("settings.aboutContact"), links.contact)};
     column->addWidget(settingsCard(second));
@@ -188,7 +198,7 @@ void SettingsAboutSection::buildTiled()
                            QStringLiteral("settings.aboutContact"), links.contact));
     for (int i = 0; i < entries.size(); ++i) {
         if (i > 0)
-            rows->addWidget(new SettingsRowDivider);
+            rows->addWidget(aboutDivider());
         rows->addWidget(entries.at(i));
     }
     column->addWidget(box);

@@ -27,6 +27,7 @@ namespace tarvo {
 
 using widget_texts::l10n;
 using widget_texts::plainLabel;
+using widget_texts::wrappedPlainLabel;
 
 namespace {
 
@@ -82,9 +83,9 @@ SortingRulesScreen::SortingRulesScreen(SortingRulesNotifier& rules, QWidget* par
     bold.setWeight(QFont::DemiBold);
     emptyTitle->setFont(bold);
     emptyColumn->addWidget(emptyTitle);
-    auto* emptyText = plainLabel(l10n(QStringLiteral("sortingRules.emptySubtitle")), empty);
+    auto* emptyText = wrappedPlainLabel(l10n(QStringLiteral("sortingRules.emptySubtitle")), empty);
+    emptyText->setObjectName(QStringLiteral("sorting_rules_empty_text"));
     emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setWordWrap(true);
     emptyColumn->addWidget(emptyText);
     QPushButton* emptyAdd = addButton(QStringLiteral("sorting_rules_empty_add"), empty);
     connect(emptyAdd, &QPushButton::clicked, this, [this] { QCoro::connect(addRule(), this, [] {}); });
@@ -95,9 +96,8 @@ SortingRulesScreen::SortingRulesScreen(SortingRulesNotifier& rules, QWidget* par
     auto* page = new QWidget(m_body);
     auto* pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(0, 0, 0, 0);
-    auto* hint = plainLabel(l10n(QStringLiteral("sortingRules.hint")), page);
+    auto* hint = wrappedPlainLabel(l10n(QStringLiteral("sortingRules.hint")), page);
     hint->setObjectName(QStringLiteral("sorting_rules_hint"));
-    hint->setWordWrap(true);
     hint->setForegroundRole(QPalette::PlaceholderText);
     pageColumn->addWidget(hint);
     m_list = new QListWidget(page);

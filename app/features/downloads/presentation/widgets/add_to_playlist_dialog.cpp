@@ -28,6 +28,7 @@ namespace tarvo {
 
 using widget_texts::l10n;
 using widget_texts::plainLabel;
+using widget_texts::wrappedPlainLabel;
 
 namespace {
 
@@ -52,9 +53,8 @@ QWidget* playlistDialogMessage(const QString& key, const QString& icon, const QS
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tint.name(QColor::HexArgb)));
     tile->setPixmap(AppIcon::icon(icon, QColor::fromRgba(colour), 22).pixmap(22, 22));
     row->addWidget(tile, 0, Qt::AlignTop);
-    auto* label = plainLabel(text, message);
+    auto* label = wrappedPlainLabel(text, message);
     label->setObjectName(key);
-    label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colour)));
     followLayoutDirection(label);
     row->addWidget(label, 1);
@@ -145,9 +145,8 @@ AddToPlaylistDialog::AddToPlaylistDialog(QList<qint64> downloadIds, QStringList 
         QCoro::connect(std::move(create), this, [] {});
     });
     column->addWidget(m_name);
-    m_error = plainLabel(QString(), this);
+    m_error = wrappedPlainLabel(QString(), this);
     m_error->setObjectName(QStringLiteral("add-to-playlist-error"));
-    m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().roles.danger)));
     m_error->hide();
     column->addWidget(m_error);

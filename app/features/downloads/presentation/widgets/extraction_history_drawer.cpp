@@ -33,6 +33,7 @@ namespace tarvo {
 
 using widget_texts::l10n;
 using widget_texts::plainLabel;
+using widget_texts::wrappedPlainLabel;
 
 namespace {
 
@@ -333,8 +334,8 @@ public:
         bold.setBold(true);
         title->setFont(bold);
         column->addWidget(title);
-        auto* message = plainLabel(l10n(QStringLiteral("extractionHistory.clearMessage")), this);
-        message->setWordWrap(true);
+        auto* message = wrappedPlainLabel(l10n(QStringLiteral("extractionHistory.clearMessage")), this);
+        message->setObjectName(QStringLiteral("clipboard_history_clear_message"));
         column->addWidget(message);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
@@ -504,9 +505,9 @@ ExtractionHistoryDrawer::ExtractionHistoryDrawer(ExtractionHistoryDrawerSources 
     bold.setWeight(QFont::DemiBold);
     emptyTitle->setFont(bold);
     emptyColumn->addWidget(emptyTitle);
-    auto* emptyText = plainLabel(l10n(QStringLiteral("extractionHistory.emptySubtitle")), m_empty);
+    auto* emptyText = wrappedPlainLabel(l10n(QStringLiteral("extractionHistory.emptySubtitle")), m_empty);
+    emptyText->setObjectName(QStringLiteral("clipboard_history_empty_text"));
     emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setWordWrap(true);
     emptyColumn->addWidget(emptyText);
     emptyColumn->addStretch(1);
     column->addWidget(m_empty, 1);

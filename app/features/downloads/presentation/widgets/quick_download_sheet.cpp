@@ -44,6 +44,7 @@ namespace tarvo {
 
 using widget_texts::l10n;
 using widget_texts::plainLabel;
+using widget_texts::wrappedPlainLabel;
 
 namespace {
 
@@ -460,11 +461,10 @@ QWidget* QuickDownloadSheet::buildBasicTab()
         mark->setObjectName(QStringLiteral("quick-download-batch-icon"));
         mark->setPixmap(AppIcon::icon(QStringLiteral("playlist_add_check"), QColor::fromRgba(theme.roles.accent), 20).pixmap(20, 20));
         line->addWidget(mark, 0, Qt::AlignVCenter);
-        auto* banner = plainLabel(l10n(QStringLiteral("configDialog.applyToAll"),
-                                       {{QStringLiteral("count"), QString::number(m_state.inputs().remainingCount)}}),
-                                  box);
+        auto* banner = wrappedPlainLabel(l10n(QStringLiteral("configDialog.applyToAll"),
+                                              {{QStringLiteral("count"), QString::number(m_state.inputs().remainingCount)}}),
+                                         box);
         banner->setObjectName(QStringLiteral("quick-download-batch-banner"));
-        banner->setWordWrap(true);
         line->addWidget(banner, 1);
         column->addWidget(box);
     }
@@ -487,9 +487,8 @@ QWidget* QuickDownloadSheet::buildBasicTab()
         const std::optional<PreferencesOverrides> overrides = currentOverrides();
         if (const std::optional<Quality> track = m_state.resolveSubtitleTrack(overrides))
             hint += QStringLiteral(" · ") + track->qualityText;
-        auto* hintLabel = plainLabel(hint, notice);
+        auto* hintLabel = wrappedPlainLabel(hint, notice);
         hintLabel->setObjectName(QStringLiteral("quick-download-subtitle-hint"));
-        hintLabel->setWordWrap(true);
         lines->addWidget(hintLabel);
         column->addWidget(notice);
     } else {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/elided_label.h"
 
 #include <QLabel>
 
@@ -14,6 +16,15 @@ inline QLabel* plainLabel(const QString& text, QWidget* parent)
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+    return label;
+}
+
+// A wrapping plain text in the body style, its lines as far apart as that style's line height.
+inline QLabel* wrappedPlainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new SpacedLabel(text, AppTypography::textTheme().bodyMedium.lineHeight, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
     return label;
 }
 
