@@ -1,6 +1,8 @@
 #include "features/browser/presentation/browser_screen/browser_tab_strip.h"
 
 #include "core/l10n/l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/button_text.h"
 #include "features/browser/domain/entities/browser_tabs.h"
@@ -144,9 +146,11 @@ void BrowserTabStrip::refreshLook()
     border.setAlphaF(0.12f);
     QColor muted = p.color(QPalette::WindowText);
     muted.setAlphaF(0.7f);
-    m_bar->parentWidget()->setStyleSheet(
-        QStringLiteral("#browser_tab_strip { background: %1; border-bottom: 1px solid %2; }").arg(p.color(QPalette::Window).name(),
-                                                                                                   border.name(QColor::HexArgb)));
+    // The strip, like the toolbar above it, stands on the first surface colour over a hairline.
+    const AppThemeData theme = AppTheme::installed();
+    m_bar->parentWidget()->setStyleSheet(QStringLiteral("#browser_tab_strip { background: %1; border-bottom: 1px solid %2; }")
+                                             .arg(QColor::fromRgb(AppColors::surface1(theme.brightness)).name(),
+                                                  QColor::fromRgb(AppColors::border(theme.brightness)).name()));
     m_bar->setStyleSheet(QStringLiteral("QTabBar#browser_tab_bar::tab { min-width: 96px; max-width: 190px; height: 30px; margin-right: 2px;"
                                            " margin-top: 6px; padding: 0 8px 0 12px; border: 1px solid transparent; border-bottom: none;"
                                            " border-top-left-radius: 3px; border-top-right-radius: 3px; background: transparent;"
