@@ -202,7 +202,7 @@ TEST(BrowserPageState, OnlyTheTabsOwnPageFinishesOrFailsAndAFailureKeepsItsStrip
     ASSERT_TRUE(QTest::qWaitFor([&] { return errorStripShown(screen); }, 30000));
     QLabel* strip = screen.findChild<QLabel*>(QStringLiteral("browser_load_error_text"));
     ASSERT_NE(strip, nullptr);
-    EXPECT_TRUE(strip->text().startsWith(l10n(QStringLiteral("browser.errorLoading"))));
+    EXPECT_EQ(strip->text(), l10n(QStringLiteral("browser.errorLoading")));
     // The strip stands on the theme's error container, in light and in dark.
     QDir().mkpath(buildDir() + QStringLiteral("/screenshots/browser"));
     for (const bool dark : {false, true}) {

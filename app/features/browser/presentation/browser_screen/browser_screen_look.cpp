@@ -97,9 +97,10 @@ void BrowserScreen::refreshToolbar()
                                       shield == SecurityShield::insecure ? QColor(0xF5, 0x7C, 0x00) : QColor(0x15, 0x80, 0x3D), 18)
                             .pixmap(18, 18));
     m_openExternal->setEnabled(hasCommitted && externalBrowserPageUri(*committed).has_value());
+    // The strip says the page could not be loaded; the engine's own description stays in the log.
     m_error->setVisible(m_loadError.has_value());
     if (m_loadError)
-        m_errorText->setText(l10n(QStringLiteral("browser.errorLoading")) + QStringLiteral(": ") + *m_loadError);
+        m_errorText->setText(l10n(QStringLiteral("browser.errorLoading")));
 }
 
 void BrowserScreen::refreshSniffPill()
