@@ -58,6 +58,8 @@ struct FlowRecord {
     QList<QString> postSelections;
     int routesCaptured = 0;
     QStringList intake;
+    // The picks whose redirects were walked.
+    QStringList landed;
 };
 
 // The flow over a real analysis slot whose analysis answers the prepared result of a URL; an
@@ -176,6 +178,7 @@ protected:
             co_return outcome;
         };
         services.landing = [this](QString url, std::optional<QString> pageUrl) -> QCoro::Task<HeadProbeLanding> {
+            m_record.landed << url;
             if (!m_probes)
                 co_return HeadProbeLanding{.url = url};
             QCoro::Task<HeadProbeLanding> following = m_probes->land(std::move(url), std::move(pageUrl));
@@ -290,6 +293,7 @@ TEST_F(BrowserDownloadFlowTest, ASecondPickDuringAnAnalysisIsRefusedAndTheFirstG
     auto* notice = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&m_context));
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->look().message, l10n(QStringLiteral("browser.downloading")));
+    EXPECT_EQ(m_record.landed, QStringList{slow}) << "the refused pick is turned away before its redirects are walked";
     m_held->addResult(Result<VideoInfo>::success(flowInfo(slow, {QStringLiteral("720p")})));
     m_held->finish();
     waitForIdle();

@@ -10,6 +10,7 @@
 #include "core/providers/provider_container.h"
 #include "core/services/backend_providers.h"
 #include "core/services/web_view_factory.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "features/browser/data/browser_data_providers.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
@@ -201,7 +202,7 @@ TEST(BrowserPageState, OnlyTheTabsOwnPageFinishesOrFailsAndAFailureKeepsItsStrip
     ASSERT_TRUE(QTest::qWaitFor([&] { return errorStripShown(screen); }, 30000));
     QLabel* strip = screen.findChild<QLabel*>(QStringLiteral("browser_load_error_text"));
     ASSERT_NE(strip, nullptr);
-    EXPECT_TRUE(strip->text().startsWith(l10n(QStringLiteral("browser.errorLoading"))));
+    EXPECT_EQ(strip->text(), l10n(QStringLiteral("browser.errorLoading")));
     // The strip stands on the theme's error container, in light and in dark.
     QDir().mkpath(buildDir() + QStringLiteral("/screenshots/browser"));
     for (const bool dark : {false, true}) {
@@ -212,6 +213,13 @@ TEST(BrowserPageState, OnlyTheTabsOwnPageFinishesOrFailsAndAFailureKeepsItsStrip
         const QImage shot = band->grab().toImage();
         EXPECT_EQ(shot.pixelColor(2, 2).rgb(), QColor::fromRgba(AppTheme::installed().scheme.errorContainer).rgb()) << dark;
         shot.save(buildDir() + QStringLiteral("/screenshots/browser/load-error-%1.png").arg(dark ? "dark" : "light"));
+        // The toolbar stands on the first surface colour with a thin line below it.
+        QWidget* toolbar = screen.findChild<QWidget*>(QStringLiteral("browser_toolbar"));
+        ASSERT_NE(toolbar, nullptr);
+        const QImage bar = toolbar->grab().toImage();
+        const Brightness brightness = dark ? Brightness::dark : Brightness::light;
+        EXPECT_EQ(bar.pixelColor(2, 2).rgb(), QColor::fromRgb(AppColors::surface1(brightness)).rgb()) << dark;
+        EXPECT_EQ(bar.pixelColor(2, bar.height() - 1).rgb(), QColor::fromRgb(AppColors::border(brightness)).rgb()) << dark;
     }
     AppTheme::resetInstalled();
     qApp->setStyleSheet(QString());
@@ -241,6 +249,8 @@ TEST(BrowserPageState, ABookmarkIsNamedAfterItsPageAndTheStarFollowsTheCommitted
     BrowserBookmarkService& bookmarks = container.read(browserBookmarkServiceProvider);
     auto* star = screen.findChild<QToolButton*>(QStringLiteral("browser_star"));
     ASSERT_NE(star, nullptr);
+    auto* shield = screen.findChild<QLabel*>(QStringLiteral("browser_security_shield"));
+    ASSERT_NE(shield, nullptr);
 
     struct Case {
         const char* path;
@@ -251,12 +261,14 @@ TEST(BrowserPageState, ABookmarkIsNamedAfterItsPageAndTheStarFollowsTheCommitted
         SCOPED_TRACE(c.path);
         const QString url = site.url(QString::fromLatin1(c.path)).toString();
         screen.loadActiveUrl(url);
-        // While the page loads there is no committed page to bookmark.
+        // While the page loads there is no committed page to bookmark, nor one to judge secure.
         EXPECT_FALSE(star->isEnabled());
+        EXPECT_FALSE(shield->isVisibleTo(&screen));
         screen.toggleBookmark();
         EXPECT_FALSE(bookmarks.isBookmarked(url));
         ASSERT_TRUE(QTest::qWaitFor([&] { return container.read(browserPageUrlProvider).value() == url; }, 30000));
         EXPECT_TRUE(star->isEnabled());
+        EXPECT_TRUE(shield->isVisibleTo(&screen));
         EXPECT_EQ(star->toolTip(), l10n(QStringLiteral("browser.addBookmark")));
         screen.toggleBookmark();
         ASSERT_TRUE(bookmarks.isBookmarked(url));

@@ -8,6 +8,7 @@
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/image_cache.h"
 #include "core/widgets/shimmer.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/desktop_appearance.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
@@ -409,6 +410,68 @@ TEST_F(YouTubeSearchResultRowTest, ARowNamedByItsListKeepsItsLook)
         << "the row's own background is drawn";
 }
 
+// The named green and red are dark inks: in the light theme they are used as given, in the dark one
+// the theme's success and error roles stand in, so that each reads on its row; a selected row is
+// tinted, and its title still reads on the tint.
+TEST_F(YouTubeSearchResultRowTest, ItsColoursReadOnItsRowInBothThemes)
+{
+    const QString page = rowVideo(QStringLiteral("donevideoab")).url;
+    const QString failedPage = rowVideo(QStringLiteral("failvideoab")).url;
+    DownloadEntity done = rowRecord(21, page, DownloadStatus::completed);
+    done.totalBytes = 2048;
+    setRecords({done, rowRecord(22, failedPage, DownloadStatus::failed)});
+    const auto ink = [](QWidget* widget) {
+        widget->ensurePolished();
+        return widget->palette().color(widget->foregroundRole());
+    };
+    const auto contrast = [](QColor a, QColor b) { return AppColors::contrastRatio(a.rgb(), b.rgb()); };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget host;
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(0x12, 0x14, 0x18) : QColor(0xF7, 0xF7, 0xF8));
+        host.setPalette(palette);
+        host.resize(820, 520);
+        auto* column = new QVBoxLayout(&host);
+        auto completed = row(800, [] {}, nullptr, &host, QStringLiteral("donevideoab"));
+        auto failed = row(800, [] {}, nullptr, &host, QStringLiteral("failvideoab"));
+        auto plain = row(800, [] {}, nullptr, &host, QStringLiteral("plainvideoa"));
+        auto chosen = row(800, [] {}, nullptr, &host, QStringLiteral("chosenvideo"));
+        chosen->setSelected(true);
+        for (YouTubeSearchResultItem* item : {completed.get(), failed.get(), plain.get(), chosen.get()})
+            column->addWidget(item);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const auto ground = [](YouTubeSearchResultItem& item) { return item.grab().toImage().pixelColor(item.width() / 2, 4); };
+
+        QLabel* hint = completed->findChild<QLabel*>(QStringLiteral("youtube-result-downloaded-hint"));
+        ASSERT_TRUE(hint);
+        const QColor green = ink(hint);
+        QPushButton* retry = failed->findChild<QPushButton*>(QStringLiteral("youtube-result-retry"));
+        ASSERT_TRUE(retry);
+        const QColor red = ink(retry);
+        QMenu* menu = completed->findChild<QMenu*>(QStringLiteral("youtube-result-menu"));
+        ASSERT_TRUE(menu);
+        const QColor deleteRed = menu->actions().last()->property("menuEntryTint").value<QColor>();
+        if (!dark) {
+            EXPECT_EQ(green, QColor::fromRgb(0xFF166534));
+            EXPECT_EQ(red, QColor::fromRgb(0xFFB91C1C));
+            EXPECT_EQ(deleteRed, QColor::fromRgb(0xFFB91C1C));
+        }
+        EXPECT_GE(contrast(green, ground(*completed)), AppColors::kReadableContrast) << green.name().toStdString();
+        EXPECT_GE(contrast(red, ground(*failed)), AppColors::kReadableContrast) << red.name().toStdString();
+        EXPECT_EQ(deleteRed, red) << "delete reads in the retry's red";
+
+        const QColor before = ground(*plain);
+        const QColor after = ground(*chosen);
+        const int shift = std::abs(before.red() - after.red()) + std::abs(before.green() - after.green()) + std::abs(before.blue() - after.blue());
+        EXPECT_GE(shift, 24) << "the selected row is tinted: " << before.name().toStdString() << " against " << after.name().toStdString();
+        QLabel* title = chosen->findChild<QLabel*>(QStringLiteral("youtube-result-title"));
+        ASSERT_TRUE(title);
+        EXPECT_GE(contrast(ink(title), after), AppColors::kReadableContrast);
+    }
+}
+
 // A press on a tappable row spreads a ripple that runs from its start to its end and stops there;
 // without animations no ripple runs, and a row without a tap has none.
 TEST_F(YouTubeSearchResultRowTest, APressRipplesATappableRowToItsEnd)
@@ -619,6 +682,7 @@ TEST_F(YouTubeSearchResultRowTest, ScreenshotsOfEveryStateInLightAndDark)
         add(std::nullopt, 0, 0, true);
         add(DownloadStatus::downloading, 420, 1000, false);
         add(DownloadStatus::paused, 0, 0, false);
+        keep.back()->setSelected(true);
         add(DownloadStatus::failed, 0, 0, false);
         add(DownloadStatus::completed, 48'000'000, 48'000'000, false);
         // A channel: its person mark beside its kind.

@@ -55,6 +55,18 @@ const AppColorScheme& resultSchemeOf(const QWidget* widget)
                                                           : AppColorScheme::light(BrandConfig::current().brand());
 }
 
+// The downloaded hint's green and the retry and delete red are dark inks that sink into the dark
+// rows; there the theme's success and error roles take their place.
+QColor resultGreenOf(const QWidget* widget)
+{
+    return QColor::fromRgb(resultBrightnessOf(widget) == Brightness::dark ? AppColors::success(Brightness::dark) : kResultGreen);
+}
+
+QColor resultRedOf(const QWidget* widget)
+{
+    return QColor::fromRgb(resultBrightnessOf(widget) == Brightness::dark ? resultSchemeOf(widget).error : kResultRed);
+}
+
 // The ring of a progress chip: a share of a circle, or a turning ring when no share is known.
 class ResultChipRing : public QWidget {
 public:
@@ -543,7 +555,7 @@ void YouTubeSearchResultItem::build()
         hintLine->setContentsMargins(0, 0, 0, 0);
         hintLine->setSpacing(4);
         auto* check = new QLabel(m_hintRow);
-        check->setPixmap(AppIcon::icon(QStringLiteral("check"), QColor::fromRgb(kResultGreen), 13).pixmap(13, 13));
+        check->setPixmap(AppIcon::icon(QStringLiteral("check"), resultGreenOf(parentWidget()), 13).pixmap(13, 13));
         hintLine->addWidget(check);
         // One line, cut with an ellipsis; semi-bold in the label's own font, in which it is cut.
         m_hint = new OneLineLabel(QString(), m_hintRow);
@@ -551,7 +563,7 @@ void YouTubeSearchResultItem::build()
         QFont hintFont = m_hint->font();
         hintFont.setWeight(QFont::DemiBold);
         m_hint->setFont(hintFont);
-        m_hint->setStyleSheet(QStringLiteral("color: #166534;"));
+        m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(resultGreenOf(parentWidget()).name()));
         hintLine->addWidget(m_hint);
         hintLine->addStretch();
         m_hintRow->hide();
@@ -630,8 +642,14 @@ void YouTubeSearchResultItem::paintBackground()
     const QString divider = property("dividerBelow").toBool()
                                 ? QStringLiteral(" border-bottom: 1px solid %1;").arg(QColor::fromRgb(scheme.outlineVariant).name())
                                 : QString();
+    // A selected row lays the brand colour faintly over its ground, beside its brand-coloured edge.
+    QColor ground = m_background;
+    if (m_selected) {
+        const bool dark = resultBrightnessOf(parentWidget()) == Brightness::dark;
+        ground = QColor::fromRgb(AppColors::blend(AppColors::withOpacity(scheme.primary, dark ? 0.22 : 0.12), m_background.rgb()));
+    }
     setStyleSheet(QStringLiteral("*[resultRow=\"true\"] { background: %1; border-radius: 8px; border-left: 3px solid %2;%3 }")
-                      .arg(m_background.name(), m_selected ? QColor::fromRgb(scheme.primary).name() : QStringLiteral("transparent"),
+                      .arg(ground.name(), m_selected ? QColor::fromRgb(scheme.primary).name() : QStringLiteral("transparent"),
                            divider));
 }
 
@@ -690,7 +708,7 @@ QPushButton* YouTubeSearchResultItem::buildDownload()
 
 QPushButton* YouTubeSearchResultItem::buildRetry()
 {
-    const QColor red = QColor::fromRgb(kResultRed);
+    const QColor red = resultRedOf(parentWidget());
     auto* button = new QPushButton(m_actions);
     button->setObjectName(QStringLiteral("youtube-result-retry"));
     button->setIcon(AppIcon::icon(QStringLiteral("refresh"), red, 18));
@@ -751,10 +769,11 @@ QWidget* YouTubeSearchResultItem::buildCompleted()
                     act(&YouTubeResultDownloads::copyUrl))
         ->setData(QStringLiteral("copy"));
     menu->addSeparator();
-    QAction* remove = menu->addAction(AppIcon::icon(QStringLiteral("delete_outline"), QColor::fromRgb(kResultRed), 18),
+    const QColor red = resultRedOf(parentWidget());
+    QAction* remove = menu->addAction(AppIcon::icon(QStringLiteral("delete_outline"), red, 18),
                                       l10n(QStringLiteral("downloads.delete")), this, act(&YouTubeResultDownloads::remove));
     remove->setData(QStringLiteral("delete"));
-    TintedMenu::tint(remove, QColor::fromRgb(kResultRed));
+    TintedMenu::tint(remove, red);
     more->setMenu(menu);
     line->addWidget(more);
     return holder;

@@ -94,6 +94,13 @@ void BrowserDownloadController::setShowingDialog(bool showing)
 
 QCoro::Task<bool> BrowserDownloadController::onBrowserDownloadTarget(BrowserDownloadTarget target)
 {
+    // While the slot is taken a pick is turned away at once: judging its address and walking its
+    // redirects first would keep the click silent for as long as the probes take.
+    if (!m_services.extraction || m_showingDialog || m_services.extraction->state().isBusy()) {
+        if (m_context)
+            AppSnackBar::info(m_context, l10n(QStringLiteral("browser.downloading")));
+        co_return false;
+    }
     // A pick of the media panel, one of "Download all" and a page's own request are judged alike:
     // public addresses, its own network's only from a page on it, never link-local, unspecified or
     // multicast ones. The addresses the names resolve to are judged, not how they are written.

@@ -140,6 +140,7 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     chromeColumn->setSizeConstraint(QLayout::SetNoConstraint);
     m_chrome->setMinimumHeight(0);
     chromeColumn->addWidget(buildToolbar());
+    refreshToolbarLook();
     chromeColumn->addWidget(m_tabStrip->strip());
     column->addWidget(m_chrome);
     m_fullscreen = new BrowserFullscreen(this, m_chrome, m_fullscreenButton);
@@ -286,6 +287,7 @@ void BrowserScreen::changeEvent(QEvent* event)
     refreshSniffPill();
     refreshProgressLook();
     refreshErrorLook();
+    refreshToolbarLook();
 }
 
 // The tab strip's choices and the window's keys: tabs, the address, reload and history steps.
@@ -354,6 +356,7 @@ QWidget* BrowserScreen::buildToolbar()
 {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("browser_toolbar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
@@ -381,7 +384,7 @@ QWidget* BrowserScreen::buildToolbar()
     m_sniffPill->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_sniffPill->setToolTip(l10n(QStringLiteral("browser.mediaSniffTitle")));
     m_sniffPill->hide();
-    m_star = browserToolButton(QStringLiteral("star_border"), l10n(QStringLiteral("browser.addBookmark")), QStringLiteral("browser_star"), bar);
+    m_star = browserToolButton(QStringLiteral("bookmark_border"), l10n(QStringLiteral("browser.addBookmark")), QStringLiteral("browser_star"), bar);
     m_bookmarks = browserToolButton(QStringLiteral("bookmarks"), l10n(QStringLiteral("browser.bookmarks")), QStringLiteral("browser_bookmarks"), bar);
     m_history = browserToolButton(QStringLiteral("history"), l10n(QStringLiteral("browser.history")), QStringLiteral("browser_history"), bar);
     m_fullscreenButton = browserToolButton(QStringLiteral("fullscreen"), l10n(QStringLiteral("browser.fullscreenEnter")),

@@ -162,6 +162,7 @@ private:
     void refreshToolbar();
     void refreshProgressLook();
     void refreshErrorLook();
+    void refreshToolbarLook();
     void showAddress(const QString& url);
     void showActivePage();
     void makePageParts();

@@ -4,6 +4,7 @@
 
 #include "core/l10n/l10n.h"
 #include "core/services/app_web_view_controller.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "features/browser/domain/address_bar.h"
@@ -48,6 +49,16 @@ void BrowserScreen::refreshErrorLook()
         icon->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), ink, 16).pixmap(16, 16));
 }
 
+void BrowserScreen::refreshToolbarLook()
+{
+    // The row stands on the first surface colour with a thin line below it.
+    const AppThemeData theme = AppTheme::installed();
+    if (auto* bar = findChild<QWidget*>(QStringLiteral("browser_toolbar")))
+        bar->setStyleSheet(QStringLiteral("#browser_toolbar { background: %1; border-bottom: 1px solid %2; }")
+                               .arg(QColor::fromRgb(AppColors::surface1(theme.brightness)).name(),
+                                    QColor::fromRgb(AppColors::border(theme.brightness)).name()));
+}
+
 void BrowserScreen::showAddress(const QString& url)
 {
     if (!m_address->hasFocus())
@@ -73,10 +84,12 @@ void BrowserScreen::refreshToolbar()
     m_star->setEnabled(hasCommitted);
     m_star->setToolTip(l10n(bookmarked ? QStringLiteral("browser.removeBookmark") : QStringLiteral("browser.addBookmark")));
     m_star->setAccessibleName(m_star->toolTip());
-    m_star->setIcon(AppIcon::icon(bookmarked ? QStringLiteral("star") : QStringLiteral("star_border"),
+    m_star->setIcon(AppIcon::icon(bookmarked ? QStringLiteral("bookmark") : QStringLiteral("bookmark_border"),
                                   bookmarked ? palette().color(QPalette::Link) : ink, 20));
-    // A local page over plain HTTP is not called insecure: it never leaves the machine.
-    const SecurityShield shield = hasPage ? securityShieldFor(active->url) : SecurityShield::none;
+    // The shield, like the bookmark, judges the committed page: an address still loading has not
+    // shown whether it is reached securely. A local page over plain HTTP is not called insecure:
+    // it never leaves the machine.
+    const SecurityShield shield = hasCommitted ? securityShieldFor(committed->trimmed()) : SecurityShield::none;
     m_shield->setVisible(shield != SecurityShield::none);
     m_shield->setToolTip(shield == SecurityShield::none ? QString() : l10n(securityShieldTooltipKey(shield)));
     // A green shield with a check, or an orange one with a question mark for plain HTTP.
@@ -84,9 +97,10 @@ void BrowserScreen::refreshToolbar()
                                       shield == SecurityShield::insecure ? QColor(0xF5, 0x7C, 0x00) : QColor(0x15, 0x80, 0x3D), 18)
                             .pixmap(18, 18));
     m_openExternal->setEnabled(hasCommitted && externalBrowserPageUri(*committed).has_value());
+    // The strip says the page could not be loaded; the engine's own description stays in the log.
     m_error->setVisible(m_loadError.has_value());
     if (m_loadError)
-        m_errorText->setText(l10n(QStringLiteral("browser.errorLoading")) + QStringLiteral(": ") + *m_loadError);
+        m_errorText->setText(l10n(QStringLiteral("browser.errorLoading")));
 }
 
 void BrowserScreen::refreshSniffPill()

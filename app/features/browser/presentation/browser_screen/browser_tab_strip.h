@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
+#include <memory>
+
 class QTabBar;
 class QToolButton;
 class QWidget;
@@ -18,6 +21,7 @@ class BrowserTabStrip : public QObject {
     Q_OBJECT
 public:
     BrowserTabStrip(const BrowserTabState& tabs, QWidget* host);
+    ~BrowserTabStrip() override;
 
     QWidget* strip() const { return m_strip; }
     QTabBar* bar() const { return m_bar; }
@@ -39,6 +43,12 @@ private:
     int closeSide() const;
     QToolButton* makeClose();
     void refreshCloses();
+    // Each chip's fill, outline and label colour, eased over 150 ms towards its state's (active,
+    // under the pointer, or neither); at once for new chips and a theme change.
+    struct Chip;
+    void refreshChips(bool atOnce);
+    void paintChips();
+    void paintLabels();
 
     const BrowserTabState& m_tabs;
     QWidget* m_host;
@@ -47,6 +57,7 @@ private:
     bool m_rebuilding = false;
     // The chip under the pointer, -1 for none.
     int m_hovered = -1;
+    std::map<QString, std::unique_ptr<Chip>> m_chips;
 };
 
 } // namespace tarvo
