@@ -1,6 +1,7 @@
 // Arrows that mean a direction and runs of names and numbers inside right-to-left text: what a
 // right-to-left reader sees after a live switch of the language.
 #include "core/l10n/bidi_text.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QGlyphRun>
 #include <QTextLayout>
@@ -16,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 using namespace tarvo;
 
@@ -23,7 +28,11 @@ namespace {
 
 class ReadingDirection : public ::testing::Test {
 protected:
-    void TearDown() override { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
+    void TearDown() override
+    {
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        AppTheme::resetInstalled();
+    }
 };
 
 QImage rdDrawn(const QIcon& icon, QIcon::Mode mode = QIcon::Normal) { return icon.pixmap(QSize(24, 24), 1.0, mode).toImage(); }
@@ -159,4 +168,79 @@ TEST_F(ReadingDirection, ACutTextEndsWithItsEllipsisWhereItsOwnDirectionEnds)
         EXPECT_EQ(!rdInkReachesUpperHalf(image, right - 2, right, top, bottom), c.ellipsisAtRight) << "the right end";
         EXPECT_EQ(!rdInkReachesUpperHalf(image, left, left + 2, top, bottom), !c.ellipsisAtRight) << "the left end";
     }
+}
+
+namespace {
+
+// Where a field would put the next letter typed: the middle of its cursor rectangle, as a share of
+// the field's width (0 at its left edge, 1 at its right). A line field places its text when it
+// paints.
+double rdCursorAt(QWidget& field)
+{
+    field.grab();
+    const QRect cursor = field.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return (cursor.center().x() + 0.5) / field.width();
+}
+
+} // namespace
+
+// The cursor of a field, empty or holding Latin letters or password dots, stands where the
+// screen's language starts its lines: at the right in Arabic, whether the field was first shown
+// in Arabic or the language changed while it showed, and back at the left in English. A field
+// centred on purpose stays centred.
+TEST_F(ReadingDirection, AFieldsCursorStandsWhereTheLanguageStartsItsLines)
+{
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    enum class Side { start, middle };
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        Side side;
+    };
+    const Case cases[] = {
+        {"an empty field with a hint",
+         [] {
+             auto* field = new QLineEdit;
+             field->setPlaceholderText(QStringLiteral("https://"));
+             return field;
+         },
+         Side::start},
+        {"a password field",
+         [] {
+             auto* field = new QLineEdit(QStringLiteral("abc"));
+             field->setEchoMode(QLineEdit::Password);
+             return field;
+         },
+         Side::start},
+        {"a field holding a Latin link", [] { return new QLineEdit(QStringLiteral("x.io")); }, Side::start},
+        {"an empty text box", [] { return new QPlainTextEdit; }, Side::start},
+        {"a centred field",
+         [] {
+             auto* field = new QLineEdit;
+             field->setAlignment(Qt::AlignCenter);
+             return field;
+         },
+         Side::middle},
+    };
+    for (const Case& c : cases)
+        for (const bool liveSwitch : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (liveSwitch ? ", after a live switch" : ", first shown in Arabic"));
+            QGuiApplication::setLayoutDirection(liveSwitch ? Qt::LeftToRight : Qt::RightToLeft);
+            std::unique_ptr<QWidget> field(c.make());
+            field->resize(300, 60);
+            field->show();
+            if (auto* line = qobject_cast<QLineEdit*>(field.get()))
+                line->end(false);
+            QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+            const double arabic = rdCursorAt(*field);
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+            const double english = rdCursorAt(*field);
+            if (c.side == Side::middle) {
+                EXPECT_NEAR(arabic, 0.5, 0.1);
+                EXPECT_NEAR(english, 0.5, 0.1);
+            } else {
+                EXPECT_GT(arabic, 0.9) << "at the right in Arabic";
+                EXPECT_LT(english, 0.2) << "at the left in English";
+            }
+        }
 }

@@ -11,10 +11,12 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyleOption>
@@ -22,6 +24,8 @@
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTextCharFormat>
+#include <QTextDocument>
+#include <QTextEdit>
 
 namespace tarvo {
 
@@ -59,6 +63,65 @@ protected:
 SliderFillSideWatch* sliderFillSideWatch()
 {
     static auto* watch = new SliderFillSideWatch(qApp);
+    return watch;
+}
+
+// An empty field lines its cursor up on the side the keyboard writes from, and this desktop's
+// input reports left to right whatever the language: in Arabic the cursor and the password dots
+// waited at the left of the field while its Arabic hint stood at the right, and a Latin text
+// typed in stuck to the left. A field that starts its lines at its start (one centred or set to
+// the end on purpose keeps its side) starts them where the screen's language starts its lines,
+// from its first look and after each live switch. Read-only text views keep the lines they show.
+bool startsAtLineStart(Qt::Alignment alignment)
+{
+    const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+    return horizontal == Qt::AlignLeft || horizontal == (Qt::AlignAbsolute | Qt::AlignLeft)
+           || horizontal == (Qt::AlignAbsolute | Qt::AlignRight);
+}
+
+Qt::Alignment onLineStart(Qt::Alignment alignment, const QWidget* field)
+{
+    return (alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignAbsolute
+           | (field->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+void alignFieldToLineStart(QWidget* field)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        if (startsAtLineStart(line->alignment()))
+            line->setAlignment(onLineStart(line->alignment(), line));
+        return;
+    }
+    QTextDocument* document = nullptr;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field); plain && !plain->isReadOnly())
+        document = plain->document();
+    else if (auto* rich = qobject_cast<QTextEdit*>(field); rich && !rich->isReadOnly())
+        document = rich->document();
+    if (!document)
+        return;
+    QTextOption option = document->defaultTextOption();
+    if (!startsAtLineStart(option.alignment()) || option.alignment() == onLineStart(option.alignment(), field))
+        return;
+    option.setAlignment(onLineStart(option.alignment(), field));
+    document->setDefaultTextOption(option);
+}
+
+class FieldLineStartWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            alignFieldToLineStart(static_cast<QWidget*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+FieldLineStartWatch* fieldLineStartWatch()
+{
+    static auto* watch = new FieldLineStartWatch(qApp);
     return watch;
 }
 
@@ -356,6 +419,10 @@ void AppStyle::polish(QWidget* widget)
     if (auto* slider = qobject_cast<QSlider*>(widget)) {
         slider->setProperty("fillsFromRight", sliderFillsFromRight(slider));
         slider->installEventFilter(sliderFillSideWatch());
+    }
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget)) {
+        alignFieldToLineStart(widget);
+        widget->installEventFilter(fieldLineStartWatch());
     }
 }
 

@@ -11,7 +11,8 @@ namespace tarvo {
 // bar's selected tab gets its accent indicator here, as wide as its label rather than the tab (a
 // style sheet can only underline the whole tab), and its labels take the navigation size whatever
 // the bar's surroundings are set in; a bar that draws its own look opts out of both with the
-// property tabIndicator set to "none".
+// property tabIndicator set to "none". Text fields start their lines, and an empty field its cursor,
+// where the screen's language starts its lines.
 class AppStyle : public QProxyStyle {
     Q_OBJECT
 public:
