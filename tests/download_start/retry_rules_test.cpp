@@ -3,6 +3,8 @@
 // record a previous run left behind.
 #include "download_start/scripted_engine.h"
 #include "core/logging/app_logger.h"
+#include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
+#include "features/downloads/data/datasources/youtube_recovery_receipt.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 
 #include <QCoroTimer>
@@ -266,6 +268,68 @@ TEST_F(RetryRulesTest, ACancelDuringTheBackOffWins)
     EXPECT_TRUE(engine->requests.isEmpty());
 }
 
+// A run that must start from nothing needs room for the whole file again: a definite "no" from
+// the disk fails the record, an unknown answer lets it run, and partial bytes on disk are reused.
+TEST_F(RetryRulesTest, ARunFromNothingThatTheDiskCannotHoldIsRefusedUnlessTheSpaceIsUnknown)
+{
+    constexpr qint64 kGiB = 1024LL * 1024 * 1024;
+    const struct {
+        const char* name;
+        std::optional<bool> saveFolderRoom;
+        bool partialOnDisk;
+        bool runs;
+    } cases[] = {
+        {"2 GB free for 3 GB", false, false, false},
+        {"free space unknown", std::nullopt, false, true},
+        {"partial bytes to resume", false, true, true},
+    };
+    for (const auto& c : cases) {
+        engine->requests.clear();
+        engine->run.reset();
+        QList<std::pair<QString, qint64>> asked;
+        DownloadRepositoryDependencies deps = repositoryDependencies();
+        deps.clock = clock;
+        deps.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        deps.diskProbe = [&](QString path, qint64 bytes) -> std::optional<bool> {
+            asked.append({path, bytes});
+            return path == save ? c.saveFolderRoom : std::optional<bool>(true);
+        };
+        repository = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
+        const qint64 id = create().id;
+        setStatus(id, DownloadStatus::failed);
+        set(id, QStringLiteral("downloaded_bytes"), 3 * kGiB);
+        set(id, QStringLiteral("total_bytes"), 3 * kGiB);
+        if (c.partialOnDisk) {
+            const QString workspace = env.path(QStringLiteral("work/%1").arg(id));
+            QDir().mkpath(workspace);
+            QFile part(QDir(workspace).filePath(QStringLiteral("Clip.mp4.part")));
+            ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+            part.write(QByteArray(4096, 'v'));
+            part.close();
+            set(id, QStringLiteral("temp_dir_path"), workspace);
+        }
+        const QString answer = retryFailure(id);
+        if (c.runs) {
+            EXPECT_EQ(answer, QStringLiteral("<success>")) << c.name;
+            EXPECT_TRUE(engine->awaitLiveRun()) << c.name << ": the engine runs the download";
+            endRun(id, YtDlpDownloadCancelled{});
+        } else {
+            EXPECT_EQ(answer, QStringLiteral("Not enough disk space to retry this download")) << c.name;
+            EXPECT_TRUE(engine->requests.isEmpty()) << c.name;
+            EXPECT_EQ(read(id).status, DownloadStatus::failed) << c.name;
+            EXPECT_TRUE(read(id).errorMessage.value_or(QString()).endsWith(
+                QStringLiteral("Not enough disk space to retry this download")))
+                << c.name;
+            EXPECT_TRUE(asked.contains(std::pair<QString, qint64>(save, 3 * kGiB))) << c.name;
+            EXPECT_TRUE(asked.contains(std::pair<QString, qint64>(QDir::tempPath(), 6 * kGiB)))
+                << c.name << ": the temporary folder is asked for twice the file";
+        }
+        if (c.partialOnDisk) {
+            EXPECT_TRUE(asked.isEmpty()) << c.name << ": nothing is checked when partial bytes can be reused";
+        }
+    }
+}
+
 TEST_F(RetryRulesTest, StartUpRecoveryPutsEveryLeftRecordWhereTheQueueCanActOnIt)
 {
     auto workspaceWith = [&](const QString& name, const QString& file) {
@@ -347,6 +411,62 @@ TEST_F(RetryRulesTest, StartUpRecoveryPutsEveryLeftRecordWhereTheQueueCanActOnIt
     EXPECT_TRUE(kept.contains(workspaces.value(QStringLiteral("downloading with a partial"))));
     EXPECT_TRUE(kept.contains(workspaces.value(QStringLiteral("converting"))))
         << "the status before this recovery decides: a record left converting keeps its workspace this time";
+}
+
+// A checkpoint left in a workspace is taken up at start-up only when its receipt is this
+// download's: the record then resumes from the checkpoint's bytes. Another download's receipt
+// fails the record and leaves the partial data where it is.
+TEST_F(RetryRulesTest, StartUpRecoveryResumesFromAWorkspaceCheckpointOnlyWhenItsReceiptIsTheRecords)
+{
+    const struct {
+        const char* name;
+        bool ownReceipt;
+        QString status;
+        qint64 downloaded;
+    } cases[] = {
+        {"its own receipt", true, QStringLiteral("queued"), 4096},
+        {"another download's receipt", false, QStringLiteral("failed"), 13},
+    };
+    for (const auto& c : cases) {
+        const qint64 id = create().id;
+        setStatus(id, DownloadStatus::downloading);
+        set(id, QStringLiteral("downloaded_bytes"), qint64(13));
+        const QString workspace = env.path(QStringLiteral("work/%1").arg(id));
+        QDir().mkpath(workspace);
+        QFile part(QDir(workspace).filePath(QStringLiteral("Clip.f137.mp4.part")));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(QByteArray(4096, 'v'));
+        part.close();
+        const std::optional<YouTubeRecoveryCheckpointEntry> checkpoint =
+            YouTubeRecoveryCheckpoint::create(workspace, QStringLiteral("Clip.f137.mp4.part"));
+        ASSERT_TRUE(checkpoint) << c.name;
+        YouTubeRecoveryReceipt receipt;
+        receipt.operationId = c.ownReceipt ? id : id + 1000;
+        receipt.recoveryChainId = QStringLiteral("chain_earlier_0001");
+        receipt.tempDir = workspace;
+        YouTubeRecoveryAttemptReceipt attempt;
+        attempt.processAttemptIndex = 0;
+        attempt.authMode = YouTubeAuthMode::anonymous;
+        attempt.outcome = YouTubeRecoveryAttemptOutcome::failed;
+        attempt.partialBytes = 4096;
+        attempt.checkpoints = {*checkpoint};
+        receipt.append(attempt);
+        ASSERT_TRUE(receipt.write(workspace)) << c.name;
+        set(id, QStringLiteral("temp_dir_path"), workspace);
+
+        ASSERT_TRUE(test::awaitTask(repository->recoverDownloadsOnStartup()).isSuccess()) << c.name;
+        const DownloadEntity d = read(id);
+        EXPECT_EQ(toDbString(d.status), c.status) << c.name;
+        EXPECT_EQ(d.downloadedBytes, c.downloaded) << c.name;
+        EXPECT_EQ(d.tempDirPath, std::optional<QString>(workspace)) << c.name;
+        EXPECT_EQ(QFileInfo(part.fileName()).size(), 4096) << c.name << ": the partial data stays";
+        if (!c.ownReceipt) {
+            EXPECT_TRUE(d.errorMessage.value_or(QString()).endsWith(
+                QStringLiteral("The saved YouTube recovery checkpoint could not be reconciled. The partial data was "
+                               "preserved.")))
+                << d.errorMessage.value_or(QString()).toStdString();
+        }
+    }
 }
 
 TEST_F(RetryRulesTest, StartUpRecoveryStopsWhatStillWritesTheWorkspaceBeforeQueueing)
