@@ -3,6 +3,7 @@
 // record a previous run left behind.
 #include "download_start/scripted_engine.h"
 #include "core/logging/app_logger.h"
+#include "features/downloads/data/datasources/youtube_promotion_receipt.h"
 #include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
 #include "features/downloads/data/datasources/youtube_recovery_receipt.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
@@ -465,6 +466,60 @@ TEST_F(RetryRulesTest, StartUpRecoveryResumesFromAWorkspaceCheckpointOnlyWhenIts
                 QStringLiteral("The saved YouTube recovery checkpoint could not be reconciled. The partial data was "
                                "preserved.")))
                 << d.errorMessage.value_or(QString()).toStdString();
+        }
+    }
+}
+
+// A run that was stopped between moving its output into the save folder and completing its
+// record left a promotion receipt: the next start completes the record from the file the receipt
+// names, or fails it when the save folder does not hold that file as recorded.
+TEST_F(RetryRulesTest, StartUpRecoveryCompletesAYouTubeRecordWhoseOutputWasPromoted)
+{
+    const struct {
+        const char* name;
+        qint64 fileBytes; // 0: no file in the save folder
+        bool hlsFallback;
+        QString status;
+    } cases[] = {
+        {"confirmed", 4096, false, QStringLiteral("completed")},
+        {"confirmed, through the HLS fallback", 4096, true, QStringLiteral("completed")},
+        {"the file is not as recorded", 1000, false, QStringLiteral("failed")},
+        {"the file is gone", 0, false, QStringLiteral("failed")},
+    };
+    for (const auto& c : cases) {
+        engine->commands.clear();
+        const qint64 id = create(download_method::ytdlp, QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")).id;
+        setStatus(id, DownloadStatus::downloading);
+        const QString workspace = env.path(QStringLiteral("work/%1").arg(id));
+        QDir().mkpath(workspace);
+        const QString name = QStringLiteral("Clip %1.mp4").arg(id);
+        if (c.fileBytes > 0)
+            output(name, QByteArray(c.fileBytes, 'v'));
+        ASSERT_TRUE((YouTubePromotionReceipt{id, name, 4096, c.hlsFallback, true}.write(workspace))) << c.name;
+        set(id, QStringLiteral("temp_dir_path"), workspace);
+
+        const Result<qint64> recovered = test::awaitTask(repository->recoverDownloadsOnStartup());
+        ASSERT_TRUE(recovered.isSuccess()) << c.name;
+        const DownloadEntity d = read(id);
+        EXPECT_EQ(toDbString(d.status), c.status) << c.name;
+        if (c.status == QLatin1String("completed")) {
+            EXPECT_EQ(*recovered.dataOrNull(), 1) << c.name;
+            EXPECT_EQ(d.downloadedBytes, 4096) << c.name;
+            EXPECT_EQ(d.totalBytes, 4096) << c.name;
+            EXPECT_EQ(d.filename, name) << c.name;
+            EXPECT_EQ(d.qualityLabel == std::optional<QString>(QStringLiteral("HLS fallback")), c.hlsFallback) << c.name;
+            EXPECT_TRUE(engine->commands.contains(QStringLiteral("discard %1").arg(id))) << c.name;
+            EXPECT_FALSE(d.tempDirPath) << c.name << ": the discarded workspace is no longer named";
+        } else {
+            EXPECT_EQ(*recovered.dataOrNull(), 0) << c.name;
+            EXPECT_TRUE(d.errorMessage.value_or(QString()).endsWith(
+                QStringLiteral("The completed YouTube output promotion could not be reconciled. Existing files were "
+                               "preserved.")))
+                << c.name << ": " << d.errorMessage.value_or(QString()).toStdString();
+            EXPECT_FALSE(engine->commands.contains(QStringLiteral("discard %1").arg(id))) << c.name;
+            if (c.fileBytes > 0) {
+                EXPECT_EQ(QFileInfo(QDir(save).filePath(name)).size(), c.fileBytes) << c.name << ": the file stays";
+            }
         }
     }
 }
