@@ -2,6 +2,7 @@
 // its back-off on a fake clock, the refusals, and what a new start of the program makes of each
 // record a previous run left behind.
 #include "download_start/scripted_engine.h"
+#include "core/database/sqlite_connection.h"
 #include "core/logging/app_logger.h"
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
 #include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
@@ -329,6 +330,52 @@ TEST_F(RetryRulesTest, ARunFromNothingThatTheDiskCannotHoldIsRefusedUnlessTheSpa
             EXPECT_TRUE(asked.isEmpty()) << c.name << ": nothing is checked when partial bytes can be reused";
         }
     }
+}
+
+// Another process holding the database's write lock delays a new record, it does not lose it:
+// the insert is tried again after 150 and then 300 ms and lands once the lock is gone. An error
+// that waiting cannot cure fails at once.
+TEST_F(RetryRulesTest, ARecordIsCreatedOnceTheDatabaseLockIsReleasedAndAMissingTableFailsAtOnce)
+{
+    create(); // the database file and its tables exist
+    QFile::remove(appLogger().currentFilePath());
+    AppLogger::reset();
+    db::SqliteConnection holder;
+    holder.open(env.path("app.db"));
+    holder.executeScript(QStringLiteral("BEGIN EXCLUSIVE"));
+    QList<std::chrono::milliseconds> slept;
+    DownloadRepositoryDependencies deps = repositoryDependencies();
+    deps.sleep = [&](std::chrono::milliseconds ms) -> QCoro::Task<void> {
+        slept << ms;
+        if (slept.size() == 2)
+            holder.executeScript(QStringLiteral("COMMIT"));
+        co_return;
+    };
+    repository = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
+    CreateDownloadRequest r;
+    r.url = QStringLiteral("https://media.test/held.mp4");
+    r.title = QStringLiteral("Held");
+    r.filename = QStringLiteral("Held.mp4");
+    r.savePath = save;
+    r.platform = QStringLiteral("generic");
+    r.downloadMethod = download_method::ytdlp;
+    const Result<DownloadEntity> created = test::awaitTask(repository->createDownload(r));
+    ASSERT_TRUE(created.isSuccess()) << created.toString().toStdString();
+    EXPECT_EQ(read(created.dataOrNull()->id).title, QStringLiteral("Held"));
+    EXPECT_EQ(slept, (QList<std::chrono::milliseconds>{150ms, 300ms}));
+    const QString log = appLogger().getRecentLogs();
+    EXPECT_EQ(log.count(QStringLiteral("SQLite transient failure during insert download row; retrying in ")), 2)
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("retrying in 300ms (attempt 2/4)"))) << log.toStdString();
+
+    slept.clear();
+    test::awaitFuture(database->run<void>([](db::SqliteConnection& c) {
+        c.executeScript(QStringLiteral("ALTER TABLE downloads RENAME TO downloads_elsewhere"));
+    }));
+    const Result<DownloadEntity> missing = test::awaitTask(repository->createDownload(r));
+    ASSERT_TRUE(missing.isFailure());
+    EXPECT_TRUE(missing.toString().contains(QStringLiteral("no such table"))) << missing.toString().toStdString();
+    EXPECT_TRUE(slept.isEmpty()) << "no wait for an error that does not pass";
 }
 
 TEST_F(RetryRulesTest, StartUpRecoveryPutsEveryLeftRecordWhereTheQueueCanActOnIt)
