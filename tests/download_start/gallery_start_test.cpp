@@ -196,6 +196,72 @@ TEST_F(GalleryStartTest, TheRecordTakesThePlatformItsStartClassifiedTheLinkAs)
     }
 }
 
+// What the chosen gallery quality makes of the record and its plan: the file name, the label,
+// the range, how many items are expected and which kind of file is kept. Each record is parked
+// in the queue, so no gallery-dl run starts.
+TEST_F(GalleryStartTest, TheChosenGalleryQualityNamesTheRecordAndShapesItsPlan)
+{
+    build();
+    const QString post = QStringLiteral("https://gallery.example/set/9");
+    const struct {
+        const char* name;
+        QString url;
+        QString qualityId;
+        MediaType type;
+        std::optional<int> bitrate;
+        QString filename;
+        QString label;
+        std::optional<QString> range;
+        int expected;
+        bool imageOnly;
+        bool videoOnly;
+        std::optional<int> planBitrate;
+    } cases[] = {
+        {"a browser collection of 12", post, QStringLiteral("gallerydl:browser:all:12"), MediaType::image, std::nullopt,
+         QStringLiteral("unknown_ann_9.jpg"), QStringLiteral("All"), QStringLiteral("all"), 12, true, false, std::nullopt},
+        {"a browser count of 97 is none", post, QStringLiteral("gallerydl:browser:all:97"), MediaType::image, std::nullopt,
+         QStringLiteral("unknown_ann_9_vall.jpg"), QStringLiteral("All"), QStringLiteral("all"), 1, true, false, std::nullopt},
+        {"a browser count of 1 is none", post, QStringLiteral("gallerydl:browser:all:1"), MediaType::image, std::nullopt,
+         QStringLiteral("unknown_ann_9_vall.jpg"), QStringLiteral("All"), QStringLiteral("all"), 1, true, false, std::nullopt},
+        {"TikTok's sound at 192", post, QStringLiteral("gallerydl:tiktok:audio"), MediaType::audio, 192,
+         QStringLiteral("unknown_ann_9_vtiktok_audio.mp3"), QStringLiteral("MP3 192kbps"), QStringLiteral("tiktok:audio"), 1,
+         false, false, 192},
+        {"TikTok's sound without a bitrate", post, QStringLiteral("gallerydl:tiktok:audio"), MediaType::audio, 0,
+         QStringLiteral("unknown_ann_9_vtiktok_audio.mp3"), QStringLiteral("MP3"), QStringLiteral("tiktok:audio"), 1, false,
+         false, std::nullopt},
+        {"every video, as images", post, QStringLiteral("gallerydl:all_videos:x"), MediaType::image, std::nullopt,
+         QStringLiteral("unknown_ann_9.jpg"), QStringLiteral("All"), std::nullopt, 2, false, false, std::nullopt},
+        {"every video, as videos", post, QStringLiteral("gallerydl:all_videos:x"), MediaType::video, std::nullopt,
+         QStringLiteral("unknown_ann_9.mp4"), QStringLiteral("All"), std::nullopt, 2, false, true, std::nullopt},
+        {"a range with a comma", post, QStringLiteral("gallerydl:1,3"), MediaType::image, std::nullopt,
+         QStringLiteral("unknown_ann_9_v1_3.jpg"), QStringLiteral("All"), QStringLiteral("1,3"), 1, true, false, std::nullopt},
+        {"a long last segment", QStringLiteral("https://gallery.example/p/abcdefghijklmnopqrstuvwxyz"),
+         QStringLiteral("gallerydl:all"), MediaType::image, std::nullopt, QStringLiteral("unknown_ann_abcdefghijklmnopqrst.jpg"),
+         QStringLiteral("All"), std::nullopt, 2, true, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        StartDownloadRequest r = request(c.url, c.qualityId, c.type);
+        r.audioBitrateKbps = c.bitrate;
+        r.startPaused = true;
+        const Result<DownloadEntity> started = awaitTask(useCase->call(std::move(r)));
+        ASSERT_TRUE(started.isSuccess()) << c.name << ": " << started.toString().toStdString();
+        const DownloadEntity record = *started.dataOrNull();
+        EXPECT_EQ(record.status, DownloadStatus::queued) << c.name;
+        EXPECT_EQ(record.downloadMethod, download_method::gallerydl) << c.name;
+        EXPECT_EQ(record.filename, c.filename) << c.name;
+        EXPECT_EQ(record.qualityLabel, std::optional<QString>(c.label)) << c.name;
+        const std::optional<GalleryDownloadPlan> plan = GalleryDownloadPlan::tryFromJsonString(record.executionPlanJson);
+        ASSERT_TRUE(plan) << c.name;
+        EXPECT_EQ(plan->outputFilename, QFileInfo(c.filename).completeBaseName()) << c.name;
+        EXPECT_EQ(plan->range, c.range) << c.name;
+        EXPECT_EQ(plan->expectedItemCount, c.expected) << c.name;
+        EXPECT_EQ(plan->imageOnly, c.imageOnly) << c.name;
+        EXPECT_EQ(plan->videoOnly, c.videoOnly) << c.name;
+        EXPECT_EQ(plan->audioBitrateKbps, c.planBitrate) << c.name;
+        EXPECT_FALSE(repository->isGalleryRunning(record.id)) << c.name << ": a parked record starts nothing";
+    }
+}
+
 TEST_F(GalleryStartTest, RetriesKeepTheFirstFailureBesideTheLatest)
 {
     const QString url = QStringLiteral("https://gallery.example/set/404");

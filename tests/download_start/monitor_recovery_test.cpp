@@ -106,4 +106,28 @@ TEST_F(MonitorRecoveryTest, AnAuthSwitchStartsAfreshAndKeepsTheFirstFailure)
     EXPECT_TRUE(failed.errorMessage.value_or(QString()).contains(QStringLiteral("Sign in to confirm your age")));
 }
 
+// A session that expired after the switch to the signed-in attempt is what the record tells,
+// not the first failure; the report names that code and keeps the version the engine gave.
+TEST_F(MonitorRecoveryTest, AnExpiredSessionAfterTheSwitchIsTheFailureAndItsReportKeepsTheEnginesVersion)
+{
+    QDir().mkpath(workspace);
+    id = start();
+    failAttempt(QStringLiteral("ERROR: Sign in to confirm your age. This video may be inappropriate for some users."), {});
+    ASSERT_EQ(engine->requests.size(), 2);
+    const QString expired = QStringLiteral("YOUTUBE_SESSION_EXPIRED: account cookies rejected");
+    failAttempt(expired, {{QStringLiteral("yt_dlp_version"), QStringLiteral("2025.01.01")}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !useCase->isMonitoring(id); }, 10000));
+    const DownloadEntity failed = read();
+    EXPECT_EQ(failed.status, DownloadStatus::failed);
+    EXPECT_EQ(failed.errorMessage, std::optional<QString>(QStringLiteral("loginRequired:") + expired));
+    ASSERT_EQ(reports.size(), 1);
+    const DownloadFailureReport& report = reports[0];
+    EXPECT_EQ(report.errorCode, DownloadErrorCode::loginRequired);
+    EXPECT_EQ(report.errorPhase, QStringLiteral("download"));
+    EXPECT_EQ(report.errorMessage, QStringLiteral("loginRequired:") + expired);
+    EXPECT_EQ(report.metadata.value(QStringLiteral("yt_dlp_version")).toString(), QStringLiteral("2025.01.01"));
+    EXPECT_EQ(report.metadata.value(QStringLiteral("terminal_error_code")).toString(), QStringLiteral("loginRequired"));
+    EXPECT_EQ(report.metadata.value(QStringLiteral("yt_dlp_channel")).toString(), QStringLiteral("master-builds"));
+}
+
 } // namespace

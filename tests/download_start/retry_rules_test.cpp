@@ -2,7 +2,11 @@
 // its back-off on a fake clock, the refusals, and what a new start of the program makes of each
 // record a previous run left behind.
 #include "download_start/scripted_engine.h"
+#include "core/database/sqlite_connection.h"
 #include "core/logging/app_logger.h"
+#include "features/downloads/data/datasources/youtube_promotion_receipt.h"
+#include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
+#include "features/downloads/data/datasources/youtube_recovery_receipt.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 
 #include <QCoroTimer>
@@ -266,6 +270,114 @@ TEST_F(RetryRulesTest, ACancelDuringTheBackOffWins)
     EXPECT_TRUE(engine->requests.isEmpty());
 }
 
+// A run that must start from nothing needs room for the whole file again: a definite "no" from
+// the disk fails the record, an unknown answer lets it run, and partial bytes on disk are reused.
+TEST_F(RetryRulesTest, ARunFromNothingThatTheDiskCannotHoldIsRefusedUnlessTheSpaceIsUnknown)
+{
+    constexpr qint64 kGiB = 1024LL * 1024 * 1024;
+    const struct {
+        const char* name;
+        std::optional<bool> saveFolderRoom;
+        bool partialOnDisk;
+        bool runs;
+    } cases[] = {
+        {"2 GB free for 3 GB", false, false, false},
+        {"free space unknown", std::nullopt, false, true},
+        {"partial bytes to resume", false, true, true},
+    };
+    for (const auto& c : cases) {
+        engine->requests.clear();
+        engine->run.reset();
+        QList<std::pair<QString, qint64>> asked;
+        DownloadRepositoryDependencies deps = repositoryDependencies();
+        deps.clock = clock;
+        deps.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        deps.diskProbe = [&](QString path, qint64 bytes) -> std::optional<bool> {
+            asked.append({path, bytes});
+            return path == save ? c.saveFolderRoom : std::optional<bool>(true);
+        };
+        repository = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
+        const qint64 id = create().id;
+        setStatus(id, DownloadStatus::failed);
+        set(id, QStringLiteral("downloaded_bytes"), 3 * kGiB);
+        set(id, QStringLiteral("total_bytes"), 3 * kGiB);
+        if (c.partialOnDisk) {
+            const QString workspace = env.path(QStringLiteral("work/%1").arg(id));
+            QDir().mkpath(workspace);
+            QFile part(QDir(workspace).filePath(QStringLiteral("Clip.mp4.part")));
+            ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+            part.write(QByteArray(4096, 'v'));
+            part.close();
+            set(id, QStringLiteral("temp_dir_path"), workspace);
+        }
+        const QString answer = retryFailure(id);
+        if (c.runs) {
+            EXPECT_EQ(answer, QStringLiteral("<success>")) << c.name;
+            EXPECT_TRUE(engine->awaitLiveRun()) << c.name << ": the engine runs the download";
+            endRun(id, YtDlpDownloadCancelled{});
+        } else {
+            EXPECT_EQ(answer, QStringLiteral("Not enough disk space to retry this download")) << c.name;
+            EXPECT_TRUE(engine->requests.isEmpty()) << c.name;
+            EXPECT_EQ(read(id).status, DownloadStatus::failed) << c.name;
+            EXPECT_TRUE(read(id).errorMessage.value_or(QString()).endsWith(
+                QStringLiteral("Not enough disk space to retry this download")))
+                << c.name;
+            EXPECT_TRUE(asked.contains(std::pair<QString, qint64>(save, 3 * kGiB))) << c.name;
+            EXPECT_TRUE(asked.contains(std::pair<QString, qint64>(QDir::tempPath(), 6 * kGiB)))
+                << c.name << ": the temporary folder is asked for twice the file";
+        }
+        if (c.partialOnDisk) {
+            EXPECT_TRUE(asked.isEmpty()) << c.name << ": nothing is checked when partial bytes can be reused";
+        }
+    }
+}
+
+// Another process holding the database's write lock delays a new record, it does not lose it:
+// the insert is tried again after 150 and then 300 ms and lands once the lock is gone. An error
+// that waiting cannot cure fails at once.
+TEST_F(RetryRulesTest, ARecordIsCreatedOnceTheDatabaseLockIsReleasedAndAMissingTableFailsAtOnce)
+{
+    create(); // the database file and its tables exist
+    QFile::remove(appLogger().currentFilePath());
+    AppLogger::reset();
+    db::SqliteConnection holder;
+    holder.open(env.path("app.db"));
+    holder.executeScript(QStringLiteral("BEGIN EXCLUSIVE"));
+    QList<std::chrono::milliseconds> slept;
+    DownloadRepositoryDependencies deps = repositoryDependencies();
+    deps.sleep = [&](std::chrono::milliseconds ms) -> QCoro::Task<void> {
+        slept << ms;
+        if (slept.size() == 2)
+            holder.executeScript(QStringLiteral("COMMIT"));
+        co_return;
+    };
+    repository = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
+    CreateDownloadRequest r;
+    r.url = QStringLiteral("https://media.test/held.mp4");
+    r.title = QStringLiteral("Held");
+    r.filename = QStringLiteral("Held.mp4");
+    r.savePath = save;
+    r.platform = QStringLiteral("generic");
+    r.downloadMethod = download_method::ytdlp;
+    const Result<DownloadEntity> created = test::awaitTask(repository->createDownload(r));
+    ASSERT_TRUE(created.isSuccess()) << created.toString().toStdString();
+    EXPECT_EQ(read(created.dataOrNull()->id).title, QStringLiteral("Held"));
+    EXPECT_EQ(slept, (QList<std::chrono::milliseconds>{150ms, 300ms}));
+    const QString log = appLogger().getRecentLogs();
+    EXPECT_EQ(log.count(QStringLiteral("SQLite transient failure during insert download row; retrying in ")), 2)
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("retrying in 300ms (attempt 2/4)"))) << log.toStdString();
+
+    slept.clear();
+    test::awaitFuture(database->run<void>([](db::SqliteConnection& c) {
+        c.executeScript(QStringLiteral("ALTER TABLE downloads RENAME TO downloads_elsewhere"));
+    }));
+    const Result<DownloadEntity> missing = test::awaitTask(repository->createDownload(r));
+    ASSERT_TRUE(missing.isFailure());
+    EXPECT_TRUE(missing.toString().contains(QStringLiteral("no such table"))) << missing.toString().toStdString();
+    EXPECT_TRUE(slept.isEmpty()) << "no wait for an error that does not pass";
+}
+
 TEST_F(RetryRulesTest, StartUpRecoveryPutsEveryLeftRecordWhereTheQueueCanActOnIt)
 {
     auto workspaceWith = [&](const QString& name, const QString& file) {
@@ -347,6 +459,116 @@ TEST_F(RetryRulesTest, StartUpRecoveryPutsEveryLeftRecordWhereTheQueueCanActOnIt
     EXPECT_TRUE(kept.contains(workspaces.value(QStringLiteral("downloading with a partial"))));
     EXPECT_TRUE(kept.contains(workspaces.value(QStringLiteral("converting"))))
         << "the status before this recovery decides: a record left converting keeps its workspace this time";
+}
+
+// A checkpoint left in a workspace is taken up at start-up only when its receipt is this
+// download's: the record then resumes from the checkpoint's bytes. Another download's receipt
+// fails the record and leaves the partial data where it is.
+TEST_F(RetryRulesTest, StartUpRecoveryResumesFromAWorkspaceCheckpointOnlyWhenItsReceiptIsTheRecords)
+{
+    const struct {
+        const char* name;
+        bool ownReceipt;
+        QString status;
+        qint64 downloaded;
+    } cases[] = {
+        {"its own receipt", true, QStringLiteral("queued"), 4096},
+        {"another download's receipt", false, QStringLiteral("failed"), 13},
+    };
+    for (const auto& c : cases) {
+        const qint64 id = create().id;
+        setStatus(id, DownloadStatus::downloading);
+        set(id, QStringLiteral("downloaded_bytes"), qint64(13));
+        const QString workspace = env.path(QStringLiteral("work/%1").arg(id));
+        QDir().mkpath(workspace);
+        QFile part(QDir(workspace).filePath(QStringLiteral("Clip.f137.mp4.part")));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(QByteArray(4096, 'v'));
+        part.close();
+        const std::optional<YouTubeRecoveryCheckpointEntry> checkpoint =
+            YouTubeRecoveryCheckpoint::create(workspace, QStringLiteral("Clip.f137.mp4.part"));
+        ASSERT_TRUE(checkpoint) << c.name;
+        YouTubeRecoveryReceipt receipt;
+        receipt.operationId = c.ownReceipt ? id : id + 1000;
+        receipt.recoveryChainId = QStringLiteral("chain_earlier_0001");
+        receipt.tempDir = workspace;
+        YouTubeRecoveryAttemptReceipt attempt;
+        attempt.processAttemptIndex = 0;
+        attempt.authMode = YouTubeAuthMode::anonymous;
+        attempt.outcome = YouTubeRecoveryAttemptOutcome::failed;
+        attempt.partialBytes = 4096;
+        attempt.checkpoints = {*checkpoint};
+        receipt.append(attempt);
+        ASSERT_TRUE(receipt.write(workspace)) << c.name;
+        set(id, QStringLiteral("temp_dir_path"), workspace);
+
+        ASSERT_TRUE(test::awaitTask(repository->recoverDownloadsOnStartup()).isSuccess()) << c.name;
+        const DownloadEntity d = read(id);
+        EXPECT_EQ(toDbString(d.status), c.status) << c.name;
+        EXPECT_EQ(d.downloadedBytes, c.downloaded) << c.name;
+        EXPECT_EQ(d.tempDirPath, std::optional<QString>(workspace)) << c.name;
+        EXPECT_EQ(QFileInfo(part.fileName()).size(), 4096) << c.name << ": the partial data stays";
+        if (!c.ownReceipt) {
+            EXPECT_TRUE(d.errorMessage.value_or(QString()).endsWith(
+                QStringLiteral("The saved YouTube recovery checkpoint could not be reconciled. The partial data was "
+                               "preserved.")))
+                << d.errorMessage.value_or(QString()).toStdString();
+        }
+    }
+}
+
+// A run that was stopped between moving its output into the save folder and completing its
+// record left a promotion receipt: the next start completes the record from the file the receipt
+// names, or fails it when the save folder does not hold that file as recorded.
+TEST_F(RetryRulesTest, StartUpRecoveryCompletesAYouTubeRecordWhoseOutputWasPromoted)
+{
+    const struct {
+        const char* name;
+        qint64 fileBytes; // 0: no file in the save folder
+        bool hlsFallback;
+        QString status;
+    } cases[] = {
+        {"confirmed", 4096, false, QStringLiteral("completed")},
+        {"confirmed, through the HLS fallback", 4096, true, QStringLiteral("completed")},
+        {"the file is not as recorded", 1000, false, QStringLiteral("failed")},
+        {"the file is gone", 0, false, QStringLiteral("failed")},
+    };
+    for (const auto& c : cases) {
+        engine->commands.clear();
+        const qint64 id = create(download_method::ytdlp, QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")).id;
+        setStatus(id, DownloadStatus::downloading);
+        const QString workspace = env.path(QStringLiteral("work/%1").arg(id));
+        QDir().mkpath(workspace);
+        const QString name = QStringLiteral("Clip %1.mp4").arg(id);
+        if (c.fileBytes > 0)
+            output(name, QByteArray(c.fileBytes, 'v'));
+        ASSERT_TRUE((YouTubePromotionReceipt{id, name, 4096, c.hlsFallback, true}.write(workspace))) << c.name;
+        set(id, QStringLiteral("temp_dir_path"), workspace);
+
+        const Result<qint64> recovered = test::awaitTask(repository->recoverDownloadsOnStartup());
+        ASSERT_TRUE(recovered.isSuccess()) << c.name;
+        const DownloadEntity d = read(id);
+        EXPECT_EQ(toDbString(d.status), c.status) << c.name;
+        if (c.status == QLatin1String("completed")) {
+            EXPECT_EQ(*recovered.dataOrNull(), 1) << c.name;
+            EXPECT_EQ(d.downloadedBytes, 4096) << c.name;
+            EXPECT_EQ(d.totalBytes, 4096) << c.name;
+            EXPECT_EQ(d.filename, name) << c.name;
+            EXPECT_EQ(d.qualityLabel == std::optional<QString>(QStringLiteral("HLS fallback")), c.hlsFallback) << c.name;
+            EXPECT_TRUE(engine->commands.contains(QStringLiteral("discard %1").arg(id))) << c.name;
+            EXPECT_FALSE(d.tempDirPath) << c.name << ": the discarded workspace is no longer named";
+        } else {
+            EXPECT_EQ(*recovered.dataOrNull(), 0) << c.name;
+            EXPECT_TRUE(d.errorMessage.value_or(QString()).endsWith(
+                QStringLiteral("The completed YouTube output promotion could not be reconciled. Existing files were "
+                               "preserved.")))
+                << c.name << ": " << d.errorMessage.value_or(QString()).toStdString();
+            EXPECT_FALSE(engine->commands.contains(QStringLiteral("discard %1").arg(id))) << c.name;
+            if (c.fileBytes > 0) {
+                EXPECT_EQ(QFileInfo(QDir(save).filePath(name)).size(), c.fileBytes) << c.name << ": the file stays";
+            }
+        }
+    }
 }
 
 TEST_F(RetryRulesTest, StartUpRecoveryStopsWhatStillWritesTheWorkspaceBeforeQueueing)

@@ -5,7 +5,12 @@
 #include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
 #include "features/downloads/data/datasources/youtube_recovery_receipt.h"
 
+#include "core/logging/app_logger.h"
+#include "core/utils/file_system_exception.h"
+
 #include <QFile>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +30,16 @@ public:
     {
         reports << Report{attempt, success, outcome};
     }
+    QCoro::Task<bool> discardTempDownload(qint64 id, QString folder) override
+    {
+        if (discardRefusal)
+            throw FileSystemException(QStringLiteral("Cannot delete ") + folder, folder, QStringLiteral("Permission denied"),
+                                      *discardRefusal);
+        co_return co_await test::ScriptedEngine::discardTempDownload(id, folder);
+    }
     QList<Report> reports;
+    // The system's error number the workspace's removal fails with, when it fails.
+    std::optional<int> discardRefusal;
 };
 
 constexpr auto kForbidden = "ERROR: unable to download video data: HTTP Error 403: Forbidden";
@@ -41,13 +55,13 @@ protected:
         QDir().mkpath(workspace);
     }
 
-    qint64 create(bool withPlan = true)
+    qint64 create(bool withPlan = true, std::optional<QString> saveFolder = std::nullopt)
     {
         CreateDownloadRequest r;
         r.url = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
         r.title = QStringLiteral("Talk");
         r.filename = QStringLiteral("Talk.mp4");
-        r.savePath = save;
+        r.savePath = saveFolder.value_or(save);
         r.platform = QStringLiteral("youtube");
         r.downloadMethod = download_method::ytdlp;
         if (withPlan) {
@@ -206,6 +220,41 @@ TEST_F(YouTubeRetryRunTest, A403BeforeAnyByteSwitchesModeFromScratchAndKeepsTheF
     ASSERT_EQ(reporting->reports.size(), 2);
     EXPECT_EQ(reporting->reports[1].outcome.recoveryReason, QStringLiteral("auth_switch"));
     EXPECT_EQ(reporting->reports[1].outcome.recoveryChainId, reporting->reports[0].outcome.recoveryChainId);
+}
+
+// A workspace that cannot be cleared before the switch is said in the log, and the switch goes
+// on. A vault download's line names the kind of failure only, never the folder.
+TEST_F(YouTubeRetryRunTest, AWorkspaceThatCannotBeClearedBeforeTheSwitchIsLoggedAndTheSwitchGoesOn)
+{
+    reporting->discardRefusal = EACCES;
+    const struct {
+        const char* name;
+        QString saveFolder;
+        QString line;
+    } cases[] = {
+        {"ordinary", save, QStringLiteral("before public fallback: Cannot delete ") + workspace},
+        {"vault", env.path(QStringLiteral("vault/inbox/item")),
+         QStringLiteral("Vault partial cleanup failed for #%1: io_error_%2")},
+    };
+    for (const auto& c : cases) {
+        reporting->requests.clear();
+        QFile::remove(appLogger().currentFilePath());
+        AppLogger::reset();
+        const qint64 id = create(true, c.saveFolder);
+        startRetry(id);
+        failAttempt(id, kForbidden, {{QStringLiteral("looks_like_http_403"), QStringLiteral("true")}}, 0,
+                    YtDlpErrorType::accessDenied);
+        ASSERT_EQ(requests().size(), 2) << c.name << ": the switch goes on";
+        EXPECT_EQ(requests().last().youtubeAttempt->authMode, YouTubeAuthMode::authenticated) << c.name;
+        const QString log = appLogger().getRecentLogs();
+        const QString line = QString(c.line).contains(QStringLiteral("%1")) ? QString(c.line).arg(id).arg(EACCES) : c.line;
+        EXPECT_TRUE(log.contains(line)) << c.name << ": " << log.toStdString();
+        if (QLatin1String(c.name) == QLatin1String("vault")) {
+            EXPECT_FALSE(log.contains(workspace)) << "a vault line never names the folder";
+        }
+        reporting->run->end(YtDlpDownloadCancelled{});
+        waitForEnd(id);
+    }
 }
 
 TEST_F(YouTubeRetryRunTest, FailuresThatAreRecordedAtOnce)

@@ -103,9 +103,11 @@ TEST_F(DirectFetchTest, ServerAnswersThatAreNoFileFailAndLeaveNoPartial)
     cut.cutAfterBytes = 1000;
     server.routeBytes(QStringLiteral("/short"), bytes(2000), "video/mp4", cut);
     server.route("GET", QStringLiteral("/empty"), [](const HttpRequest&) { return HttpResponse::text(200, "", "video/mp4"); });
+    server.routeBytes(QStringLiteral("/clip"), bytes(100), "video/mp4");
     struct Case {
         QString path;
         QString error; // empty: success
+        std::optional<QString> proxy;
     };
     const QList<Case> cases{
         {QStringLiteral("/page"), QStringLiteral("Media server returned text/html instead of a file")},
@@ -113,11 +115,19 @@ TEST_F(DirectFetchTest, ServerAnswersThatAreNoFileFailAndLeaveNoPartial)
         {QStringLiteral("/short"), QStringLiteral("Incomplete media response (1000 of 2000 bytes)")},
         {QStringLiteral("/empty"), QStringLiteral("Media server returned no data")},
         {QStringLiteral("/playlist"), QString()},
+        // An https proxy is spoken by the native transfer, which this source was not given.
+        {QStringLiteral("/clip"), QStringLiteral("Configured proxy transport is unavailable"),
+         QStringLiteral("https://proxy.test:8443")},
     };
     for (const Case& c : cases) {
         auto source = makeSource(std::nullopt); // no gallery-dl: the single-item road's message is the answer
-        remember(*source, {item(1, c.path)});
-        const GalleryDlFinalEvent event = awaitTask(source->downloadWithProgress(request(kPage, QStringLiteral("1"))));
+        GalleryDlInfo info;
+        info.url = kPage;
+        info.items = {item(1, c.path)};
+        source->rememberResolvedInfo(kPage, info, c.proxy);
+        GalleryDlDownloadRequest asked = request(kPage, QStringLiteral("1"));
+        asked.proxyUrl = c.proxy;
+        const GalleryDlFinalEvent event = awaitTask(source->downloadWithProgress(asked));
         if (c.error.isEmpty())
             EXPECT_TRUE(std::holds_alternative<GalleryDlDownloadComplete>(event)) << c.path.toStdString();
         else

@@ -136,6 +136,34 @@ TEST_F(TikwmTest, AnswerTable)
     EXPECT_EQ(photoInfo.items[96].label, QStringLiteral("Image 96"));
     EXPECT_EQ(photoInfo.items[96].tiktokVariant->replaySelector(), QStringLiteral("tiktok:photo:96"));
 
+    // A blank title names the post by its author; a long one is cut and kept whole as the
+    // description. Without an id the items have no file names, and the post's id then comes from
+    // its address, which a short link does not carry.
+    QJsonObject untitled = videoAnswer();
+    QJsonObject untitledData = untitled["data"].toObject();
+    untitledData["title"] = "   ";
+    untitledData["id"] = "";
+    untitled["data"] = untitledData;
+    const GalleryDlInfo untitledInfo = source->infoFromBody(kPost, body(untitled));
+    EXPECT_EQ(untitledInfo.title, QStringLiteral("TikTok by ann"));
+    EXPECT_EQ(untitledInfo.description, std::nullopt);
+    EXPECT_EQ(untitledInfo.items[0].filename, std::nullopt);
+    EXPECT_EQ(TikwmDataSource::toResolvedPost(untitledInfo).catalog.postId, QStringLiteral("7301234567890"));
+    const GalleryDlInfo shortLink = source->infoFromBody(QStringLiteral("https://vm.tiktok.com/ZMabcdef/"), body(untitled));
+    try {
+        TikwmDataSource::toResolvedPost(shortLink);
+        ADD_FAILURE() << "a short link without an id has no post id";
+    } catch (const TikwmException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("TikWM returned no canonical post ID"));
+    }
+    QJsonObject longTitle = videoAnswer();
+    QJsonObject longData = longTitle["data"].toObject();
+    longData["title"] = QString(250, QLatin1Char('t'));
+    longTitle["data"] = longData;
+    const GalleryDlInfo longInfo = source->infoFromBody(kPost, body(longTitle));
+    EXPECT_EQ(longInfo.title, QString(197, QLatin1Char('t')) + QStringLiteral("..."));
+    EXPECT_EQ(longInfo.description, QString(250, QLatin1Char('t')));
+
     struct Case {
         QByteArray body;
         QString message;

@@ -647,8 +647,17 @@ QCoro::Task<void> YtDlpDownloadMonitor::completeWithOutput(Attempt& attempt)
                 .arg(readableMessage(e)),
             QStringLiteral("Vault recovery checkpoint retirement failed after commit"));
     }
-    if (!m_job.request.extractAudio)
-        StartDownloadUseCase::cleanupDashOriginals(path, blind);
+    if (!m_job.request.extractAudio) {
+        // The record is already completed: a clean-up that goes wrong must not undo that.
+        try {
+            StartDownloadUseCase::cleanupDashOriginals(path, blind);
+        } catch (const std::exception& e) {
+            RedactedLog(blind).debug(
+                QStringLiteral("⚠️ DASH cleanup post-completion failure (status already completed, ignoring): ")
+                    + readableMessage(e),
+                QStringLiteral("Vault DASH cleanup failed after commit: ") + vaultErrorCode(std::current_exception()));
+        }
+    }
     release();
 }
 
