@@ -152,9 +152,9 @@ protected:
             // It goes when the download ends.
             EXPECT_TRUE(QTest::qWaitFor([&] { return !texts().contains(running); }, 120000)) << texts().toStdString();
 
-            // The rail's entry (a check box to a screen reader), not the browser's own Home
+            // The rail's entry (a selectable button to a screen reader), not the browser's own Home
             // button; the home list, not a button of the same name.
-            ASSERT_EQ(drive({QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), home}), 0);
+            ASSERT_EQ(drive({QStringLiteral("as"), QStringLiteral("push button+selectable"), QStringLiteral("click"), home}), 0);
             const auto rows = [&] {
                 return runAtspiDriver({QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output;
             };

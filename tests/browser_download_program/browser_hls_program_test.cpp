@@ -215,8 +215,8 @@ TEST_F(BrowserHlsProgram, AStreamOfThreeHeightsAsksTwiceThenStartsTheRememberedH
         heights << hlsPictureHeight(file);
     EXPECT_EQ(heights, (QList<int>{360, 240, 240})) << files.join(u' ').toStdString();
 
-    // The rail's entry (a check box to a screen reader), not the browser's own Home button.
-    ASSERT_EQ(run.drive({QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), l10n(QStringLiteral("navigation.home"))}), 0);
+    // The rail's entry (a selectable button to a screen reader), not the browser's own Home button.
+    ASSERT_EQ(run.drive({QStringLiteral("as"), QStringLiteral("push button+selectable"), QStringLiteral("click"), l10n(QStringLiteral("navigation.home"))}), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return run.completedRows() >= 3; }, 60000)) << run.texts().toStdString();
     run.shot(QStringLiteral("home-completed"));
 }

@@ -162,9 +162,9 @@ TEST_F(BrowserHostilePageProgram, APagesRequestsForTheNeverRangesAndWithAGuessed
     // home list holds no download. The browser answers the rail at once.
     EXPECT_EQ(site.requestCount(QStringLiteral("/clip.mp4")), 0);
     EXPECT_EQ(site.requestCount(QStringLiteral("/files/clip.mp4")), 0);
-    // The rail's entry (a check box to a screen reader), not the browser's own Home button; the
+    // The rail's entry (a selectable button to a screen reader), not the browser's own Home button; the
     // home list, not a button of the same name: else the rows below are empty whatever was queued.
-    ASSERT_EQ(drive(environment, {QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0)
+    ASSERT_EQ(drive(environment, {QStringLiteral("as"), QStringLiteral("push button+selectable"), QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0)
         << texts(environment).toStdString();
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), l10n.tr(QStringLiteral("home.urlLabel")), QStringLiteral("30")}), 0)
         << texts(environment).toStdString();

@@ -364,9 +364,9 @@ TEST_F(BrowserProgram, APagesOwnDownloadButtonReachesTheDownloadFlow)
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), sheet, QStringLiteral("150")}), 0) << texts(environment).toStdString();
     ASSERT_EQ(drive(environment, {QStringLiteral("click-within"), sheet, l10n.tr(QStringLiteral("qualityDialog.download"))}), 0)
         << texts(environment).toStdString();
-    // The rail's entry (a check box to a screen reader), not the browser's own Home button; the
+    // The rail's entry (a selectable button to a screen reader), not the browser's own Home button; the
     // home list, not a button of the same name.
-    ASSERT_EQ(drive(environment, {QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0);
+    ASSERT_EQ(drive(environment, {QStringLiteral("as"), QStringLiteral("push button+selectable"), QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0);
     const auto rows = [&] {
         return runAtspiDriver({QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output;
     };

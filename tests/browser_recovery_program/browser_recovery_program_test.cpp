@@ -283,8 +283,8 @@ protected:
             shot(QStringLiteral("4-started-") + theme());
             ASSERT_TRUE(started) << texts().toStdString();
 
-            // The rail's entry (a check box to a screen reader), not the browser's own Home button.
-            ASSERT_EQ(drive({QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), home}), 0);
+            // The rail's entry (a selectable button to a screen reader), not the browser's own Home button.
+            ASSERT_EQ(drive({QStringLiteral("as"), QStringLiteral("push button+selectable"), QStringLiteral("click"), home}), 0);
             const bool done = QTest::qWaitFor([&] {
                 for (const QString& row : rows().split(u'\n'))
                     if (row.contains(completed))

@@ -103,7 +103,7 @@ protected:
                 return row;
         return {};
     }
-    bool openFromRail(const QString& entry) { return drive({QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), entry}) == 0; }
+    bool openFromRail(const QString& entry) { return drive({QStringLiteral("as"), QStringLiteral("push button+selectable"), QStringLiteral("click"), entry}) == 0; }
 
     // The title's letters begin at the reading start of its box: the right edge in Arabic.
     void expectStartsAtReadingStart(const QString& what, const QImage& screen, const QRect& box, bool rightToLeft)

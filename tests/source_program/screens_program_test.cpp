@@ -106,9 +106,9 @@ protected:
     bool openFromRail(const QString& entry)
     {
         const QString before = texts();
-        // The rail's entry (a check box to a screen reader), not a page's title or button of the
+        // The rail's entry (a selectable button to a screen reader), not a page's title or button of the
         // same name.
-        if (driveHere({QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), entry}) != 0)
+        if (driveHere({QStringLiteral("as"), QStringLiteral("push button+selectable"), QStringLiteral("click"), entry}) != 0)
             return false;
         return QTest::qWaitFor([&] { return texts() != before; }, 20000);
     }

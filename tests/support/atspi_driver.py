@@ -77,11 +77,20 @@ def nodes(hidden_too=False):
 
 
 # The role that "as ROLE ..." asks for: only widgets of it bear a name; None counts every widget.
+# "ROLE+STATE" asks for widgets of the role that also have the state ("push button+selectable": a
+# rail row, not a toolbar button of the same name).
 ROLE = None
 
 
 def named(node, name):
-    return node.name == name and (ROLE is None or node.getRoleName() == ROLE)
+    if node.name != name:
+        return False
+    if ROLE is None:
+        return True
+    role, _, state = ROLE.partition("+")
+    if node.getRoleName() != role:
+        return False
+    return not state or node.getState().contains(getattr(pyatspi, "STATE_" + state.upper().replace(" ", "_")))
 
 
 def find(name):
