@@ -63,6 +63,45 @@ TEST(AppExceptionTest, CaughtByVariantType)
     }
 }
 
+// maybeWhen takes any subset of the handlers: the one of the value's variant runs when given,
+// orElse otherwise.
+TEST(AppExceptionTest, MaybeWhenRunsTheGivenHandlerOfTheVariantOrElse)
+{
+    const auto describe = [](const AppException& e) {
+        return e.maybeWhen<QString>(
+            {.network = [](const QString& m, std::optional<int> code, const QVariant&) {
+                 return QStringLiteral("net %1 %2").arg(m).arg(code.value_or(0));
+             },
+             .permission = [](const QString& m, const std::optional<QString>& resource) {
+                 return QStringLiteral("perm %1 %2").arg(m, resource.value_or(QString()));
+             }},
+            [] { return QStringLiteral("else"); });
+    };
+    struct Case { AppException e; QString expected; };
+    const Case cases[] = {
+        {AppException::network(QStringLiteral("down"), 503), QStringLiteral("net down 503")},
+        {AppException::permission(QStringLiteral("no"), QStringLiteral("/cam")), QStringLiteral("perm no /cam")},
+        {AppException::download(QStringLiteral("x")), QStringLiteral("else")},
+        {AppException::storage(QStringLiteral("x")), QStringLiteral("else")},
+        {AppException::validation(QStringLiteral("x")), QStringLiteral("else")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describe(c.e), c.expected) << c.e.toString().toStdString();
+}
+
+namespace result_names {
+struct ProbeRecord { int n = 0; };
+} // namespace result_names
+
+// A Result's text form names its data type as written, without namespaces or a compiler's mangling.
+TEST(ResultTest, TheTextFormNamesTheDataType)
+{
+    const auto failure = Result<result_names::ProbeRecord>::failure(Exception(QStringLiteral("x")));
+    EXPECT_EQ(failure.toString(), QStringLiteral("Result<ProbeRecord>.failure(exception: Exception: x)"));
+    EXPECT_EQ(Result<QList<QString>>::failure(Exception(QStringLiteral("y"))).toString(),
+              QStringLiteral("Result<QList<QString>>.failure(exception: Exception: y)"));
+}
+
 TEST(ReadableMessageTest, Rules)
 {
     EXPECT_EQ(readableMessageFromText(QStringLiteral("FormatException: bad digit")), QStringLiteral("bad digit"));

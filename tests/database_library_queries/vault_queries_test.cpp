@@ -207,8 +207,15 @@ TEST_F(VaultQueriesTest, TheJournalListsPendingOperationsAndTheResetForgetsTheVa
             {vaulted, plain});
     EXPECT_EQ(await(getDownloadsForVaultReset(database)).size(), 2);
 
-    // An empty set forgets the vault rows only.
+    // An empty set forgets the vault rows only, and tells the watchers of every vault table.
+    settle();
+    QSignalSpy changes(&database, &AppDatabase::tablesChanged);
     await(resetVaultState(database, {}));
+    settle();
+    ASSERT_EQ(changes.count(), 1);
+    const auto changed = changes.takeFirst().at(0).value<QSet<QString>>();
+    for (const char* table : {"vault_operations", "vault_capacity_reservations", "vault_objects", "vault_items"})
+        EXPECT_TRUE(changed.contains(QLatin1String(table))) << table;
     for (const char* table : {"vault_operations", "vault_capacity_reservations", "vault_objects", "vault_items"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM downloads")), 2);

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -101,11 +102,29 @@ public:
         return validation(message(), m_data);
     }
 
-    // Handlers for any subset of variants, by kind; orElse for the rest.
-    template <class R, class F, class Else>
-    R maybeWhen(Kind kind, F handler, Else orElse) const
+    // Handlers for any subset of the variants, with the arguments `when` gives them; an empty one
+    // leaves its variant to orElse.
+    template <class R>
+    struct Cases {
+        std::function<R(const QString&, std::optional<int>, const QVariant&)> network;
+        std::function<R(const QString&, const std::optional<QString>&, const QVariant&)> download;
+        std::function<R(const QString&, const std::optional<QString>&, const QVariant&)> storage;
+        std::function<R(const QString&, const std::optional<QString>&)> permission;
+        std::function<R(const QString&, const QVariant&)> validation;
+    };
+
+    // Runs the handler of the value's variant when it is given, else orElse.
+    template <class R, class Else>
+    R maybeWhen(const Cases<R>& cases, Else orElse) const
     {
-        return m_kind == kind ? handler(*this) : orElse();
+        switch (m_kind) {
+        case Kind::Network: if (cases.network) return cases.network(message(), m_statusCode, m_data); break;
+        case Kind::Download: if (cases.download) return cases.download(message(), m_text, m_data); break;
+        case Kind::Storage: if (cases.storage) return cases.storage(message(), m_text, m_data); break;
+        case Kind::Permission: if (cases.permission) return cases.permission(message(), m_text); break;
+        case Kind::Validation: if (cases.validation) return cases.validation(message(), m_data); break;
+        }
+        return orElse();
     }
 
     // The display text per variant ("Network error (503): ...").

@@ -1,8 +1,30 @@
 #include "core/errors/result.h"
 
+#include <QRegularExpression>
 #include <QUnhandledException>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace tarvo {
+
+namespace detail {
+
+QString readableTypeName(const char* compiledName)
+{
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(compiledName, nullptr, nullptr, &status),
+                                                           std::free);
+    QString name = status == 0 && demangled ? QString::fromLatin1(demangled.get()) : QString::fromLatin1(compiledName);
+    static const QRegularExpression qualifier(QStringLiteral("\\b[A-Za-z_][A-Za-z0-9_]*::"));
+    name.remove(QStringLiteral("(anonymous namespace)::"));
+    name.remove(qualifier);
+    return name;
+}
+
+} // namespace detail
 
 std::shared_ptr<const Exception> currentExceptionValue()
 {

@@ -13,8 +13,13 @@
 
 namespace tarvo {
 
+namespace detail {
+// A type's name as written in code, without namespaces: "DownloadEntity", "QList<QString>".
+QString readableTypeName(const char* compiledName);
+} // namespace detail
+
 // The display name of a Result's data type in its text form.
-template <class T> struct ResultTypeName { static QString name() { return QString::fromLatin1(typeid(T).name()); } };
+template <class T> struct ResultTypeName { static QString name() { return detail::readableTypeName(typeid(T).name()); } };
 template <> struct ResultTypeName<QString> { static QString name() { return QStringLiteral("String"); } };
 template <> struct ResultTypeName<int> { static QString name() { return QStringLiteral("int"); } };
 template <> struct ResultTypeName<qint64> { static QString name() { return QStringLiteral("int"); } };

@@ -258,7 +258,9 @@ QFuture<void> resetVaultState(AppDatabase& db, const QSet<qint64>& downloadIds)
             c.execute(QStringLiteral("DELETE FROM browser_intent_journal_entries WHERE download_id IN (%1)")
                           .arg(bindMarks(chunk.size())),
                       bindsOf(chunk));
-        c.execute(QStringLiteral("DELETE FROM vault_operations"));
+        // A bare DELETE of a table without keys or triggers empties it at once, past the change
+        // hook, and its watchers would never hear of it; the WHERE makes it go row by row.
+        c.execute(QStringLiteral("DELETE FROM vault_operations WHERE 1"));
         c.execute(QStringLiteral("DELETE FROM vault_capacity_reservations"));
         c.execute(QStringLiteral("DELETE FROM vault_objects"));
         c.execute(QStringLiteral("DELETE FROM vault_items"));
