@@ -109,15 +109,19 @@ TEST_F(LibraryMediaMetadataTest, RealFilesGiveTheirFactsAndASecondReadRunsNoProc
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_media_metadata WHERE media_item_id = 'media_photo.PNG'")), 1);
 }
 
-TEST_F(LibraryMediaMetadataTest, AMissingToolIsCachedAndAHangingOneIsKilledAtTheLimit)
+TEST_F(LibraryMediaMetadataTest, AMissingToolIsNotKeptAndAHangingOneIsKilledAtTheLimit)
 {
     const LibraryMediaItem video = item(tarvo::test::TestMedia::mp4(1), QStringLiteral("a.mp4"));
     ffprobe = env.path(QStringLiteral("bin/ffprobe"));
     EXPECT_EQ(read(video).probeError, QStringLiteral("Media metadata tool is unavailable"));
-    // Installing the tool later changes nothing for the unchanged file.
-    ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-    EXPECT_EQ(read(video).probeError, QStringLiteral("Media metadata tool is unavailable"));
     EXPECT_EQ(probes, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_media_metadata WHERE media_item_id = 'media_a.mp4'")), 0);
+    // Once the tool is installed the unchanged file shows its facts, not the old absence.
+    ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    const LibraryMediaMetadata facts = read(video);
+    EXPECT_FALSE(facts.probeError) << facts.probeError.value_or(QString()).toStdString();
+    EXPECT_TRUE(facts.videoCodec);
+    EXPECT_EQ(probes, 1);
 
     const QString pidFile = env.path(QStringLiteral("hang.pid"));
     ffprobe = env.writeFile(QStringLiteral("bin/hanging-ffprobe"),

@@ -183,31 +183,29 @@ QCoro::Task<LibraryMediaMetadata> LibraryMediaMetadataService::read(LibraryMedia
         QCoro::Task<std::optional<QString>> locating = m_locator();
         ffprobe = co_await locating;
     }
-    LibraryMediaMetadata result;
-    if (!ffprobe || !LibraryFileOperations::isFile(*ffprobe)) {
-        result = errorRecord(item, QStringLiteral("Media metadata tool is unavailable"));
-    } else {
-        std::optional<LibraryMediaMetadata> probed;
-        try {
-            // Only the file itself is read, never a URL or a playlist that names other inputs.
-            const QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-protocol_whitelist"),
-                                        QStringLiteral("file"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("format=format_name,duration,bit_rate:stream=codec_type,codec_name,"
-                                                       "width,height,r_frame_rate"),
-                                        QStringLiteral("-of"), QStringLiteral("json"), QStringLiteral("file:") + key};
-            QCoro::Task<ProcessResult> running = m_run(*ffprobe, arguments, m_limit);
-            const ProcessResult output = co_await running;
-            if (output.exitCode == 0)
-                probed = fromProbeOutput(item.id, item.filename, output.stdoutText);
-        } catch (...) {
-            probed.reset();
-        }
-        if (probed) {
-            probed->probedAt = m_datasource->now();
-            result = *probed;
-        } else {
-            result = errorRecord(item, QStringLiteral("Could not read media metadata"));
-        }
+    // A missing tool says nothing about the file: kept, it would still be shown once the tool is
+    // installed, for as long as the file stays as it is.
+    if (!ffprobe || !LibraryFileOperations::isFile(*ffprobe))
+        co_return errorRecord(item, QStringLiteral("Media metadata tool is unavailable"));
+    std::optional<LibraryMediaMetadata> probed;
+    try {
+        // Only the file itself is read, never a URL or a playlist that names other inputs.
+        const QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-protocol_whitelist"),
+                                    QStringLiteral("file"), QStringLiteral("-show_entries"),
+                                    QStringLiteral("format=format_name,duration,bit_rate:stream=codec_type,codec_name,"
+                                                   "width,height,r_frame_rate"),
+                                    QStringLiteral("-of"), QStringLiteral("json"), QStringLiteral("file:") + key};
+        QCoro::Task<ProcessResult> running = m_run(*ffprobe, arguments, m_limit);
+        const ProcessResult output = co_await running;
+        if (output.exitCode == 0)
+            probed = fromProbeOutput(item.id, item.filename, output.stdoutText);
+    } catch (...) {
+        probed.reset();
+    }
+    LibraryMediaMetadata result = errorRecord(item, QStringLiteral("Could not read media metadata"));
+    if (probed) {
+        probed->probedAt = m_datasource->now();
+        result = *probed;
     }
     db::LibraryMediaMetadataRow stored{result.mediaItemId, key,           size,          modified,
                                        result.mediaType,   result.container, result.width, result.height,
