@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -220,6 +222,57 @@ TEST(BatchFileActions, TheTintedActionsFollowALiveThemeSwitch)
 
 // Rename and move act on the finished files that are still there, and only those leave the
 // selection when every one of them went through.
+// The rename question: Cancel, then OK as the one filled button, which answers only while the
+// pattern holds more than blanks, with the pattern trimmed. The picture, light, dark and Arabic, goes under the build
+// folder for a person to look at.
+TEST(BatchFileActions, TheRenameQuestionsOkIsFilledAndTakesOnlyAPattern)
+{
+    const QString folder = buildDir() + QStringLiteral("/screenshots/download_list");
+    QDir().mkpath(folder);
+    DownloadListQueue queue;
+    const struct {
+        const char* name;
+        bool dark;
+        const char* language;
+    } looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(look.language)));
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QWidget host;
+        host.resize(900, 500);
+        BatchOperationsBar bar(nullptr, &queue, &host);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QCoro::Task<std::optional<QString>> asking = bar.askRenamePattern();
+        auto* dialog = host.findChild<QDialog*>(QStringLiteral("batch-rename-dialog"));
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("batch-rename-ok"));
+        auto* field = dialog->findChild<QLineEdit*>();
+        ASSERT_TRUE(ok && field);
+        // Cancel, then OK at the row's end, in the reading direction.
+        const QRect cancel = dialog->findChild<QPushButton*>(QStringLiteral("batch-rename-cancel"))->geometry();
+        EXPECT_EQ(cancel.center().x() < ok->geometry().center().x(), dialog->layoutDirection() == Qt::LeftToRight);
+        EXPECT_FALSE(ok->isEnabled());
+        field->setText(QStringLiteral("   "));
+        EXPECT_FALSE(ok->isEnabled()) << "blanks are no pattern";
+        field->setText(QStringLiteral(" {title} "));
+        ASSERT_TRUE(ok->isEnabled());
+        QApplication::processEvents();
+        const QImage shown = dialog->grab().toImage();
+        const QRect r = ok->geometry();
+        EXPECT_EQ(shown.pixelColor(r.left() + 6, r.center().y()), QColor::fromRgb(AppTheme::installed().roles.actionBg));
+        EXPECT_TRUE(shown.save(folder + QStringLiteral("/rename-question-%1.png").arg(look.name)));
+        ok->click();
+        EXPECT_EQ(awaitTask(std::move(asking)), std::optional<QString>(QStringLiteral("{title}")));
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+}
+
 TEST(BatchFileActions, RenameAndMoveTakeTheReadyFilesAndReportTheirResult)
 {
     QList<std::pair<QList<qint64>, QString>> renamed, moved;

@@ -796,6 +796,43 @@ TEST(DownloadsListEmptyState, ItShowsItsPictureOffersTheBrowserWhenGivenAndNarro
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
+// The list's own buttons, the way to the browser under an empty list and the refresh over pending
+// results, are outlined: they stand on the list's surface inside a border of their own, in both themes.
+TEST(DownloadsListButtons, TheBrowserAndTheRefreshButtonsAreOutlined)
+{
+    const auto outlined = [](QWidget* button) {
+        QWidget* host = button->parentWidget();
+        const QImage shown = host->grab().toImage();
+        const QRect r = button->geometry();
+        const int y = r.center().y();
+        const QColor beside = shown.pixelColor(r.left() - 4, y);
+        EXPECT_EQ(shown.pixelColor(r.left() + 6, y), beside) << "the surface shows through";
+        EXPECT_NE(shown.pixelColor(r.left(), y), beside) << "a border of its own";
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        DownloadsList list;
+        list.resize(900, 480);
+        DownloadsList::Callbacks callbacks;
+        callbacks.openBrowser = [] {};
+        callbacks.applyPendingResults = []() -> QCoro::Task<> { co_return; };
+        list.setCallbacks(callbacks);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        auto* browser = list.emptyState()->findChild<QPushButton*>(QStringLiteral("downloads-empty-open-browser"));
+        ASSERT_TRUE(browser && browser->isVisible());
+        outlined(browser);
+
+        list.setDownloads(downloads(1, 5));
+        list.setHasPendingResults(true);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list.refreshButton()->isVisible());
+        outlined(list.refreshButton());
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+}
+
 // A host that says its own emptiness switches the empty state off: an empty list then shows
 // nothing at all, and rows still show as ever.
 TEST(DownloadsListEmptyState, SwitchedOffAnEmptyListShowsNothing)

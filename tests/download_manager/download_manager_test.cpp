@@ -1505,9 +1505,23 @@ TEST_F(PagedHistoryPanelTest, ASpinnerOrAnErrorWhileNothingIsLoadedThenTheRowsOv
     EXPECT_EQ(panel->historyFooter()->findChild<QWidget*>(QStringLiteral("download_history_footer_end")), nullptr);
     EXPECT_EQ(panel->tabButtons().first()->count(), 30) << "the All scope counts the matches";
     h.loadMoreError = QStringLiteral("timeout");
+    AppTheme::install(*qApp, AppTheme::darkTheme());
     show(h);
-    auto* retry = panel->historyFooter()->findChild<QToolButton*>(QStringLiteral("download_history_load_more_retry"));
+    auto* retry = panel->historyFooter()->findChild<QPushButton*>(QStringLiteral("download_history_load_more_retry"));
     ASSERT_NE(retry, nullptr);
+    {
+        // Outlined: the footer's surface shows through it, inside a border of its own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        const QImage shown = panel->historyFooter()->grab().toImage();
+        shown.save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_history_footer_retry_dark.png"));
+        const QRect r = retry->geometry();
+        const int y = r.center().y();
+        const QColor beside = shown.pixelColor(r.left() - 4, y);
+        EXPECT_EQ(shown.pixelColor(r.left() + 6, y), beside);
+        EXPECT_NE(shown.pixelColor(r.left(), y), beside);
+    }
+    AppTheme::resetInstalled();
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_EQ(loadMores, 1);
     h.loadMoreError.reset();

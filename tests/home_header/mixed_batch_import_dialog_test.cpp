@@ -14,6 +14,8 @@
 #include "support/shown_english_words.h"
 #include "support/temp_environment.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoroTimer>
@@ -848,7 +850,55 @@ TEST_F(MixedBatchDialogTest, TheFooterTheAnalysisLineAndThePicturesKeepTheirShap
                                    "\nhttps://www.youtube.com/playlist?list=T2\nhttps://fail.example/y");
         settled();
         QTest::qWait(50);
-        dialog->grab().save(folder + QStringLiteral("/mixed-batch-footer-%1.png").arg(QString::fromLatin1(look.name)));
+        // Each button in its own look: Start filled in the action colours; Add links and the options
+        // outlined on the surface they stand on; the advanced options and the destination plain text.
+        {
+            SCOPED_TRACE(look.name);
+            enum class Kind { filled, outlined, text };
+            const auto looksAs = [](QWidget* within, const char* name, Kind kind) {
+                SCOPED_TRACE(name);
+                auto* button = within->findChild<QPushButton*>(QString::fromLatin1(name));
+                ASSERT_TRUE(button && button->isVisible());
+                const QImage shown = button->parentWidget()->grab().toImage();
+                const QRect r = button->geometry();
+                const int y = r.center().y();
+                // Read at the button's leading edge, which in Arabic is its right one.
+                const bool rtl = button->layoutDirection() == Qt::RightToLeft;
+                const int edge = rtl ? r.right() : r.left();
+                const int inward = rtl ? -1 : 1;
+                const QColor beside = shown.pixelColor(edge - 4 * inward, y);
+                const QColor inside = shown.pixelColor(edge + 6 * inward, y);
+                if (kind == Kind::filled) {
+                    EXPECT_EQ(inside, QColor::fromRgb(AppTheme::installed().roles.actionBg));
+                    return;
+                }
+                EXPECT_EQ(inside, beside);
+                EXPECT_EQ(shown.pixelColor(edge, y) != beside, kind == Kind::outlined);
+            };
+            looksAs(dialog, "mixed-batch-start", Kind::filled);
+            looksAs(dialog, "mixed-batch-add-links", Kind::outlined);
+            looksAs(dialog, "mixed-batch-options", Kind::outlined);
+            looksAs(dialog, "mixed-batch-advanced", Kind::text);
+            looksAs(dialog, "mixed-batch-destination", Kind::text);
+            dialog->grab().save(folder + QStringLiteral("/mixed-batch-footer-%1.png").arg(QString::fromLatin1(look.name)));
+            // Starting past the failed link asks first: the question opens whole, its list on its
+            // own surface, and going on is the filled answer.
+            click(dialog, "mixed-batch-start");
+            QDialog* skip = waitForDialog("mixed-batch-skip-confirmation");
+            ASSERT_NE(skip, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(skip));
+            auto* list = skip->findChild<QScrollArea*>();
+            ASSERT_NE(list, nullptr);
+            EXPECT_GE(list->viewport()->width(), 520);
+            EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+            const QImage question = skip->grab().toImage();
+            const int below = list->geometry().bottom() - 3; // under the last link
+            EXPECT_EQ(question.pixelColor(list->geometry().center().x(), below), question.pixelColor(4, below));
+            looksAs(skip, "mixed-batch-skip-confirm", Kind::filled);
+            skip->grab().save(folder + QStringLiteral("/mixed-batch-skip-%1.png").arg(QString::fromLatin1(look.name)));
+            click(skip, "mixed-batch-skip-cancel");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !visible<QDialog>(dialog, "mixed-batch-skip-confirmation"); }));
+        }
         click(dialog, "mixed-batch-close");
         awaitTask(std::move(again));
     }

@@ -9,6 +9,8 @@
 #include "features/library/presentation/providers/library_download_collection_choice.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "support/await.h"
+#include "support/test_paths.h"
+#include "core/theme/app_theme.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
@@ -274,6 +276,59 @@ TEST(MissingSaveFolderDialog, EachButtonAnswersItsChoiceAndEscapeOrAClickOutside
         EXPECT_EQ(awaitTask(std::move(asking)), c.expected);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Cancel and "choose another" are text buttons, standing on the dialog's own surface; recreate is
+// the one filled button, in the theme's action colours. In both themes and in Arabic; the pictures
+// go under the build folder for a person to look at.
+TEST(MissingSaveFolderDialog, TwoTextButtonsAndOneFilledRecreateInBothThemesAndArabic)
+{
+    ModalDialogShell::install(*qApp);
+    const QString folder = buildDir() + QStringLiteral("/screenshots/home_header");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        const char* language;
+        bool dark;
+    };
+    for (const Look& look : {Look{"light", "en", false}, Look{"dark", "en", true}, Look{"arabic", "ar", false}}) {
+        SCOPED_TRACE(look.name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(look.language)));
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QWidget window;
+        window.setGeometry(40, 40, 900, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoro::Task<std::optional<MissingSaveFolderChoice>> asking = showMissingSaveFolderDialog(&window, "/media/disk/Videos");
+        auto* dialog = window.findChild<MissingSaveFolderDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QApplication::processEvents();
+        const QImage shown = dialog->grab().toImage();
+        const auto fillOf = [&](const char* name) {
+            const QRect r = dialog->findChild<QPushButton*>(name)->geometry();
+            return shown.pixelColor(r.left() + 8, r.center().y());
+        };
+        // The surface beside the buttons: the row's free end, before the first button.
+        const QRect first = dialog->findChild<QPushButton*>("missing-save-folder-cancel")->geometry();
+        const bool rtl = dialog->layoutDirection() == Qt::RightToLeft;
+        const QColor surface = shown.pixelColor(rtl ? (first.right() + dialog->width()) / 2 : first.left() / 2, first.center().y());
+        // The path and the message stand on that surface too, not on a box of their own.
+        const QRect path = dialog->pathLabel()->geometry().translated(dialog->pathLabel()->mapTo(dialog, QPoint(0, 0)) -
+                                                                      dialog->pathLabel()->pos());
+        EXPECT_EQ(shown.pixelColor(path.center().x(), path.bottom() + 8), surface);
+        EXPECT_EQ(fillOf("missing-save-folder-cancel"), surface);
+        EXPECT_EQ(fillOf("missing-save-folder-default"), surface);
+        EXPECT_EQ(fillOf("missing-save-folder-recreate"), QColor::fromRgb(AppTheme::installed().roles.actionBg));
+        EXPECT_TRUE(shown.save(folder + QStringLiteral("/missing-save-folder-%1.png").arg(QString::fromLatin1(look.name))));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_EQ(awaitTask(std::move(asking)), std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 // The library brand's save-location control: the Library Root or a collection takes the

@@ -341,9 +341,14 @@ void DownloadManagerPanel::rebuildFooter()
         spinner->setFixedSize(15, 15);
         row->addWidget(spinner);
     } else if (h->loadMoreError) {
-        auto* retry = toolButton(QStringLiteral("download_history_load_more_retry"), QStringLiteral("refresh"), l10n(QStringLiteral("common.retry")), 32,
-                                 m_footer);
-        connect(retry, &QToolButton::clicked, this, [this] {
+        // Outlined, as the state panel's retry is.
+        auto* retry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), QColor::fromRgb(AppTheme::installed().roles.accent), 17),
+                                      l10n(QStringLiteral("common.retry")), m_footer);
+        retry->setObjectName(QStringLiteral("download_history_load_more_retry"));
+        retry->setProperty("variant", QStringLiteral("outlined"));
+        retry->setFixedHeight(32);
+        retry->setCursor(Qt::PointingHandCursor);
+        connect(retry, &QPushButton::clicked, this, [this] {
             if (m_ports.loadMoreHistory)
                 QCoro::connect(m_ports.loadMoreHistory(), this, [] {});
         });

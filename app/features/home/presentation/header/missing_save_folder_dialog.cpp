@@ -46,6 +46,9 @@ MissingSaveFolderDialog::MissingSaveFolderDialog(const QString& path, QWidget* p
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    // The content stands on the dialog's own surface, not on a box of the scroll area's base colour.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     scroll->setFixedWidth(480);
     column->addWidget(scroll, 1);
 
@@ -56,7 +59,8 @@ MissingSaveFolderDialog::MissingSaveFolderDialog(const QString& path, QWidget* p
         button->setObjectName(QString::fromLatin1(objectName));
         button->setAutoDefault(filled);
         button->setDefault(filled);
-        button->setFlat(!filled);
+        // The theme's sheet draws a button by its variant: a flat button would still be raised.
+        button->setProperty("variant", filled ? QStringLiteral("filled") : QStringLiteral("text"));
         connect(button, &QPushButton::clicked, this, [this, choice] { answer(choice); });
         actions->addWidget(button);
     };

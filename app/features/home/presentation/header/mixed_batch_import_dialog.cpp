@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -147,6 +148,14 @@ QCoro::Task<bool> askMixedBatchChoice(QWidget* context, QString key, QString tit
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(body);
+    // A body of a set width opens whole, with room for the scroll bar beside it; it scrolls only
+    // downwards. It stands on the question's own surface, not on a box of the base colour.
+    if (body->minimumWidth() > 0) {
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setMinimumWidth(body->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width());
+    }
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     auto* buttons = new QDialogButtonBox;
     QPushButton* cancel = buttons->addButton(cancelLabel, QDialogButtonBox::RejectRole);
@@ -154,6 +163,10 @@ QCoro::Task<bool> askMixedBatchChoice(QWidget* context, QString key, QString tit
     QPushButton* confirm = buttons->addButton(confirmLabel, QDialogButtonBox::AcceptRole);
     confirm->setObjectName(confirmKey);
     confirm->setDefault(true);
+    // The answer that goes on is the filled one; the box has polished its buttons already.
+    confirm->setProperty("variant", QStringLiteral("filled"));
+    confirm->style()->unpolish(confirm);
+    confirm->style()->polish(confirm);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
@@ -229,6 +242,7 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
     m_inputRow->addLayout(fieldColumn, 1);
     m_addLinks = new QPushButton(l10n(QStringLiteral("mixedBatch.addLinks")));
     m_addLinks->setObjectName(QStringLiteral("mixed-batch-add-links"));
+    m_addLinks->setProperty("variant", QStringLiteral("outlined"));
     m_addLinks->setFixedHeight(44);
     connect(m_addLinks, &QPushButton::clicked, this, [this] { runReported(addLinks(), QStringLiteral("add links")); });
     m_inputRow->addWidget(m_addLinks, 0, Qt::AlignTop);
@@ -297,6 +311,7 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
     auto* again = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), QColor(0x6B, 0x72, 0x80), 18),
                                   l10n(QStringLiteral("common.retry")));
     again->setObjectName(QStringLiteral("mixed-batch-initialize-retry"));
+    again->setProperty("variant", QStringLiteral("outlined"));
     connect(again, &QPushButton::clicked, this, [this] {
         m_bootstrapError.reset();
         refresh();
@@ -327,6 +342,7 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
     footer->addWidget(m_cancel);
     m_start = new QPushButton(l10n(QStringLiteral("mixedBatch.startBatch")));
     m_start->setObjectName(QStringLiteral("mixed-batch-start"));
+    m_start->setProperty("variant", QStringLiteral("filled"));
     m_start->setFixedWidth(164);
     m_start->setDefault(false);
     m_start->setAutoDefault(false);
@@ -861,7 +877,7 @@ QWidget* MixedBatchImportDialog::buildSourceEntry(const BatchDraftEntry& entry)
     if (selected >= 1) {
         auto* edit = new QPushButton(l10n(QStringLiteral("common.edit")));
         edit->setObjectName(QStringLiteral("mixed-batch-edit-") + id);
-        edit->setFlat(true);
+        edit->setProperty("variant", QStringLiteral("text"));
         edit->setEnabled(canChoose);
         connect(edit, &QPushButton::clicked, this, [this, id] { runReported(openSource(id), QStringLiteral("source selection")); });
         line->addWidget(edit);

@@ -113,6 +113,7 @@ void MixedBatchImportDialog::rebuildOptionsPanel()
     const QColor muted(0x6B, 0x72, 0x80);
     auto* options = new QPushButton(AppIcon::icon(QStringLiteral("tune"), muted, 18), batchDownloadOptionsSummary(m_preset));
     options->setObjectName(QStringLiteral("mixed-batch-options"));
+    options->setProperty("variant", QStringLiteral("outlined"));
     connect(options, &QPushButton::clicked, this, [this] {
         QPointer<MixedBatchImportDialog> self(this);
         auto edit = [](QPointer<MixedBatchImportDialog> dialog) -> QCoro::Task<> {
@@ -128,7 +129,7 @@ void MixedBatchImportDialog::rebuildOptionsPanel()
     });
     auto* advanced = new QPushButton(AppIcon::icon(QStringLiteral("tune"), muted, 18), l10n(QStringLiteral("configDialog.advancedOptions")));
     advanced->setObjectName(QStringLiteral("mixed-batch-advanced"));
-    advanced->setFlat(true);
+    advanced->setProperty("variant", QStringLiteral("text"));
     connect(advanced, &QPushButton::clicked, this, [this] {
         if (!m_services.advancedOptions)
             return;
@@ -144,7 +145,7 @@ void MixedBatchImportDialog::rebuildOptionsPanel()
     });
     auto* destination = new QPushButton(AppIcon::icon(QStringLiteral("folder_open"), muted, 18), QString());
     destination->setObjectName(QStringLiteral("mixed-batch-destination"));
-    destination->setFlat(true);
+    destination->setProperty("variant", QStringLiteral("text"));
     destination->setMaximumWidth(190 + 40);
     const QString label = destinationLabel();
     destination->setText(destination->fontMetrics().elidedText(label, Qt::ElideRight, 190));

@@ -5,6 +5,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
+#include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/fade_slide.h"
@@ -15,7 +16,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,25 +39,26 @@ QCoro::Task<std::optional<QString>> askPattern(QPointer<QWidget> context)
 {
     if (!context)
         co_return std::nullopt;
-    auto* dialog = new QDialog(context);
-    dialog->setObjectName(QStringLiteral("batch-rename-dialog"));
-    dialog->setWindowTitle(l10n(QStringLiteral("batchOps.renameDialogTitle")));
-    auto* column = new QVBoxLayout(dialog);
+    // In the look of the program's other questions: the title as its heading, then the pattern
+    // field with the help under it, and Cancel before the filled OK at the row's end.
+    QDialog* dialog = questionDialog(context, QStringLiteral("batch-rename-dialog"), l10n(QStringLiteral("batchOps.renameDialogTitle")),
+                                     l10n(QStringLiteral("batchOps.renamePatternHelp")));
     auto* field = new QLineEdit(dialog);
     field->setPlaceholderText(l10n(QStringLiteral("batchOps.renamePatternHint")));
-    column->addWidget(field);
-    auto* help = new QLabel(l10n(QStringLiteral("batchOps.renamePatternHelp")), dialog);
-    help->setTextFormat(Qt::PlainText);
-    help->setWordWrap(true);
-    column->addWidget(help);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
-    QPushButton* ok = buttons->addButton(l10n(QStringLiteral("common.ok")), QDialogButtonBox::AcceptRole);
+    static_cast<QVBoxLayout*>(dialog->layout())->insertWidget(1, field);
+    auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), dialog);
+    cancel->setObjectName(QStringLiteral("batch-rename-cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    auto* ok = new QPushButton(l10n(QStringLiteral("common.ok")), dialog);
+    ok->setObjectName(QStringLiteral("batch-rename-ok"));
+    ok->setProperty("variant", QStringLiteral("filled"));
+    ok->setDefault(true);
     ok->setEnabled(false);
+    addQuestionAnswers(dialog, {cancel, ok});
     QObject::connect(field, &QLineEdit::textChanged, ok, [ok](const QString& text) { ok->setEnabled(!text.trimmed().isEmpty()); });
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    column->addWidget(buttons);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     field->setFocus();
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);

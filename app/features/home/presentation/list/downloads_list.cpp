@@ -53,6 +53,7 @@ void DownloadsList::buildRefreshButton()
 {
     m_refresh = new QPushButton(l10n(QStringLiteral("downloads.refresh")), this);
     m_refresh->setObjectName(QStringLiteral("download_history_results_updated"));
+    m_refresh->setProperty("variant", QStringLiteral("outlined"));
     m_refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
     m_refresh->hide();
     m_column->addWidget(m_refresh, 0, Qt::AlignHCenter);

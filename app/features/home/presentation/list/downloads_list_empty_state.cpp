@@ -30,6 +30,7 @@ DownloadEmptyStateView::DownloadEmptyStateView(QWidget* parent) : QWidget(parent
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_browser = new QPushButton(l10n(QStringLiteral("downloads.emptyOpenBrowserAction")), this);
     m_browser->setObjectName(QStringLiteral("downloads-empty-open-browser"));
+    m_browser->setProperty("variant", QStringLiteral("outlined"));
     m_browser->hide();
     connect(m_browser, &QPushButton::clicked, this, [this] {
         if (m_openBrowser)
