@@ -85,7 +85,8 @@ TEST(PageScan, ParsesWrappedAnswersDeduplicatesAndNamesUntitledLinks)
     const PageVideoScannerService scanner;
     const QString bare = QStringLiteral(
         R"([{"url":"https://www.youtube.com/watch?v=aaaaaaaaaaa","title":" First \"clip\" ","sourceType":"link"},)"
-        R"({"url":"https://www.youtube.com/watch?v=bbbbbbbbbbb","title":"Same key","sourceType":"link"},)"
+        R"({"url":"https://www.youtube.com/watch?v=aaaaaaaaaaa&t=30s#c","title":"Same video","sourceType":"link"},)"
+        R"({"url":"https://www.youtube.com/watch?v=bbbbbbbbbbb","title":"Another video","sourceType":"link"},)"
         R"({"url":"https://vimeo.com/123/","title":"","sourceType":"embed"},)"
         R"({"url":"https://VIMEO.com/123#t=3","title":"Case and fragment","sourceType":"embed"},)"
         R"({"url":"https://soundcloud.com/artist/my%20track","sourceType":"link"},)"
@@ -93,13 +94,15 @@ TEST(PageScan, ParsesWrappedAnswersDeduplicatesAndNamesUntitledLinks)
         R"(7,)"
         R"({"url":"  ","title":"blank"}])");
     const QList<DetectedVideoLink> links = scanner.parseResults(bare);
-    ASSERT_EQ(links.size(), 3);
+    ASSERT_EQ(links.size(), 4);
     EXPECT_EQ(links[0].title, QStringLiteral("First \"clip\""));
     EXPECT_EQ(links[0].platform, VideoPlatform::youtube);
-    EXPECT_EQ(links[1].url, QStringLiteral("https://vimeo.com/123/"));
-    EXPECT_EQ(links[1].title, QStringLiteral("123"));
-    EXPECT_EQ(links[2].title, QStringLiteral("my track"));
-    EXPECT_EQ(links[2].platform, VideoPlatform::soundcloud);
+    // Two watch links are two videos when their "v" differs, one when only the rest does.
+    EXPECT_EQ(links[1].title, QStringLiteral("Another video"));
+    EXPECT_EQ(links[2].url, QStringLiteral("https://vimeo.com/123/"));
+    EXPECT_EQ(links[2].title, QStringLiteral("123"));
+    EXPECT_EQ(links[3].title, QStringLiteral("my track"));
+    EXPECT_EQ(links[3].platform, VideoPlatform::soundcloud);
 
     // The web view's answer arrives as a JSON string literal.
     QString wrapped = bare;
@@ -123,6 +126,8 @@ TEST(PageScan, PlatformTableKeysAndTitles)
     EXPECT_EQ(PageVideoScannerService::detectPlatform(QStringLiteral("https://vimeo.com/1?u=https://youtu.be/x")), VideoPlatform::youtube);
     EXPECT_EQ(PageVideoScannerService::detectPlatform(QStringLiteral("https://example.org/video")), VideoPlatform::unknown);
     EXPECT_EQ(PageVideoScannerService::dedupKey(QStringLiteral("https://A.test/x//?q=1#f")), QStringLiteral("https://a.test/x"));
+    EXPECT_EQ(PageVideoScannerService::dedupKey(QStringLiteral("https://WWW.YouTube.com/watch?feature=share&v=AbC_12-xYz9&t=5")),
+              QStringLiteral("https://www.youtube.com/watch?v=AbC_12-xYz9"));
     EXPECT_EQ(PageVideoScannerService::titleFromUrl(QStringLiteral("https://host.test")), QStringLiteral("host.test"));
     EXPECT_EQ(PageVideoScannerService::titleFromUrl(QStringLiteral("https://host.test/a/b%C3%A9/")), QStringLiteral("bé"));
     const QString script = PageVideoScannerService().generateScanScript();

@@ -181,16 +181,19 @@ setTimeout(function () { navigator.requestMediaKeySystemAccess('org.w3.clearkey'
 
     const QByteArray links = R"(<html><head><title>Reading list</title></head><body>
 <a href="https://www.youtube.com/watch?v=abcdefghijk">A great talk</a>
+<a href="https://www.youtube.com/watch?v=abcdefghijk&t=95s">The talk's best minute</a>
+<a href="https://www.youtube.com/watch?v=lmnopqrstuv">The talk that answered it</a>
 <a href="https://vimeo.com/123456">Short film</a>
 <a href="https://example.org/about">About</a></body></html>)";
     page(QStringLiteral("/blog/reading-list"), links);
     page(QStringLiteral("/"), links);
     open(QStringLiteral("/blog/reading-list"));
-    ASSERT_TRUE(waitForListed([](const auto& items) { return items.size() == 2; })) << listed().size();
+    ASSERT_TRUE(waitForListed([](const auto& items) { return items.size() == 3; })) << listed().size();
     EXPECT_EQ(listed()[0].type, MediaItemType::videoPageLink);
     EXPECT_EQ(listed()[0].title, QStringLiteral("A great talk"));
-    EXPECT_EQ(listed()[1].title, QStringLiteral("Short film"));
-    EXPECT_EQ(screen->sniffPill()->text(), QStringLiteral("2"));
+    EXPECT_EQ(listed()[1].title, QStringLiteral("The talk that answered it"));
+    EXPECT_EQ(listed()[2].title, QStringLiteral("Short film"));
+    EXPECT_EQ(screen->sniffPill()->text(), QStringLiteral("3"));
     open(QStringLiteral("/"));
     ASSERT_FALSE(container.read(browserDetectedVideosProvider).value().isEmpty() &&
                  !QTest::qWaitFor([&] { return !container.read(browserDetectedVideosProvider).value().isEmpty(); }, 10000));

@@ -228,7 +228,7 @@ TEST(BrowserScreenTest, FindCountsLiterallyWrapsSkipsScriptTextAndTheScanReadsTh
                                   "<script>var apple = 'apple';</script><style>.apple{}</style>"
                                   "<p>ap<b>ple</b></p>"
                                   "<a href=\"https://www.youtube.com/watch?v=aaaaaaaaaaa\">A video</a>"
-                                  "<a href=\"https://www.youtube.com/watch?v=bbbbbbbbbbb#t=1\">Same key</a>"
+                                  "<a href=\"https://www.youtube.com/watch?v=aaaaaaaaaaa&t=1#c\">Same video</a>"
                                   "<a href=\"/relative\">relative</a>"
                                   "<iframe src=\"https://player.vimeo.com/video/42\"></iframe></body>",
                                   "text/html");

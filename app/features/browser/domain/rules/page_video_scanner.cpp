@@ -54,6 +54,11 @@ QString scanAlternation()
 
 QString PageVideoScannerService::dedupKey(const QString& url)
 {
+    // A watch page names its video in "v": links to two videos are two links, while the rest of
+    // the query (a start time, a playlist, tracking) still folds copies of one link together.
+    // The same key is computed in the page script.
+    static const QRegularExpression videoParameter(QStringLiteral("[?&]v=([^&#]*)"));
+    const QString video = videoParameter.match(url).captured(1);
     QString key = url;
     if (const qsizetype query = key.indexOf(u'?'); query >= 0)
         key.truncate(query);
@@ -61,7 +66,8 @@ QString PageVideoScannerService::dedupKey(const QString& url)
         key.truncate(fragment);
     while (key.endsWith(u'/'))
         key.chop(1);
-    return key.toLower();
+    key = key.toLower();
+    return video.isEmpty() ? key : key + QStringLiteral("?v=") + video;
 }
 
 VideoPlatform PageVideoScannerService::detectPlatform(const QString& url)
@@ -108,6 +114,8 @@ QString PageVideoScannerService::generateScanScript() const
     if (!url || url === '#') return;
     if (url.indexOf('http') !== 0) return;
     var key = url.split('?')[0].split('#')[0].replace(/\/+$/, '').toLowerCase();
+    var video = /[?&]v=([^&#]*)/.exec(url);
+    if (video && video[1]) key += '?v=' + video[1];
     if (seen[key]) return;
     if (!pattern.test(url)) return;
     seen[key] = true;

@@ -29,7 +29,8 @@ public:
     static VideoPlatform detectPlatform(const QString& url);
     // The last path segment, percent-decoded; the host for an empty path.
     static QString titleFromUrl(const QString& url);
-    // The address cut at its query and fragment, without trailing "/", lower-cased.
+    // The address cut at its query and fragment, without trailing "/", lower-cased; a "v" of its
+    // query (the video of a watch page) is kept as it was written.
     static QString dedupKey(const QString& url);
 };
 
