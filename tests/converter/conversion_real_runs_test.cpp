@@ -143,6 +143,23 @@ TEST_F(ConversionRealRuns, CoverImageAndMusicBed)
         EXPECT_NEAR(durationOf(bed), 2.0, 0.3);
         EXPECT_EQ(codecsOf(bed, "audio"), QStringList{QStringLiteral("aac")});
     }
+
+    // A WebM video keeps its container and picture; its mixed sound must be one WebM can hold.
+    const QString webm = QDir(out).filePath(QStringLiteral("source.webm"));
+    ffmpegForTest({QStringLiteral("-i"), input, QStringLiteral("-c:v"), QStringLiteral("libvpx-vp9"), QStringLiteral("-crf"),
+                   QStringLiteral("40"), QStringLiteral("-b:v"), QStringLiteral("0"), QStringLiteral("-deadline"),
+                   QStringLiteral("realtime"), QStringLiteral("-c:a"), QStringLiteral("libopus"), webm});
+    ConversionConfig music;
+    music.outputFormat = OutputFormat::webm;
+    music.videoCodec = VideoCodecOption::vp9;
+    music.crf = 31;
+    music.musicPath = TestMedia::mp3(1);
+    music.fadeSeconds = 0.5;
+    const QString bed = QDir(out).filePath(QStringLiteral("music.webm"));
+    const RunOutcome outcome = convert(music, bed, milliseconds(2000), webm);
+    ASSERT_TRUE(outcome.completed()) << outcome.error().toStdString();
+    EXPECT_EQ(codecsOf(bed, "video"), QStringList{QStringLiteral("vp9")});
+    EXPECT_EQ(codecsOf(bed, "audio"), QStringList{QStringLiteral("opus")});
 }
 
 TEST_F(ConversionRealRuns, TwoPassSpeedReverseAndTrim)
