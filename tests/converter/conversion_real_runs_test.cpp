@@ -3,6 +3,7 @@
 #include "conversion_test_support.h"
 
 #include "features/converter/data/repositories/conversion_repository_impl.h"
+#include "features/converter/domain/services/studio_recipes.h"
 #include "features/converter/domain/usecases/probe_media_usecase.h"
 #include "support/test_media.h"
 
@@ -160,6 +161,25 @@ TEST_F(ConversionRealRuns, CoverImageAndMusicBed)
     ASSERT_TRUE(outcome.completed()) << outcome.error().toStdString();
     EXPECT_EQ(codecsOf(bed, "video"), QStringList{QStringLiteral("vp9")});
     EXPECT_EQ(codecsOf(bed, "audio"), QStringList{QStringLiteral("opus")});
+}
+
+// The studio's loudness normalising, on the sound files it keeps in their own format.
+TEST_F(ConversionRealRuns, NormalisedSoundIsWrittenAt48kHzInEveryFormat)
+{
+    for (const char* name : {"song.ogg", "song.wav", "song.flac"}) {
+        const QString source = QDir(out).filePath(QLatin1String(name));
+        ffmpegForTest({QStringLiteral("-i"), TestMedia::mp3(2), source});
+        MediaInfo info;
+        info.path = source;
+        info.hasAudio = true;
+        info.duration = milliseconds(2000);
+        const ConversionConfig config = studioVolumeConfig(StudioSource{source, QFileInfo(source).size(), info}, StudioSettings{});
+        const QString output = QDir(out).filePath(QStringLiteral("loud-") + QLatin1String(name));
+        const RunOutcome outcome = convert(config, output, info.duration, source);
+        ASSERT_TRUE(outcome.completed()) << name << ": " << outcome.error().toStdString();
+        const QJsonObject stream = TestMedia::probe(output).value(QLatin1String("streams")).toArray().first().toObject();
+        EXPECT_EQ(stream.value(QLatin1String("sample_rate")).toString(), QLatin1String("48000")) << name;
+    }
 }
 
 TEST_F(ConversionRealRuns, TwoPassSpeedReverseAndTrim)
