@@ -3,6 +3,7 @@
 #include "conversion_test_support.h"
 
 #include "features/converter/data/repositories/conversion_repository_impl.h"
+#include "features/converter/domain/services/studio_recipes.h"
 #include "features/converter/domain/usecases/probe_media_usecase.h"
 #include "support/test_media.h"
 
@@ -142,6 +143,42 @@ TEST_F(ConversionRealRuns, CoverImageAndMusicBed)
         // The music loops under the whole input, which decides the length.
         EXPECT_NEAR(durationOf(bed), 2.0, 0.3);
         EXPECT_EQ(codecsOf(bed, "audio"), QStringList{QStringLiteral("aac")});
+    }
+
+    // A WebM video keeps its container and picture; its mixed sound must be one WebM can hold.
+    const QString webm = QDir(out).filePath(QStringLiteral("source.webm"));
+    ffmpegForTest({QStringLiteral("-i"), input, QStringLiteral("-c:v"), QStringLiteral("libvpx-vp9"), QStringLiteral("-crf"),
+                   QStringLiteral("40"), QStringLiteral("-b:v"), QStringLiteral("0"), QStringLiteral("-deadline"),
+                   QStringLiteral("realtime"), QStringLiteral("-c:a"), QStringLiteral("libopus"), webm});
+    ConversionConfig music;
+    music.outputFormat = OutputFormat::webm;
+    music.videoCodec = VideoCodecOption::vp9;
+    music.crf = 31;
+    music.musicPath = TestMedia::mp3(1);
+    music.fadeSeconds = 0.5;
+    const QString bed = QDir(out).filePath(QStringLiteral("music.webm"));
+    const RunOutcome outcome = convert(music, bed, milliseconds(2000), webm);
+    ASSERT_TRUE(outcome.completed()) << outcome.error().toStdString();
+    EXPECT_EQ(codecsOf(bed, "video"), QStringList{QStringLiteral("vp9")});
+    EXPECT_EQ(codecsOf(bed, "audio"), QStringList{QStringLiteral("opus")});
+}
+
+// The studio's loudness normalising, on the sound files it keeps in their own format.
+TEST_F(ConversionRealRuns, NormalisedSoundIsWrittenAt48kHzInEveryFormat)
+{
+    for (const char* name : {"song.ogg", "song.wav", "song.flac"}) {
+        const QString source = QDir(out).filePath(QLatin1String(name));
+        ffmpegForTest({QStringLiteral("-i"), TestMedia::mp3(2), source});
+        MediaInfo info;
+        info.path = source;
+        info.hasAudio = true;
+        info.duration = milliseconds(2000);
+        const ConversionConfig config = studioVolumeConfig(StudioSource{source, QFileInfo(source).size(), info}, StudioSettings{});
+        const QString output = QDir(out).filePath(QStringLiteral("loud-") + QLatin1String(name));
+        const RunOutcome outcome = convert(config, output, info.duration, source);
+        ASSERT_TRUE(outcome.completed()) << name << ": " << outcome.error().toStdString();
+        const QJsonObject stream = TestMedia::probe(output).value(QLatin1String("streams")).toArray().first().toObject();
+        EXPECT_EQ(stream.value(QLatin1String("sample_rate")).toString(), QLatin1String("48000")) << name;
     }
 }
 

@@ -13,7 +13,11 @@ TEST(SubtitleUtils, SrtAndWebVttCues)
 {
     EXPECT_TRUE(parseSubtitles(QString()).isEmpty());
     EXPECT_TRUE(parseSubtitles(QStringLiteral("just words\n\nmore")).isEmpty());
-    EXPECT_TRUE(parseSubtitles(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nSay Dialogue: hi\n")).isEmpty());
+    // A cue that says "Dialogue:" keeps its file an SRT file.
+    for (const char* cue : {"Say Dialogue: hi", "DIALOGUE: hi", "dialogue: 0,1,2,3,4,5,6,7,8,9"})
+        EXPECT_EQ(parseSubtitles(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n") + QLatin1String(cue) + QStringLiteral("\n")),
+                  (QList<SubtitleLine>{{1000, 2000, QLatin1String(cue)}}))
+            << cue;
 
     const QList<SubtitleLine> hints =
         parseSubtitles(QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500 X1:10 X2:20 Y1:5 Y2:8\r\n<i>Hi</i>\r\n"));

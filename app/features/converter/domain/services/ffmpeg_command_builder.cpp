@@ -677,7 +677,9 @@ void FFmpegCommandBuilder::addMusicArgs(QStringList& args, const ConversionConfi
     } else {
         args << str("-map") << str("0:v?") << str("-c:v") << str("copy");
     }
-    args << str("-map") << str("[a]") << str("-c:a") << str("aac") << str("-b:a")
+    // A WebM file holds no AAC sound: the mixed sound of a WebM video is written as Opus.
+    const QString soundEncoder = c.outputFormat == OutputFormat::webm ? str("libopus") : str("aac");
+    args << str("-map") << str("[a]") << str("-c:a") << soundEncoder << str("-b:a")
          << num(c.audioBitrate.value_or(192)) + QLatin1Char('k') << str("-shortest");
     // A looped music track replacing the sound never ends on its own, and "-shortest" does not
     // stop a filter graph's output in every ffmpeg: the input's length bounds it.

@@ -794,7 +794,12 @@ ConversionConfig studioVolumeConfig(const StudioSource& source, const StudioSett
     const QString filter = s.volumeMode == StudioVolumeMode::normalize
                                ? QStringLiteral("loudnorm=I=%1:TP=-1.5:LRA=11").arg(s.volumeNormTarget)
                                : QStringLiteral("volume=%1dB").arg(QString::number(s.volumeDb, 'f', 1));
-    return studioAudioFilterOutput(source, {QStringLiteral("-af"), filter});
+    ConversionConfig config = studioAudioFilterOutput(source, {QStringLiteral("-af"), filter});
+    // The loudness filter hands on its sound at 192 kHz: Vorbis cannot be written at that rate, and
+    // a WAV or FLAC would be four times its size, so the sound is brought back to 48 kHz.
+    if (s.volumeMode == StudioVolumeMode::normalize)
+        config.audioSampleRate = 48000;
+    return config;
 }
 
 // ---- silence removal, vocals, background music

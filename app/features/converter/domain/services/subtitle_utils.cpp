@@ -206,9 +206,13 @@ QString srtTime(qint64 ms)
 QList<SubtitleLine> parseSubtitles(const QString& text)
 {
     const QString lower = text.toLower();
-    QList<SubtitleLine> lines = lower.contains(QLatin1String("[script info]")) || lower.contains(QLatin1String("dialogue:"))
-        ? parseAss(text)
-        : parseSrt(text);
+    QList<SubtitleLine> lines;
+    if (lower.contains(QLatin1String("[script info]")) || lower.contains(QLatin1String("dialogue:")))
+        lines = parseAss(text);
+    // A cue that merely says "Dialogue:" makes an SRT file look like ASS; with no event read, its
+    // cues are read as SRT rather than the whole file coming back empty.
+    if (lines.isEmpty())
+        lines = parseSrt(text);
     sortByStart(lines);
     return lines;
 }
