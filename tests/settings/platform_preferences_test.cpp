@@ -4,6 +4,8 @@
 #include "features/settings/presentation/providers/platform_preferences_notifier.h"
 #include "settings_test_support.h"
 
+#include <QJsonDocument>
+
 namespace tarvo::test {
 namespace {
 
@@ -33,6 +35,10 @@ TEST_F(PlatformPreferencesTest, SavedChoicesArePerPlatformAndSurviveARestart)
     EXPECT_EQ(notifier->state().preferences.size(), 2u);
     EXPECT_EQ(notifier->getPreference(VideoPlatform::youtube)->qualityText, QStringLiteral("Audio"));
     EXPECT_GE(notifier->getPreference(VideoPlatform::youtube)->savedAt, firstSave);
+
+    // The stored map holds each entry in that same text.
+    EXPECT_TRUE(preferences->getString(SettingsKeys::platformPreferences)
+                    ->contains(QStringLiteral("\"youtube\":") + notifier->getPreference(VideoPlatform::youtube)->toJsonText()));
 
     reopen();
     auto restarted = make();
@@ -116,6 +122,16 @@ TEST(PlatformQualityPreference, FormatOverridesAndTextForm)
     const QJsonObject json = p.toJson();
     EXPECT_FALSE(json.contains(QStringLiteral("videoCodec")));
     EXPECT_EQ(PlatformQualityPreference::fromJson(json), p);
+    // The text keeps the members in their declared order, not sorted by name.
+    const QString text = p.toJsonText();
+    qsizetype last = -1;
+    for (const char* key : {"platform", "qualityText", "mediaType", "savedAt", "fileType", "qualityIntent",
+                            "qualityTarget", "embedChapters"}) {
+        const qsizetype at = text.indexOf(QLatin1Char('"') + QLatin1String(key) + QStringLiteral("\":"));
+        EXPECT_GT(at, last) << key << " in " << text.toStdString();
+        last = at;
+    }
+    EXPECT_EQ(PlatformQualityPreference::fromJson(QJsonDocument::fromJson(text.toUtf8()).object()), p);
 }
 
 } // namespace

@@ -547,5 +547,26 @@ TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAC
     QTest::keyClick(again->searchField(), Qt::Key_Return);
     EXPECT_TRUE(again->findChild<QWidget*>(QStringLiteral("instagram-author-some.one")));
     delete again;
+
+    // The failure as each theme and the right-to-left Arabic draw it.
+    {
+        const test::ApplicationLookRestorer applicationLook;
+        for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true},
+                                                   std::tuple{"arabic", "ar", false}}) {
+            ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+            QApplication::setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft
+                                                                                            : Qt::LeftToRight);
+            AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            auto* pictured = new YouTubeSearchSheet(QStringLiteral("explore"), inputs);
+            pictured->QDialog::show();
+            pictured->setPlatform(2);
+            auto* shownFailure = pictured->findChild<QWidget*>(QStringLiteral("instagram-author-search-error"));
+            ASSERT_TRUE(shownFailure);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownFailure->isVisible(); })) << look;
+            pictured->grab().save(buildDir() + QStringLiteral("/screenshots/source_analysis/instagram-failed-%1.png")
+                                                   .arg(QString::fromLatin1(look)));
+            delete pictured;
+        }
+    }
     delete sheet;
 }

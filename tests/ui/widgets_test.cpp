@@ -21,6 +21,7 @@
 
 #include <QLayout>
 #include <cmath>
+#include <memory>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -123,7 +124,7 @@ TEST_F(WidgetsTest, StateViewAndBannerMessagesWrapAtTheirLineHeights)
 
 // Multi-line texts of the dialogs, state views and the error view keep their text style's line
 // height: the confirmation's title 1.2 and its message 1.5 times their size, a state's title and
-// the error view's title 1.2, the error view's explanation and a switch tile's subtitle 1.5.
+// the error view's title 1.2, the error view's explanation, a switch tile's subtitle and a failed search's words 1.5.
 TEST_F(WidgetsTest, DialogStateAndErrorTextsKeepTheirStylesLineHeight)
 {
     QWidget window;
@@ -135,6 +136,8 @@ TEST_F(WidgetsTest, DialogStateAndErrorTextsKeepTheirStylesLineHeight)
     CustomErrorWidget error(BuildFailureDetails{QStringLiteral("boom"), {}, QStringLiteral("Home")});
     BrandSwitchListTile tile(true, [](bool) {}, QStringLiteral("Automatic download"), QStringLiteral("Links start at once."));
     TimePickerDialog picker(QTime(8, 0), TimePickerDialog::Options{TimePickerEntryMode::input, {}, {}});
+    std::unique_ptr<QWidget> searchFailed(searchFailedView(QStringLiteral("The search failed."), QStringLiteral("Retry"),
+                                                           QStringLiteral("retry"), [] {}, nullptr));
     const AppTextTheme& text = AppTypography::textTheme();
     const struct {
         QWidget* holder;
@@ -150,7 +153,8 @@ TEST_F(WidgetsTest, DialogStateAndErrorTextsKeepTheirStylesLineHeight)
                  {&error, "error-subtitle", {}, text.bodyMedium},
                  {&tile, "", QStringLiteral("Links start at once."), text.bodySmall},
                  {&picker, "time_picker_hour_caption", {}, text.bodySmall},
-                 {&picker, "time_picker_minute_caption", {}, text.bodySmall}};
+                 {&picker, "time_picker_minute_caption", {}, text.bodySmall},
+                 {searchFailed.get(), "", QStringLiteral("The search failed."), text.bodyMedium}};
     for (const auto& c : cases) {
         QLabel* label = nullptr;
         for (QLabel* each : c.holder->findChildren<QLabel*>())

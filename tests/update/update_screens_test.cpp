@@ -110,6 +110,9 @@ protected:
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(server.start());
         Localization::instance().load(QStringLiteral("en"));
+        // The program installs its theme before any window opens: the dialogs are drawn and
+        // pictured in it, not in the toolkit's bare look.
+        AppTheme::install(*qApp, AppTheme::lightTheme());
         AppConstants::initWith([] { return std::optional<QString>(QStringLiteral("1.0.0")); });
         UpdateDialog::setUrlOpener([this](const QUrl& url) {
             opened.append(url);
@@ -124,6 +127,7 @@ protected:
     {
         UpdateDialog::setUrlOpener({});
         AppConstants::reset();
+        AppTheme::resetInstalled();
     }
 
     std::shared_ptr<AutoUpdateNotifier> makeNotifier(const QString& executablePath = {})

@@ -165,7 +165,16 @@ QWidget* searchFailedView(const QString& text, const QString& retryLabel, const 
     mark->setPixmap(AppIcon::icon(QStringLiteral("search_off_rounded"), view->palette().color(QPalette::PlaceholderText), 40)
                         .pixmap(40, 40));
     column->addWidget(mark, 0, Qt::AlignHCenter);
-    column->addWidget(new QLabel(text, view), 0, Qt::AlignHCenter);
+    // The same words a state's message would be: the body style, wrapping at its line height.
+    const AppTextStyle& body = AppTypography::textTheme().bodyMedium;
+    auto* words = new SpacedLabel(text, body.lineHeight, view);
+    words->setObjectName(QStringLiteral("search-failed-text"));
+    words->setTextFormat(Qt::PlainText);
+    words->setFont(body.font(view->font()));
+    words->setAlignment(Qt::AlignCenter);
+    words->setWordWrap(true);
+    words->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textPrimary)));
+    column->addWidget(words, 0, Qt::AlignHCenter);
     auto* again = new QPushButton(retryLabel, view);
     again->setObjectName(retryName);
     QObject::connect(again, &QPushButton::clicked, view, [retry = std::move(retry)] { retry(); });

@@ -515,11 +515,15 @@ QCoro::Task<bool> SettingsLocalDatasource::savePlatformPreference(VideoPlatform 
 {
     PlatformPreferenceMap map = getPlatformPreferences();
     map[platform] = std::move(preference);
-    QJsonObject object;
-    for (const auto& [entryPlatform, entry] : map)
-        object.insert(videoPlatformName(entryPlatform), entry.toJson());
-    co_return m_preferences->setString(K::platformPreferences,
-                                       QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    // Each entry's members keep their declared order; platform names are plain words, written as is.
+    QString text = QStringLiteral("{");
+    for (const auto& [entryPlatform, entry] : map) {
+        if (text.size() > 1)
+            text += QLatin1Char(',');
+        text += QLatin1Char('"') + videoPlatformName(entryPlatform) + QStringLiteral("\":") + entry.toJsonText();
+    }
+    text += QLatin1Char('}');
+    co_return m_preferences->setString(K::platformPreferences, text);
 }
 
 QCoro::Task<bool> SettingsLocalDatasource::clearAll()

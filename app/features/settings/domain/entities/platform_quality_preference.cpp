@@ -41,9 +41,10 @@ bool PlatformQualityPreference::hasFormatOverrides() const
            embedMetadata || embedChapters;
 }
 
-QJsonObject PlatformQualityPreference::toJson() const
+// The members in the order of the stored text; fields that are not set are left out.
+OrderedJsonObject PlatformQualityPreference::orderedJson() const
 {
-    QJsonObject json;
+    OrderedJsonObject json;
     json.insert(QStringLiteral("platform"), videoPlatformName(platform));
     json.insert(QStringLiteral("qualityText"), qualityText);
     json.insert(QStringLiteral("mediaType"), toDbString(mediaType));
@@ -80,6 +81,10 @@ QJsonObject PlatformQualityPreference::toJson() const
     put("embedChapters", embedChapters);
     return json;
 }
+
+QJsonObject PlatformQualityPreference::toJson() const { return orderedJson().toObject(); }
+
+QString PlatformQualityPreference::toJsonText() const { return orderedJson().toJsonString(); }
 
 PlatformQualityPreference PlatformQualityPreference::fromJson(const QJsonObject& json)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/json_fields.h"
 #include "core/utils/video_platform.h"
 #include "features/settings/domain/entities/download_selection.h"
 #include "features/settings/domain/entities/media_type.h"
@@ -51,9 +52,14 @@ struct PlatformQualityPreference {
     // SponsorBlock or remux field is set.
     bool hasFormatOverrides() const;
     QJsonObject toJson() const;
+    // The compact JSON text, its members in declaration order.
+    QString toJsonText() const;
     // Throws std::invalid_argument when a key has a value of the wrong kind.
     static PlatformQualityPreference fromJson(const QJsonObject& json);
     QString toString() const;
+
+private:
+    OrderedJsonObject orderedJson() const;
 };
 
 using PlatformPreferenceMap = std::map<VideoPlatform, PlatformQualityPreference>;
