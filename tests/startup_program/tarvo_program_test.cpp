@@ -373,7 +373,8 @@ TEST_F(TarvoProgram, ASignedUpdateIsHandedOverFromAnInstallRootAndPutInPlace)
          QStringLiteral("--update-smoke-version=1.0.1")},
         false, {{QStringLiteral("TARVO_UPDATE_SMOKE"), QStringLiteral("1")}});
     EXPECT_EQ(handedOver.exitCode, 0) << handedOver.output.toStdString();
-    EXPECT_TRUE(handedOver.output.contains(QStringLiteral("Update: cleanup done, terminating"))) << handedOver.output.toStdString();
+    EXPECT_TRUE(handedOver.log.contains(QStringLiteral("Update: cleanup done, terminating")))
+        << handedOver.output.toStdString() << handedOver.log.toStdString();
 
     const QString installLog = env.path(QStringLiteral("tarvo_update_1.0.1.install.log"));
     const auto logText = [&] {

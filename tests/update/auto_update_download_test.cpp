@@ -1,6 +1,7 @@
 // The self-update download against a fake release host over TLS on 127.0.0.1: resume, broken
 // ranges, retries on a fake clock, limits, and the SHA-256 and Ed25519 checks with a fixture key.
 
+#include "core/logging/app_logger.h"
 #include "core/network/shared_http_client.h"
 #include "core/update/auto_update_notifier.h"
 
@@ -362,6 +363,58 @@ TEST_F(AutoUpdateDownloadTest, AReleaseHostThatNeverConnectsIsASocketFailureRetr
             cause = properties.value(QStringLiteral("cause")).toString();
     EXPECT_EQ(cause, QStringLiteral("socket"));
     notifier.dispose();
+}
+
+// What went wrong with an update download reaches the log file that support tickets and crash
+// reports attach, not only the console.
+TEST_F(AutoUpdateDownloadTest, RefusedAndFailedDownloadsAreWrittenToTheLogFile)
+{
+    struct Row {
+        const char* name;
+        QString checksum;
+        bool brokenRanges;
+        QStringList lines;
+    };
+    const QByteArray content = packageContent();
+    const Row rows[] = {
+        {"bad ranges twice", sha256Hex(content), true,
+         {QStringLiteral("Invalid Content-Range from update server; restarting from byte 0"),
+          QStringLiteral("Update download failed"), QStringLiteral("Update server returned an invalid partial response.")}},
+        {"no checksum", QString(), false,
+         {QStringLiteral("Refusing update 1.0.1 from dialog_click \u2014 no integrity checksum.")}},
+    };
+    const QString logPath = appLogger().currentFilePath();
+    ASSERT_FALSE(logPath.isEmpty());
+    for (const Row& row : rows) {
+        server.route("GET", kPackagePath, [row, content](const HttpRequest& request) {
+            if (!row.brokenRanges)
+                return servedWithRanges(content, request);
+            HttpResponse wrong;
+            wrong.status = 206;
+            wrong.body = content.left(4000);
+            wrong.withHeader("Content-Range", "bytes 1000-4999/6000");
+            return wrong;
+        });
+        auto notifier = makeNotifier();
+        const QString path = notifier->packagePath(kVersion);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile leftover(path);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write(content.left(1000));
+        leftover.close();
+        const qint64 before = QFileInfo(logPath).size();
+
+        awaitTask(notifier->startDownload(server.url(kPackagePath).toString(), row.checksum, kVersion, 5000,
+                                          QStringLiteral("dialog_click")));
+        EXPECT_EQ(notifier->status(), UpdateStatus::failed) << row.name;
+        QFile log(logPath);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        log.seek(before);
+        const QString written = QString::fromUtf8(log.readAll());
+        for (const QString& line : row.lines)
+            EXPECT_TRUE(written.contains(line)) << row.name << ": " << line.toStdString() << "\n" << written.toStdString();
+        QFile::remove(path);
+    }
 }
 
 TEST(UpdateContentRangeTest, ParsesOnlyTheWholeForm)

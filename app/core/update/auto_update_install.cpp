@@ -2,6 +2,7 @@
 #include "core/update/auto_update_internals.h"
 
 #include "core/binaries/reply_waits.h"
+#include "core/logging/app_logger.h"
 #include "core/update/update_install_scope.h"
 #include "core/utils/file_system_exception.h"
 
@@ -90,7 +91,7 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
             QCoro::Task<ProcessWorkAdmissionGate::Lease> asking = admission();
             lease = co_await asking;
         } catch (const std::exception& e) {
-            qCWarning(lcAutoUpdate).noquote() << "Install admission failed:" << e.what();
+            appLogger().warning(QStringLiteral("Install admission failed: ") + QString::fromUtf8(e.what()));
             lease.reset();
         } catch (...) {
             lease.reset();
@@ -163,8 +164,8 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
             } else {
                 emitLifecycleEvent(QStringLiteral("update_install_launched"), source, m_state.version,
                                    {{QStringLiteral("scope"), scope}});
-                qCWarning(lcAutoUpdate).noquote()
-                    << QStringLiteral("Update: installer launched, waits on pid %1; exiting").arg(QCoreApplication::applicationPid());
+                appLogger().warning(
+                    QStringLiteral("Update: installer launched, waits on pid %1; exiting").arg(QCoreApplication::applicationPid()));
                 if (!version.isEmpty() && m_config.handoffRecorder) {
                     try {
                         m_config.handoffRecorder(version, source);
@@ -177,9 +178,9 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
                     if (m_config.armExitWatchdog)
                         m_config.armExitWatchdog();
                 } catch (const std::exception& e) {
-                    qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed:" << e.what();
+                    appLogger().warning(QStringLiteral("Exit watchdog could not be armed: ") + QString::fromUtf8(e.what()));
                 } catch (...) {
-                    qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed: unknown error";
+                    appLogger().warning(QStringLiteral("Exit watchdog could not be armed: unknown error"));
                 }
                 if (m_config.preExitCleanup) {
                     auto cleanup = m_config.preExitCleanup;
@@ -190,21 +191,21 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
                                     QCoro::Task<void> inner = c();
                                     co_await inner;
                                 } catch (const std::exception& e) {
-                                    qCWarning(lcAutoUpdate).noquote()
-                                        << QStringLiteral("Pre-exit cleanup error (proceeding with exit): ") + auto_update::failureText(e);
+                                    appLogger().warning(QStringLiteral("Pre-exit cleanup error (proceeding with exit): ") +
+                                                        auto_update::failureText(e));
                                 } catch (...) {
-                                    qCWarning(lcAutoUpdate) << "Pre-exit cleanup error (proceeding with exit): unknown failure";
+                                    appLogger().warning(QStringLiteral("Pre-exit cleanup error (proceeding with exit): unknown failure"));
                                 }
                             };
                             QCoro::connect(safe(cleanup), &guard, [settle] { settle(true); });
                         };
                     QCoro::Task<bool> cleaned = awaitSettled(connectCleanup, std::chrono::milliseconds(3000));
                     if (!co_await cleaned)
-                        qCWarning(lcAutoUpdate) << "Pre-exit cleanup error (proceeding with exit): timed out";
+                        appLogger().warning(QStringLiteral("Pre-exit cleanup error (proceeding with exit): timed out"));
                     if (alive.expired())
                         co_return;
                 }
-                qCWarning(lcAutoUpdate) << "Update: cleanup done, terminating";
+                appLogger().warning(QStringLiteral("Update: cleanup done, terminating"));
                 // The process ends holding the lease: no work may start behind the installer's back.
                 m_installLease = lease;
                 m_config.endProcess();
@@ -225,7 +226,7 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
         if (alive.expired())
             co_return;
     }
-    qCCritical(lcAutoUpdate).noquote() << "Update install failed" << failure;
+    appLogger().error(QStringLiteral("Update install failed"), failure);
     const bool dropped = installFailureDropsArtifact(code);
     if (dropped) {
         auto_update::removeIfExists(path);
@@ -259,9 +260,9 @@ QCoro::Task<void> AutoUpdateNotifier::abortInstall(ProcessWorkAdmissionGate::Lea
         QCoro::Task<void> resuming = resume();
         co_await resuming;
     } catch (const std::exception& e) {
-        qCWarning(lcAutoUpdate).noquote() << "Could not resume work after a failed install: " + QString::fromUtf8(e.what());
+        appLogger().warning(QStringLiteral("Could not resume work after a failed install: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        qCWarning(lcAutoUpdate) << "Could not resume work after a failed install: unknown failure";
+        appLogger().warning(QStringLiteral("Could not resume work after a failed install: unknown failure"));
     }
 }
 

@@ -14,8 +14,6 @@
 
 class QNetworkReply;
 
-Q_DECLARE_LOGGING_CATEGORY(lcAutoUpdate)
-
 // What the update notifier's files share: the failures a download attempt throws and how they are
 // told apart, and the package file's checks that run off the window's thread.
 namespace tarvo::auto_update {

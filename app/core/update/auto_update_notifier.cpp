@@ -2,6 +2,7 @@
 #include "core/update/auto_update_internals.h"
 
 #include "core/errors/general_errors.h"
+#include "core/logging/app_logger.h"
 
 #include "core/binaries/reply_waits.h"
 #include "core/binaries/tool_signature.h"
@@ -244,7 +245,7 @@ QCoro::Task<void> AutoUpdateNotifier::startDownload(QString url, QString checksu
         co_return;
     if (!isAcceptableUpdateVersion(version)) {
         // The version names the package file: anything but digits and dots is refused before that.
-        qCWarning(lcAutoUpdate).noquote() << "Refusing update with an invalid version from" << source;
+        appLogger().warning(QStringLiteral("Refusing update with an invalid version from ") + source);
         UpdateState failed;
         failed.status = UpdateStatus::failed;
         failed.error = QStringLiteral("Update version is not valid");
@@ -522,8 +523,7 @@ QCoro::Task<void> AutoUpdateNotifier::downloadAttempt(QString url, QString check
             setState(verifying);
             if (checksum.isEmpty()) {
                 dropPackage();
-                qCWarning(lcAutoUpdate).noquote()
-                    << QStringLiteral("Refusing update %1 from %2 — no integrity checksum.").arg(version, source);
+                appLogger().warning(QStringLiteral("Refusing update %1 from %2 — no integrity checksum.").arg(version, source));
                 finalFailure(QStringLiteral("Update cannot be verified (missing checksum)"),
                              {{QStringLiteral("error_code"), QStringLiteral("missing_checksum")}});
                 throw AttemptSettled{};
@@ -559,8 +559,7 @@ QCoro::Task<void> AutoUpdateNotifier::downloadAttempt(QString url, QString check
         if (alive.expired())
             co_return;
         if (signatureProblem) {
-            qCWarning(lcAutoUpdate).noquote() << "Refusing update" << version << "from" << source << "—"
-                                              << *signatureProblem;
+            appLogger().warning(QStringLiteral("Refusing update %1 from %2 — %3").arg(version, source, *signatureProblem));
             dropPackage();
             finalFailure(QStringLiteral("Update signature check failed — ") + *signatureProblem,
                          {{QStringLiteral("error_code"), QStringLiteral("signature_invalid")}});
@@ -568,9 +567,9 @@ QCoro::Task<void> AutoUpdateNotifier::downloadAttempt(QString url, QString check
         }
         const qint64 length = auto_update::fileLength(path);
         ready(length);
-        qCInfo(lcAutoUpdate).noquote() << (alreadyPresent ? QStringLiteral("Update already downloaded and verified: ")
-                                                          : QStringLiteral("Update downloaded and verified: "))
-                                       << path;
+        appLogger().info((alreadyPresent ? QStringLiteral("Update already downloaded and verified: ")
+                                          : QStringLiteral("Update downloaded and verified: "))
+                         + path);
         emitLifecycleEvent(QStringLiteral("update_download_verified"), source, version,
                            {{QStringLiteral("already_present"), alreadyPresent}, {QStringLiteral("bytes"), length}});
     } catch (const AttemptSettled&) {
@@ -587,7 +586,7 @@ QCoro::Task<void> AutoUpdateNotifier::downloadAttempt(QString url, QString check
             if (auto* retry = dynamic_cast<const auto_update::RetryableUpdateResponse*>(&e))
                 m_retryAfter = retry->retryAfter;
             const QString text = auto_update::failureText(e);
-            qCCritical(lcAutoUpdate).noquote() << "Update download failed" << text;
+            appLogger().error(QStringLiteral("Update download failed"), text);
             if (!m_disposed) {
                 UpdateState failed = m_state;
                 failed.status = UpdateStatus::failed;
@@ -669,7 +668,7 @@ QCoro::Task<bool> AutoUpdateNotifier::transfer(QString url, QString path, QStrin
                 reply.reset();
                 if (attempt == 2)
                     throw FormatException(QStringLiteral("Update server returned an invalid partial response."));
-                qCWarning(lcAutoUpdate) << "Invalid Content-Range from update server; restarting from byte 0";
+                appLogger().warning(QStringLiteral("Invalid Content-Range from update server; restarting from byte 0"));
                 UpdateState state = m_state;
                 state.progress = 0.0;
                 state.totalBytes = 0;
@@ -683,7 +682,7 @@ QCoro::Task<bool> AutoUpdateNotifier::transfer(QString url, QString path, QStrin
                                     {{QStringLiteral("resume_bytes"), offset}, {QStringLiteral("version"), version}});
         } else {
             if (offset >= 1) {
-                qCInfo(lcAutoUpdate) << "Server did not honour Range header — restarting from byte 0";
+                appLogger().info(QStringLiteral("Server did not honour Range header — restarting from byte 0"));
                 offset = 0;
             }
             if (contentLength && *contentLength > limit) {

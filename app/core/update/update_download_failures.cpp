@@ -15,8 +15,6 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcAutoUpdate, "tarvo.update")
-
 namespace tarvo {
 
 namespace auto_update {
