@@ -4,6 +4,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/scripted_download_queue.h"
@@ -11,6 +12,7 @@
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -459,6 +461,35 @@ TEST_F(DownloadListActionsTest, ACopiedPageAddressIsPreviewedOnHomeOrItsFailureS
         AppSnackBar::dismiss(&host);
     }
     EXPECT_TRUE(appLogger().getRecentLogs(400).contains(QStringLiteral("Failed to copy URL")));
+}
+
+// A TikTok post's Copy URL is the list's copy: the link goes on the clipboard, previews in the home
+// header and the post says so; once the list's actions are gone it is still copied.
+TEST_F(DownloadListActionsTest, APostsCopiedLinkPreviewsOnHome)
+{
+    QStringList previewed;
+    actions.setHomePreview([&](const QString& url) { previewed << url; });
+    DownloadEntity d = completed(31, "post.mp4", false);
+    d.url = QStringLiteral("https://www.tiktok.com/@someone/video/7345");
+    TikTokPostDetailView::Callbacks callbacks;
+    callbacks.copyUrl = DownloadListActions::homePreviewCopy(&actions);
+    TikTokPostDetailView view(QStringLiteral("post31"), QStringLiteral("Walk"), {d}, callbacks);
+    view.resize(600, 400);
+    view.show();
+    QGuiApplication::clipboard()->clear();
+    view.runMenuAction(QStringLiteral("copyUrl"));
+    QTRY_VERIFY(AppSnackBar::currentCard(&view) != nullptr);
+    EXPECT_EQ(previewed, QStringList{d.url});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), d.url);
+    const auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&view));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->look().message, l10n(QStringLiteral("downloads.urlCopied")));
+
+    QGuiApplication::clipboard()->clear();
+    const auto orphaned = DownloadListActions::homePreviewCopy(nullptr);
+    EXPECT_TRUE(awaitTask(orphaned(d.url)));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), d.url);
+    EXPECT_EQ(previewed.size(), 1);
 }
 
 // A browser post whose file is gone opens its page so that it can be captured again; a page that

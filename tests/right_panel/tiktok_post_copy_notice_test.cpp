@@ -27,9 +27,9 @@ TEST(TikTokPostCopyNotice, ARefusedCopyIsToldWithoutEnglish)
     d.status = DownloadStatus::completed;
     QStringList copied;
     TikTokPostDetailView::Callbacks callbacks;
-    callbacks.copyUrl = [&](const QString& url) {
+    callbacks.copyUrl = [&](QString url) -> QCoro::Task<bool> {
         copied << url;
-        return false;
+        co_return false;
     };
     TikTokPostDetailView view(QStringLiteral("post7"), QStringLiteral("Morning walk"), {d}, callbacks);
     view.resize(700, 500);

@@ -26,7 +26,6 @@
 #include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
 
 #include <QBoxLayout>
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -324,13 +323,8 @@ void serveDownloadManagerPosts(ProviderContainer& container, HomeScreen& screen,
         if (const auto queue = queueForDialog.lock())
             queue->files().requestThumbnails(DownloadList(photos));
     };
-    post.copyUrl = [](const QString& url) {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        if (!clipboard)
-            return false;
-        clipboard->setText(url);
-        return true;
-    };
+    // The copied link previews in the home header, as a list row's copy does.
+    post.copyUrl = DownloadListActions::homePreviewCopy(screen.findChild<DownloadListActions*>());
     if (auto* actions = screen.findChild<DownloadListActions*>()) {
         QPointer<DownloadListActions> guard(actions);
         post.openFolder = [guard](const DownloadEntity& d) {

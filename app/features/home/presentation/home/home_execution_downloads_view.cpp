@@ -6,8 +6,6 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -216,13 +214,7 @@ QWidget* HomeExecutionDownloadsView::makePostView(QString postKey, std::optional
         if (actions)
             QCoro::connect(actions->openFileLocation(download), actions.data(), [] {});
     };
-    callbacks.copyUrl = [](const QString& url) {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        if (!clipboard)
-            return false;
-        clipboard->setText(url);
-        return true;
-    };
+    callbacks.copyUrl = DownloadListActions::homePreviewCopy(actions);
     callbacks.ensureThumbnails = m_ensureThumbnails;
     QPointer<HomeExecutionDownloadsView> self(this);
     callbacks.fileMissingIds = [self] { return self ? self->fileMissingIds() : QSet<qint64>{}; };

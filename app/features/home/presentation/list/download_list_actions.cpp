@@ -283,21 +283,46 @@ QCoro::Task<> DownloadListActions::copyDownloadFilePath(DownloadEntity download)
     co_await copying;
 }
 
+QCoro::Task<bool> DownloadListActions::copyUrlToClipboardForHomePreview(QString url)
+{
+    QPointer<DownloadListActions> self(this);
+    const QString copiedText = url;
+    QCoro::Task<bool> copying = ClipboardService::setText(std::move(url));
+    if (!co_await copying)
+        co_return false;
+    // The preview belongs to home, not to the screen that copied: it is shown even when that
+    // screen is gone.
+    if (self && m_homePreview) {
+        const QString normalized = Validators::normalizeDownloadableInput(copiedText);
+        if (Validators::isDownloadableUrl(normalized))
+            m_homePreview(normalized);
+    }
+    co_return true;
+}
+
+namespace {
+QCoro::Task<bool> copyForHomePreview(QPointer<DownloadListActions> actions, QString url)
+{
+    QCoro::Task<bool> copying =
+        actions ? actions->copyUrlToClipboardForHomePreview(std::move(url)) : ClipboardService::setText(std::move(url));
+    co_return co_await copying;
+}
+} // namespace
+
+std::function<QCoro::Task<bool>(QString)> DownloadListActions::homePreviewCopy(QPointer<DownloadListActions> actions)
+{
+    return [actions](QString url) { return copyForHomePreview(actions, std::move(url)); };
+}
+
 QCoro::Task<> DownloadListActions::copyToClipboard(QString text, QString copiedKey, bool previewOnHome)
 {
     QPointer<DownloadListActions> self(this);
-    const QString copiedText = text;
     bool copied = false;
     QString failure;
     try {
-        QCoro::Task<bool> copying = ClipboardService::setText(std::move(text));
+        QCoro::Task<bool> copying =
+            previewOnHome ? copyUrlToClipboardForHomePreview(std::move(text)) : ClipboardService::setText(std::move(text));
         copied = co_await copying;
-        // The preview belongs to home, not to this screen: it is shown even when the screen is gone.
-        if (self && copied && previewOnHome && m_homePreview) {
-            const QString normalized = Validators::normalizeDownloadableInput(copiedText);
-            if (Validators::isDownloadableUrl(normalized))
-                m_homePreview(normalized);
-        }
     } catch (const std::exception& e) {
         failure = readable(e);
     }

@@ -140,6 +140,12 @@ public:
     // The same reveal; a group's folder opens without the message.
     QCoro::Task<> revealDownloadFile(DownloadEntity download, bool tellOpened);
     QCoro::Task<> copyDownloadUrl(DownloadEntity download);
+    // Puts a page URL on the clipboard and, when it is a downloadable link, previews it in the home
+    // header; false when the clipboard refused it.
+    QCoro::Task<bool> copyUrlToClipboardForHomePreview(QString url);
+    // That copy for a view that holds no actions itself (a TikTok post's menu); once the actions
+    // are gone the URL is still copied, without the preview.
+    static std::function<QCoro::Task<bool>(QString)> homePreviewCopy(QPointer<DownloadListActions> actions);
     QCoro::Task<> copyDownloadFilePath(DownloadEntity download);
 
     QCoro::Task<> runPrimaryAction(DownloadPrimaryAction action, DownloadEntity download);

@@ -352,10 +352,15 @@ void TikTokPostDetailView::runMenuAction(const QString& id)
         const QString url = tikTokPostSourceUrl(m_downloads);
         if (url.isEmpty() || !m_callbacks.copyUrl)
             return;
-        if (m_callbacks.copyUrl(url))
-            AppSnackBar::success(this, l10n(QStringLiteral("downloads.urlCopied")));
-        else
-            AppSnackBar::error(this, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), l10n(QStringLiteral("trdmUi.dynamic.clipboardUnavailable"))}}));
+        QPointer<TikTokPostDetailView> self(this);
+        QCoro::connect(m_callbacks.copyUrl(url), this, [self](bool copied) {
+            if (!self)
+                return;
+            if (copied)
+                AppSnackBar::success(self, l10n(QStringLiteral("downloads.urlCopied")));
+            else
+                AppSnackBar::error(self, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), l10n(QStringLiteral("trdmUi.dynamic.clipboardUnavailable"))}}));
+        });
     } else if (id == QLatin1String("openFolder")) {
         if (const std::optional<DownloadEntity> target = tikTokPostFolderTarget(m_downloads); target && m_callbacks.openFolder)
             m_callbacks.openFolder(*target);

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <optional>
 
@@ -44,7 +46,8 @@ public:
         std::function<void()> onBack;
         std::function<void(qint64)> retry;
         std::function<void(const DownloadEntity&)> openFolder;
-        std::function<bool(const QString&)> copyUrl;
+        // Copies the post's page URL; false when the clipboard refused it.
+        std::function<QCoro::Task<bool>(QString)> copyUrl;
         // Photos without a local thumbnail, handed to the thumbnail service.
         std::function<void(QList<DownloadEntity>)> ensureThumbnails;
         // The batch actions in the footer, over the post's selected downloads; none without it.
