@@ -11,6 +11,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/label_direction.h"
 #include "core/widgets/brand_switch.h"
 #include "features/home/domain/header/preset_display.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
@@ -553,6 +554,9 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
     m_locationText->setFont(controlFont(font()));
     m_locationText->setMinimumWidth(0);
     m_locationText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A folder's Latin name ("Downloads") in an Arabic screen would otherwise stick to the far
+    // side, away from the folder icon it names.
+    followLayoutDirection(m_locationText);
     locationRow->addWidget(m_locationText, 1);
     if (labelsOptions) {
         auto* more = new QLabel(m_location);
