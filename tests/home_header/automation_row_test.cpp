@@ -348,3 +348,44 @@ TEST_F(AutomationRowTest, AnExistenceTestThatNeverReturnsIsNotJoinedByASecond)
 }
 
 } // namespace
+
+namespace {
+
+// The columns a label's text is drawn over, as painted.
+std::pair<int, int> inkColumns(QLabel* label)
+{
+    const QImage image = label->grab().toImage();
+    const QRgb ground = image.pixel(0, 0);
+    int first = image.width(), last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != ground) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+} // namespace
+
+TEST_F(AutomationRowTest, TheSaveFolderNameStandsBesideItsIconInEitherReadingDirection)
+{
+    downloadPath = env.path("videos/Downloads");
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        QGuiApplication::setLayoutDirection(direction);
+        auto row = makeRow();
+        auto* label = row->findChild<QLabel*>(QStringLiteral("home-basic-location-label"));
+        ASSERT_NE(label, nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(label->text(), "Downloads");
+        const auto [first, last] = inkColumns(label);
+        ASSERT_GE(last, first);
+        // The label is wider than the name; the name keeps to the icon's side.
+        ASSERT_GT(label->width() - (last - first), 12);
+        if (direction == Qt::RightToLeft)
+            EXPECT_GE(last, label->width() - 4) << "ink " << first << ".." << last << " of " << label->width();
+        else
+            EXPECT_LE(first, 3) << "ink " << first << ".." << last << " of " << label->width();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}

@@ -27,6 +27,8 @@
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QScopeGuard>
 #include <QFuture>
 #include <QGraphicsEffect>
 #include <QPromise>
@@ -452,6 +454,37 @@ TEST_F(SettingsScreenWidgets, BandwidthSliderMapsTheLimitAndWritesOnceOnRelease)
     tile.slider()->setSliderDown(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().globalBandwidthLimit == 0; }, 2000));
     EXPECT_EQ(tile.trailingText(), en("bandwidth.unlimited"));
+}
+
+TEST_F(SettingsScreenWidgets, TheSpeedLimitsAmountKeepsArabicLettersJoinedAndLatinFiguresInEqualCells)
+{
+    struct Case {
+        const char* language;
+        int limit;
+        bool monospace;
+    };
+    const auto restored = qScopeGuard([] { Localization::instance().load(QStringLiteral("en")); });
+    for (const Case& c : {Case{"ar", 0, false}, Case{"ar", 1200, true}, Case{"en", 0, true}, Case{"en", 1200, true}}) {
+        Localization::instance().load(QString::fromLatin1(c.language));
+        awaitTask(notifier->updateGlobalBandwidthLimit(c.limit));
+        SettingsBandwidthLimitTile tile(notifier);
+        const QString text = tile.trailingText();
+        QLabel* amount = nullptr;
+        for (QLabel* label : tile.findChildren<QLabel*>())
+            if (label->text() == text)
+                amount = label;
+        ASSERT_NE(amount, nullptr) << c.language << " " << c.limit;
+        const QFont base = AppTypography::textTheme().labelMedium.font(amount->font());
+        const QFont mono = AppTypography::monospace(base, QStringLiteral("1"));
+        EXPECT_EQ(QFontInfo(amount->font()).fixedPitch(), c.monospace) << c.language << " " << c.limit;
+        // The amount is as wide as the face it is meant to be read in: a fixed-pitch face stands
+        // the letters of "غير محدود" apart in cells of their own.
+        const qreal drawn = QFontMetricsF(amount->font()).horizontalAdvance(text);
+        EXPECT_NEAR(drawn, QFontMetricsF(c.monospace ? mono : base).horizontalAdvance(text), 0.5) << c.language << " " << c.limit;
+        if (!c.monospace) {
+            EXPECT_LT(drawn, QFontMetricsF(mono).horizontalAdvance(text)) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(SettingsScreenWidgets, StepperButtonsFollowTheBounds)

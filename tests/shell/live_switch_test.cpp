@@ -29,6 +29,7 @@
 #include "support/test_media.h"
 #include "support/test_paths.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -396,8 +397,14 @@ QStringList ahEnglishWords(const QString& text)
                                   QStringLiteral("Norpeqx"), QStringLiteral("NORPEQX"), QStringLiteral("Downloads")};
     QStringList words;
     for (auto it = word.globalMatch(text); it.hasNext();) {
-        const QString w = it.next().captured();
-        if (!kept.contains(w, Qt::CaseInsensitive))
+        const QRegularExpressionMatch match = it.next();
+        const QString w = match.captured();
+        // A name cut with an ellipsis where its label is narrow is still that name.
+        const bool cut = text.mid(match.capturedEnd(), 1) == QStringLiteral("\u2026");
+        const bool keptCut = cut && std::any_of(kept.begin(), kept.end(), [&w](const QString& name) {
+                                 return name.startsWith(w, Qt::CaseInsensitive);
+                             });
+        if (!kept.contains(w, Qt::CaseInsensitive) && !keptCut)
             words << w;
     }
     return words;

@@ -481,6 +481,40 @@ TEST_F(SupportScreenWidgets, AFailuresSummaryInArabicStartsAtTheRightWithThePlat
     EXPECT_GT(drawn->first, summary->width() / 2) << "drawn from " << drawn->first << " to " << drawn->second << " of " << summary->width();
 }
 
+TEST_F(SupportScreenWidgets, TheProblemsCountEndsItsHeadingRightBeforeDismissAllInBothDirections)
+{
+    threeGroups();
+    const auto restored = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    for (const bool arabic : {true, false}) {
+        Localization::instance().load(arabic ? QStringLiteral("ar") : QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        SupportScreen screen(*container, Brand::tarvo);
+        screen.resize(1100, 800);
+        screen.show();
+        QCoreApplication::processEvents();
+        QLabel* count = screen.findChild<QLabel*>(QStringLiteral("support-section-trailing"));
+        QPushButton* all = findButton(&screen, QStringLiteral("support-dismiss-all"));
+        ASSERT_NE(count, nullptr);
+        ASSERT_NE(all, nullptr);
+        EXPECT_EQ(count->text(), QStringLiteral("3"));
+        const auto countInk = drawnColumns(count);
+        ASSERT_TRUE(countInk);
+        const int countLeft = count->mapTo(&screen, QPoint(countInk->first, 0)).x();
+        const int countRight = count->mapTo(&screen, QPoint(countInk->second, 0)).x();
+        const int buttonLeft = all->mapTo(&screen, QPoint()).x();
+        const int buttonRight = buttonLeft + all->width() - 1;
+        // The count is the heading's last word and the button's box follows it at the reading
+        // end: the button's own inside space is all that parts their texts.
+        const int gap = arabic ? countLeft - buttonRight : buttonLeft - countRight;
+        EXPECT_GT(gap, 0) << (arabic ? "ar" : "en");
+        EXPECT_LE(gap, 4) << (arabic ? "ar" : "en") << ": count " << countLeft << ".." << countRight << ", button "
+                           << buttonLeft << ".." << buttonRight;
+    }
+}
+
 TEST_F(SupportScreenWidgets, MutedTextsKeepTheirLineHeightAndALongSummaryEndsInAnEllipsis)
 {
     // One line, its end cut with an ellipsis when the room is short; the whole text stays the label's text.

@@ -7,6 +7,7 @@
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/platform_style_helper.h"
 
+#include <vector>
 #include <QApplication>
 #include <QFile>
 #include <QCalendarWidget>
@@ -352,6 +353,23 @@ TEST_F(ThemeTest, TypographyTransitionsAndAssets)
         EXPECT_EQ(AppAssets::logoMark() == AppAssets::logo(), !ownMark);
         for (const QString& asset : {AppAssets::logo(), AppAssets::logoMark(), AppAssets::trayIcon()})
             EXPECT_TRUE(QFile::exists(AppAssets::resource(asset))) << asset.toStdString();
+    }
+}
+
+TEST(AppTypographyTest, OnlyTextWithJoiningLettersKeepsItsFaceOutOfMonospace)
+{
+    const std::vector<std::pair<QString, bool>> cases = {
+        {QString::fromUtf8("غير محدود"), true},      {QString::fromUtf8("1200 كيلوبايت"), true},
+        {QString::fromUtf8("ܫܠܡܐ"), true},           {QStringLiteral("1200 kbps"), false},
+        {QStringLiteral("12:30"), false},            {QString::fromUtf8("日本語"), false},
+        {QString::fromUtf8("Ελληνικά"), false},     {QString(), false}};
+    const QFont base = AppTypography::textTheme().labelMedium.font();
+    for (const auto& [text, joins] : cases) {
+        EXPECT_EQ(AppTypography::hasJoiningLetters(text), joins) << text.toStdString();
+        const QFont face = AppTypography::monospace(base, text);
+        EXPECT_EQ(face.families() == QStringList{QStringLiteral("monospace")}, !joins) << text.toStdString();
+        EXPECT_EQ(face.pixelSize(), base.pixelSize());
+        EXPECT_EQ(face.weight(), base.weight());
     }
 }
 

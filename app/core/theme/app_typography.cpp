@@ -29,6 +29,23 @@ QFont AppTextStyle::font(const QFont& base) const
     return f;
 }
 
+bool AppTypography::hasJoiningLetters(const QString& text)
+{
+    const QList<uint> codes = text.toUcs4();
+    return std::any_of(codes.begin(), codes.end(), [](uint code) {
+        const QChar::JoiningType joining = QChar::joiningType(char32_t(code));
+        return joining == QChar::Joining_Dual || joining == QChar::Joining_Right || joining == QChar::Joining_Left;
+    });
+}
+
+QFont AppTypography::monospace(const QFont& base, const QString& text)
+{
+    QFont f(base);
+    if (!hasJoiningLetters(text))
+        f.setFamilies({QStringLiteral("monospace")});
+    return f;
+}
+
 QString AppTypography::fontFamily()
 {
     return QStringLiteral("Inter");

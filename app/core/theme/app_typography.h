@@ -61,6 +61,15 @@ public:
     static AppTextStyle briefingMicroBadge() { return font(900, 12, 1.4, 0); }
     static AppTextStyle appBarTitle() { return font(600, 20, 1.2); }
 
+    // The font family "monospace" over a base font, for a text whose characters stand in cells of
+    // equal width. A text holding letters that join their neighbours (Arabic) keeps the base font's
+    // families: a fixed-pitch face gives each of those letters a cell as wide as a Latin one, which
+    // pulls a word's letters apart as if they were spaced.
+    static QFont monospace(const QFont& base, const QString& text);
+    // Whether the text holds a letter that joins its neighbours (Arabic, Syriac, N'Ko and the other
+    // cursive scripts).
+    static bool hasJoiningLetters(const QString& text);
+
 private:
     static AppTextStyle font(int weight, double size, double lineHeight, std::optional<double> spacing = std::nullopt)
     {

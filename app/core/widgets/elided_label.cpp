@@ -2,6 +2,8 @@
 
 #include "core/widgets/label_direction.h"
 
+#include "core/theme/app_typography.h"
+
 #include <QEvent>
 #include <QStyle>
 #include <QPainter>
@@ -232,6 +234,18 @@ void followLabelDirectionWith(QLabel* label, void (*align)(QLabel*))
 void followLayoutDirection(QLabel* label) { followLabelDirectionWith(label, &alignToDirection); }
 
 void followLayoutDirectionToLineEnd(QLabel* label) { followLabelDirectionWith(label, &alignLabelToLineEnd); }
+
+MonospaceLabel::MonospaceLabel(const QFont& base, QWidget* parent) : QLabel(parent), m_base(base)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(AppTypography::monospace(m_base, {}));
+}
+
+void MonospaceLabel::setText(const QString& text)
+{
+    setFont(AppTypography::monospace(m_base, text));
+    QLabel::setText(text);
+}
 
 SpacedLabel::SpacedLabel(const QString& text, double lineHeight, QWidget* parent)
     : QLabel(parent), m_lineHeight(lineHeight)

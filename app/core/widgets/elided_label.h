@@ -96,6 +96,18 @@ qreal tabularFiguresWidth(const QString& text, const QFont& font);
 void drawTabularFigures(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QString& text,
                         const QFont& font, Qt::LayoutDirection direction);
 
+// A plain-text label in the font family "monospace" over a base font, whose text of a joining
+// script (Arabic) keeps the base font instead (AppTypography::monospace). Its text is set through
+// this class, which chooses the face for each text.
+class MonospaceLabel : public QLabel {
+public:
+    explicit MonospaceLabel(const QFont& base, QWidget* parent = nullptr);
+    void setText(const QString& text);
+
+private:
+    QFont m_base;
+};
+
 // A one-line plain-text label that draws its figures of equal width; a text wider than the
 // label is cut at its end.
 class TabularLabel : public QLabel {

@@ -400,10 +400,7 @@ SettingsBandwidthLimitTile::SettingsBandwidthLimitTile(std::shared_ptr<SettingsN
     : QWidget(parent), m_notifier(std::move(notifier))
 {
     setObjectName(QStringLiteral("settings_bandwidth_limit"));
-    m_amount = new QLabel(this);
-    QFont amountFont = AppTypography::textTheme().labelMedium.font(m_amount->font());
-    amountFont.setFamily(QStringLiteral("monospace"));
-    m_amount->setFont(amountFont);
+    m_amount = new MonospaceLabel(AppTypography::textTheme().labelMedium.font(font()), this);
     const AppColorScheme scheme = AppTheme::installed().scheme;
     m_amount->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(scheme.onSurfaceVariant ? scheme.onSurfaceVariant : scheme.onSurface)));
     m_slider = new QSlider(Qt::Horizontal, this);

@@ -27,6 +27,8 @@ class QParallelAnimationGroup;
 
 namespace tarvo {
 
+class MonospaceLabel;
+
 class SettingsNotifier;
 struct SettingsState;
 
@@ -101,7 +103,7 @@ private:
     void setSliderValue(double value);
     std::shared_ptr<SettingsNotifier> m_notifier;
     QSlider* m_slider = nullptr;
-    QLabel* m_amount = nullptr;
+    MonospaceLabel* m_amount = nullptr;
     double m_sliderValue = 0;
     int m_lastLimit = 0;
 };

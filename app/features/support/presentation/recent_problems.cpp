@@ -522,6 +522,8 @@ void RecentProblems::rebuild()
     auto* headingRow = new QWidget(this);
     auto* headingLayout = new QHBoxLayout(headingRow);
     headingLayout->setContentsMargins(0, 0, 0, 0);
+    // "Dismiss all" follows the heading's count with only its own inside space between them.
+    headingLayout->setSpacing(0);
     headingLayout->addWidget(supportSectionHeading(l10n(QStringLiteral("support.recentProblems")),
                                                    groups.isEmpty() ? QString() : QString::number(groups.size()), headingRow),
                              1);

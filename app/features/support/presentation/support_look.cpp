@@ -1,5 +1,7 @@
 #include "features/support/presentation/support_look.h"
 
+#include "core/widgets/label_direction.h"
+
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
@@ -90,6 +92,9 @@ QWidget* supportSectionHeading(const QString& title, const QString& trailing, QW
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The trailing text is the heading's last word: what follows the heading (a button) stands
+    // right after it, in either reading direction.
+    layout->setSpacing(0);
     auto* heading = new QLabel(title, row);
     QFont font = heading->font();
     font.setPixelSize(16);
@@ -99,6 +104,9 @@ QWidget* supportSectionHeading(const QString& title, const QString& trailing, QW
     if (!trailing.isEmpty()) {
         auto* count = supportMutedLabel(trailing, row);
         count->setObjectName(QStringLiteral("support-section-trailing"));
+        // At the row's end in either direction: a wrapping label's box is wider than a short count,
+        // which would otherwise stand adrift at the box's start, away from what follows the heading.
+        followLayoutDirectionToLineEnd(count);
         layout->addWidget(count);
     }
     return row;

@@ -546,13 +546,15 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
         locationRow->addWidget(m_locationSupporting);
         locationRow->addSpacing(8);
     }
-    m_locationText = new QLabel(m_location);
+    // One line, cut with an ellipsis where the chip is too narrow for the folder's name.
+    m_locationText = new ElidedLabel(QString(), 1, m_location);
     m_locationText->setObjectName(QStringLiteral("home-basic-location-label"));
-    m_locationText->setTextFormat(Qt::PlainText);
     m_locationText->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_locationText->setFont(controlFont(font()));
     m_locationText->setMinimumWidth(0);
     m_locationText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The label starts where the screen's language starts its lines: a folder's Latin name
+    // ("Downloads") in an Arabic screen stands beside the folder icon it names.
     locationRow->addWidget(m_locationText, 1);
     if (labelsOptions) {
         auto* more = new QLabel(m_location);
@@ -605,7 +607,7 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
             return inlineControlWidth(control->valueText(), extra + supporting, maximum + supporting, minimum);
         };
         return {needed(m_media, 44, 200, 96), needed(m_format, 44, 240, 96), needed(m_quality, 52, 220, 104),
-                inlineControlWidth(m_locationText->text(), 48, 320, 120)};
+                inlineControlWidth(m_locationText->fullText(), 48, 320, 120)};
     };
 
     m_recheck = nullptr;
@@ -619,7 +621,7 @@ CommandBarAutomationRow::~CommandBarAutomationRow()
         m_recheck->stop();
 }
 
-QString CommandBarAutomationRow::locationLabel() const { return m_locationText->text(); }
+QString CommandBarAutomationRow::locationLabel() const { return m_locationText->fullText(); }
 
 void CommandBarAutomationRow::setInputs(const AutomationRowInputs& inputs)
 {
@@ -675,11 +677,11 @@ void CommandBarAutomationRow::rebuild()
 
     const QString locationPath = config.saveLocation ? *config.saveLocation : m_inputs.downloadPath;
     if (!config.saveLocation && m_inputs.collectionDestinationLabel)
-        m_locationText->setText(*m_inputs.collectionDestinationLabel);
+        m_locationText->setFullText(*m_inputs.collectionDestinationLabel);
     else
-        m_locationText->setText(VaultDownloadDestination::isMarker(locationPath) ? l10n(QStringLiteral("vault.saveLocation"))
+        m_locationText->setFullText(VaultDownloadDestination::isMarker(locationPath) ? l10n(QStringLiteral("vault.saveLocation"))
                                                                                  : PresetDisplay::popoverSaveLocation(locationPath));
-    m_location->setAccessibleName(m_locationText->text());
+    m_location->setAccessibleName(m_locationText->fullText());
     refreshLocationLook();
     // Watched whether or not the options show, so the warning is ready when they do.
     scheduleSaveLocationCheck(locationPath);

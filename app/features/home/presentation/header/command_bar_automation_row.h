@@ -180,7 +180,7 @@ private:
     QToolButton* m_location = nullptr;
     QLabel* m_locationIcon = nullptr;
     QLabel* m_locationSupporting = nullptr;
-    QLabel* m_locationText = nullptr;
+    ElidedLabel* m_locationText = nullptr;
     QToolButton* m_advanced = nullptr;
     std::optional<std::pair<bool, bool>> m_arranged;
 
