@@ -1,6 +1,8 @@
 // The tools' panels on the studio's kit: what each shows for the values it is given and what a
 // click reports, the studio's value deciding what stands chosen.
 #include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "studio_app_look.h"
@@ -230,6 +232,10 @@ TEST_F(ToolPanelsTest, TheConvertPanelGroupsItsFormatsAndTheAnimatedRangeShowsIt
     for (QPushButton* nudge : gif->nudges())
         nudge->click();
     EXPECT_EQ(starts, (QList<qint64>{0, 900, 1100, 2000}));
+    // Start-at-playhead wears the same target mark as the subtitle editor's playhead chip.
+    const QColor accent = AppColors::qcolor(AppColors::roles().accent);
+    EXPECT_EQ(gif->playheadButton()->icon().pixmap(15).toImage(),
+              AppIcon::icon(QStringLiteral("gps_fixed_rounded"), accent, 15).pixmap(15).toImage());
     // A range as long as the file: the start slider spans 0 to 1 and stands at 0.
     values.gif.startMs = 0;
     values.gif.lengthMs = 3500;

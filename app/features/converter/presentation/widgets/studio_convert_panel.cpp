@@ -103,7 +103,7 @@ StudioGifRangePicker::StudioGifRangePicker(Callbacks callbacks, StudioPlayback p
         m_nudges << nudge;
     }
     // The playhead is where the picker's own preview stands.
-    m_playhead = new MiniBtn(QStringLiteral("north_west_rounded"), convertText(QStringLiteral("gif.startAtPlayhead")), [this] {
+    m_playhead = new MiniBtn(QStringLiteral("gps_fixed_rounded"), convertText(QStringLiteral("gif.startAtPlayhead")), [this] {
         if (m_callbacks.onStartChanged)
             m_callbacks.onStartChanged(m_preview ? m_preview->positionMs() : 0);
     }, m_body);
