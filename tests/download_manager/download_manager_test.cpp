@@ -903,6 +903,40 @@ TEST_F(DownloadManagerPanelTest, UserPlaylistsOpenEmptyGoBackMoveAndReportAStale
     EXPECT_TRUE(panel->region().openPlaylist->downloads.isEmpty());
     EXPECT_EQ(panel->bodyPage(), QStringLiteral("state"));
     EXPECT_TRUE(panel->addItemsButton()->isVisibleTo(panel.get()));
+    // The empty playlist offers its add as a tonal button, and the header's back is a 38 square
+    // outlined one, in each look after a live switch of theme and language.
+    for (const char* look : {"light", "dark", "arabic"}) {
+        const bool arabic = qstrcmp(look, "arabic") == 0;
+        ASSERT_TRUE(Localization::instance().load(arabic ? QStringLiteral("ar") : QStringLiteral("en")));
+        QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, qstrcmp(look, "dark") == 0 ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        push();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        auto* add = panel->findChild<QPushButton*>(QStringLiteral("download_manager_state_action"));
+        auto* back = panel->findChild<QPushButton*>(QStringLiteral("playlist_back"));
+        ASSERT_NE(add, nullptr);
+        ASSERT_NE(back, nullptr) << look;
+        EXPECT_EQ(add->property("variant").toString(), QStringLiteral("tonal")) << look;
+        EXPECT_EQ(back->property("variant").toString(), QStringLiteral("outlined")) << look;
+        EXPECT_EQ(back->size(), QSize(38, 38)) << look;
+        const QImage shot = panel->grab().toImage();
+        shot.save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_empty_playlist_%1.png").arg(QLatin1String(look)));
+        const AppColorScheme& scheme = AppTheme::installed().scheme;
+        const QPoint fill = add->mapTo(panel.get(), QPoint(add->width() / 2, 3));
+        EXPECT_EQ(shot.pixelColor(fill), QColor::fromRgb(scheme.secondaryContainer)) << look << ": the tonal fill";
+        // Outlined: the header's surface shows through it, inside a border of its own.
+        const QRect b(back->mapTo(panel.get(), QPoint(0, 0)), back->size());
+        const int y = b.top() + 6;
+        const QColor beside = shot.pixelColor(arabic ? b.right() + 3 : b.left() - 3, y);
+        EXPECT_EQ(shot.pixelColor(b.left() + 4, y), beside) << look;
+        EXPECT_NE(shot.pixelColor(b.left(), b.center().y()), beside) << look << ": the border";
+        EXPECT_LT(tarvo::test::nearestInk(shot, b.adjusted(8, 8, -8, -8), QColor::fromRgb(AppTheme::installed().roles.accent)), 30)
+            << look << ": the arrow in the accent of the theme now installed";
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::resetInstalled();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     // ...and back returns to the Video tab.
     panel->closePlaylist();
     EXPECT_EQ(filter->state().selectedTab, FilterTab::video);

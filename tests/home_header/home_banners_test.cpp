@@ -427,7 +427,13 @@ TEST_F(UpdateBannerTest, ScreenshotsInBothThemes)
             AnnouncementBanner banner(announcements, dismissed, preferences, services);
             banner.resize(900, 64);
             QCoreApplication::processEvents();
-            banner.grab().save(folder + QStringLiteral("/announcement-banner-%1-%2-%3.png").arg(brand, theme, QString::fromLatin1(type)));
+            const QImage shot = banner.grab().toImage();
+            shot.save(folder + QStringLiteral("/announcement-banner-%1-%2-%3.png").arg(brand, theme, QString::fromLatin1(type)));
+            // The link is a text button: the banner's tint shows through it.
+            auto* link = banner.findChild<QPushButton*>(QStringLiteral("announcement-banner-open-link"));
+            ASSERT_NE(link, nullptr);
+            const QRect r(link->mapTo(&banner, QPoint(0, 0)), link->size());
+            EXPECT_EQ(shot.pixelColor(r.left() + 3, r.top() + 3), shot.pixelColor(r.center().x(), r.top() - 2)) << theme.toStdString() << " " << type;
         }
         holder->setOffer(std::nullopt);
     }

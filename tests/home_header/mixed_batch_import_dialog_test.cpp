@@ -687,10 +687,21 @@ TEST_F(MixedBatchDialogTest, InArabicTheDialogItsQuestionsAndItsRefusalsShowNoEn
     ASSERT_FALSE(button("mixed-batch-edit-").isEmpty());
     EXPECT_EQ(english(dialog), QStringList());
 
+    AppTheme::install(*qApp, AppTheme::darkTheme());
     click(dialog, button("mixed-batch-library-folder-", "-rename"));
     QDialog* renaming = waitForDialog("mixed-batch-rename");
     ASSERT_NE(renaming, nullptr);
     EXPECT_EQ(english(renaming), QStringList());
+    {
+        // Save is the filled answer.
+        auto* save = renaming->findChild<QPushButton*>("mixed-batch-rename-save");
+        ASSERT_NE(save, nullptr);
+        const QImage shown = renaming->grab().toImage();
+        shown.save(tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header/mixed-batch-rename-arabic-dark.png"));
+        const QPoint fill = save->mapTo(renaming, QPoint(save->width() / 2, 3));
+        EXPECT_EQ(shown.pixelColor(fill), QColor::fromRgb(AppTheme::installed().roles.actionBg));
+    }
+    AppTheme::resetInstalled();
     QTest::keyClick(renaming, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !visible<QDialog>(dialog, "mixed-batch-rename"); }));
 

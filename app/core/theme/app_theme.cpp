@@ -289,7 +289,7 @@ QString AppThemeData::styleSheet() const
     add(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(text));
     add(QStringLiteral("QLabel[role=\"secondary\"] { color: %1; }").arg(css(r.textSecondary)));
     add(QStringLiteral("QLabel[role=\"muted\"] { color: %1; }").arg(css(r.textMuted)));
-    // Buttons: elevated (default), filled, text and outlined. The sheet's minimum is that of the
+    // Buttons: elevated (default), filled, tonal, text and outlined. The sheet's minimum is that of the
     // content, so with the padding every button is at least 80 by 40.
     const QString geometry = QStringLiteral("min-width: 56px; min-height: 28px; padding: 6px 12px; border-radius: %1;")
                                  .arg(radius(buttonRadius));
@@ -299,12 +299,18 @@ QString AppThemeData::styleSheet() const
     // -1 reads as no minimum at all, where 0 would still set one of the padding's height.
     add(QStringLiteral("QPushButton[ownHeight=\"true\"] { min-height: -1px; }"));
     add(QStringLiteral("QPushButton[variant=\"filled\"] { color: %1; background: %2; }").arg(css(r.onActionBg), css(r.actionBg)));
+    // The theme names no look of its own for a tonal button, so it takes the standard one for the
+    // scheme: the secondary container under its own text colour, on the common geometry.
+    add(QStringLiteral("QPushButton[variant=\"tonal\"] { color: %1; background: %2; }")
+            .arg(css(scheme.onSecondaryContainer), css(scheme.secondaryContainer)));
     add(QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; font-weight: 500; }"));
     add(QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; border: %1; font-weight: 500; }")
             .arg(side(outlinedButtonSide)));
     add(QStringLiteral("QPushButton:hover { background: %1; }").arg(css(AppColors::blend(at(r.accent, 0.08), r.surface1))));
     add(QStringLiteral("QPushButton[variant=\"filled\"]:hover { background: %1; color: %2; }")
             .arg(css(filledHoverFill()), css(onFilledHover())));
+    add(QStringLiteral("QPushButton[variant=\"tonal\"]:hover { background: %1; }")
+            .arg(css(AppColors::blend(at(scheme.onSecondaryContainer, 0.08), scheme.secondaryContainer))));
     add(QStringLiteral("QPushButton[variant=\"text\"]:hover, QPushButton[variant=\"outlined\"]:hover { background: %1; }")
             .arg(css(at(r.accent, 0.08))));
     add(QStringLiteral("QPushButton:focus { outline: none; border: 2px solid %1; }").arg(css(r.focus)));

@@ -273,7 +273,7 @@ void DownloadManagerPanel::showStatePanel(const QString& icon, const QString& ti
     m_stateAction->setText(action);
     m_stateAction->setIcon(actionIcon.isEmpty() ? QIcon()
                                                 : AppIcon::icon(actionIcon, QColor::fromRgb(AppTheme::installed().roles.accent), 18));
-    m_stateAction->setProperty("variant", tonal ? QVariant() : QVariant(QStringLiteral("outlined")));
+    m_stateAction->setProperty("variant", tonal ? QStringLiteral("tonal") : QStringLiteral("outlined"));
     m_stateAction->style()->unpolish(m_stateAction);
     m_stateAction->style()->polish(m_stateAction);
     m_stateAction->disconnect(this);

@@ -11,6 +11,7 @@
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -110,6 +111,13 @@ bool DownloadManagerPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_sort && event->type() == QEvent::PaletteChange && m_layout == DownloadManagerLayout::pelkin)
         m_sort->setIcon(AppIcon::icon(QStringLiteral("swap_vert"), m_sort->palette().color(QPalette::WindowText), 18));
+    // The playlist header stays while the theme changes under it: its drawn icons take the new
+    // colours, the outlined back its accent and the others the text colour.
+    if (auto* b = qobject_cast<QAbstractButton*>(watched); b && event->type() == QEvent::PaletteChange && b->property("tintIcon").isValid())
+        b->setIcon(AppIcon::icon(b->property("tintIcon").toString(),
+                                 b->property("variant").isValid() ? QColor::fromRgb(AppTheme::installed().roles.accent)
+                                                                  : b->palette().color(QPalette::WindowText),
+                                 b->iconSize().width()));
     if (watched == m_search->field() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         m_controlsScroll->setPreserveLeading(
             shouldPreserveDownloadSearch(event->type() == QEvent::FocusIn, m_inputs.filter, m_layout, m_region.playlistRoot()));

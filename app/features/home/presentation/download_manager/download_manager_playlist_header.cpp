@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -42,10 +43,20 @@ void DownloadManagerPanel::ensurePlaylistHeader()
     m_playlistHeaderGrid->setContentsMargins(12, 6, 12, 6);
     m_playlistHeaderGrid->setHorizontalSpacing(12);
     m_playlistHeaderGrid->setVerticalSpacing(8);
-    auto* back = toolButton(QStringLiteral("playlist_back"), QStringLiteral("arrow_back"), QString(), 38, m_playlistHeader);
+    // Back is a square outlined button: the sheet's minimum for buttons with text would widen it.
+    auto* back = new QPushButton(m_playlistHeader);
+    back->setObjectName(QStringLiteral("playlist_back"));
+    back->setProperty("variant", QStringLiteral("outlined"));
+    back->setStyleSheet(QStringLiteral("QPushButton { min-width: 36px; max-width: 36px; min-height: 36px; max-height: 36px; padding: 0px; }"));
+    back->setFixedSize(38, 38);
+    back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), QColor::fromRgb(AppTheme::installed().roles.accent), 18));
+    back->setIconSize(QSize(18, 18));
+    back->setCursor(Qt::PointingHandCursor);
+    back->setProperty("tintIcon", QStringLiteral("arrow_back"));
+    back->installEventFilter(this);
     back->setToolTip(l10n(QStringLiteral("common.back")));
     back->setAccessibleName(l10n(QStringLiteral("common.back")));
-    connect(back, &QToolButton::clicked, this, &DownloadManagerPanel::closePlaylist);
+    connect(back, &QPushButton::clicked, this, &DownloadManagerPanel::closePlaylist);
     m_playlistHeaderGrid->addWidget(back, 0, 0, Qt::AlignTop);
     m_playlistTitleColumn = new QWidget(m_playlistHeader);
     auto* titleColumn = new QVBoxLayout(m_playlistTitleColumn);
@@ -86,6 +97,8 @@ void DownloadManagerPanel::ensurePlaylistHeader()
         shown.downloads = m_region.shownList.toList();
         playPlaylist(shown);
     });
+    m_playlistPlay->setProperty("tintIcon", QStringLiteral("play_arrow"));
+    m_playlistPlay->installEventFilter(this);
     actionRow->addWidget(m_playlistPlay);
     m_playlistMore = toolButton(QStringLiteral("playlist_more"), QStringLiteral("more_vert"), QString(), 38, m_playlistActions);
     m_playlistMore->setToolTip(l10n(QStringLiteral("common.more")));

@@ -422,7 +422,7 @@ AnnouncementBanner::AnnouncementBanner(std::shared_ptr<AnnouncementsHolder> anno
     row->addLayout(column, 1);
     m_link = new QPushButton(l10n(QStringLiteral("home.openFile")), this);
     m_link->setObjectName(QStringLiteral("announcement-banner-open-link"));
-    m_link->setFlat(true);
+    m_link->setProperty("variant", QStringLiteral("text"));
     m_link->setIconSize(QSize(16, 16));
     m_link->setCursor(Qt::PointingHandCursor);
     connect(m_link, &QPushButton::clicked, this, [this] {

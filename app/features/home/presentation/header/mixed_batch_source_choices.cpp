@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -65,6 +66,10 @@ QCoro::Task<std::optional<QString>> askOrganizationName(QWidget* context, QStrin
     QPushButton* save = buttons->addButton(l10n(QStringLiteral("common.save")), QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("mixed-batch-rename-save"));
     save->setDefault(true);
+    // The box polished the answer as it added it: the filled look takes after a re-polish.
+    save->setProperty("variant", QStringLiteral("filled"));
+    save->style()->unpolish(save);
+    save->style()->polish(save);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
