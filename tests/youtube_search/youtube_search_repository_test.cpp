@@ -1,6 +1,6 @@
 // The search repository through the real native library and a fake yt-dlp: counts and page ranges
 // as they reach yt-dlp, trending's JSON lines (a failing exit with output, built URLs, thumbnail
-// preference, "//" addresses) and a hung run that is ended at its time-out.
+// preference, "//" addresses, a null address) and a hung run that is ended at its time-out.
 
 #include "bridge/native_lib.h"
 #include "bridge/native_library.h"
@@ -111,7 +111,8 @@ TEST_F(YouTubeSearchRepositoryTest, TrendingParsesItsLinesEvenAfterAFailingExit)
                    R"(  {"id": "UCchan", "ie_key": "YoutubeTab", "title": "A channel"})",
                    R"({"id": "other", "ie_key": "YoutubeTab", "title": "Tab video", "duration": 12.9, )"
                    R"("thumbnails": [{"url": "https://a/low.jpg", "preference": -1}, {"url": "//a/high.jpg", "preference": 5}]})",
-                   R"([download] not a result)", R"({"id": "badtitle", "title": 7})", R"({"id": "untitled"})"});
+                   R"([download] not a result)", R"({"id": "badtitle", "title": 7})", R"({"id": "untitled"})",
+                   R"({"id": "nulled", "url": null, "webpage_url": null, "title": "No address"})"});
     qputenv("FAKE_TRENDING_EXIT", "1");
     const auto listed = awaitTask(repository.trending());
     ASSERT_TRUE(listed.isSuccess()) << listed.exceptionOrNull()->message().toStdString();
@@ -119,12 +120,12 @@ TEST_F(YouTubeSearchRepositoryTest, TrendingParsesItsLinesEvenAfterAFailingExit)
     for (const YouTubeSearchResult& r : *listed.dataOrNull())
         urls << r.url;
     EXPECT_EQ(urls, (QStringList{"https://www.youtube.com/playlist?list=PLlist", "https://www.youtube.com/watch?v=other",
-                                 "https://www.youtube.com/watch?v=untitled"}))
-        << "the channel is dropped, the numbered title skipped";
+                                 "https://www.youtube.com/watch?v=untitled", "https://www.youtube.com/watch?v=nulled"}))
+        << "the channel is dropped, the numbered title skipped, a null address built from the id";
     const YouTubeSearchResult tab = listed.dataOrNull()->at(1);
     EXPECT_EQ(tab.durationSeconds, 12);
     EXPECT_EQ(tab.thumbnail, QStringLiteral("https://a/high.jpg"));
-    EXPECT_TRUE(listed.dataOrNull()->last().title.isEmpty());
+    EXPECT_TRUE(listed.dataOrNull()->at(2).title.isEmpty());
     const QStringList args = runs().last();
     EXPECT_EQ(args.last(), "https://www.youtube.com/hashtag/trending");
     EXPECT_EQ(option(args, "--playlist-end"), "30");

@@ -90,8 +90,11 @@ std::optional<YouTubeSearchResult> searchParseLine(const QString& text)
         }
         const std::optional<QString> type = searchText(line, "_type");
         const std::optional<QString> ieKey = searchText(line, "ie_key");
-        QString url = searchText(line, "url").value_or(searchText(line, "webpage_url").value_or(QString()));
-        if (!line.contains(QLatin1String("url")) && !line.contains(QLatin1String("webpage_url"))) {
+        // A null address is no address: the line then gets the page its id names.
+        const std::optional<QString> ownUrl = searchText(line, "url");
+        const std::optional<QString> pageUrl = searchText(line, "webpage_url");
+        QString url = ownUrl.value_or(pageUrl.value_or(QString()));
+        if (!ownUrl && !pageUrl) {
             const bool tab = ieKey == QStringLiteral("YoutubeTab");
             if ((type == QStringLiteral("playlist") || tab) && id->startsWith(QLatin1String("PL")))
                 url = searchSiteUrl(QStringLiteral("/playlist?list=") + *id);
