@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/brand_colors.h"
+#include "core/widgets/elided_label.h"
 #include "features/browser/presentation/companion/tarvo_browser_launcher_screen.h"
 #include "support/test_paths.h"
 
@@ -118,6 +119,10 @@ TEST_F(CompanionLauncher, EachPhaseShowsItsMessageVersionAndNextStep)
             QLabel* message = screen.findChild<QLabel*>(QStringLiteral("tarvo_browser_status_message"));
             ASSERT_NE(message, nullptr);
             message->ensurePolished();
+            // A long failure wraps: its lines stay as far apart as the body style's line height.
+            auto* spaced = dynamic_cast<SpacedLabel*>(message);
+            ASSERT_TRUE(spaced) << look.label << " is drawn with the font's own spacing";
+            EXPECT_EQ(spaced->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight) << look.label;
             EXPECT_EQ(message->palette().color(message->foregroundRole()), QColor::fromRgba(look.colour)) << look.label;
             QLabel* icon = nullptr;
             for (QLabel* label : message->parentWidget()->findChildren<QLabel*>())

@@ -1,6 +1,8 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/leading_icon_button.h"
 #include "core/theme/brand_colors.h"
 #include "features/floating_capture/presentation/floating_capture_home_state.h"
@@ -270,6 +272,45 @@ TEST_F(PopupScreenTest, InArabicTheLinkTypesAndEveryFailureHintShowNoEnglish)
         // The hint stands in for the engine's message.
         EXPECT_FALSE(visibleTexts().join('\n').contains("boom")) << code;
         EXPECT_EQ(test::shownEnglishWords(screen.get(), kept), QStringList()) << code;
+    }
+}
+
+// The texts that may take two lines keep their style's line height, and stop at two lines.
+TEST_F(PopupScreenTest, TheTextsOfTwoLinesKeepTheirStylesLineHeight)
+{
+    BrandConfig::setCurrentOverride(Brand::tarvo);
+    const AppTextTheme& text = AppTypography::textTheme();
+    const auto spacedShowing = [&](const QString& shown) -> SpacedLabel* {
+        for (auto* label : screen->findChildren<QLabel*>())
+            if (label->text().startsWith(shown))
+                return dynamic_cast<SpacedLabel*>(label);
+        return nullptr;
+    };
+    const struct {
+        const char* label;
+        const char* result; // empty: the preview, before any result
+        QString shown;
+        AppTextStyle style;
+    } cases[] = {{"title", "", QStringLiteral("The New Vimeo Player"), text.bodyMedium},
+                 {"recode notice", "started", QStringLiteral("Saved as MKV"), text.bodySmall},
+                 {"failure hint", "failed", QStringLiteral("Rate limited."), text.bodySmall},
+                 {"sign-in hint", "auth", QStringLiteral("Open in Tarvo to use saved cookies"), text.bodySmall}};
+    for (const auto& c : cases) {
+        build(previewJson("https://vimeo.com/76979871", "video", "The New Vimeo Player (You Know, For Videos)"));
+        const QString id = operationId();
+        const std::string result = c.result;
+        if (result == "started")
+            command("setActionResult", PopupActionResult::started(id, std::nullopt, "a.mp4", "Saved as MKV to keep the audio")
+                                           .toJson().toVariantMap());
+        else if (result == "failed")
+            command("setActionResult", PopupActionResult::failed(id, std::nullopt, "boom", "rateLimited").toJson().toVariantMap());
+        else if (result == "auth")
+            command("setActionResult", PopupActionResult::authRequired(id, std::nullopt).toJson().toVariantMap());
+        SpacedLabel* label = spacedShowing(c.shown);
+        ASSERT_TRUE(label) << c.label << " is drawn with the font's own spacing";
+        EXPECT_TRUE(label->wordWrap()) << c.label;
+        EXPECT_EQ(label->maxLines(), 2) << c.label;
+        EXPECT_EQ(label->lineHeight(), c.style.lineHeight) << c.label;
     }
 }
 

@@ -407,6 +407,10 @@ TEST_F(UpdateScreensTest, TheReleaseNotesStartBesideTheirLabelWhereTheDialogRead
         QCoreApplication::processEvents();
         auto* notes = dialog.findChild<QLabel*>(QStringLiteral("update-dialog-notes"));
         ASSERT_NE(notes, nullptr);
+        auto* spaced = dynamic_cast<SpacedLabel*>(notes);
+        ASSERT_TRUE(spaced) << "the notes are drawn with the font's own spacing";
+        EXPECT_EQ(spaced->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight);
+        EXPECT_EQ(spaced->maxLines(), 4);
         QLabel* label = nullptr;
         for (QLabel* candidate : dialog.findChildren<QLabel*>())
             if (candidate->text() == text("update.whatsNew"))

@@ -3,7 +3,9 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/brand_colors.h"
+#include "core/widgets/elided_label.h"
 #include "features/vault/data/default_vault_crypto_service.h"
 #include "features/vault/data/vault_key_service_impl.h"
 #include "features/vault/data/vault_path_resolver.h"
@@ -46,19 +48,51 @@ protected:
         QDir().mkpath(path);
         return path;
     }
+    VaultNotifier::Services services()
+    {
+        auto paths = std::make_shared<VaultPathResolver>(env.path(QStringLiteral("support/Vault")));
+        auto keys = std::make_shared<VaultKeyServiceImpl>(std::make_shared<DefaultVaultCryptoService>(), paths,
+                                                          std::make_shared<VaultMemorySecrets>(), clock->timeSource());
+        VaultNotifier::Services services;
+        services.keyService = [keys] { return keys; };
+        services.paths = [paths] { return paths; };
+        services.clock = clock;
+        return services;
+    }
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
 };
+
+// The dialogs' wrapping texts keep their body style's line height, not the font's own spacing.
+TEST_F(VaultPictures, TheWrappingTextsKeepTheirStylesLineHeight)
+{
+    VaultNotifier notifier(services());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !std::holds_alternative<VaultChecking>(notifier.state()); }));
+    VaultSetupDialog setup(notifier, {});
+    VaultUnlockDialog unlock(notifier);
+    const AppTextTheme& text = AppTypography::textTheme();
+    const struct {
+        QWidget* dialog;
+        const char* name;
+        AppTextStyle style;
+    } cases[] = {{&setup, "vault-setup-intro", text.bodyMedium},
+                 {&setup, "vault-pin-unavailable", text.bodySmall},
+                 {&setup, "vault-setup-error", text.bodyMedium},
+                 {&setup, "vault-recovery-intro", text.bodyMedium},
+                 {&unlock, "vault-unlock-message", text.bodyMedium},
+                 {&unlock, "vault-unlock-error", text.bodyMedium}};
+    for (const auto& c : cases) {
+        auto* label = c.dialog->findChild<QLabel*>(QString::fromLatin1(c.name));
+        ASSERT_TRUE(label) << c.name;
+        EXPECT_TRUE(label->wordWrap()) << c.name;
+        auto* spaced = dynamic_cast<SpacedLabel*>(label);
+        ASSERT_TRUE(spaced) << c.name << " is drawn with the font's own spacing";
+        EXPECT_EQ(spaced->lineHeight(), c.style.lineHeight) << c.name;
+    }
+}
 
 TEST_F(VaultPictures, TheDialogsInEveryBrandAndThemeAndAfterALanguageSwitch)
 {
-    auto clock = std::make_shared<FakeClock>();
-    auto paths = std::make_shared<VaultPathResolver>(env.path(QStringLiteral("support/Vault")));
-    auto keys = std::make_shared<VaultKeyServiceImpl>(std::make_shared<DefaultVaultCryptoService>(), paths,
-                                                      std::make_shared<VaultMemorySecrets>(), clock->timeSource());
-    VaultNotifier::Services services;
-    services.keyService = [keys] { return keys; };
-    services.paths = [paths] { return paths; };
-    services.clock = clock;
-    VaultNotifier notifier(services);
+    VaultNotifier notifier(services());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !std::holds_alternative<VaultChecking>(notifier.state()); }));
 
     for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {

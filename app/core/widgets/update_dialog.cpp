@@ -398,8 +398,12 @@ void UpdateDialog::addReleaseNotes(QVBoxLayout* body, UpdateStatus status)
         bold.setBold(true);
         label->setFont(bold);
         notesRow->addWidget(label, 0, Qt::AlignTop);
-        // At most four lines as laid out, a long paragraph's too, the last cut with an ellipsis.
-        auto* text = new ElidedLabel(notes, 4, m_content);
+        // At most four lines as laid out, a long paragraph's too, the last cut with an ellipsis; its
+        // lines as far apart as the body style's line height.
+        auto* text = new SpacedLabel(notes, AppTypography::textTheme().bodyMedium.lineHeight, m_content);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setMaxLines(4);
         text->setObjectName(QStringLiteral("update-dialog-notes"));
         text->setToolTip(notes);
         // Its first line on the label's line, however tall the row is made.

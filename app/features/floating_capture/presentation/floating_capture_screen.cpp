@@ -1,6 +1,7 @@
 #include "features/floating_capture/presentation/floating_capture_screen.h"
 
 #include "core/config/brand_look.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/leading_icon_button.h"
@@ -508,8 +509,11 @@ void FloatingCaptureScreen::buildBody(QVBoxLayout* root)
     badgeRow->addWidget(m_linkType);
     badgeRow->addStretch(1);
     details->addLayout(badgeRow);
-    m_title = new ElidedLabel(QString(), 2, m_details);
+    // At most two lines, as far apart as the body style's line height; a longer title ends in an ellipsis.
+    m_title = new SpacedLabel(QString(), AppTypography::textTheme().bodyMedium.lineHeight, m_details);
     m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_title->setMaxLines(2);
     m_title->setStyleSheet(QStringLiteral("font-weight:600;font-size:14px;"));
     details->addWidget(m_title);
     m_uploader = new ElidedLabel(QString(), 1, m_details);
@@ -679,7 +683,7 @@ void FloatingCaptureScreen::refresh()
     const std::optional<QString> linkType = urlTypeLabel(item.urlType, m_strings);
     m_linkType->setText(linkType.value_or(QString()));
     m_linkType->setVisible(linkType.has_value());
-    m_title->setFullText(item.title && !item.title->isEmpty() ? *item.title : item.url);
+    m_title->setText(item.title && !item.title->isEmpty() ? *item.title : item.url);
     m_uploader->setVisible(item.uploader && !item.uploader->isEmpty());
     m_uploader->setFullText(item.uploader.value_or(QString()));
 
@@ -798,7 +802,15 @@ void FloatingCaptureScreen::refreshResultArea()
             texts->addWidget(head);
         }
         if (!line.isEmpty()) {
-            auto* body = new ElidedLabel(line, lines, box);
+            QLabel* body = nullptr;
+            if (lines > 1) {
+                auto* wrapping = new SpacedLabel(line, AppTypography::textTheme().bodySmall.lineHeight, box);
+                wrapping->setWordWrap(true);
+                wrapping->setMaxLines(lines);
+                body = wrapping;
+            } else {
+                body = new ElidedLabel(line, lines, box);
+            }
             body->setTextFormat(Qt::PlainText);
             body->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(cssColour(m_palette.secondaryText)));
             texts->addWidget(body);

@@ -25,6 +25,7 @@ class QBoxLayout;
 namespace tarvo {
 
 class ElidedLabel;
+class SpacedLabel;
 class TurningRing;
 
 // The popup's colours: one dark set per brand (norpeqx and pelkin share one).
@@ -163,7 +164,7 @@ private:
     QWidget* m_details = nullptr;
     QLabel* m_badge = nullptr;
     QLabel* m_linkType = nullptr;
-    ElidedLabel* m_title = nullptr;
+    SpacedLabel* m_title = nullptr;
     ElidedLabel* m_uploader = nullptr;
     QStackedWidget* m_bottom = nullptr;
     QWidget* m_actionBar = nullptr;

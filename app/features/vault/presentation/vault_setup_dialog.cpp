@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/turning_ring.h"
 #include "features/vault/domain/vault_exceptions.h"
@@ -89,7 +90,7 @@ void VaultSetupDialog::buildSecretStep(QWidget* page)
     m_title->setFont(text.titleLarge.font(font()));
     m_title->setWordWrap(true);
     column->addWidget(m_title);
-    m_intro = new QLabel(page);
+    m_intro = new SpacedLabel(QString(), text.bodyMedium.lineHeight, page);
     m_intro->setObjectName(QStringLiteral("vault-setup-intro"));
     m_intro->setWordWrap(true);
     m_intro->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));
@@ -123,7 +124,7 @@ void VaultSetupDialog::buildSecretStep(QWidget* page)
     connect(m_passphraseSegment, &QPushButton::clicked, this, [this] { setMode(VaultUnlockMode::passphrase); });
     column->addLayout(segments);
 
-    m_pinUnavailable = new QLabel(page);
+    m_pinUnavailable = new SpacedLabel(QString(), text.bodySmall.lineHeight, page);
     m_pinUnavailable->setObjectName(QStringLiteral("vault-pin-unavailable"));
     m_pinUnavailable->setWordWrap(true);
     m_pinUnavailable->setFont(text.bodySmall.font(font()));
@@ -146,7 +147,7 @@ void VaultSetupDialog::buildSecretStep(QWidget* page)
         }
     });
 
-    m_error = new QLabel(page);
+    m_error = new SpacedLabel(QString(), text.bodyMedium.lineHeight, page);
     m_error->setObjectName(QStringLiteral("vault-setup-error"));
     m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.scheme.error)));
@@ -190,7 +191,7 @@ void VaultSetupDialog::buildRecoveryStep(QWidget* page)
     m_recoveryTitle->setFont(text.titleLarge.font(font()));
     m_recoveryTitle->setWordWrap(true);
     column->addWidget(m_recoveryTitle);
-    m_recoveryIntro = new QLabel(page);
+    m_recoveryIntro = new SpacedLabel(QString(), text.bodyMedium.lineHeight, page);
     m_recoveryIntro->setObjectName(QStringLiteral("vault-recovery-intro"));
     m_recoveryIntro->setWordWrap(true);
     m_recoveryIntro->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 #include "features/vault/presentation/vault_notifier.h"
 
@@ -44,7 +45,7 @@ VaultUnlockDialog::VaultUnlockDialog(VaultNotifier& notifier, QWidget* parent) :
     m_title->setObjectName(QStringLiteral("vault-unlock-title"));
     m_title->setFont(text.titleLarge.font(font()));
     column->addWidget(m_title);
-    m_message = new QLabel(content);
+    m_message = new SpacedLabel(QString(), text.bodyMedium.lineHeight, content);
     m_message->setObjectName(QStringLiteral("vault-unlock-message"));
     m_message->setWordWrap(true);
     m_message->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));
@@ -59,7 +60,7 @@ VaultUnlockDialog::VaultUnlockDialog(VaultNotifier& notifier, QWidget* parent) :
         Q_UNUSED(unlocking);
     });
     column->addWidget(m_secret);
-    m_error = new QLabel(content);
+    m_error = new SpacedLabel(QString(), text.bodyMedium.lineHeight, content);
     m_error->setObjectName(QStringLiteral("vault-unlock-error"));
     m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.scheme.error)));

@@ -178,7 +178,7 @@ TarvoBrowserLauncherScreen::TarvoBrowserLauncherScreen(TarvoBrowserInstallContro
     m_spinner->setFixedSize(18, 18);
     m_statusIcon = new QLabel(details);
     m_statusIcon->setFixedSize(18, 18);
-    m_message = new QLabel(details);
+    m_message = new SpacedLabel(QString(), AppTypography::textTheme().bodyMedium.lineHeight, details);
     m_message->setObjectName(QStringLiteral("tarvo_browser_status_message"));
     // A failure's words and the release's version come from outside: shown as written.
     m_message->setTextFormat(Qt::PlainText);
