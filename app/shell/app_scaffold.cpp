@@ -276,6 +276,28 @@ void AppScaffold::followPowerAndWindowState()
     m_windowFollow = std::make_unique<ShellWindowFollow>(m_container, m_power, [self] {
         return self && self->m_pipWindow && self->m_pipWindow->phase() != DesktopPipSessionPhase::idle;
     });
+    m_windowFollow->setCloseVideoOverlays([self] { return closeVideoOverlaysForSleep(self); });
+}
+
+QCoro::Task<> AppScaffold::closeVideoOverlaysForSleep(QPointer<AppScaffold> self)
+{
+    if (!self || !self->m_playback)
+        co_return;
+    const std::optional<MiniVideoPlayerState> video = self->m_playback->core().videoOverlay();
+    const std::shared_ptr<DesktopPipWindow> window = self->m_pipWindow;
+    if (window && window->phase() != DesktopPipSessionPhase::idle) {
+        QCoro::Task<std::optional<DesktopPipPlaybackState>> disposing = window->disposeForQuit();
+        const std::optional<DesktopPipPlaybackState> last = co_await disposing;
+        // The overlay keeps where the window had got to, paused, for the resume point it saves.
+        if (self && self->m_pip && video && video->player && last) {
+            QCoro::Task<> applying = self->m_pip->applyDesktopPipStatePaused(video->player, *last);
+            co_await applying;
+        }
+    }
+    if (self && self->m_playback && video) {
+        QCoro::Task<bool> closing = self->m_playback->closeMiniVideoPlayer(*video);
+        co_await closing;
+    }
 }
 
 void AppScaffold::takeIncomingRequests()

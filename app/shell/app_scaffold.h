@@ -123,6 +123,7 @@ private:
     void buildDropOverlay();
     void wireTrayAndKeys();
     void followPowerAndWindowState();
+    static QCoro::Task<> closeVideoOverlaysForSleep(QPointer<AppScaffold> self);
     void takeIncomingRequests();
     void scheduleChromeRebuild();
     void rebuildChrome();

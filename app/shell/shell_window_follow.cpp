@@ -82,8 +82,18 @@ void ShellWindowFollow::handlePowerEvent(PowerEvent event)
         appLogger().warning(QStringLiteral("Quiescing video surfaces: system suspend"));
         if (!self)
             co_return;
-        QCoro::Task<> pausing = self->m_container.read(playerManagerProvider).pauseVideoPlayers();
-        co_await pausing;
+        try {
+            if (self->m_closeVideoOverlays) {
+                QCoro::Task<> closing = self->m_closeVideoOverlays();
+                co_await closing;
+            }
+            if (self) {
+                QCoro::Task<> pausing = self->m_container.read(playerManagerProvider).pauseVideoPlayers();
+                co_await pausing;
+            }
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("Failed to quiesce video surfaces: ") + QString::fromUtf8(e.what()));
+        }
         appLogger().info(QStringLiteral("Video surface quiesce completed: reason=system suspend duration_ms=%1 close_overlays=true")
                              .arg(watch.elapsed()));
     };

@@ -2,6 +2,7 @@
 
 #include "core/desktop/power_event_service.h"
 
+#include <QCoroTask>
 #include <QObject>
 
 #include <functional>
@@ -19,6 +20,10 @@ public:
                       QObject* parent = nullptr);
     ~ShellWindowFollow() override;
 
+    // Before a sleep: the picture-in-picture window and the video overlay go, so that no video
+    // surface outlives the sleep of the graphics device.
+    void setCloseVideoOverlays(std::function<QCoro::Task<>()> close) { m_closeVideoOverlays = std::move(close); }
+
 private:
     void handleApplicationState(Qt::ApplicationState state);
     void handlePowerEvent(PowerEvent event);
@@ -26,6 +31,7 @@ private:
     ProviderContainer& m_container;
     PowerEventService& m_power;
     std::function<bool()> m_pictureInPictureActive;
+    std::function<QCoro::Task<>()> m_closeVideoOverlays;
     // Between a blur of the application and its next focus.
     bool m_windowBlurred = false;
 };

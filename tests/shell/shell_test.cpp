@@ -732,6 +732,26 @@ TEST_F(Shell, AResumeFromSleepEndsThePlayersBackground)
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
 }
 
+// Before the machine sleeps the video overlay goes with its player: no video surface outlives the
+// sleep of the graphics device.
+TEST_F(Shell, ASleepClosesTheVideoOverlay)
+{
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    const QString application = QStringLiteral("com.tarvo.shell.sleep");
+    container.overrideWithValue(powerEventServiceProvider, std::make_shared<PowerEventService>(application));
+    container.overrideWith(playerDownloadRepositoryProvider, [](ProviderRef&) { return std::shared_ptr<DownloadRecordUpdates>(); });
+    AppScaffold shell(container, Brand::tarvo);
+    shell.mountPlayback(container.readShared(playbackCoreProvider), nullptr);
+    MiniVideoPlayerState video;
+    video.download.id = 901;
+    video.playerId = QStringLiteral("overlay");
+    container.read(miniVideoPlayerStateProvider).set(video);
+    const MethodChannel runner(application + QStringLiteral("/power_events"), ChannelSide::platform);
+    test::awaitTask(runner.invokeMethod(QStringLiteral("handlePowerEvent"), QStringLiteral("suspend")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !container.read(miniVideoPlayerStateProvider).value().has_value(); }, 5000));
+}
+
 // The first quit question counts every unfinished conversion among the active work, so three held
 // conversions are what it names; declining it asks nothing more and keeps the program.
 TEST_F(Shell, TheFirstQuitQuestionCountsConversionsAmongTheActiveWork)
