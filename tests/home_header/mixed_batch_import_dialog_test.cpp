@@ -6,6 +6,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_cached_image.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/elided_label.h"
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
@@ -595,6 +596,18 @@ TEST_F(MixedBatchDialogTest, ASourceIsChosenOrganisedAndMovedToAComputerFolder)
     EXPECT_TRUE(visible<QPushButton>(dialog, "mixed-batch-start")->isEnabled());
     ASSERT_NE(visible<QCheckBox>(dialog, "mixed-batch-library-folder-" + id + "-toggle"), nullptr);
     ASSERT_NE(visible<QCheckBox>(dialog, "mixed-batch-player-playlist-" + id + "-toggle"), nullptr);
+    // The name stands on one line (cut with an ellipsis when long) and its button shows the edit pencil.
+    // (The picker left the playlist's name blank: the row shows it as it was given.)
+    for (const auto& [row, shown] : {std::pair{QStringLiteral("mixed-batch-library-folder-"), QStringLiteral("Playlist L1")},
+                                     std::pair{QStringLiteral("mixed-batch-player-playlist-"), QStringLiteral("  ")}}) {
+        OneLineLabel* name = visible<OneLineLabel>(dialog, row + id + "-name");
+        ASSERT_NE(name, nullptr) << row.toStdString();
+        EXPECT_EQ(name->fullText(), shown);
+        QToolButton* rename = visible<QToolButton>(dialog, row + id + "-rename");
+        ASSERT_NE(rename, nullptr);
+        EXPECT_EQ(rename->icon().pixmap(20, 20).toImage(),
+                  AppIcon::icon(QStringLiteral("edit"), QColor(0x6B, 0x72, 0x80), 20).pixmap(20, 20).toImage());
+    }
     QDir().mkpath((tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header")));
     dialog->grab().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header/mixed-batch-source-chosen.png")));
 
@@ -688,6 +701,8 @@ TEST_F(MixedBatchDialogTest, InArabicTheDialogItsQuestionsAndItsRefusalsShowNoEn
     EXPECT_EQ(english(dialog), QStringList());
 
     AppTheme::install(*qApp, AppTheme::darkTheme());
+    QTest::qWait(0);
+    dialog->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header/mixed-batch-source-chosen-arabic-dark.png"));
     click(dialog, button("mixed-batch-library-folder-", "-rename"));
     QDialog* renaming = waitForDialog("mixed-batch-rename");
     ASSERT_NE(renaming, nullptr);

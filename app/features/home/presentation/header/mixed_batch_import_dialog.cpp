@@ -935,11 +935,12 @@ QWidget* MixedBatchImportDialog::buildOrganizationRow(const QString& entryId, bo
         runReported(toggleOrganization(entryId, on, libraryFolder), QStringLiteral("organisation"));
     });
     layout->addWidget(check);
-    auto* nameLabel = new QLabel(name);
-    nameLabel->setTextFormat(Qt::PlainText);
+    // One line: a long name is cut with an ellipsis rather than widening the row.
+    auto* nameLabel = new OneLineLabel(name, row);
+    nameLabel->setObjectName(key + QStringLiteral("-name"));
     nameLabel->setEnabled(value);
     layout->addWidget(nameLabel, 1);
-    QToolButton* edit = iconButton(QStringLiteral("comment"), l10n(QStringLiteral("batchOps.rename")), key + QStringLiteral("-rename"));
+    QToolButton* edit = iconButton(QStringLiteral("edit"), l10n(QStringLiteral("batchOps.rename")), key + QStringLiteral("-rename"));
     edit->setEnabled(value && enabled);
     connect(edit, &QToolButton::clicked, this, [this, entryId, libraryFolder] {
         runReported(editOrganizationName(entryId, libraryFolder), QStringLiteral("organisation"));
