@@ -787,7 +787,7 @@ TEST_F(AssistantScreenTest, ACodeRunIsAChipWithItsInsetThatTheTextAroundKeepsCle
         AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
         backend.sessions.clear();
         const QString text = QString::fromLatin1(language) == QLatin1String("ar")
-                                 ? QString::fromUtf8("شغّل `yt-dlp -U` أولاً ثم جرّب `ffmpeg -i in.mp4 out.webm` مرة أخرى")
+                                 ? QString::fromUtf8("شغّل `yt-dlp -U` أولاً ثم جرّب `ffmpeg -i in.mp4 out.webm` في `مجلد التنزيلات`")
                                  : reply;
         // A session of its own per look: the one before may still be held.
         const QString id = QStringLiteral("s-") + QLatin1String(name);
@@ -827,10 +827,15 @@ TEST_F(AssistantScreenTest, ACodeRunIsAChipWithItsInsetThatTheTextAroundKeepsCle
         // Every character outside the chips stays clear of them.
         const QString plain = document.toPlainText();
         const QTextBlock block = document.begin();
+        // Code with Arabic letters keeps the reply's face (its letters stay joined) but is a chip all
+        // the same, with its isolate and spacer on each side.
+        const QString arabicCode = QString::fromUtf8("مجلد التنزيلات");
+        const qsizetype arabicStart = plain.indexOf(arabicCode);
         for (int p = 0; p < plain.size(); ++p) {
             QTextCursor at(const_cast<QTextDocument*>(&document));
             at.setPosition(p + 1);
-            if (at.charFormat().fontFamilies().toStringList().contains(QStringLiteral("monospace")) || plain[p].isSpace())
+            const bool inArabicCode = arabicStart >= 0 && p >= arabicStart - 2 && p < arabicStart + arabicCode.size() + 2;
+            if (at.charFormat().fontFamilies().toStringList().contains(QStringLiteral("monospace")) || inArabicCode || plain[p].isSpace())
                 continue;
             const QTextLine line = block.layout()->lineForTextPosition(p);
             const qreal a = assistantXAt(document, p);

@@ -15,6 +15,7 @@
 #include "features/player/presentation/widgets/subtitle_look.h"
 #include "features/player/presentation/widgets/subtitle_menu_button.h"
 #include "features/player/presentation/widgets/trim_export_dialog.h"
+#include "features/player/presentation/widgets/video_controls/trim_toolbar.h"
 #include "features/player/presentation/widgets/video_controls/video_controls.h"
 #include "support/player_screen_fixture.h"
 #include "support/player_screen_media.h"
@@ -24,10 +25,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -519,6 +523,38 @@ TEST_F(TrimModeTest, AbFeedbackTheToolbarAndAnExportThatFfprobeReads)
     screen->toggleTrimMode();
     EXPECT_FALSE(container.read(trimStartProvider).value());
     EXPECT_FALSE(controls->trimToolbar()->isVisibleTo(controls));
+}
+
+// The in and out chips show their times in equal cells; their translated word in Arabic keeps
+// the toolbar's face, where a fixed-pitch face would stand its joined letters apart.
+TEST_F(TrimModeTest, TheTrimChipsKeepArabicWordsJoinedAndLatinTimesInEqualCells)
+{
+    const auto restored = qScopeGuard([] { Localization::instance().load(QStringLiteral("en")); });
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    for (const auto& [language, monospace] : {std::pair{"ar", false}, std::pair{"en", true}}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        QWidget host;
+        host.setStyleSheet(QStringLiteral("background:#202020;"));
+        host.setLayoutDirection(monospace ? Qt::LeftToRight : Qt::RightToLeft);
+        auto* toolbar = new VideoTrimToolbar({}, &host);
+        toolbar->showMarks(30s, 33s, 3s, true);
+        toolbar->setGeometry(QRect(QPoint(8, 8), toolbar->sizeHint()));
+        host.resize(toolbar->width() + 16, toolbar->height() + 16);
+        for (const char* name : {"video_player_trim_in", "video_player_trim_out"}) {
+            auto* chip = toolbar->findChild<QPushButton*>(QLatin1String(name));
+            ASSERT_NE(chip, nullptr) << name;
+            EXPECT_EQ(QFontInfo(chip->font()).fixedPitch(), monospace) << name;
+            QFont mono = toolbar->font();
+            mono.setFamilies({QStringLiteral("monospace")});
+            const qreal drawn = QFontMetricsF(chip->font()).horizontalAdvance(chip->text());
+            if (!monospace) {
+                EXPECT_LT(drawn, QFontMetricsF(mono).horizontalAdvance(chip->text())) << name;
+            }
+        }
+        EXPECT_TRUE(host.grab().save(shots + QStringLiteral("/trim-chips-") + QLatin1String(language) + QStringLiteral(".png")));
+    }
 }
 
 TEST_F(TrimModeTest, ACancelledExportClosesTheDialogAndLeavesNoFile)

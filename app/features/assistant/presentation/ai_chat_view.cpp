@@ -203,7 +203,8 @@ QList<AssistantChipPiece> assistantChipPieces(const QTextDocument& document)
             continue;
         const QPointF origin = layout->position();
         for (const AssistantChipSpan& span : spans) {
-            const QFontMetricsF metrics(span.format.font());
+            // Measured in the face the run is drawn in: its own format over the document's font.
+            const QFontMetricsF metrics(span.format.font().resolve(document.defaultFont()));
             const QColor colour = span.format.property(kAssistantChipColour).value<QColor>();
             for (int i = 0; i < layout->lineCount(); ++i) {
                 const QTextLine line = layout->lineAt(i);
@@ -308,8 +309,12 @@ void fillAssistantDocument(QTextDocument& document, const QString& text, const Q
             break;
         case AssistantRunKind::emphasis: format.setFontItalic(true); break;
         case AssistantRunKind::code: {
+            // Code stands in equal cells, but a run of Arabic letters keeps the text's own face:
+            // a fixed-pitch face gives each joined letter a Latin cell and pulls the word apart.
+            const QFont face = AppTypography::monospace(base, run.text);
+            if (face.families() != base.families())
+                format.setFontFamilies(face.families());
             // 14 pixels at the usual 96 dots per inch.
-            format.setFontFamilies({QStringLiteral("monospace")});
             format.setFontPointSize(10.5);
             format.setProperty(kAssistantChipNumber, ++chips);
             format.setProperty(kAssistantChipColour, codeBackground);

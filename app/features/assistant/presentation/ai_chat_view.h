@@ -35,9 +35,9 @@ class ScheduledCall;
 template <class T> class RemoteValue;
 
 // An assistant reply as a document: only the formatting runs, inserted as text with their formats,
-// so nothing in the reply is read as markup. A code run becomes a chip: its text in monospace
-// between two invisible spacers that make room for the chip's inset; the chip itself is painted
-// under the text by paintAssistantChips.
+// so nothing in the reply is read as markup. A code run becomes a chip: its text in monospace (a run
+// with Arabic letters in the reply's own face) between two invisible spacers that make room for the
+// chip's inset; the chip itself is painted under the text by paintAssistantChips.
 void fillAssistantDocument(QTextDocument& document, const QString& text, const QFont& base, QColor textColour,
                            QColor strongColour, QColor codeBackground);
 // Where the code chips of a laid-out reply lie, in document coordinates: one rectangle per chip

@@ -174,9 +174,12 @@ void ProxyListDialog::refreshList()
         auto* row = new QWidget(m_view);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 0, 4, 0);
-        auto* text = new ElidedLabel(maskProxyPassword(m_list[i]), 1, row);
+        const QString shown = maskProxyPassword(m_list[i]);
+        auto* text = new ElidedLabel(shown, 1, row);
         text->setObjectName(QStringLiteral("rotation_proxy_text"));
-        text->setFont(QFont(QStringLiteral("monospace")));
+        // A typed user or host name in Arabic keeps the dialog's face: a fixed-pitch face gives
+        // each of its joined letters a cell of its own.
+        text->setFont(AppTypography::monospace(font(), shown));
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(text, 1);
         auto* remove = new QToolButton(row);

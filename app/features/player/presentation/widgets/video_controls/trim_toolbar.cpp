@@ -3,6 +3,7 @@
 #include "core/l10n/bidi_text.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/utils/formatters.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/reading_arrow.h"
@@ -62,7 +63,8 @@ QPushButton* VideoTrimToolbar::chip(const QString& name, const QString& colour)
     auto* b = new QPushButton(this);
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton{color:white;font-family:monospace;border:1px solid %1;border-radius:4px;"
+    // The face comes with each text (showMarks), not from the style sheet.
+    b->setStyleSheet(QStringLiteral("QPushButton{color:white;border:1px solid %1;border-radius:4px;"
                                     "background:transparent;padding:2px 8px;}")
                          .arg(colour));
     return b;
@@ -71,8 +73,14 @@ QPushButton* VideoTrimToolbar::chip(const QString& name, const QString& colour)
 void VideoTrimToolbar::showMarks(const Marks& in, const Marks& out, const Marks& length, bool canExport)
 {
     auto timeOf = [](const Marks& v) { return v ? Formatters::formatDuration(*v) : QStringLiteral("--:--"); };
-    m_in->setText(l10n(QStringLiteral("player.trimIn"), {{QStringLiteral("time"), leftToRightRun(timeOf(in))}}));
-    m_out->setText(l10n(QStringLiteral("player.trimOut"), {{QStringLiteral("time"), leftToRightRun(timeOf(out))}}));
+    // The times stand in equal cells; a translated word in Arabic keeps the toolbar's face, where a
+    // fixed-pitch face would give each joined letter a cell of its own.
+    const auto setChip = [this](QPushButton* chip, const QString& text) {
+        chip->setFont(AppTypography::monospace(font(), text));
+        chip->setText(text);
+    };
+    setChip(m_in, l10n(QStringLiteral("player.trimIn"), {{QStringLiteral("time"), leftToRightRun(timeOf(in))}}));
+    setChip(m_out, l10n(QStringLiteral("player.trimOut"), {{QStringLiteral("time"), leftToRightRun(timeOf(out))}}));
     m_length->setVisible(length.has_value());
     m_length->setText(length ? Formatters::formatDuration(*length) : QString());
     m_preview->setVisible(in.has_value());
