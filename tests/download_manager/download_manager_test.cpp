@@ -1400,6 +1400,7 @@ TEST_F(DownloadManagerPanelTest, SelectingPutsTheBatchBarInPlaceOfTheControlsAnd
 {
     auto* bar = new QLabel(QStringLiteral("batch operations"));
     panel->setSelectionBar(bar);
+    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("selection_toolbar_actions")), bar);
     EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("selection_toolbar"))->isVisible());
     rows->model()->setSelectedIds({idOf(0)});
     EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("selection_toolbar"))->isVisible());

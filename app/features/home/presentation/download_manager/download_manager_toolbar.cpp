@@ -356,8 +356,11 @@ bool DownloadManagerPanel::hasSelection() const
 void DownloadManagerPanel::setSelectionBar(QWidget* bar)
 {
     m_selectionBar = bar;
-    if (bar)
+    // Keyed where the manager hosts it, so the selection's actions are found under one name.
+    if (bar) {
+        bar->setObjectName(QStringLiteral("selection_toolbar_actions"));
         static_cast<QHBoxLayout*>(m_selectionRow->layout())->insertWidget(0, bar, 1);
+    }
     rebuildControls();
 }
 
