@@ -101,6 +101,31 @@ TEST(HomeStartControllerRules, InputClasses)
         EXPECT_EQ(HomeStartController::classifyInput(c.text), c.expected) << c.text.toStdString();
 }
 
+TEST(HomeStartControllerRules, AFailedRowsTitleThatOnlyRepeatsItsLinkIsNotUsed)
+{
+    struct Case {
+        std::optional<QString> title;
+        QString url;
+        std::optional<QString> expected;
+    };
+    const QString watch = QStringLiteral("https://www.YouTube.com/watch?v=dQw4w9WgXcQ");
+    const std::vector<Case> cases = {
+        {std::nullopt, watch, std::nullopt},
+        {QStringLiteral("   "), watch, std::nullopt},
+        {QStringLiteral("youtube.com"), watch, std::nullopt},
+        {QStringLiteral("WWW.YouTube.com"), watch, std::nullopt},
+        // Ids keep their case in the link; a title that only spells the link out says nothing more.
+        {QStringLiteral("youtube.com/watch?v=dQw4w9WgXcQ"), watch, std::nullopt},
+        {QStringLiteral("www.youtube.com/watch?v=dQw4w9WgXcQ"), watch, std::nullopt},
+        {QStringLiteral("youtube.com/watch?v=other"), watch, QStringLiteral("youtube.com/watch?v=other")},
+        {QStringLiteral("  A Real Title "), watch, QStringLiteral("A Real Title")},
+        {QStringLiteral("vimeo.com"), QStringLiteral("not a link"), QStringLiteral("vimeo.com")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HomeStartController::usableMetadataTitle(c.title, c.url), c.expected)
+            << c.title.value_or(QStringLiteral("<none>")).toStdString() << " / " << c.url.toStdString();
+}
+
 TEST(HomeStartControllerRules, QualityChoiceWithoutTheSheet)
 {
     HomePresetChoice preset;

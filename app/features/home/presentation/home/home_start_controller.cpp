@@ -121,7 +121,8 @@ std::optional<QString> HomeStartController::usableMetadataTitle(const std::optio
     if (lowered == host)
         return std::nullopt;
     const QString watchId = QUrlQuery(parsed).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
-    if (!watchId.isEmpty() && lowered == host + QStringLiteral("/watch?v=") + watchId)
+    // The title was lower-cased, so the id it may spell out is compared lower-cased too.
+    if (!watchId.isEmpty() && lowered == host + QStringLiteral("/watch?v=") + watchId.toLower())
         return std::nullopt;
     return trimmed;
 }
