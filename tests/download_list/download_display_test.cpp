@@ -200,6 +200,30 @@ TEST(DownloadRowLayoutRules, WideAtExactly980AndClicksLandOnWhatIsPainted)
     }
 }
 
+// A finished download whose file is gone offers it again: a one-shot post through the browser,
+// under the browser's label and mark, anything else downloaded anew under a cloud mark.
+TEST(DownloadRowLayoutRules, AMissingFilesButtonShowsTheBrowserForAOneShotPostAndTheCloudOtherwise)
+{
+    struct Case {
+        QString method;
+        QString label;
+        QString icon;
+    } cases[] = {
+        {download_method::ytdlp, QStringLiteral("downloads.redownload"), QStringLiteral("cloud_download")},
+        {download_method::ytdlpPostOnce, QStringLiteral("home.openBrowser"), QStringLiteral("public")},
+        {download_method::nativePostOnce, QStringLiteral("home.openBrowser"), QStringLiteral("public")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method.toStdString());
+        DownloadEntity d = download(DownloadStatus::completed);
+        d.downloadMethod = c.method;
+        ASSERT_EQ(DownloadRowPainter::primaryActionFor(d, true), DownloadPrimaryAction::recoverFile);
+        EXPECT_EQ(DownloadRowPainter::primaryActionLabel(DownloadPrimaryAction::recoverFile, d),
+                  Localization::instance().tr(c.label));
+        EXPECT_EQ(DownloadRowPainter::primaryActionIcon(DownloadPrimaryAction::recoverFile, d), c.icon);
+    }
+}
+
 // A live recording carries a stop-and-save button beside its primary action; its lane grows by
 // that button and its gap, so the primary action keeps its width and the texts give the room.
 TEST(DownloadRowLayoutRules, ALiveRecordingGetsAStopAndSaveButtonInAWiderLane)

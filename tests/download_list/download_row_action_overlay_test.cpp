@@ -13,6 +13,7 @@
 #include <QHelpEvent>
 #include <QStyleOptionViewItem>
 #include <QListView>
+#include <QMap>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
@@ -150,6 +151,49 @@ TEST_F(RowActionOverlay, EachRowKindGetsButtonsForExactlyThePaintedControlsInRea
             EXPECT_EQ(outcome(), part) << "painted " << b->accessibleName().toStdString();
             list.model()->setSelectedIds({});
             list.focusRow(0);
+        }
+    }
+}
+
+TEST_F(RowActionOverlay, ASingleDownloadsActionButtonsCarryItsIdSoAnAutomationStepFindsThem)
+{
+    list.delegate()->setStudioOffer([](const DownloadEntity& d) { return d.id == 4; });
+    DownloadEntity recording = download(5, DownloadStatus::downloading);
+    recording.url = QStringLiteral("https://www.youtube.com/watch?v=live5");
+    recording.downloadMethod = download_method::ytdlp;
+    recording.executionPlanJson = QStringLiteral(R"({"isLiveStream":true})");
+    GroupedItem group{{download(20, DownloadStatus::completed), download(21, DownloadStatus::completed)},
+                      QStringLiteral("Mix"), QStringLiteral("PL1"), GroupedItemKind::ytSourcePlaylist, {}, {}, {}};
+    struct Case {
+        const char* name;
+        DownloadListItem item;
+        QMap<DownloadRowPart, QString> keys;
+    };
+    const std::vector<Case> cases = {
+        {"live recording",
+         SingleItem{recording},
+         {{DownloadRowPart::stopAndSave, QStringLiteral("download_stop_and_save_action_button_5")},
+          {DownloadRowPart::more, QStringLiteral("download_more_action_button_5")}}},
+        {"completed",
+         SingleItem{download(4, DownloadStatus::completed)},
+         {{DownloadRowPart::studio, QStringLiteral("download_studio_action_button_4")},
+          {DownloadRowPart::openFolder, QStringLiteral("download_open_folder_action_button_4")},
+          {DownloadRowPart::more, QStringLiteral("download_more_action_button_4")}}},
+        // A group's buttons stand for no one download: the keys of the row before do not stay on them.
+        {"group", group, {{DownloadRowPart::more, QString()}, {DownloadRowPart::openFolder, QString()}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.setItems(QList<DownloadListItem>{c.item});
+        list.focusRow(0);
+        ASSERT_FALSE(overlay()->isHidden());
+        for (auto it = c.keys.cbegin(); it != c.keys.cend(); ++it) {
+            QAbstractButton* b = button(it.key());
+            ASSERT_NE(b, nullptr) << int(it.key());
+            EXPECT_EQ(b->objectName(), it.value());
+            if (!it.value().isEmpty()) {
+                EXPECT_EQ(list.findChild<QAbstractButton*>(it.value()), b);
+            }
         }
     }
 }

@@ -182,6 +182,24 @@ QRectF rectOf(const DownloadRowLayout& layout, DownloadRowPart part)
     }
 }
 
+// A single download's action buttons carry its id, so an automation step finds the button of the
+// row it means; a group's and a link's buttons stand for no one download.
+QString actionKeyOf(const DownloadListItem& item, DownloadRowPart part)
+{
+    const auto* single = std::get_if<SingleItem>(&item);
+    if (!single)
+        return {};
+    QLatin1String prefix;
+    switch (part) {
+    case DownloadRowPart::more: prefix = QLatin1String("download_more_action_button_"); break;
+    case DownloadRowPart::openFolder: prefix = QLatin1String("download_open_folder_action_button_"); break;
+    case DownloadRowPart::stopAndSave: prefix = QLatin1String("download_stop_and_save_action_button_"); break;
+    case DownloadRowPart::studio: prefix = QLatin1String("download_studio_action_button_"); break;
+    default: return {};
+    }
+    return prefix + QString::number(single->download().id);
+}
+
 } // namespace
 
 DownloadRowActionOverlay::DownloadRowActionOverlay(QWidget* host, DownloadsListModel* model, QListView* view,
@@ -274,6 +292,7 @@ void DownloadRowActionOverlay::refresh()
         const QString label = m_delegate->partLabel(item, layout, part);
         button->setGeometry(area.translated(-rowArea.topLeft()));
         button->setAccessibleName(label);
+        button->setObjectName(actionKeyOf(item, part));
         // Qt renders markup in tooltips; a label may carry a site's text.
         button->setToolTip(Qt::convertFromPlainText(label, Qt::WhiteSpaceNormal));
         const bool selection = part == DownloadRowPart::selection;

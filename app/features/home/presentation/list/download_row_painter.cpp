@@ -386,8 +386,7 @@ QString DownloadRowPainter::primaryActionLabel(DownloadPrimaryAction action, con
     return {};
 }
 
-namespace {
-QString primaryActionIcon(DownloadPrimaryAction action)
+QString DownloadRowPainter::primaryActionIcon(DownloadPrimaryAction action, const DownloadEntity& d)
 {
     switch (action) {
     case DownloadPrimaryAction::pause: return QStringLiteral("pause");
@@ -398,11 +397,15 @@ QString primaryActionIcon(DownloadPrimaryAction action)
     case DownloadPrimaryAction::startNow: return QStringLiteral("play_arrow");
     case DownloadPrimaryAction::cancel: return QStringLiteral("close_rounded");
     case DownloadPrimaryAction::remove: return QStringLiteral("delete_outline");
-    case DownloadPrimaryAction::recoverFile: return QStringLiteral("cloud_download");
+    // A one-shot post is captured again in the browser, so its button shows the browser's mark.
+    case DownloadPrimaryAction::recoverFile:
+        return d.isOneShotBrowserPost() ? QStringLiteral("public") : QStringLiteral("cloud_download");
     case DownloadPrimaryAction::none: break;
     }
     return {};
 }
+
+namespace {
 
 QColor primaryActionColor(DownloadPrimaryAction action, Brightness b)
 {
@@ -986,13 +989,13 @@ void SingleRowPainting::paintActions() const
         if (l.primaryAction.isValid() && single) {
             const QColor color = primaryActionColor(l.primary, b);
             if (table) {
-                paintIconButton(p, l.primaryAction, primaryActionIcon(l.primary), secondary, geometry.actionIconSize());
+                paintIconButton(p, l.primaryAction, DownloadRowPainter::primaryActionIcon(l.primary, *single), secondary, geometry.actionIconSize());
             } else {
                 p.setPen(QPen(DownloadListStyle::interactiveOutline(b), 1));
                 p.setBrush(Qt::NoBrush);
                 p.drawRoundedRect(l.primaryAction.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
                 paintCachedIcon(p, QRectF(l.primaryAction.left() + 8, l.primaryAction.center().y() - 8.5, 17, 17),
-                               primaryActionIcon(l.primary), color);
+                               DownloadRowPainter::primaryActionIcon(l.primary, *single), color);
                 const QFont& labelFont = primaryButtonFont(state.textScale);
                 p.setFont(labelFont);
                 p.setPen(color);

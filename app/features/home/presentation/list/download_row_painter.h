@@ -135,6 +135,7 @@ public:
 
     static DownloadPrimaryAction primaryActionFor(const DownloadEntity& download, bool fileMissing);
     static QString primaryActionLabel(DownloadPrimaryAction action, const DownloadEntity& download);
+    static QString primaryActionIcon(DownloadPrimaryAction action, const DownloadEntity& download);
     // The row's title and what assistive technology reads for it.
     static QString titleOf(const DownloadListItem& item);
     static QString semanticsLabel(const DownloadListItem& item);
