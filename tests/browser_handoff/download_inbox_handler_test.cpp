@@ -983,6 +983,22 @@ TEST_F(DownloadInboxHandlerTest, AnEnvelopeStartsThroughTheOneStartAndAnswersIts
     EXPECT_EQ(count("downloads"), 1);
 }
 
+// The settings' date and length filters are for the entries of a listing. A hand-off is the one
+// item the user chose, and its captured stream has no length, so yt-dlp would skip it at a length
+// bound and end without an error: the start gets none of them.
+TEST_F(DownloadInboxHandlerTest, AnEnvelopeIsNotHeldToTheSettingsListingFilters)
+{
+    settings.linkFilters = LinkFilters{.dateAfter = QStringLiteral("20200101"),
+                                       .dateBefore = QStringLiteral("20301231"),
+                                       .minDuration = 60,
+                                       .maxDuration = 600};
+    deliver("handoff-filters", inboxEnvelope("handoff-filters", '7'));
+    handle("handoff-filters");
+    EXPECT_EQ(answerOf("handoff-filters"), "accepted/queue_created");
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0].linkFilters, LinkFilters{});
+}
+
 // Beside a running download of the same clip, an envelope for another container or another cut
 // is a download of its own; only the same output again is refused as a running copy.
 TEST_F(DownloadInboxHandlerTest, AnotherContainerOrCutOfARunningClipStartsAndTheSameOutputDoesNot)

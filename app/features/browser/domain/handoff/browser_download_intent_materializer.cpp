@@ -344,6 +344,10 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
         request.browserIntentId = intentId;
         request.audioLanguage = audioLanguage;
         request.forceKeyframesAtCuts = plan.exactTrim;
+        // The settings' date and length filters sort the entries of a listing. This is the one
+        // item the user chose in the browser, and a captured stream carries no length, so a
+        // length bound would skip every hand-off without a word.
+        request.linkFilters = {};
     };
     QCoro::Task<Result<DownloadEntity>> starting = m_deps.start(std::move(choices));
     co_return co_await starting;
