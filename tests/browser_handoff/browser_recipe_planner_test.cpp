@@ -118,6 +118,10 @@ TEST(BrowserRecipePlanner, ResolvedMediaInfoDocumentAndRetryPage)
     foreign.recipe.pageUrl = "https://example.test/watch?v=abcdefghijk";
     foreign.recipe.headers = {{"referer", kWatch}};
     EXPECT_FALSE(BrowserRecipePlanner::retrySourceUrl(foreign));
+    // Only a page whose scheme is exactly "https" is retried from its watch page.
+    auto capitals = resolved;
+    capitals.recipe.pageUrl = "HTTPS://www.youtube.com/shorts/abcdefghijk";
+    EXPECT_FALSE(BrowserRecipePlanner::retrySourceUrl(capitals));
 }
 
 } // namespace

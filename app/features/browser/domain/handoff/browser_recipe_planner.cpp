@@ -206,7 +206,8 @@ std::optional<QString> BrowserRecipePlanner::retrySourceUrl(const BrowserDownloa
     if (recipe.kind != BrowserRecipeKind::resolved || !recipe.pageUrl)
         return std::nullopt;
     const QUrl page(*recipe.pageUrl);
-    if (page.scheme() != QLatin1String("https") || !page.userInfo().isEmpty()
+    // The scheme as written: the parser lower-cases it, and only an exact "https" page qualifies.
+    if (!recipe.pageUrl->startsWith(QLatin1String("https:")) || !page.userInfo().isEmpty()
         || !isYouTubePageHost(page.host().toLower()))
         return std::nullopt;
     if (auto watch = watchUrlOf(page))
