@@ -464,6 +464,23 @@ TEST_F(SchemaMigratorTest, EachFailureOfAStepIsToleratedOrStopsTheUpgradeWithIts
     }
 }
 
+TEST_F(SchemaMigratorTest, AFileWithoutFollowedSourcesStillGetsTheDiscoveredItemsTable)
+{
+    SqliteConnection c;
+    c.open(test::loadFixture(env.path(QStringLiteral("no-sources.db")), 39));
+    c.executeScript(QStringLiteral("DROP TABLE subscribed_channels"));
+    const qsizetype logBefore = test::todaysLog().size();
+    SchemaMigrator(c).migrate();
+    EXPECT_EQ(c.userVersion(), 46);
+    EXPECT_FALSE(c.tableExists(QStringLiteral("subscribed_channels")));
+    EXPECT_TRUE(c.tableExists(QStringLiteral("subscription_discovered_items")));
+    EXPECT_EQ(value(c, QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = "
+                                      "'index' AND name LIKE 'idx_subscri%' ORDER BY name)")),
+              QStringLiteral("idx_subscription_items_admission idx_subscription_items_channel_feed "
+                             "idx_subscription_items_download idx_subscription_items_unread"));
+    EXPECT_FALSE(test::todaysLog().mid(logBefore).contains(QStringLiteral("v40.subscribedChannels.")));
+}
+
 TEST(SchemaMigratorHelpersTest, AlreadyAppliedErrorsAndNames)
 {
     EXPECT_TRUE(SchemaMigrator::isAlreadyAppliedDdlError(QStringLiteral("duplicate column name: title")));
