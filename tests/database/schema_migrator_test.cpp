@@ -416,6 +416,71 @@ TEST_F(SchemaMigratorTest, HistoryEntryKeyGroupsDownloads)
     EXPECT_TRUE(detail.contains(QStringLiteral("idx_downloads_history_entry_summary"))) << detail.toStdString();
 }
 
+// Between two steps the file is changed so that the next one meets a failure: the index sets that
+// tolerate one log it and go on, a step's own add or create logs it under its label and stops.
+TEST_F(SchemaMigratorTest, EachFailureOfAStepIsToleratedOrStopsTheUpgradeWithItsLine)
+{
+    struct Case {
+        int after;
+        const char* change;
+        const char* line;
+        int stoppedAt; // 0: the upgrade finishes
+    };
+    const Case cases[] = {
+        {16, "DROP TABLE download_tags", "[AppDatabase] index creation skipped (non-fatal): ", 0},
+        {22, "CREATE TABLE idx_vault_operations_phase (x)", "[AppDatabase] v23 index creation skipped (non-fatal): ",
+         0},
+        {25, "DROP TABLE vault_objects; DROP TABLE vault_items",
+         "[AppDatabase] v26 vault_items index skipped: table is not present", 0},
+        // A table in a view's place takes no column.
+        {2, "ALTER TABLE downloads RENAME TO downloads_kept; CREATE VIEW downloads AS SELECT * FROM downloads_kept",
+         "DB migration v3.platform: addColumn failed", 2},
+        // A full disk: the file may not grow by the page a new table needs.
+        {4, "PRAGMA max_page_count = 1", "DB migration v5.subscribedChannels: createTable failed", 4},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.line);
+        SqliteConnection c;
+        c.open(test::loadFixture(env.path(QStringLiteral("tolerance%1.db").arg(++n)), 1));
+        const qsizetype logBefore = test::todaysLog().size();
+        SchemaMigrator::Hooks hooks{[&](int version) {
+            if (version == k.after)
+                c.executeScript(QLatin1String(k.change));
+        }};
+        bool failed = false;
+        try {
+            SchemaMigrator(c, hooks).migrate();
+        } catch (const DatabaseException&) {
+            failed = true;
+        }
+        const QString log = test::todaysLog().mid(logBefore);
+        EXPECT_EQ(log.count(QLatin1String(k.line)), 1) << log.toStdString();
+        EXPECT_EQ(failed, k.stoppedAt != 0);
+        EXPECT_EQ(c.userVersion(), k.stoppedAt != 0 ? k.stoppedAt : 46);
+        if (k.stoppedAt == 0) {
+            EXPECT_FALSE(log.contains(QStringLiteral("failed"))) << log.toStdString();
+        }
+    }
+}
+
+TEST_F(SchemaMigratorTest, AFileWithoutFollowedSourcesStillGetsTheDiscoveredItemsTable)
+{
+    SqliteConnection c;
+    c.open(test::loadFixture(env.path(QStringLiteral("no-sources.db")), 39));
+    c.executeScript(QStringLiteral("DROP TABLE subscribed_channels"));
+    const qsizetype logBefore = test::todaysLog().size();
+    SchemaMigrator(c).migrate();
+    EXPECT_EQ(c.userVersion(), 46);
+    EXPECT_FALSE(c.tableExists(QStringLiteral("subscribed_channels")));
+    EXPECT_TRUE(c.tableExists(QStringLiteral("subscription_discovered_items")));
+    EXPECT_EQ(value(c, QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = "
+                                      "'index' AND name LIKE 'idx_subscri%' ORDER BY name)")),
+              QStringLiteral("idx_subscription_items_admission idx_subscription_items_channel_feed "
+                             "idx_subscription_items_download idx_subscription_items_unread"));
+    EXPECT_FALSE(test::todaysLog().mid(logBefore).contains(QStringLiteral("v40.subscribedChannels.")));
+}
+
 TEST(SchemaMigratorHelpersTest, AlreadyAppliedErrorsAndNames)
 {
     EXPECT_TRUE(SchemaMigrator::isAlreadyAppliedDdlError(QStringLiteral("duplicate column name: title")));
