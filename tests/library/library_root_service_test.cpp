@@ -170,6 +170,24 @@ TEST_F(LibraryRootServiceTest, AFolderTheMoveCannotReadRefusesTheMoveAndKeepsThe
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/Music")));
 }
 
+// A folder the user may not write into is refused as a root, and the write probe never stays in it.
+TEST_F(LibraryRootServiceTest, AFolderThatCannotBeWrittenIsRefusedAndLeavesNoProbe)
+{
+    if (::geteuid() == 0) {
+        rerunCurrentTestUnprivileged();
+        return;
+    }
+    QDir().mkpath(root);
+    ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString message = failure(roots.confirm(root));
+    const QStringList left = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Library Root is not writable: "))) << message.toStdString();
+    EXPECT_GT(message.size(), QStringLiteral("Library Root is not writable: ").size());
+    EXPECT_EQ(left, QStringList{});
+    EXPECT_EQ(setting(kConfirmedRootSetting), QStringLiteral("-"));
+}
+
 namespace {
 // Shortens one file of the copy once the copy has been verified, as a disk fault or another
 // program would before the stored paths are rewritten.
