@@ -172,6 +172,15 @@ TEST_F(LibraryRecoveryTest, RenamesAndReparentsFinishFromTheDiskOrWait)
     EXPECT_EQ(ok(repository->resolveCollectionPath(book.id, root)), root + QStringLiteral("/Shelf/Book"));
     EXPECT_EQ(recover(), report(0, 0, 2));
 
+    // Both folders exist and the database already names the new one: the rename is done.
+    const LibraryCollection done = create(QStringLiteral("Done"));
+    execute(QStringLiteral("UPDATE library_collections SET name = 'Done2', name_key = 'done2' WHERE id = ?"), {done.id});
+    QDir().mkpath(root + QStringLiteral("/Done2"));
+    journal(QStringLiteral("done"), db::library_operation::collectionRename, {}, done.id, root + QStringLiteral("/Done"),
+            root + QStringLiteral("/Done2"));
+    EXPECT_EQ(recover(), report(1, 0, 2));
+    EXPECT_FALSE(kept(QStringLiteral("done")));
+
     // A cycle fails every row that needs a collection folder, and the run goes on.
     execute(QStringLiteral("UPDATE library_collections SET parent_id = ? WHERE id = ?"), {book.id, shelf.id});
     execute(QStringLiteral("DELETE FROM library_file_operations"));

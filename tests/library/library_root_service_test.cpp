@@ -170,6 +170,24 @@ TEST_F(LibraryRootServiceTest, AFolderTheMoveCannotReadRefusesTheMoveAndKeepsThe
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/Music")));
 }
 
+// A folder the user may not write into is refused as a root, and the write probe never stays in it.
+TEST_F(LibraryRootServiceTest, AFolderThatCannotBeWrittenIsRefusedAndLeavesNoProbe)
+{
+    if (::geteuid() == 0) {
+        rerunCurrentTestUnprivileged();
+        return;
+    }
+    QDir().mkpath(root);
+    ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString message = failure(roots.confirm(root));
+    const QStringList left = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Library Root is not writable: "))) << message.toStdString();
+    EXPECT_GT(message.size(), QStringLiteral("Library Root is not writable: ").size());
+    EXPECT_EQ(left, QStringList{});
+    EXPECT_EQ(setting(kConfirmedRootSetting), QStringLiteral("-"));
+}
+
 namespace {
 // Shortens one file of the copy once the copy has been verified, as a disk fault or another
 // program would before the stored paths are rewritten.
@@ -207,4 +225,61 @@ TEST_F(LibraryRootServiceTest, HomeIsRefusedAsANewRootAndACopyOfAnotherLengthKee
     EXPECT_EQ(downloadPath(changed), root + QStringLiteral("/changed.mp4"));
     EXPECT_EQ(assetPath(changed), root + QStringLiteral("/changed.mp4"));
     EXPECT_EQ(setting(kConfirmedRootSetting), target);
+}
+
+// While a root change is pending the library is shut: no path is the confirmed root, nothing is
+// refreshed, a first confirmation waits, and only the recorded change itself can go on.
+TEST_F(LibraryRootServiceTest, APendingRecordShutsTheLibraryAndOnlyItsOwnChangeMayGoOn)
+{
+    ok(roots.confirm(root));
+    const qint64 song = completedDownload(root, QStringLiteral("song.mp3"));
+    execute(QStringLiteral("UPDATE physical_assets SET availability = 'detached'"));
+    auto record = [&](const QString& oldRoot, const QString& newRoot, const QString& phase) {
+        execute(QStringLiteral("INSERT OR REPLACE INTO app_settings (key, value) VALUES (?, ?)"),
+                {kRootOperationSetting,
+                 QStringLiteral(R"({"oldRoot":"%1","newRoot":"%2","phase":"%3"})").arg(oldRoot, newRoot, phase)});
+    };
+    record(root, target, QStringLiteral("copying"));
+    EXPECT_FALSE(confirmed(root));
+    EXPECT_EQ(textValue(QStringLiteral("SELECT availability FROM physical_assets")), QStringLiteral("detached"));
+    EXPECT_EQ(failure(roots.confirm(root)), QStringLiteral("Finish the pending Library Root recovery first"));
+
+    struct Case {
+        const char* what;
+        QString oldRoot, newRoot, phase, asked, message;
+        bool cleared;
+    };
+    const QString other = env.path(QStringLiteral("home/Elsewhere"));
+    const Case cases[] = {
+        {"another target than the record's", root, target, "copying", other,
+         "Finish the pending Library Root recovery first", false},
+        {"a record without its old root", QString(), target, "copying", target,
+         "Finish the pending Library Root recovery first", false},
+        {"an unknown phase", root, target, "moving", target, "The pending Library copy state is invalid", false},
+        {"a copy whose old root is gone", env.path(QStringLiteral("Gone")), target, "copying", target,
+         "The current Library Root is unavailable. The incomplete copy was kept.", true},
+    };
+    for (const Case& c : cases) {
+        record(c.oldRoot, c.newRoot, c.phase);
+        EXPECT_EQ(failure(roots.changeRoot(false, c.asked)), c.message) << c.what;
+        EXPECT_EQ(setting(kRootOperationSetting).isEmpty(), c.cleared) << c.what;
+        EXPECT_EQ(setting(kConfirmedRootSetting), root) << c.what;
+    }
+
+    // Asking for the recorded change again finishes it, whichever mode is asked for.
+    record(root, target, QStringLiteral("copying"));
+    ok(roots.changeRoot(false, target));
+    EXPECT_EQ(readFile(target + QStringLiteral("/song.mp3")), QByteArrayLiteral("song.mp3"));
+    EXPECT_EQ(downloadPath(song), target + QStringLiteral("/song.mp3"));
+    EXPECT_TRUE(confirmed(target));
+    EXPECT_EQ(textValue(QStringLiteral("SELECT availability FROM physical_assets")), QStringLiteral("available"));
+
+    // A journal row left by an unfinished file operation holds the root where it is.
+    onConnection([song](db::SqliteConnection& c) {
+        db::insertLibraryFileOperation(c, {QStringLiteral("op"), QStringLiteral("moveDownload"), song, std::nullopt,
+                                           std::nullopt, std::nullopt});
+        return 0;
+    });
+    EXPECT_EQ(failure(roots.changeRoot(true, other)), QStringLiteral("Finish Library recovery before changing Library Root"));
+    EXPECT_EQ(failure(roots.confirm(target)), QStringLiteral("Finish Library recovery before changing Library Root"));
 }

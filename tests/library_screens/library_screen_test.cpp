@@ -176,6 +176,7 @@ protected:
     std::shared_ptr<PreferencesStore> preferences =
         std::make_shared<PreferencesStore>(env.path(QStringLiteral("preferences.json")));
     QStringList namesTyped;
+    QStringList nameTitles;
     int confirmations = 0;
     QString relinkPick;
     QStringList filesPick;
@@ -229,7 +230,8 @@ protected:
         s.preferences = preferences;
         s.clock = clock;
         s.libraryRoot = [this] { return root; };
-        s.prompts.askName = [this](QWidget*, QString, QString, QString) -> std::optional<QString> {
+        s.prompts.askName = [this](QWidget*, QString title, QString, QString) -> std::optional<QString> {
+            nameTitles << title;
             if (namesTyped.isEmpty())
                 return std::nullopt;
             return namesTyped.takeFirst();
@@ -403,6 +405,8 @@ TEST_F(LibraryScreenTest, CommandsCreateRenameMoveAndDeleteOnDiskAndInTheDatabas
     namesTyped << QStringLiteral("Film");
     awaitTask(screen->renameCollection(collectionId(QStringLiteral("Clips"))));
     EXPECT_TRUE(QFileInfo(QDir(root).filePath(QStringLiteral("Film"))).isDir());
+    EXPECT_EQ(nameTitles, (QStringList{l10n(QStringLiteral("library.newCollection")),
+                                       l10n(QStringLiteral("library.renameCollection"))}));
     namesTyped << QStringLiteral("../escape");
     awaitTask(screen->createCollection(std::nullopt));
     EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("escape"))));

@@ -1041,3 +1041,52 @@ TEST_F(PlaylistWorkspaceTest, GridCardsKeepOneLineEachAndTheHeaderWraps)
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
 }
+
+// A page that fails to load keeps what was shown and says why; the next try goes on from there.
+TEST_F(PlaylistWorkspaceTest, AFailedPageKeepsTheLoadedItemsAndTheNextTryGoesOn)
+{
+    playlistOf(QStringLiteral("user_long"), QStringLiteral("Long"), 250);
+    for (int i = 0; i < 49; ++i)
+        awaitFuture(db::upsertUserPlaylist(*database, QStringLiteral("user_%1").arg(i, 2, 10, QLatin1Char('0')),
+                                           QStringLiteral("List %1").arg(i)));
+    PlaylistOverviewController overview(database);
+    awaitTask(overview.loadFirst());
+    EXPECT_EQ(overview.state().items.size(), 50);
+    EXPECT_FALSE(overview.state().hasNext) << "exactly fifty playlists are one page";
+
+    PlaylistDetailController detail(database, QStringLiteral("user_long"));
+    QCoro::Task<> first = detail.reload();
+    EXPECT_TRUE(detail.state().loading);
+    QCoro::Task<> refused = detail.loadMore();
+    awaitTask(std::move(refused));
+    awaitTask(std::move(first));
+    EXPECT_EQ(detail.state().items.size(), 100);
+    EXPECT_TRUE(detail.state().hasMore);
+
+    const auto breakAssets = [&](bool broken) {
+        execute(broken ? QStringLiteral("ALTER TABLE physical_assets RENAME TO physical_assets_away")
+                       : QStringLiteral("ALTER TABLE physical_assets_away RENAME TO physical_assets"));
+    };
+    breakAssets(true);
+    awaitTask(detail.loadMore());
+    awaitTask(overview.refresh());
+    breakAssets(false);
+    EXPECT_EQ(detail.state().items.size(), 100);
+    EXPECT_TRUE(detail.state().error.has_value());
+    EXPECT_TRUE(detail.state().hasMore);
+    EXPECT_FALSE(detail.state().loadingMore);
+    EXPECT_EQ(overview.state().items.size(), 50);
+    EXPECT_TRUE(overview.state().error.has_value());
+    EXPECT_FALSE(overview.state().loading);
+
+    awaitTask(detail.loadMore());
+    EXPECT_EQ(detail.state().items.size(), 200);
+    EXPECT_FALSE(detail.state().error.has_value());
+    awaitTask(detail.loadMore());
+    EXPECT_EQ(detail.state().items.size(), 250);
+    EXPECT_FALSE(detail.state().hasMore);
+    QStringList positions;
+    for (const PlaylistDetailItem& item : detail.state().items)
+        positions << QString::number(item.position);
+    EXPECT_EQ(QSet<QString>(positions.begin(), positions.end()).size(), 250) << "no item is loaded twice";
+}

@@ -160,7 +160,7 @@ QCoro::Task<> LibraryScreen::createCollection(std::optional<QString> parentId)
             parentId = c->collectionId;
     }
     const std::optional<QString> name =
-        m_services.prompts.askName(this, lx(QStringLiteral("newFolder")), lx(QStringLiteral("create")), QString());
+        m_services.prompts.askName(this, lx(QStringLiteral("newCollection")), lx(QStringLiteral("create")), QString());
     if (!self || !name || name->trimmed().isEmpty())
         co_return;
     QCoro::Task<Result<LibraryCollection>> task = m_services.repository->createCollection(root(), *name, parentId);
@@ -197,7 +197,7 @@ QCoro::Task<> LibraryScreen::renameCollection(QString collectionId)
     if (!collection || !self)
         co_return;
     const std::optional<QString> name =
-        m_services.prompts.askName(this, lx(QStringLiteral("renameFolder")), lx(QStringLiteral("rename")),
+        m_services.prompts.askName(this, lx(QStringLiteral("renameCollection")), lx(QStringLiteral("rename")),
                                    collection->name);
     // An unchanged name goes to the repository like any other: it decides that nothing changes.
     if (!self || !name || name->trimmed().isEmpty())
