@@ -279,12 +279,19 @@ void GlassmorphismHeader::buildAnimations()
     m_phaseTimer->setInterval(3000);
     connect(m_phaseTimer, &QTimer::timeout, this, &GlassmorphismHeader::advanceExtractionPhase);
 
+    // The glow breathes in over 2 s and out over 2 s, easing in and out each way.
     m_glow = new QVariantAnimation(this);
-    m_glow->setDuration(2000);
+    m_glow->setObjectName(QStringLiteral("home-header-glow"));
+    m_glow->setDuration(4000);
     m_glow->setStartValue(0.0);
     m_glow->setKeyValueAt(0.5, 1.0);
     m_glow->setEndValue(0.0);
-    m_glow->setEasingCurve(QEasingCurve::InOutQuad);
+    QEasingCurve eachWay(QEasingCurve::Custom);
+    eachWay.setCustomType([](qreal p) {
+        const QEasingCurve half(QEasingCurve::InOutQuad);
+        return p < 0.5 ? 0.5 * half.valueForProgress(2 * p) : 0.5 + 0.5 * half.valueForProgress(2 * p - 1);
+    });
+    m_glow->setEasingCurve(eachWay);
     m_glow->setLoopCount(-1);
     connect(m_glow, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_field->glow = value.toDouble();
