@@ -477,6 +477,13 @@ TEST(GlassmorphismHeader, TheFieldShowsClearOrPasteAndTheBadgeCaps)
     GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
     header.show();
     EXPECT_TRUE(header.pastePill()->isVisible());
+    // The paste pill and the clipboard-history button show a clipboard (not the copy mark).
+    const QColor ink = header.palette().color(QPalette::Text);
+    const QImage clipboard16 = AppIcon::icon("content_paste", ink, 16).pixmap(QSize(16, 16), 2.0).toImage();
+    EXPECT_NE(clipboard16, AppIcon::icon("no_such_glyph_anywhere", ink, 16).pixmap(QSize(16, 16), 2.0).toImage());
+    EXPECT_EQ(header.pastePill()->icon().pixmap(QSize(16, 16), 2.0).toImage(), clipboard16);
+    EXPECT_EQ(static_cast<QToolButton*>(header.historyButton())->icon().pixmap(QSize(22, 22), 2.0).toImage(),
+              AppIcon::icon("content_paste", ink, 22).pixmap(QSize(22, 22), 2.0).toImage());
     header.pastePill()->click();
     EXPECT_EQ(recorder.calls, QStringList{"paste"});
     field.setText("  ");

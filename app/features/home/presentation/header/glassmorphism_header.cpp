@@ -160,7 +160,7 @@ void GlassmorphismHeader::buildUrlField()
     m_pastePill = new QToolButton(m_field);
     m_pastePill->setObjectName(QStringLiteral("home-paste-pill"));
     m_pastePill->setFixedSize(pill, pill);
-    m_pastePill->setIcon(AppIcon::icon(QStringLiteral("content_copy"), palette().color(QPalette::Text),
+    m_pastePill->setIcon(AppIcon::icon(QStringLiteral("content_paste"), palette().color(QPalette::Text),
                                        brandLook(brand).home.pasteIconSize));
     m_pastePill->setToolTip(l10n(QStringLiteral("home.pasteTooltip")));
     m_pastePill->setAccessibleName(l10n(QStringLiteral("home.pasteTooltip")));
@@ -226,7 +226,7 @@ void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
 
     const QColor iconColor = palette().color(QPalette::Text);
     m_history = new IconColumnButton(QStringLiteral("home-clipboard-radar"),
-                                     AppIcon::icon(QStringLiteral("content_copy"), iconColor, 22),
+                                     AppIcon::icon(QStringLiteral("content_paste"), iconColor, 22),
                                      l10n(QStringLiteral("home.clipboard")), l10n(QStringLiteral("home.clipboard")), m_bar);
     if (metrics.outlinedBatch) {
         m_outlinedBatch = new QToolButton(m_bar);
