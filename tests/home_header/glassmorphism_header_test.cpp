@@ -342,8 +342,8 @@ TEST(GlassmorphismHeader, TheSquareButtonsTooltipsStandCentredUnderThem)
     QToolTip::hideText();
 }
 
-// The square buttons' labels stand in their icons' colour, in both themes, and never in the
-// accent the application's other buttons write in.
+// The square buttons are read by their labels, which stand in their icons' colour in both themes,
+// never in the accent the application's other buttons write in.
 TEST(GlassmorphismHeader, TheSquareButtonsLabelsTakeTheirIconsColour)
 {
     for (const bool dark : {false, true}) {
@@ -359,6 +359,10 @@ TEST(GlassmorphismHeader, TheSquareButtonsLabelsTakeTheirIconsColour)
         const auto near = [](const QColor& a, const QColor& b) {
             return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
         };
+        // Assistive technology reads each by its label; the tooltip says more.
+        EXPECT_EQ(header.historyButton()->accessibleName(), l10n("home.clipboard"));
+        EXPECT_EQ(header.batchButton()->accessibleName(), l10n("home.batchButton"));
+        EXPECT_EQ(header.batchButton()->toolTip(), l10n("home.batchButtonTooltip"));
         for (QWidget* button : {header.historyButton(), header.batchButton()}) {
             // The label's band: under the icon.
             const QImage shot = button->grab().toImage();

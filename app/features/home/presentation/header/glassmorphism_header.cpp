@@ -267,7 +267,6 @@ void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
                                        AppIcon::icon(QStringLiteral("layers"), iconColor, 22),
                                        l10n(QStringLiteral("home.batchButton")),
                                        l10n(QStringLiteral("home.batchButtonTooltip")), m_bar);
-        m_batch->setAccessibleName(l10n(QStringLiteral("home.batchButtonTooltip")));
     }
 }
 
