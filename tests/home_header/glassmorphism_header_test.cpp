@@ -474,6 +474,46 @@ TEST(GlassmorphismHeader, PelkinsDownloadHighlightAndOutlinedBatchButton)
     }
 }
 
+// While the clipboard's preview loads for the link in the field, a 16-unit ring turns 8 before the
+// clear button; for another link, or once it has loaded, it is gone.
+TEST(GlassmorphismHeader, ThePreviewRingTurnsOnlyForTheClipboardsLinkWhileItLoads)
+{
+    auto& field = *new QLineEdit; // the header takes it as its child
+    Recorder recorder;
+    GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+    header.resize(1200, 260);
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    auto* spinner = header.findChild<QWidget*>(QStringLiteral("home-clipboard-preview-loading"));
+    ASSERT_NE(spinner, nullptr);
+    const QString link = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    const struct {
+        QString field;
+        bool loading;
+        bool shown;
+    } cases[] = {{link, true, true}, {QStringLiteral("  ") + link + QStringLiteral(" "), true, true},
+                 {link + QStringLiteral("&t=5"), true, false}, {link, false, false}, {QString(), true, false}};
+    for (const auto& c : cases) {
+        field.setText(c.field);
+        GlassmorphismHeaderInputs inputs;
+        inputs.clipboardUrl = link;
+        inputs.isClipboardPreviewLoading = c.loading;
+        header.setInputs(inputs);
+        QApplication::processEvents();
+        EXPECT_EQ(spinner->isVisible(), c.shown) << c.field.toStdString() << " " << c.loading;
+        if (!c.shown)
+            continue;
+        auto* ring = spinner->findChild<QWidget*>(QStringLiteral("home-clipboard-preview-ring"));
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->size(), QSize(16, 16));
+        const QRect ringBox(ring->mapTo(&header, QPoint(0, 0)), ring->size());
+        const QRect clearBox(header.clearButton()->mapTo(&header, QPoint(0, 0)), header.clearButton()->size());
+        EXPECT_EQ(clearBox.left() - ringBox.right() - 1, 8);
+        QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header"));
+        header.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header/header-preview-loading.png"));
+    }
+}
+
 TEST(GlassmorphismHeader, TheFieldShowsClearOrPasteAndTheBadgeCaps)
 {
     auto& field = *new QLineEdit; // the header takes it as its child

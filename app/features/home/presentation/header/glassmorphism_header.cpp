@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -140,11 +139,17 @@ void GlassmorphismHeader::buildUrlField()
     m_url->installEventFilter(this);
     row->addWidget(m_url, 1);
     row->addSpacing(8);
-    auto* spinner = new QProgressBar(m_field);
+    // The preview's ring and the 8 after it come and go together.
+    auto* spinner = new QWidget(m_field);
     spinner->setObjectName(QStringLiteral("home-clipboard-preview-loading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(16, 16);
+    auto* spinnerRow = new QHBoxLayout(spinner);
+    spinnerRow->setContentsMargins(0, 0, 0, 0);
+    spinnerRow->setSpacing(0);
+    auto* ring = new TurningRing(2, 2, spinner);
+    ring->setObjectName(QStringLiteral("home-clipboard-preview-ring"));
+    ring->setFixedSize(16, 16);
+    spinnerRow->addWidget(ring);
+    spinnerRow->addSpacing(8);
     spinner->hide();
     m_previewSpinner = spinner;
     row->addWidget(spinner);
