@@ -1,5 +1,7 @@
 // The advanced download defaults on a real preferences file, through the application's own
 // active preset holder and a transient one.
+#include "core/logging/app_logger.h"
+
 #include <gtest/gtest.h>
 #include "core/binaries/binary_providers.h"
 #include "core/l10n/localization.h"
@@ -268,6 +270,8 @@ protected:
         s.ffmpegAvailable = [this] { return ffmpeg; };
         s.pickFolder = [this](QWidget*, QString, QString start) -> QCoro::Task<std::optional<QString>> {
             pickerStarts << start;
+            if (pickerRefusesStartingFolder && !start.isEmpty())
+                throw std::runtime_error("the starting folder is not allowed here");
             co_return std::optional<QString>(pickerAnswer);
         };
         s.desktopPath = [] { return std::optional<QString>(); };
@@ -324,6 +328,7 @@ protected:
     bool vaultConfigured = false;
     std::optional<QString> pickerAnswer;
     QStringList pickerStarts;
+    bool pickerRefusesStartingFolder = false;
     std::function<void()> watcher;
 };
 
@@ -663,6 +668,25 @@ TEST_F(AdvancedDefaultsTest, TheSaveLocationChoicesAndTheMissingFolderAlert)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isLocationMissing(); }));
         dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
     });
+}
+
+// A folder picker that refuses the starting folder is opened once more without one, and says so
+// in the log; the folder then chosen is taken.
+TEST_F(AdvancedDefaultsTest, APickerThatRefusesTheStartingFolderIsOpenedAgainWithoutIt)
+{
+    QDir().mkpath(downloads);
+    const QString chosen = env.path("Chosen");
+    pickerRefusesStartingFolder = true;
+    pickerAnswer = chosen;
+    open([&](D& dialog) {
+        select(dialog, "advanced-defaults-location", tr("home.advancedDefaults.chooseFolder"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().config.saveLocation == chosen; }));
+        EXPECT_EQ(pickerStarts, (QStringList{downloads, QString()}));
+        EXPECT_TRUE(appLogger().getRecentLogs(50).contains(
+            QStringLiteral("Folder picker refused the starting folder; retrying without it")));
+        dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
+    });
+    EXPECT_EQ(controller->state().config.saveLocation, chosen);
 }
 
 TEST_F(AdvancedDefaultsTest, OnceAVaultIsSetUpItIsOfferedAsASaveLocation)

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
@@ -90,11 +91,20 @@ TEST(GlassmorphismHeader, EachInputGivesItsLabelModeAndCallbackPerBrand)
             EXPECT_EQ(cta.labelKey, pelkin ? c.pelkinKey : c.key) << tarvo::brandName(brand).toStdString() << " " << c.field;
             EXPECT_EQ(cta.mode, pelkin ? c.pelkinMode : c.mode) << tarvo::brandName(brand).toStdString() << " " << c.field;
             EXPECT_EQ(header.downloadButton()->accessibleName(), header.ctaLabel());
+            // A globe opens the browser, a paste-and-go clipboard pastes and starts, an arrow starts.
+            const char* glyph = cta.mode == M::browser ? "public" : cta.mode == M::pasteAndDownload ? "content_paste_go" : "download";
+            EXPECT_EQ(header.downloadButton()->icon().pixmap(QSize(20, 20), 2.0).toImage(),
+                      AppIcon::icon(QString::fromLatin1(glyph), Qt::white, 20).pixmap(QSize(20, 20), 2.0).toImage())
+                << tarvo::brandName(brand).toStdString() << " " << c.field;
             header.downloadButton()->click();
             const QString expected = cta.mode == M::browser ? "browser" : "download";
             EXPECT_EQ(recorder.calls, QStringList{expected}) << tarvo::brandName(brand).toStdString() << " " << c.field;
         }
     }
+    // The paste-and-go mark is a glyph of its own, not the clipboard's or the neutral stand-in.
+    const QImage pasteGo = AppIcon::icon("content_paste_go", Qt::white, 20).pixmap(QSize(20, 20), 2.0).toImage();
+    EXPECT_NE(pasteGo, AppIcon::icon("content_copy", Qt::white, 20).pixmap(QSize(20, 20), 2.0).toImage());
+    EXPECT_NE(pasteGo, AppIcon::icon("no_such_glyph_anywhere", Qt::white, 20).pixmap(QSize(20, 20), 2.0).toImage());
     // The count is of distinct links.
     EXPECT_EQ(GlassmorphismHeader::computeCta(Brand::tarvo, "https://a.test/1\nhttps://b.test/2\nhttps://A.test/1",
                                               std::nullopt, std::nullopt, false, 0)
@@ -332,6 +342,44 @@ TEST(GlassmorphismHeader, TheSquareButtonsTooltipsStandCentredUnderThem)
     QToolTip::hideText();
 }
 
+// The square buttons are read by their labels, which stand in their icons' colour in both themes,
+// never in the accent the application's other buttons write in.
+TEST(GlassmorphismHeader, TheSquareButtonsLabelsTakeTheirIconsColour)
+{
+    for (const bool dark : {false, true}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        auto& field = *new QLineEdit; // the header takes it as its child
+        Recorder recorder;
+        GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+        header.resize(1200, 260);
+        header.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+        const QColor text = header.palette().color(QPalette::Text);
+        const QColor accent = QColor::fromRgba(AppTheme::installed().scheme.primary);
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+        };
+        // Assistive technology reads each by its label; the tooltip says more.
+        EXPECT_EQ(header.historyButton()->accessibleName(), l10n("home.clipboard"));
+        EXPECT_EQ(header.batchButton()->accessibleName(), l10n("home.batchButton"));
+        EXPECT_EQ(header.batchButton()->toolTip(), l10n("home.batchButtonTooltip"));
+        for (QWidget* button : {header.historyButton(), header.batchButton()}) {
+            // The label's band: under the icon.
+            const QImage shot = button->grab().toImage();
+            int inText = 0, inAccent = 0;
+            for (int y = shot.height() / 2; y < shot.height() - 4; ++y)
+                for (int x = 4; x < shot.width() - 4; ++x) {
+                    const QColor pixel = shot.pixelColor(x, y);
+                    inText += near(pixel, text);
+                    inAccent += near(pixel, accent);
+                }
+            EXPECT_GT(inText, 10) << button->objectName().toStdString() << (dark ? " dark" : " light");
+            EXPECT_EQ(inAccent, 0) << button->objectName().toStdString() << (dark ? " dark" : " light");
+        }
+    }
+    AppTheme::resetInstalled();
+}
+
 // With no platform in the field the leading mark is a link; while an analysis runs it leans toward
 // the accent with the glow, and it is back to its resting colour once the analysis ends.
 TEST(GlassmorphismHeader, TheLeadingMarkIsALinkAndGlowsTowardTheAccentWhileLoading)
@@ -363,6 +411,25 @@ TEST(GlassmorphismHeader, TheLeadingMarkIsALinkAndGlowsTowardTheAccentWhileLoadi
     inputs.isLoading = false;
     header.setInputs(inputs);
     EXPECT_EQ(mark->pixmap().toImage(), resting);
+}
+
+// The loading glow breathes in over 2 s and out over 2 s, easing each way: read off the
+// animation's own clock, so no time passes in the test.
+TEST(GlassmorphismHeader, TheGlowBreathesInAndOutOverTwoSecondsEach)
+{
+    auto& field = *new QLineEdit; // the header takes it as its child
+    Recorder recorder;
+    GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+    auto* glow = header.findChild<QVariantAnimation*>(QStringLiteral("home-header-glow"));
+    ASSERT_NE(glow, nullptr);
+    const struct {
+        int ms;
+        double value;
+    } samples[] = {{0, 0.0}, {500, 0.125}, {1000, 0.5}, {1500, 0.875}, {2000, 1.0}, {3000, 0.5}, {4000, 0.0}};
+    for (const auto& sample : samples) {
+        glow->setCurrentTime(sample.ms);
+        EXPECT_NEAR(glow->currentValue().toDouble(), sample.value, 0.01) << sample.ms << " ms";
+    }
 }
 
 // Pelkin's download button carries a hairline along its top, and its batch button is an outlined
@@ -407,6 +474,46 @@ TEST(GlassmorphismHeader, PelkinsDownloadHighlightAndOutlinedBatchButton)
     }
 }
 
+// While the clipboard's preview loads for the link in the field, a 16-unit ring turns 8 before the
+// clear button; for another link, or once it has loaded, it is gone.
+TEST(GlassmorphismHeader, ThePreviewRingTurnsOnlyForTheClipboardsLinkWhileItLoads)
+{
+    auto& field = *new QLineEdit; // the header takes it as its child
+    Recorder recorder;
+    GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+    header.resize(1200, 260);
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    auto* spinner = header.findChild<QWidget*>(QStringLiteral("home-clipboard-preview-loading"));
+    ASSERT_NE(spinner, nullptr);
+    const QString link = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    const struct {
+        QString field;
+        bool loading;
+        bool shown;
+    } cases[] = {{link, true, true}, {QStringLiteral("  ") + link + QStringLiteral(" "), true, true},
+                 {link + QStringLiteral("&t=5"), true, false}, {link, false, false}, {QString(), true, false}};
+    for (const auto& c : cases) {
+        field.setText(c.field);
+        GlassmorphismHeaderInputs inputs;
+        inputs.clipboardUrl = link;
+        inputs.isClipboardPreviewLoading = c.loading;
+        header.setInputs(inputs);
+        QApplication::processEvents();
+        EXPECT_EQ(spinner->isVisible(), c.shown) << c.field.toStdString() << " " << c.loading;
+        if (!c.shown)
+            continue;
+        auto* ring = spinner->findChild<QWidget*>(QStringLiteral("home-clipboard-preview-ring"));
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->size(), QSize(16, 16));
+        const QRect ringBox(ring->mapTo(&header, QPoint(0, 0)), ring->size());
+        const QRect clearBox(header.clearButton()->mapTo(&header, QPoint(0, 0)), header.clearButton()->size());
+        EXPECT_EQ(clearBox.left() - ringBox.right() - 1, 8);
+        QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header"));
+        header.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header/header-preview-loading.png"));
+    }
+}
+
 TEST(GlassmorphismHeader, TheFieldShowsClearOrPasteAndTheBadgeCaps)
 {
     auto& field = *new QLineEdit; // the header takes it as its child
@@ -414,6 +521,13 @@ TEST(GlassmorphismHeader, TheFieldShowsClearOrPasteAndTheBadgeCaps)
     GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
     header.show();
     EXPECT_TRUE(header.pastePill()->isVisible());
+    // The paste pill and the clipboard-history button show a clipboard (not the copy mark).
+    const QColor ink = header.palette().color(QPalette::Text);
+    const QImage clipboard16 = AppIcon::icon("content_paste", ink, 16).pixmap(QSize(16, 16), 2.0).toImage();
+    EXPECT_NE(clipboard16, AppIcon::icon("no_such_glyph_anywhere", ink, 16).pixmap(QSize(16, 16), 2.0).toImage());
+    EXPECT_EQ(header.pastePill()->icon().pixmap(QSize(16, 16), 2.0).toImage(), clipboard16);
+    EXPECT_EQ(static_cast<QToolButton*>(header.historyButton())->icon().pixmap(QSize(22, 22), 2.0).toImage(),
+              AppIcon::icon("content_paste", ink, 22).pixmap(QSize(22, 22), 2.0).toImage());
     header.pastePill()->click();
     EXPECT_EQ(recorder.calls, QStringList{"paste"});
     field.setText("  ");

@@ -189,6 +189,22 @@ TEST_F(UpdateBannerTest, FollowsTheOfferFromIdleThroughDownloadToReadyAndDismiss
     EXPECT_EQ(events.last(), QStringLiteral("update_banner_dismissed 1.0.1"));
 }
 
+// The layout follows the width inside the card's padding (14 before, 10 after): 840 of content
+// is wide, one less is compact.
+TEST_F(UpdateBannerTest, TheCompactLayoutFollowsTheWidthInsideTheCard)
+{
+    holder->setOffer(offer(kPackagePath));
+    const struct {
+        int width;
+        bool compact;
+    } cases[] = {{600, true}, {840, true}, {863, true}, {864, false}, {1000, false}};
+    for (const auto& c : cases) {
+        UpdateBanner banner(holder, updater, services);
+        banner.resize(c.width, 90);
+        EXPECT_EQ(banner.isCompact(), c.compact) << c.width;
+    }
+}
+
 TEST_F(UpdateBannerTest, AMandatoryOfferDownloadsOnceByItselfAndARetryStartsOneMore)
 {
     UpdateBanner banner(holder, updater, services);

@@ -93,6 +93,12 @@ public:
         setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         setAutoRaise(false);
         setCursor(Qt::PointingHandCursor);
+        // The label is in the icon's colour, not the accent of the application's buttons; a
+        // disabled one keeps the palette's muted text.
+        QPalette labelled = palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            labelled.setColor(group, QPalette::ButtonText, labelled.color(group, QPalette::Text));
+        setPalette(labelled);
     }
 
     void setBadgeCount(int count)

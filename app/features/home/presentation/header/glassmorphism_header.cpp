@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -140,11 +139,17 @@ void GlassmorphismHeader::buildUrlField()
     m_url->installEventFilter(this);
     row->addWidget(m_url, 1);
     row->addSpacing(8);
-    auto* spinner = new QProgressBar(m_field);
+    // The preview's ring and the 8 after it come and go together.
+    auto* spinner = new QWidget(m_field);
     spinner->setObjectName(QStringLiteral("home-clipboard-preview-loading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(16, 16);
+    auto* spinnerRow = new QHBoxLayout(spinner);
+    spinnerRow->setContentsMargins(0, 0, 0, 0);
+    spinnerRow->setSpacing(0);
+    auto* ring = new TurningRing(2, 2, spinner);
+    ring->setObjectName(QStringLiteral("home-clipboard-preview-ring"));
+    ring->setFixedSize(16, 16);
+    spinnerRow->addWidget(ring);
+    spinnerRow->addSpacing(8);
     spinner->hide();
     m_previewSpinner = spinner;
     row->addWidget(spinner);
@@ -160,7 +165,7 @@ void GlassmorphismHeader::buildUrlField()
     m_pastePill = new QToolButton(m_field);
     m_pastePill->setObjectName(QStringLiteral("home-paste-pill"));
     m_pastePill->setFixedSize(pill, pill);
-    m_pastePill->setIcon(AppIcon::icon(QStringLiteral("content_copy"), palette().color(QPalette::Text),
+    m_pastePill->setIcon(AppIcon::icon(QStringLiteral("content_paste"), palette().color(QPalette::Text),
                                        brandLook(brand).home.pasteIconSize));
     m_pastePill->setToolTip(l10n(QStringLiteral("home.pasteTooltip")));
     m_pastePill->setAccessibleName(l10n(QStringLiteral("home.pasteTooltip")));
@@ -226,7 +231,7 @@ void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
 
     const QColor iconColor = palette().color(QPalette::Text);
     m_history = new IconColumnButton(QStringLiteral("home-clipboard-radar"),
-                                     AppIcon::icon(QStringLiteral("content_copy"), iconColor, 22),
+                                     AppIcon::icon(QStringLiteral("content_paste"), iconColor, 22),
                                      l10n(QStringLiteral("home.clipboard")), l10n(QStringLiteral("home.clipboard")), m_bar);
     if (metrics.outlinedBatch) {
         m_outlinedBatch = new QToolButton(m_bar);
@@ -267,7 +272,6 @@ void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
                                        AppIcon::icon(QStringLiteral("layers"), iconColor, 22),
                                        l10n(QStringLiteral("home.batchButton")),
                                        l10n(QStringLiteral("home.batchButtonTooltip")), m_bar);
-        m_batch->setAccessibleName(l10n(QStringLiteral("home.batchButtonTooltip")));
     }
 }
 
@@ -279,12 +283,19 @@ void GlassmorphismHeader::buildAnimations()
     m_phaseTimer->setInterval(3000);
     connect(m_phaseTimer, &QTimer::timeout, this, &GlassmorphismHeader::advanceExtractionPhase);
 
+    // The glow breathes in over 2 s and out over 2 s, easing in and out each way.
     m_glow = new QVariantAnimation(this);
-    m_glow->setDuration(2000);
+    m_glow->setObjectName(QStringLiteral("home-header-glow"));
+    m_glow->setDuration(4000);
     m_glow->setStartValue(0.0);
     m_glow->setKeyValueAt(0.5, 1.0);
     m_glow->setEndValue(0.0);
-    m_glow->setEasingCurve(QEasingCurve::InOutQuad);
+    QEasingCurve eachWay(QEasingCurve::Custom);
+    eachWay.setCustomType([](qreal p) {
+        const QEasingCurve half(QEasingCurve::InOutQuad);
+        return p < 0.5 ? 0.5 * half.valueForProgress(2 * p) : 0.5 + 0.5 * half.valueForProgress(2 * p - 1);
+    });
+    m_glow->setEasingCurve(eachWay);
     m_glow->setLoopCount(-1);
     connect(m_glow, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_field->glow = value.toDouble();

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -204,9 +203,9 @@ void GlassmorphismHeader::refresh()
     } else if (cta.mode == HeaderCtaMode::browser)
         m_download->setIcon(AppIcon::icon(QStringLiteral("public"), Qt::white, 20));
     else if (cta.mode == HeaderCtaMode::pasteAndDownload)
-        m_download->setIcon(AppIcon::icon(QStringLiteral("content_copy"), Qt::white, 20));
+        m_download->setIcon(AppIcon::icon(QStringLiteral("content_paste_go"), Qt::white, 20));
     else
-        m_download->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+        m_download->setIcon(AppIcon::icon(QStringLiteral("download"), Qt::white, 20));
     m_downloadRing->setVisible(m_inputs.isLoading);
     if (m_inputs.isLoading)
         placeDownloadRing();

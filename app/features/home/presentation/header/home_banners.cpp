@@ -315,7 +315,9 @@ void UpdateBanner::arrange()
 void UpdateBanner::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    const bool compact = width() < kCompactBelow;
+    // The room that counts is the one inside the card's padding, where the content is laid out.
+    const QMargins padding = m_grid->contentsMargins();
+    const bool compact = width() - padding.left() - padding.right() < kCompactBelow;
     if (compact != m_compact) {
         m_compact = compact;
         arrange();
