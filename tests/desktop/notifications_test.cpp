@@ -69,6 +69,37 @@ TEST_F(Notifications, ReplaceWithdrawAndButtonsReachTheServer)
     EXPECT_FALSE(service.isRegistered(QStringLiteral("dl-1")));
 }
 
+TEST_F(Notifications, ANoticeReplacedOrDismissedBeforeTheServerAnswersIsWithdrawn)
+{
+    NotificationService service(session.bus());
+    awaitTask(service.initialize());
+    // Each pair is started before the server has answered its first call.
+    QCoro::Task<bool> first = service.showIdentified(QStringLiteral("dl-1"), QStringLiteral("First"), QStringLiteral("b"));
+    QCoro::Task<bool> second = service.showIdentified(QStringLiteral("dl-1"), QStringLiteral("Second"), QStringLiteral("b"));
+    QCoro::Task<bool> third = service.showIdentified(QStringLiteral("ex-1"), QStringLiteral("Third"), QStringLiteral("b"));
+    QCoro::Task<> dismissed = service.dismissIdentified(QStringLiteral("ex-1"));
+    EXPECT_TRUE(awaitTask(std::move(first)));
+    EXPECT_TRUE(awaitTask(std::move(second)));
+    EXPECT_TRUE(awaitTask(std::move(third)));
+    awaitTask(std::move(dismissed));
+    ASSERT_EQ(callsNamed(session.bus(), QStringLiteral("Notify")).size(), 3u);
+    EXPECT_TRUE(service.isRegistered(QStringLiteral("dl-1")));
+    EXPECT_FALSE(service.isRegistered(QStringLiteral("ex-1")));
+
+    // The surviving notice is still the one its identifier closes. Calls reach the server in the order
+    // they were sent, so once its close is there every earlier one is too.
+    awaitTask(service.dismissIdentified(QStringLiteral("dl-1")));
+    const auto closedIds = [&] {
+        std::vector<uint> ids;
+        for (const Call& call : callsNamed(session.bus(), QStringLiteral("CloseNotification")))
+            ids.push_back(call.args.at(0).toUInt());
+        return ids;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closedIds().empty() && closedIds().back() == 2u; }, kBusEventGuardMs))
+        << "waited for the close of the second notice";
+    EXPECT_EQ(closedIds(), (std::vector<uint>{1u, 3u, 2u}));
+}
+
 TEST_F(Notifications, UpdateReadyHasRestartAndLaterButtons)
 {
     NotificationService service(session.bus());

@@ -22,6 +22,8 @@ TEST(TitlePolicy, ResolvedTitles)
     };
     const Case cases[] = {
         {"facebook engagement counter", MediaType::video, "Facebook", "1.2K views | " + post, post, {}, {}, post},
+        {"platform name cleaned before the engagement check", MediaType::video, " facebook\n", "1.2K views | " + post,
+         post, {}, {}, post},
         {"the same title elsewhere", MediaType::video, "instagram", "1.2K views | " + post, post, {}, {},
          "1.2K views | " + post},
         {"hashtags only fall to the platform", MediaType::video, "tiktok", "Untitled", "#fyp  #dance", {}, {},

@@ -8,6 +8,7 @@
 #include "features/library/data/services/library_file_usage_policy.h"
 #include "features/source_execution/data/execution_organization.h"
 #include "features/source_execution/data/source_execution_repository.h"
+#include "features/source_execution/domain/entities/source_execution_acceptance.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
 
 #include <QDir>
@@ -152,6 +153,16 @@ TEST_F(ExecutionOrganizationTest, ARejectedCommitTakesBackWhatTheAttemptMadeAndA
     EXPECT_FALSE(awaitTask(organization->prepare(session("out"))));
     EXPECT_EQ(session("out").organizationState, "needs_attention");
     EXPECT_EQ(session("out").errorSummary, "organization_preparation_failed");
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    // The refusal is the acceptance conflict the destination change also raises, not a general state error.
+    acceptOwn("out-again", true, false);
+    exec("UPDATE playlist_execution_sessions SET destination_path = ? WHERE id = 'out-again'", {outside});
+    try {
+        awaitTask(organization->ensure(session("out-again")));
+        ADD_FAILURE() << "a folder outside the library was accepted";
+    } catch (const SourceExecutionAcceptanceConflict& conflict) {
+        EXPECT_EQ(conflict.code(), "external_destination_not_supported_for_library_folder");
+    }
     EXPECT_TRUE(QDir(outside).isEmpty());
 }
 

@@ -45,7 +45,9 @@ TEST(YouTubeSearchResultTest, DurationViewsAndUploadDateTexts)
                                                    {"2026ab01", "2026ab01"},     {daysAgo(0), "Today"},
                                                    {daysAgo(1), "1 day ago"},    {daysAgo(5), "5 days ago"},
                                                    {daysAgo(10), "1 weeks ago"}, {daysAgo(45), "1 months ago"},
-                                                   {daysAgo(800), "2 years ago"}};
+                                                   {daysAgo(800), "2 years ago"},
+                                                   // Days and months past their end carry over: 3 March, 2 February.
+                                                   {"20260231", "1 weeks ago"},  {"20260133", "1 months ago"}};
     for (const auto& [date, text] : dates)
         EXPECT_EQ((YouTubeSearchResult{.uploadDate = date}).formattedUploadDate(kNow), text) << date.toStdString();
 }
@@ -82,6 +84,7 @@ TEST(YouTubeSearchFiltersTest, LengthAndUploadDateFilters)
     EXPECT_TRUE(today.matches(YouTubeSearchResult{}, kNow));
     EXPECT_TRUE(today.matches(YouTubeSearchResult{.uploadDate = daysAgo(0)}, kNow));
     EXPECT_FALSE(today.matches(YouTubeSearchResult{.uploadDate = daysAgo(1)}, kNow));
+    EXPECT_FALSE(today.matches(YouTubeSearchResult{.uploadDate = "20260231"}, kNow));
     EXPECT_TRUE(today.matches(YouTubeSearchResult{.uploadDate = QStringLiteral("yesterday")}, kNow));
     const YouTubeSearchFilters week = kDefaultSearchFilters.copyWith(std::nullopt, std::nullopt, SearchUploadDate::thisWeek);
     EXPECT_TRUE(week.matches(YouTubeSearchResult{.uploadDate = daysAgo(7)}, kNow));

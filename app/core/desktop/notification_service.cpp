@@ -135,9 +135,7 @@ QCoro::Task<bool> NotificationService::showIdentified(QString identifier, QStrin
     try {
         QCoro::Task<std::optional<uint>> shown = notify(title, body, actions);
         const std::optional<uint> serverId = co_await shown;
-        auto it = m_identified.find(identifier);
-        if (it != m_identified.end() && it->token == token)
-            it->serverId = serverId.value_or(0);
+        keepOrWithdraw(identifier, token, serverId.value_or(0));
         if (playSound)
             playCompletionSound();
         appLogger().debug(QStringLiteral("Shown identified notification: ") + identifier);
@@ -201,9 +199,7 @@ QCoro::Task<bool> NotificationService::showUpdateReady(Callback onOpen, AsyncCal
         QCoro::Task<std::optional<uint>> shown =
             notify(l10n(QStringLiteral("autoUpdate.readyToInstall")), l10n(QStringLiteral("autoUpdate.downloadComplete")), actions);
         const std::optional<uint> serverId = co_await shown;
-        auto it = m_identified.find(id);
-        if (it != m_identified.end() && it->token == token)
-            it->serverId = serverId.value_or(0);
+        keepOrWithdraw(id, token, serverId.value_or(0));
         co_return true;
     } catch (const std::exception& e) {
         m_identified.remove(id);
@@ -220,6 +216,18 @@ QCoro::Task<> NotificationService::openSystemNotificationSettings()
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("Failed to open notification settings: ") + QString::fromUtf8(e.what()));
     }
+}
+
+void NotificationService::keepOrWithdraw(const QString& identifier, quint64 token, uint serverId)
+{
+    auto it = m_identified.find(identifier);
+    if (it != m_identified.end() && it->token == token) {
+        it->serverId = serverId;
+        return;
+    }
+    // Replaced or dismissed while the server had not yet answered: nothing could close it then, and
+    // nothing would find it afterwards, so it is withdrawn now.
+    closeOnServer(serverId);
 }
 
 std::optional<QString> NotificationService::identifierOf(uint serverId) const

@@ -65,6 +65,9 @@ private:
 
     QCoro::Task<std::optional<uint>> notify(QString title, QString body, QStringList actions, uint replacesId = 0);
     void closeOnServer(uint serverId);
+    // Records the server's id of the notice shown under identifier by the call holding token, or
+    // withdraws that notice when another call or a dismissal took the identifier meanwhile.
+    void keepOrWithdraw(const QString& identifier, quint64 token, uint serverId);
     void playCompletionSound() {}
     std::optional<QString> identifierOf(uint serverId) const;
 

@@ -10,6 +10,7 @@
 #include "features/library/domain/rules/collection_name_policy.h"
 #include "features/library/domain/repositories/library_destination_resolver.h"
 #include "features/source_execution/data/source_execution_repository.h"
+#include "features/source_execution/domain/entities/source_execution_acceptance.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -176,11 +177,13 @@ QCoro::Task<PlaylistExecutionSession> ExecutionOrganization::organize(QString ex
             QString parentPath = eoTrimmed(found->destinationPath);
             if (parentPath.isEmpty())
                 parentPath = *root;
-            // The execution's folder must stay inside the library: a destination outside it is refused.
+            // The execution's folder must stay inside the library: a destination outside it is refused with
+            // the same conflict the destination change raises for it.
             const QString cleanRoot = QDir::cleanPath(*root);
             const QString cleanParent = QDir::cleanPath(parentPath);
             if (cleanParent != cleanRoot && !cleanParent.startsWith(cleanRoot + QLatin1Char('/')))
-                throw StateError(QStringLiteral("external_destination_not_supported_for_library_folder"));
+                throw SourceExecutionAcceptanceConflict(
+                    QStringLiteral("external_destination_not_supported_for_library_folder"));
             LibraryDestinationResolver resolver(deps.library);
             QCoro::Task<Result<std::optional<QString>>> resolvingParent =
                 resolver.resolveCollectionIdForExactPath(parentPath, *root);

@@ -75,10 +75,10 @@ QString shorten(const QString& text)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()), 197) + QStringLiteral("...");
 }
 
-bool isFacebookEngagementTitle(const QString& platform, const std::optional<QString>& title,
+bool isFacebookEngagementTitle(const std::optional<QString>& platform, const std::optional<QString>& title,
                                const std::optional<QString>& description)
 {
-    if (platform.compare(QStringLiteral("facebook"), Qt::CaseInsensitive) != 0 || !title || !description
+    if (!platform || platform->compare(QStringLiteral("facebook"), Qt::CaseInsensitive) != 0 || !title || !description
         || description->size() < 8)
         return false;
     const qsizetype at = title->indexOf(*description);
@@ -122,7 +122,10 @@ QString DownloadOutputMetadataPolicy::resolveTitle(MediaType mediaType, const QS
 {
     const std::optional<QString> cleanTitle = clean(title);
     const std::optional<QString> cleanDescription = clean(description);
-    if (isFacebookEngagementTitle(platform, cleanTitle, cleanDescription))
+    // The platform name is cleaned like the texts: an extractor name read with a stray space or line break
+    // still names Facebook.
+    const std::optional<QString> cleanPlatform = clean(platform);
+    if (isFacebookEngagementTitle(cleanPlatform, cleanTitle, cleanDescription))
         return shorten(*cleanDescription);
     if (cleanTitle && !isGenericTitle(cleanTitle))
         return *cleanTitle;
@@ -131,8 +134,8 @@ QString DownloadOutputMetadataPolicy::resolveTitle(MediaType mediaType, const QS
     const QString kind = kindWord(mediaType);
     if (const auto by = clean(uploader))
         return kind + QStringLiteral(" by ") + *by;
-    if (const auto name = clean(platform); name && name->toLower() != QStringLiteral("unknown"))
-        return platformLabel(*name) + QLatin1Char(' ') + kind.toLower();
+    if (cleanPlatform && cleanPlatform->toLower() != QStringLiteral("unknown"))
+        return platformLabel(*cleanPlatform) + QLatin1Char(' ') + kind.toLower();
     if (uploadDate && uploadDate->isValid()) {
         const QDate d = uploadDate->date();
         return kind + QStringLiteral(" %1-%2-%3")

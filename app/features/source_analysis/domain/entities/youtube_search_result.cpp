@@ -61,8 +61,12 @@ std::optional<qint64> YouTubeSearchResult::ageInDays(const QString& text, const 
     const int year = text.left(4).toInt(&yearOk);
     const int month = text.mid(4, 2).toInt(&monthOk);
     const int day = text.mid(6, 2).toInt(&dayOk);
-    const QDate date(year, month, day);
-    if (!yearOk || !monthOk || !dayOk || !date.isValid())
+    if (!yearOk || !monthOk || !dayOk)
+        return std::nullopt;
+    // Numbers past the end of their month or year carry over, so "20260231" is 3 March 2026 and still
+    // gets its age rather than being judged no date at all.
+    const QDate date = QDate(year, 1, 1).addMonths(month - 1).addDays(day - 1);
+    if (!date.isValid())
         return std::nullopt;
     const QDateTime midnight(date, QTime(0, 0), Qt::LocalTime);
     return midnight.msecsTo(now.toLocalTime()) / (24 * 3600 * 1000);
