@@ -32,6 +32,7 @@
 #include "support/temp_environment.h"
 
 #include <QCoroFuture>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -310,6 +311,22 @@ TEST_F(MixedBatchAcceptance, TheAddedNoticeSpeaksTheUsersLanguage)
         EXPECT_TRUE(window.grab().save(tarvo::test::buildDir() +
                                        QStringLiteral("/screenshots/mixed_batch_added_%1.png").arg(tag)));
     }
+
+    // Still in Arabic: a source filed in a library folder while the batch saves to a computer
+    // folder is refused in the same language.
+    const QString root = container.read(settingsProvider).state().downloadPath;
+    ASSERT_FALSE(root.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(awaitTask(container.read(libraryRootServiceProvider).confirm(root)).isSuccess());
+    AppSnackBar::reset();
+    BatchDraftEntry filed = source(QStringLiteral("e3"), {QStringLiteral("outside-1")});
+    filed.resolution->organization.collectionName = QStringLiteral("Evening");
+    MixedBatchDownloadSubmission outside;
+    outside.draftSession = std::make_shared<FinishedDraft>(QList<BatchDraftEntry>{filed});
+    outside.destinationPath = env.path(QStringLiteral("elsewhere"));
+    outside.usesComputerFolder = true;
+    EXPECT_FALSE(awaitTask(accept(outside)).accepted);
+    EXPECT_EQ(shown(), QStringLiteral("يجب أن تستخدم مجلدات المكتبة وجهةً داخل جذر المكتبة."));
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     AppTheme::install(*qApp, AppTheme::lightTheme());
 }
