@@ -69,7 +69,7 @@ QCoro::Task<MixedBatchAcceptanceResult> mbcAccept(MbcServices services, MixedBat
     }
     if (libraryTargets && submission.usesComputerFolder) {
         if (QWidget* window = mbcSurface())
-            AppSnackBar::error(window, QStringLiteral("Library folders must use a destination inside the Library Root."));
+            AppSnackBar::error(window, l10n(QStringLiteral("mixedBatch.libraryFolderOutsideRoot")));
         co_return MixedBatchAcceptanceResult{};
     }
     // One destination for the whole batch: every chosen source is filed there under its own
@@ -114,9 +114,9 @@ QCoro::Task<MixedBatchAcceptanceResult> mbcAccept(MbcServices services, MixedBat
     if (services.road && services.road->clearInput)
         services.road->clearInput();
     showAcceptedExecutionsNotice(services.startup, mbcLastingSurface(), needsStartup,
-                                 QStringLiteral("Added %1 items in %2 groups to Download history.")
-                                     .arg(accepted.itemCount)
-                                     .arg(accepted.groupCount));
+                                 l10n(QStringLiteral("mixedBatch.addedItemsInGroups"),
+                                      {{QStringLiteral("items"), QString::number(accepted.itemCount)},
+                                       {QStringLiteral("groups"), QString::number(accepted.groupCount)}}));
     co_return MixedBatchAcceptanceResult{true};
 }
 

@@ -1,7 +1,7 @@
 #include "shell/shell_drop.h"
 
+#include "core/utils/batch_import_service.h"
 #include "core/utils/file_system_exception.h"
-#include "core/utils/validators.h"
 
 #include <QFile>
 
@@ -27,9 +27,12 @@ DroppedLinks readDroppedTextFile(const QString& path)
     const QByteArray bytes = file.read(kDroppedTextFileLimit + 1);
     result.truncated = bytes.size() > kDroppedTextFileLimit;
     result.text = QString::fromUtf8(bytes.left(kDroppedTextFileLimit));
-    result.links = Validators::extractDownloadableUrls(result.text);
+    // Read as the batch import reads it, so the file starts at once exactly when the import would
+    // find one link and nothing else in it.
+    const BatchImportResult parsed = BatchImportService::parseUrls(result.text);
+    result.links = parsed.validUrls;
     // A cut file may have held more: it goes to the batch import, where the user sees it.
-    result.cleanSingle = !result.truncated && result.links.size() == 1 && result.text.trimmed() == result.links.first();
+    result.cleanSingle = !result.truncated && parsed.isCleanSingle();
     return result;
 }
 

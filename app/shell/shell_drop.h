@@ -24,7 +24,7 @@ inline constexpr qint64 kDroppedTextFileLimit = 1024 * 1024;
 struct DroppedLinks {
     QString text;
     QStringList links;
-    // The file holds one link and nothing else: it starts at once instead of the batch import.
+    // The batch import would find one link and nothing else: it starts at once instead.
     bool cleanSingle = false;
     // The file was longer than the limit; only its first MiB was read.
     bool truncated = false;

@@ -3,6 +3,7 @@
 // either the one-click road or the start road.
 #include "home/home_start_screen_test.h"
 
+#include "core/errors/app_exception.h"
 #include "features/home/domain/header/hero_auto_start.h"
 
 #include <QCoroFuture>
@@ -243,6 +244,36 @@ TEST_F(HeroHeaderStart, ASingleLinkIsAcceptedAtOnceAndASecondPressMeanwhileDoesN
     EXPECT_EQ(calls->accepted.first().preset.saveLocation, save);
     EXPECT_TRUE(calls->analysed.isEmpty()) << "nothing is analysed before the execution";
     EXPECT_TRUE(screen->urlField()->text().isEmpty()) << "the accepted link leaves the field";
+}
+
+TEST_F(HeroHeaderStart, ASecondPressWhileTheLinkIsAnalysedSaysSoAndStartsNothing)
+{
+    const QString page = server.url(QStringLiteral("/nothing-here")).toString();
+    auto held = std::make_shared<QPromise<Result<VideoInfo>>>();
+    held->start();
+    tweak = [this, held](HomeScreenDependencies& deps) {
+        const std::shared_ptr<HeroCalls> log = calls;
+        deps.analyse = [log, held](QString url) {
+            log->analysed << url;
+            return held->future();
+        };
+    };
+    HomePresetChoice manual;
+    manual.useManualMode = true;
+    makeScreen(manual, true);
+    screen->urlField()->setText(page);
+    QCoro::Task<> first = screen->startDownloadFromHeader();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->extraction().state().isExtracting; }, 60000));
+    EXPECT_TRUE(shownSnack().isEmpty());
+
+    awaitTask(screen->startDownloadFromHeader());
+    EXPECT_EQ(shownSnack(), Localization::instance().tr(QStringLiteral("home.extractionInProgress")));
+    EXPECT_EQ(calls->analysed, QStringList{page}) << "the second press analyses nothing";
+
+    held->addResult(Result<VideoInfo>::failure(AppException::network(QStringLiteral("held analysis ends"))));
+    held->finish();
+    awaitTask(std::move(first), std::chrono::seconds(120));
+    EXPECT_EQ(calls->analysed, QStringList{page});
 }
 
 TEST_F(HeroHeaderStart, APlaylistsOwnVideoChosenAloneInItsSheetStartsInOneClick)

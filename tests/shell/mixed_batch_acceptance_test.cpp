@@ -32,6 +32,7 @@
 #include "support/temp_environment.h"
 
 #include <QCoroFuture>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -276,6 +277,58 @@ TEST_F(MixedBatchAcceptance, TheBatchDialogsStartTellsWhatWasAddedOverTheWindowB
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog; }, 5000)) << "the dialog closed";
     EXPECT_TRUE(shown().contains(QStringLiteral("Added 3 items in 2 groups to Download history."))) << shown().toStdString();
     EXPECT_TRUE(window.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/mixed_batch_added_notice.png")));
+}
+
+// What was added is told in the user's language, in light, dark and after a switch to Arabic.
+TEST_F(MixedBatchAcceptance, TheAddedNoticeSpeaksTheUsersLanguage)
+{
+    const MixedBatchAccept accept = mixedBatchAcceptance(container, clearingRoad());
+    const struct {
+        const char* name;
+        bool dark;
+        const char* language;
+        const char* expected;
+    } looks[] = {
+        {"light", false, "en", "Added 3 items in 2 groups to Download history."},
+        {"dark", true, "en", "Added 3 items in 2 groups to Download history."},
+        {"arabic", false, "ar", "أضيف إلى سجل التنزيلات 3 من العناصر في 2 من المجموعات."},
+    };
+    for (const auto& look : looks) {
+        const bool rtl = QString::fromLatin1(look.language) == QLatin1String("ar");
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        AppSnackBar::reset();
+        // Each look accepts a batch of its own: the same picks again would only be replayed.
+        const QString tag = QString::fromLatin1(look.name);
+        MixedBatchDownloadSubmission submission;
+        submission.draftSession = std::make_shared<FinishedDraft>(
+            QList<BatchDraftEntry>{direct(QStringLiteral("e1"), tag.leftJustified(11, QLatin1Char('x'))),
+                                   source(QStringLiteral("e2"), {tag + QStringLiteral("-1"), tag + QStringLiteral("-2")})});
+        submission.destinationPath = env.path(QStringLiteral("batch"));
+        EXPECT_TRUE(awaitTask(accept(submission)).accepted) << look.name;
+        EXPECT_TRUE(shown().contains(QString::fromUtf8(look.expected))) << look.name << ": " << shown().toStdString();
+        EXPECT_TRUE(window.grab().save(tarvo::test::buildDir() +
+                                       QStringLiteral("/screenshots/mixed_batch_added_%1.png").arg(tag)));
+    }
+
+    // Still in Arabic: a source filed in a library folder while the batch saves to a computer
+    // folder is refused in the same language.
+    const QString root = container.read(settingsProvider).state().downloadPath;
+    ASSERT_FALSE(root.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(awaitTask(container.read(libraryRootServiceProvider).confirm(root)).isSuccess());
+    AppSnackBar::reset();
+    BatchDraftEntry filed = source(QStringLiteral("e3"), {QStringLiteral("outside-1")});
+    filed.resolution->organization.collectionName = QStringLiteral("Evening");
+    MixedBatchDownloadSubmission outside;
+    outside.draftSession = std::make_shared<FinishedDraft>(QList<BatchDraftEntry>{filed});
+    outside.destinationPath = env.path(QStringLiteral("elsewhere"));
+    outside.usesComputerFolder = true;
+    EXPECT_FALSE(awaitTask(accept(outside)).accepted);
+    EXPECT_EQ(shown(), QStringLiteral("يجب أن تستخدم مجلدات المكتبة وجهةً داخل جذر المكتبة."));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 TEST_F(MixedBatchAcceptance, ABatchThatCannotBeStoredKeepsTheLinksAndSaysSo)

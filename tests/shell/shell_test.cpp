@@ -1092,6 +1092,17 @@ TEST_F(Shell, ADroppedTextFileStartsItsOnlyLinkOrOpensTheBatchImport)
     tarvo::test::awaitTask(shell->handleDrop({QStringLiteral("/tmp/clip.mp4"), several}));
     EXPECT_EQ(home->batchText(), QStringLiteral("https://videos.test/a\nhttps://videos.test/b\n"));
 
+    // The file is read as the batch import reads it: one link among words starts at once, the
+    // same link twice is a list.
+    const QString worded = env.writeFile(QStringLiteral("worded.txt"), "Watch https://videos.test/worded tonight\n");
+    tarvo::test::awaitTask(shell->handleDrop({worded}));
+    EXPECT_EQ(home->receivedLinks().first(), QStringLiteral("https://videos.test/worded"));
+    const QString twice =
+        env.writeFile(QStringLiteral("twice.txt"), "https://videos.test/same\nhttps://videos.test/same\n");
+    tarvo::test::awaitTask(shell->handleDrop({twice}));
+    EXPECT_EQ(home->batchText(), QStringLiteral("https://videos.test/same\nhttps://videos.test/same\n"));
+    EXPECT_EQ(home->receivedLinks().first(), QStringLiteral("https://videos.test/worded"));
+
     // Only the first MiB is read: a link past it is not seen.
     QByteArray big(kDroppedTextFileLimit, ' ');
     big += "https://videos.test/far\n";

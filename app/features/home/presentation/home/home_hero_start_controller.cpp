@@ -5,6 +5,10 @@
 #include "features/home/presentation/home/home_start_controller.h"
 #include "features/home/presentation/history/clipboard_radar_notifier.h"
 #include "features/home/presentation/history/home_state_holders.h"
+#include "core/l10n/localization.h"
+#include "core/utils/url_normalizer.h"
+#include "core/utils/validators.h"
+#include "core/widgets/app_snack_bar.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -34,6 +38,16 @@ QCoro::Task<> HomeHeroStartController::startFromHeader()
 {
     QPointer<HomeHeroStartController> self(this);
     QPointer<QWidget> screen(m_context.surface());
+    if (m_admission.busy()) {
+        // The start already analyses its link (or waits for its download to show): the press is
+        // told why it does nothing, as any other start of a link would be. A press while the start
+        // is still deciding what the input is, or shows a dialog, is dropped.
+        const ExtractionState& state = m_context.extraction()->state();
+        if ((state.isExtracting || state.isAwaitingHandoff) && state.url && m_roadText
+            && UrlNormalizer::same(*state.url, *m_roadText))
+            AppSnackBar::info(screen, l10n(QStringLiteral("home.extractionInProgress")));
+        co_return;
+    }
     HomeRoadView* view = &m_context.view();
     QCoro::Task<> running = m_admission.run(
         [self] { return hhsBody(self); },
@@ -52,6 +66,7 @@ QCoro::Task<> HomeHeroStartController::startBody()
         co_return;
     }
     const QString text = m_context.view().urlField()->text();
+    m_roadText = Validators::normalizeDownloadableInput(text.trimmed());
     const HomePresetChoice preset = m_context.currentPreset();
     std::optional<SourceBrowseDownloadSubmission> submission;
     if (m_services.accept)

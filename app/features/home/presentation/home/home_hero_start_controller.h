@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -36,7 +37,7 @@ public:
     HomeHeroStartController(HomeRoadContext& context, HomeHeroStartServices services);
 
     bool isBusy() const { return m_admission.busy(); }
-    // A press while a start runs does nothing.
+    // A press while a start runs starts nothing; while that start analyses its link it says so.
     QCoro::Task<> startFromHeader();
     // The one video of a playlist link the user downloads alone, with its preset: true when it was
     // taken as a one-click start (accepted or refused), false when it takes the start road.
@@ -52,6 +53,8 @@ private:
     HomeRoadContext& m_context;
     HomeHeroStartServices m_services;
     HeroDownloadAdmission m_admission;
+    // The link of the latest press, as the start road reads it.
+    std::optional<QString> m_roadText;
 };
 
 } // namespace tarvo
