@@ -57,6 +57,7 @@ struct ProfileDialogFixture {
     bool closed = false;
     // The window the dialog is opened over; none for a dialog on its own.
     QWidget* context = nullptr;
+    QString language = QStringLiteral("en");
 
     TikTokProfileDialogServices services()
     {
@@ -82,7 +83,7 @@ struct ProfileDialogFixture {
     }
     void open(bool savesAsDefault, const QString& url, TikTokDownloadOptions initial = {})
     {
-        Localization::instance().load(QStringLiteral("en"));
+        Localization::instance().load(language);
         QCoro::Task<std::optional<TikTokDownloadOptions>> showing =
             savesAsDefault ? showTikTokDownloadProfileDialog(context, services(), url, initial)
                            : showTikTokPostDownloadDialog(context, services(), url, initial);
@@ -253,6 +254,15 @@ TEST(TikTokProfileDialog, AFailedPostACancelAndTheNarrowLayout)
         f.find<QPushButton>(QStringLiteral("tiktok-profile-cancel"))->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.closed; }));
         EXPECT_EQ(f.closedWith, std::nullopt);
+    }
+    {
+        // Without any folder the label names the downloads folder in the dialog's language.
+        ProfileDialogFixture f;
+        f.language = QStringLiteral("ar");
+        f.downloadPath = QString();
+        f.open(false, QString());
+        EXPECT_EQ(f.dialog->saveLocationLabel(), QStringLiteral("التنزيلات"));
+        Localization::instance().load(QStringLiteral("en"));
     }
     {
         ProfileDialogFixture f;

@@ -409,7 +409,7 @@ QString TikTokDownloadProfileDialog::saveLocationLabel() const
 {
     const QString location = effectiveSaveLocation();
     if (location.trimmed().isEmpty())
-        return QStringLiteral("Downloads");
+        return l10n(QStringLiteral("home.advancedDefaults.folderDownloads"));
     const QString last = QDir::cleanPath(location).section(QLatin1Char('/'), -1);
     return last.trimmed().isEmpty() ? location : last;
 }
