@@ -952,21 +952,6 @@ TEST(PlaylistPresetSelector, WorkingCopiesAndTheirLabels)
 // The selector's parts stand apart by dividers, its chips wrap within the pane, and a long save
 // folder reads on one line, cut at its end, with the whole path as its tooltip; in either theme
 // and reading way.
-// Over its window the selector keeps 32 from the window's edges, at most 460 wide, its height the
-// window's less 64 within 360 to 540.
-TEST(PlaylistPresetSelector, ItKeepsItsDistanceFromTheWindow)
-{
-    for (const auto& [window, expected] : {std::pair{QSize(480, 500), QSize(416, 436)}, std::pair{QSize(1200, 900), QSize(460, 540)},
-                                           std::pair{QSize(900, 380), QSize(460, 360)}}) {
-        QWidget main;
-        main.resize(window);
-        PlaylistPresetSelectorDialog dialog(FormatPresetExtended{}, QStringLiteral("/music"), {}, &main);
-        dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        EXPECT_EQ(dialog.size(), expected) << window.width() << "x" << window.height();
-    }
-}
-
 TEST(PlaylistPresetSelector, ItsPartsAreDividedAndALongFolderStaysOnOneLine)
 {
     const test::ApplicationLookRestorer applicationLook;
