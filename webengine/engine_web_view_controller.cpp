@@ -1,6 +1,7 @@
 #include "engine_web_view_controller.h"
 
 #include "core/errors/general_errors.h"
+#include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/services/web_view_host.h"
 #include "core/theme/app_colors.h"
@@ -57,8 +58,9 @@ public:
         auto* mark = new QLabel(this);
         mark->setObjectName(QStringLiteral("webview_recovery_icon"));
         mark->setPixmap(AppIcon::icon(QStringLiteral("web_asset_off"), QColor::fromRgba(AppColors::roles().danger), 40).pixmap(40, 40));
-        auto* title = new QLabel(QStringLiteral("Browser engine could not start"), this);
-        auto* text = new QLabel(QStringLiteral("The embedded WebView is still starting. If this persists, restart the app."), this);
+        auto* title = new QLabel(l10n(QStringLiteral("browser.engineNotStarted")), this);
+        auto* text = new QLabel(l10n(QStringLiteral("browser.engineStillStarting")), this);
+        text->setObjectName(QStringLiteral("webview_recovery_text"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
         text->setMaximumWidth(360);

@@ -29,6 +29,9 @@ TEST(UrlPatternServiceTest, ClassifiesPlatformKindIdsAndStartOffsets)
          QString("dQw4w9WgXcQ"), noTime, none},
         {"https://www.youtube.com/watch?v=dQw4w9WgXcQ#t=2m", VideoPlatform::youtube, UrlType::video,
          QString("dQw4w9WgXcQ"), seconds(120), none},
+        // A start the query names but does not say leaves the later keys alone, not the fragment.
+        {"https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=abc&start=30#t=2m", VideoPlatform::youtube, UrlType::video,
+         QString("dQw4w9WgXcQ"), seconds(120), none},
         {"https://youtu.be/dQw4w9WgXcQextra?t=0", VideoPlatform::youtube, UrlType::video, QString("dQw4w9WgXcQ"),
          seconds(0), none},
         {"https://www.youtube.com/results?search_query=cats", VideoPlatform::youtube, UrlType::search, none, noTime, none},

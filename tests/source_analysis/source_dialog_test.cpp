@@ -4,6 +4,7 @@
 #include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/formatters.h"
 #include "core/utils/url_classifier_service.h"
 #include "core/widgets/app_snack_bar.h"
@@ -571,6 +572,81 @@ TEST(SourceDialog, APresetIsChosenFromTheMenuAndATikTokAuthorKeepsOneOutputOn)
         EXPECT_TRUE(f.submissions.first().tiktokOptions.mp3Audio);
         EXPECT_FALSE(f.submissions.first().tiktokOptions.hdVideo);
         EXPECT_FALSE(f.submissions.first().createPlayerPlaylist);
+    }
+}
+
+// The options speak the dialog's language: the TikTok outputs and the preset menu's words are
+// no English left over in an Arabic dialog.
+TEST(SourceDialog, TheOptionsReadInTheDialogsLanguage)
+{
+    struct Restore {
+        ~Restore()
+        {
+            AppTheme::resetInstalled();
+            Localization::instance().load(QStringLiteral("en"));
+        }
+    } restore;
+    FormatPresetExtended hd;
+    hd.id = QStringLiteral("hd");
+    hd.maxResolution = 1080;
+    FormatPresetExtended sound;
+    sound.id = QStringLiteral("sound");
+    sound.audioOnly = true;
+    sound.containerFormat = QStringLiteral("m4a");
+    const auto presets = [&](SourcePickerServices& s) {
+        s.availablePresets = [=] { return std::vector<FormatPresetExtended>{hd, sound}; };
+        s.activePreset.id = QStringLiteral("hd");
+    };
+    const auto tileTexts = [](DialogFixture& f, const char* key) {
+        QStringList texts;
+        if (QWidget* tile = f.find<QWidget>(QLatin1String(key) + QStringLiteral("-tile")))
+            for (const QString& part : {QStringLiteral("tiktok-output-title"), QStringLiteral("tiktok-output-description")})
+                if (auto* label = tile->findChild<QLabel*>(part))
+                    texts << static_cast<OneLineLabel*>(label)->fullText();
+        return texts;
+    };
+    {
+        DialogFixture f;
+        f.language = QStringLiteral("ar");
+        f.extend = presets;
+        f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+        auto* menu = f.find<QComboBox>(QStringLiteral("search-preset-menu"));
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->count(), 2);
+        EXPECT_EQ(menu->itemText(0), QStringLiteral("فيديو  \u00B7  MP4  \u00B7  1080p"));
+        EXPECT_EQ(menu->itemText(1), QStringLiteral("الصوت  \u00B7  M4A  \u00B7  أفضل جودة"));
+    }
+    const struct {
+        const char* key;
+        QStringList arabic;
+    } outputs[] = {
+        {"tiktok-output-hd-video", {QStringLiteral("فيديو HD"), QStringLiteral("أفضل المتاح")}},
+        {"tiktok-output-sd-video", {QStringLiteral("فيديو SD"), QStringLiteral("بدون علامة مائية")}},
+        {"tiktok-output-watermarked-video", {QStringLiteral("فيديو بعلامة مائية"), QStringLiteral("مع علامة مائية")}},
+        {"tiktok-output-mp3-audio", {QStringLiteral("صوت MP3"), QStringLiteral("المسار الصوتي")}},
+        {"tiktok-output-photos", {QStringLiteral("الصور"), QStringLiteral("كل صور العرض")}},
+    };
+    {
+        DialogFixture f;
+        f.language = QStringLiteral("ar");
+        f.open(SourcePickerSurface::author, QStringLiteral("https://www.tiktok.com/@someone"));
+        for (const auto& output : outputs) {
+            EXPECT_EQ(tileTexts(f, output.key), output.arabic) << output.key;
+            EXPECT_EQ(f.find<QCheckBox>(QLatin1String(output.key))->accessibleName(), output.arabic.first()) << output.key;
+        }
+    }
+    // For the eye: the outputs in light, dark, and Arabic on dark.
+    const QString shots = buildDir() + QStringLiteral("/screenshots/source_dialog");
+    QDir().mkpath(shots);
+    for (const auto& [name, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"},
+                                               std::tuple{"dark-arabic", true, "ar"}}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        DialogFixture f;
+        f.language = QString::fromLatin1(language);
+        f.open(SourcePickerSurface::author, QStringLiteral("https://www.tiktok.com/@someone"));
+        f.dialog->resize(980, 700);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.dialog->grab().save(shots + QStringLiteral("/tiktok-outputs-") + QLatin1String(name) + QStringLiteral(".png")));
     }
 }
 

@@ -55,6 +55,9 @@ struct ProfileDialogFixture {
     QPointer<TikTokDownloadProfileDialog> dialog;
     std::optional<TikTokDownloadOptions> closedWith;
     bool closed = false;
+    // The window the dialog is opened over; none for a dialog on its own.
+    QWidget* context = nullptr;
+    QString language = QStringLiteral("en");
 
     TikTokProfileDialogServices services()
     {
@@ -80,10 +83,10 @@ struct ProfileDialogFixture {
     }
     void open(bool savesAsDefault, const QString& url, TikTokDownloadOptions initial = {})
     {
-        Localization::instance().load(QStringLiteral("en"));
+        Localization::instance().load(language);
         QCoro::Task<std::optional<TikTokDownloadOptions>> showing =
-            savesAsDefault ? showTikTokDownloadProfileDialog(nullptr, services(), url, initial)
-                           : showTikTokPostDownloadDialog(nullptr, services(), url, initial);
+            savesAsDefault ? showTikTokDownloadProfileDialog(context, services(), url, initial)
+                           : showTikTokPostDownloadDialog(context, services(), url, initial);
         QCoro::connect(std::move(showing), QCoreApplication::instance(), [this](std::optional<TikTokDownloadOptions> r) {
             closedWith = r;
             closed = true;
@@ -209,6 +212,23 @@ TEST(TikTokProfileDialog, TheFileCountTakesItsPluralForm)
     Localization::instance().load(QStringLiteral("en"));
 }
 
+// Over a window the dialog keeps 28 from its sides and 24 from its top and bottom, up to 980 by 720.
+TEST(TikTokProfileDialog, TheDialogKeepsItsDistanceFromTheWindow)
+{
+    for (const auto& [window, expected] : {std::pair{QSize(800, 600), QSize(744, 552)}, std::pair{QSize(1400, 1000), QSize(980, 720)}}) {
+        QWidget main;
+        main.setGeometry(QRect(QPoint(40, 40), window));
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        ProfileDialogFixture f;
+        f.context = &main;
+        f.open(false, QString());
+        EXPECT_EQ(f.dialog->size(), expected) << window.width();
+        EXPECT_NEAR(f.dialog->geometry().center().x(), main.geometry().center().x(), 1) << window.width();
+        EXPECT_NEAR(f.dialog->geometry().center().y(), main.geometry().center().y(), 1) << window.width();
+    }
+}
+
 TEST(TikTokProfileDialog, AFailedPostACancelAndTheNarrowLayout)
 {
     {
@@ -234,6 +254,15 @@ TEST(TikTokProfileDialog, AFailedPostACancelAndTheNarrowLayout)
         f.find<QPushButton>(QStringLiteral("tiktok-profile-cancel"))->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.closed; }));
         EXPECT_EQ(f.closedWith, std::nullopt);
+    }
+    {
+        // Without any folder the label names the downloads folder in the dialog's language.
+        ProfileDialogFixture f;
+        f.language = QStringLiteral("ar");
+        f.downloadPath = QString();
+        f.open(false, QString());
+        EXPECT_EQ(f.dialog->saveLocationLabel(), QStringLiteral("التنزيلات"));
+        Localization::instance().load(QStringLiteral("en"));
     }
     {
         ProfileDialogFixture f;

@@ -5,6 +5,7 @@
 #include "core/auth/data/native_cookie_extractor.h"
 #include "core/auth/data/web_view_cookie_snapshot_service.h"
 #include "core/errors/general_errors.h"
+#include "core/l10n/localization.h"
 #include "core/services/web_view_environment_service.h"
 #include "core/services/web_view_factory.h"
 #include "features/browser/domain/content_filters.h"
@@ -16,6 +17,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -215,4 +217,16 @@ TEST_F(HostedWebViewTest, CookiesDeferredLoadsPauseFramesAndTheSignInMode)
     EXPECT_FALSE(engines.isEmpty());
     EXPECT_NE(engines, QStringLiteral("TarvoCheck/2.0 (a view of its own)"));
     EXPECT_EQ(agentsSent.last(), engines.toUtf8());
+
+    // The notice that covers a view slow to come up speaks the program's language.
+    Localization::instance().load(QStringLiteral("ar"));
+    AppWebViewOptions slow;
+    slow.initialUrl = site.url(QStringLiteral("/first")).toString();
+    QWidget* covered = factory->createController(slow, {}, &window)->buildWidget(&window);
+    auto* noticeTitle = covered->findChild<QLabel*>(QStringLiteral("webview_recovery_title"));
+    auto* noticeText = covered->findChild<QLabel*>(QStringLiteral("webview_recovery_text"));
+    Localization::instance().load(QStringLiteral("en"));
+    ASSERT_TRUE(noticeTitle && noticeText);
+    EXPECT_EQ(noticeTitle->text(), QStringLiteral("تعذّر تشغيل محرك المتصفح"));
+    EXPECT_EQ(noticeText->text(), QStringLiteral("لا يزال عارض الويب المدمج قيد التشغيل. إذا استمر ذلك، فأعد تشغيل التطبيق."));
 }

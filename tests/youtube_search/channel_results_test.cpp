@@ -2,6 +2,7 @@
 // sources, its handle label, and the card and detail panel that follow it with one shared busy
 // state and a snack bar for the outcome.
 #include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/youtube_search/presentation/channel_result_widgets.h"
@@ -236,6 +237,54 @@ TEST_F(ChannelResultWidgetsTest, TheDetailPanelKeepsItsPictureAndCutsItsAboutToS
     EXPECT_LE(about->height(), about->fontMetrics().lineSpacing() * 7 + 8);
 }
 
+// The follow buttons read on their ground in both themes: a followed channel's in the theme's
+// success colour on its own faint tint, a channel to follow in the words' colour on the brand's.
+TEST_F(ChannelResultWidgetsTest, TheFollowButtonsReadOnTheirGroundInBothThemes)
+{
+    struct Restore {
+        ~Restore() { AppTheme::resetInstalled(); }
+    } restore;
+    sources << subscribedSourceOf(QStringLiteral("UCharbour"));
+    YouTubeSearchResult other = channelResult(QStringLiteral("https://www.youtube.com/@skyline"));
+    other.id = other.channelId.emplace(QStringLiteral("UCskyline"));
+    other.title = QStringLiteral("Skyline Films");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QWidget page;
+        page.setAutoFillBackground(true);
+        page.resize(700, 800);
+        auto* card = new ChannelResultCard(channelResult(), following, &page);
+        card->setGeometry(0, 0, 700, 84);
+        auto* panel = new ChannelDetailPanel(channelResult(), following, &page);
+        panel->setGeometry(150, 100, 400, 580);
+        auto* toFollow = new ChannelResultCard(other, following, &page);
+        toFollow->setGeometry(0, 700, 700, 84);
+        auto* panelToFollow = new ChannelDetailPanel(other, following, &page);
+        panelToFollow->setGeometry(150, 100, 400, 580);
+        panelToFollow->hide();
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        const auto readable = [&page](ChannelSubscribeActionButton* button) {
+            button->ensurePolished();
+            const QColor ink = button->palette().color(QPalette::ButtonText);
+            const QColor ground = page.grab().toImage().pixelColor(button->mapTo(&page, QPoint(5, button->height() / 2)));
+            EXPECT_GE(AppColors::contrastRatio(ink.rgb(), ground.rgb()), AppColors::kReadableContrast)
+                << ink.name().toStdString() << " on " << ground.name().toStdString();
+        };
+        for (ChannelSubscribeActionButton* button : {card->followButton(), panel->followButton()}) {
+            ASSERT_TRUE(button->isFollowedLook());
+            readable(button);
+        }
+        ASSERT_FALSE(toFollow->followButton()->isFollowedLook());
+        readable(toFollow->followButton());
+        panel->hide();
+        panelToFollow->show();
+        ASSERT_TRUE(panelToFollow->followButton()->isEnabled());
+        readable(panelToFollow->followButton());
+    }
+}
+
 // A channel card over its panel, for the eye: light, dark, and dark in Arabic.
 TEST_F(ChannelResultWidgetsTest, ScreenshotsOfACardAndThePanelInLightDarkAndArabic)
 {
@@ -263,11 +312,18 @@ TEST_F(ChannelResultWidgetsTest, ScreenshotsOfACardAndThePanelInLightDarkAndArab
         QGuiApplication::setLayoutDirection(QString::fromLatin1(look.language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         QWidget page;
         page.setAutoFillBackground(true);
-        page.resize(700, 700);
+        page.resize(700, 800);
         auto* card = new ChannelResultCard(result, following, &page);
         card->setGeometry(0, 0, 700, 84);
         auto* panel = new ChannelDetailPanel(result, following, &page);
         panel->setGeometry(150, 100, 400, 580);
+        // A channel already followed, under the first.
+        YouTubeSearchResult followed = channelResult(QStringLiteral("https://www.youtube.com/@skyline"));
+        followed.id = followed.channelId.emplace(QStringLiteral("UCskyline"));
+        followed.title = QStringLiteral("Skyline Films");
+        if (sources.isEmpty())
+            sources << subscribedSourceOf(QStringLiteral("UCskyline"));
+        (new ChannelResultCard(followed, following, &page))->setGeometry(0, 700, 700, 84);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
         EXPECT_TRUE(page.grab().save(folder + QStringLiteral("/channel_results_%1.png").arg(QString::fromLatin1(look.name))));

@@ -1,6 +1,7 @@
 // Following from the search sheet: which rows count as followed on each platform, the messages of
 // a failed follow, and the follow itself: one at a time per source, a sign-in offered once for a
 // login failure with one retry on fresh cookies.
+#include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/providers/provider_container.h"
@@ -94,6 +95,10 @@ protected:
             described << info;
             auto waiting = qCoro(&gate, &QObject::objectNameChanged);
             co_await waiting;
+            if (refusedWithStatus) {
+                const int status = *std::exchange(refusedWithStatus, std::nullopt);
+                co_return Result<void>::failure(AppException::network(QStringLiteral("The channel page was refused"), status));
+            }
             if (failures.isEmpty())
                 co_return Result<void>::success();
             co_return Result<void>::failure(Exception(failures.takeFirst()));
@@ -123,6 +128,8 @@ protected:
     QStringList asked, prompts, dropped, failures;
     QList<ChannelInfo> described;
     bool acceptSignIn = false;
+    // The next attempt fails with this HTTP status, which its message does not name.
+    std::optional<int> refusedWithStatus;
 };
 
 TEST_F(SheetFollowingFlow, ASecondPressWaitsAndALoginFailureOffersOneSignInAndOneRetry)
@@ -157,6 +164,13 @@ TEST_F(SheetFollowingFlow, ASecondPressWaitsAndALoginFailureOffersOneSignInAndOn
     EXPECT_TRUE(prompts.first().endsWith(QStringLiteral(" explained")));
     EXPECT_TRUE(dropped.isEmpty());
     EXPECT_EQ(snack(&sheet), "Could not follow this creator. Please try again.");
+    // A refusal whose status says 401 while its message does not offers the sign-in all the same.
+    refusedWithStatus = 401;
+    QCoro::connect(following.runFollow(key, SheetFollowing::youtubeDescription(channel)), &sheet, [] {});
+    release();
+    ASSERT_TRUE(settled(following, key));
+    ASSERT_EQ(prompts.size(), 2);
+    prompts.removeLast();
 
     // Signed in: the page's cookies are dropped and it is tried once more; its own failure is shown
     // without a second prompt.
@@ -164,7 +178,7 @@ TEST_F(SheetFollowingFlow, ASecondPressWaitsAndALoginFailureOffersOneSignInAndOn
     failures = {QStringLiteral("login required"), QStringLiteral("TikTok session expired")};
     QCoro::connect(following.runFollow(key, SheetFollowing::youtubeDescription(channel)), &sheet, [] {});
     release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 5; }, 5000));
     EXPECT_EQ(dropped, QStringList{channel.url});
     release();
     ASSERT_TRUE(settled(following, key));

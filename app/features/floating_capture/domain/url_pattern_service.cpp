@@ -21,9 +21,13 @@ QString queryValue(const QUrlQuery& query, const QString& key)
 std::optional<microseconds> parseTimestamp(const QUrl& uri)
 {
     const QUrlQuery query(uri);
+    // Only the first of the keys present counts; one that does not parse leaves the fragment to say.
     for (const QString& key : {QStringLiteral("t"), QStringLiteral("start"), QStringLiteral("time_continue")}) {
-        if (query.hasQueryItem(key))
-            return UrlPatternService::parseTimeString(queryValue(query, key));
+        if (!query.hasQueryItem(key))
+            continue;
+        if (const auto start = UrlPatternService::parseTimeString(queryValue(query, key)))
+            return start;
+        break;
     }
     const QString fragment = uri.fragment(QUrl::FullyDecoded);
     if (fragment.isEmpty())

@@ -103,8 +103,11 @@ PlaylistPresetSelectorDialog::PlaylistPresetSelectorDialog(FormatPresetExtended 
     setObjectName(QStringLiteral("playlist_preset_selector"));
     setWindowTitle(l10n(QStringLiteral("home.preset.popoverTitle")));
     setMaximumWidth(460);
-    const int windowHeight = parent && parent->window() ? parent->window()->height() : 600;
-    resize(440, qBound(360, windowHeight - 64, 540));
+    // 32 in from the window's edges: at most 460 wide, and as tall as the window less 64 within
+    // 360 to 540.
+    QWidget* window = parent ? parent->window() : nullptr;
+    const int windowHeight = window ? window->height() : 600;
+    resize(window ? qMin(460, window->width() - 64) : 440, qBound(360, windowHeight - 64, 540));
     const QColor ink = palette().color(QPalette::WindowText);
 
     auto* layout = new QVBoxLayout(this);

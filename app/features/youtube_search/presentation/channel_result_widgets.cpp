@@ -55,10 +55,15 @@ std::optional<QString> trimmedLower(const std::optional<QString>& text)
     return value;
 }
 
+Brightness channelBrightnessOf(const QWidget* widget)
+{
+    return widget && widget->palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
 const AppColorScheme& channelSchemeOf(const QWidget* widget)
 {
-    const bool dark = widget && widget->palette().color(QPalette::Window).lightness() < 128;
-    return dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
+    return channelBrightnessOf(widget) == Brightness::dark ? AppColorScheme::dark(BrandConfig::current().brand())
+                                                           : AppColorScheme::light(BrandConfig::current().brand());
 }
 
 // What stands in for a picture that is missing or cannot be read: a mark of what it shows.
@@ -254,13 +259,18 @@ void ChannelSubscribeActionButton::setState(bool followed, bool busy, bool enabl
     m_followed = followed;
     m_busy = busy;
     const AppColorScheme& scheme = channelSchemeOf(parentWidget());
-    const QColor success = QColor::fromRgb(0xFF15803D);
+    // The theme's success role: a fixed green would not read on its own faint tint in either theme.
+    const QColor success = QColor::fromRgb(AppColors::success(channelBrightnessOf(parentWidget())));
+    // White on the brand's colour, where the theme's words for it are white: a dark theme's brand
+    // colour is light, and white would not read on it.
+    const QColor onBrand = QColor::fromRgb(scheme.onPrimary);
+    static_cast<TurningRing*>(m_spinner)->setColor(onBrand);
     const int iconSize = m_look == Look::card ? 16 : 22;
     const bool spin = busy && (m_look == Look::panel || !followed);
     if (spin)
         setIcon(QIcon());
     else
-        setIcon(AppIcon::icon(followed ? QStringLiteral("check") : QStringLiteral("person_add"), followed ? success : Qt::white,
+        setIcon(AppIcon::icon(followed ? QStringLiteral("check") : QStringLiteral("person_add"), followed ? success : onBrand,
                               iconSize));
     setIconSize(QSize(iconSize, iconSize));
     const QString follow = l10n(m_look == Look::card ? QStringLiteral("youtubeSearch.follow") : QStringLiteral("search.followChannel"));
@@ -278,11 +288,11 @@ void ChannelSubscribeActionButton::setState(bool followed, bool busy, bool enabl
     } else {
         QColor faded = QColor::fromRgb(scheme.primary);
         faded.setAlphaF(0.5);
-        setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px; font-weight: 600; }"
+        setStyleSheet(QStringLiteral("QPushButton { color: %4; background: %1; border: none; border-radius: 8px; font-weight: 600; }"
                                      "QPushButton:hover, QPushButton:pressed { background: %2; }"
                                      "QPushButton:disabled { background: %3; }")
                           .arg(QColor::fromRgb(scheme.primary).name(), QColor::fromRgb(scheme.primary).darker(120).name(),
-                               faded.name(QColor::HexArgb)));
+                               faded.name(QColor::HexArgb), onBrand.name()));
     }
 }
 

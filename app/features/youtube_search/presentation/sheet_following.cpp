@@ -234,7 +234,9 @@ QCoro::Task<> SheetFollowing::runFollow(QString key, ChannelInfo description)
             finish();
             co_return;
         }
-        QString failure = outcome.exceptionOrNull() ? outcome.exceptionOrNull()->message() : QString();
+        // The failure's whole text: a status code or the kind of failure may say a sign-in is
+        // wanted where its message does not.
+        QString failure = outcome.exceptionOrNull() ? outcome.exceptionOrNull()->toString() : QString();
         const VideoPlatform platform = PlatformDetector::detectPlatform(description.webpageUrl);
         const std::optional<QString> loginUrl = PlatformDetector::getLoginUrl(platform);
         if (isAuthFailure(failure) && loginUrl && m_services.signIn) {
@@ -254,7 +256,7 @@ QCoro::Task<> SheetFollowing::runFollow(QString key, ChannelInfo description)
                     finish();
                     co_return;
                 }
-                failure = retried.exceptionOrNull() ? retried.exceptionOrNull()->message() : QString();
+                failure = retried.exceptionOrNull() ? retried.exceptionOrNull()->toString() : QString();
             }
         }
         AppSnackBar::error(m_sheet, followFailureMessage(failure));

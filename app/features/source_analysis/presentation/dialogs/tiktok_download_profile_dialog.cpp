@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvo {
 
 namespace {
@@ -407,7 +409,7 @@ QString TikTokDownloadProfileDialog::saveLocationLabel() const
 {
     const QString location = effectiveSaveLocation();
     if (location.trimmed().isEmpty())
-        return QStringLiteral("Downloads");
+        return l10n(QStringLiteral("home.advancedDefaults.folderDownloads"));
     const QString last = QDir::cleanPath(location).section(QLatin1Char('/'), -1);
     return last.trimmed().isEmpty() ? location : last;
 }
@@ -598,6 +600,15 @@ QCoro::Task<std::optional<TikTokDownloadOptions>> tiktokShowProfile(QWidget* con
     const TikTokDownloadOptions start =
         initialOptions ? *initialOptions : (services.defaultProfile ? services.defaultProfile() : TikTokDownloadOptions{});
     auto* dialog = new TikTokDownloadProfileDialog(start, std::move(url), savesAsDefault, std::move(services), context);
+    // At most 980 by 720, kept 28 from the window's sides and 24 from its top and bottom.
+    if (QWidget* window = context ? context->window() : nullptr) {
+        const QRect area = window->geometry();
+        const QSize size(std::min(980, area.width() - 56), std::min(720, area.height() - 48));
+        if (size.width() > 0 && size.height() > 0) {
+            dialog->resize(size);
+            dialog->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+        }
+    }
     QCoro::Task<std::optional<TikTokDownloadOptions>> showing = openAndAwaitResult(dialog);
     co_return co_await std::move(showing);
 }

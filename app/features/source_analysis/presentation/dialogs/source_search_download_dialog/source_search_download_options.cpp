@@ -127,15 +127,17 @@ void SourcePickerOptions::buildTikTokOutputs(QVBoxLayout* options, const QColor&
         const char* description;
         bool TikTokDownloadOptions::*flag;
     } choices[] = {
-        {"tiktok-output-hd-video", "high_quality", "HD video", "Best available", &TikTokDownloadOptions::hdVideo},
-        {"tiktok-output-sd-video", "sd", "SD video", "No watermark", &TikTokDownloadOptions::sdVideo},
-        {"tiktok-output-watermarked-video", "branding_watermark", "Watermarked video", "With watermark",
+        {"tiktok-output-hd-video", "high_quality", "outputHdVideo", "outputHdVideoHint", &TikTokDownloadOptions::hdVideo},
+        {"tiktok-output-sd-video", "sd", "outputSdVideo", "outputSdVideoHint", &TikTokDownloadOptions::sdVideo},
+        {"tiktok-output-watermarked-video", "branding_watermark", "outputWatermarkedVideo", "outputWatermarkedVideoHint",
          &TikTokDownloadOptions::watermarkedVideo},
-        {"tiktok-output-mp3-audio", "audiotrack", "MP3 audio", "Audio track", &TikTokDownloadOptions::mp3Audio},
-        {"tiktok-output-photos", "photo_library", "Photos", "All slideshow images", &TikTokDownloadOptions::photos},
+        {"tiktok-output-mp3-audio", "audiotrack", "outputMp3Audio", "outputMp3AudioHint", &TikTokDownloadOptions::mp3Audio},
+        {"tiktok-output-photos", "photo_library", "outputPhotos", "outputPhotosHint", &TikTokDownloadOptions::photos},
     };
     for (const auto& choice : choices) {
         const auto flag = choice.flag;
+        const QString titleText = pickerText(choice.title);
+        const QString descriptionText = pickerText(choice.description);
         QPointer<SourcePickerOptions> self(this);
         // The whole tile turns its output over; the check box sets it.
         auto* tile = new SourcePickerOutputTile(
@@ -156,8 +158,8 @@ void SourcePickerOptions::buildTikTokOutputs(QVBoxLayout* options, const QColor&
         line->setSpacing(10);
         auto* box = new QCheckBox(tile);
         box->setObjectName(QLatin1String(choice.key));
-        box->setAccessibleName(QString::fromUtf8(choice.title));
-        box->setAccessibleDescription(QString::fromUtf8(choice.description));
+        box->setAccessibleName(titleText);
+        box->setAccessibleDescription(descriptionText);
         connect(box, &QCheckBox::clicked, this, [this, flag](bool on) {
             TikTokDownloadOptions next = m_tiktokOptions;
             next.*flag = on;
@@ -170,12 +172,14 @@ void SourcePickerOptions::buildTikTokOutputs(QVBoxLayout* options, const QColor&
         line->addWidget(mark);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = new OneLineLabel(QString::fromUtf8(choice.title), tile);
+        auto* title = new OneLineLabel(titleText, tile);
+        title->setObjectName(QStringLiteral("tiktok-output-title"));
         QFont semiBold = title->font();
         semiBold.setWeight(QFont::DemiBold);
         title->setFont(semiBold);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* description = new OneLineLabel(QString::fromUtf8(choice.description), tile);
+        auto* description = new OneLineLabel(descriptionText, tile);
+        description->setObjectName(QStringLiteral("tiktok-output-description"));
         description->setForegroundRole(QPalette::PlaceholderText);
         description->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(title);
@@ -320,8 +324,8 @@ void SourcePickerOptions::takeFolderChoice(bool createFolder)
 QString SourcePickerOptions::presetSummary(const FormatPresetExtended& preset)
 {
     const QString separator = QStringLiteral("  \u00B7  ");
-    return (preset.audioOnly ? QStringLiteral("Audio") : QStringLiteral("Video")) + separator + preset.containerFormat.toUpper()
-           + separator + (preset.maxResolution > 0 ? QString::number(preset.maxResolution) + QLatin1Char('p') : QStringLiteral("Best quality"));
+    return pickerText(preset.audioOnly ? "audio" : "video") + separator + preset.containerFormat.toUpper() + separator
+           + (preset.maxResolution > 0 ? QString::number(preset.maxResolution) + QLatin1Char('p') : pickerText("bestQuality"));
 }
 
 } // namespace tarvo
