@@ -312,19 +312,18 @@ BinarySetupView::BinarySetupView(QWidget* parent) : QWidget(parent)
     columnLayout->addStretch();
     columnLayout->addWidget(new BinarySetupHero(illustrated, column), 0, Qt::AlignHCenter);
     columnLayout->addSpacing(12);
-    m_title = new QLabel(column);
+    m_title = new SpacedLabel(QString(), illustrated ? text.headlineSmall : text.titleLarge, column);
     m_title->setObjectName(QStringLiteral("binary-setup-title"));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setWordWrap(true);
-    QFont titleFont = (illustrated ? text.headlineSmall : text.titleLarge).font(font());
-    if (illustrated)
-        titleFont.setWeight(QFont::Bold);
-    m_title->setFont(titleFont);
+    if (illustrated) {
+        QFont bolder = m_title->font();
+        bolder.setWeight(QFont::Bold);
+        m_title->setFont(bolder);
+    }
     columnLayout->addWidget(m_title);
-    m_subtitle = new QLabel(column);
+    m_subtitle = wrappedBodyLabel(QString(), column);
     m_subtitle->setObjectName(QStringLiteral("binary-setup-subtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
-    m_subtitle->setWordWrap(true);
     m_subtitle->setProperty("role", QStringLiteral("secondary"));
     columnLayout->addWidget(m_subtitle);
     columnLayout->addSpacing(8);

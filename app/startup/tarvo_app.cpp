@@ -22,6 +22,7 @@
 #include "core/theme/desktop_appearance.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "core/widgets/custom_error_widget.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/turning_ring.h"
 #include "core/services/backend_providers.h"
@@ -55,11 +56,11 @@ namespace tarvo {
 namespace {
 
 
+// A centred wrapping text in the body style.
 QLabel* centredLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = wrappedBodyLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     return label;
 }
 
@@ -198,7 +199,12 @@ NativeBridgeFailureScreen::NativeBridgeFailureScreen(NativeBridgeFailure failure
         holder);
     body->setProperty("role", QStringLiteral("secondary"));
     column->addWidget(body);
-    auto* error = centredLabel(m_failure.text(), holder);
+    // The failure's words are for copying into a report: the toolkit's own label, which draws a
+    // selection, shown as written.
+    auto* error = new QLabel(m_failure.text(), holder);
+    error->setAlignment(Qt::AlignCenter);
+    error->setWordWrap(true);
+    error->setTextFormat(Qt::PlainText);
     error->setObjectName(QStringLiteral("native-bridge-failure-text"));
     error->setProperty("role", QStringLiteral("secondary"));
     error->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

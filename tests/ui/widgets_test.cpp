@@ -170,6 +170,73 @@ TEST_F(WidgetsTest, DialogStateAndErrorTextsKeepTheirStylesLineHeight)
     delete question;
 }
 
+// A label made in a text style takes that style's size and weight whatever its holder's font is,
+// and wraps its text with the lines the style's line height apart, every word kept.
+TEST_F(WidgetsTest, ALabelInATextStyleWrapsWithThatStylesPitch)
+{
+    const AppTextTheme& text = AppTypography::textTheme();
+    const QString longText = QStringLiteral("The vault keeps these downloads behind a code of your own choosing and "
+                                            "shows them again only once it has been unlocked");
+    QWidget holder;
+    QFont tiny = holder.font();
+    tiny.setPixelSize(9);
+    tiny.setWeight(QFont::Thin);
+    holder.setFont(tiny);
+    auto* column = new QVBoxLayout(&holder);
+    holder.resize(240, 1200);
+    const struct {
+        const char* name;
+        AppTextStyle style;
+        int pixelSize;
+        QFont::Weight weight;
+        int pitch;
+    } cases[] = {{"bodyMedium", text.bodyMedium, 16, QFont::Normal, 24},
+                 {"bodySmall", text.bodySmall, 14, QFont::Normal, 21},
+                 {"statusBadge", AppTypography::statusBadge(), 12, QFont::DemiBold, 18},
+                 {"briefingMicroBadge", AppTypography::briefingMicroBadge(), 12, QFont::Black, 17}};
+    QList<SpacedLabel*> labels;
+    for (const auto& c : cases) {
+        labels << new SpacedLabel(longText, c.style, &holder);
+        column->addWidget(labels.back());
+    }
+    column->addStretch(1);
+    holder.show();
+    QTest::qWait(0);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const auto& c = cases[i];
+        SpacedLabel* label = labels.at(i);
+        EXPECT_EQ(label->font().pixelSize(), c.pixelSize) << c.name;
+        EXPECT_EQ(label->font().weight(), c.weight) << c.name;
+        EXPECT_EQ(label->lineHeight(), c.style.lineHeight) << c.name;
+        EXPECT_EQ(label->pitch(), c.pitch) << c.name;
+        EXPECT_TRUE(label->wordWrap()) << c.name;
+        const QStringList lines = label->shownLines();
+        EXPECT_GT(lines.size(), 2) << c.name;
+        EXPECT_EQ(lines.join(QLatin1Char(' ')), longText) << c.name;
+        EXPECT_GE(label->height(), int(lines.size()) * c.pitch) << c.name;
+        const QFontMetrics metrics(label->font());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << c.name << " " << line.toStdString();
+    }
+}
+
+// The body-text label shows its text as written: markup in a translated text is not applied.
+TEST_F(WidgetsTest, TheBodyTextLabelShowsMarkupAsWritten)
+{
+    const QString written = QStringLiteral("<b>Unlock</b> the vault &amp; try again");
+    QWidget holder;
+    SpacedLabel* label = wrappedBodyLabel(written, &holder);
+    ASSERT_EQ(label->parentWidget(), &holder);
+    holder.resize(600, 100);
+    label->resize(560, label->heightForWidth(560));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label->wordWrap());
+    const AppTextStyle& body = AppTypography::textTheme().bodyMedium;
+    EXPECT_EQ(label->lineHeight(), body.lineHeight);
+    EXPECT_EQ(label->font().pixelSize(), qRound(body.size));
+    EXPECT_EQ(label->shownLines(), QStringList{written});
+}
+
 // The icons of a state view and of a banner say what their words say: screen readers skip them,
 // and read the words.
 TEST_F(WidgetsTest, StateViewAndBannerIconsAreKeptFromScreenReaders)

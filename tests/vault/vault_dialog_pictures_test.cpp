@@ -62,7 +62,7 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
 };
 
-// The dialogs' wrapping texts keep their body style's line height, not the font's own spacing.
+// The dialogs' wrapping texts keep their text style's line height, not the font's own spacing.
 TEST_F(VaultPictures, TheWrappingTextsKeepTheirStylesLineHeight)
 {
     VaultNotifier notifier(services());
@@ -74,7 +74,9 @@ TEST_F(VaultPictures, TheWrappingTextsKeepTheirStylesLineHeight)
         QWidget* dialog;
         const char* name;
         AppTextStyle style;
-    } cases[] = {{&setup, "vault-setup-intro", text.bodyMedium},
+    } cases[] = {{&setup, "vault-setup-title", text.titleLarge},
+                 {&setup, "vault-recovery-title", text.titleLarge},
+                 {&setup, "vault-setup-intro", text.bodyMedium},
                  {&setup, "vault-pin-unavailable", text.bodySmall},
                  {&setup, "vault-setup-error", text.bodyMedium},
                  {&setup, "vault-recovery-intro", text.bodyMedium},

@@ -255,6 +255,17 @@ SpacedLabel::SpacedLabel(const QString& text, double lineHeight, QWidget* parent
     setText(text);
 }
 
+SpacedLabel::SpacedLabel(const QString& text, const AppTextStyle& style, QWidget* parent)
+    : SpacedLabel(text, style.lineHeight, parent)
+{
+    setFont(style.font(font()));
+}
+
+SpacedLabel* wrappedBodyLabel(const QString& text, QWidget* parent)
+{
+    return new SpacedLabel(text, AppTypography::textTheme().bodyMedium, parent);
+}
+
 int SpacedLabel::pitch() const
 {
     const QFont shown = font();

@@ -9,6 +9,8 @@ class QPainter;
 
 namespace tarvo {
 
+struct AppTextStyle;
+
 // Cuts a text to at most maxLines lines at the given width, ending the last one with an ellipsis.
 QString elideToLines(const QString& text, const QFont& font, int width, int maxLines);
 // The same cut with each line break written out, for a label that does not wrap by itself and so
@@ -65,6 +67,9 @@ private:
 class SpacedLabel : public QLabel {
 public:
     SpacedLabel(const QString& text, double lineHeight, QWidget* parent = nullptr);
+    // In a text style: its size and weight over the font the label would have, its lines the
+    // style's line height apart.
+    SpacedLabel(const QString& text, const AppTextStyle& style, QWidget* parent = nullptr);
     double lineHeight() const { return m_lineHeight; }
     // 0: as many lines as the text needs.
     void setMaxLines(int maxLines);
@@ -87,6 +92,10 @@ private:
     double m_lineHeight;
     int m_maxLines = 0;
 };
+
+// A wrapping plain text in the body style (bodyMedium of the text theme), as most messages, hints
+// and notes are: markup in a text, a translated one too, shows as written.
+SpacedLabel* wrappedBodyLabel(const QString& text, QWidget* parent = nullptr);
 
 // Figures of equal width: every digit 0-9 of the text takes the advance of the font's widest
 // digit, so the digits of a clock or a size stand in columns and a changing number keeps its

@@ -280,9 +280,8 @@ void UpdateDialog::addNotice(const QString& key, const QString& text, QRgb color
     row->setContentsMargins(12, 10, 12, 10);
     row->addWidget(iconLabel(iconName, color, 18, notice), 0, Qt::AlignTop);
     // The dialog's own text style, with its line spacing when the notice wraps.
-    auto* label = new SpacedLabel(text, AppTypography::textTheme().bodyMedium.lineHeight, notice);
+    auto* label = wrappedBodyLabel(text, notice);
     label->setObjectName(key + QStringLiteral("-text"));
-    label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(color)));
     row->addWidget(label, 1);
     m_column->addWidget(notice);
@@ -400,9 +399,7 @@ void UpdateDialog::addReleaseNotes(QVBoxLayout* body, UpdateStatus status)
         notesRow->addWidget(label, 0, Qt::AlignTop);
         // At most four lines as laid out, a long paragraph's too, the last cut with an ellipsis; its
         // lines as far apart as the body style's line height.
-        auto* text = new SpacedLabel(notes, AppTypography::textTheme().bodyMedium.lineHeight, m_content);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
+        auto* text = wrappedBodyLabel(notes, m_content);
         text->setMaxLines(4);
         text->setObjectName(QStringLiteral("update-dialog-notes"));
         text->setToolTip(notes);

@@ -61,6 +61,16 @@ QLabel* assistantPanelLabel(const QString& text, const QString& css, QWidget* pa
     return label;
 }
 
+// A wrapping plain text of the panels, its lines as far apart as the body style's line height.
+QLabel* assistantPanelText(const QString& text, const QString& css, QWidget* parent)
+{
+    QLabel* label = wrappedBodyLabel(text, parent);
+    if (!css.isEmpty())
+        label->setStyleSheet(css);
+    followLayoutDirection(label);
+    return label;
+}
+
 // A plain-text label of at most two lines, the second ending in an ellipsis when the text is longer.
 QLabel* assistantPanelTwoLines(const QString& text, const QString& css, QWidget* parent)
 {
@@ -97,7 +107,7 @@ QWidget* assistantMetadataRow(const QString& iconName, const QString& text, cons
 
 QLabel* assistantSectionLabel(const QString& text, Brand brand, QWidget* parent)
 {
-    return assistantPanelLabel(text.toUpper(), QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(assistantPanelMuted(brand)),
+    return assistantPanelText(text.toUpper(), QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(assistantPanelMuted(brand)),
                                parent);
 }
 
@@ -291,7 +301,8 @@ void HistoryPanel::rebuildList()
                                             std::pair{l10n(QStringLiteral("assistant.noSessions")), QStringLiteral("font-weight: 600;")},
                                             std::pair{l10n(QStringLiteral("assistant.noSessionsSubtitle")),
                                                       QStringLiteral("color: %1;").arg(assistantPanelMuted(m_brand))}}) {
-                auto* label = assistantPanelLabel(text, css, content);
+                // The mark above the words stays the toolkit's label: one glyph, no lines to space.
+                QLabel* label = text.size() == 1 ? assistantPanelLabel(text, css, content) : assistantPanelText(text, css, content);
                 label->setAlignment(Qt::AlignCenter);
                 column->addWidget(label);
             }
@@ -338,7 +349,7 @@ void HistoryPanel::rebuildList()
                     title->setMinimumWidth(0);
                     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                     texts->addWidget(title);
-                    auto* when = assistantPanelLabel(assistantRelativeTime(session.updatedAt, now),
+                    auto* when = assistantPanelText(assistantRelativeTime(session.updatedAt, now),
                                                      QStringLiteral("color: %1; font-size: 11px;").arg(assistantPanelMuted(m_brand)), card);
                     when->setObjectName(QStringLiteral("assistant-session-time"));
                     texts->addWidget(when);
@@ -379,7 +390,7 @@ void HistoryPanel::rebuildPane()
     const AssistantSessionId selected = m_container.read(selectedHistorySessionProvider).value();
     if (!selected) {
         column->addStretch();
-        auto* hint = assistantPanelLabel(QStringLiteral("\u261D\n") + l10n(QStringLiteral("assistant.selectSession")),
+        auto* hint = assistantPanelText(QStringLiteral("\u261D\n") + l10n(QStringLiteral("assistant.selectSession")),
                                          QStringLiteral("color: %1;").arg(assistantPanelMuted(m_brand)), content);
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint);
@@ -396,10 +407,10 @@ void HistoryPanel::rebuildPane()
         return;
     const SessionResponse& session = *detail.value();
     const QList<ChatMessageResponse> messages = session.messages.value_or(QList<ChatMessageResponse>{});
-    auto* title = assistantPanelLabel(assistantTitleOr(session.title), QStringLiteral("font-weight: 600; font-size: 15px;"), content);
+    auto* title = assistantPanelText(assistantTitleOr(session.title), QStringLiteral("font-weight: 600; font-size: 15px;"), content);
     title->setObjectName(QStringLiteral("assistant-reading-title"));
     column->addWidget(title);
-    column->addWidget(assistantPanelLabel(
+    column->addWidget(assistantPanelText(
         QStringLiteral("\u2709 ") + l10n(QStringLiteral("assistant.messageCount"), {{QStringLiteral("count"), QString::number(messages.size())}}) +
             QStringLiteral("   \u25F7 ") + assistantCreationDate(session.createdAt, m_clock->now()),
         QStringLiteral("color: %1; font-size: 12px;").arg(assistantPanelMuted(m_brand)), content));
@@ -546,7 +557,7 @@ void ChatContextPanel::rebuild()
         auto* line = new QHBoxLayout(card);
         line->addWidget(assistantPanelIcon(QStringLiteral("support_agent"), QColor(0xB4, 0x53, 0x09), 20, card));
         auto* texts = new QVBoxLayout;
-        texts->addWidget(assistantPanelLabel(l10n(QStringLiteral("assistant.escalateTitle")), QStringLiteral("font-weight: 600;"), card));
+        texts->addWidget(assistantPanelText(l10n(QStringLiteral("assistant.escalateTitle")), QStringLiteral("font-weight: 600;"), card));
         texts->addWidget(assistantPanelTwoLines(l10n(QStringLiteral("assistant.escalateDescription")), muted + QStringLiteral(" font-size: 12px;"), card));
         line->addLayout(texts, 1);
         auto* chevron = assistantPanelLabel(QString(), muted, card);

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/turning_ring.h"
 
@@ -41,8 +42,7 @@ EscalationDialog::EscalationDialog(std::shared_ptr<BackendService> backend, Bran
     titleFont.setWeight(QFont::DemiBold);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
     title->setFont(titleFont);
-    auto* description = new QLabel(l10n(QStringLiteral("assistant.escalateDescription")), content);
-    description->setWordWrap(true);
+    QLabel* description = wrappedBodyLabel(l10n(QStringLiteral("assistant.escalateDescription")), content);
     description->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText).name()));
     column->addWidget(title);
     column->addWidget(description);

@@ -510,9 +510,7 @@ void FloatingCaptureScreen::buildBody(QVBoxLayout* root)
     badgeRow->addStretch(1);
     details->addLayout(badgeRow);
     // At most two lines, as far apart as the body style's line height; a longer title ends in an ellipsis.
-    m_title = new SpacedLabel(QString(), AppTypography::textTheme().bodyMedium.lineHeight, m_details);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
+    m_title = wrappedBodyLabel(QString(), m_details);
     m_title->setMaxLines(2);
     m_title->setStyleSheet(QStringLiteral("font-weight:600;font-size:14px;"));
     details->addWidget(m_title);
@@ -804,8 +802,7 @@ void FloatingCaptureScreen::refreshResultArea()
         if (!line.isEmpty()) {
             QLabel* body = nullptr;
             if (lines > 1) {
-                auto* wrapping = new SpacedLabel(line, AppTypography::textTheme().bodySmall.lineHeight, box);
-                wrapping->setWordWrap(true);
+                auto* wrapping = new SpacedLabel(line, AppTypography::textTheme().bodySmall, box);
                 wrapping->setMaxLines(lines);
                 body = wrapping;
             } else {

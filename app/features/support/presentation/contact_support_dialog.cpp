@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 #include "features/support/presentation/support_look.h"
 
@@ -94,11 +95,10 @@ ContactSupportDialog::ContactSupportDialog(SupportReport report, std::optional<Q
     m_describeError->setStyleSheet(QStringLiteral("color: #DC2626;"));
     column->addWidget(m_describeError);
 
-    m_sendError = new QLabel(l10n(QStringLiteral("common.error")) + QStringLiteral(": ") +
-                                 l10nArgs(QStringLiteral("support.contactBody"), {supportAddress()}),
-                             content);
+    m_sendError = wrappedBodyLabel(l10n(QStringLiteral("common.error")) + QStringLiteral(": ") +
+                                       l10nArgs(QStringLiteral("support.contactBody"), {supportAddress()}),
+                                   content);
     m_sendError->setObjectName(QStringLiteral("contact-support-send-error"));
-    m_sendError->setWordWrap(true);
     m_sendError->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::installed().roles.danger).name()));
     column->addWidget(m_sendError);
 

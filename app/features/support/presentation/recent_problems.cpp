@@ -480,9 +480,8 @@ QWidget* RecentProblems::pelkinRow(const FailureGroup& group, const FailureGroup
         for (const QString& tip : view.tips) {
             auto* tipRow = new QHBoxLayout;
             tipRow->addWidget(problemIcon(QStringLiteral("lightbulb_outline"), theme.roles.textMuted, 14, details), 0, Qt::AlignTop);
-            QLabel* line = plainLabel(tip, details);
+            QLabel* line = wrappedBodyLabel(tip, details);
             line->setObjectName(QStringLiteral("support-failure-tip"));
-            line->setWordWrap(true);
             QFont small = line->font();
             small.setPixelSize(13);
             line->setFont(small);

@@ -536,11 +536,8 @@ void TicketChatScreen::rebuild()
             m_shown = QStringLiteral("messages");
             for (const MessageResponse& message : messages) {
                 if (message.senderType == QLatin1String("system")) {
-                    auto* line = new QLabel(m_shownWidget);
+                    QLabel* line = wrappedBodyLabel(message.content, m_shownWidget);
                     line->setObjectName(QStringLiteral("ticket_sys_") + message.id);
-                    line->setTextFormat(Qt::PlainText);
-                    line->setText(message.content);
-                    line->setWordWrap(true);
                     line->setAlignment(Qt::AlignCenter);
                     QFont italic = line->font();
                     italic.setItalic(true);

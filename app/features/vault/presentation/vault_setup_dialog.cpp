@@ -85,14 +85,11 @@ void VaultSetupDialog::buildSecretStep(QWidget* page)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    m_title = new QLabel(page);
+    m_title = new SpacedLabel(QString(), text.titleLarge, page);
     m_title->setObjectName(QStringLiteral("vault-setup-title"));
-    m_title->setFont(text.titleLarge.font(font()));
-    m_title->setWordWrap(true);
     column->addWidget(m_title);
-    m_intro = new SpacedLabel(QString(), text.bodyMedium.lineHeight, page);
+    m_intro = wrappedBodyLabel(QString(), page);
     m_intro->setObjectName(QStringLiteral("vault-setup-intro"));
-    m_intro->setWordWrap(true);
     m_intro->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));
     column->addWidget(m_intro);
 
@@ -124,10 +121,8 @@ void VaultSetupDialog::buildSecretStep(QWidget* page)
     connect(m_passphraseSegment, &QPushButton::clicked, this, [this] { setMode(VaultUnlockMode::passphrase); });
     column->addLayout(segments);
 
-    m_pinUnavailable = new SpacedLabel(QString(), text.bodySmall.lineHeight, page);
+    m_pinUnavailable = new SpacedLabel(QString(), text.bodySmall, page);
     m_pinUnavailable->setObjectName(QStringLiteral("vault-pin-unavailable"));
-    m_pinUnavailable->setWordWrap(true);
-    m_pinUnavailable->setFont(text.bodySmall.font(font()));
     m_pinUnavailable->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));
     column->addWidget(m_pinUnavailable);
 
@@ -147,9 +142,8 @@ void VaultSetupDialog::buildSecretStep(QWidget* page)
         }
     });
 
-    m_error = new SpacedLabel(QString(), text.bodyMedium.lineHeight, page);
+    m_error = wrappedBodyLabel(QString(), page);
     m_error->setObjectName(QStringLiteral("vault-setup-error"));
-    m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.scheme.error)));
     column->addWidget(m_error);
 
@@ -186,14 +180,11 @@ void VaultSetupDialog::buildRecoveryStep(QWidget* page)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    m_recoveryTitle = new QLabel(page);
+    m_recoveryTitle = new SpacedLabel(QString(), text.titleLarge, page);
     m_recoveryTitle->setObjectName(QStringLiteral("vault-recovery-title"));
-    m_recoveryTitle->setFont(text.titleLarge.font(font()));
-    m_recoveryTitle->setWordWrap(true);
     column->addWidget(m_recoveryTitle);
-    m_recoveryIntro = new SpacedLabel(QString(), text.bodyMedium.lineHeight, page);
+    m_recoveryIntro = wrappedBodyLabel(QString(), page);
     m_recoveryIntro->setObjectName(QStringLiteral("vault-recovery-intro"));
-    m_recoveryIntro->setWordWrap(true);
     m_recoveryIntro->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));
     column->addWidget(m_recoveryIntro);
     m_codeLabel = new QLabel(page);

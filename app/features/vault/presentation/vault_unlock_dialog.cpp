@@ -45,9 +45,8 @@ VaultUnlockDialog::VaultUnlockDialog(VaultNotifier& notifier, QWidget* parent) :
     m_title->setObjectName(QStringLiteral("vault-unlock-title"));
     m_title->setFont(text.titleLarge.font(font()));
     column->addWidget(m_title);
-    m_message = new SpacedLabel(QString(), text.bodyMedium.lineHeight, content);
+    m_message = wrappedBodyLabel(QString(), content);
     m_message->setObjectName(QStringLiteral("vault-unlock-message"));
-    m_message->setWordWrap(true);
     m_message->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));
     column->addWidget(m_message);
     m_secret = new QLineEdit(content);
@@ -60,9 +59,8 @@ VaultUnlockDialog::VaultUnlockDialog(VaultNotifier& notifier, QWidget* parent) :
         Q_UNUSED(unlocking);
     });
     column->addWidget(m_secret);
-    m_error = new SpacedLabel(QString(), text.bodyMedium.lineHeight, content);
+    m_error = wrappedBodyLabel(QString(), content);
     m_error->setObjectName(QStringLiteral("vault-unlock-error"));
-    m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.scheme.error)));
     column->addWidget(m_error);
 

@@ -178,11 +178,9 @@ TarvoBrowserLauncherScreen::TarvoBrowserLauncherScreen(TarvoBrowserInstallContro
     m_spinner->setFixedSize(18, 18);
     m_statusIcon = new QLabel(details);
     m_statusIcon->setFixedSize(18, 18);
-    m_message = new SpacedLabel(QString(), AppTypography::textTheme().bodyMedium.lineHeight, details);
-    m_message->setObjectName(QStringLiteral("tarvo_browser_status_message"));
     // A failure's words and the release's version come from outside: shown as written.
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(true);
+    m_message = wrappedBodyLabel(QString(), details);
+    m_message->setObjectName(QStringLiteral("tarvo_browser_status_message"));
     QFont messageFont = m_message->font();
     messageFont.setWeight(QFont::DemiBold);
     m_message->setFont(messageFont);

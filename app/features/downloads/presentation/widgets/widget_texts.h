@@ -22,10 +22,7 @@ inline QLabel* plainLabel(const QString& text, QWidget* parent)
 // A wrapping plain text in the body style, its lines as far apart as that style's line height.
 inline QLabel* wrappedPlainLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new SpacedLabel(text, AppTypography::textTheme().bodyMedium.lineHeight, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return wrappedBodyLabel(text, parent);
 }
 
 } // namespace tarvo::widget_texts
