@@ -10,6 +10,8 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/elided_label.h"
 #include "core/providers/provider_container.h"
 #include "support/await.h"
 
@@ -180,6 +182,15 @@ TEST_F(BinarySetupScreenTest, ABuildWithoutTheSigningKeyNamesTheCauseAndRetryTak
         view.show(BinarySetupVisualState::failed, 0, false, true, QStringLiteral("firstRunSetup.noSigningKey"));
         view.show();
         screenshot(&view, arabic ? QStringLiteral("no-signing-key-ar") : QStringLiteral("no-signing-key-dark"));
+        // The title and the explanation wrap with their text styles' line heights, no line clipped.
+        const AppTextTheme& text = AppTypography::textTheme();
+        const auto* title = dynamic_cast<SpacedLabel*>(view.findChild<QLabel*>(QStringLiteral("binary-setup-title")));
+        const auto* hint = dynamic_cast<SpacedLabel*>(view.findChild<QLabel*>(QStringLiteral("binary-setup-subtitle")));
+        ASSERT_TRUE(title && hint) << "drawn with the font's own spacing";
+        EXPECT_EQ(title->lineHeight(), text.titleLarge.lineHeight);
+        EXPECT_EQ(hint->lineHeight(), text.bodyMedium.lineHeight);
+        EXPECT_GT(hint->shownLines().size(), 1);
+        EXPECT_GE(hint->height(), int(hint->shownLines().size()) * hint->pitch());
     }
     Localization::instance().load(QStringLiteral("en"));
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);

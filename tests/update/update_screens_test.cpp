@@ -881,6 +881,17 @@ TEST_F(UpdateScreensTest, TheNativeBridgeFailureScreenWrapsItsButtonsAndScrollsI
         auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("native-bridge-failure-scroll"));
         ASSERT_NE(scroll, nullptr);
         EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the column scrolls";
+        // The title wraps at the body style's line height, no line clipped; the failure's words stay
+        // selectable for a report, and shown as written.
+        auto* title = dynamic_cast<SpacedLabel*>(screen.findChild<QLabel*>(QStringLiteral("native-bridge-failure-title")));
+        ASSERT_NE(title, nullptr) << "drawn with the font's own spacing";
+        EXPECT_EQ(title->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight);
+        EXPECT_GT(title->shownLines().size(), 1);
+        EXPECT_GE(title->height(), int(title->shownLines().size()) * title->pitch());
+        auto* words = screen.findChild<QLabel*>(QStringLiteral("native-bridge-failure-text"));
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(words->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(words->textInteractionFlags() & Qt::TextSelectableByMouse);
         screenshot(&screen, direction == Qt::RightToLeft ? QStringLiteral("native-bridge-failure-narrow-rtl")
                                                          : QStringLiteral("native-bridge-failure-narrow"));
     }
