@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QJsonDocument>
@@ -353,6 +354,33 @@ TEST_F(AudioScreenTest, TheQueueButtonsFollowThePlayQueue)
     EXPECT_NE(queue.state().repeatMode, QueueRepeatMode::off);
     EXPECT_TRUE(repeat->property("active").toBool());
     EXPECT_TRUE(previous->isVisible()) << "a repeating queue steps back from its first item";
+}
+
+// The transport row reads from the right in Arabic, as the timeline over it does: previous and
+// next turn with it by a mirror image, the ten-second steps by trading drawings (their "10" stays
+// readable), on a live switch of the screen already built.
+TEST_F(AudioScreenTest, InARightToLeftRowTheTransportIconsPointTheWayTheRowReads)
+{
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    auto screen = open(song(85));
+    const auto drawing = [&](const char* name) {
+        auto* button = child<QToolButton>(*screen, name);
+        return button ? button->icon().pixmap(QSize(28, 28)).toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+    };
+    const char* names[] = {"audio_player_previous_button", "audio_player_rewind_button", "audio_player_forward_button",
+                           "audio_player_next_button"};
+    QList<QImage> leftToRight;
+    for (const char* name : names) {
+        leftToRight.append(drawing(name));
+        ASSERT_FALSE(leftToRight.constLast().isNull()) << name;
+    }
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto mirrored = [](const QImage& image) { return image.mirrored(true, false).convertToFormat(QImage::Format_ARGB32); };
+    EXPECT_TRUE(drawing(names[0]) == mirrored(leftToRight[0]) && drawing(names[0]) != leftToRight[0]) << "previous is mirrored";
+    EXPECT_TRUE(drawing(names[3]) == mirrored(leftToRight[3]) && drawing(names[3]) != leftToRight[3]) << "next is mirrored";
+    EXPECT_TRUE(drawing(names[1]) == leftToRight[2]) << "the step back wears the step on's drawing";
+    EXPECT_TRUE(drawing(names[2]) == leftToRight[1]) << "the step on wears the step back's drawing";
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 // A next item that is neither audio nor video stops the song and leaves its screen open; an audio

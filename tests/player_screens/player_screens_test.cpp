@@ -41,6 +41,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
@@ -51,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -689,6 +692,56 @@ TEST(OnScreenFeedbackTest, EachBadgeShowsItsIconAndLabel)
         }
     }
     AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// A frame step's badge points the way the seek bar runs: in a right-to-left layout the icon is
+// the mirror image of its left-to-right one, standing at the reading start of the badge.
+TEST(OnScreenFeedbackTest, AFrameStepPointsTheWayTheSeekBarRuns)
+{
+    const auto grown = [](Qt::LayoutDirection direction, const QString& icon) {
+        QGuiApplication::setLayoutDirection(direction);
+        OnScreenFeedback badge;
+        badge.setFixedSize(240, 60);
+        badge.show(FeedbackData{FeedbackType::frameStep, std::nullopt, std::nullopt, icon});
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clock.elapsed() >= 200; }, 2000));
+        QImage drawn(badge.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::black);
+        badge.render(&drawn);
+        const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+        QDir().mkpath(shots);
+        drawn.save(shots + QStringLiteral("/feedback-frame-") + icon + (direction == Qt::RightToLeft ? QStringLiteral("-rtl.png") : QStringLiteral("-ltr.png")));
+        // The icon's box: 20 px in from the badge's reading start, as wide as the label allows.
+        QFont font = badge.font();
+        font.setPixelSize(18);
+        font.setBold(true);
+        const double width = 24 + 8 + QFontMetricsF(font).horizontalAdvance(OnScreenFeedback::labelOf(FeedbackData{FeedbackType::frameStep, std::nullopt, std::nullopt, icon})) + 40;
+        const int left = int(std::floor(direction == Qt::RightToLeft ? 120 + width / 2 - 20 - 24 : 120 - width / 2 + 20));
+        return drawn.copy(left - 4, 30 - 16, 32, 32);
+    };
+    // The closest the two drawings come when one is moved up to two pixels either way, so that
+    // where the half pixels of the badge's centring fall does not count.
+    const auto difference = [](const QImage& a, const QImage& b) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int dx = -2; dx <= 2; ++dx) {
+            qint64 sum = 0;
+            for (int y = 4; y < a.height() - 4; ++y)
+                for (int x = 4; x < a.width() - 4; ++x)
+                    sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x + dx, y)));
+            best = std::min(best, sum);
+        }
+        return best;
+    };
+    for (const QString& icon : {QStringLiteral("skip_next"), QStringLiteral("skip_previous")}) {
+        SCOPED_TRACE(icon.toStdString());
+        const QImage leftToRight = grown(Qt::LeftToRight, icon);
+        const QImage rightToLeft = grown(Qt::RightToLeft, icon);
+        const qint64 asMirror = difference(rightToLeft, leftToRight.mirrored(true, false));
+        const qint64 asDrawn = difference(rightToLeft, leftToRight);
+        EXPECT_LT(asMirror * 4, asDrawn) << "mirrored " << asMirror << ", as drawn " << asDrawn;
+    }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 

@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
+#include <QHash>
+#include <QImage>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -506,6 +508,60 @@ TEST_F(VideoControlsTest, TheButtonRowsSpreadInAWideBarAndScrollInANarrowOne)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !controls->buttonRowCompact(); }, 5000));
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// The row reads from the right in Arabic, and so does the seek bar over it: an icon that points
+// along the row turns with it, made once in one direction and turned by a live switch. Previous
+// and next are mirrored; the ten-second steps trade drawings, which keeps their "10" readable;
+// play, volume and fullscreen keep the way they are drawn.
+TEST_F(VideoControlsTest, InARightToLeftRowTheStepIconsPointTheWayTheRowReads)
+{
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    auto screen = openVideo(videoDownload(67));
+    VideoControls* controls = screen->controls();
+    const auto drawing = [&](const QString& name) {
+        auto* button = controls->findChild<QToolButton*>(name);
+        return button ? button->icon().pixmap(QSize(20, 20)).toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+    };
+    enum class Turn { mirrored, traded, kept };
+    struct Case {
+        QString button;
+        Turn turn;
+        QString tradedWith;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("video_player_previous_button"), Turn::mirrored, {}},
+        {QStringLiteral("video_player_next_button"), Turn::mirrored, {}},
+        {QStringLiteral("video_player_rewind_button"), Turn::traded, QStringLiteral("video_player_forward_button")},
+        {QStringLiteral("video_player_forward_button"), Turn::traded, QStringLiteral("video_player_rewind_button")},
+        {QStringLiteral("video_player_play_pause"), Turn::kept, {}},
+        {QStringLiteral("video_player_volume_button"), Turn::kept, {}},
+        {QStringLiteral("video_player_fullscreen_button"), Turn::kept, {}},
+    };
+    QHash<QString, QImage> leftToRight;
+    for (const Case& c : cases) {
+        leftToRight.insert(c.button, drawing(c.button));
+        ASSERT_FALSE(leftToRight.value(c.button).isNull()) << c.button.toStdString();
+    }
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    for (const Case& c : cases) {
+        const QImage before = leftToRight.value(c.button);
+        const QImage after = drawing(c.button);
+        switch (c.turn) {
+        case Turn::mirrored:
+            EXPECT_TRUE(after != before) << c.button.toStdString() << " points along the row";
+            EXPECT_TRUE(after == before.mirrored(true, false).convertToFormat(QImage::Format_ARGB32)) << c.button.toStdString() << " is mirrored";
+            break;
+        case Turn::traded:
+            EXPECT_TRUE(after != before) << c.button.toStdString() << " points along the row";
+            EXPECT_TRUE(after == leftToRight.value(c.tradedWith)) << c.button.toStdString() << " wears the other step's drawing";
+            break;
+        case Turn::kept: EXPECT_TRUE(after == before) << c.button.toStdString() << " keeps its drawing"; break;
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    EXPECT_TRUE(drawing(QStringLiteral("video_player_next_button")) == leftToRight.value(QStringLiteral("video_player_next_button")))
+        << "and turns back";
 }
 
 } // namespace

@@ -359,7 +359,18 @@ TEST_F(MiniPlayers, TheAudioCardShowsItsThumbnailOrANoteUnderAVeilAndLiftsItsTop
     EXPECT_TRUE(QTest::qWaitFor([&] { return card->topBarOpacity() == 1.0; }, 3000));
     card->endDrag();
     EXPECT_TRUE(QTest::qWaitFor([&] { return card->topBarOpacity() == 0.92; }, 3000));
+    // Its ten-second steps read from the right with the card: they trade drawings, so that each
+    // arrow points the way the row runs and the "10" stays readable.
+    const auto stepDrawn = [card](const char* name) {
+        auto* button = card->findChild<QToolButton*>(QString::fromLatin1(name));
+        return button ? button->icon().pixmap(QSize(18, 18)).toImage() : QImage();
+    };
+    const QImage rewindUpright = stepDrawn("audio_mini_player_rewind");
+    const QImage forwardUpright = stepDrawn("audio_mini_player_forward");
+    ASSERT_FALSE(rewindUpright.isNull() || forwardUpright.isNull());
     qApp->setLayoutDirection(Qt::RightToLeft);
+    EXPECT_TRUE(stepDrawn("audio_mini_player_rewind") == forwardUpright && forwardUpright != rewindUpright);
+    EXPECT_TRUE(stepDrawn("audio_mini_player_forward") == rewindUpright);
     QTest::qWait(50);
     EXPECT_TRUE(window.grab(card->geometry()).save(folder + QStringLiteral("/audio-mini-rtl.png")));
     qApp->setLayoutDirection(Qt::LeftToRight);

@@ -487,7 +487,7 @@ bool AppIcon::meansDirection(const QString& name)
         QStringLiteral("navigate_before"), QStringLiteral("navigate_next"),      QStringLiteral("keyboard_arrow_left"),
         QStringLiteral("keyboard_arrow_right"), QStringLiteral("first_page"),    QStringLiteral("last_page"),
         QStringLiteral("arrow_left"),     QStringLiteral("arrow_right"),         QStringLiteral("east"),
-        QStringLiteral("west")};
+        QStringLiteral("west"),           QStringLiteral("skip_previous"),       QStringLiteral("skip_next")};
     QString base = name;
     for (const QString& style : {QStringLiteral("_rounded"), QStringLiteral("_outlined"), QStringLiteral("_sharp")})
         if (base.endsWith(style))

@@ -13,6 +13,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/fade_slide.h"
 #include "core/widgets/video_output_controller.h"
+#include "features/player/presentation/widgets/player_tool_button.h"
 
 #include <QCoroTask>
 #include <QEasingCurve>
@@ -46,7 +47,7 @@ QToolButton* miniCardButton(QWidget* parent, const QString& name, const QString&
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setIcon(AppIcon::icon(icon, Qt::white, size));
+    button->setIcon(playerIcon(icon, Qt::white, size));
     button->setIconSize(QSize(size, size));
     if (!tooltipKey.isEmpty()) {
         button->setToolTip(l10n(tooltipKey));

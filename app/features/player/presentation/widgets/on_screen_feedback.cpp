@@ -142,7 +142,16 @@ void OnScreenFeedback::paintEvent(QPaintEvent*)
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const double iconLeft = rtl ? box.right() - 20 - kIcon : box.left() + 20;
     const double textLeft = rtl ? box.left() + 20 : iconLeft + kIcon + kGap;
-    AppIcon::paint(painter, QRectF(iconLeft, -kIcon / 2, kIcon, kIcon), icon, iconColour);
+    if (rtl && AppIcon::meansDirection(icon)) {
+        // A frame step points the way the seek bar runs, as the row's previous and next do.
+        painter.save();
+        painter.translate(iconLeft + kIcon / 2, 0);
+        painter.scale(-1, 1);
+        AppIcon::paint(painter, QRectF(-kIcon / 2, -kIcon / 2, kIcon, kIcon), icon, iconColour);
+        painter.restore();
+    } else {
+        AppIcon::paint(painter, QRectF(iconLeft, -kIcon / 2, kIcon, kIcon), icon, iconColour);
+    }
     painter.setPen(cinemaOff ? muted : light);
     painter.drawText(QRectF(textLeft, box.top(), textWidth, box.height()), Qt::AlignCenter, label);
 }

@@ -4,10 +4,76 @@
 #include "core/widgets/app_icon.h"
 
 #include <QFrame>
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 
 namespace tarvo {
+
+namespace {
+
+// The other of the two ten-second steps, or nothing for any other drawing.
+QString otherTimeStep(const QString& name)
+{
+    if (name == QLatin1String("replay_10"))
+        return QStringLiteral("forward_10");
+    if (name == QLatin1String("forward_10"))
+        return QStringLiteral("replay_10");
+    return {};
+}
+
+// A ten-second step carries its "10" inside the arrow, which a mirror image would turn round. In
+// a right-to-left row the two steps trade drawings instead, so that each arrow points the way the
+// row (and the seek bar under it) runs while the figure stays readable; decided each time it is
+// drawn, as the mirrored drawings are, so that a live switch of the language turns it too.
+class TimeStepIconEngine final : public QIconEngine {
+public:
+    TimeStepIconEngine(QIcon leftToRight, QIcon rightToLeft)
+        : m_leftToRight(std::move(leftToRight)), m_rightToLeft(std::move(rightToLeft))
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        shown().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return shown().pixmap(size, 1.0, mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_leftToRight.actualSize(size, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_leftToRight.availableSizes(mode, state);
+    }
+
+    QIconEngine* clone() const override { return new TimeStepIconEngine(m_leftToRight, m_rightToLeft); }
+    QString key() const override { return QStringLiteral("tarvo.timeStep"); }
+
+private:
+    const QIcon& shown() const { return QGuiApplication::isRightToLeft() ? m_rightToLeft : m_leftToRight; }
+
+    QIcon m_leftToRight;
+    QIcon m_rightToLeft;
+};
+
+} // namespace
+
+QIcon playerIcon(const QString& name, const QColor& colour, int size)
+{
+    const QString other = otherTimeStep(name);
+    if (other.isEmpty())
+        return AppIcon::icon(name, colour, size);
+    return QIcon(new TimeStepIconEngine(AppIcon::icon(name, colour, size), AppIcon::icon(other, colour, size)));
+}
 
 QToolButton* playerToolButton(QWidget* parent, const QString& text, const QString& tooltipKey, const QString& objectName, int size)
 {
@@ -34,7 +100,7 @@ void showPlayerIcon(QToolButton* button, const QString& name, const QColor& colo
         return;
     button->setProperty("playerIcon", key);
     button->setText(QString());
-    button->setIcon(AppIcon::icon(name, colour, button->iconSize().width()));
+    button->setIcon(playerIcon(name, colour, button->iconSize().width()));
 }
 
 QScrollArea* sidewaysScroller(QWidget* row, QWidget* parent)
