@@ -2,6 +2,7 @@
 // file, the real queue and the shell with the real home screen. The user finds one search, the
 // playlist tab's library, and an opened playlist's own rows.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,36 @@ TEST_F(DownloadManagerProgramTest, OneSearchThePlaylistLibraryAndAnOpenedPlaylis
     QTest::mouseClick(manager->tabButtons().at(3), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager->libraryView()->cards().size() == 1; }, 5000));
     EXPECT_EQ(manager->bodyPage(), QStringLiteral("library"));
+    // The library in light and dark, and after a live switch to Arabic, where it runs from the right.
+    const QString shots = buildDir() + QStringLiteral("/screenshots/download_manager_library");
+    QDir().mkpath(shots);
+    QTest::qWait(50);
+    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/light.png")));
+    // A theme or language switch builds home again, under a fade that goes once it is done.
+    const auto switched = [&](const std::function<void()>& change) {
+        QSignalSpy rebuilt(shell, &AppScaffold::chromeRebuilt);
+        change();
+        if (!QTest::qWaitFor([&] { return rebuilt.count() > 0; }, 5000))
+            return false;
+        if (!QTest::qWaitFor([&] { return window->findChildren<QWidget*>(QStringLiteral("theme-change-fade")).isEmpty(); }, 5000))
+            return false;
+        home = qobject_cast<HomeScreen*>(shell->home());
+        manager = home ? home->findChild<DownloadManagerPanel*>() : nullptr;
+        return manager && QTest::qWaitFor([&] { return manager->libraryView()->cards().size() == 1; }, 5000);
+    };
+    SettingsNotifier& settings = container.read(settingsProvider);
+    ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::dark)); }));
+    EXPECT_EQ(AppTheme::installed().brightness, Brightness::dark);
+    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/dark.png")));
+    ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::light)); }));
+    ASSERT_TRUE(switched([] { Localization::instance().setLanguage(QStringLiteral("ar"), nullptr); }));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    PlaylistLibraryCard* card = manager->libraryView()->cards().first();
+    EXPECT_GT(card->x(), manager->libraryView()->viewport()->width() / 2) << "the first column stands at the right";
+    EXPECT_LT(card->playButton()->x(), card->width() / 2);
+    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/arabic.png")));
+    ASSERT_TRUE(switched([] { Localization::instance().setLanguage(QStringLiteral("en"), nullptr); }));
+    rows = home->downloadList()->view();
     QTest::mouseClick(manager->libraryView()->cards().first(), Qt::LeftButton);
     EXPECT_EQ(manager->bodyPage(), QStringLiteral("list"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows->isVisible() && rows->model()->rowCount() == 2; }, 5000));
