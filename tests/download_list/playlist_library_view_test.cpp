@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -203,4 +206,31 @@ TEST(PlaylistLibrary, InARightToLeftLanguageTheCardsAndTheGridRunFromTheRight)
     view.setLayoutDirection(Qt::RightToLeft);
     EXPECT_GT(view.cards()[0]->x(), view.cards()[1]->x()) << "the first column is the right one";
     EXPECT_EQ(view.cards()[0]->geometry().right() + 1, view.viewport()->width() - 16);
+}
+
+// The subtitle's date keeps its own order inside a right-to-left line: "1 Mar 2026" does not
+// read "Mar 2026 1".
+TEST(PlaylistLibrary, TheSubtitlesDateKeepsItsOrderInARightToLeftLine)
+{
+    // A locale that writes the day first, whatever this machine's.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    PlaylistLibraryCard card(playlist({member(1, DownloadStatus::completed, "a.mp4")}), nullptr);
+    const QString subtitle = QString::fromUtf8("قائمة التشغيل") + card.subtitle().mid(card.subtitle().indexOf(QStringLiteral("  ·  ")));
+    const qsizetype day = subtitle.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+    const qsizetype month = subtitle.indexOf(QRegularExpression(QStringLiteral("[A-Za-z]")));
+    ASSERT_GE(day, 0);
+    ASSERT_GT(month, day) << subtitle.toStdString();
+    QTextLayout layout(subtitle, card.font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000);
+    layout.endLayout();
+    // Just after the day's first digit, and just after the month's first letter: the day stands
+    // left of the month, as the date is written.
+    EXPECT_LT(line.cursorToX(int(day) + 1), line.cursorToX(int(month) + 1));
 }

@@ -125,7 +125,10 @@ QString PlaylistLibraryCard::subtitle() const
     case PlaylistLibraryKind::user: kind = l10n(QStringLiteral("rightPanel.tabs.playlist")); break;
     case PlaylistLibraryKind::source: kind = l10n(QStringLiteral("youtubePlaylist.title")); break;
     }
-    return m_stats.updated.isEmpty() ? kind : kind + QStringLiteral("  ·  ") + m_stats.updated;
+    // The date is set apart from the words around it, so that in a right-to-left language a date
+    // written left to right ("1 Mar 2026") keeps its own order.
+    return m_stats.updated.isEmpty() ? kind
+                                     : kind + QStringLiteral("  ·  ") + QChar(0x2068) + m_stats.updated + QChar(0x2069);
 }
 
 bool PlaylistLibraryCard::statusIsError() const
