@@ -129,6 +129,20 @@ TEST_F(DownloadManagerProgramTest, OneSearchThePlaylistLibraryAndAnOpenedPlaylis
     ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::dark)); }));
     EXPECT_EQ(AppTheme::installed().brightness, Brightness::dark);
     EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/dark.png")));
+    // The open playlist's header in each look: opened from the library, and back to it.
+    const auto pictureOpenPlaylist = [&](const QString& name) {
+        QTest::mouseClick(manager->libraryView()->cards().first(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return manager->bodyPage() == QLatin1String("list") && home->downloadList()->view()->model()->rowCount() == 2; }, 5000))
+            return false;
+        QTest::qWait(50);
+        window->grab().save(shots + QLatin1Char('/') + name);
+        auto* back = manager->findChild<QPushButton*>(QStringLiteral("playlist_back"));
+        if (!back)
+            return false;
+        back->click();
+        return QTest::qWaitFor([&] { return manager->bodyPage() == QLatin1String("library"); }, 5000);
+    };
+    ASSERT_TRUE(pictureOpenPlaylist(QStringLiteral("dark-playlist.png")));
     ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::light)); }));
     ASSERT_TRUE(switched([] { Localization::instance().setLanguage(QStringLiteral("ar"), nullptr); }));
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
@@ -136,6 +150,7 @@ TEST_F(DownloadManagerProgramTest, OneSearchThePlaylistLibraryAndAnOpenedPlaylis
     EXPECT_GT(card->x(), manager->libraryView()->viewport()->width() / 2) << "the first column stands at the right";
     EXPECT_LT(card->playButton()->x(), card->width() / 2);
     EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/arabic.png")));
+    ASSERT_TRUE(pictureOpenPlaylist(QStringLiteral("arabic-playlist.png")));
     ASSERT_TRUE(switched([] { Localization::instance().setLanguage(QStringLiteral("en"), nullptr); }));
     rows = home->downloadList()->view();
     QTest::mouseClick(manager->libraryView()->cards().first(), Qt::LeftButton);
