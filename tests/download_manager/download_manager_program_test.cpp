@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
@@ -114,7 +115,8 @@ TEST_F(DownloadManagerProgramTest, OneSearchThePlaylistLibraryAndAnOpenedPlaylis
     QTest::qWait(50);
     EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/light.png")));
     // A theme or language switch builds home again, under a fade that goes once it is done.
-    const auto switched = [&](const std::function<void()>& change) {
+    const auto libraryShown = [&] { return manager->libraryView()->cards().size() == 1; };
+    const auto switched = [&](const std::function<void()>& change, const std::function<bool()>& ready) {
         QSignalSpy rebuilt(shell, &AppScaffold::chromeRebuilt);
         change();
         if (!QTest::qWaitFor([&] { return rebuilt.count() > 0; }, 5000))
@@ -123,10 +125,10 @@ TEST_F(DownloadManagerProgramTest, OneSearchThePlaylistLibraryAndAnOpenedPlaylis
             return false;
         home = qobject_cast<HomeScreen*>(shell->home());
         manager = home ? home->findChild<DownloadManagerPanel*>() : nullptr;
-        return manager && QTest::qWaitFor([&] { return manager->libraryView()->cards().size() == 1; }, 5000);
+        return manager && QTest::qWaitFor(ready, 5000);
     };
     SettingsNotifier& settings = container.read(settingsProvider);
-    ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::dark)); }));
+    ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::dark)); }, libraryShown));
     EXPECT_EQ(AppTheme::installed().brightness, Brightness::dark);
     EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/dark.png")));
     // The open playlist's header in each look: opened from the library, and back to it.
@@ -143,15 +145,15 @@ TEST_F(DownloadManagerProgramTest, OneSearchThePlaylistLibraryAndAnOpenedPlaylis
         return QTest::qWaitFor([&] { return manager->bodyPage() == QLatin1String("library"); }, 5000);
     };
     ASSERT_TRUE(pictureOpenPlaylist(QStringLiteral("dark-playlist.png")));
-    ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::light)); }));
-    ASSERT_TRUE(switched([] { Localization::instance().setLanguage(QStringLiteral("ar"), nullptr); }));
+    ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::light)); }, libraryShown));
+    ASSERT_TRUE(switched([] { Localization::instance().setLanguage(QStringLiteral("ar"), nullptr); }, libraryShown));
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
     PlaylistLibraryCard* card = manager->libraryView()->cards().first();
     EXPECT_GT(card->x(), manager->libraryView()->viewport()->width() / 2) << "the first column stands at the right";
     EXPECT_LT(card->playButton()->x(), card->width() / 2);
     EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/arabic.png")));
     ASSERT_TRUE(pictureOpenPlaylist(QStringLiteral("arabic-playlist.png")));
-    ASSERT_TRUE(switched([] { Localization::instance().setLanguage(QStringLiteral("en"), nullptr); }));
+    ASSERT_TRUE(switched([] { Localization::instance().setLanguage(QStringLiteral("en"), nullptr); }, libraryShown));
     rows = home->downloadList()->view();
     QTest::mouseClick(manager->libraryView()->cards().first(), Qt::LeftButton);
     EXPECT_EQ(manager->bodyPage(), QStringLiteral("list"));
@@ -167,6 +169,24 @@ TEST_F(DownloadManagerProgramTest, OneSearchThePlaylistLibraryAndAnOpenedPlaylis
     EXPECT_FALSE(canMoveUp(ids[4]));
     QTest::qWait(50);
     EXPECT_TRUE(window->grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_home_playlist.png"))));
+
+    // A switch of theme keeps the user where they stood: the playlist open, the filter panel open.
+    QTest::mouseClick(manager->findChild<QToolButton*>(QStringLiteral("download_filter_toggle")), Qt::LeftButton);
+    ASSERT_TRUE(manager->filterPanelOpen());
+    const auto playlistShown = [&] {
+        return manager->bodyPage() == QLatin1String("list") && manager->openPlaylistKey() &&
+               home->downloadList()->view()->model()->rowCount() == 2;
+    };
+    ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::dark)); }, playlistShown));
+    EXPECT_EQ(manager->playlistKindLabel()->text(), QStringLiteral("Playlist  ·  2 items"));
+    EXPECT_TRUE(manager->filterPanelOpen());
+    // Back still leads to the library it was opened from.
+    manager->findChild<QPushButton*>(QStringLiteral("playlist_back"))->click();
+    EXPECT_EQ(manager->bodyPage(), QStringLiteral("library"));
+    ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::light)); }, libraryShown));
+    QTest::mouseClick(manager->libraryView()->cards().first(), Qt::LeftButton);
+    rows = home->downloadList()->view();
+    ASSERT_TRUE(QTest::qWaitFor(playlistShown, 5000));
 
     // Moving the first row down is stored and the rows follow.
     home->downloadList()->callbacks().movePlaylistItemDown(*awaitTask(repository.getDownloadById(ids[4])).dataOrNull());
