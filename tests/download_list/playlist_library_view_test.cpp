@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -146,3 +149,88 @@ TEST(PlaylistLibrary, ACoverWhoseLocalPictureFailsShowsTheRemoteOne)
 }
 
 } // namespace
+
+// In a right-to-left language the card runs from the right: its cover stands at the right, its
+// play button at the left, and the grid's first column is the right one. A live switch of the
+// reading direction turns a shown card and grid round.
+TEST(PlaylistLibrary, InARightToLeftLanguageTheCardsAndTheGridRunFromTheRight)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString picture = folder.filePath(QStringLiteral("cover.png"));
+    QImage green(160, 90, QImage::Format_RGB32);
+    green.fill(QColor(0, 200, 0));
+    ASSERT_TRUE(green.save(picture));
+    DownloadEntity d = member(1, DownloadStatus::completed, "a.mp4");
+    d.localThumbnailPath = picture;
+    DownloadThumbnailStore store;
+    PlaylistLibraryCard card(playlist({d}), &store);
+    card.resize(600, 124);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    // Where the green cover shows: in the left or the right third of the card.
+    auto greenIn = [&](bool right) {
+        const QImage shot = card.grab().toImage();
+        const int from = right ? shot.width() * 2 / 3 : 0;
+        for (int y = 0; y < shot.height(); y += 3)
+            for (int x = from; x < from + shot.width() / 3; x += 3) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.green() > 150 && c.red() < 60 && c.blue() < 60)
+                    return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return greenIn(false); }, 5000));
+    EXPECT_GT(card.playButton()->x(), card.width() / 2);
+
+    card.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_TRUE(greenIn(true));
+    EXPECT_FALSE(greenIn(false));
+    EXPECT_LT(card.playButton()->geometry().right(), card.width() / 2);
+    EXPECT_EQ(card.playButton()->x(), 12);
+
+    PlaylistLibraryView view;
+    QList<PlaylistLibraryItem> items;
+    for (int i = 0; i < 2; ++i) {
+        PlaylistLibraryItem item = playlist({member(i + 1, DownloadStatus::completed, "a.mp4")});
+        item.id = QString::number(i);
+        items << item;
+    }
+    view.setItems(items);
+    view.resize(1000, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_EQ(view.cards().size(), 2);
+    EXPECT_LT(view.cards()[0]->x(), view.cards()[1]->x());
+    EXPECT_EQ(view.cards()[0]->x(), 16);
+    view.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_GT(view.cards()[0]->x(), view.cards()[1]->x()) << "the first column is the right one";
+    EXPECT_EQ(view.cards()[0]->geometry().right() + 1, view.viewport()->width() - 16);
+}
+
+// The subtitle's date keeps its own order inside a right-to-left line: "1 Mar 2026" does not
+// read "Mar 2026 1".
+TEST(PlaylistLibrary, TheSubtitlesDateKeepsItsOrderInARightToLeftLine)
+{
+    // A locale that writes the day first, whatever this machine's.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    PlaylistLibraryCard card(playlist({member(1, DownloadStatus::completed, "a.mp4")}), nullptr);
+    const QString subtitle = QString::fromUtf8("قائمة التشغيل") + card.subtitle().mid(card.subtitle().indexOf(QStringLiteral("  ·  ")));
+    const qsizetype day = subtitle.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+    const qsizetype month = subtitle.indexOf(QRegularExpression(QStringLiteral("[A-Za-z]")));
+    ASSERT_GE(day, 0);
+    ASSERT_GT(month, day) << subtitle.toStdString();
+    QTextLayout layout(subtitle, card.font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000);
+    layout.endLayout();
+    // Just after the day's first digit, and just after the month's first letter: the day stands
+    // left of the month, as the date is written.
+    EXPECT_LT(line.cursorToX(int(day) + 1), line.cursorToX(int(month) + 1));
+}

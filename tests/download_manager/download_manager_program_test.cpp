@@ -2,6 +2,7 @@
 // file, the real queue and the shell with the real home screen. The user finds one search, the
 // playlist tab's library, and an opened playlist's own rows.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
@@ -26,7 +27,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
@@ -106,6 +109,52 @@ TEST_F(DownloadManagerProgramTest, OneSearchThePlaylistLibraryAndAnOpenedPlaylis
     QTest::mouseClick(manager->tabButtons().at(3), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager->libraryView()->cards().size() == 1; }, 5000));
     EXPECT_EQ(manager->bodyPage(), QStringLiteral("library"));
+    // The library in light and dark, and after a live switch to Arabic, where it runs from the right.
+    const QString shots = buildDir() + QStringLiteral("/screenshots/download_manager_library");
+    QDir().mkpath(shots);
+    QTest::qWait(50);
+    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/light.png")));
+    // A theme or language switch builds home again, under a fade that goes once it is done.
+    const auto libraryShown = [&] { return manager->libraryView()->cards().size() == 1; };
+    const auto switched = [&](const std::function<void()>& change, const std::function<bool()>& ready) {
+        QSignalSpy rebuilt(shell, &AppScaffold::chromeRebuilt);
+        change();
+        if (!QTest::qWaitFor([&] { return rebuilt.count() > 0; }, 5000))
+            return false;
+        if (!QTest::qWaitFor([&] { return window->findChildren<QWidget*>(QStringLiteral("theme-change-fade")).isEmpty(); }, 5000))
+            return false;
+        home = qobject_cast<HomeScreen*>(shell->home());
+        manager = home ? home->findChild<DownloadManagerPanel*>() : nullptr;
+        return manager && QTest::qWaitFor(ready, 5000);
+    };
+    SettingsNotifier& settings = container.read(settingsProvider);
+    ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::dark)); }, libraryShown));
+    EXPECT_EQ(AppTheme::installed().brightness, Brightness::dark);
+    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/dark.png")));
+    // The open playlist's header in each look: opened from the library, and back to it.
+    const auto pictureOpenPlaylist = [&](const QString& name) {
+        QTest::mouseClick(manager->libraryView()->cards().first(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return manager->bodyPage() == QLatin1String("list") && home->downloadList()->view()->model()->rowCount() == 2; }, 5000))
+            return false;
+        QTest::qWait(50);
+        window->grab().save(shots + QLatin1Char('/') + name);
+        auto* back = manager->findChild<QPushButton*>(QStringLiteral("playlist_back"));
+        if (!back)
+            return false;
+        back->click();
+        return QTest::qWaitFor([&] { return manager->bodyPage() == QLatin1String("library"); }, 5000);
+    };
+    ASSERT_TRUE(pictureOpenPlaylist(QStringLiteral("dark-playlist.png")));
+    ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::light)); }, libraryShown));
+    ASSERT_TRUE(switched([] { Localization::instance().setLanguage(QStringLiteral("ar"), nullptr); }, libraryShown));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    PlaylistLibraryCard* card = manager->libraryView()->cards().first();
+    EXPECT_GT(card->x(), manager->libraryView()->viewport()->width() / 2) << "the first column stands at the right";
+    EXPECT_LT(card->playButton()->x(), card->width() / 2);
+    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/arabic.png")));
+    ASSERT_TRUE(pictureOpenPlaylist(QStringLiteral("arabic-playlist.png")));
+    ASSERT_TRUE(switched([] { Localization::instance().setLanguage(QStringLiteral("en"), nullptr); }, libraryShown));
+    rows = home->downloadList()->view();
     QTest::mouseClick(manager->libraryView()->cards().first(), Qt::LeftButton);
     EXPECT_EQ(manager->bodyPage(), QStringLiteral("list"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows->isVisible() && rows->model()->rowCount() == 2; }, 5000));
@@ -120,6 +169,24 @@ TEST_F(DownloadManagerProgramTest, OneSearchThePlaylistLibraryAndAnOpenedPlaylis
     EXPECT_FALSE(canMoveUp(ids[4]));
     QTest::qWait(50);
     EXPECT_TRUE(window->grab().toImage().save((tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_home_playlist.png"))));
+
+    // A switch of theme keeps the user where they stood: the playlist open, the filter panel open.
+    QTest::mouseClick(manager->findChild<QToolButton*>(QStringLiteral("download_filter_toggle")), Qt::LeftButton);
+    ASSERT_TRUE(manager->filterPanelOpen());
+    const auto playlistShown = [&] {
+        return manager->bodyPage() == QLatin1String("list") && manager->openPlaylistKey() &&
+               home->downloadList()->view()->model()->rowCount() == 2;
+    };
+    ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::dark)); }, playlistShown));
+    EXPECT_EQ(manager->playlistKindLabel()->text(), QStringLiteral("Playlist  ·  2 items"));
+    EXPECT_TRUE(manager->filterPanelOpen());
+    // Back still leads to the library it was opened from.
+    manager->findChild<QPushButton*>(QStringLiteral("playlist_back"))->click();
+    EXPECT_EQ(manager->bodyPage(), QStringLiteral("library"));
+    ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::light)); }, libraryShown));
+    QTest::mouseClick(manager->libraryView()->cards().first(), Qt::LeftButton);
+    rows = home->downloadList()->view();
+    ASSERT_TRUE(QTest::qWaitFor(playlistShown, 5000));
 
     // Moving the first row down is stored and the rows follow.
     home->downloadList()->callbacks().movePlaylistItemDown(*awaitTask(repository.getDownloadById(ids[4])).dataOrNull());

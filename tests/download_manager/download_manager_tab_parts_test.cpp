@@ -105,6 +105,24 @@ TEST(DownloadManagerTabParts, ATabReadsAsAButtonSelectedWhileItIsOnShow)
     EXPECT_FALSE(node(other)->state().selected);
 }
 
+// A tab row not yet on screen takes the selection it is given at once: the row a switch of theme
+// or language builds anew shows the open tab underlined from its first frame, not sliding to it.
+TEST(DownloadManagerTabParts, ATabNotYetShownTakesItsSelectionWithoutEasing)
+{
+    DesktopAppearance::instance().setAnimationsDisabledOverride(false);
+    QWidget host;
+    auto* all = new DownloadManagerTabButton(QStringLiteral("All"), 4, true, Brand::tarvo, &host);
+    auto* playlists = new DownloadManagerTabButton(QStringLiteral("Playlists"), 1, false, Brand::tarvo, &host);
+    all->setState(QStringLiteral("All"), 4, false);
+    playlists->setState(QStringLiteral("Playlists"), 1, true);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_FALSE(all->tabEasing());
+    EXPECT_FALSE(playlists->tabEasing());
+    EXPECT_EQ(all->underlineShown(), 0.0);
+    EXPECT_EQ(playlists->underlineShown(), 1.0);
+}
+
 // Choosing a tab eases its underline in over 300 ms, and the keyboard's focus border in over 150;
 // while the desktop asks for no animations both are simply there.
 TEST(DownloadManagerTabParts, TheUnderlineAndTheFocusBorderEaseUnlessAnimationsAreOff)

@@ -35,6 +35,7 @@
 #include <QSignalSpy>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QMenu>
 #include <QScrollArea>
@@ -1519,6 +1520,25 @@ TEST_F(PagedHistoryPanelTest, ASpinnerOrAnErrorWhileNothingIsLoadedThenTheRowsOv
     h.isInitialLoading = true;
     show(h);
     EXPECT_EQ(panel->bodyPage(), QStringLiteral("loading"));
+    {
+        // A turning ring: its pen in the accent at the edge of its square, nothing in its middle.
+        auto* ring = panel->findChild<QWidget*>(QStringLiteral("download_history_loading_ring"));
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->size(), QSize(36, 36));
+        const QImage drawn = ring->grab().toImage();
+        const QColor accent = QColor::fromRgb(AppTheme::installed().roles.accent);
+        const auto nearAccent = [&](const QColor& c) {
+            return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) + std::abs(c.blue() - accent.blue()) < 60;
+        };
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                inked += nearAccent(drawn.pixelColor(x, y)) ? 1 : 0;
+        EXPECT_GT(inked, 20);
+        EXPECT_FALSE(nearAccent(drawn.pixelColor(18, 18)));
+        EXPECT_FALSE(nearAccent(drawn.pixelColor(18, 8))) << "a thin pen";
+        panel->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_history_loading.png"));
+    }
     h.isInitialLoading = false;
     h.error = QStringLiteral("disk I/O error");
     show(h);
@@ -1539,6 +1559,19 @@ TEST_F(PagedHistoryPanelTest, ASpinnerOrAnErrorWhileNothingIsLoadedThenTheRowsOv
     EXPECT_EQ(panel->historyFooter()->findChild<QLabel*>(QStringLiteral("download_history_footer_count"))->text(), QStringLiteral("12 results"));
     EXPECT_EQ(panel->historyFooter()->findChild<QWidget*>(QStringLiteral("download_history_footer_end")), nullptr);
     EXPECT_EQ(panel->tabButtons().first()->count(), 30) << "the All scope counts the matches";
+    // The next page on its way: a small ring after the count.
+    h.isLoadingMore = true;
+    show(h);
+    {
+        auto* loading = panel->historyFooter()->findChild<QWidget*>(QStringLiteral("download_history_footer_loading"));
+        ASSERT_NE(loading, nullptr);
+        EXPECT_EQ(loading->size(), QSize(15, 15));
+        EXPECT_EQ(qobject_cast<QProgressBar*>(loading), nullptr) << "a ring, not a bar";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        panel->historyFooter()->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_history_footer_loading.png"));
+    }
+    h.isLoadingMore = false;
     h.loadMoreError = QStringLiteral("timeout");
     AppTheme::install(*qApp, AppTheme::darkTheme());
     show(h);

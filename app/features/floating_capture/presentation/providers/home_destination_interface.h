@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
@@ -25,11 +26,13 @@ public:
     using QWidget::QWidget;
 
     // What a home built again in another theme or language takes over from the one it replaces:
-    // the link being typed, where its cursor stood and whether the field had the focus.
+    // the link being typed, where its cursor stood and whether the field had the focus, and where
+    // the user stood in the downloads below it (kept by name by the home itself).
     struct CarryOver {
         QString link;
         int cursor = 0;
         bool linkFocused = false;
+        QVariantMap places;
     };
     virtual CarryOver carryOver() const { return {}; }
     virtual void takeOver(const CarryOver& kept) { Q_UNUSED(kept); }

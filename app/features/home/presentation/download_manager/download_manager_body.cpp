@@ -7,6 +7,7 @@
 #include "core/l10n/l10n.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/turning_ring.h"
 #include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/home/presentation/download_manager/download_manager_controls.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -62,10 +62,10 @@ void DownloadManagerPanel::buildBody(QVBoxLayout* column)
     m_loadingPage->setObjectName(QStringLiteral("download_history_loading"));
     auto* loadingColumn = new QVBoxLayout(m_loadingPage);
     loadingColumn->setContentsMargins(32, 32, 32, 32);
-    auto* spinner = new QProgressBar(m_loadingPage);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(32, 4);
+    // A turning ring of the toolkit's size (36) with a thin pen.
+    auto* spinner = new TurningRing(2, 2, m_loadingPage);
+    spinner->setObjectName(QStringLiteral("download_history_loading_ring"));
+    spinner->setFixedSize(36, 36);
     loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
     m_body->addWidget(m_loadingPage);
 
@@ -334,10 +334,8 @@ void DownloadManagerPanel::rebuildFooter()
     count->setTextFormat(Qt::PlainText);
     row->addWidget(count);
     if (h->isLoadingMore) {
-        auto* spinner = new QProgressBar(m_footer);
+        auto* spinner = new TurningRing(2, 1.5, m_footer);
         spinner->setObjectName(QStringLiteral("download_history_footer_loading"));
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
         spinner->setFixedSize(15, 15);
         row->addWidget(spinner);
     } else if (h->loadMoreError) {

@@ -177,3 +177,44 @@ void DownloadManagerPanel::closeTikTokPost()
 }
 
 } // namespace tarvo
+
+namespace tarvo {
+
+// ---- the place kept through a switch of theme or language
+
+QVariantMap DownloadManagerPanel::place() const
+{
+    QVariantMap kept;
+    kept.insert(QStringLiteral("playlistView"), m_view == DownloadManagerView::playlist);
+    if (m_openPlaylistKey)
+        kept.insert(QStringLiteral("openPlaylist"), *m_openPlaylistKey);
+    if (m_tabBeforePlaylist)
+        kept.insert(QStringLiteral("tabBeforePlaylist"), int(*m_tabBeforePlaylist));
+    if (m_openPostKey)
+        kept.insert(QStringLiteral("openPost"), *m_openPostKey);
+    if (m_openPostTitle)
+        kept.insert(QStringLiteral("openPostTitle"), *m_openPostTitle);
+    kept.insert(QStringLiteral("filterOpen"), m_filterOpen);
+    return kept;
+}
+
+void DownloadManagerPanel::restorePlace(const QVariantMap& kept)
+{
+    if (kept.isEmpty())
+        return;
+    const auto text = [&kept](const char* name) -> std::optional<QString> {
+        const QVariant value = kept.value(QLatin1String(name));
+        return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+    };
+    m_view = kept.value(QStringLiteral("playlistView")).toBool() ? DownloadManagerView::playlist : DownloadManagerView::history;
+    m_openPlaylistKey = text("openPlaylist");
+    const QVariant tab = kept.value(QStringLiteral("tabBeforePlaylist"));
+    m_tabBeforePlaylist = tab.isValid() ? std::optional<FilterTab>(FilterTab(tab.toInt())) : std::nullopt;
+    m_openPostKey = text("openPost");
+    m_openPostTitle = text("openPostTitle");
+    if (kept.value(QStringLiteral("filterOpen")).toBool() != m_filterOpen)
+        setFilterPanelOpen(!m_filterOpen);
+    refresh();
+}
+
+} // namespace tarvo

@@ -7,6 +7,7 @@
 #include "features/home/presentation/download_manager/download_manager_rules.h"
 #include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
 
+#include <QVariantMap>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -107,6 +108,10 @@ public:
     DownloadManagerView managerView() const { return m_view; }
     std::optional<QString> openPlaylistKey() const { return m_openPlaylistKey; }
     bool filterPanelOpen() const { return m_filterOpen; }
+    // Where the user stands (the library or a playlist open, the tab to go back to, a post open,
+    // the filter panel open), for a panel built again in another theme or language.
+    QVariantMap place() const;
+    void restorePlace(const QVariantMap& place);
 
     void openPlaylist(const PlaylistLibraryItem& item);
     void closePlaylist();

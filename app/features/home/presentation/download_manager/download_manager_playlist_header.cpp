@@ -104,6 +104,8 @@ void DownloadManagerPanel::ensurePlaylistHeader()
     m_playlistMore->setToolTip(l10n(QStringLiteral("common.more")));
     m_playlistMore->setAccessibleName(l10n(QStringLiteral("common.more")));
     m_playlistMore->setPopupMode(QToolButton::InstantPopup);
+    // The three dots alone, as on every other more button: no menu arrow in its corner.
+    m_playlistMore->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* playlistMenu = new TintedMenu(m_playlistMore);
     playlistMenu->setObjectName(QStringLiteral("playlist_more_menu"));
     QAction* rename = playlistMenu->addAction(l10n(QStringLiteral("batchOps.rename")));

@@ -67,8 +67,16 @@ void DownloadManagerTabButton::setState(const QString& label, int count, bool se
 {
     m_label = label;
     m_count = count;
-    if (selected != m_selected)
-        easeTab(m_underlineChange, m_underline, selected ? 1.0 : 0.0, 300);
+    // Only a change one can see eases: a tab row built anew (after a switch of theme or
+    // language) takes the selection it is given at once instead of sliding to it once shown.
+    if (selected != m_selected) {
+        if (isVisible()) {
+            easeTab(m_underlineChange, m_underline, selected ? 1.0 : 0.0, 300);
+        } else {
+            m_underlineChange->stop();
+            m_underline = selected ? 1.0 : 0.0;
+        }
+    }
     m_selected = selected;
     setText(label);
     updateAccessibleName();

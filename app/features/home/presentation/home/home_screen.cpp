@@ -8,6 +8,7 @@
 #include "core/utils/validators.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/download_error_code.h"
+#include "features/home/presentation/download_manager/download_manager_panel.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "features/home/presentation/home/home_batch_controller.h"
 #include "features/home/presentation/home/home_clipboard_controller.h"
@@ -511,7 +512,10 @@ void HomeScreen::requestUrlInputAttention()
 
 HomeDestination::CarryOver HomeScreen::carryOver() const
 {
-    return CarryOver{m_url->text(), m_url->cursorPosition(), m_url->hasFocus()};
+    CarryOver kept{m_url->text(), m_url->cursorPosition(), m_url->hasFocus(), {}};
+    if (const auto* manager = findChild<DownloadManagerPanel*>())
+        kept.places.insert(QStringLiteral("downloadManager"), manager->place());
+    return kept;
 }
 
 void HomeScreen::takeOver(const CarryOver& kept)
@@ -520,6 +524,9 @@ void HomeScreen::takeOver(const CarryOver& kept)
     m_url->setCursorPosition(kept.cursor);
     if (kept.linkFocused)
         m_url->setFocus(Qt::OtherFocusReason);
+    // The downloads stay where the user stood: an open playlist or post, the filter panel.
+    if (auto* manager = findChild<DownloadManagerPanel*>())
+        manager->restorePlace(kept.places.value(QStringLiteral("downloadManager")).toMap());
 }
 
 void HomeScreen::setFieldText(const QString& text)

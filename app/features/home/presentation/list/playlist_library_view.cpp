@@ -125,7 +125,10 @@ QString PlaylistLibraryCard::subtitle() const
     case PlaylistLibraryKind::user: kind = l10n(QStringLiteral("rightPanel.tabs.playlist")); break;
     case PlaylistLibraryKind::source: kind = l10n(QStringLiteral("youtubePlaylist.title")); break;
     }
-    return m_stats.updated.isEmpty() ? kind : kind + QStringLiteral("  ·  ") + m_stats.updated;
+    // The date is set apart from the words around it, so that in a right-to-left language a date
+    // written left to right ("1 Mar 2026") keeps its own order.
+    return m_stats.updated.isEmpty() ? kind
+                                     : kind + QStringLiteral("  ·  ") + QChar(0x2068) + m_stats.updated + QChar(0x2069);
 }
 
 bool PlaylistLibraryCard::statusIsError() const
@@ -135,7 +138,24 @@ bool PlaylistLibraryCard::statusIsError() const
 
 void PlaylistLibraryCard::resizeEvent(QResizeEvent*)
 {
-    m_play->move(width() - kInset - m_play->width(), (height() - m_play->height()) / 2);
+    placePlayButton();
+}
+
+void PlaylistLibraryCard::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The card reads from the language's start: a live switch of direction turns it round.
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placePlayButton();
+        update();
+    }
+}
+
+void PlaylistLibraryCard::placePlayButton()
+{
+    // The play button stands at the card's end.
+    const int x = layoutDirection() == Qt::RightToLeft ? kInset : width() - kInset - m_play->width();
+    m_play->move(x, (height() - m_play->height()) / 2);
 }
 
 void PlaylistLibraryCard::paintEvent(QPaintEvent*)
@@ -155,6 +175,13 @@ void PlaylistLibraryCard::paintEvent(QPaintEvent*)
         borderWidth = 1.5;
     }
     const QRectF surface = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
+    // The boxes below are laid out from the left; in a right-to-left language each is put at
+    // its mirrored place, so that the card runs from the cover at the start to the play button at
+    // the end.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const auto placed = [this, rtl](const QRectF& box) {
+        return rtl ? QRectF(width() - box.right(), box.top(), box.width(), box.height()) : box;
+    };
     p.setPen(QPen(border, borderWidth));
     p.setBrush(dark ? QColor::fromRgba(AppColors::homeDarkCardBg()) : QColor(Qt::white));
     p.drawRoundedRect(surface, radius, radius);
@@ -167,7 +194,8 @@ void PlaylistLibraryCard::paintEvent(QPaintEvent*)
         if (const std::optional<QString> picture = d.preferredThumbnail(); picture && pictures.size() < 2)
             pictures.append({*picture, d.thumbnail.value_or(QString()).trimmed()});
     const QColor accentColor = accent();
-    auto layer = [&](const QRectF& box, int index, double tint) {
+    auto layer = [&](const QRectF& laid, int index, double tint) {
+        const QRectF box = placed(laid);
         QPainterPath clip;
         clip.addRoundedRect(box, radius, radius);
         p.save();
@@ -201,19 +229,24 @@ void PlaylistLibraryCard::paintEvent(QPaintEvent*)
     small.setWeight(QFont::DemiBold);
     const QString count = QString::number(m_item.downloads.size());
     const double badgeWidth = std::max(28.0, 4 + 14 + 2 + cachedFontMetrics(small).horizontalAdvance(count) + 4);
-    const QRectF badge(cover.right() - 12 - badgeWidth, cover.top() + 37, badgeWidth, 22);
+    const QRectF badge = placed(QRectF(cover.right() - 12 - badgeWidth, cover.top() + 37, badgeWidth, 22));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 209));
     p.drawRoundedRect(badge, radius, radius);
-    paintCachedIcon(p, QRectF(badge.left() + 4, badge.center().y() - 7, 14, 14), QStringLiteral("playlist_play"), Qt::white);
+    // The mark, then the number, from the badge's start.
+    const QRectF mark(rtl ? badge.right() - 4 - 14 : badge.left() + 4, badge.center().y() - 7, 14, 14);
+    paintCachedIcon(p, mark, QStringLiteral("playlist_play"), Qt::white);
     p.setPen(Qt::white);
     p.setFont(small);
-    p.drawText(badge.adjusted(4 + 14 + 2, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, count);
+    p.drawText(rtl ? badge.adjusted(4, 0, -(4 + 14 + 2), 0) : badge.adjusted(4 + 14 + 2, 0, -4, 0),
+               (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter, count);
 
     // Texts.
     const double x = cover.right() + 12;
-    const double right = m_play->geometry().left() - 8;
+    const double right = width() - kInset - m_play->width() - 8;
     const double w = std::max(0.0, right - x);
+    // Absolute: under a right-to-left painter a plain left or right alignment is read mirrored.
+    const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     QFont titleFont;
     titleFont.setPixelSize(15);
     titleFont.setWeight(QFont::DemiBold);
@@ -227,17 +260,17 @@ void PlaylistLibraryCard::paintEvent(QPaintEvent*)
     double y = (height() - blockH) / 2;
     p.setFont(titleFont);
     p.setPen(QColor::fromRgba(scheme.onSurface));
-    p.drawText(QRectF(x, y, w, titleH * (twoLines ? 2 : 1)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+    p.drawText(placed(QRectF(x, y, w, titleH * (twoLines ? 2 : 1))), start | Qt::AlignTop | Qt::TextWordWrap,
                twoLines ? tm.elidedText(m_item.title, Qt::ElideRight, w * 2 - 8) : m_item.title);
     y += titleH * (twoLines ? 2 : 1) + 4;
     const QFontMetricsF& bm = cachedFontMetrics(body);
     const QColor muted = QColor::fromRgba(AppColors::metaText(b));
     p.setFont(body);
     p.setPen(muted);
-    p.drawText(QRectF(x, y, w, bodyH), Qt::AlignLeft | Qt::AlignVCenter, bm.elidedText(subtitle(), Qt::ElideRight, w));
+    p.drawText(placed(QRectF(x, y, w, bodyH)), start | Qt::AlignVCenter, bm.elidedText(subtitle(), Qt::ElideRight, w));
     y += bodyH + 4;
     p.setPen(statusIsError() ? QColor::fromRgba(scheme.error) : muted);
-    p.drawText(QRectF(x, y, w, bodyH), Qt::AlignLeft | Qt::AlignVCenter, bm.elidedText(statusText(), Qt::ElideRight, w));
+    p.drawText(placed(QRectF(x, y, w, bodyH)), start | Qt::AlignVCenter, bm.elidedText(statusText(), Qt::ElideRight, w));
 }
 
 void PlaylistLibraryCard::mouseReleaseEvent(QMouseEvent* event)
@@ -320,7 +353,7 @@ void PlaylistLibraryView::resizeEvent(QResizeEvent* event)
 void PlaylistLibraryView::changeEvent(QEvent* event)
 {
     QScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
         arrange();
 }
 
@@ -334,12 +367,15 @@ void PlaylistLibraryView::arrange()
     const int pixels = shown.pixelSize() > 0 ? shown.pixelSize() : QFontInfo(shown).pixelSize();
     const int cellH = cellHeight(pixels > 0 ? pixels / 14.0 : 1.0);
     const int cellW = std::max(1, (width - 16 - 16 - (columns - 1) * gap) / columns);
+    // The first column stands at the reading start.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     int y = 16;
     for (int i = 0; i < m_cards.size(); ++i) {
         const int column = i % columns;
         if (i > 0 && column == 0)
             y += cellH + gap;
-        m_cards[i]->setGeometry(16 + column * (cellW + gap), y, cellW, cellH);
+        const int x = 16 + column * (cellW + gap);
+        m_cards[i]->setGeometry(rtl ? width - x - cellW : x, y, cellW, cellH);
     }
     const int height = m_cards.isEmpty() ? 0 : y + cellH + 24;
     m_content->resize(width, height);

@@ -52,9 +52,11 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QColor accent() const;
+    void placePlayButton();
 
     PlaylistLibraryItem m_item;
     PlaylistLibraryStats m_stats;
