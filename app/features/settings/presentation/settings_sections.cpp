@@ -887,12 +887,15 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
         auto* bodyColumn = new QVBoxLayout(body);
         bodyColumn->setContentsMargins(0, 0, 0, 0);
         bodyColumn->setSpacing(0);
-        auto* loading = new LoadingSpinner(body);
+        // The spinner's inset goes with it: the figures start right under the card's title.
+        auto* loadingHolder = new QWidget(body);
+        loadingHolder->setObjectName(QStringLiteral("extraction_cache_loading_row"));
+        auto* loading = new LoadingSpinner(loadingHolder);
         loading->setObjectName(QStringLiteral("extraction_cache_loading"));
-        auto* loadingRow = new QHBoxLayout;
+        auto* loadingRow = new QHBoxLayout(loadingHolder);
         loadingRow->setContentsMargins(16, 16, 16, 16);
         loadingRow->addWidget(loading, 0, Qt::AlignCenter);
-        bodyColumn->addLayout(loadingRow);
+        bodyColumn->addWidget(loadingHolder);
         column->addWidget(settingsCard({body}, l10n("extractionCache.title")));
 
         auto showReady = [cache, self](QWidget* body) {
@@ -985,7 +988,7 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
             }
             if (!body)
                 co_return;
-            delete body->findChild<LoadingSpinner*>(QStringLiteral("extraction_cache_loading"));
+            delete body->findChild<QWidget*>(QStringLiteral("extraction_cache_loading_row"));
             if (ready)
                 showReady(body);
         };
