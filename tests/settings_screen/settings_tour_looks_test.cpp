@@ -391,4 +391,35 @@ TEST_F(SettingsTourLooks, TheCacheFiguresStartUnderTheCardsTitleAndItsClearButto
     }
 }
 
+// Pelkin's about header: the product's name and version stand beside its tile, at the reading
+// start, also when the lines run right to left and the name is written in Latin letters.
+TEST_F(SettingsTourLooks, PelkinsNameAndVersionStandBesideItsTileInBothDirections)
+{
+    for (const TourLook& look : {kTourLooks[0], kTourLooks[2]}) {
+        switchTo(Brand::pelkin, look);
+        const bool rightToLeft = look.language == std::string("ar");
+        AboutScreen about(*container, Brand::pelkin);
+        about.resize(1200, 800);
+        about.show();
+        QCoreApplication::processEvents();
+        auto* tile = about.findChild<QWidget*>(QStringLiteral("about_brand_tile"));
+        ASSERT_TRUE(tile) << look.name;
+        const int tileLeft = tile->mapTo(&about, QPoint(0, 0)).x();
+        const int tileRight = tile->mapTo(&about, QPoint(tile->width() - 1, 0)).x();
+        for (const char* part : {"about_name", "about_version"}) {
+            auto* label = about.findChild<QLabel*>(QString::fromLatin1(part));
+            ASSERT_TRUE(label) << look.name << " " << part;
+            const auto ink = inkColumns(label);
+            ASSERT_TRUE(ink) << look.name << " " << part;
+            const int inkLeft = label->mapTo(&about, QPoint(ink->first, 0)).x();
+            const int inkRight = label->mapTo(&about, QPoint(ink->second, 0)).x();
+            // The header leaves 24 between the tile and the names.
+            if (rightToLeft)
+                EXPECT_GE(inkRight, tileLeft - 40) << part << " ends at " << inkRight << ", the tile starts at " << tileLeft;
+            else
+                EXPECT_LE(inkLeft, tileRight + 40) << part << " starts at " << inkLeft << ", the tile ends at " << tileRight;
+        }
+    }
+}
+
 } // namespace
