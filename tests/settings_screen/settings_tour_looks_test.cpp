@@ -422,4 +422,36 @@ TEST_F(SettingsTourLooks, PelkinsNameAndVersionStandBesideItsTileInBothDirection
     }
 }
 
+// Every row that opens more ends in the same muted chevron, 20 across, the same distance from the
+// row's end, whichever section it lies in and whichever way the lines run.
+TEST_F(SettingsTourLooks, EveryRowThatOpensMoreEndsInTheSameChevronAtTheSamePlace)
+{
+    const struct {
+        S section;
+        const char* row;
+    } rows[] = {{S::advanced, "proxy_setting"}, {S::advanced, "settings_export"}, {S::files, "sorting_rules_setting"},
+                {S::browser, "sign_ins_setting"}};
+    for (const TourLook& look : {kTourLooks[0], kTourLooks[2]}) {
+        switchTo(Brand::tarvo, look);
+        const bool rightToLeft = look.language == std::string("ar");
+        auto screen = makeScreen(Brand::tarvo);
+        std::optional<int> inset;
+        for (const auto& r : rows) {
+            screen->selectSection(r.section);
+            QCoreApplication::processEvents();
+            const std::string where = std::string(look.name) + " " + r.row;
+            auto* row = screen->findChild<QWidget*>(QString::fromLatin1(r.row));
+            ASSERT_TRUE(row) << where;
+            auto* arrow = row->findChild<QLabel*>(QStringLiteral("settings_row_chevron"));
+            ASSERT_TRUE(arrow) << where << ": no chevron of the rows";
+            EXPECT_EQ(arrow->size(), QSize(20, 20)) << where;
+            const QRect at(arrow->mapTo(row, QPoint(0, 0)), arrow->size());
+            const int fromEnd = rightToLeft ? at.left() : row->width() - 1 - at.right();
+            if (!inset)
+                inset = fromEnd;
+            EXPECT_EQ(fromEnd, *inset) << where;
+        }
+    }
+}
+
 } // namespace

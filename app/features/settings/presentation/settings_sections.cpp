@@ -600,12 +600,17 @@ void SettingsSectionView::buildBrowser(QVBoxLayout* column)
     };
     QList<QWidget*> dataRows;
     if (data->openSignIns) {
+        // The chevron every row that opens more ends in, at the same place, as a button of its size.
         auto* open = new QPushButton;
-        showReadingArrow(open, ReadingArrow::chevronOn);
         open->setObjectName(QStringLiteral("sign_ins_setting_button"));
         open->setFlat(true);
+        open->setFixedSize(20, 20);
+        open->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; min-width: 0; min-height: 0; background: transparent; }"));
+        auto* arrow = chevron(open);
+        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
         open->setCursor(Qt::PointingHandCursor);
         open->setToolTip(l10n("browser.cookieManagementTitle"));
+        open->setAccessibleName(l10n("browser.cookieManagementTitle"));
         QObject::connect(open, &QPushButton::clicked, open, data->openSignIns);
         auto* row = new SettingsRow(QStringLiteral("cookie"), l10n("browser.cookieManagementTitle"), {}, open);
         row->setObjectName(QStringLiteral("sign_ins_setting"));
