@@ -14,6 +14,7 @@
 #include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "settings_screen/settings_screen_support.h"
+#include "support/drawn_arrow.h"
 #include "support/shown_english_words.h"
 #include "support/test_paths.h"
 
@@ -432,6 +433,14 @@ TEST_F(SettingsTourLooks, EveryRowThatOpensMoreEndsInTheSameChevronAtTheSamePlac
     } rows[] = {{S::advanced, "proxy_setting"}, {S::advanced, "settings_export"}, {S::files, "sorting_rules_setting"},
                 {S::browser, "sign_ins_setting"}};
     for (const TourLook& look : {kTourLooks[0], kTourLooks[2]}) {
+        // Each row shown once in English first: the switch then builds the screen again.
+        switchTo(Brand::tarvo, kTourLooks[0]);
+        {
+            auto before = makeScreen(Brand::tarvo);
+            for (const auto& r : rows)
+                before->selectSection(r.section);
+            QCoreApplication::processEvents();
+        }
         switchTo(Brand::tarvo, look);
         const bool rightToLeft = look.language == std::string("ar");
         auto screen = makeScreen(Brand::tarvo);
@@ -445,6 +454,17 @@ TEST_F(SettingsTourLooks, EveryRowThatOpensMoreEndsInTheSameChevronAtTheSamePlac
             auto* arrow = row->findChild<QLabel*>(QStringLiteral("settings_row_chevron"));
             ASSERT_TRUE(arrow) << where << ": no chevron of the rows";
             EXPECT_EQ(arrow->size(), QSize(20, 20)) << where;
+            // On to where the line ends, as drawn on the screen.
+            const QImage drawn = arrow->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            QImage ink(drawn.size(), QImage::Format_ARGB32);
+            const QColor paper = drawn.pixelColor(0, 0);
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    const bool inked = std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green()) + std::abs(c.blue() - paper.blue()) > 60;
+                    ink.setPixel(x, y, inked ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 0));
+                }
+            EXPECT_EQ(iconChevronPointing(ink), rightToLeft ? Qt::LeftArrow : Qt::RightArrow) << where;
             const QRect at(arrow->mapTo(row, QPoint(0, 0)), arrow->size());
             const int fromEnd = rightToLeft ? at.left() : row->width() - 1 - at.right();
             if (!inset)
