@@ -236,6 +236,8 @@ TEST_F(SettingsTourLooks, EverySectionAndDialogSpeaksArabicAfterALiveSwitchAndEa
                 clear = screen->findChild<QPushButton*>(QStringLiteral("extraction_cache_clear"));
                 return clear && !clear->isEnabled();
             }, 3000)) << tag.toStdString();
+            // The section is built again with the new figures: its layout settles first.
+            QTest::qWait(50);
             screen->content()->ensureWidgetVisible(clear, 0, 200);
             QCoreApplication::processEvents();
             EXPECT_TRUE(screen->grab().save(picture(brand, look, QStringLiteral("cache-cleared"))));
