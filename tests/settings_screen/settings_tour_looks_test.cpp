@@ -15,6 +15,7 @@
 #include "features/settings/presentation/settings_screen.h"
 #include "settings_screen/settings_screen_support.h"
 #include "support/drawn_arrow.h"
+#include "support/drawn_ink.h"
 #include "support/shown_english_words.h"
 #include "support/test_paths.h"
 
@@ -472,6 +473,42 @@ TEST_F(SettingsTourLooks, EveryRowThatOpensMoreEndsInTheSameChevronAtTheSamePlac
             if (!inset)
                 inset = fromEnd;
             EXPECT_EQ(fromEnd, *inset) << where;
+        }
+    }
+}
+
+// The explanation under a dialog's field reads as a field's helper: small and in the muted text
+// colour from the moment the dialog opens, as it does again once an error has gone.
+TEST_F(SettingsTourLooks, TheHelperUnderADialogsFieldIsMutedFromTheStart)
+{
+    QWidget host;
+    host.resize(1200, 800);
+    host.show();
+    for (const TourLook& look : {kTourLooks[0], kTourLooks[1]}) {
+        switchTo(Brand::tarvo, look);
+        const AppThemeData theme = AppTheme::installed();
+        const struct {
+            const char* name;
+            std::function<QDialog*()> open;
+            const char* helperKey;
+        } dialogs[] = {
+            {"proxy", [&] { return new ProxyDialog(std::nullopt, &host); }, "settingsNetworkAdvanced.proxyHelper"},
+            {"quiet-hours limit", [&] { return new QuietHoursBandwidthDialog(1024, &host); }, "settingsNetwork.limitHelper"},
+        };
+        for (const auto& d : dialogs) {
+            const std::string where = std::string(d.name) + " " + look.name;
+            std::unique_ptr<QDialog> dialog(d.open());
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get())) << where;
+            QLabel* helper = nullptr;
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->text() == Localization::instance().tr(QString::fromLatin1(d.helperKey)))
+                    helper = label;
+            ASSERT_TRUE(helper) << where;
+            const QImage drawn = helper->grab().toImage();
+            EXPECT_LE(nearestInk(drawn, drawn.rect(), QColor::fromRgb(theme.scheme.onSurfaceVariant)), 24) << where;
+            EXPECT_GT(nearestInk(drawn, drawn.rect(), QColor::fromRgb(theme.scheme.onSurface)), 24) << where << ": drawn as the main text";
+            EXPECT_LT(QFontInfo(helper->font()).pixelSize(), QFontInfo(dialog->font()).pixelSize()) << where;
         }
     }
 }

@@ -50,6 +50,13 @@ QLabel* dialogTitle(const QString& text, QWidget* parent)
     return title;
 }
 
+// The explanation under a field, small and in the muted text colour, like any field's helper.
+void styleAsFieldHelper(QLabel* label)
+{
+    label->setFont(AppTypography::textTheme().bodySmall.font(label->font()));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.onSurfaceVariant)));
+}
+
 // Cancel, then the dialog's own action, in this order along the reading direction whatever the
 // desktop's button order.
 QHBoxLayout* cancelThenAction(QPushButton* cancel, QPushButton* action)
@@ -234,7 +241,10 @@ ProxyDialog::ProxyDialog(const std::optional<QString>& stored, QWidget* parent) 
     m_field->setObjectName(QStringLiteral("single_proxy_url_field"));
     m_field->setPlaceholderText(l10n("settingsNetworkAdvanced.proxyPlaceholder"));
     column->addWidget(m_field);
-    column->addWidget(new QLabel(l10n("settingsNetworkAdvanced.proxyHelper"), this));
+    auto* helper = new QLabel(l10n("settingsNetworkAdvanced.proxyHelper"), this);
+    helper->setObjectName(QStringLiteral("single_proxy_helper"));
+    styleAsFieldHelper(helper);
+    column->addWidget(helper);
     m_error = errorLabel(this);
     column->addWidget(m_error);
     column->addSpacing(16);
@@ -310,6 +320,7 @@ QuietHoursBandwidthDialog::QuietHoursBandwidthDialog(int current, QWidget* paren
     column->addWidget(m_field);
     m_helper = new QLabel(l10n("settingsNetwork.limitHelper"), this);
     m_helper->setObjectName(QStringLiteral("quiet_hours_bandwidth_helper"));
+    styleAsFieldHelper(m_helper);
     column->addWidget(m_helper);
     auto* cancel = new QPushButton(l10n("common.cancel"), this);
     cancel->setObjectName(QStringLiteral("quiet_hours_bandwidth_cancel"));
