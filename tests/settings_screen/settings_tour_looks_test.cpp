@@ -4,6 +4,7 @@
 // Arabic pass builds a new screen over one that was shown in English). In Arabic no English word
 // is left on a section or a dialog, and no dialog is larger than the window. The pictures land
 // under screenshots/settings_tour for a person to look at.
+#include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
@@ -104,12 +105,15 @@ protected:
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
         Localization::instance().load(QStringLiteral("en"));
         DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
+        BrandConfig::setCurrentOverride(std::nullopt);
         setThemeBrandOverride(std::nullopt);
         AppTheme::resetInstalled();
         SettingsScreenTest::TearDown();
     }
     static void switchTo(Brand brand, const TourLook& look)
     {
+        // The brand's own program: its name in the texts as well as its colours.
+        BrandConfig::setCurrentOverride(brand);
         setThemeBrandOverride(brand);
         Localization::instance().load(QString::fromLatin1(look.language));
         QGuiApplication::setLayoutDirection(QString::fromLatin1(look.language) == QLatin1String("ar") ? Qt::RightToLeft
