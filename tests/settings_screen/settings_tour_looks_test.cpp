@@ -192,8 +192,8 @@ TEST_F(SettingsTourLooks, EverySectionAndDialogSpeaksArabicAfterALiveSwitchAndEa
                     // The lower part: platforms, the analysis cache and the backup rows.
                     if (auto* reset = screen->findChild<QWidget*>(QStringLiteral("settings_reset_button")))
                         screen->content()->ensureWidgetVisible(reset, 0, 40);
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                     QCoreApplication::processEvents();
-                    QTest::qWait(50);
                     EXPECT_TRUE(screen->grab().save(picture(brand, look, name + QStringLiteral("-lower"))));
                     check(tag + QStringLiteral(" advanced, lower"), screen.get(), look, issues);
                 }
@@ -242,7 +242,8 @@ TEST_F(SettingsTourLooks, EverySectionAndDialogSpeaksArabicAfterALiveSwitchAndEa
                 return clear && !clear->isEnabled();
             }, 3000)) << tag.toStdString();
             // The section is built again with the new figures: its layout settles first.
-            QTest::qWait(50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
             screen->content()->ensureWidgetVisible(clear, 0, 200);
             QCoreApplication::processEvents();
             EXPECT_TRUE(screen->grab().save(picture(brand, look, QStringLiteral("cache-cleared"))));
