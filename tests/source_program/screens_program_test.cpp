@@ -151,6 +151,10 @@ TEST_F(ScreensProgram, EveryScreenAndDialogIsNamedForReadersAndEachDialogOpensIn
     const QString arabicFiles = l10n.tr(QStringLiteral("settingsSection.filesStorage"));
     const QString arabicSorting = l10n.tr(QStringLiteral("sortingRules.title"));
     const QString arabicNoRules = l10n.tr(QStringLiteral("sortingRules.emptyTitle"));
+    // The settings' sections the sidebar opens; the browser's shares its name with the rail's entry.
+    QStringList arabicSections;
+    for (const char* key : {"settingsSection.downloads", "settingsPlayer.cardTitle", "settings.sectionAdvanced", "settingsSection.general"})
+        arabicSections << l10n.tr(QString::fromLatin1(key));
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
     const qsizetype arabic = railLanguageCodes().indexOf(QStringLiteral("ar"));
     ASSERT_GE(arabic, 0);
@@ -241,7 +245,19 @@ TEST_F(ScreensProgram, EveryScreenAndDialogIsNamedForReadersAndEachDialogOpensIn
         key(QStringLiteral("Escape"));
     }
 
-    // The rail ended on the settings: their files section leads to the sorting rules.
+    // The rail ended on the settings: each section as its sidebar entry opens it.
+    for (const QString& section : std::as_const(arabicSections)) {
+        const QString before = texts();
+        if (driveHere({QStringLiteral("as"), QStringLiteral("push button+selectable"), QStringLiteral("click"), section}) != 0 ||
+            !QTest::qWaitFor([&] { return texts() != before; }, 20000)) {
+            ADD_FAILURE() << "the settings section " << section.toStdString() << " did not open";
+            continue;
+        }
+        shot(QString::number(step++) + QStringLiteral("-settings-section-dark-arabic"));
+        audit(QStringLiteral("settings, ") + section);
+    }
+
+    // Their files section leads to the sorting rules.
     ASSERT_EQ(driveHere({QStringLiteral("click"), arabicFiles}), 0) << texts().toStdString();
     ASSERT_EQ(driveHere({QStringLiteral("wait"), arabicSorting, QStringLiteral("20")}), 0) << texts().toStdString();
     ASSERT_EQ(driveHere({QStringLiteral("click"), arabicSorting}), 0) << texts().toStdString();

@@ -12,6 +12,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/destination_page.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/label_direction.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/turning_ring.h"
 #include "features/settings/presentation/settings_controls.h"
@@ -158,11 +159,15 @@ void SettingsAboutSection::buildTiled()
     nameStyle.letterSpacing = 0;
     name->setFont(nameStyle.font(name->font()));
     name->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(theme.roles.textPrimary)));
+    // The product's name and its version are Latin: they still start beside the tile in an
+    // Arabic screen, not across the page where their letters would put them.
+    followLayoutDirection(name);
     names->addWidget(name);
     auto* version = new QLabel(QStringLiteral("v") + AppConstants::appVersion());
     version->setObjectName(QStringLiteral("about_version"));
     version->setFont(text.bodyMedium.font(version->font()));
     version->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(theme.roles.textSecondary)));
+    followLayoutDirection(version);
     names->addWidget(version);
     names->addStretch(1);
     header->addLayout(names, 1);

@@ -7,7 +7,6 @@
 #include "core/utils/proxy_arguments.h"
 #include "core/widgets/elided_label.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +32,40 @@ QLabel* errorLabel(QWidget* parent)
     label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.error)));
     label->setVisible(false);
     return label;
+}
+
+// The dialog's title at the head of its body: a desktop without window frames shows no title bar.
+QLabel* dialogTitle(const QString& text, QWidget* parent)
+{
+    auto* title = new QLabel(text, parent);
+    title->setObjectName(QStringLiteral("settings_dialog_title"));
+    title->setWordWrap(true);
+    QFont bold = title->font();
+    bold.setBold(true);
+    if (bold.pointSizeF() > 0)
+        bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    else
+        bold.setPixelSize(qRound(bold.pixelSize() * 1.2));
+    title->setFont(bold);
+    return title;
+}
+
+// The explanation under a field, small and in the muted text colour, like any field's helper.
+void styleAsFieldHelper(QLabel* label)
+{
+    label->setFont(AppTypography::textTheme().bodySmall.font(label->font()));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.onSurfaceVariant)));
+}
+
+// Cancel, then the dialog's own action, in this order along the reading direction whatever the
+// desktop's button order.
+QHBoxLayout* cancelThenAction(QPushButton* cancel, QPushButton* action)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(action);
+    return buttons;
 }
 
 } // namespace
@@ -70,11 +103,7 @@ ProxyListDialog::ProxyListDialog(const QStringList& proxies, QWidget* parent) : 
         if (const auto normalised = normalizeProxyUrl(proxy))
             m_list.append(*normalised);
     auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(l10n("settingsNetwork.proxyRotation"), this);
-    QFont bold = title->font();
-    bold.setWeight(QFont::Bold);
-    title->setFont(bold);
-    column->addWidget(title);
+    column->addWidget(dialogTitle(windowTitle(), this));
     auto* formats = new SpacedLabel(l10n("settingsNetworkAdvanced.proxyFormats"), AppTypography::textTheme().bodySmall.lineHeight, this);
     formats->setObjectName(QStringLiteral("single_proxy_formats"));
     formats->setWordWrap(true);
@@ -111,12 +140,15 @@ ProxyListDialog::ProxyListDialog(const QStringList& proxies, QWidget* parent) : 
     m_view->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid %1; }")
                               .arg(AppColors::css(AppTheme::installed().scheme.outlineVariant)));
     column->addWidget(m_view);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(l10n("common.cancel"), QDialogButtonBox::RejectRole);
-    buttons->addButton(l10n("common.save"), QDialogButtonBox::AcceptRole);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto* cancel = new QPushButton(l10n("common.cancel"), this);
+    cancel->setObjectName(QStringLiteral("rotation_proxy_cancel"));
+    cancel->setAutoDefault(false);
+    auto* save = new QPushButton(l10n("common.save"), this);
+    save->setObjectName(QStringLiteral("rotation_proxy_save"));
+    save->setDefault(true);
+    column->addLayout(cancelThenAction(cancel, save));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, &QDialog::accept);
     connect(add, &QToolButton::clicked, this, &ProxyListDialog::addFromField);
     // Enter in the field adds, as the add button does; it must not reach the dialog, whose default
     // button would save and close.
@@ -203,12 +235,16 @@ ProxyDialog::ProxyDialog(const std::optional<QString>& stored, QWidget* parent) 
     setMaximumWidth(520);
     m_hasClear = stored.has_value();
     auto* column = new QVBoxLayout(this);
+    column->addWidget(dialogTitle(windowTitle(), this));
     column->addWidget(new QLabel(l10n("settingsNetwork.proxyUrl"), this));
     m_field = new QLineEdit(stored.value_or(QString()), this);
     m_field->setObjectName(QStringLiteral("single_proxy_url_field"));
     m_field->setPlaceholderText(l10n("settingsNetworkAdvanced.proxyPlaceholder"));
     column->addWidget(m_field);
-    column->addWidget(new QLabel(l10n("settingsNetworkAdvanced.proxyHelper"), this));
+    auto* helper = new QLabel(l10n("settingsNetworkAdvanced.proxyHelper"), this);
+    helper->setObjectName(QStringLiteral("single_proxy_helper"));
+    styleAsFieldHelper(helper);
+    column->addWidget(helper);
     m_error = errorLabel(this);
     column->addWidget(m_error);
     column->addSpacing(16);
@@ -276,6 +312,7 @@ QuietHoursBandwidthDialog::QuietHoursBandwidthDialog(int current, QWidget* paren
     setWindowTitle(l10n("settingsNetwork.quietHoursBandwidth"));
     setMaximumWidth(420);
     auto* column = new QVBoxLayout(this);
+    column->addWidget(dialogTitle(windowTitle(), this));
     column->addWidget(new QLabel(l10n("settingsNetwork.limitLabel"), this));
     m_field = new QLineEdit(QString::number(current), this);
     m_field->setObjectName(QStringLiteral("quiet_hours_bandwidth_field"));
@@ -283,9 +320,8 @@ QuietHoursBandwidthDialog::QuietHoursBandwidthDialog(int current, QWidget* paren
     column->addWidget(m_field);
     m_helper = new QLabel(l10n("settingsNetwork.limitHelper"), this);
     m_helper->setObjectName(QStringLiteral("quiet_hours_bandwidth_helper"));
+    styleAsFieldHelper(m_helper);
     column->addWidget(m_helper);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     auto* cancel = new QPushButton(l10n("common.cancel"), this);
     cancel->setObjectName(QStringLiteral("quiet_hours_bandwidth_cancel"));
     cancel->setProperty("variant", QStringLiteral("text"));
@@ -293,9 +329,7 @@ QuietHoursBandwidthDialog::QuietHoursBandwidthDialog(int current, QWidget* paren
     save->setObjectName(QStringLiteral("quiet_hours_bandwidth_save"));
     save->setProperty("variant", QStringLiteral("filled"));
     save->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    column->addLayout(buttons);
+    column->addLayout(cancelThenAction(cancel, save));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &QuietHoursBandwidthDialog::save);
     connect(m_field, &QLineEdit::returnPressed, this, &QuietHoursBandwidthDialog::save);
@@ -363,17 +397,18 @@ GeoBypassCountryDialog::GeoBypassCountryDialog(const std::optional<QString>& sto
     setObjectName(QStringLiteral("geo_bypass_country_dialog"));
     setWindowTitle(l10n("settingsNetworkAdvanced.geoBypassCountry"));
     auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(windowTitle(), this);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    title->setFont(bold);
-    column->addWidget(title);
+    column->addWidget(dialogTitle(windowTitle(), this));
 
+    // The entries lie on the dialog's own surface, in the dark look as in the light one.
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget();
+    list->setObjectName(QStringLiteral("geo_bypass_country_list"));
+    list->setAutoFillBackground(false);
+    list->setStyleSheet(QStringLiteral("#geo_bypass_country_list { background: transparent; }"));
     auto* entries = new QVBoxLayout(list);
     entries->setContentsMargins(0, 0, 0, 0);
     const AppThemeData theme = AppTheme::installed();
@@ -387,7 +422,11 @@ GeoBypassCountryDialog::GeoBypassCountryDialog(const std::optional<QString>& sto
             auto* subtitle = new SpacedLabel(option.subtitle, AppTypography::textTheme().bodyMedium.lineHeight, list);
             subtitle->setWordWrap(true);
             subtitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            subtitle->setContentsMargins(26, 0, 0, 4);
+            // Under the entry's text, past its indicator, at the reading start's side.
+            if (layoutDirection() == Qt::RightToLeft)
+                subtitle->setContentsMargins(0, 0, 26, 4);
+            else
+                subtitle->setContentsMargins(26, 0, 0, 4);
             subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));
             entries->addWidget(subtitle);
         }
@@ -401,10 +440,13 @@ GeoBypassCountryDialog::GeoBypassCountryDialog(const std::optional<QString>& sto
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(l10n("common.cancel"));
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    column->addWidget(buttons);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(l10n("common.cancel"), this);
+    cancel->setObjectName(QStringLiteral("geo_bypass_country_cancel"));
+    buttons->addWidget(cancel);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    column->addLayout(buttons);
     resize(380, 520);
 }
 

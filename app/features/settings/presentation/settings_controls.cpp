@@ -196,9 +196,12 @@ private:
 void settingsDestructiveOutlinedButtonStyle(QPushButton* button)
 {
     // The theme's outlined button gives everything but the colours (its label weight among them).
+    // The alignment is named so that the icon and its label stay one centred group when the
+    // lines run right to left too: left unnamed, the label of a right-to-left button runs off to
+    // the far end and leaves its icon alone in the middle.
     button->setProperty("variant", QStringLiteral("outlined"));
     const AppSemanticColors roles = AppColors::roles();
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; }"
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; text-align: center; }"
                                          "QPushButton:disabled { color: %3; border-color: %4; }")
                               .arg(AppColors::css(roles.danger), AppColors::css(AppColors::withOpacity(roles.danger, 0.64)),
                                    AppColors::css(roles.textMuted), AppColors::css(roles.border)));

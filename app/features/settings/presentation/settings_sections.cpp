@@ -600,12 +600,17 @@ void SettingsSectionView::buildBrowser(QVBoxLayout* column)
     };
     QList<QWidget*> dataRows;
     if (data->openSignIns) {
+        // The chevron every row that opens more ends in, at the same place, as a button of its size.
         auto* open = new QPushButton;
-        showReadingArrow(open, ReadingArrow::chevronOn);
         open->setObjectName(QStringLiteral("sign_ins_setting_button"));
         open->setFlat(true);
+        open->setFixedSize(20, 20);
+        open->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; min-width: 0; min-height: 0; background: transparent; }"));
+        auto* arrow = chevron(open);
+        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
         open->setCursor(Qt::PointingHandCursor);
         open->setToolTip(l10n("browser.cookieManagementTitle"));
+        open->setAccessibleName(l10n("browser.cookieManagementTitle"));
         QObject::connect(open, &QPushButton::clicked, open, data->openSignIns);
         auto* row = new SettingsRow(QStringLiteral("cookie"), l10n("browser.cookieManagementTitle"), {}, open);
         row->setObjectName(QStringLiteral("sign_ins_setting"));
@@ -887,12 +892,15 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
         auto* bodyColumn = new QVBoxLayout(body);
         bodyColumn->setContentsMargins(0, 0, 0, 0);
         bodyColumn->setSpacing(0);
-        auto* loading = new LoadingSpinner(body);
+        // The spinner's inset goes with it: the figures start right under the card's title.
+        auto* loadingHolder = new QWidget(body);
+        loadingHolder->setObjectName(QStringLiteral("extraction_cache_loading_row"));
+        auto* loading = new LoadingSpinner(loadingHolder);
         loading->setObjectName(QStringLiteral("extraction_cache_loading"));
-        auto* loadingRow = new QHBoxLayout;
+        auto* loadingRow = new QHBoxLayout(loadingHolder);
         loadingRow->setContentsMargins(16, 16, 16, 16);
         loadingRow->addWidget(loading, 0, Qt::AlignCenter);
-        bodyColumn->addLayout(loadingRow);
+        bodyColumn->addWidget(loadingHolder);
         column->addWidget(settingsCard({body}, l10n("extractionCache.title")));
 
         auto showReady = [cache, self](QWidget* body) {
@@ -985,7 +993,7 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
             }
             if (!body)
                 co_return;
-            delete body->findChild<LoadingSpinner*>(QStringLiteral("extraction_cache_loading"));
+            delete body->findChild<QWidget*>(QStringLiteral("extraction_cache_loading_row"));
             if (ready)
                 showReady(body);
         };
