@@ -195,8 +195,8 @@ void StudioOutputSection::showAnew()
     if (!recent.isEmpty())
         column->addWidget(outputDivider(m_content));
     m_seeAll->setText(recent.size() < jobs.size()
-                          ? StudioPanelKit::studioText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}})
-                          : StudioPanelKit::studioText(QStringLiteral("output.openLibrary")));
+                          ? StudioPanelKit::studioText(QStringLiteral("recent.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}})
+                          : StudioPanelKit::studioText(QStringLiteral("recent.openLibrary")));
     m_seeAll->setVisible(!jobs.isEmpty());
 }
 
@@ -268,7 +268,7 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     const QString id = job.id;
     // Icon buttons named by their tooltip, so that a tile's actions fit beside one another.
     const auto action = [tile, &roles](const char* icon, const char* key) {
-        const QString text = StudioPanelKit::studioText(QStringLiteral("job.") + QLatin1String(key));
+        const QString text = l10n(QLatin1String(key));
         auto* button = new QPushButton(tile);
         button->setIcon(AppIcon::icon(QLatin1String(icon), AppColors::qcolor(roles.textSecondary), 18));
         button->setIconSize(QSize(18, 18));
@@ -285,7 +285,7 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         return button;
     };
     const auto addLog = [&] {
-        auto* log = action("article", "log");
+        auto* log = action("article", "converter.studio.viewLog");
         actions->addWidget(log);
         connect(log, &QPushButton::clicked, this, [this, job] {
             if (m_actions.log)
@@ -293,7 +293,7 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         });
     };
     const auto addDismiss = [&] {
-        auto* dismiss = action("close_rounded", "dismiss");
+        auto* dismiss = action("close_rounded", "converter.studio.job.dismiss");
         dismiss->setObjectName(QStringLiteral("studio-job-dismiss"));
         actions->addWidget(dismiss);
         connect(dismiss, &QPushButton::clicked, this, [this, id] {
@@ -304,14 +304,14 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     if (job.status == ConversionStatus::completed) {
         // A split result is a set of files, not one to play.
         if (!job.config.splitInterval) {
-            auto* open = action("play_arrow", "open");
+            auto* open = action("play_arrow", "converter.studio.job.play");
             actions->addWidget(open);
             connect(open, &QPushButton::clicked, this, [this, job] {
                 if (m_actions.open)
                     m_actions.open(job);
             });
         }
-        auto* reveal = action("folder_open", "showInFolder");
+        auto* reveal = action("folder_open", "converter.studio.job.openFolder");
         actions->addWidget(reveal);
         connect(reveal, &QPushButton::clicked, this, [this, id] {
             if (m_actions.reveal)
@@ -320,14 +320,14 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         addLog();
         addDismiss();
     } else if (isActiveConversionStatus(job.status) || job.status == ConversionStatus::queued) {
-        auto* cancel = action("close_rounded", "cancel");
+        auto* cancel = action("close_rounded", "common.cancel");
         actions->addWidget(cancel);
         connect(cancel, &QPushButton::clicked, this, [this, id] {
             if (m_actions.cancel)
                 m_actions.cancel(id);
         });
     } else if (job.status == ConversionStatus::failed) {
-        auto* retry = action("refresh", "retry");
+        auto* retry = action("refresh", "common.retry");
         actions->addWidget(retry);
         connect(retry, &QPushButton::clicked, this, [this, id] {
             if (m_actions.retry)

@@ -173,7 +173,7 @@ StudioSubTrackRow::StudioSubTrackRow(const StudioSubTrack& track, const QString&
     });
     chips->addStretch(1);
     chip(studioLeftToRight(QStringLiteral(".srt")), "save_rounded", callbacks.onExport);
-    chip(subPanelText("burnChip"), "local_fire_department_rounded", callbacks.onBurn);
+    chip(subPanelText("burn"), "local_fire_department_rounded", callbacks.onBurn);
     column->addLayout(chips);
     m_remove = remove;
 }
