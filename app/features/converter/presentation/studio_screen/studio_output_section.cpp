@@ -175,11 +175,11 @@ void StudioOutputSection::showAnew()
         mark->setPixmap(AppIcon::icon(QStringLiteral("inbox"), AppColors::qcolor(roles.textSecondary), 32).pixmap(32, 32));
         mark->setAlignment(Qt::AlignCenter);
         lines->addWidget(mark);
-        auto* title = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.emptyTitle")), empty);
+        auto* title = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("recent.emptyTitle")), empty);
         title->setAlignment(Qt::AlignCenter);
         title->setStyleSheet(QStringLiteral("font-weight: 600;"));
         lines->addWidget(title);
-        auto* body = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.empty")), empty);
+        auto* body = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("recent.emptyBody")), empty);
         body->setAlignment(Qt::AlignCenter);
         body->setWordWrap(true);
         body->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));

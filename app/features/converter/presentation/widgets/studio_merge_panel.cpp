@@ -81,7 +81,7 @@ StudioMergePanel::StudioMergePanel(StudioWorkspace& workspace, std::function<voi
         title->setStyleSheet(QStringLiteral("font-weight: 600;"));
         title->setAlignment(Qt::AlignCenter);
         box->addWidget(title);
-        auto* body = new StudioPanelKit::CaptionText(mergeText(QStringLiteral("empty")), m_empty);
+        auto* body = new StudioPanelKit::CaptionText(mergeText(QStringLiteral("emptyBody")), m_empty);
         body->setAlignment(Qt::AlignCenter);
         box->addWidget(body);
     }

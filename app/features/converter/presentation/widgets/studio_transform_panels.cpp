@@ -176,7 +176,7 @@ StudioResizePanel::StudioResizePanel(Callbacks callbacks, StudioResizePreview::S
     }, {{StudioResizeFill::blur, studioPanelText(QStringLiteral("resize.fillBlur"))}, {StudioResizeFill::bars, studioPanelText(QStringLiteral("resize.fillBars"))},
         {StudioResizeFill::crop, studioPanelText(QStringLiteral("resize.fillCrop"))}});
     m_fill->setObjectName(QStringLiteral("resize-fill"));
-    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("resize.fill")), m_fill, QString(), this));
+    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("resize.fillWith")), m_fill, QString(), this));
     m_fillCaption = new CaptionText(QString(), this);
     m_fillCaption->setObjectName(QStringLiteral("resize-fill-caption"));
     column->addWidget(m_fillCaption);
