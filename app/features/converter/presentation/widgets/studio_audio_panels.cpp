@@ -343,7 +343,7 @@ StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : Q
     QVBoxLayout* column = studioPanelCard(this);
     m_level = audioSegmented<StudioSilenceLevel>(QStringLiteral("desilence-level"),
                                                  {{StudioSilenceLevel::gentle, audioText(QStringLiteral("desilence.levelGentle"))},
-                                                  {StudioSilenceLevel::balanced, audioText(QStringLiteral("desilence.balanced"))},
+                                                  {StudioSilenceLevel::balanced, audioText(QStringLiteral("level.balanced"))},
                                                   {StudioSilenceLevel::aggressive, audioText(QStringLiteral("desilence.levelAggressive"))}},
                                                  &m_callbacks.onLevelChanged, this);
     column->addWidget(new ConfigRow(audioText(QStringLiteral("desilence.aggressiveness")), m_level, QString(), this));
