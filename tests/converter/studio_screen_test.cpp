@@ -752,7 +752,7 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
             copy->click();
             SnackCard* card = nullptr;
             ASSERT_TRUE(QTest::qWaitFor([&] { return (card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()))) != nullptr; }));
-            EXPECT_EQ(card->look().message, l10n(QStringLiteral("converter.studio.log.copied")));
+            EXPECT_EQ(card->look().message, l10n(QStringLiteral("converter.ffmpegLog.copied")));
             EXPECT_EQ(card->look().durationMs, 2000);
             EXPECT_TRUE(dialog->isVisible());
         }

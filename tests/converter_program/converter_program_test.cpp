@@ -326,7 +326,7 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
     const QString library = l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" 1");
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), library, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), library}), 0);
-    const QString grouped = l10n.tr(QStringLiteral("converter.library.groupBy"));
+    const QString grouped = l10n.tr(QStringLiteral("studioLibrarySurface.groupBy"));
     const QString byDate = QString(grouped).replace(QStringLiteral("{group}"), l10n.tr(QStringLiteral("studioLibrarySurface.groupDate")));
     const QString byTool = QString(grouped).replace(QStringLiteral("{group}"), l10n.tr(QStringLiteral("studioLibrarySurface.groupTool")));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), byDate, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();

@@ -29,13 +29,20 @@ namespace {
 
 const QString kOutputJoin = QStringLiteral("  \u00B7  ");
 
+// A tile's own status words; a paused job reads as cancelled, as it does in the library.
+QString tileStatusText(ConversionStatus status)
+{
+    const ConversionStatus shown = status == ConversionStatus::paused ? ConversionStatus::cancelled : status;
+    return l10n(QStringLiteral("conversionStatus.") + conversionStatusName(shown));
+}
+
 // What a job still under way says under its name: where it stands (waiting, reading the input or
 // the share done), then its speed and time left when known.
 QString outputRunningLine(const ConversionJob& job)
 {
     QStringList parts;
     if (job.status == ConversionStatus::queued)
-        parts << studioStatusText(job.status);
+        parts << tileStatusText(job.status);
     else if (job.status == ConversionStatus::probing)
         parts << StudioPanelKit::studioText(QStringLiteral("job.preparing"));
     else
@@ -232,11 +239,11 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         line = job.errorMessage && !job.errorMessage->isEmpty()
                    ? StudioPanelKit::studioText(QStringLiteral("job.failedWithReason"),
                                                 {{QStringLiteral("reason"), conversion_error_text::shown(*job.errorMessage)}})
-                   : studioStatusText(job.status);
+                   : tileStatusText(job.status);
         lineColour = AppColors::dangerText(AppTheme::installed().brightness);
     }
     if (job.status == ConversionStatus::cancelled || job.status == ConversionStatus::paused)
-        line = studioStatusText(job.status);
+        line = tileStatusText(job.status);
     auto* lineLabel = StudioPanelKit::plainLabel(line, tile);
     lineLabel->setObjectName(QStringLiteral("studio-job-line"));
     lineLabel->setAccessibleName(job.outputFilename + QStringLiteral(", ") + line);
