@@ -182,6 +182,53 @@ TEST_F(ConversionRealRuns, NormalisedSoundIsWrittenAt48kHzInEveryFormat)
     }
 }
 
+// Whatever the rotate-and-crop tool lets through must run in ffmpeg: with the picture size known
+// or not (a failed probe lets every file through), and with a crop alone or with a turn.
+TEST_F(ConversionRealRuns, EveryTransformTheStudioQueuesRuns)
+{
+    MediaInfo probed;
+    probed.path = input;
+    probed.hasVideo = probed.hasAudio = true;
+    probed.width = 320;
+    probed.height = 240;
+    probed.duration = milliseconds(2000);
+    const StudioSource known{input, QFileInfo(input).size(), probed};
+    const StudioSource unknown{input, QFileInfo(input).size(), std::nullopt};
+    StudioSettings cropOnly;
+    cropOnly.cropRect = {0.25, 0.25, 0.75, 0.75};
+    StudioSettings turnAndCrop = cropOnly;
+    turnAndCrop.rotateQuarters = 1;
+    struct Case {
+        const char* name;
+        StudioSource source;
+        StudioSettings settings;
+        bool queued;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"crop, size known", known, cropOnly, true, 160, 120},
+        {"crop, size unknown", unknown, cropOnly, false, 0, 0},
+        {"turn and crop, size known", known, turnAndCrop, true, 120, 160},
+        {"turn and crop, size unknown", unknown, turnAndCrop, true, 240, 320},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        const std::optional<QString> refusal = studioRefusal(StudioToolId::transform, c.source, c.settings);
+        if (!c.queued) {
+            EXPECT_EQ(refusal, QStringLiteral("converter.studio.error.needTransform")) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(refusal) << c.name << ": " << refusal->toStdString();
+        const QString output = QDir(out).filePath(QStringLiteral("edited-%1.mp4").arg(++made));
+        const RunOutcome outcome = convert(studioCropRotateConfig(c.source, c.settings), output, milliseconds(2000));
+        ASSERT_TRUE(outcome.completed()) << c.name << ": " << outcome.error().toStdString();
+        const QJsonObject picture = TestMedia::probe(output).value(QLatin1String("streams")).toArray().first().toObject();
+        EXPECT_EQ(picture.value(QLatin1String("width")).toInt(), c.width) << c.name;
+        EXPECT_EQ(picture.value(QLatin1String("height")).toInt(), c.height) << c.name;
+    }
+}
+
 TEST_F(ConversionRealRuns, TwoPassSpeedReverseAndTrim)
 {
     ConversionConfig twoPass;

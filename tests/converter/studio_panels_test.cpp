@@ -396,7 +396,7 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
     };
     const QString dot = QStringLiteral("  \u00B7  ");
     const Case cases[] = {
-        {"waiting", ConversionStatus::queued, l10n(QStringLiteral("converter.status.queued")), std::pair{0, -1}},
+        {"waiting", ConversionStatus::queued, l10n(QStringLiteral("conversionStatus.queued")), std::pair{0, -1}},
         {"running", ConversionStatus::converting, QStringLiteral("42.5%") + dot + QStringLiteral("2.1x") + dot + QStringLiteral("1m 5s left"), std::pair{1000, 425}},
         {"done", ConversionStatus::completed, dot + QStringLiteral("50% smaller"), std::nullopt},
         {"broken", ConversionStatus::failed,
@@ -472,7 +472,7 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
         if (t->isVisibleTo(&section))
             heldTile = t;
     ASSERT_TRUE(heldTile);
-    EXPECT_EQ(heldTile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text(), l10n(QStringLiteral("converter.status.cancelled")));
+    EXPECT_EQ(heldTile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text(), l10n(QStringLiteral("conversionStatus.cancelled")));
     EXPECT_FALSE(heldTile->findChild<QProgressBar*>(QStringLiteral("studio-job-progress")));
 
     // Reading the input says so; a failure without a reason, a cancelled job; a long name keeps to one line.
@@ -484,8 +484,8 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
         QString line;
     } more[] = {
         {QStringLiteral("reading.mp4"), l10n(QStringLiteral("converter.studio.job.preparing"))},
-        {unexplained.outputFilename, l10n(QStringLiteral("converter.status.failed"))},
-        {QStringLiteral("stopped.mp4"), l10n(QStringLiteral("converter.status.cancelled"))},
+        {unexplained.outputFilename, l10n(QStringLiteral("conversionStatus.failed"))},
+        {QStringLiteral("stopped.mp4"), l10n(QStringLiteral("conversionStatus.cancelled"))},
     };
     for (const auto& c : more) {
         QWidget* tile = tileOf(c.name);

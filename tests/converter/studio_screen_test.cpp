@@ -341,7 +341,7 @@ TEST_F(StudioScreenTest, TheRecentResultsShowFourAndCountAll)
     EXPECT_EQ(tiles, 4);
     bool seeAll = false;
     for (QPushButton* b : screen->findChildren<QPushButton*>())
-        seeAll = seeAll || (b->text() == l10n(QStringLiteral("converter.studio.output.seeAll"), {{QStringLiteral("count"), QStringLiteral("6")}}) && b->isVisibleTo(screen.get()));
+        seeAll = seeAll || (b->text() == l10n(QStringLiteral("converter.studio.recent.seeAll"), {{QStringLiteral("count"), QStringLiteral("6")}}) && b->isVisibleTo(screen.get()));
     EXPECT_TRUE(seeAll);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         for (const ConversionJob& j : queue->jobs())
@@ -408,7 +408,7 @@ TEST_F(StudioScreenTest, AfterARestartTheNewestJobsShowAndADismissedTileStaysAwa
         return QTest::qWaitFor([&] { return tileNames(screen.get()) == names; });
     };
     EXPECT_TRUE(showsTiles({"out5.mp3", "out4.mp3", "out3.mp3", "out2.mp3"})) << tileNames(screen.get()).join('|').toStdString();
-    const QString seeAllSix = l10n(QStringLiteral("converter.studio.output.seeAll"), {{QStringLiteral("count"), QStringLiteral("6")}});
+    const QString seeAllSix = l10n(QStringLiteral("converter.studio.recent.seeAll"), {{QStringLiteral("count"), QStringLiteral("6")}});
     EXPECT_TRUE(visibleButton(screen.get(), seeAllSix));
 
     // A cancelled tile offers only its dismissal; a finished one its result, its folder and its log too.
@@ -421,8 +421,8 @@ TEST_F(StudioScreenTest, AfterARestartTheNewestJobsShowAndADismissedTileStaysAwa
     };
     const QString dismiss = l10n(QStringLiteral("converter.studio.job.dismiss"));
     EXPECT_EQ(tileButtons(1), QStringList{dismiss});
-    EXPECT_EQ(tileButtons(0), (QStringList{l10n(QStringLiteral("converter.studio.job.open")), l10n(QStringLiteral("converter.studio.job.showInFolder")),
-                                           l10n(QStringLiteral("converter.studio.job.log")), dismiss}));
+    EXPECT_EQ(tileButtons(0), (QStringList{l10n(QStringLiteral("converter.studio.job.play")), l10n(QStringLiteral("converter.studio.job.openFolder")),
+                                           l10n(QStringLiteral("converter.studio.viewLog")), dismiss}));
 
     // Dismissed: the next job moves up, the queue keeps all six.
     visibleTiles(screen.get()).first()->findChild<QPushButton*>(QStringLiteral("studio-job-dismiss"))->click();
@@ -648,11 +648,11 @@ TEST_F(StudioScreenTest, TheMergePanelShowsWhatItsListAllows)
         EXPECT_EQ(process->reacts(), c.enabled);
         // The add buttons carry their plus and download marks as icons, not as text.
         auto* add = merge->findChild<QPushButton*>(QStringLiteral("merge-add"));
-        EXPECT_EQ(add->text(), l10n(c.files.isEmpty() ? QStringLiteral("converter.panels.merge.chooseFiles")
-                                                      : QStringLiteral("converter.panels.merge.addMore")));
+        EXPECT_EQ(add->text(), l10n(c.files.isEmpty() ? QStringLiteral("converter.studio.chooseFiles")
+                                                      : QStringLiteral("converter.studio.addMore")));
         EXPECT_FALSE(add->icon().isNull());
         auto* home = merge->findChild<QPushButton*>(QStringLiteral("merge-home"));
-        EXPECT_EQ(home->text(), l10n(QStringLiteral("converter.panels.merge.fromDownloads")));
+        EXPECT_EQ(home->text(), l10n(QStringLiteral("converter.studio.fromHome")));
         EXPECT_FALSE(home->icon().isNull());
         // The strongest ink of a move button's arrow: full, or faint at 35 % when the row's place rules the move out.
         const auto ink = [](QToolButton* b) {
@@ -730,7 +730,7 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         SCOPED_TRACE(c.tile);
         QPushButton* log = nullptr;
         for (QPushButton* b : visibleTiles(screen.get()).at(c.tile)->findChildren<QPushButton*>())
-            if (b->toolTip() == l10n(QStringLiteral("converter.studio.job.log")))
+            if (b->toolTip() == l10n(QStringLiteral("converter.studio.viewLog")))
                 log = b;
         ASSERT_TRUE(log);
         log->click();
@@ -752,7 +752,7 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
             copy->click();
             SnackCard* card = nullptr;
             ASSERT_TRUE(QTest::qWaitFor([&] { return (card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()))) != nullptr; }));
-            EXPECT_EQ(card->look().message, l10n(QStringLiteral("converter.studio.log.copied")));
+            EXPECT_EQ(card->look().message, l10n(QStringLiteral("converter.ffmpegLog.copied")));
             EXPECT_EQ(card->look().durationMs, 2000);
             EXPECT_TRUE(dialog->isVisible());
         }
@@ -785,7 +785,7 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         openStudio();
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleTiles(screen.get()).size() == 3; }));
         for (QPushButton* b : visibleTiles(screen.get()).at(0)->findChildren<QPushButton*>())
-            if (b->toolTip() == l10n(QStringLiteral("converter.studio.job.log")))
+            if (b->toolTip() == l10n(QStringLiteral("converter.studio.viewLog")))
                 b->click();
         QDialog* dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog*>(QStringLiteral("studio-log-dialog"))) && dialog->isVisible(); }));
@@ -1005,7 +1005,7 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
         screen->workspace().selectTool(StudioToolId::compress);
         settleLayouts(screen.get());
         // Empty: the invitation, whose heading follows a drag over the studio.
-        EXPECT_EQ(text("studio-drop-heading"), l10n(QStringLiteral("converter.studio.fileZone.drop")));
+        EXPECT_EQ(text("studio-drop-heading"), l10n(QStringLiteral("converter.studio.drop.idle")));
         EXPECT_TRUE(shown("studio-drop-hint"));
         EXPECT_TRUE(shown("studio-pick-file") && shown("studio-pick-home"));
         EXPECT_FALSE(shown("studio-replace-file"));
@@ -1014,7 +1014,7 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
         ASSERT_TRUE(zone);
         EXPECT_EQ(zone->property("highlight").toDouble(), 0.0);
         screen->workspace().setDragOver(true);
-        EXPECT_EQ(text("studio-drop-heading"), l10n(QStringLiteral("converter.studio.fileZone.dropActive")));
+        EXPECT_EQ(text("studio-drop-heading"), l10n(QStringLiteral("converter.studio.drop.active")));
         EXPECT_LT(zone->property("highlight").toDouble(), 1.0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return zone->property("highlight").toDouble() == 1.0; }, 5000));
         settleLayouts(screen.get());
@@ -1035,9 +1035,9 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
         const QString size = studioFormatBytes(QFileInfo(clip).size());
         EXPECT_TRUE(details->fullText().contains(QStringLiteral("MP4  \u2022  ") + size + QStringLiteral("  \u2022  180p  \u2022  00:01")))
             << details->fullText().toStdString();
-        EXPECT_EQ(text("studio-replace-file"), l10n(QStringLiteral("converter.studio.fileZone.replace")));
+        EXPECT_EQ(text("studio-replace-file"), l10n(QStringLiteral("converter.studio.replaceFile")));
         ASSERT_TRUE(shown("studio-remove-file"));
-        EXPECT_EQ(shown("studio-remove-file")->toolTip(), l10n(QStringLiteral("converter.studio.fileZone.clear")));
+        EXPECT_EQ(shown("studio-remove-file")->toolTip(), l10n(QStringLiteral("converter.studio.removeFile")));
         screen->grab().save(folder + QStringLiteral("/file-zone-chosen-") + QLatin1String(look) + QStringLiteral(".png"));
 
         // Batch mode, from a tap on the pill beside the step: the chosen file is row 1, and the list
@@ -1046,7 +1046,7 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
         ASSERT_TRUE(pill);
         auto* pillLabel = pill->findChild<QLabel*>(QStringLiteral("studio-batch-toggle-label"));
         ASSERT_TRUE(pillLabel);
-        EXPECT_EQ(pillLabel->text(), l10n(QStringLiteral("converter.studio.batch.toggle")));
+        EXPECT_EQ(pillLabel->text(), l10n(QStringLiteral("converter.studio.batch.label")));
         EXPECT_NE(pillLabel->palette().color(QPalette::WindowText), AppColors::qcolor(AppColors::roles().accent));
         QTest::mouseClick(pill, Qt::LeftButton, {}, pillLabel->geometry().center());
         ASSERT_TRUE(screen->workspace().state().batchMode);
@@ -1070,7 +1070,7 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
             }
         EXPECT_EQ(numbers, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
         EXPECT_EQ(names, (QStringList{QStringLiteral("Zone clip.mp4"), QStringLiteral("Second clip.mp4")}));
-        EXPECT_EQ(text("studio-batch-add"), l10n(QStringLiteral("converter.studio.batch.addMore")));
+        EXPECT_EQ(text("studio-batch-add"), l10n(QStringLiteral("converter.studio.addMore")));
         EXPECT_EQ(text("studio-batch-count"), l10nPlural(QStringLiteral("converter.studio.batch.fileCount"), 2, {{QStringLiteral("count"), QStringLiteral("2")}}));
         EXPECT_FALSE(shown("studio-batch-empty"));
         screen->grab().save(folder + QStringLiteral("/batch-list-") + QLatin1String(look) + QStringLiteral(".png"));
@@ -1175,7 +1175,7 @@ TEST_F(StudioScreenTest, TheDownloadsPickerKeepsTheTickingOrderAndSearchesNamesT
         EXPECT_EQ(clearSearch->isVisible(), !search->text().isEmpty()) << s.typed;
     }
     search->setText(QStringLiteral("zz "));
-    EXPECT_EQ(noMatch->text(), StudioPanelKit::studioText(QStringLiteral("picker.noMatch"), {{QStringLiteral("query"), QStringLiteral("zz ")}}));
+    EXPECT_EQ(noMatch->text(), StudioPanelKit::studioText(QStringLiteral("homePicker.noMatch"), {{QStringLiteral("query"), QStringLiteral("zz ")}}));
     clearSearch->trigger();
     EXPECT_TRUE(search->text().isEmpty());
 
@@ -1190,7 +1190,7 @@ TEST_F(StudioScreenTest, TheDownloadsPickerKeepsTheTickingOrderAndSearchesNamesT
     tapRow(0);
     tapRow(2);
     EXPECT_TRUE(add->isEnabled());
-    EXPECT_EQ(add->text(), StudioPanelKit::studioText(QStringLiteral("picker.addCount"), {{QStringLiteral("count"), QStringLiteral("2")}}));
+    EXPECT_EQ(add->text(), StudioPanelKit::studioText(QStringLiteral("homePicker.addCount"), {{QStringLiteral("count"), QStringLiteral("2")}}));
     EXPECT_TRUE(clear->isVisibleTo(dialog));
     clear->click();
     EXPECT_FALSE(add->isEnabled());
@@ -1199,7 +1199,7 @@ TEST_F(StudioScreenTest, TheDownloadsPickerKeepsTheTickingOrderAndSearchesNamesT
     tapRow(2);
     // A ticked file hidden by the search stays ticked and is returned.
     search->setText(QStringLiteral("gamma"));
-    EXPECT_EQ(add->text(), StudioPanelKit::studioText(QStringLiteral("picker.addCount"), {{QStringLiteral("count"), QStringLiteral("2")}}));
+    EXPECT_EQ(add->text(), StudioPanelKit::studioText(QStringLiteral("homePicker.addCount"), {{QStringLiteral("count"), QStringLiteral("2")}}));
     add->click();
     EXPECT_EQ(awaitTask(std::move(picking)), (QStringList{b, c}));
 

@@ -457,7 +457,7 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     ASSERT_TRUE(modes);
     for (const bool audioOnly : {true, false}) {
         volume.setValues({StudioVolumeMode::normalize, -16, 6, std::nullopt, false, audioOnly});
-        EXPECT_EQ(modes->cell(2)->text(), l10n(QStringLiteral("converter.panels.volume.mute")));
+        EXPECT_EQ(modes->cell(2)->text(), l10n(QStringLiteral("converter.panels.volume.modeMute")));
         EXPECT_EQ(modes->cell(2)->isVisible(), !audioOnly) << audioOnly;
         EXPECT_TRUE(modes->cell(0)->isVisible());
         if (audioOnly)
@@ -585,7 +585,7 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     QStringList vocalTexts;
     for (QLabel* label : vocals.findChild<QWidget*>(QStringLiteral("vocals-keep-bass"))->findChildren<QLabel*>())
         vocalTexts << label->text();
-    EXPECT_TRUE(vocalTexts.contains(l10n(QStringLiteral("converter.panels.vocals.keepBassHint")))) << vocalTexts.join('|').toStdString();
+    EXPECT_TRUE(vocalTexts.contains(l10n(QStringLiteral("converter.panels.vocals.preserveBassHint")))) << vocalTexts.join('|').toStdString();
     // Under it, the note that a finer separation is coming: a sparkle beside its muted text.
     vocals.show();
     auto* coming = vocals.findChild<QLabel*>(QStringLiteral("vocals-ai-coming"));
@@ -646,7 +646,7 @@ TEST(StudioTransformResizeLoopPanels, TheirLinesCaptionsAndButtonsFollowTheirVal
     EXPECT_EQ(resets, 1);
     // The turns and mirrors are square tools: an icon alone, the name as tooltip and to a reader.
     for (const auto& [name, key] : {std::pair{"transform-left", "rotateLeft"}, std::pair{"transform-right", "rotateRight"},
-                                    std::pair{"transform-flip-h", "flipH"}, std::pair{"transform-flip-v", "flipV"}}) {
+                                    std::pair{"transform-flip-h", "flipHorizontal"}, std::pair{"transform-flip-v", "flipVertical"}}) {
         auto* tool = transform.findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_NE(tool, nullptr) << name;
         EXPECT_TRUE(tool->text().isEmpty()) << name;

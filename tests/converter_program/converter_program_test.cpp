@@ -292,7 +292,7 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
     const QString converter = l10n.tr(QStringLiteral("navigation.converter"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), converter, QStringLiteral("60")}), 0) << tarvo.readAll().toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), converter}), 0);
-    const QString fromDownloads = l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads"));
+    const QString fromDownloads = l10n.tr(QStringLiteral("converter.studio.fromHome"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), fromDownloads, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
     screenshot(brand, QStringLiteral("studio-empty"));
 
@@ -326,7 +326,7 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
     const QString library = l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" 1");
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), library, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), library}), 0);
-    const QString grouped = l10n.tr(QStringLiteral("converter.library.groupBy"));
+    const QString grouped = l10n.tr(QStringLiteral("studioLibrarySurface.groupBy"));
     const QString byDate = QString(grouped).replace(QStringLiteral("{group}"), l10n.tr(QStringLiteral("studioLibrarySurface.groupDate")));
     const QString byTool = QString(grouped).replace(QStringLiteral("{group}"), l10n.tr(QStringLiteral("studioLibrarySurface.groupTool")));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), byDate, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
@@ -414,7 +414,7 @@ protected:
         const QString converter = l10n.tr(QStringLiteral("navigation.converter"));
         ASSERT_EQ(drive(brand, {QStringLiteral("wait"), converter, QStringLiteral("60")}), 0);
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), converter}), 0);
-        const QString fromDownloads = l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads"));
+        const QString fromDownloads = l10n.tr(QStringLiteral("converter.studio.fromHome"));
         ASSERT_EQ(drive(brand, {QStringLiteral("wait"), fromDownloads, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(toolNameKey)}), 0);
         pickClip(brand);
@@ -424,9 +424,9 @@ protected:
     void pickClip(const QString& brand)
     {
         const tarvo::Localization& l10n = tarvo::Localization::instance();
-        const QString fromDownloads = l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads"));
+        const QString fromDownloads = l10n.tr(QStringLiteral("converter.studio.fromHome"));
         if (drive(brand, {QStringLiteral("extents"), fromDownloads}) != 0) {
-            const QString remove = l10n.tr(QStringLiteral("converter.studio.fileZone.clear"));
+            const QString remove = l10n.tr(QStringLiteral("converter.studio.removeFile"));
             ASSERT_EQ(drive(brand, {QStringLiteral("wait"), remove, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
             ASSERT_EQ(drive(brand, {QStringLiteral("click"), remove}), 0);
         }
@@ -801,7 +801,7 @@ void StudioPanelsProgram::subtitleTour(const QString& brand, const QString& look
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("German")}), 0) << shownTexts(brand).toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), text("language") + QStringLiteral(": German  \u00B7  Deutsch"), QStringLiteral("20")}), 0);
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("sourceBlank")}), 0);
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("add")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.add"))}), 0) << shownTexts(brand).toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), text("addLine"), QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("addLine")}), 0);
     // The line's field stands below the table: the page is turned down to it, as a user scrolls.

@@ -194,7 +194,7 @@ private:
                                 QString input, qint64 interval, QString jobId, QString outputFolder, bool asFrames,
                                 std::optional<QString> imageExt);
     QCoro::Task<std::optional<QString>> extractOneFile(QStringList args, QString jobId, QString output,
-                                                       QString label, QString what);
+                                                       QString startLine, QString label, QString what);
     QCoro::Task<std::optional<QString>> extractAndCacheInputThumbnail(QString cached, QString input);
 
     static QCoro::Task<void> terminateProcess(std::shared_ptr<QProcess> process);

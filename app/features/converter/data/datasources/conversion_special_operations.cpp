@@ -19,6 +19,8 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <charconv>
+#include <string>
 #include <cstring>
 
 namespace tarvo {
@@ -33,6 +35,19 @@ QString failureText(const std::exception_ptr& error, const QString& prefix)
 }
 
 QString jobPrefix(const QString& jobId) { return jobId.left(8); }
+
+// A position as plain decimals, never in exponent form: 12.5, 3.0, 100000.0.
+QString plainSeconds(double seconds)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return QString::number(seconds, 'f', 3);
+    std::string text(buffer, result.ptr);
+    if (text.find('.') == std::string::npos)
+        text += ".0";
+    return QString::fromStdString(text);
+}
 
 // A concat list line; the demuxer reads one path per line, so a line break cannot be written.
 QString concatListLine(const QString& path)
@@ -357,11 +372,13 @@ QCoro::Task<void> ConversionDatasource::splitBody(std::shared_ptr<RunSink> sink,
 }
 
 QCoro::Task<std::optional<QString>> ConversionDatasource::extractOneFile(QStringList args, QString jobId, QString output,
-                                                                         QString label, QString what)
+                                                                         QString startLine, QString label, QString what)
 {
     const std::optional<QString> ffmpeg = co_await ffmpegPath();
     if (!ffmpeg)
         co_return std::nullopt;
+    // Only once ffmpeg is there: without it nothing is extracted.
+    appLogger().info(startLine);
     TextProcessResult result;
     try {
         result = co_await runTextProcess(args, *ffmpeg, label,
@@ -383,17 +400,19 @@ QCoro::Task<std::optional<QString>> ConversionDatasource::extractOneFile(QString
 QCoro::Task<std::optional<QString>> ConversionDatasource::extractThumbnail(QString input, QString jobId, QString output,
                                                                            double seconds)
 {
-    appLogger().info(QStringLiteral("[ConversionDS] Extracting thumbnail at %1s").arg(seconds));
     const QStringList args = m_builder->buildThumbnailArgs(input, output, seconds);
-    co_return co_await extractOneFile(args, jobId, output, QStringLiteral("thumbnail export"), QStringLiteral("Thumbnail"));
+    co_return co_await extractOneFile(args, jobId, output,
+                                      QStringLiteral("[ConversionDS] Extracting thumbnail at ") + plainSeconds(seconds) +
+                                          QLatin1Char('s'),
+                                      QStringLiteral("thumbnail export"), QStringLiteral("Thumbnail"));
 }
 
 QCoro::Task<std::optional<QString>> ConversionDatasource::extractSubtitles(QString input, QString jobId, QString output,
                                                                            qint64 track)
 {
-    appLogger().info(QStringLiteral("[ConversionDS] Extracting subtitle track %1").arg(track));
     const QStringList args = m_builder->buildSubtitleExtractArgs(input, output, track);
-    co_return co_await extractOneFile(args, jobId, output, QStringLiteral("subtitle extraction"), QStringLiteral("Subtitle"));
+    co_return co_await extractOneFile(args, jobId, output, QStringLiteral("[ConversionDS] Extracting subtitle track %1").arg(track),
+                                      QStringLiteral("subtitle extraction"), QStringLiteral("Subtitle"));
 }
 
 QCoro::Task<std::optional<QString>> ConversionDatasource::getOrExtractInputThumbnail(QString input)

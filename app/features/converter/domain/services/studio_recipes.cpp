@@ -1096,7 +1096,9 @@ std::optional<QString> studioRefusal(StudioToolId tool, const StudioSource& sour
     case StudioToolId::transform:
         if (noVideo)
             return key("transformVideoOnly");
-        if (!studioHasCropRotate(s))
+        // A crop alone on a file whose picture size is unknown leaves nothing to apply, and an empty
+        // picture filter fails in ffmpeg.
+        if (!studioHasCropRotate(s) || studioTransformFilter(source, s).isEmpty())
             return key("needTransform");
         return std::nullopt;
     case StudioToolId::resize:

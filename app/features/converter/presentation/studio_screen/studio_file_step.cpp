@@ -43,7 +43,7 @@ public:
         m_mark = new QLabel(this);
         m_mark->setFixedSize(16, 16);
         row->addWidget(m_mark);
-        m_label = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("batch.toggle")), this);
+        m_label = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("batch.label")), this);
         m_label->setObjectName(QStringLiteral("studio-batch-toggle-label"));
         row->addWidget(m_label);
         m_switch = new BrandSwitch(false, [this](bool on) {
@@ -246,7 +246,7 @@ void StudioFileStep::buildFileZone(QWidget* content, QVBoxLayout* column)
     m_dropHeading->setAlignment(Qt::AlignCenter);
     m_dropHeading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
     invite->addWidget(m_dropHeading);
-    auto* hint = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("fileZone.hint")), m_zoneEmpty);
+    auto* hint = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("drop.hint")), m_zoneEmpty);
     hint->setObjectName(QStringLiteral("studio-drop-hint"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
@@ -255,9 +255,9 @@ void StudioFileStep::buildFileZone(QWidget* content, QVBoxLayout* column)
     auto* inviteButtons = new QHBoxLayout();
     inviteButtons->setSpacing(8);
     inviteButtons->addStretch(1);
-    m_pickButton = new QPushButton(StudioPanelKit::studioText(QStringLiteral("fileZone.pick")), m_zoneEmpty);
+    m_pickButton = new QPushButton(StudioPanelKit::studioText(QStringLiteral("drop.chooseFile")), m_zoneEmpty);
     m_pickButton->setObjectName(QStringLiteral("studio-pick-file"));
-    m_homeButton = new QPushButton(StudioPanelKit::studioText(QStringLiteral("fileZone.fromDownloads")), m_zoneEmpty);
+    m_homeButton = new QPushButton(StudioPanelKit::studioText(QStringLiteral("fromHome")), m_zoneEmpty);
     m_homeButton->setObjectName(QStringLiteral("studio-pick-home"));
     inviteButtons->addWidget(m_pickButton);
     inviteButtons->addWidget(m_homeButton);
@@ -292,13 +292,13 @@ void StudioFileStep::buildFileZone(QWidget* content, QVBoxLayout* column)
     detailRow->addWidget(m_fileDetails, 1);
     facts->addLayout(detailRow);
     fileRow->addLayout(facts, 1);
-    m_replaceButton = new QPushButton(StudioPanelKit::studioText(QStringLiteral("fileZone.replace")), m_zoneFile);
+    m_replaceButton = new QPushButton(StudioPanelKit::studioText(QStringLiteral("replaceFile")), m_zoneFile);
     m_replaceButton->setObjectName(QStringLiteral("studio-replace-file"));
     fileRow->addWidget(m_replaceButton);
     m_clearButton = new QToolButton(m_zoneFile);
     m_clearButton->setObjectName(QStringLiteral("studio-remove-file"));
     m_clearButton->setAutoRaise(true);
-    m_clearButton->setToolTip(StudioPanelKit::studioText(QStringLiteral("fileZone.clear")));
+    m_clearButton->setToolTip(StudioPanelKit::studioText(QStringLiteral("removeFile")));
     m_clearButton->setAccessibleName(m_clearButton->toolTip());
     fileRow->addWidget(m_clearButton);
     zone->addWidget(m_zoneFile);
@@ -330,7 +330,7 @@ void StudioFileStep::buildBatchList(QWidget* content, QVBoxLayout* column)
     batchControls->addStretch(1);
     m_batchAdd = new QPushButton(m_batchList);
     m_batchAdd->setObjectName(QStringLiteral("studio-batch-add"));
-    m_batchHome = new QPushButton(StudioPanelKit::studioText(QStringLiteral("fileZone.fromDownloads")), m_batchList);
+    m_batchHome = new QPushButton(StudioPanelKit::studioText(QStringLiteral("fromHome")), m_batchList);
     m_batchHome->setObjectName(QStringLiteral("studio-batch-home"));
     m_batchHome->setFlat(true);
     m_batchCount = StudioPanelKit::plainLabel(QString(), m_batchList);
@@ -394,7 +394,7 @@ void StudioFileStep::showFileZone()
         m_clearButton->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(roles.textSecondary), 18));
         m_kindLook.clear();
     }
-    m_dropHeading->setText(StudioPanelKit::studioText(s.dragOver ? QStringLiteral("fileZone.dropActive") : QStringLiteral("fileZone.drop")));
+    m_dropHeading->setText(StudioPanelKit::studioText(s.dragOver ? QStringLiteral("drop.active") : QStringLiteral("drop.idle")));
     m_pickButton->setEnabled(!s.batchBusy);
     m_homeButton->setEnabled(!s.batchBusy);
     if (!chosen)
@@ -415,7 +415,7 @@ void StudioFileStep::showBatchList()
     const StudioState& s = m_workspace.state();
     const bool any = !s.batchFiles.isEmpty();
     m_batchEmpty->setVisible(!any);
-    m_batchAdd->setText(StudioPanelKit::studioText(any ? QStringLiteral("batch.addMore") : QStringLiteral("batch.addFiles")));
+    m_batchAdd->setText(StudioPanelKit::studioText(any ? QStringLiteral("addMore") : QStringLiteral("batch.addFiles")));
     m_batchAdd->setEnabled(!s.batchBusy);
     m_batchHome->setEnabled(!s.batchBusy);
     m_batchCount->setVisible(any);

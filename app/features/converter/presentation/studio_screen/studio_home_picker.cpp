@@ -84,7 +84,7 @@ public:
     {
         const AppSemanticColors roles = AppColors::roles();
         setObjectName(QStringLiteral("studio-home-picker"));
-        setWindowTitle(StudioPanelKit::studioText(QStringLiteral("picker.downloadsTitle")));
+        setWindowTitle(StudioPanelKit::studioText(QStringLiteral("homePicker.title")));
         setAccessibleName(windowTitle());
         auto* column = new QVBoxLayout(this);
         auto* titleRow = new QHBoxLayout();
@@ -97,7 +97,7 @@ public:
         titleRow->addWidget(count);
         column->addLayout(titleRow);
         m_search = new QLineEdit(this);
-        m_search->setPlaceholderText(StudioPanelKit::studioText(QStringLiteral("picker.search")));
+        m_search->setPlaceholderText(StudioPanelKit::studioText(QStringLiteral("homePicker.searchHint")));
         m_search->setAccessibleName(m_search->placeholderText());
         m_search->addAction(AppIcon::icon(QStringLiteral("search_rounded"), AppColors::qcolor(roles.textSecondary), 18), QLineEdit::LeadingPosition);
         m_clearSearch = m_search->addAction(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(roles.textSecondary), 18),
@@ -205,15 +205,15 @@ private:
         }
         m_list->setVisible(shown > 0);
         m_noMatch->setVisible(shown == 0);
-        m_noMatch->setText(StudioPanelKit::studioText(QStringLiteral("picker.noMatch"), {{QStringLiteral("query"), text}}));
+        m_noMatch->setText(StudioPanelKit::studioText(QStringLiteral("homePicker.noMatch"), {{QStringLiteral("query"), text}}));
     }
     void showTicks()
     {
         const qsizetype ticked = m_order.size();
         m_clearTicks->setVisible(m_multiple && ticked > 0);
         m_add->setEnabled(ticked > 0);
-        m_add->setText(ticked > 0 ? StudioPanelKit::studioText(QStringLiteral("picker.addCount"), {{QStringLiteral("count"), QString::number(ticked)}})
-                                  : StudioPanelKit::studioText(QStringLiteral("picker.add")));
+        m_add->setText(ticked > 0 ? StudioPanelKit::studioText(QStringLiteral("homePicker.addCount"), {{QStringLiteral("count"), QString::number(ticked)}})
+                                  : StudioPanelKit::studioText(QStringLiteral("add")));
         m_list->viewport()->update();
     }
 

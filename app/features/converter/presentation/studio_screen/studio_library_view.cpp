@@ -456,7 +456,7 @@ StudioLibraryView::StudioLibraryView(Options options, QWidget* parent) : QWidget
     m_group->setObjectName(QStringLiteral("studio-library-group"));
     for (StudioGroupBy groupBy : kLibraryGroupings) {
         const char* key = groupBy == StudioGroupBy::tool ? "groupTool" : groupBy == StudioGroupBy::date ? "groupDate" : "groupType";
-        m_group->addItem(l10n(QStringLiteral("converter.library.groupBy"), {{QStringLiteral("group"), libraryText(key)}}), int(groupBy));
+        m_group->addItem(l10n(QStringLiteral("studioLibrarySurface.groupBy"), {{QStringLiteral("group"), libraryText(key)}}), int(groupBy));
     }
     toolbar->addWidget(m_group);
     column->addLayout(toolbar);

@@ -29,13 +29,20 @@ namespace {
 
 const QString kOutputJoin = QStringLiteral("  \u00B7  ");
 
+// A tile's own status words; a paused job reads as cancelled, as it does in the library.
+QString tileStatusText(ConversionStatus status)
+{
+    const ConversionStatus shown = status == ConversionStatus::paused ? ConversionStatus::cancelled : status;
+    return l10n(QStringLiteral("conversionStatus.") + conversionStatusName(shown));
+}
+
 // What a job still under way says under its name: where it stands (waiting, reading the input or
 // the share done), then its speed and time left when known.
 QString outputRunningLine(const ConversionJob& job)
 {
     QStringList parts;
     if (job.status == ConversionStatus::queued)
-        parts << studioStatusText(job.status);
+        parts << tileStatusText(job.status);
     else if (job.status == ConversionStatus::probing)
         parts << StudioPanelKit::studioText(QStringLiteral("job.preparing"));
     else
@@ -175,11 +182,11 @@ void StudioOutputSection::showAnew()
         mark->setPixmap(AppIcon::icon(QStringLiteral("inbox"), AppColors::qcolor(roles.textSecondary), 32).pixmap(32, 32));
         mark->setAlignment(Qt::AlignCenter);
         lines->addWidget(mark);
-        auto* title = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.emptyTitle")), empty);
+        auto* title = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("recent.emptyTitle")), empty);
         title->setAlignment(Qt::AlignCenter);
         title->setStyleSheet(QStringLiteral("font-weight: 600;"));
         lines->addWidget(title);
-        auto* body = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.empty")), empty);
+        auto* body = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("recent.emptyBody")), empty);
         body->setAlignment(Qt::AlignCenter);
         body->setWordWrap(true);
         body->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
@@ -195,8 +202,8 @@ void StudioOutputSection::showAnew()
     if (!recent.isEmpty())
         column->addWidget(outputDivider(m_content));
     m_seeAll->setText(recent.size() < jobs.size()
-                          ? StudioPanelKit::studioText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}})
-                          : StudioPanelKit::studioText(QStringLiteral("output.openLibrary")));
+                          ? StudioPanelKit::studioText(QStringLiteral("recent.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}})
+                          : StudioPanelKit::studioText(QStringLiteral("recent.openLibrary")));
     m_seeAll->setVisible(!jobs.isEmpty());
 }
 
@@ -232,11 +239,11 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         line = job.errorMessage && !job.errorMessage->isEmpty()
                    ? StudioPanelKit::studioText(QStringLiteral("job.failedWithReason"),
                                                 {{QStringLiteral("reason"), conversion_error_text::shown(*job.errorMessage)}})
-                   : studioStatusText(job.status);
+                   : tileStatusText(job.status);
         lineColour = AppColors::dangerText(AppTheme::installed().brightness);
     }
     if (job.status == ConversionStatus::cancelled || job.status == ConversionStatus::paused)
-        line = studioStatusText(job.status);
+        line = tileStatusText(job.status);
     auto* lineLabel = StudioPanelKit::plainLabel(line, tile);
     lineLabel->setObjectName(QStringLiteral("studio-job-line"));
     lineLabel->setAccessibleName(job.outputFilename + QStringLiteral(", ") + line);
@@ -268,7 +275,7 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     const QString id = job.id;
     // Icon buttons named by their tooltip, so that a tile's actions fit beside one another.
     const auto action = [tile, &roles](const char* icon, const char* key) {
-        const QString text = StudioPanelKit::studioText(QStringLiteral("job.") + QLatin1String(key));
+        const QString text = l10n(QLatin1String(key));
         auto* button = new QPushButton(tile);
         button->setIcon(AppIcon::icon(QLatin1String(icon), AppColors::qcolor(roles.textSecondary), 18));
         button->setIconSize(QSize(18, 18));
@@ -285,7 +292,7 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         return button;
     };
     const auto addLog = [&] {
-        auto* log = action("article", "log");
+        auto* log = action("article", "converter.studio.viewLog");
         actions->addWidget(log);
         connect(log, &QPushButton::clicked, this, [this, job] {
             if (m_actions.log)
@@ -293,7 +300,7 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         });
     };
     const auto addDismiss = [&] {
-        auto* dismiss = action("close_rounded", "dismiss");
+        auto* dismiss = action("close_rounded", "converter.studio.job.dismiss");
         dismiss->setObjectName(QStringLiteral("studio-job-dismiss"));
         actions->addWidget(dismiss);
         connect(dismiss, &QPushButton::clicked, this, [this, id] {
@@ -304,14 +311,14 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     if (job.status == ConversionStatus::completed) {
         // A split result is a set of files, not one to play.
         if (!job.config.splitInterval) {
-            auto* open = action("play_arrow", "open");
+            auto* open = action("play_arrow", "converter.studio.job.play");
             actions->addWidget(open);
             connect(open, &QPushButton::clicked, this, [this, job] {
                 if (m_actions.open)
                     m_actions.open(job);
             });
         }
-        auto* reveal = action("folder_open", "showInFolder");
+        auto* reveal = action("folder_open", "converter.studio.job.openFolder");
         actions->addWidget(reveal);
         connect(reveal, &QPushButton::clicked, this, [this, id] {
             if (m_actions.reveal)
@@ -320,14 +327,14 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         addLog();
         addDismiss();
     } else if (isActiveConversionStatus(job.status) || job.status == ConversionStatus::queued) {
-        auto* cancel = action("close_rounded", "cancel");
+        auto* cancel = action("close_rounded", "common.cancel");
         actions->addWidget(cancel);
         connect(cancel, &QPushButton::clicked, this, [this, id] {
             if (m_actions.cancel)
                 m_actions.cancel(id);
         });
     } else if (job.status == ConversionStatus::failed) {
-        auto* retry = action("refresh", "retry");
+        auto* retry = action("refresh", "common.retry");
         actions->addWidget(retry);
         connect(retry, &QPushButton::clicked, this, [this, id] {
             if (m_actions.retry)

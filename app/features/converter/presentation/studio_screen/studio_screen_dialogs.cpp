@@ -40,7 +40,7 @@ QCoro::Task<> studioCopyLog(QString text, QPointer<QWidget> self, QPointer<QDial
     QCoro::Task<bool> setting = ClipboardService::setText(text);
     co_await setting;
     if (self && dialog && dialog->isVisible())
-        AppSnackBar::info(self, StudioPanelKit::studioText(QStringLiteral("log.copied")), std::nullopt, 2000);
+        AppSnackBar::info(self, l10n(QStringLiteral("converter.ffmpegLog.copied")), std::nullopt, 2000);
 }
 
 } // namespace
@@ -50,7 +50,7 @@ void showStudioJobLog(QWidget* parent, const ConversionJob& job, const std::opti
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("studio-log-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(StudioPanelKit::studioText(QStringLiteral("log.title")));
+    dialog->setWindowTitle(l10n(QStringLiteral("converter.ffmpegLog.title")));
     const AppThemeData theme = AppTheme::installed();
     auto* column = new QVBoxLayout(dialog);
     auto* heading = new QHBoxLayout();
@@ -59,7 +59,7 @@ void showStudioJobLog(QWidget* parent, const ConversionJob& job, const std::opti
     icon->setPixmap(AppIcon::icon(QStringLiteral("terminal"), QColor::fromRgba(theme.roles.accent), 22).pixmap(22, 22));
     heading->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
-    auto* title = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("log.title")), dialog);
+    auto* title = StudioPanelKit::plainLabel(l10n(QStringLiteral("converter.ffmpegLog.title")), dialog);
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     titles->addWidget(title);
     auto* name = new ElidedLabel(job.inputFilename, 1, dialog);
@@ -72,7 +72,7 @@ void showStudioJobLog(QWidget* parent, const ConversionJob& job, const std::opti
     cross->setAutoRaise(true);
     cross->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(theme.roles.textSecondary), 18));
     cross->setIconSize(QSize(18, 18));
-    cross->setToolTip(l10n(QStringLiteral("common.close")));
+    cross->setToolTip(l10n(QStringLiteral("converter.ffmpegLog.close")));
     cross->setAccessibleName(cross->toolTip());
     heading->addWidget(cross, 0, Qt::AlignTop);
     column->addLayout(heading);
@@ -80,7 +80,7 @@ void showStudioJobLog(QWidget* parent, const ConversionJob& job, const std::opti
     // A log of only blank lines says as little as none.
     const bool empty = !log || log->trimmed().isEmpty();
     if (empty) {
-        auto* none = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("log.empty")), dialog);
+        auto* none = StudioPanelKit::plainLabel(l10n(QStringLiteral("converter.ffmpegLog.empty")), dialog);
         none->setObjectName(QStringLiteral("studio-log-empty"));
         none->setAlignment(Qt::AlignCenter);
         none->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(QColor::fromRgba(theme.roles.textMuted).name()));
@@ -107,7 +107,7 @@ void showStudioJobLog(QWidget* parent, const ConversionJob& job, const std::opti
     }
     auto* buttons = new QDialogButtonBox(dialog);
     if (!empty) {
-        QPushButton* copy = buttons->addButton(StudioPanelKit::studioText(QStringLiteral("log.copy")), QDialogButtonBox::ActionRole);
+        QPushButton* copy = buttons->addButton(l10n(QStringLiteral("converter.ffmpegLog.copy")), QDialogButtonBox::ActionRole);
         copy->setObjectName(QStringLiteral("studio-log-copy"));
         copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), copy->palette().buttonText().color(), 18));
         const QString copied = *log;
@@ -115,7 +115,7 @@ void showStudioJobLog(QWidget* parent, const ConversionJob& job, const std::opti
             QCoro::connect(studioCopyLog(copied, QPointer<QWidget>(parent), QPointer<QDialog>(dialog)), parent, [] {});
         });
     }
-    buttons->addButton(l10n(QStringLiteral("common.close")), QDialogButtonBox::RejectRole);
+    buttons->addButton(l10n(QStringLiteral("converter.ffmpegLog.close")), QDialogButtonBox::RejectRole);
     column->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     QObject::connect(cross, &QToolButton::clicked, dialog, &QDialog::reject);

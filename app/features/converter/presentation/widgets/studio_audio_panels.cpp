@@ -182,11 +182,11 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
     setObjectName(QStringLiteral("studio-volume-panel"));
     QVBoxLayout* column = studioPanelCard(this);
     m_mode = audioSegmented<StudioVolumeMode>(QStringLiteral("volume-mode"),
-                                              {{StudioVolumeMode::normalize, audioText(QStringLiteral("volume.normalize"))},
-                                               {StudioVolumeMode::adjust, audioText(QStringLiteral("volume.adjust"))},
-                                               {StudioVolumeMode::mute, audioText(QStringLiteral("volume.mute"))}},
+                                              {{StudioVolumeMode::normalize, audioText(QStringLiteral("volume.modeNormalize"))},
+                                               {StudioVolumeMode::adjust, audioText(QStringLiteral("volume.modeAdjust"))},
+                                               {StudioVolumeMode::mute, audioText(QStringLiteral("volume.modeMute"))}},
                                               &m_callbacks.onModeChanged, this);
-    column->addWidget(new ConfigRow(audioText(QStringLiteral("volume.mode")), m_mode, QString(), this));
+    column->addWidget(new ConfigRow(audioText(QStringLiteral("modeLabel")), m_mode, QString(), this));
     m_targetBox = new QWidget(this);
     auto* targets = new QVBoxLayout(m_targetBox);
     targets->setContentsMargins(0, 0, 0, 0);
@@ -196,7 +196,7 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
     }, {{-14, audioText(QStringLiteral("volume.targetStreaming"))}, {-16, audioText(QStringLiteral("volume.targetStandard"))},
         {-23, audioText(QStringLiteral("volume.targetBroadcast"))}}, m_targetBox);
     m_target->setObjectName(QStringLiteral("volume-target"));
-    targets->addWidget(new ConfigRow(audioText(QStringLiteral("volume.target")), m_target, QString(), m_targetBox));
+    targets->addWidget(new ConfigRow(audioText(QStringLiteral("volume.targetLoudness")), m_target, QString(), m_targetBox));
     // What the chosen level is for.
     m_normCaption = new CaptionText(QString(), m_targetBox);
     m_normCaption->setObjectName(QStringLiteral("volume-target-caption"));
@@ -260,7 +260,7 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
     m_gainCaption = new CaptionText(QString(), this);
     m_gainCaption->setObjectName(QStringLiteral("volume-gain-caption"));
     column->addWidget(m_gainCaption);
-    m_muteCaption = new CaptionText(audioText(QStringLiteral("volume.muteCaption")), this);
+    m_muteCaption = new CaptionText(audioText(QStringLiteral("volume.captionMute")), this);
     column->addWidget(m_muteCaption);
     m_process = new ProcessButton(true, audioText(QStringLiteral("volume.actionNormalize")), [this] {
         if (m_callbacks.onProcess)
@@ -342,11 +342,11 @@ StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : Q
     setObjectName(QStringLiteral("studio-desilence-panel"));
     QVBoxLayout* column = studioPanelCard(this);
     m_level = audioSegmented<StudioSilenceLevel>(QStringLiteral("desilence-level"),
-                                                 {{StudioSilenceLevel::gentle, audioText(QStringLiteral("desilence.gentle"))},
-                                                  {StudioSilenceLevel::balanced, audioText(QStringLiteral("desilence.balanced"))},
-                                                  {StudioSilenceLevel::aggressive, audioText(QStringLiteral("desilence.aggressive"))}},
+                                                 {{StudioSilenceLevel::gentle, audioText(QStringLiteral("desilence.levelGentle"))},
+                                                  {StudioSilenceLevel::balanced, audioText(QStringLiteral("level.balanced"))},
+                                                  {StudioSilenceLevel::aggressive, audioText(QStringLiteral("desilence.levelAggressive"))}},
                                                  &m_callbacks.onLevelChanged, this);
-    column->addWidget(new ConfigRow(audioText(QStringLiteral("desilence.level")), m_level, QString(), this));
+    column->addWidget(new ConfigRow(audioText(QStringLiteral("desilence.aggressiveness")), m_level, QString(), this));
     m_levelCaption = new CaptionText(QString(), this);
     m_levelCaption->setObjectName(QStringLiteral("desilence-level-caption"));
     column->addWidget(m_levelCaption);
@@ -459,7 +459,7 @@ StudioVocalsPanel::StudioVocalsPanel(Callbacks callbacks, QWidget* parent) : QWi
     setObjectName(QStringLiteral("studio-vocals-panel"));
     QVBoxLayout* column = studioPanelCard(this);
     column->addWidget(new CaptionText(audioText(QStringLiteral("vocals.caption")), this));
-    m_keepBass = new ToggleRow(audioText(QStringLiteral("vocals.keepBass")), audioText(QStringLiteral("vocals.keepBassHint")), true,
+    m_keepBass = new ToggleRow(audioText(QStringLiteral("vocals.preserveBass")), audioText(QStringLiteral("vocals.preserveBassHint")), true,
                                callbacks.onKeepBassChanged, this);
     m_keepBass->setObjectName(QStringLiteral("vocals-keep-bass"));
     column->addWidget(m_keepBass);

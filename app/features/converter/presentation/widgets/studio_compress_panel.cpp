@@ -54,7 +54,7 @@ StudioCompressPanel::StudioCompressPanel(Callbacks callbacks, QWidget* parent) :
             m_callbacks.onModeChanged(mode);
     }, {{StudioCompressMode::quality, compressText("byQuality")}, {StudioCompressMode::targetSize, compressText("targetSize")}});
     m_mode->setObjectName(QStringLiteral("compress-mode"));
-    m_modeRow = new ConfigRow(compressText("mode"), m_mode, QString(), this);
+    m_modeRow = new ConfigRow(studioPanelText(QStringLiteral("modeLabel")), m_mode, QString(), this);
     column->addWidget(m_modeRow);
 
     m_levelBox = new QWidget(this);

@@ -25,7 +25,7 @@ StudioFramesPanel::StudioFramesPanel(Callbacks callbacks, QWidget* parent) : QWi
             m_callbacks.onModeChanged(every);
     }, {{false, studioPanelText(QStringLiteral("frames.modeSingle"))}, {true, studioPanelText(QStringLiteral("frames.modeInterval"))}});
     m_mode->setObjectName(QStringLiteral("frames-mode"));
-    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("frames.mode")), m_mode, QString(), this));
+    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("modeLabel")), m_mode, QString(), this));
     m_caption = new CaptionText(QString(), this);
     m_caption->setObjectName(QStringLiteral("frames-caption"));
     column->addWidget(m_caption);

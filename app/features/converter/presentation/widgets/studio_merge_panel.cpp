@@ -81,7 +81,7 @@ StudioMergePanel::StudioMergePanel(StudioWorkspace& workspace, std::function<voi
         title->setStyleSheet(QStringLiteral("font-weight: 600;"));
         title->setAlignment(Qt::AlignCenter);
         box->addWidget(title);
-        auto* body = new StudioPanelKit::CaptionText(mergeText(QStringLiteral("empty")), m_empty);
+        auto* body = new StudioPanelKit::CaptionText(mergeText(QStringLiteral("emptyBody")), m_empty);
         body->setAlignment(Qt::AlignCenter);
         box->addWidget(body);
     }
@@ -96,7 +96,7 @@ StudioMergePanel::StudioMergePanel(StudioWorkspace& workspace, std::function<voi
     m_add->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 6px 16px; background: transparent; }")
                              .arg(mergeCss(theme.roles.border)));
     auto* home = new QPushButton(AppIcon::icon(QStringLiteral("download"), AppColors::qcolor(theme.roles.accent), 18),
-                                 mergeText(QStringLiteral("fromDownloads")), this);
+                                 StudioPanelKit::studioText(QStringLiteral("fromHome")), this);
     home->setObjectName(QStringLiteral("merge-home"));
     home->setFlat(true);
     home->setCursor(Qt::PointingHandCursor);
@@ -107,7 +107,7 @@ StudioMergePanel::StudioMergePanel(StudioWorkspace& workspace, std::function<voi
     connect(m_add, &QPushButton::clicked, this, [this] { m_run(m_workspace.mergeAddFiles()); });
     connect(home, &QPushButton::clicked, this, [this] { m_run(m_workspace.mergeAddFromHome()); });
 
-    m_crossfade = new StudioPanelKit::ToggleRow(mergeText(QStringLiteral("crossfade")), mergeText(QStringLiteral("crossfadeSubtitle")), false,
+    m_crossfade = new StudioPanelKit::ToggleRow(mergeText(QStringLiteral("crossfadeTitle")), mergeText(QStringLiteral("crossfadeSubtitle")), false,
                                                 [this](bool on) { m_workspace.setMergeCrossfade(on); }, this);
     m_crossfade->setObjectName(QStringLiteral("merge-crossfade"));
     column->addWidget(m_crossfade);
@@ -224,7 +224,7 @@ void StudioMergePanel::setValues(const StudioState& state)
     const bool audio = m_workspace.mergeIsAudio();
     m_list->setVisible(count > 0);
     m_empty->setVisible(count == 0);
-    m_add->setText(studioPanelText(count == 0 ? QStringLiteral("merge.chooseFiles") : QStringLiteral("merge.addMore")));
+    m_add->setText(StudioPanelKit::studioText(count == 0 ? QStringLiteral("chooseFiles") : QStringLiteral("addMore")));
     m_crossfade->setVisible(count >= 2 && !audio);
     m_crossfade->setValue(state.mergeCrossfade);
     m_transitionRow->setVisible(count >= 2 && !audio && state.mergeCrossfade);

@@ -165,7 +165,7 @@ StudioMusicPanel::StudioMusicPanel(Callbacks callbacks, QWidget* parent) : QWidg
     m_levelCaption = new CaptionText(QString(), this);
     m_levelCaption->setObjectName(QStringLiteral("music-level-caption"));
     column->addWidget(m_levelCaption);
-    m_replace = new ToggleRow(musicText(QStringLiteral("replace")), musicText(QStringLiteral("replaceSubtitle")), false,
+    m_replace = new ToggleRow(musicText(QStringLiteral("replaceTitle")), musicText(QStringLiteral("replaceSubtitle")), false,
                               m_callbacks.onReplaceChanged, this);
     m_replace->setObjectName(QStringLiteral("music-replace"));
     column->addWidget(m_replace);
@@ -184,7 +184,7 @@ StudioMusicPanel::StudioMusicPanel(Callbacks callbacks, QWidget* parent) : QWidg
             m_callbacks.onFadeChanged(position * kFadeStep);
     });
     column->addWidget(new CaptionText(musicText(QStringLiteral("fadeCaption")), this));
-    m_fadeVideo = new ToggleRow(musicText(QStringLiteral("fadeVideo")), musicText(QStringLiteral("fadeVideoSubtitle")), false,
+    m_fadeVideo = new ToggleRow(musicText(QStringLiteral("fadeVideoTitle")), musicText(QStringLiteral("fadeVideoSubtitle")), false,
                                 m_callbacks.onFadeVideoChanged, this);
     m_fadeVideo->setObjectName(QStringLiteral("music-fade-video"));
     column->addWidget(m_fadeVideo);

@@ -381,7 +381,7 @@ void StudioOverlayPanel::setValues(const Values& values)
         }
     }
 
-    m_logoButton->setText(values.logoPath ? overlayText(QStringLiteral("replaceFile")) : overlayText(QStringLiteral("chooseLogo")));
+    m_logoButton->setText(values.logoPath ? l10n(QStringLiteral("converter.studio.replaceFile")) : overlayText(QStringLiteral("chooseLogo")));
     m_logoButton->setIcon(AppIcon::icon(QStringLiteral("image_rounded"), AppColors::qcolor(roles.accent), 18));
     m_logoName->setVisible(values.logoPath.has_value());
     if (values.logoPath)

@@ -389,7 +389,7 @@ void StudioAddTrackDialog::setSource(StudioAddTrackSource source)
     m_source = source;
     for (const auto& [s, box] : m_blocks)
         box->setVisible(s == source);
-    m_confirm->setText(subDialogText(source == StudioAddTrackSource::transcribe ? "transcribeAction" : "add"));
+    m_confirm->setText((source == StudioAddTrackSource::transcribe ? subDialogText("transcribeAction") : StudioPanelKit::studioText(QStringLiteral("add"))));
 }
 
 void StudioAddTrackDialog::confirm()

@@ -129,7 +129,7 @@ QVariant StudioSubtitleLineModel::headerData(int section, Qt::Orientation orient
     case number: return QStringLiteral("#");
     case timing: return studioPanelText(QStringLiteral("subtitles.colTiming"));
     case duration: return studioPanelText(QStringLiteral("subtitles.colDuration"));
-    default: return studioPanelText(QStringLiteral("subtitles.text"));
+    default: return studioPanelText(QStringLiteral("subtitles.colText"));
     }
 }
 

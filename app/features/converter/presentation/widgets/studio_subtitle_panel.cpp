@@ -173,7 +173,7 @@ StudioSubTrackRow::StudioSubTrackRow(const StudioSubTrack& track, const QString&
     });
     chips->addStretch(1);
     chip(studioLeftToRight(QStringLiteral(".srt")), "save_rounded", callbacks.onExport);
-    chip(subPanelText("burnChip"), "local_fire_department_rounded", callbacks.onBurn);
+    chip(subPanelText("burn"), "local_fire_department_rounded", callbacks.onBurn);
     column->addLayout(chips);
     m_remove = remove;
 }
@@ -187,7 +187,7 @@ QString StudioSubTrackRow::detailText(const StudioSubTrack& track)
         return subPanelText("detailFromVideo");
     if (track.edited)
         return subPanelPlural("detailEdited", n);
-    return subPanelPlural("lines", n);
+    return subPanelPlural("lineCount", n);
 }
 
 StudioTranscribeProgress::StudioTranscribeProgress(std::function<void()> onStop, QWidget* parent) : QFrame(parent)
@@ -618,7 +618,7 @@ void StudioSubtitlePanel::showEditor()
     if (!open)
         return;
     m_editorTitle->setText(subPanelText("editingTrack", {{QStringLiteral("language"), langName(v.tracks[v.openTrack].lang)}}));
-    m_lineCount->setText(lines.isEmpty() ? subPanelText("noLines") : subPanelPlural("lines", lines.size()));
+    m_lineCount->setText(lines.isEmpty() ? subPanelText("noLines") : subPanelPlural("lineCount", lines.size()));
     m_noLines->setVisible(lines.isEmpty());
     m_lineBlock->setVisible(hasLine);
     if (!hasLine)

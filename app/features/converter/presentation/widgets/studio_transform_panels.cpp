@@ -93,9 +93,9 @@ StudioTransformPanel::StudioTransformPanel(Callbacks callbacks, QWidget* parent)
         transformMarkActive(turn, false);
         turns->addWidget(turn);
     }
-    m_flipH = transformTool(QStringLiteral("flip"), false, studioPanelText(QStringLiteral("transform.flipH")), QStringLiteral("transform-flip-h"),
+    m_flipH = transformTool(QStringLiteral("flip"), false, studioPanelText(QStringLiteral("transform.flipHorizontal")), QStringLiteral("transform-flip-h"),
                             &m_callbacks.onFlipH, this);
-    m_flipV = transformTool(QStringLiteral("flip"), true, studioPanelText(QStringLiteral("transform.flipV")), QStringLiteral("transform-flip-v"),
+    m_flipV = transformTool(QStringLiteral("flip"), true, studioPanelText(QStringLiteral("transform.flipVertical")), QStringLiteral("transform-flip-v"),
                             &m_callbacks.onFlipV, this);
     turns->addSpacing(12);
     turns->addWidget(m_flipH);
@@ -106,11 +106,11 @@ StudioTransformPanel::StudioTransformPanel(Callbacks callbacks, QWidget* parent)
     m_turned->setWordWrap(false);
     turns->addWidget(m_turned);
     column->addLayout(turns);
-    column->addWidget(new FieldLabel(studioPanelText(QStringLiteral("transform.crop")), this));
+    column->addWidget(new FieldLabel(studioPanelText(QStringLiteral("transform.cropRatio")), this));
     QList<QWidget*> ratioRow;
     // The ratio chips act once and are never shown chosen; the whole frame is while nothing is cropped.
     const QList<std::pair<QString, std::optional<double>>> choices{
-        {studioPanelText(QStringLiteral("transform.free")), std::nullopt}, {QStringLiteral("1:1"), 1.0}, {QStringLiteral("16:9"), 16.0 / 9.0},
+        {studioPanelText(QStringLiteral("transform.cropFull")), std::nullopt}, {QStringLiteral("1:1"), 1.0}, {QStringLiteral("16:9"), 16.0 / 9.0},
         {QStringLiteral("9:16"), 9.0 / 16.0}, {QStringLiteral("4:3"), 4.0 / 3.0}, {QStringLiteral("3:4"), 0.75}};
     for (const auto& [label, ratio] : choices) {
         auto* chip = new FormatChip(label, false, [this, ratio] {
@@ -176,7 +176,7 @@ StudioResizePanel::StudioResizePanel(Callbacks callbacks, StudioResizePreview::S
     }, {{StudioResizeFill::blur, studioPanelText(QStringLiteral("resize.fillBlur"))}, {StudioResizeFill::bars, studioPanelText(QStringLiteral("resize.fillBars"))},
         {StudioResizeFill::crop, studioPanelText(QStringLiteral("resize.fillCrop"))}});
     m_fill->setObjectName(QStringLiteral("resize-fill"));
-    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("resize.fill")), m_fill, QString(), this));
+    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("resize.fillWith")), m_fill, QString(), this));
     m_fillCaption = new CaptionText(QString(), this);
     m_fillCaption->setObjectName(QStringLiteral("resize-fill-caption"));
     column->addWidget(m_fillCaption);
@@ -212,13 +212,13 @@ StudioLoopPanel::StudioLoopPanel(Callbacks callbacks, QWidget* parent) : QWidget
     m_mode = new SegmentedOf<StudioLoopMode>(StudioLoopMode::loop, [this](StudioLoopMode mode) {
         if (m_callbacks.onMode)
             m_callbacks.onMode(mode);
-    }, {{StudioLoopMode::loop, studioPanelText(QStringLiteral("loop.loop"))}, {StudioLoopMode::reverse, studioPanelText(QStringLiteral("loop.reverse"))}});
+    }, {{StudioLoopMode::loop, studioPanelText(QStringLiteral("loop.modeLoop"))}, {StudioLoopMode::reverse, studioPanelText(QStringLiteral("loop.modeReverse"))}});
     m_mode->setObjectName(QStringLiteral("loop-mode"));
-    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("loop.modeLabel")), m_mode, QString(), this));
+    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("modeLabel")), m_mode, QString(), this));
     m_countBox = new QWidget(this);
     auto* counts = new QVBoxLayout(m_countBox);
     counts->setContentsMargins(0, 0, 0, 0);
-    counts->addWidget(new FieldLabel(studioPanelText(QStringLiteral("loop.count")), m_countBox));
+    counts->addWidget(new FieldLabel(studioPanelText(QStringLiteral("loop.repeat")), m_countBox));
     QList<QWidget*> chips;
     for (int count : {2, 3, 4, 5, 10}) {
         auto* chip = new FormatChip(QStringLiteral("%1×").arg(count), false, [this, count] {
