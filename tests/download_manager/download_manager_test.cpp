@@ -1570,6 +1570,7 @@ TEST_F(PagedHistoryPanelTest, ASpinnerOrAnErrorWhileNothingIsLoadedThenTheRowsOv
         EXPECT_GE(panel->historyFooter()->findChildren<QLabel*>(QStringLiteral("download_history_footer_count")).size(), 2)
             << "the rebuild's deletion is still pending";
         EXPECT_EQ(shownCounts, 1);
+        panel->historyFooter()->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_history_footer_rebuilt.png"));
         auto* loading = panel->historyFooter()->findChild<QWidget*>(QStringLiteral("download_history_footer_loading"));
         ASSERT_NE(loading, nullptr);
         EXPECT_EQ(loading->size(), QSize(15, 15));
