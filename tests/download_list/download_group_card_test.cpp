@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "core/theme/app_theme.h"
@@ -89,6 +90,47 @@ TEST(DownloadGroupCard, TitleIsTheGroupsOwnElseTheFirstMemberWithoutItsCounter)
         first.title = c.firstTitle;
         EXPECT_EQ(groupCardTitle(groupOf({first}, GroupedItemKind::imageCarousel, c.groupTitle)), c.expected)
             << c.firstTitle.value_or("<none>").toStdString();
+    }
+}
+
+// The history keeps an entry's date as a moment; the card writes it on the user's clock and
+// calendar, not in UTC.
+TEST(DownloadGroupCard, TheAddedOnDateIsTheUsersLocalTime)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    struct Case {
+        const char* zone;
+        QDate date;
+        QTime time;
+    };
+    const Case cases[] = {
+        {"UTC0", QDate(2026, 3, 2), QTime(9, 30)},
+        {"JST-9", QDate(2026, 3, 2), QTime(18, 30)},
+        // Ten hours behind: the evening before.
+        {"HST10", QDate(2026, 3, 1), QTime(23, 30)},
+    };
+    const QByteArray savedZone = qgetenv("TZ");
+    const auto zoneBack = qScopeGuard([&] {
+        if (savedZone.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", savedZone);
+        tzset();
+    });
+    DownloadHistoryEntry entry;
+    entry.sortDate = QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC);
+    GroupedItem history = groupOf({member(1)});
+    history.summary = DownloadHistoryEntrySummary{.outputCount = 1, .completedCount = 1};
+    history.entry = std::make_shared<const DownloadHistoryEntry>(entry);
+    GroupedItem post = groupOf({member(1, DownloadStatus::completed, QStringLiteral("a.mp4"))}, GroupedItemKind::tiktokPost);
+    post.entry = history.entry;
+    for (const Case& c : cases) {
+        qputenv("TZ", c.zone);
+        tzset();
+        const QString expected = tr(QStringLiteral("downloads.addedOn"),
+                                    {{QStringLiteral("date"), Formatters::formatDateTime(QDateTime(c.date, c.time))}});
+        EXPECT_EQ(groupCardStatusParts(history, false).last(), expected) << c.zone;
+        EXPECT_TRUE(tiktokPostLineText(post, false).endsWith(expected)) << c.zone << ": " << tiktokPostLineText(post, false).toStdString();
     }
 }
 

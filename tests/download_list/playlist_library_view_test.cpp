@@ -208,6 +208,32 @@ TEST(PlaylistLibrary, InARightToLeftLanguageTheCardsAndTheGridRunFromTheRight)
     EXPECT_EQ(view.cards()[0]->geometry().right() + 1, view.viewport()->width() - 16);
 }
 
+// The subtitle's date is written in the language the program shows (the root view makes it the
+// default locale), not in this machine's: after a switch to Arabic the month is Arabic.
+TEST(PlaylistLibrary, TheSubtitlesMonthIsWrittenInTheChosenLanguage)
+{
+    struct Case {
+        const char* language;
+        const char* month;
+        const char* notThere;
+    };
+    const Case cases[] = {
+        {"en", "Mar", "\xd9\x85\xd8\xa7\xd8\xb1\xd8\xb3"},
+        {"ar", "\xd9\x85\xd8\xa7\xd8\xb1\xd8\xb3", "Mar"},
+        {"de", "M\xc3\xa4rz", "Mar "},
+    };
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.language)));
+        // Built after the switch, as a switch of language builds the home again.
+        PlaylistLibraryCard card(playlist({member(1, DownloadStatus::completed, "a.mp4")}), nullptr);
+        const QString subtitle = card.subtitle();
+        EXPECT_TRUE(subtitle.contains(QString::fromUtf8(c.month))) << c.language << ": " << subtitle.toStdString();
+        EXPECT_FALSE(subtitle.contains(QString::fromUtf8(c.notThere))) << c.language << ": " << subtitle.toStdString();
+    }
+}
+
 // The subtitle's date keeps its own order inside a right-to-left line: "1 Mar 2026" does not
 // read "Mar 2026 1".
 TEST(PlaylistLibrary, TheSubtitlesDateKeepsItsOrderInARightToLeftLine)

@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -146,9 +148,19 @@ TEST_F(DownloadManagerProgramTest, OneSearchThePlaylistLibraryAndAnOpenedPlaylis
     };
     ASSERT_TRUE(pictureOpenPlaylist(QStringLiteral("dark-playlist.png")));
     ASSERT_TRUE(switched([&] { awaitTask(settings.updateThemeMode(ThemeMode::light)); }, libraryShown));
+    // The program's root view makes the chosen language the locale dates are written in; this
+    // window hosts the shell alone, so it follows the language the same way.
+    const QLocale localeBefore;
+    const QMetaObject::Connection follow = QObject::connect(&Localization::instance(), &Localization::languageChanged, window.get(),
+                                                            [](const QString& language) { QLocale::setDefault(QLocale(language)); });
+    const auto localeBack = qScopeGuard([&] {
+        QObject::disconnect(follow);
+        QLocale::setDefault(localeBefore);
+    });
     ASSERT_TRUE(switched([] { Localization::instance().setLanguage(QStringLiteral("ar"), nullptr); }, libraryShown));
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
     PlaylistLibraryCard* card = manager->libraryView()->cards().first();
+    EXPECT_FALSE(card->subtitle().contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << "an Arabic month: " << card->subtitle().toStdString();
     EXPECT_GT(card->x(), manager->libraryView()->viewport()->width() / 2) << "the first column stands at the right";
     EXPECT_LT(card->playButton()->x(), card->width() / 2);
     EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/arabic.png")));

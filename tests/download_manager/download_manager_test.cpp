@@ -1563,6 +1563,14 @@ TEST_F(PagedHistoryPanelTest, ASpinnerOrAnErrorWhileNothingIsLoadedThenTheRowsOv
     h.isLoadingMore = true;
     show(h);
     {
+        // Right after the rebuild, while the old row still waits for its deletion, one count is on show.
+        int shownCounts = 0;
+        for (QLabel* c : panel->historyFooter()->findChildren<QLabel*>(QStringLiteral("download_history_footer_count")))
+            shownCounts += c->isVisible() ? 1 : 0;
+        EXPECT_GE(panel->historyFooter()->findChildren<QLabel*>(QStringLiteral("download_history_footer_count")).size(), 2)
+            << "the rebuild's deletion is still pending";
+        EXPECT_EQ(shownCounts, 1);
+        panel->historyFooter()->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_history_footer_rebuilt.png"));
         auto* loading = panel->historyFooter()->findChild<QWidget*>(QStringLiteral("download_history_footer_loading"));
         ASSERT_NE(loading, nullptr);
         EXPECT_EQ(loading->size(), QSize(15, 15));

@@ -11,8 +11,12 @@ namespace tarvo::download_manager_widgets {
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Out of sight at once: until its deletion comes round it would still paint at its
+            // old place beside the widgets that replace it.
+            w->hide();
             w->deleteLater();
+        }
         if (QLayout* inner = item->layout())
             clearLayout(inner);
         delete item;

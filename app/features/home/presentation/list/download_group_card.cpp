@@ -40,7 +40,8 @@ bool isActiveMember(DownloadStatus s)
 
 QString addedOnText(const QDateTime& date)
 {
-    return l10n(QStringLiteral("downloads.addedOn"), {{QStringLiteral("date"), Formatters::formatDateTime(date)}});
+    // The history hands its dates over in UTC; the user reads them on their own clock.
+    return l10n(QStringLiteral("downloads.addedOn"), {{QStringLiteral("date"), Formatters::formatDateTime(date.toLocalTime())}});
 }
 
 std::optional<double> groupProgress(const GroupedItem& group)
