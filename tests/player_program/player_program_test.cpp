@@ -766,9 +766,32 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}) == 0; }, 30000));
         findTheClip();
     }
+    // While the mini player plays, the panel tells so on a card with the clip's picture. The card
+    // and each box it sits in, up to the window, as assistive technology reports them: the card
+    // lies whole inside every one, the panel lying over home's list at the end of the lines
+    // included, and does not run past the window's edge.
+    void expectThePanelsCardInside(const QString& step)
+    {
+        const QString told = tarvo::Localization::instance().tr(QStringLiteral("player.openMiniPlayer"));
+        ASSERT_EQ(drive(environment, {QStringLiteral("as"), QStringLiteral("label"), QStringLiteral("wait"), told, QStringLiteral("20")}), 0)
+            << step.toStdString() << "\n" << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        const QStringList boxes =
+            runAtspiDriver({QStringLiteral("as"), QStringLiteral("label"), QStringLiteral("ancestors"), told}, environment)
+                .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // The title, its card, then the boxes around it.
+        ASSERT_GE(boxes.size(), 4) << boxes.join(QLatin1Char('\n')).toStdString();
+        const QRect card = rectsIn(boxes[1].section(QLatin1Char('|'), -1)).value(0);
+        ASSERT_FALSE(card.isEmpty()) << boxes[1].toStdString();
+        for (qsizetype i = 2; i < boxes.size(); ++i)
+            EXPECT_TRUE(rectsIn(boxes[i].section(QLatin1Char('|'), -1)).value(0).contains(card))
+                << step.toStdString() << ": the card " << boxes[1].toStdString() << " runs out of " << boxes[i].toStdString();
+    }
     // The card comes into the window: it shows once its first frame is there, and the card gives way.
     void intoTheWindow(QProcess& program, const QString& step)
     {
+        expectThePanelsCardInside(step);
+        if (HasFatalFailure())
+            return;
         // The card's buttons show while the pointer is over it. The card may still be gliding into
         // its place when it is first found: a try that finds no button goes onto the card again,
         // where it stands then.

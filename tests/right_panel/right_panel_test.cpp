@@ -26,11 +26,13 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTabBar>
 #include <QCoroTimer>
 #include <QPointer>
@@ -324,6 +326,40 @@ TEST_F(RightPanelTest, AFailedBodysActionsWrapInsideANarrowPanel)
             EXPECT_EQ(buttons[i]->x(), buttons[i - 1]->geometry().right() + 1 + 8);
         else
             EXPECT_EQ(buttons[i]->y(), buttons[i - 1]->geometry().bottom() + 1 + 8);
+}
+
+// A body's card with the download's picture stays inside the panel, the picture as wide as the
+// card's inner width, also as the panel narrows from its wide to its narrow width and below.
+TEST_F(RightPanelTest, AStatusCardsPictureKeepsTheCardInsideThePanelAsItNarrows)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage picture(480, 270, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString file = folder.filePath(QStringLiteral("thumb.png"));
+    ASSERT_TRUE(picture.save(file));
+    DownloadEntity paused = record(2, DownloadStatus::paused);
+    paused.thumbnail = file;
+    context.setQueueState({paused}, {});
+    notifier.showDetail(paused);
+    RightPanel panel(context);
+    panel.show();
+    for (const int width : {360, 320, 300}) {
+        SCOPED_TRACE(width);
+        panel.resize(width, 760);
+        RightPanelStatusCard* card = panel.itemView() ? panel.itemView()->statusCard() : nullptr;
+        ASSERT_NE(card, nullptr);
+        auto* thumbnail = card->findChild<QWidget*>(QStringLiteral("right_panel_status_thumbnail"));
+        ASSERT_NE(thumbnail, nullptr);
+        const auto inner = [&] { return card->contentsRect().marginsRemoved(card->layout()->contentsMargins()); };
+        const auto settled = [&] {
+            return thumbnail->width() == inner().width() && QRect(QPoint(), panel.size()).contains(QRect(card->mapTo(&panel, QPoint()), card->size()));
+        };
+        EXPECT_TRUE(QTest::qWaitFor(settled, 3000))
+            << "card " << card->width() << " at " << card->mapTo(&panel, QPoint()).x() << ", picture " << thumbnail->width();
+        EXPECT_EQ(card->mapTo(&panel, QPoint()).x() + card->width() + 16, width) << "the body's margin at the end";
+        EXPECT_EQ(thumbnail->height(), thumbnail->width() * 9 / 16);
+    }
 }
 
 TEST_F(RightPanelTest, CardButtonsReachTheQueueForTheShownDownload)

@@ -9,6 +9,8 @@
   atspi_driver.py extents NAME          prints the widget's x, y, width and height on the screen
   atspi_driver.py all-extents NAME      the same for every shown widget of that name, one a line:
                                         where a dialog and the window under it show one text
+  atspi_driver.py ancestors NAME        prints the widget and each box it sits in, up to its
+                                        window, one a line: "role|name|x y width height"
   atspi_driver.py value NAME            prints the value of that widget or of the first bar or slider in it
   atspi_driver.py checked NAME          prints "true" or "false": whether the widget is checked
   atspi_driver.py rows NAME             prints the rows of that list, one a line
@@ -357,6 +359,12 @@ def main(argv):
         return 0
     if command == "extents":
         print("%d %d %d %d" % tuple(node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
+        return 0
+    if command == "ancestors":
+        while node is not None and node.getRole() != pyatspi.ROLE_APPLICATION:
+            print("%s|%s|%d %d %d %d" % ((node.getRoleName(), node.name)
+                                         + tuple(node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))))
+            node = node.parent
         return 0
     if command == "value":
         stack = [node]

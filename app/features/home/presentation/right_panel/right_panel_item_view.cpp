@@ -421,9 +421,18 @@ RightPanelStatusCard::RightPanelStatusCard(QWidget* parent) : QFrame(parent)
 void RightPanelStatusCard::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    const int inner = width() - 32;
+    fitThumbnail();
+}
+
+void RightPanelStatusCard::fitThumbnail()
+{
+    // The picture takes the width the card's column gives it, inside the border as well as the
+    // margins, and asks none of its own: a picture that set its width from the card's would make
+    // the card wider than its place by the border on every pass, past the panel's edge, and keep
+    // it from narrowing with the panel.
+    const int inner = contentsRect().marginsRemoved(m_column->contentsMargins()).width();
     if (m_thumbnail && inner > 0)
-        m_thumbnail->setFixedSize(inner, inner * 9 / 16);
+        m_thumbnail->setFixedHeight(inner * 9 / 16);
 }
 
 QList<QToolButton*> RightPanelStatusCard::actionButtons() const
@@ -458,6 +467,10 @@ void RightPanelStatusCard::apply(const RightPanelCard& card, Brightness brightne
                 options.fallbackAddress = *card.fallbackThumbnailUrl;
             m_thumbnail = new AppCachedImage(options, nullptr, this);
             m_thumbnail->setObjectName(QStringLiteral("right_panel_status_thumbnail"));
+            m_thumbnail->setMinimumWidth(0);
+            m_thumbnail->setMaximumWidth(QWIDGETSIZE_MAX);
+            m_thumbnail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            fitThumbnail();
             m_column->insertWidget(0, m_thumbnail);
             m_column->insertSpacing(1, 16);
         }

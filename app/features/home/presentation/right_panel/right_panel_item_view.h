@@ -185,6 +185,7 @@ protected:
 
 private:
     void applyLook(Brightness brightness);
+    void fitThumbnail();
 
     RightPanelCard m_card;
     bool m_applied = false;
