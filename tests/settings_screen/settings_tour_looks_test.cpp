@@ -77,6 +77,7 @@ constexpr TourOpener kTourOpeners[] = {
     {S::advanced, "geo_bypass_country_setting", "geo-bypass-country"},
     {S::advanced, "settings_reset_button", "reset"},
     {S::browser, "clear_history_setting_button", "clear-history"},
+    {S::browser, "clear_bookmarks_setting_button", "clear-bookmarks"},
 };
 
 class SettingsTourLooks : public SettingsScreenTest {

@@ -309,6 +309,49 @@ TEST_F(TimePickerTest, TheLanguageDecidesBetween12And24HoursAndWhereTheAmPmMarkS
     }
 }
 
+// A time is written hours first and reads left to right in every language: in Arabic too the
+// hour stands left of the minute, on the face's selectors as in the typed fields, whether the
+// picker opens in Arabic or the language switches to Arabic while it is open.
+TEST_F(TimePickerTest, TheHourStandsLeftOfTheMinuteInARightToLeftLanguage)
+{
+    struct Case {
+        const char* name;
+        TimePickerEntryMode mode;
+        bool switchedWhileOpen;
+    };
+    const Case cases[] = {
+        {"typed fields", TimePickerEntryMode::input, false},
+        {"face selectors", TimePickerEntryMode::dial, false},
+        {"typed fields after a live switch", TimePickerEntryMode::input, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool arabicFirst = !c.switchedWhileOpen;
+        ASSERT_TRUE(Localization::instance().load(QLatin1String(arabicFirst ? "ar" : "en")));
+        QGuiApplication::setLayoutDirection(arabicFirst ? Qt::RightToLeft : Qt::LeftToRight);
+        QWidget window;
+        window.setGeometry(40, 40, 520, 720);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        TimePickerDialog picker(QTime(22, 0), {c.mode, true, {}}, &window);
+        picker.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        if (c.switchedWhileOpen) {
+            ASSERT_TRUE(Localization::instance().load(QStringLiteral("ar")));
+            QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(picker.isRightToLeft());
+        QWidget* hour = c.mode == TimePickerEntryMode::input ? static_cast<QWidget*>(picker.hourField()) : picker.hourSelector();
+        QWidget* minute = c.mode == TimePickerEntryMode::input ? static_cast<QWidget*>(picker.minuteField()) : picker.minuteSelector();
+        ASSERT_TRUE(hour->isVisible() && minute->isVisible());
+        const int hourRight = hour->mapTo(&picker, QPoint(hour->width(), 0)).x();
+        const int minuteLeft = minute->mapTo(&picker, QPoint(0, 0)).x();
+        EXPECT_LE(hourRight, minuteLeft) << "hour at " << hour->mapTo(&picker, QPoint()).x() << ", minute at " << minuteLeft;
+        picker.reject();
+    }
+}
+
 // What each part is drawn in comes from the theme's picker look; the high-contrast themes take
 // the scheme's own component colours. Every text of the picker reads on what lies under it.
 TEST_F(TimePickerTest, EveryTextOfThePickerReadsOnItsFillInEveryBrandAndTheme)

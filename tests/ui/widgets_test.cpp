@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
@@ -33,6 +34,8 @@
 #include <QHoverEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -373,6 +376,72 @@ TEST_F(WidgetsTest, ConfirmDialogAnswersTrueOnlyForTheConfirmButton)
         QTest::keyClick(d, Qt::Key_Return); // the focused cancel button
     }));
     EXPECT_FALSE(answerDialog([](AppConfirmDialog* d) { d->close(); }));
+}
+
+// A message of a line or a few shows whole, with no scroll bar: the dialog grows with it. One
+// longer than the window can hold scrolls, and the dialog stays inside the window it opens over.
+// A single line sizes the dialog to itself, so it fits only on the whole width of the message
+// area: a scroll bar, once shown, would take the width it needs and keep itself shown.
+TEST_F(WidgetsTest, ConfirmDialogShowsAFewLinesWholeAndScrollsOnlyWhatTheWindowCannotHold)
+{
+    const QString english = QStringLiteral(
+        "All downloads, bookmarks and settings of this profile are removed from this computer. Files already "
+        "saved in your download folder stay where they are. This cannot be undone.");
+    const QString arabic = QStringLiteral(
+        "ستتم إزالة كل التنزيلات والإشارات المرجعية وإعدادات هذا الملف الشخصي من هذا الحاسوب. تبقى الملفات "
+        "المحفوظة في مجلد التنزيلات في مكانها. لا يمكن التراجع عن هذا الإجراء بعد تأكيده.");
+    struct Case {
+        const char* name;
+        const char* language;
+        QString message;
+        int lines;  // at least, as shown; 0: more than the window holds
+        bool dark;
+    };
+    const Case cases[] = {
+        {"one line in English", "en", QStringLiteral("All settings go back to their defaults. Your downloads are kept."), 1, false},
+        {"one line in Arabic", "ar", QStringLiteral("ستعود كل الإعدادات إلى قيمها الافتراضية. سيتم الاحتفاظ بتنزيلاتك."), 1, true},
+        {"three lines in English", "en", english, 3, false},
+        {"three lines in Arabic", "ar", arabic, 3, true},
+        {"a page in English", "en", QStringList(40, english).join(QLatin1Char(' ')), 0, true},
+        {"a page in Arabic", "ar", QStringList(40, arabic).join(QLatin1Char(' ')), 0, false},
+    };
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool arabicScreen = QLatin1String(c.language) == QLatin1String("ar");
+        ASSERT_TRUE(Localization::instance().load(QLatin1String(c.language)));
+        QGuiApplication::setLayoutDirection(arabicScreen ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, c.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QWidget window;
+        window.setGeometry(40, 40, 1000, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        AppConfirmDialog dialog(QStringLiteral("Reset?"), c.message, QStringLiteral("Reset"), &window);
+        dialog.QDialog::show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        auto* message = dialog.findChild<QLabel*>(QStringLiteral("confirm-message"));
+        auto* scroll = dialog.findChild<QScrollArea*>();
+        ASSERT_TRUE(message && scroll);
+        EXPECT_GE(dialog.width(), 360);
+        EXPECT_LE(dialog.width(), 520);
+        const int needed = message->heightForWidth(scroll->viewport()->width());
+        if (c.lines == 0) {
+            EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+            EXPECT_LE(dialog.frameGeometry().height(), window.height());
+        } else {
+            EXPECT_GE(needed, c.lines * message->fontMetrics().height()) << "the message is meant to take " << c.lines;
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+            EXPECT_LE(needed, scroll->viewport()->height()) << "the message shows " << scroll->viewport()->height()
+                                                           << " of its " << needed;
+        }
+        dialog.grab().save(QStringLiteral("%1/confirm-dialog-%2.png")
+                               .arg(folder, QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        dialog.reject();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST_F(WidgetsTest, BrandSwitchShowsOnlyWhatItIsGiven)

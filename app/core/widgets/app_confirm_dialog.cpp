@@ -8,16 +8,79 @@
 #include "core/widgets/dialog_finished.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace tarvo {
+
+namespace {
+
+// The space a dialog leaves between itself and the top and bottom of the window it opens over.
+constexpr int kWindowInset = 24;
+
+// The message's scroll area asks for the whole height its text takes at the width it is given: a
+// scroll area on its own asks for one guessed line or two, and a message of three lines showed cut
+// behind a scroll bar. Only what the dialog cannot give it (the dialog stops at the window's
+// height) scrolls.
+class MessageScroll : public QScrollArea {
+public:
+    explicit MessageScroll(QWidget* parent) : QScrollArea(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override
+    {
+        const QWidget* content = widget();
+        if (!content)
+            return QScrollArea::heightForWidth(width);
+        const QMargins frame = contentsMargins();
+        const int inner = width - frame.left() - frame.right();
+        const int text = content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
+        return text + frame.top() + frame.bottom();
+    }
+    QSize sizeHint() const override
+    {
+        const int width = QScrollArea::sizeHint().width();
+        return {width, widget() ? heightForWidth(width) : QScrollArea::sizeHint().height()};
+    }
+    // As short as one line of the message: the area's own least height, made for its scroll bars,
+    // would leave a gap under a message of one line.
+    QSize minimumSizeHint() const override
+    {
+        const QSize least = QScrollArea::minimumSizeHint();
+        if (!widget())
+            return least;
+        const QMargins frame = contentsMargins();
+        return {least.width(), widget()->minimumSizeHint().height() + frame.top() + frame.bottom()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        // Whether the bar shows is judged on the whole width: a bar shown once (the area starts
+        // small) narrows the text, which then takes a line more and keeps the bar up although
+        // the text fits the area without it.
+        if (const QWidget* content = widget(); content && content->hasHeightForWidth()) {
+            const QSize room = maximumViewportSize();
+            const bool fits = content->heightForWidth(room.width()) <= room.height();
+            setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        }
+        QScrollArea::resizeEvent(event);
+    }
+};
+
+} // namespace
 
 AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message, const QString& confirmLabel,
                                    QWidget* parent)
@@ -29,6 +92,12 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
     setModal(true);
     setMinimumWidth(360);
     setMaximumWidth(520);
+    // The dialog grows with its message up to the height of the window it opens over, less the
+    // inset above and below; a longer message scrolls inside it.
+    const QScreen* shownOn = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = parent ? parent->window()->height() : shownOn ? shownOn->availableGeometry().height() : 0;
+    if (room > 2 * kWindowInset)
+        setMaximumHeight(room - 2 * kWindowInset);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 16, 16);
@@ -41,7 +110,7 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
 
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new MessageScroll(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* messageLabel = new SpacedLabel(message, text.bodyMedium.lineHeight);
@@ -77,6 +146,12 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
     m_cancel->setFocus(Qt::OtherFocusReason);
+
+    // Sized at the width it opens with: a size taken from the hint's own width would give the
+    // message the height of fewer lines than it wraps to once the width is held to its bounds.
+    ensurePolished();
+    const int width = std::clamp(sizeHint().width(), minimumWidth(), maximumWidth());
+    resize(width, std::min(column->totalHeightForWidth(width), maximumHeight()));
 }
 
 QCoro::Task<bool> AppConfirmDialog::show(QWidget* context, const QString& title, const QString& message,
