@@ -81,11 +81,18 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
     if (runInside())
         return;
 
+    // The third clip, the one the kill interrupts, trickles slowly enough that the kill lands
+    // mid-way; the others come ten times faster, still slow enough that the items prepared ahead
+    // are seen waiting on the one download.
     TestHttpServer media;
     BytesRouteOptions trickled;
-    trickled.trickleBytes = 16 * 1024;
+    trickled.trickleBytes = 32 * 1024;
     trickled.trickleInterval = std::chrono::milliseconds(100);
-    ASSERT_TRUE(serveClips(media, TestMedia::mp4(6, QSize(640, 360)), kSixClips, trickled));
+    BytesRouteOptions quicker = trickled;
+    quicker.trickleBytes = 320 * 1024;
+    const QString clip = TestMedia::mp4(6, QSize(640, 360));
+    ASSERT_TRUE(serveClips(media, clip, kSixClips, quicker));
+    media.routeFile(QStringLiteral("/clipc.mp4"), clip, "video/mp4", trickled);
     writePlaylistListing(listingsFile(), QStringLiteral("PLsix"), QStringLiteral("Six clips"), kSixClips);
 
     // A first run makes the database and the preferences; then the execution a killed run left
