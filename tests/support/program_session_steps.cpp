@@ -120,6 +120,37 @@ bool chooseRailLanguage(const QProcessEnvironment& environment, qint64 processId
     return true;
 }
 
+bool chooseRailLanguageByKeys(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
+                              qsizetype index)
+{
+    const auto shownWindows = [&] {
+        return runSessionTool(environment, QStringLiteral("xdotool"),
+                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                               QString::number(processId)})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    const QStringList before = shownWindows();
+    if (runAtspiDriver({QStringLiteral("click"), languageShown}, environment).exitCode != 0)
+        return false;
+    QString menu;
+    if (!QTest::qWaitFor(
+            [&] {
+                for (const QString& window : shownWindows())
+                    if (!before.contains(window))
+                        menu = window;
+                return !menu.isEmpty();
+            },
+            20000))
+        return false;
+    runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), menu});
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
+    for (qsizetype i = 0; i <= index; ++i)
+        keys << QStringLiteral("Down");
+    keys << QStringLiteral("Return");
+    runSessionTool(environment, QStringLiteral("xdotool"), keys);
+    return true;
+}
+
 bool writeYtDlpStandIn(const QString& folder, const QString& condition, const QString& answer)
 {
     QDir().mkpath(folder);
