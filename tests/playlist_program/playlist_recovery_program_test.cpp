@@ -9,6 +9,7 @@
 #include "features/settings/domain/entities/format_preset_extended.h"
 #include "support/program_brands.h"
 #include "support/playlist_program_fixture.h"
+#include "support/program_session_steps.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"
 
@@ -40,14 +41,16 @@ protected:
             .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     // Opens the menu of the row that names the text, as a right click does, and picks its first
-    // entry with the keyboard: the menu's popup is not in the accessibility tree. The row's name
-    // follows its progress, so a name that changed in between is read again.
-    bool chooseFirstRowMenuEntry(const QString& rowText, const QString& step)
+    // entry with the keyboard once the menu holds it: the menu's popup is not in the accessibility
+    // tree. The row's name follows its progress, so a name that changed in between is read again.
+    bool chooseFirstRowMenuEntry(const QProcess& tarvo, const QString& rowText, const QString& step)
     {
         for (int attempt = 0; attempt < 10; ++attempt) {
             const QStringList rows = listRows().filter(rowText);
+            const QStringList before = shownWindowIdsOf(programEnvironment(), tarvo.processId());
             if (!rows.isEmpty() && drive({QStringLiteral("menu"), rows.first()}) == 0) {
-                QTest::qWait(500);
+                if (!focusWindowShownAfter(programEnvironment(), tarvo.processId(), before))
+                    return false;
                 tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
                 screenshot(step);
                 tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
@@ -140,7 +143,7 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
 
     // Its menu pauses the execution and its downloads, and resumes them.
     {
-        ASSERT_TRUE(chooseFirstRowMenuEntry(QStringLiteral("Six clips"), QStringLiteral("1a-menu-pause")))
+        ASSERT_TRUE(chooseFirstRowMenuEntry(tarvo, QStringLiteral("Six clips"), QStringLiteral("1a-menu-pause")))
             << listRows().join('\n').toStdString();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -153,7 +156,7 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
                                     30000))
             << listRows().join('\n').toStdString();
         screenshot(QStringLiteral("1b-execution-paused"));
-        ASSERT_TRUE(chooseFirstRowMenuEntry(QStringLiteral("Six clips"), QStringLiteral("1c-menu-resume")))
+        ASSERT_TRUE(chooseFirstRowMenuEntry(tarvo, QStringLiteral("Six clips"), QStringLiteral("1c-menu-resume")))
             << listRows().join('\n').toStdString();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

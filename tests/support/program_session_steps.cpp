@@ -120,29 +120,38 @@ bool chooseRailLanguage(const QProcessEnvironment& environment, qint64 processId
     return true;
 }
 
-bool chooseRailLanguageByKeys(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
-                              qsizetype index)
+QStringList shownWindowIdsOf(const QProcessEnvironment& environment, qint64 processId)
 {
-    const auto shownWindows = [&] {
-        return runSessionTool(environment, QStringLiteral("xdotool"),
-                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                               QString::number(processId)})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    };
-    const QStringList before = shownWindows();
-    if (runAtspiDriver({QStringLiteral("click"), languageShown}, environment).exitCode != 0)
-        return false;
-    QString menu;
+    return runSessionTool(environment, QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                           QString::number(processId)})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool focusWindowShownAfter(const QProcessEnvironment& environment, qint64 processId, const QStringList& before)
+{
+    QString window;
     if (!QTest::qWaitFor(
             [&] {
-                for (const QString& window : shownWindows())
-                    if (!before.contains(window))
-                        menu = window;
-                return !menu.isEmpty();
+                for (const QString& shown : shownWindowIdsOf(environment, processId))
+                    if (!before.contains(shown))
+                        window = shown;
+                return !window.isEmpty();
             },
             20000))
         return false;
-    runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), menu});
+    runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    return true;
+}
+
+bool chooseRailLanguageByKeys(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
+                              qsizetype index)
+{
+    const QStringList before = shownWindowIdsOf(environment, processId);
+    if (runAtspiDriver({QStringLiteral("click"), languageShown}, environment).exitCode != 0)
+        return false;
+    if (!focusWindowShownAfter(environment, processId, before))
+        return false;
     QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
     for (qsizetype i = 0; i <= index; ++i)
         keys << QStringLiteral("Down");
