@@ -363,7 +363,13 @@ TEST_F(FollowingProgram, AScheduledScanDownloadsNewUploadsByItselfAndAnnouncesTh
                                              && notices.summaries().size() >= 1; }, 90000))
         << "notices: " << notices.summaries().join(',').toStdString();
     EXPECT_EQ(notices.summaries(), QStringList{QStringLiteral("3 new uploads")});
-    QTest::qWait(3000);
+    // The notice goes out before the rescan's admission: the run is over once Check now takes
+    // clicks again.
+    const QString checkNow = Localization::instance().tr(QStringLiteral("followingWorkspace.checkNow"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return runAtspiDriver({QStringLiteral("enabled"), checkNow}, programEnvironment()).output.trimmed() == "true"; },
+        60000))
+        << shownTexts().toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM downloads")).value(0).toInt(), 3) << "a rescan admits nothing";
     EXPECT_EQ(files().size(), 3);
     EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Skyline Films — episode s5"), QStringLiteral("30")}), 0)

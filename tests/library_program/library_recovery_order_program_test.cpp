@@ -102,8 +102,16 @@ TEST_F(LibraryRecoveryOrderProgram, AFolderOpenedAtOnceAfterAKilledMoveListsEach
     // window's last row.
     EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("m08"), QStringLiteral("30")}), 0);
 
-    // The replay, then the discovery of the folder's own file.
+    // The folder was read while the start's calls still hang, with the journal untouched; then the
+    // backend goes away, the calls fail, and the replay follows them.
     const auto count = [&](const QString& sql) { return value(sql).toInt(); };
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_file_operations")), kFiles);
+    EXPECT_FALSE(held.isEmpty()) << "the start's calls reached the backend";
+    backend.close();
+    qDeleteAll(held);
+    held.clear();
+
+    // The replay, then the discovery of the folder's own file.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return count(QStringLiteral("SELECT COUNT(*) FROM library_file_operations")) == 0 &&

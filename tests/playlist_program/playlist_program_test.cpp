@@ -64,6 +64,14 @@ protected:
         EXPECT_EQ(items.count(QStringLiteral(".mp4")), 0) << items.toStdString();
     }
 
+    // Presses Escape and waits until the sheet or dialog that showed the text has gone.
+    void escapeFrom(const QString& shown)
+    {
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive({QStringLiteral("wait"), shown, QStringLiteral("0.2")}) != 0; }, 30000))
+            << shownTexts().toStdString();
+    }
+
     // Types the playlist link into the home field, named as the language on show names it, and
     // presses Enter.
     void openSheet(const QString& field = QStringLiteral("Address"))
@@ -128,8 +136,7 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
     ASSERT_EQ(executionRows.size(), 1) << rows.join(QLatin1Char('\n')).toStdString();
     openExecutionDetail(tarvo);
     screenshot(QStringLiteral("4-execution-detail"));
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-    QTest::qWait(500);
+    ASSERT_NO_FATAL_FAILURE(escapeFrom(QStringLiteral("1 / 1")));
 
     // The sheet again in the dark theme, then in Arabic.
     ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Dark")}), 0);
@@ -137,19 +144,17 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
     openSheet();
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download all"), QStringLiteral("60")}), 0);
     screenshot(QStringLiteral("5-playlist-sheet-dark"));
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-    QTest::qWait(500);
+    ASSERT_NO_FATAL_FAILURE(escapeFrom(QStringLiteral("Download all")));
     screenshot(QStringLiteral("6-execution-row-dark"));
     openExecutionDetail(tarvo);
     screenshot(QStringLiteral("7-execution-detail-dark"));
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-    QTest::qWait(500);
+    ASSERT_NO_FATAL_FAILURE(escapeFrom(QStringLiteral("1 / 1")));
 
     // After a live switch to Arabic: the sheet and the detail dialog, right to left, in dark and
     // in light.
     tarvo::Localization& l10n = tarvo::Localization::instance();
-    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), tarvo.processId(), QStringLiteral("English"),
-                                   tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"))));
+    ASSERT_TRUE(chooseRailLanguageByKeys(programEnvironment(), tarvo.processId(), QStringLiteral("English"),
+                                         tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"))));
     ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
     const QString arabicField = l10n.tr(QStringLiteral("home.urlLabel"));
     listName = l10n.tr(QStringLiteral("downloads.title"));
@@ -163,12 +168,10 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
         EXPECT_EQ(drive({QStringLiteral("wait"), l10n.tr(QStringLiteral("youtubePlaylistSurface.downloadAll")), QStringLiteral("60")}), 0)
             << shownTexts().toStdString();
         screenshot(QStringLiteral("8-playlist-sheet-arabic-%1").arg(QLatin1String(theme)));
-        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-        QTest::qWait(500);
+        ASSERT_NO_FATAL_FAILURE(escapeFrom(l10n.tr(QStringLiteral("youtubePlaylistSurface.downloadAll"))));
         openExecutionDetail(tarvo);
         screenshot(QStringLiteral("9-execution-detail-arabic-%1").arg(QLatin1String(theme)));
-        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-        QTest::qWait(500);
+        ASSERT_NO_FATAL_FAILURE(escapeFrom(QStringLiteral("1 / 1")));
     }
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
 

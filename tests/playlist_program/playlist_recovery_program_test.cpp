@@ -9,6 +9,7 @@
 #include "features/settings/domain/entities/format_preset_extended.h"
 #include "support/program_brands.h"
 #include "support/playlist_program_fixture.h"
+#include "support/program_session_steps.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"
 
@@ -40,14 +41,16 @@ protected:
             .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     // Opens the menu of the row that names the text, as a right click does, and picks its first
-    // entry with the keyboard: the menu's popup is not in the accessibility tree. The row's name
-    // follows its progress, so a name that changed in between is read again.
-    bool chooseFirstRowMenuEntry(const QString& rowText, const QString& step)
+    // entry with the keyboard once the menu holds it: the menu's popup is not in the accessibility
+    // tree. The row's name follows its progress, so a name that changed in between is read again.
+    bool chooseFirstRowMenuEntry(const QProcess& tarvo, const QString& rowText, const QString& step)
     {
         for (int attempt = 0; attempt < 10; ++attempt) {
             const QStringList rows = listRows().filter(rowText);
+            const QStringList before = shownWindowIdsOf(programEnvironment(), tarvo.processId());
             if (!rows.isEmpty() && drive({QStringLiteral("menu"), rows.first()}) == 0) {
-                QTest::qWait(500);
+                if (!focusWindowShownAfter(programEnvironment(), tarvo.processId(), before))
+                    return false;
                 tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
                 screenshot(step);
                 tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
@@ -81,11 +84,18 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
     if (runInside())
         return;
 
+    // The third clip, the one the kill interrupts, trickles slowly enough that the kill lands
+    // mid-way; the others come ten times faster, still slow enough that the items prepared ahead
+    // are seen waiting on the one download.
     TestHttpServer media;
     BytesRouteOptions trickled;
-    trickled.trickleBytes = 16 * 1024;
+    trickled.trickleBytes = 32 * 1024;
     trickled.trickleInterval = std::chrono::milliseconds(100);
-    ASSERT_TRUE(serveClips(media, TestMedia::mp4(6, QSize(640, 360)), kSixClips, trickled));
+    BytesRouteOptions quicker = trickled;
+    quicker.trickleBytes = 320 * 1024;
+    const QString clip = TestMedia::mp4(6, QSize(640, 360));
+    ASSERT_TRUE(serveClips(media, clip, kSixClips, quicker));
+    media.routeFile(QStringLiteral("/clipc.mp4"), clip, "video/mp4", trickled);
     writePlaylistListing(listingsFile(), QStringLiteral("PLsix"), QStringLiteral("Six clips"), kSixClips);
 
     // A first run makes the database and the preferences; then the execution a killed run left
@@ -133,7 +143,7 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
 
     // Its menu pauses the execution and its downloads, and resumes them.
     {
-        ASSERT_TRUE(chooseFirstRowMenuEntry(QStringLiteral("Six clips"), QStringLiteral("1a-menu-pause")))
+        ASSERT_TRUE(chooseFirstRowMenuEntry(tarvo, QStringLiteral("Six clips"), QStringLiteral("1a-menu-pause")))
             << listRows().join('\n').toStdString();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -146,7 +156,7 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
                                     30000))
             << listRows().join('\n').toStdString();
         screenshot(QStringLiteral("1b-execution-paused"));
-        ASSERT_TRUE(chooseFirstRowMenuEntry(QStringLiteral("Six clips"), QStringLiteral("1c-menu-resume")))
+        ASSERT_TRUE(chooseFirstRowMenuEntry(tarvo, QStringLiteral("Six clips"), QStringLiteral("1c-menu-resume")))
             << listRows().join('\n').toStdString();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

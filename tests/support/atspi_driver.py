@@ -13,6 +13,7 @@
                                         window, one a line: "role|name|x y width height"
   atspi_driver.py value NAME            prints the value of that widget or of the first bar or slider in it
   atspi_driver.py checked NAME          prints "true" or "false": whether the widget is checked
+  atspi_driver.py enabled NAME          prints "true" or "false": whether the widget takes input
   atspi_driver.py rows NAME             prints the rows of that list, one a line
   atspi_driver.py texts                 prints every label and text of the window, one a line
   atspi_driver.py as ROLE COMMAND NAME ...   any command above, counting only widgets of that role
@@ -386,6 +387,9 @@ def main(argv):
         return 0
     if command == "checked":
         print("true" if node.getState().contains(pyatspi.STATE_CHECKED) else "false")
+        return 0
+    if command == "enabled":
+        print("true" if node.getState().contains(pyatspi.STATE_ENABLED) else "false")
         return 0
     if command == "rows":
         for i in range(node.childCount):

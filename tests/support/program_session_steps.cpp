@@ -120,6 +120,46 @@ bool chooseRailLanguage(const QProcessEnvironment& environment, qint64 processId
     return true;
 }
 
+QStringList shownWindowIdsOf(const QProcessEnvironment& environment, qint64 processId)
+{
+    return runSessionTool(environment, QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                           QString::number(processId)})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool focusWindowShownAfter(const QProcessEnvironment& environment, qint64 processId, const QStringList& before)
+{
+    QString window;
+    if (!QTest::qWaitFor(
+            [&] {
+                for (const QString& shown : shownWindowIdsOf(environment, processId))
+                    if (!before.contains(shown))
+                        window = shown;
+                return !window.isEmpty();
+            },
+            20000))
+        return false;
+    runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    return true;
+}
+
+bool chooseRailLanguageByKeys(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
+                              qsizetype index)
+{
+    const QStringList before = shownWindowIdsOf(environment, processId);
+    if (runAtspiDriver({QStringLiteral("click"), languageShown}, environment).exitCode != 0)
+        return false;
+    if (!focusWindowShownAfter(environment, processId, before))
+        return false;
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
+    for (qsizetype i = 0; i <= index; ++i)
+        keys << QStringLiteral("Down");
+    keys << QStringLiteral("Return");
+    runSessionTool(environment, QStringLiteral("xdotool"), keys);
+    return true;
+}
+
 bool writeYtDlpStandIn(const QString& folder, const QString& condition, const QString& answer)
 {
     QDir().mkpath(folder);
