@@ -1034,6 +1034,13 @@ TEST_F(PlaylistWorkspaceTest, GridCardsKeepOneLineEachAndTheHeaderWraps)
                                           std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
             AppTheme::install(*qApp, theme);
             auto shown = makeWorkspace();
+            // The list first, its long title wrapped to two lines.
+            shown->setMinimumWidth(0);
+            shown->resize(1200, 800);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown->width() == 1200; }, 2000));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shown->grab().save(shots + QStringLiteral("/playlist-overview-list-") + language + QLatin1Char('-') +
+                                           name + QStringLiteral(".png")));
             for (QToolButton* button : shown->findChildren<QToolButton*>())
                 if (button->toolTip() == l10n(QStringLiteral("playlistWorkspace.gridView")))
                     button->click();
