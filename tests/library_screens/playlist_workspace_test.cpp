@@ -15,6 +15,7 @@
 #include "core/widgets/modal_dialog_shell.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "support/test_paths.h"
 #include "support/drawn_arrow.h"
 #include "support/drawn_ink.h"
@@ -827,6 +828,15 @@ TEST(PlaylistOrganizationDialogTest, TheRefusalTakesTheErrorColourAndTheNoteItsB
             EXPECT_TRUE(hasColour(error->grab().toImage(), QColor::fromRgba(theme.scheme.error))) << name.toStdString();
             auto* note = dialog.findChild<QLabel*>(QStringLiteral("organization-duplicate-summary"));
             EXPECT_TRUE(hasColour(note->grab().toImage(), QColor::fromRgba(theme.scheme.outlineVariant)));
+            // Both wrap with their lines the body style's line height apart (16 pixels by 1.5), not
+            // the font's own spacing.
+            for (QLabel* label : {error, note}) {
+                auto* spaced = dynamic_cast<SpacedLabel*>(label);
+                ASSERT_TRUE(spaced) << label->objectName().toStdString() << " is drawn with the font's own spacing";
+                EXPECT_TRUE(spaced->wordWrap());
+                EXPECT_EQ(spaced->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight);
+                EXPECT_EQ(spaced->pitch(), 24) << label->objectName().toStdString();
+            }
             EXPECT_LE(dialog.collectionChoice()->width(), 520);
             EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/playlist-organization-") + language + QLatin1Char('-') +
                                            name + QStringLiteral(".png")));
@@ -1024,6 +1034,13 @@ TEST_F(PlaylistWorkspaceTest, GridCardsKeepOneLineEachAndTheHeaderWraps)
                                           std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
             AppTheme::install(*qApp, theme);
             auto shown = makeWorkspace();
+            // The list first, its long title wrapped to two lines.
+            shown->setMinimumWidth(0);
+            shown->resize(1200, 800);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown->width() == 1200; }, 2000));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shown->grab().save(shots + QStringLiteral("/playlist-overview-list-") + language + QLatin1Char('-') +
+                                           name + QStringLiteral(".png")));
             for (QToolButton* button : shown->findChildren<QToolButton*>())
                 if (button->toolTip() == l10n(QStringLiteral("playlistWorkspace.gridView")))
                     button->click();

@@ -1191,4 +1191,24 @@ TEST(PlaylistExecutionCancel, CountsAndTheirTexts)
     // Every item finished: nothing to cancel.
     const PlaylistExecutionCancelCounts finished = playlistExecutionCancelCounts(group, {5, 5, 0});
     EXPECT_TRUE(finished.nothingToCancel());
+
+    // Pictures for a person to look at: the wrapping texts in light and dark, in English and in
+    // Arabic after a switch.
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/playlist_execution_cancel");
+    QDir().mkpath(folder);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        ASSERT_TRUE(Localization::instance().load(language));
+        QGuiApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const bool dark : {false, true}) {
+            AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            PlaylistExecutionCancelDialog shown(5, 12, 7, false);
+            shown.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+            EXPECT_TRUE(shown.grab().save(folder + QStringLiteral("/%1-%2.png").arg(language, dark ? QStringLiteral("dark")
+                                                                                                  : QStringLiteral("light"))));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }

@@ -5,6 +5,8 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/elided_label.h"
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_store.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
@@ -288,6 +290,15 @@ TEST_F(YouTubeExploreScreenTest, AFailedSearchShowsItsMarkTitleAndTipBesideTheAs
     ASSERT_TRUE(shown(QStringLiteral("youtube-results-message-mark")));
     EXPECT_FALSE(shown(QStringLiteral("youtube-results-message-mark"))->pixmap().isNull());
     EXPECT_FALSE(buttons(QStringLiteral("youtube-results-retry")).isEmpty());
+    // The title and the tip wrap with their lines the body style's line height apart, further
+    // than the font's own spacing.
+    for (const QString& name : {QStringLiteral("youtube-results-message"), QStringLiteral("youtube-results-message-tip")}) {
+        auto* spaced = dynamic_cast<SpacedLabel*>(shown(name));
+        ASSERT_TRUE(spaced) << name.toStdString() << " is drawn with the font's own spacing";
+        EXPECT_TRUE(spaced->wordWrap());
+        EXPECT_EQ(spaced->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight);
+        EXPECT_GT(spaced->pitch(), spaced->fontMetrics().lineSpacing()) << name.toStdString();
+    }
     const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
     QDir().mkpath(folder);
     // After the cross-fade from the discovery view.

@@ -57,10 +57,8 @@ InstagramAuthorSearchView::InstagramAuthorSearchView(std::shared_ptr<InstagramAu
     m_empty->setObjectName(QStringLiteral("instagram-author-search-empty"));
     auto* emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setContentsMargins(0, 0, 0, 0);
-    m_message = new QLabel(m_empty);
+    m_message = wrappedBodyLabel(QString(), m_empty);
     m_message->setObjectName(QStringLiteral("instagram-author-search-message"));
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_message);
     column->addWidget(m_empty);

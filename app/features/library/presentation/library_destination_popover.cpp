@@ -550,10 +550,8 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     errorIcon->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), errorColour, 24).pixmap(24, 24));
     errorIcon->setFixedSize(24, 24);
     failureColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
-    m_errorText = new QLabel(failure);
+    m_errorText = wrappedBodyLabel(QString(), failure);
     m_errorText->setObjectName(QStringLiteral("library_destination_error"));
-    m_errorText->setTextFormat(Qt::PlainText);
-    m_errorText->setWordWrap(true);
     m_errorText->setAlignment(Qt::AlignCenter);
     failureColumn->addWidget(m_errorText);
     auto* retry = new QPushButton(l10n("common.retry"), failure);

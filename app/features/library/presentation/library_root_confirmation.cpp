@@ -6,6 +6,7 @@
 #include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 #include "features/library/presentation/library_refusal_text.h"
 
 #include <QDialog>
@@ -52,9 +53,7 @@ int askRootQuestion(QWidget* parent, const QString& title, const QString& body, 
     font.setBold(true);
     heading->setFont(font);
     column->addWidget(heading);
-    auto* text = new QLabel(body, &dialog);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
+    QLabel* text = wrappedBodyLabel(body, &dialog);
     text->setMaximumWidth(480);
     column->addWidget(text);
     if (!path.isEmpty()) {

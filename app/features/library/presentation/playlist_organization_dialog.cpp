@@ -7,6 +7,7 @@
 #include "features/library/presentation/library_refusal_text.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -104,10 +105,8 @@ PlaylistOrganizationDialog::PlaylistOrganizationDialog(PlaylistOrganizationInput
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
 
-    m_summary = new QLabel(this);
+    m_summary = wrappedBodyLabel(QString(), this);
     m_summary->setObjectName(QStringLiteral("organization-duplicate-summary"));
-    m_summary->setTextFormat(Qt::PlainText);
-    m_summary->setWordWrap(true);
     m_summary->setVisible(m_inputs.alreadyDownloaded > 0);
     column->addWidget(m_summary);
 
@@ -142,10 +141,8 @@ PlaylistOrganizationDialog::PlaylistOrganizationDialog(PlaylistOrganizationInput
     for (const UserPlaylistSummary& p : m_inputs.playlists)
         m_playlistChoice->addItem(p.title, kChoiceExisting + p.playlistId);
 
-    m_error = new QLabel(this);
+    m_error = wrappedBodyLabel(QString(), this);
     m_error->setObjectName(QStringLiteral("organization-error"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_error);
     m_disable = new QCheckBox(this);

@@ -141,10 +141,8 @@ TikTokAuthorSearchView::TikTokAuthorSearchView(std::shared_ptr<TikTokAuthorSearc
     setObjectName(QStringLiteral("tiktok-author-search"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_message = new QLabel(this);
+    m_message = wrappedBodyLabel(QString(), this);
     m_message->setObjectName(QStringLiteral("tiktok-author-search-empty"));
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     column->addWidget(m_message);
     m_loading = centredTurningRing(28, 3, this);

@@ -278,14 +278,11 @@ FollowingWatchSettingsDialog::FollowingWatchSettingsDialog(Inputs inputs, QWidge
     limit->setForegroundRole(QPalette::PlaceholderText);
     summaryLine->addWidget(limit);
     settings->addWidget(summaryBox);
-    m_error = new QLabel(m_settings);
+    m_error = wrappedBodyLabel(QString(), m_settings);
     m_error->setObjectName(QStringLiteral("watch-settings-validation-error"));
-    m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(watchScheme(this).error).name()));
     settings->addWidget(m_error);
-    auto* note = new QLabel(l10n(QStringLiteral("following.autoNote")),
-                            m_settings);
-    note->setWordWrap(true);
+    QLabel* note = wrappedBodyLabel(l10n(QStringLiteral("following.autoNote")), m_settings);
     note->setForegroundRole(QPalette::PlaceholderText);
     settings->addWidget(note);
     bodyColumn->addWidget(m_settings);

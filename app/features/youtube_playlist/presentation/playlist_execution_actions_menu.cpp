@@ -4,6 +4,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/tinted_menu.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_submission.h"
 
@@ -88,12 +89,11 @@ PlaylistExecutionCancelDialog::PlaylistExecutionCancelDialog(int completedCount,
     const QColor ink = palette().color(QPalette::WindowText);
     auto* layout = new QVBoxLayout(this);
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(l10n(QStringLiteral("playlistExecution.cancelQuestion")), this);
+    QLabel* title = wrappedBodyLabel(l10n(QStringLiteral("playlistExecution.cancelQuestion")), this);
     title->setObjectName(QStringLiteral("playlist-execution-cancel-title"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    title->setWordWrap(true);
     titleRow->addWidget(title, 1);
     auto* close = new QPushButton(AppIcon::icon(QStringLiteral("close_rounded"), ink, 20), QString(), this);
     close->setObjectName(QStringLiteral("playlist-execution-cancel-close"));
@@ -105,9 +105,8 @@ PlaylistExecutionCancelDialog::PlaylistExecutionCancelDialog(int completedCount,
     layout->addLayout(titleRow);
 
     auto number = [](int n) { return QString::number(n); };
-    auto* completed = new QLabel(this);
+    QLabel* completed = wrappedBodyLabel(QString(), this);
     completed->setObjectName(QStringLiteral("playlist-execution-cancel-completed-copy"));
-    completed->setWordWrap(true);
     completed->setMaximumWidth(472);
     if (!totalCount)
         completed->setText(l10n(QStringLiteral("playlistExecution.cancelFilesKept")));
@@ -127,20 +126,18 @@ PlaylistExecutionCancelDialog::PlaylistExecutionCancelDialog(int completedCount,
                         .pixmap(20, 20));
     summaryRow->addWidget(icon, 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
-    auto* remaining = new QLabel(summary);
+    QLabel* remaining = wrappedBodyLabel(QString(), summary);
     remaining->setObjectName(QStringLiteral("playlist-execution-cancel-remaining-copy"));
     remaining->setFont(bold);
-    remaining->setWordWrap(true);
     remaining->setText(!remainingCount ? l10n(QStringLiteral("playlistExecution.cancelRemainingUnknown"))
                                        : l10n(usePostWording ? QStringLiteral("playlistExecution.cancelRemainingPosts")
                                                              : QStringLiteral("playlistExecution.cancelRemainingItems"),
                                               {{QStringLiteral("count"), number(*remainingCount)}}));
     lines->addWidget(remaining);
-    auto* effect = new QLabel(l10n(usePostWording ? QStringLiteral("playlistExecution.cancelEffectPosts")
-                                                  : QStringLiteral("playlistExecution.cancelEffectItems")),
-                              summary);
+    QLabel* effect = wrappedBodyLabel(l10n(usePostWording ? QStringLiteral("playlistExecution.cancelEffectPosts")
+                                                          : QStringLiteral("playlistExecution.cancelEffectItems")),
+                                      summary);
     effect->setObjectName(QStringLiteral("playlist-execution-cancel-effect-copy"));
-    effect->setWordWrap(true);
     QPalette muted = effect->palette();
     muted.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
     effect->setPalette(muted);

@@ -315,9 +315,8 @@ void VideoDetailPanel::buildQualities(QWidget* body, QVBoxLayout* bodyColumn, co
             mark->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), QColor::fromRgb(scheme.error), 18).pixmap(18, 18));
             row->addWidget(mark, 0, Qt::AlignTop);
         }
-        auto* note = new QLabel(l10n(key), box);
+        QLabel* note = wrappedBodyLabel(l10n(key), box);
         note->setObjectName(name);
-        note->setWordWrap(true);
         if (lead == NoteMark::warning)
             note->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(scheme.onErrorContainer).name()));
         row->addWidget(note, 1);

@@ -7,6 +7,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/utils/url_normalizer.h"
+#include "core/widgets/elided_label.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
 #include "features/youtube_search/presentation/providers/youtube_result_downloads.h"
@@ -90,19 +91,16 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_messageMark->setAlignment(Qt::AlignCenter);
     messageColumn->addWidget(m_messageMark, 0, Qt::AlignHCenter);
     messageColumn->addSpacing(12);
-    m_message = new QLabel(messagePage);
+    m_message = wrappedBodyLabel(QString(), messagePage);
     m_message->setObjectName(QStringLiteral("youtube-results-message"));
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_message->setTextFormat(Qt::PlainText);
     m_message->setMaximumWidth(420);
     m_message->setMinimumWidth(320);
     m_message->setStyleSheet(QStringLiteral("font-weight: bold;"));
     messageColumn->addWidget(m_message, 0, Qt::AlignHCenter);
-    m_messageTip = new QLabel(l10n(QStringLiteral("youtubeSearch.searchTip")), messagePage);
+    m_messageTip = wrappedBodyLabel(l10n(QStringLiteral("youtubeSearch.searchTip")), messagePage);
     m_messageTip->setObjectName(QStringLiteral("youtube-results-message-tip"));
     m_messageTip->setAlignment(Qt::AlignCenter);
-    m_messageTip->setWordWrap(true);
     m_messageTip->setMaximumWidth(420);
     // A wrapped label centred in its column would take the width of a few words only.
     m_messageTip->setMinimumWidth(320);
@@ -277,9 +275,8 @@ void YouTubeResultsView::rebuildDetail()
         emptyColumn->addWidget(mark, 0, Qt::AlignHCenter);
         emptyColumn->addSpacing(12);
         const auto line = [empty, emptyColumn](const QString& key, bool bold) {
-            auto* text = new QLabel(l10n(key), empty);
+            QLabel* text = wrappedBodyLabel(l10n(key), empty);
             text->setAlignment(Qt::AlignCenter);
-            text->setWordWrap(true);
             text->setMinimumWidth(260);
             text->setMaximumWidth(360);
             QFont font = text->font();

@@ -511,8 +511,9 @@ void YouTubeSearchResultItem::build()
     const QString muted = QColor::fromRgb(scheme.onSurfaceVariant).name();
     // A line that starts where the screen's language starts its lines, also when its text runs
     // the other way (a Latin channel name in an Arabic row).
-    const auto addLine = [&](const QString& text, const QString& name) {
-        auto* label = new QLabel(text, this);
+    const auto addLine = [&](const QString& text, const QString& name, bool wraps = false) {
+        // A line that may wrap keeps the body style's line height between its lines.
+        QLabel* label = wraps ? wrappedBodyLabel(text, this) : new QLabel(text, this);
         label->setObjectName(name);
         label->setTextFormat(Qt::PlainText);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
@@ -549,7 +550,7 @@ void YouTubeSearchResultItem::build()
         if (const QString date = result.formattedUploadDate(); !date.isEmpty())
             facts << date;
         if (!facts.isEmpty())
-            addLine(facts.join(QStringLiteral(" · ")), QStringLiteral("youtube-result-facts"))->setWordWrap(true);
+            addLine(facts.join(QStringLiteral(" · ")), QStringLiteral("youtube-result-facts"), true);
         m_hintRow = new QWidget(this);
         auto* hintLine = new QHBoxLayout(m_hintRow);
         hintLine->setContentsMargins(0, 0, 0, 0);

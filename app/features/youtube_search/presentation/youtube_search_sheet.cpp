@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/button_text.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 #include "features/youtube_search/presentation/explore_autocomplete_panel.h"
 #include "features/youtube_search/presentation/search_platform_tab.h"
@@ -572,9 +573,8 @@ void YouTubeSearchSheet::rebuildEmptyState()
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
     m_emptyColumn->addWidget(title);
     if (!following) {
-        auto* hint = new QLabel(l10n(QStringLiteral("youtubeSearch.searchHint")), m_empty);
+        QLabel* hint = wrappedBodyLabel(l10n(QStringLiteral("youtubeSearch.searchHint")), m_empty);
         hint->setAlignment(Qt::AlignHCenter);
-        hint->setWordWrap(true);
         m_emptyColumn->addWidget(hint);
     }
     const QStringList recent = m_inputs.recentSearches ? m_inputs.recentSearches->searches() : QStringList();

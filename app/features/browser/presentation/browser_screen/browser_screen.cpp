@@ -29,6 +29,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_state_view.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/reader_names.h"
 #include "core/widgets/turning_ring.h"
 #include "features/browser/data/browser_data_providers.h"
@@ -221,9 +222,8 @@ QWidget* BrowserScreen::buildLoadErrorBar()
         row->setSpacing(8);
         auto* icon = new QLabel(m_error);
         icon->setObjectName(QStringLiteral("browser_load_error_icon"));
-        m_errorText = new QLabel(m_error);
+        m_errorText = wrappedBodyLabel(QString(), m_error);
         m_errorText->setObjectName(QStringLiteral("browser_load_error_text"));
-        m_errorText->setWordWrap(true);
         auto* retry = new QPushButton(l10n(QStringLiteral("browser.refresh")), m_error);
         retry->setObjectName(QStringLiteral("browser_load_error_refresh"));
         retry->setFlat(true);

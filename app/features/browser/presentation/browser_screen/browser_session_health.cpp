@@ -9,6 +9,7 @@
 #include "core/utils/clock_provider.h"
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "features/browser/domain/security_indicators.h"
 #include "features/browser/presentation/browser_screen/browser_tool_button.h"
 
@@ -137,9 +138,8 @@ QWidget* BrowserSessionHealth::buildBanner()
     row->setSpacing(8);
     auto* icon = new QLabel(m_banner);
     icon->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), QColor(0xF5, 0x7C, 0x00), 16).pixmap(16, 16));
-    m_text = new QLabel(m_banner);
+    m_text = wrappedBodyLabel(QString(), m_banner);
     m_text->setObjectName(QStringLiteral("browser_expiry_text"));
-    m_text->setWordWrap(true);
     m_relogin = new QPushButton(l10n(QStringLiteral("browser.cookieManagementRelogin")), m_banner);
     m_relogin->setObjectName(QStringLiteral("browser_expiry_relogin"));
     m_relogin->setFlat(true);

@@ -6,6 +6,7 @@
 #include "core/utils/file_utils.h"
 #include "core/utils/url_normalizer.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/image_cache.h"
 #include "core/widgets/label_direction.h"
 #include "core/widgets/turning_ring.h"
@@ -56,19 +57,17 @@ QWidget* sniffMessageView(const QString& icon, const QString& title, const QStri
     auto* glyph = new QLabel(view);
     glyph->setPixmap(AppIcon::icon(icon, view->palette().color(QPalette::PlaceholderText), 32).pixmap(32, 32));
     column->addWidget(glyph, 0, Qt::AlignHCenter);
-    auto* heading = new QLabel(title, view);
+    QLabel* heading = wrappedBodyLabel(title, view);
     heading->setObjectName(name + QStringLiteral("_title"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setWordWrap(true);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     column->addWidget(heading);
     if (!text.isEmpty()) {
-        auto* body = new QLabel(text, view);
+        QLabel* body = wrappedBodyLabel(text, view);
         body->setObjectName(name + QStringLiteral("_text"));
         body->setAlignment(Qt::AlignCenter);
-        body->setWordWrap(true);
         column->addWidget(body);
     }
     column->addStretch(2);
@@ -176,9 +175,8 @@ MediaSniffPanel::MediaSniffPanel(ProviderContainer& container, MediaSniffPanelSe
     m_downloadAll->setObjectName(QStringLiteral("media_sniff_download_all"));
     connect(m_downloadAll, &QPushButton::clicked, this, [this] { QCoro::connect(downloadAll(), this, [] {}); });
     column->addWidget(m_downloadAll);
-    m_summary = new QLabel(m_listView);
+    m_summary = wrappedBodyLabel(QString(), m_listView);
     m_summary->setObjectName(QStringLiteral("media_sniff_summary"));
-    m_summary->setWordWrap(true);
     column->addWidget(m_summary);
 
     m_stack->addWidget(m_drmView);
@@ -420,13 +418,12 @@ QWidget* MediaSniffPanel::buildCard(const UnifiedMediaItem& entry, const std::op
         column->addWidget(image);
     }
 
-    auto* title = new QLabel(card);
+    // The page names its media: what it wrote is shown, never read as markup. At most two lines, as
+    // far apart as the body style's line height.
+    SpacedLabel* title = wrappedBodyLabel(QString(), card);
     title->setObjectName(QStringLiteral("media_sniff_card_title"));
-    // The page names its media: what it wrote is shown, never read as markup.
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
+    title->setMaxLines(2);
     const QFontMetrics metrics(title->font());
-    title->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
     title->setText(metrics.elidedText(entry.title, Qt::ElideRight, (widthFor(window() ? window()->width() : 1000) - 40) * 2 - 20));
     title->setToolTip(entry.title);
     // A page's title is often Latin inside an Arabic screen: it starts at the screen's reading start.

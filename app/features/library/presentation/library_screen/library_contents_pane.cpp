@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "features/library/presentation/library_screen/library_contents_model.h"
 #include "features/library/presentation/library_screen/library_screen_shared.h"
 
@@ -309,11 +310,9 @@ LibraryContentsPane::LibraryContentsPane(QWidget* parent) : QWidget(parent)
     buildEmptyState(box);
     m_loadingRows = new LibraryLoadingRows(box);
     m_loadingRows->setObjectName(QStringLiteral("library_loading_rows"));
-    m_loadFailed = new QLabel(box);
+    m_loadFailed = wrappedBodyLabel(QString(), box);
     m_loadFailed->setObjectName(QStringLiteral("library_load_failed"));
     m_loadFailed->setAlignment(Qt::AlignCenter);
-    m_loadFailed->setWordWrap(true);
-    m_loadFailed->setTextFormat(Qt::PlainText);
     m_searchStrip = new QLabel(box);
     m_searchStrip->setObjectName(QStringLiteral("library_search_results_status"));
     m_searchStrip->setFixedHeight(34);
@@ -410,10 +409,9 @@ void LibraryContentsPane::buildEmptyState(QWidget* box)
                              .pixmap(48, 48));
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon);
-    m_emptyText = new QLabel(m_empty);
+    m_emptyText = wrappedBodyLabel(QString(), m_empty);
     m_emptyText->setObjectName(QStringLiteral("library_empty"));
     m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setWordWrap(true);
     emptyColumn->addWidget(m_emptyText);
     m_emptyAddFiles = new QPushButton(m_empty);
     m_emptyAddFiles->setObjectName(QStringLiteral("library_add_files_empty"));

@@ -6,6 +6,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_screen/library_screen_shared.h"
 
@@ -460,11 +461,9 @@ LibraryFolderTree::LibraryFolderTree(std::shared_ptr<LibraryExplorerState> state
     connect(m_tree, &QTreeView::customContextMenuRequested, this, &LibraryFolderTree::menuRequested);
     column->addWidget(m_tree, 1);
     // The tree's depth limit, said before a ninth level is refused.
-    m_treeDepthHint = new QLabel(pane);
+    m_treeDepthHint = wrappedBodyLabel(QString(), pane);
     m_treeDepthHint->setObjectName(QStringLiteral("library_tree_depth_hint"));
     m_treeDepthHint->setProperty("role", QStringLiteral("muted"));
-    m_treeDepthHint->setTextFormat(Qt::PlainText);
-    m_treeDepthHint->setWordWrap(true);
     column->addWidget(m_treeDepthHint);
     retint();
 }

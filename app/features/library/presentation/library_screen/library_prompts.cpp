@@ -4,6 +4,7 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "features/library/presentation/library_screen/library_screen_shared.h"
 
 #include <QDialog>
@@ -60,9 +61,7 @@ QVBoxLayout* libraryPromptColumn(QDialog& dialog, const QString& name, const QSt
     auto* column = new QVBoxLayout(&dialog);
     column->setContentsMargins(24, 24, 16, 16);
     column->setSpacing(spacing);
-    auto* heading = new QLabel(title, &dialog);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setWordWrap(true);
+    QLabel* heading = wrappedBodyLabel(title, &dialog);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     heading->setFont(headingFont);
@@ -164,16 +163,12 @@ std::optional<QString> askLibraryPlaylistNameInDialog(QWidget* parent, const QSt
     field->setMinimumWidth(320);
     caption->setBuddy(field);
     column->addWidget(field);
-    auto* counts = new QLabel(lxp(QStringLiteral("playableItemsIncluded"), included), &dialog);
+    QLabel* counts = wrappedBodyLabel(lxp(QStringLiteral("playableItemsIncluded"), included), &dialog);
     counts->setObjectName(QStringLiteral("library_playlist_included"));
-    counts->setTextFormat(Qt::PlainText);
-    counts->setWordWrap(true);
     column->addWidget(counts);
     if (skipped > 0) {
-        auto* left = new QLabel(lxp(QStringLiteral("unavailableItemsWillBeSkipped"), skipped), &dialog);
+        QLabel* left = wrappedBodyLabel(lxp(QStringLiteral("unavailableItemsWillBeSkipped"), skipped), &dialog);
         left->setObjectName(QStringLiteral("library_playlist_skipped"));
-        left->setTextFormat(Qt::PlainText);
-        left->setWordWrap(true);
         left->setProperty("role", QStringLiteral("muted"));
         column->addWidget(left);
     }
@@ -300,9 +295,7 @@ LibraryScreenPrompts LibraryScreenPrompts::dialogs()
         headingFont.setBold(true);
         heading->setFont(headingFont);
         column->addWidget(heading);
-        auto* text = new QLabel(message, &dialog);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
+        QLabel* text = wrappedBodyLabel(message, &dialog);
         column->addWidget(text);
         auto* actions = new QHBoxLayout();
         actions->addStretch(1);

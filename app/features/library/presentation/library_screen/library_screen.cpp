@@ -256,8 +256,7 @@ void LibraryScreen::buildExplorer()
         if (oneLine) {
             text = new OneLineLabel(QString(), box);
         } else {
-            text = new QLabel(box);
-            text->setWordWrap(true);
+            text = wrappedBodyLabel(QString(), box);
         }
         row->addWidget(text, 1);
         auto* gap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);

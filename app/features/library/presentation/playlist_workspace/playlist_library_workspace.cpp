@@ -401,10 +401,10 @@ void PlaylistLibraryWorkspace::renderOverview()
             titleRow->setSpacing(12);
             titleRow->addWidget(new PlaylistStackedCover(item.primaryThumbnail, item.secondaryThumbnail, item.itemCount,
                                                          112, titleCell));
-            auto* titleText = plainLabel(item.title, titleCell);
+            // At most two lines, as far apart as the body style's line height, the second cut with an ellipsis.
+            SpacedLabel* titleText = wrappedBodyLabel(item.title, titleCell);
             titleText->setFont(semi);
-            titleText->setWordWrap(true);
-            titleText->setMaximumHeight(QFontMetrics(semi).lineSpacing() * 2 + 2);
+            titleText->setMaxLines(2);
             titleRow->addWidget(titleText, 1);
             m_overviewList->setCellWidget(row, 0, titleCell);
             cell(1, QString::number(item.itemCount));

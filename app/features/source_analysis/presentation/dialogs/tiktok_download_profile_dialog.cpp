@@ -6,6 +6,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QCheckBox>
@@ -106,11 +107,10 @@ QWidget* tiktokDivider(QWidget* parent, bool vertical = false)
 
 QLabel* tiktokHeading(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = wrappedBodyLabel(text, parent);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
-    label->setWordWrap(true);
     return label;
 }
 
@@ -202,8 +202,7 @@ TikTokDownloadProfileDialog::TikTokDownloadProfileDialog(TikTokDownloadOptions i
     platform->addWidget(tiktokHeading(QStringLiteral("TikTok"), m_editor), 1);
     editor->addLayout(platform);
     editor->addWidget(tiktokHeading(tiktokText("downloadOutputs"), m_editor));
-    auto* hint = new QLabel(tiktokText("appliedWhenAvailable"), m_editor);
-    hint->setWordWrap(true);
+    QLabel* hint = wrappedBodyLabel(tiktokText("appliedWhenAvailable"), m_editor);
     editor->addWidget(hint);
     m_tiles = new QGridLayout;
     m_tiles->setHorizontalSpacing(12);
@@ -255,9 +254,8 @@ TikTokDownloadProfileDialog::TikTokDownloadProfileDialog(TikTokDownloadOptions i
     m_progress->setTextVisible(false);
     m_progress->setMaximumHeight(4);
     summary->addWidget(m_progress);
-    m_postStatus = new QLabel(m_summary);
+    m_postStatus = wrappedBodyLabel(QString(), m_summary);
     m_postStatus->setObjectName(QStringLiteral("tiktok-profile-post-status"));
-    m_postStatus->setWordWrap(true);
     summary->addWidget(m_postStatus);
     m_selectorRows = new QVBoxLayout;
     summary->addLayout(m_selectorRows);

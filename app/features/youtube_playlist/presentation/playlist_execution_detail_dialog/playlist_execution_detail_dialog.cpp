@@ -6,6 +6,7 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog/execution_detail_footer.h"
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog/execution_detail_header.h"
@@ -112,11 +113,9 @@ QWidget* PlaylistExecutionDetailDialog::buildMessage()
                                .pixmap(36, 36));
     messageColumn->addWidget(messageMark, 0, Qt::AlignHCenter);
     messageColumn->addSpacing(8);
-    m_message = new QLabel(m_messageBox);
+    m_message = wrappedBodyLabel(QString(), m_messageBox);
     m_message->setObjectName(QStringLiteral("playlist-execution-detail-message"));
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(true);
     messageColumn->addWidget(m_message);
     messageColumn->addStretch(1);
     m_messageBox->hide();

@@ -3,6 +3,7 @@
 #include "core/l10n/l10n.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/shimmer.h"
 #include "core/widgets/turning_ring.h"
 #include "features/youtube_playlist/presentation/playlist_icon_button.h"
@@ -74,9 +75,9 @@ QWidget* PlaylistSheetSearch::build(QWidget* parent, KeptTexts& texts, Acts acts
     m_searchTitle = ypsLabel(QStringLiteral("playlist-empty-title"), content, true);
     m_searchTitle->setAlignment(Qt::AlignCenter);
     contentColumn->addWidget(m_searchTitle);
-    m_searchBody = ypsLabel(QStringLiteral("playlist-empty-body"), content);
+    m_searchBody = wrappedBodyLabel(QString(), content);
+    m_searchBody->setObjectName(QStringLiteral("playlist-empty-body"));
     m_searchBody->setAlignment(Qt::AlignCenter);
-    m_searchBody->setWordWrap(true);
     contentColumn->addWidget(m_searchBody);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

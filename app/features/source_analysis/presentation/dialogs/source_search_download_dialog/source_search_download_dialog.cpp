@@ -364,10 +364,8 @@ void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& tit
     m_failureTitle = new QLabel(m_failure);
     m_failureTitle->setObjectName(QStringLiteral("source-failure-title"));
     m_failureTitle->setFont(titleFont);
-    m_failureMessage = new QLabel(m_failure);
+    m_failureMessage = wrappedBodyLabel(QString(), m_failure);
     m_failureMessage->setObjectName(QStringLiteral("source-failure-message"));
-    m_failureMessage->setTextFormat(Qt::PlainText);
-    m_failureMessage->setWordWrap(true);
     m_failureRetry = new QPushButton(pickerText("retry"), m_failure);
     m_failureRetry->setObjectName(QStringLiteral("source-retry"));
     m_failureRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
@@ -463,8 +461,7 @@ QWidget* SourceSearchDownloadDialog::buildResultsTable()
     strong.setBold(true);
     emptyTitle->setFont(strong);
     empty->addWidget(emptyTitle, 0, Qt::AlignHCenter);
-    auto* emptyHint = new QLabel(pickerText("noPostsHint"), m_authorEmpty);
-    emptyHint->setWordWrap(true);
+    QLabel* emptyHint = wrappedBodyLabel(pickerText("noPostsHint"), m_authorEmpty);
     emptyHint->setAlignment(Qt::AlignCenter);
     emptyHint->setForegroundRole(QPalette::PlaceholderText);
     empty->addWidget(emptyHint);

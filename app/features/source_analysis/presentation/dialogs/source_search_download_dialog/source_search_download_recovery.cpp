@@ -3,6 +3,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QHBoxLayout>
@@ -66,13 +67,11 @@ SourcePickerRecovery::SourcePickerRecovery(SourcePickerRecoveryActions actions, 
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
     column->addWidget(title);
-    m_recoveryText = new QLabel(this);
+    m_recoveryText = wrappedBodyLabel(QString(), this);
     m_recoveryText->setObjectName(QStringLiteral("author-auth-message"));
-    m_recoveryText->setWordWrap(true);
     m_recoveryText->setAlignment(Qt::AlignCenter);
     column->addWidget(m_recoveryText);
-    m_recoveryHint = new QLabel(this);
-    m_recoveryHint->setWordWrap(true);
+    m_recoveryHint = wrappedBodyLabel(QString(), this);
     m_recoveryHint->setAlignment(Qt::AlignCenter);
     m_recoveryHint->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
     column->addWidget(m_recoveryHint);
