@@ -2,6 +2,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/theme/app_typography.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 
 #include <QApplication>
@@ -549,6 +551,11 @@ TEST(GlassmorphismHeader, TheFieldShowsClearOrPasteAndTheBadgeCaps)
     header.setInputs(inputs);
     EXPECT_TRUE(header.errorLine()->isVisible());
     EXPECT_EQ(header.errorLine()->textFormat(), Qt::PlainText);
+    // A long message wraps with the body style's line height.
+    auto* spaced = dynamic_cast<SpacedLabel*>(header.errorLine());
+    ASSERT_NE(spaced, nullptr) << "the error line is drawn with the font's own spacing";
+    EXPECT_TRUE(spaced->wordWrap());
+    EXPECT_EQ(spaced->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight);
     // Its error mark beside it, the line itself under the automation section.
     auto* mark = header.findChild<QLabel*>(QStringLiteral("home-url-error-icon"));
     ASSERT_TRUE(mark);

@@ -1,6 +1,7 @@
 #include "features/home/presentation/header/missing_save_folder_dialog.h"
 
 #include "core/l10n/localization.h"
+#include "core/widgets/elided_label.h"
 
 #include <QCoroSignal>
 #include <QDialogButtonBox>
@@ -37,9 +38,7 @@ MissingSaveFolderDialog::MissingSaveFolderDialog(const QString& path, QWidget* p
     m_path->setWordWrap(true);
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     contentColumn->addWidget(m_path);
-    auto* message = new QLabel(l10n(QStringLiteral("saveFolderRecovery.message")), content);
-    message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
+    QLabel* message = wrappedBodyLabel(l10n(QStringLiteral("saveFolderRecovery.message")), content);
     contentColumn->addWidget(message);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -120,14 +120,6 @@ QWidget* thumbnail(const std::optional<QString>& url, const QString& fallbackIco
     return box;
 }
 
-QLabel* wrappedText(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 } // namespace
 
 QCoro::Task<bool> askMixedBatchChoice(QWidget* context, QString key, QString title, QWidget* body, QString cancelLabel,
@@ -608,11 +600,11 @@ QCoro::Task<bool> MixedBatchImportDialog::confirmSkippedEntries(BatchDraftSessio
     auto* body = new QWidget;
     body->setFixedWidth(520);
     auto* column = new QVBoxLayout(body);
-    column->addWidget(wrappedText(l10n(QStringLiteral("mixedBatch.skippedLinksBody"),
+    column->addWidget(wrappedBodyLabel(l10n(QStringLiteral("mixedBatch.skippedLinksBody"),
                                             {{QStringLiteral("count"), QString::number(snapshot.readyItemCount)}})));
     column->addSpacing(12);
     for (const QString& link : skipped) {
-        QLabel* line = wrappedText(QStringLiteral("\u2022  ") + link);
+        QLabel* line = wrappedBodyLabel(QStringLiteral("\u2022  ") + link);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(line);
         column->addSpacing(8);
@@ -684,7 +676,7 @@ QCoro::Task<> MixedBatchImportDialog::requestClose()
     bool discard = false;
     try {
         QCoro::Task<bool> ask = askMixedBatchChoice(this, QStringLiteral("mixed-batch-discard"), l10n(QStringLiteral("mixedBatch.discardTitle")),
-                                          wrappedText(l10nPlural(QStringLiteral("mixedBatch.discardDraftBody"), ready,
+                                          wrappedBodyLabel(l10nPlural(QStringLiteral("mixedBatch.discardDraftBody"), ready,
                                                                  {{QStringLiteral("count"), QString::number(ready)}})),
                                           l10n(QStringLiteral("mixedBatch.keepEditing")), QStringLiteral("mixed-batch-keep-editing"),
                                           l10n(QStringLiteral("mixedBatch.discard")), QStringLiteral("mixed-batch-discard-confirm"));
