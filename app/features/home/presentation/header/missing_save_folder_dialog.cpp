@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvo {
 
 MissingSaveFolderDialog::MissingSaveFolderDialog(const QString& path, QWidget* parent) : DismissibleDialog(parent)
@@ -49,6 +51,9 @@ MissingSaveFolderDialog::MissingSaveFolderDialog(const QString& path, QWidget* p
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     scroll->setFixedWidth(480);
+    // Tall enough for a short path and the whole message in any language: only a path too long for
+    // the dialog scrolls.
+    scroll->setMinimumHeight(std::min(content->heightForWidth(480), 240));
     column->addWidget(scroll, 1);
 
     auto* actions = new QHBoxLayout();
