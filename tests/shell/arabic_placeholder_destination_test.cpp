@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@ TEST(ArabicPlaceholderDestination, TheTitleAndTheLineSayingTheScreenIsMissingAre
     QApplication::setLayoutDirection(Qt::RightToLeft);
     std::unique_ptr<QWidget> page(makePlaceholderDestination(destination::support, nullptr));
     page->resize(180, 220);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     const QString folder = buildDir() + QStringLiteral("/screenshots/shell");
     QDir().mkpath(folder);
     EXPECT_TRUE(page->grab().save(folder + QStringLiteral("/placeholder-destination-ar.png")));
