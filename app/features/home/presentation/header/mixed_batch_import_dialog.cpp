@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -120,6 +121,23 @@ QWidget* thumbnail(const std::optional<QString>& url, const QString& fallbackIco
     return box;
 }
 
+// The question's body shows whole up to a cap, however narrow the dialog comes out: a wrapping
+// body needs more lines at a smaller width, which a scroll area's hint (the body's at the width it
+// would like) does not follow. It only grows, so a scroll bar coming and going cannot make it swing.
+class FittingScrollArea : public QScrollArea {
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        QWidget* body = widget();
+        if (!body || !body->hasHeightForWidth())
+            return;
+        const int wanted = std::min(body->heightForWidth(viewport()->width()), 360);
+        if (wanted > minimumHeight())
+            setMinimumHeight(wanted);
+    }
+};
+
 } // namespace
 
 QCoro::Task<bool> askMixedBatchChoice(QWidget* context, QString key, QString title, QWidget* body, QString cancelLabel,
@@ -136,7 +154,7 @@ QCoro::Task<bool> askMixedBatchChoice(QWidget* context, QString key, QString tit
     font.setPointSizeF(font.pointSizeF() * 1.2);
     heading->setFont(font);
     column->addWidget(heading);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new FittingScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(body);
