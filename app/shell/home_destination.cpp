@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/navigation/navigation_notifier.h"
+#include "core/widgets/elided_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -21,11 +22,10 @@ QWidget* makePlaceholderDestination(int code, QWidget* parent)
     bar->setContentsMargins(16, 0, 16, 0);
     bar->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
     column->addWidget(bar);
-    auto* body = new QLabel(l10n(QStringLiteral("navigation.screenNotBuilt"), {{QStringLiteral("screen"), appDestinationSemanticLabel(code)}}), page);
+    QLabel* body = wrappedBodyLabel(l10n(QStringLiteral("navigation.screenNotBuilt"), {{QStringLiteral("screen"), appDestinationSemanticLabel(code)}}), page);
     body->setObjectName(QStringLiteral("destination-placeholder-body"));
     body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     body->setContentsMargins(16, 16, 16, 24);
-    body->setWordWrap(true);
     column->addWidget(body, 1);
     page->setAccessibleName(appDestinationSemanticLabel(code));
     return page;

@@ -9,6 +9,8 @@
 #include "features/home/presentation/providers/home_preset_composition.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/brand_switch.h"
+#include "core/widgets/elided_label.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
 #include "features/home/presentation/header/advanced_defaults_controls.h"
@@ -466,6 +468,26 @@ TEST_F(AdvancedDefaultsTest, BandsAndSummaryRowsCarryTheirMarks)
         EXPECT_EQ(rows, (QStringList{"video_file", "memory", "closed_caption", "language", "folder", "bolt"}));
         for (const QString& mark : rows)
             EXPECT_TRUE(drawn(mark)) << mark.toStdString();
+    });
+}
+
+// The summary's wrapping texts, its names and values both, stand the body style's line height
+// apart, not the font's own spacing.
+TEST_F(AdvancedDefaultsTest, TheSummarysWrappingTextsKeepTheBodyLineHeight)
+{
+    open([&](D& dialog) {
+        QList<QLabel*> texts = dialog.findChildren<QLabel*>("advanced-defaults-summary-value-column");
+        for (QWidget* column : dialog.findChildren<QWidget*>("advanced-defaults-summary-label-column"))
+            for (QLabel* label : column->findChildren<QLabel*>())
+                if (label->objectName() != QLatin1String("advanced-defaults-summary-icon"))
+                    texts << label;
+        ASSERT_GE(texts.size(), 12);
+        for (QLabel* label : texts) {
+            auto* spaced = dynamic_cast<SpacedLabel*>(label);
+            ASSERT_NE(spaced, nullptr) << label->text().toStdString() << " is drawn with the font's own spacing";
+            EXPECT_TRUE(spaced->wordWrap()) << label->text().toStdString();
+            EXPECT_EQ(spaced->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight) << label->text().toStdString();
+        }
     });
 }
 

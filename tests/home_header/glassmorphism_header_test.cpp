@@ -2,6 +2,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/theme/app_typography.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 
 #include <QApplication>
@@ -23,6 +25,9 @@
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
 #include "support/test_paths.h"
 
 using namespace tarvo;
@@ -549,6 +554,11 @@ TEST(GlassmorphismHeader, TheFieldShowsClearOrPasteAndTheBadgeCaps)
     header.setInputs(inputs);
     EXPECT_TRUE(header.errorLine()->isVisible());
     EXPECT_EQ(header.errorLine()->textFormat(), Qt::PlainText);
+    // A long message wraps with the body style's line height.
+    auto* spaced = dynamic_cast<SpacedLabel*>(header.errorLine());
+    ASSERT_NE(spaced, nullptr) << "the error line is drawn with the font's own spacing";
+    EXPECT_TRUE(spaced->wordWrap());
+    EXPECT_EQ(spaced->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight);
     // Its error mark beside it, the line itself under the automation section.
     auto* mark = header.findChild<QLabel*>(QStringLiteral("home-url-error-icon"));
     ASSERT_TRUE(mark);
@@ -557,6 +567,48 @@ TEST(GlassmorphismHeader, TheFieldShowsClearOrPasteAndTheBadgeCaps)
     QApplication::processEvents();
     header.layout()->activate();
     EXPECT_GE(header.errorLine()->mapTo(&header, QPoint(0, 0)).y(), automation->mapTo(&header, QPoint(0, automation->height())).y());
+}
+
+// A long error wraps under the field, each line a body line height below the last and none cut, in
+// the light and dark themes and after a live switch to Arabic; the pictures go under the build
+// folder for a person to look at.
+TEST(GlassmorphismHeader, ALongErrorWrapsWholeUnderTheFieldInEachLook)
+{
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    for (const auto& [look, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"arabic", false, "ar"}}) {
+        SCOPED_TRACE(look);
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        auto& field = *new QLineEdit; // the header takes it as its child
+        Recorder recorder;
+        GlassmorphismHeader header(&field, Brand::tarvo, recorder.callbacks());
+        header.resize(520, 260);
+        header.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+        if (QLatin1String(language) == QLatin1String("ar")) {
+            ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("ar"), nullptr));
+            QApplication::setLayoutDirection(Qt::RightToLeft);
+        }
+        GlassmorphismHeaderInputs inputs;
+        inputs.urlFieldError = l10n(QStringLiteral("errorFeedback.hint.loginRequired")) + QLatin1Char(' ') +
+                               l10n(QStringLiteral("errorFeedback.hint.loginRequired")) + QLatin1Char(' ') +
+                               l10n(QStringLiteral("errorFeedback.hint.loginRequired"));
+        header.setInputs(inputs);
+        header.resize(520, 420);
+        QApplication::processEvents();
+        header.layout()->activate();
+        auto* error = dynamic_cast<SpacedLabel*>(header.errorLine());
+        ASSERT_NE(error, nullptr);
+        const int lines = int(error->shownLines().size());
+        EXPECT_GE(lines, 2);
+        EXPECT_GE(error->height(), lines * error->pitch());
+        EXPECT_EQ(error->pitch(), int(std::ceil(AppTypography::textTheme().bodyMedium.lineSpacingPx())));
+        EXPECT_TRUE(header.grab().save(folder + QStringLiteral("/header-error-%1.png").arg(QLatin1String(look))));
+    }
+    ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("en"), nullptr));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }
 
 // Stands for the window, whose drop road starts a dropped link.

@@ -727,6 +727,17 @@ TEST_F(MixedBatchDialogTest, InArabicTheDialogItsQuestionsAndItsRefusalsShowNoEn
     QDialog* external = waitForDialog("mixed-batch-external-folder");
     ASSERT_NE(external, nullptr);
     EXPECT_EQ(english(external), QStringList());
+    {
+        // Its question shows whole, however many lines it takes at the dialog's width.
+        auto* scroll = external->findChild<QScrollArea*>();
+        auto* question = dynamic_cast<SpacedLabel*>(scroll->widget());
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return !scroll->verticalScrollBar()->isVisible() &&
+                   scroll->viewport()->height() >= question->heightForWidth(scroll->viewport()->width());
+        })) << scroll->viewport()->height() << " < " << question->heightForWidth(scroll->viewport()->width());
+    }
+    external->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/home_header/mixed-batch-external-folder-arabic.png"));
     click(external, "mixed-batch-external-folder-confirm");
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->customDestination().has_value() && record->organizations.size() >= 3; }));
     QTest::qWait(0);

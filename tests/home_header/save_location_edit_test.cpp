@@ -18,6 +18,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QCoroSignal>
@@ -321,6 +323,10 @@ TEST(MissingSaveFolderDialog, TwoTextButtonsAndOneFilledRecreateInBothThemesAndA
         EXPECT_EQ(fillOf("missing-save-folder-cancel"), surface);
         EXPECT_EQ(fillOf("missing-save-folder-default"), surface);
         EXPECT_EQ(fillOf("missing-save-folder-recreate"), QColor::fromRgb(AppTheme::installed().roles.actionBg));
+        // A short path and the whole message show without scrolling.
+        auto* scroll = dialog->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
         EXPECT_TRUE(shown.save(folder + QStringLiteral("/missing-save-folder-%1.png").arg(QString::fromLatin1(look.name))));
         QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_EQ(awaitTask(std::move(asking)), std::nullopt);

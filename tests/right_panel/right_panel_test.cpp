@@ -8,6 +8,7 @@
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/formatters.h"
+#include "core/widgets/elided_label.h"
 #include "features/home/presentation/right_panel/player_embed_body.h"
 #include "features/home/presentation/right_panel/right_panel.h"
 #include "features/home/presentation/right_panel/right_panel_execution_item_view.h"
@@ -424,6 +425,36 @@ TEST_F(RightPanelTest, LiveCountersReachTheShownDownloadOnlyAndTheSameDownloadKe
     QTest::mouseClick(panel.itemView()->header()->closeButton(), Qt::LeftButton);
     EXPECT_EQ(notifier.state().mode, RightPanelMode::quickStart);
     EXPECT_TRUE(panel.currentKey().isEmpty());
+}
+
+// The status card's texts and an empty tab's note wrap with their text style's line height, not
+// the font's own spacing.
+TEST_F(RightPanelTest, TheWrappingTextsKeepTheirStylesLineHeight)
+{
+    const DownloadEntity paused = record(4, DownloadStatus::paused);
+    context.setQueueState({paused}, {});
+    notifier.showDetail(paused);
+    RightPanel panel(context);
+    panel.resize(320, 900);
+    RightPanelTabs tabs(record(1, DownloadStatus::completed), 0, 900);
+    const AppTextTheme& text = AppTypography::textTheme();
+    ASSERT_NE(panel.itemView()->statusCard(), nullptr);
+    const struct {
+        QLabel* label;
+        const char* name;
+        AppTextStyle style;
+    } cases[] = {{panel.itemView()->statusCard()->titleLabel(), "status title", text.titleSmall},
+                 {panel.itemView()->statusCard()->subtitleLabel(), "status subtitle", text.bodySmall},
+                 {tabs.pages()->widget(RightPanelTabs::chapters)->findChild<QLabel*>(QStringLiteral("right_panel_tab_empty")),
+                  "empty tab", text.bodyMedium}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.label, nullptr) << c.name;
+        EXPECT_TRUE(c.label->wordWrap()) << c.name;
+        auto* spaced = dynamic_cast<SpacedLabel*>(c.label);
+        ASSERT_NE(spaced, nullptr) << c.name << " is drawn with the font's own spacing";
+        EXPECT_EQ(spaced->lineHeight(), c.style.lineHeight) << c.name;
+        EXPECT_EQ(spaced->font().pixelSize(), qRound(c.style.size)) << c.name;
+    }
 }
 
 TEST_F(RightPanelTest, AMissingMarkWinsOverAPresentFileUntilTheQueueClearsIt)

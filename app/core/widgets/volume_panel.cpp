@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/widgets/edit_panel_parts.h"
+#include "core/widgets/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,9 +55,8 @@ VolumePanel::VolumePanel(std::optional<double> volumeDb, std::function<void(std:
         connect(chip, &QPushButton::clicked, this, [this, db = db] { setVolume(db); });
     }
     column->addLayout(quick);
-    m_warning = editPlainLabel(QStringLiteral("⚠ ") + l10n(QStringLiteral("converter.panels.enhance.volumeClipWarning")), this);
+    m_warning = wrappedBodyLabel(QStringLiteral("⚠ ") + l10n(QStringLiteral("converter.panels.enhance.volumeClipWarning")), this);
     m_warning->setObjectName(QStringLiteral("volume-warning"));
-    m_warning->setWordWrap(true);
     column->addWidget(m_warning);
     showValues();
 }

@@ -13,6 +13,7 @@
 #include "core/widgets/platform_icon.h"
 #include "core/widgets/turning_ring.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -165,10 +166,8 @@ PlatformLoginDialog::PlatformLoginDialog(QString platform, QString loginUrl, Web
     m_noticeIcon = new QLabel(m_notice);
     m_noticeIcon->setFixedSize(20, 20);
     notice->addWidget(m_noticeIcon, 0, Qt::AlignTop);
-    m_error = new QLabel(m_notice);
+    m_error = wrappedBodyLabel(QString(), m_notice);
     m_error->setObjectName(QStringLiteral("platform_login_error"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
     notice->addWidget(m_error, 1);
     auto* retry = new QPushButton(l10n(QStringLiteral("common.retry")), m_notice);
     retry->setObjectName(QStringLiteral("platform_login_retry"));
@@ -638,8 +637,7 @@ LoginRationaleDialog::LoginRationaleDialog(const QString& platform, QWidget* par
                                          "{ background: transparent; }"));
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
-    auto* why = new QLabel(l10n(QStringLiteral("platformLogin.rationaleWhy"), args), body);
-    why->setWordWrap(true);
+    QLabel* why = wrappedBodyLabel(l10n(QStringLiteral("platformLogin.rationaleWhy"), args), body);
     bodyColumn->addWidget(why);
     const QColor ink = palette().color(QPalette::WindowText);
     for (const auto& [icon, key] : {std::pair{"password", "platformLogin.rationalePassword"}, std::pair{"cookie", "platformLogin.rationaleCookie"},
@@ -652,8 +650,7 @@ LoginRationaleDialog::LoginRationaleDialog(const QString& platform, QWidget* par
         mark->setProperty("iconName", QLatin1String(icon));
         mark->setPixmap(AppIcon::icon(QLatin1String(icon), ink, 20).pixmap(20, 20));
         line->addWidget(mark, 0, Qt::AlignTop);
-        auto* point = new QLabel(l10n(QLatin1String(key), args), body);
-        point->setWordWrap(true);
+        QLabel* point = wrappedBodyLabel(l10n(QLatin1String(key), args), body);
         line->addWidget(point, 1);
         bodyColumn->addLayout(line);
     }

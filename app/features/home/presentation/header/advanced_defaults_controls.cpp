@@ -232,9 +232,7 @@ SwitchRow::SwitchRow(const QString& key, const QString& label, bool value, bool 
     setAccessibleName(label);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
-    m_label = new QLabel(label, this);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setWordWrap(true);
+    m_label = wrappedBodyLabel(label, this);
     m_label->setEnabled(enabled);
     row->addWidget(m_label, 1);
     m_switch = new BrandSwitch(value, [this](bool) { request(); }, std::nullopt, std::nullopt, this);
@@ -399,9 +397,7 @@ QFrame* inlineAlert(const QString& key, const QString& message, QWidget* parent)
     icon->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), QColor::fromRgba(AppColors::warning(brightness)), 19)
                         .pixmap(19, 19));
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto* text = new QLabel(message, box);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
+    QLabel* text = wrappedBodyLabel(message, box);
     row->addWidget(text, 1);
     return box;
 }
@@ -422,18 +418,14 @@ QWidget* summaryRow(const QString& iconName, const QString& label, const QString
     icon->setProperty("iconName", iconName);
     icon->setPixmap(AppIcon::icon(iconName, role(&AppSemanticColors::textMuted), 17).pixmap(17, 17));
     leftRow->addWidget(icon, 0, Qt::AlignTop);
-    auto* labelText = new QLabel(label, left);
-    labelText->setTextFormat(Qt::PlainText);
-    labelText->setWordWrap(true);
+    QLabel* labelText = wrappedBodyLabel(label, left);
     QPalette muted = labelText->palette();
     muted.setColor(QPalette::WindowText, role(&AppSemanticColors::textMuted));
     labelText->setPalette(muted);
     leftRow->addWidget(labelText, 1, Qt::AlignTop);
     row->addWidget(left, 5, Qt::AlignTop);
-    auto* valueText = new QLabel(value, rowWidget);
+    QLabel* valueText = wrappedBodyLabel(value, rowWidget);
     valueText->setObjectName(QStringLiteral("advanced-defaults-summary-value-column"));
-    valueText->setTextFormat(Qt::PlainText);
-    valueText->setWordWrap(true);
     valueText->setAlignment(Qt::AlignRight | Qt::AlignTop);
     QFont bold = valueText->font();
     bold.setBold(true);

@@ -8,6 +8,7 @@
 #include "core/logging/app_logger.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "features/home/presentation/header/active_save_location_edit.h"
 #include "features/home/presentation/header/advanced_defaults_controls.h"
 #include "features/home/presentation/header/command_bar_automation_row.h"
@@ -769,8 +770,7 @@ QWidget* AdvancedDownloadDefaultsDialog::buildSummary(const ActivePresetView& vi
     bold.setBold(true);
     title->setFont(bold);
     column->addWidget(title);
-    auto* scope = new QLabel(t("defaultsScope"), summary);
-    scope->setWordWrap(true);
+    QLabel* scope = wrappedBodyLabel(t("defaultsScope"), summary);
     column->addWidget(scope);
     column->addSpacing(12);
 

@@ -561,10 +561,8 @@ BatchUrlImportDialog::BatchUrlImportDialog(const QString& initialText, std::func
     warningIcon->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), QColor::fromRgba(theme.roles.warning), 17).pixmap(17, 17));
     warningIcon->setFixedSize(17, 17);
     warningRow->addWidget(warningIcon, 0, Qt::AlignTop);
-    auto* warning = new QLabel(l10n(QStringLiteral("homeBatchConcurrency.warning")), section);
+    QLabel* warning = wrappedBodyLabel(l10n(QStringLiteral("homeBatchConcurrency.warning")), section);
     warning->setObjectName(QStringLiteral("batch-concurrency-warning"));
-    warning->setTextFormat(Qt::PlainText);
-    warning->setWordWrap(true);
     warningRow->addWidget(warning, 1);
     sectionColumn->addLayout(warningRow);
     column->addWidget(section);

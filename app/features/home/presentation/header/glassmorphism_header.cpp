@@ -80,10 +80,8 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     errorMark->setObjectName(QStringLiteral("home-url-error-icon"));
     errorMark->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), errorColor, 16).pixmap(16, 16));
     errorRow->addWidget(errorMark, 0, Qt::AlignTop);
-    m_error = new QLabel(m_errorRow);
+    m_error = wrappedBodyLabel(QString(), m_errorRow);
     m_error->setObjectName(QStringLiteral("home-url-error"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
     QPalette errorPalette = m_error->palette();
     errorPalette.setColor(QPalette::WindowText, errorColor);
     m_error->setPalette(errorPalette);

@@ -1,6 +1,7 @@
 #include "features/home/presentation/header/missing_save_folder_dialog.h"
 
 #include "core/l10n/localization.h"
+#include "core/widgets/elided_label.h"
 
 #include <QCoroSignal>
 #include <QDialogButtonBox>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -37,9 +40,7 @@ MissingSaveFolderDialog::MissingSaveFolderDialog(const QString& path, QWidget* p
     m_path->setWordWrap(true);
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     contentColumn->addWidget(m_path);
-    auto* message = new QLabel(l10n(QStringLiteral("saveFolderRecovery.message")), content);
-    message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
+    QLabel* message = wrappedBodyLabel(l10n(QStringLiteral("saveFolderRecovery.message")), content);
     contentColumn->addWidget(message);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -50,6 +51,9 @@ MissingSaveFolderDialog::MissingSaveFolderDialog(const QString& path, QWidget* p
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     scroll->setFixedWidth(480);
+    // Tall enough for a short path and the whole message in any language: only a path too long for
+    // the dialog scrolls.
+    scroll->setMinimumHeight(std::min(content->heightForWidth(480), 240));
     column->addWidget(scroll, 1);
 
     auto* actions = new QHBoxLayout();

@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -120,13 +121,22 @@ QWidget* thumbnail(const std::optional<QString>& url, const QString& fallbackIco
     return box;
 }
 
-QLabel* wrappedText(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
+// The question's body shows whole up to a cap, however narrow the dialog comes out: a wrapping
+// body needs more lines at a smaller width, which a scroll area's hint (the body's at the width it
+// would like) does not follow. It only grows, so a scroll bar coming and going cannot make it swing.
+class FittingScrollArea : public QScrollArea {
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        QWidget* body = widget();
+        if (!body || !body->hasHeightForWidth())
+            return;
+        const int wanted = std::min(body->heightForWidth(viewport()->width()), 360);
+        if (wanted > minimumHeight())
+            setMinimumHeight(wanted);
+    }
+};
 
 } // namespace
 
@@ -144,7 +154,7 @@ QCoro::Task<bool> askMixedBatchChoice(QWidget* context, QString key, QString tit
     font.setPointSizeF(font.pointSizeF() * 1.2);
     heading->setFont(font);
     column->addWidget(heading);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new FittingScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(body);
@@ -608,11 +618,11 @@ QCoro::Task<bool> MixedBatchImportDialog::confirmSkippedEntries(BatchDraftSessio
     auto* body = new QWidget;
     body->setFixedWidth(520);
     auto* column = new QVBoxLayout(body);
-    column->addWidget(wrappedText(l10n(QStringLiteral("mixedBatch.skippedLinksBody"),
+    column->addWidget(wrappedBodyLabel(l10n(QStringLiteral("mixedBatch.skippedLinksBody"),
                                             {{QStringLiteral("count"), QString::number(snapshot.readyItemCount)}})));
     column->addSpacing(12);
     for (const QString& link : skipped) {
-        QLabel* line = wrappedText(QStringLiteral("\u2022  ") + link);
+        QLabel* line = wrappedBodyLabel(QStringLiteral("\u2022  ") + link);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(line);
         column->addSpacing(8);
@@ -684,7 +694,7 @@ QCoro::Task<> MixedBatchImportDialog::requestClose()
     bool discard = false;
     try {
         QCoro::Task<bool> ask = askMixedBatchChoice(this, QStringLiteral("mixed-batch-discard"), l10n(QStringLiteral("mixedBatch.discardTitle")),
-                                          wrappedText(l10nPlural(QStringLiteral("mixedBatch.discardDraftBody"), ready,
+                                          wrappedBodyLabel(l10nPlural(QStringLiteral("mixedBatch.discardDraftBody"), ready,
                                                                  {{QStringLiteral("count"), QString::number(ready)}})),
                                           l10n(QStringLiteral("mixedBatch.keepEditing")), QStringLiteral("mixed-batch-keep-editing"),
                                           l10n(QStringLiteral("mixedBatch.discard")), QStringLiteral("mixed-batch-discard-confirm"));

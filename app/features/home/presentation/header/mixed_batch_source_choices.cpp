@@ -8,6 +8,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
 #include "features/home/presentation/header/active_save_location_edit.h"
 #include "features/home/presentation/header/layout_reset.h"
 
@@ -38,8 +39,7 @@ std::optional<QJsonObject> decodeObject(const QString& text)
 
 QCoro::Task<bool> confirmCustomDestination(QWidget* context, QString appName)
 {
-    auto* text = new QLabel(l10n(QStringLiteral("mixedBatch.externalFolderBody"), {{QStringLiteral("appName"), appName}}));
-    text->setWordWrap(true);
+    QLabel* text = wrappedBodyLabel(l10n(QStringLiteral("mixedBatch.externalFolderBody"), {{QStringLiteral("appName"), appName}}));
     QCoro::Task<bool> ask = askMixedBatchChoice(context, QStringLiteral("mixed-batch-external-folder"),
                                                 l10n(QStringLiteral("mixedBatch.useExternalFolderTitle")), text,
                                                 l10n(QStringLiteral("common.cancel")), QStringLiteral("mixed-batch-external-folder-cancel"),

@@ -317,9 +317,8 @@ QWidget* PlayerEmbedBody::buildImageView()
     touch->setObjectName(QStringLiteral("player_embed_image_hint_icon"));
     touch->setPixmap(AppIcon::icon(QStringLiteral("touch_app"), mutedText, 20).pixmap(20, 20));
     hintRow->addWidget(touch, 0, Qt::AlignVCenter);
-    auto* hintText = new QLabel(l10n(QStringLiteral("home.carouselClickHint")), hint);
+    QLabel* hintText = wrappedBodyLabel(l10n(QStringLiteral("home.carouselClickHint")), hint);
     hintText->setObjectName(QStringLiteral("player_embed_image_hint_text"));
-    hintText->setWordWrap(true);
     hintText->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(mutedText.name()));
     hintRow->addWidget(hintText, 1);
     column->addWidget(hint);

@@ -9,6 +9,7 @@
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/elided_label.h"
 #include "features/downloads/domain/repositories/download_progress_source.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/download_list_style.h"
@@ -383,21 +384,17 @@ RightPanelStatusCard::RightPanelStatusCard(QWidget* parent) : QFrame(parent)
     m_icon = new QLabel(this);
     m_icon->setFixedSize(20, 20);
     row->addWidget(m_icon);
-    m_title = new QLabel(this);
+    // The title and the line under it in their text styles, a long one's lines that style's line height apart.
+    m_title = new SpacedLabel(QString(), AppTypography::textTheme().titleSmall, this);
     m_title->setObjectName(QStringLiteral("right_panel_status_title"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
-    QFont titleFont = AppTypography::textTheme().titleSmall.font(m_title->font());
+    QFont titleFont = m_title->font();
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     row->addWidget(m_title, 1);
     m_column->addLayout(row);
     m_column->addSpacing(8);
-    m_subtitle = new QLabel(this);
+    m_subtitle = new SpacedLabel(QString(), AppTypography::textTheme().bodySmall, this);
     m_subtitle->setObjectName(QStringLiteral("right_panel_status_subtitle"));
-    m_subtitle->setTextFormat(Qt::PlainText);
-    m_subtitle->setWordWrap(true);
-    m_subtitle->setFont(AppTypography::textTheme().bodySmall.font(m_subtitle->font()));
     m_column->addWidget(m_subtitle);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("right_panel_status_progress"));

@@ -53,11 +53,9 @@ QWidget* emptyPage(const QString& icon, const QString& text, QWidget* parent)
     glyph->setAlignment(Qt::AlignCenter);
     column->addWidget(glyph);
     column->addSpacing(8);
-    auto* label = new QLabel(text, page);
+    QLabel* label = wrappedBodyLabel(text, page);
     label->setObjectName(QStringLiteral("right_panel_tab_empty"));
-    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     // The text is muted like its icon (a style sheet colour: the theme's label style outranks a palette).
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(muted.name(QColor::HexArgb)));
     column->addWidget(label);
