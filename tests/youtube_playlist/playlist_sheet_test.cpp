@@ -42,6 +42,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -1204,6 +1206,28 @@ TEST(PlaylistExecutionCancel, CountsAndTheirTexts)
             PlaylistExecutionCancelDialog shown(5, 12, 7, false);
             shown.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+            // The answers wear the themed looks: keeping outlined, confirming filled with the action
+            // colour; and each label has the room its text needs as laid out.
+            const QString where = language + (dark ? QStringLiteral(" dark") : QStringLiteral(" light"));
+            auto* keep = shown.findChild<QPushButton*>(QStringLiteral("playlist-execution-keep-downloading"));
+            auto* confirmButton = shown.findChild<QPushButton*>(QStringLiteral("playlist-execution-confirm-cancel"));
+            EXPECT_EQ(keep->property("variant").toString(), QStringLiteral("outlined")) << where.toStdString();
+            EXPECT_EQ(confirmButton->property("variant").toString(), QStringLiteral("filled")) << where.toStdString();
+            const QImage confirmDrawn = confirmButton->grab().toImage();
+            EXPECT_EQ(tarvo::test::nearestInk(confirmDrawn, QRect(4, confirmDrawn.height() / 2 - 2, 4, 4),
+                                              QColor::fromRgb(AppTheme::installed().roles.actionBg)),
+                      0)
+                << "the confirm button is filled, " << where.toStdString();
+            for (QPushButton* button : {keep, confirmButton}) {
+                const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+                EXPECT_GE(button->sizeHint().width(), textWidth) << where.toStdString();
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                option.state.setFlag(QStyle::State_HasFocus, false);
+                const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                EXPECT_GE(room.width(), textWidth) << button->objectName().toStdString() << ", " << where.toStdString();
+            }
             EXPECT_TRUE(shown.grab().save(folder + QStringLiteral("/%1-%2.png").arg(language, dark ? QStringLiteral("dark")
                                                                                                   : QStringLiteral("light"))));
         }

@@ -149,10 +149,12 @@ PlaylistExecutionCancelDialog::PlaylistExecutionCancelDialog(int completedCount,
     buttons->addStretch(1);
     auto* keep = new QPushButton(l10n(QStringLiteral("playlistExecution.keepDownloading")), this);
     keep->setObjectName(QStringLiteral("playlist-execution-keep-downloading"));
+    keep->setProperty("variant", QStringLiteral("outlined"));
     connect(keep, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(keep);
     auto* confirmButton = new QPushButton(this);
     confirmButton->setObjectName(QStringLiteral("playlist-execution-confirm-cancel"));
+    confirmButton->setProperty("variant", QStringLiteral("filled"));
     confirmButton->setText(!remainingCount ? l10n(QStringLiteral("playlistExecution.cancelDownloads"))
                                            : l10n(usePostWording ? QStringLiteral("playlistExecution.cancelCountPosts")
                                                                  : QStringLiteral("playlistExecution.cancelCountItems"),
