@@ -153,8 +153,8 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
     // After a live switch to Arabic: the sheet and the detail dialog, right to left, in dark and
     // in light.
     tarvo::Localization& l10n = tarvo::Localization::instance();
-    ASSERT_TRUE(chooseRailLanguageByKeys(programEnvironment(), tarvo.processId(), QStringLiteral("English"),
-                                         tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"))));
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), tarvo.processId(), QStringLiteral("English"),
+                                   tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"))));
     ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
     const QString arabicField = l10n.tr(QStringLiteral("home.urlLabel"));
     listName = l10n.tr(QStringLiteral("downloads.title"));

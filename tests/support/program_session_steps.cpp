@@ -2,7 +2,6 @@
 
 #include "support/inner_session.h"
 #include "support/test_paths.h"
-#include "shell/left_nav_rail.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,30 +95,6 @@ bool quitFromTheKeyboard(const QProcessEnvironment& environment, QProcess& progr
     return program.waitForFinished(30000);
 }
 
-bool chooseRailLanguage(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
-                        qsizetype index)
-{
-    const qsizetype before = shownWindowsOf(environment, processId);
-    if (runAtspiDriver({QStringLiteral("click"), languageShown}, environment).exitCode != 0)
-        return false;
-    if (!QTest::qWaitFor([&] { return shownWindowsOf(environment, processId) > before; }, 20000))
-        return false;
-    // The entry is clicked by its name: keys sent while the menu is shown but before it holds the
-    // keyboard go to the window that had it, and the menu then stops one entry short.
-    const QList<QString>& codes = railLanguageCodes();
-    if (index >= 0 && index < codes.size()) {
-        const QString entry = railLanguageName(codes.at(index));
-        if (QTest::qWaitFor([&] { return runAtspiDriver({QStringLiteral("click"), entry}, environment).exitCode == 0; }, 10000))
-            return true;
-    }
-    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
-    for (qsizetype i = 0; i <= index; ++i)
-        keys << QStringLiteral("Down");
-    runSessionTool(environment, QStringLiteral("xdotool"), keys);
-    runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    return true;
-}
-
 QStringList shownWindowIdsOf(const QProcessEnvironment& environment, qint64 processId)
 {
     return runSessionTool(environment, QStringLiteral("xdotool"),
@@ -144,8 +119,8 @@ bool focusWindowShownAfter(const QProcessEnvironment& environment, qint64 proces
     return true;
 }
 
-bool chooseRailLanguageByKeys(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
-                              qsizetype index)
+bool chooseRailLanguage(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
+                        qsizetype index)
 {
     const QStringList before = shownWindowIdsOf(environment, processId);
     if (runAtspiDriver({QStringLiteral("click"), languageShown}, environment).exitCode != 0)

@@ -36,23 +36,19 @@ void focusMainWindow(const QProcessEnvironment& environment, qint64 processId);
 // when the program ended within half a minute.
 bool quitFromTheKeyboard(const QProcessEnvironment& environment, QProcess& program);
 
-// The rail's language menu, a window of its own, opened from its entry (named after the language
-// on show) and walked by the keyboard to the language at that index of the rail's list. False
-// when the menu did not open.
-bool chooseRailLanguage(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
-                        qsizetype index);
-
 // The ids of that process's shown windows, as xdotool gives them.
 QStringList shownWindowIdsOf(const QProcessEnvironment& environment, qint64 processId);
 // Waits for a window of that process that was not among those shown before (a menu, a popup) and
 // gives it the keyboard's focus, waiting until it holds it; false when none showed.
 bool focusWindowShownAfter(const QProcessEnvironment& environment, qint64 processId, const QStringList& before);
 
-// The same menu walked by the keyboard as soon as it holds the keyboard's focus, which xdotool
-// gives it and waits for: the menu's entries are not in the accessibility tree (a popup is not a
-// child of the application there), so they cannot be clicked by name.
-bool chooseRailLanguageByKeys(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
-                              qsizetype index);
+// The rail's language menu, a window of its own, opened from its entry (named after the language
+// on show) and walked by the keyboard to the language at that index of the rail's list as soon as
+// it holds the keyboard's focus, which xdotool gives it and waits for: the menu's entries are not
+// in the accessibility tree (a popup is not a child of the application there), so they cannot be
+// clicked by name. False when the menu did not open.
+bool chooseRailLanguage(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
+                        qsizetype index);
 
 // A "yt-dlp" in the folder (to go first on the program's PATH): when the Python condition over
 // `sys.argv` holds it prints what the Python expression gives and ends; every other run is
