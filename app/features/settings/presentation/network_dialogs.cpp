@@ -37,9 +37,9 @@ QLabel* errorLabel(QWidget* parent)
 // The dialog's title at the head of its body: a desktop without window frames shows no title bar.
 QLabel* dialogTitle(const QString& text, QWidget* parent)
 {
-    auto* title = new QLabel(text, parent);
+    // A title that wraps keeps its lines a title's line height apart.
+    auto* title = new SpacedLabel(text, AppTypography::textTheme().titleLarge.lineHeight, parent);
     title->setObjectName(QStringLiteral("settings_dialog_title"));
-    title->setWordWrap(true);
     QFont bold = title->font();
     bold.setBold(true);
     if (bold.pointSizeF() > 0)

@@ -4,11 +4,13 @@
 #include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "features/downloads/domain/entities/audio_track.h"
 #include "core/utils/language_tag_matcher.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/leading_icon_button.h"
 #include "core/widgets/range_slider.h"
 #include "core/widgets/reading_arrow.h"
@@ -779,11 +781,8 @@ QWidget* ConfigPreferencesPanel::hint(const QString& text)
     auto* mark = new QLabel(row);
     mark->setPixmap(AppIcon::icon(QStringLiteral("info_rounded"), muted, 16).pixmap(16, 16));
     line->addWidget(mark, 0, Qt::AlignTop);
-    auto* label = plainLabel(text, row);
-    label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPixelSize(14);
-    label->setFont(f);
+    // A small note: 14 pixels, its lines the small body style's line height apart.
+    auto* label = new SpacedLabel(text, AppTypography::textTheme().bodySmall, row);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(muted.rgba())));
     line->addWidget(label, 1);
     return row;
@@ -807,8 +806,7 @@ QWidget* ConfigPreferencesPanel::timeRangeBody()
         auto* mark = new QLabel(warning);
         mark->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), QColor(0xDC, 0x26, 0x26), 16).pixmap(16, 16));
         strip->addWidget(mark, 0, Qt::AlignTop);
-        auto* text = plainLabel(l10n(QStringLiteral("configDialog.sectionRequiresFFmpeg")), warning);
-        text->setWordWrap(true);
+        QLabel* text = wrappedBodyLabel(l10n(QStringLiteral("configDialog.sectionRequiresFFmpeg")), warning);
         strip->addWidget(text, 1);
         column->addWidget(warning);
     }

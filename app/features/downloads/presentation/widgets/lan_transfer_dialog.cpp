@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QDialogButtonBox>
@@ -149,14 +150,10 @@ void LanTransferController::dispose()
 
 namespace {
 
+// The dialog's own messages, shown as written in the body style.
 QLabel* lanTransferBodyText(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    // Messages come from the service and the network: shown as written.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(AppTypography::textTheme().bodyMedium.font(label->font()));
-    return label;
+    return wrappedBodyLabel(text, parent);
 }
 
 QWidget* lanTransferRing(QWidget* parent)
@@ -240,7 +237,13 @@ LanTransferDialog::LanTransferDialog(std::shared_ptr<LanTransferService> service
     errorIcon->setFixedSize(24, 24);
     failed->addWidget(errorIcon, 0, Qt::AlignLeading);
     failed->addSpacing(8);
-    m_failure = lanTransferBodyText(QString(), m_failed);
+    // The failure's reason comes from the service as written, often in English on an Arabic
+    // screen: a plain wrapping label orders such a text by its own letters, so its final stop
+    // stays at its end.
+    m_failure = new QLabel(m_failed);
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setWordWrap(true);
+    m_failure->setFont(AppTypography::textTheme().bodyMedium.font(m_failure->font()));
     m_failure->setObjectName(QStringLiteral("lan-transfer-failure"));
     failed->addWidget(m_failure);
     pages->addWidget(m_failed);

@@ -6,7 +6,9 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/l10n.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 #include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/home/presentation/download_manager/download_manager_controls.h"
@@ -103,17 +105,15 @@ void DownloadManagerPanel::ensureStatePage()
     m_stateIcon->setObjectName(QStringLiteral("download_manager_state_icon"));
     m_stateIcon->setAlignment(Qt::AlignCenter);
     stateColumn->addWidget(m_stateIcon);
-    m_stateTitle = new QLabel(m_stateBox);
+    // A long title or message keeps its lines the title's and the body's line height apart;
+    // the title's size follows the panel's room (restyleStatePanel).
+    m_stateTitle = new SpacedLabel(QString(), AppTypography::textTheme().titleLarge.lineHeight, m_stateBox);
     m_stateTitle->setObjectName(QStringLiteral("download_manager_state_title"));
-    m_stateTitle->setTextFormat(Qt::PlainText);
     m_stateTitle->setAlignment(Qt::AlignCenter);
-    m_stateTitle->setWordWrap(true);
     stateColumn->addWidget(m_stateTitle);
-    m_stateMessage = new QLabel(m_stateBox);
+    m_stateMessage = wrappedBodyLabel(QString(), m_stateBox);
     m_stateMessage->setObjectName(QStringLiteral("download_manager_state_message"));
-    m_stateMessage->setTextFormat(Qt::PlainText);
     m_stateMessage->setAlignment(Qt::AlignCenter);
-    m_stateMessage->setWordWrap(true);
     m_stateMessage->setMaximumWidth(420);
     stateColumn->addWidget(m_stateMessage, 0, Qt::AlignHCenter);
     m_stateAction = new QPushButton(m_stateBox);

@@ -18,10 +18,9 @@ DownloadEmptyStateView::DownloadEmptyStateView(QWidget* parent) : QWidget(parent
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("downloads-empty-icon"));
     m_icon->setAlignment(Qt::AlignCenter);
-    m_title = new QLabel(l10n(QStringLiteral("downloads.emptyTitle")), this);
+    m_title = wrappedBodyLabel(l10n(QStringLiteral("downloads.emptyTitle")), this);
     m_title->setObjectName(QStringLiteral("downloads-empty-title"));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setWordWrap(true);
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
