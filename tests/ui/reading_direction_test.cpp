@@ -170,6 +170,45 @@ TEST_F(ReadingDirection, ACutTextEndsWithItsEllipsisWhereItsOwnDirectionEnds)
     }
 }
 
+// A paragraph of a spaced label reads in its own letters' direction, as the toolkit's label lays
+// it out, while the screen places it: a Latin sentence on an Arabic screen ends with its full stop
+// at its right, drawn as on an English screen; an Arabic one on an English screen as on an Arabic.
+TEST_F(ReadingDirection, ASpacedParagraphKeepsItsOwnOrderOnAScreenOfTheOtherDirection)
+{
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a Latin sentence", QStringLiteral("Check your network first.\nThen try again.")},
+        {"an Arabic sentence", QString::fromUtf8("تحقق من الشبكة أولاً.")},
+    };
+    const auto drawn = [](const QString& text, Qt::LayoutDirection screen) {
+        QGuiApplication::setLayoutDirection(screen);
+        SpacedLabel label(text, 1.5);
+        label.setWordWrap(true);
+        label.setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        label.setPalette(palette);
+        label.setAutoFillBackground(true);
+        QFont font = label.font();
+        font.setPixelSize(16);
+        label.setFont(font);
+        label.resize(320, label.heightForWidth(320));
+        return label.grab().toImage();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage english = drawn(c.text, Qt::LeftToRight);
+        const QImage arabic = drawn(c.text, Qt::RightToLeft);
+        ASSERT_EQ(english.size(), arabic.size());
+        EXPECT_TRUE(english == arabic) << "the same letters in the same order on either screen";
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 namespace {
 
 // Where a field would put the next letter typed: the middle of its cursor rectangle, as a share of

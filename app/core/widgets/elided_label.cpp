@@ -273,21 +273,53 @@ int SpacedLabel::pitch() const
     return std::max(fontMetrics().height(), static_cast<int>(std::ceil(size * m_lineHeight)));
 }
 
+namespace {
+
+// A paragraph reads in the direction of its first strong letter, as the toolkit's own label lays it
+// out: a Latin sentence on an Arabic screen keeps its full stop at its end. One of no letters (a
+// number, a time) takes the screen's.
+Qt::LayoutDirection spacedParagraphDirection(const QString& paragraph, Qt::LayoutDirection screen)
+{
+    for (const QChar c : paragraph) {
+        switch (c.direction()) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    }
+    return screen;
+}
+
+} // namespace
+
 QStringList SpacedLabel::linesAt(int width) const
 {
+    return linesWithDirectionAt(width).first;
+}
+
+std::pair<QStringList, QList<Qt::LayoutDirection>> SpacedLabel::linesWithDirectionAt(int width) const
+{
     QStringList lines;
+    QList<Qt::LayoutDirection> directions;
     const int room = std::max(1, width - contentsMargins().left() - contentsMargins().right());
     const QStringList paragraphs = text().split(QLatin1Char('\n'));
     if (!wordWrap()) {
-        lines << QFontMetricsF(font()).elidedText(paragraphs.join(QLatin1Char(' ')), Qt::ElideRight, room);
-        return lines;
+        const QString joined = paragraphs.join(QLatin1Char(' '));
+        lines << QFontMetricsF(font()).elidedText(joined, Qt::ElideRight, room);
+        directions << spacedParagraphDirection(joined, layoutDirection());
+        return {lines, directions};
     }
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
         const QString& paragraph = paragraphs.at(p);
+        const Qt::LayoutDirection direction = spacedParagraphDirection(paragraph, layoutDirection());
         QTextLayout layout(paragraph, font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setTextDirection(layoutDirection());
+        option.setTextDirection(direction);
         layout.setTextOption(option);
         layout.beginLayout();
         bool any = false;
@@ -299,16 +331,20 @@ QStringList SpacedLabel::linesAt(int width) const
                 rest << paragraphs.mid(p + 1);
                 layout.endLayout();
                 lines << QFontMetricsF(font()).elidedText(rest.join(QLatin1Char(' ')).simplified(), Qt::ElideRight, room);
-                return lines;
+                directions << direction;
+                return {lines, directions};
             }
             lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            directions << direction;
             any = true;
         }
         layout.endLayout();
-        if (!any)
+        if (!any) {
             lines << QString();
+            directions << direction;
+        }
     }
-    return lines;
+    return {lines, directions};
 }
 
 void SpacedLabel::setMaxLines(int maxLines)
@@ -379,7 +415,7 @@ void SpacedLabel::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
     const QRect area = contentsRect();
-    const QStringList lines = linesAt(width());
+    const auto [lines, directions] = linesWithDirectionAt(width());
     const int step = pitch();
     const int total = static_cast<int>(lines.size()) * step;
     const Qt::Alignment vertical = alignment() & Qt::AlignVertical_Mask;
@@ -389,10 +425,14 @@ void SpacedLabel::paintEvent(QPaintEvent*)
     else if (vertical & Qt::AlignBottom)
         y += area.height() - total;
     const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask);
-    for (const QString& line : lines) {
-        // Each line in the middle of its own step, so the extra room falls evenly above and below.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // The place follows the screen; the order of the letters follows the paragraph's own
+        // direction. Each line in the middle of its own step, so the extra room falls evenly above
+        // and below.
+        painter.setLayoutDirection(directions.at(i));
         painter.drawText(QRect(area.left(), y, area.width(), step),
-                         static_cast<int>(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, spacedLineEllipsisBound(line));
+                         static_cast<int>(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine,
+                         spacedLineEllipsisBound(lines.at(i)));
         y += step;
     }
 }

@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <utility>
+
 class QPainter;
 
 namespace tarvo {
@@ -89,6 +91,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The lines, each with the reading direction of the paragraph it comes from.
+    std::pair<QStringList, QList<Qt::LayoutDirection>> linesWithDirectionAt(int width) const;
     double m_lineHeight;
     int m_maxLines = 0;
 };
