@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/widgets/brand_switch.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/elided_label.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "core/database/app_database.h"
@@ -1007,6 +1008,16 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
         // Empty: the invitation, whose heading follows a drag over the studio.
         EXPECT_EQ(text("studio-drop-heading"), l10n(QStringLiteral("converter.studio.drop.idle")));
         EXPECT_TRUE(shown("studio-drop-hint"));
+        // The invitation's hint and the tool's guide wrap at the body style's line height, each given
+        // the room of all its lines.
+        QWidget* guideBox = shown("studio-tool-guide");
+        ASSERT_TRUE(guideBox);
+        for (QWidget* text : {shown("studio-drop-hint"), static_cast<QWidget*>(guideBox->findChild<QLabel*>())}) {
+            auto* spaced = dynamic_cast<SpacedLabel*>(text);
+            ASSERT_TRUE(spaced) << "drawn with the font's own spacing";
+            EXPECT_EQ(spaced->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight);
+            EXPECT_GE(spaced->height(), spaced->heightForWidth(spaced->width())) << spaced->text().toStdString();
+        }
         EXPECT_TRUE(shown("studio-pick-file") && shown("studio-pick-home"));
         EXPECT_FALSE(shown("studio-replace-file"));
         // The highlight eases in from where it stands rather than jumping, and out again.

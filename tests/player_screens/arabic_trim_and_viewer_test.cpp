@@ -3,6 +3,8 @@
 // the end in the reading direction with each time one left-to-right run.
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/elided_label.h"
 #include "features/player/presentation/screens/image_viewer_screen.h"
 #include "features/player/presentation/widgets/trim_export_dialog.h"
 #include "features/player/presentation/widgets/video_controls/video_controls.h"
@@ -86,6 +88,27 @@ TEST_F(ArabicPlayerTextsTest, InEnglishTheTrimDialogIsTitledTrimVideoAndItsRange
     const QString range = dialog.findChild<QLabel*>(QStringLiteral("trim_export_range"))->text();
     EXPECT_TRUE(range.startsWith(QStringLiteral("From "))) << range.toStdString();
     EXPECT_TRUE(range.contains(QStringLiteral(" To "))) << range.toStdString();
+}
+
+// The modes' lines and the outcome wrap at the body style's line height, and the dialog gives each
+// shown one the room of all its lines in Arabic.
+TEST_F(ArabicPlayerTextsTest, TheTrimDialogsWrappingTextsKeepTheBodyLineHeightAndShowWhole)
+{
+    const DownloadEntity talk = placed(3, TestMedia::mp4(6), QStringLiteral("Talk.mp4"));
+    TrimExportDialog dialog(container, 1s, 4s, talk);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QList<QLabel*> labels = dialog.findChildren<QLabel*>(QStringLiteral("trim_export_mode_subtitle"));
+    ASSERT_EQ(labels.size(), 2);
+    labels << dialog.findChild<QLabel*>(QStringLiteral("trim_export_result"));
+    for (QLabel* label : labels) {
+        auto* spaced = dynamic_cast<SpacedLabel*>(label);
+        ASSERT_NE(spaced, nullptr) << "drawn with the font's own spacing";
+        EXPECT_EQ(spaced->lineHeight(), AppTypography::textTheme().bodyMedium.lineHeight);
+        if (spaced->isVisibleTo(&dialog)) {
+            EXPECT_GE(spaced->height(), spaced->heightForWidth(spaced->width())) << spaced->text().toStdString();
+        }
+    }
 }
 
 TEST_F(ArabicPlayerTextsTest, TheTrimDialogSpeaksArabicInEachPhaseAndItsRangeReadsFromStartToEnd)

@@ -587,7 +587,7 @@ ToolHeader::ToolHeader(StudioToolId tool, QWidget* parent) : QWidget(parent), m_
         m_guideBox->setAttribute(Qt::WA_StyledBackground);
         auto* box = new QVBoxLayout(m_guideBox);
         box->setContentsMargins(12, 10, 12, 10);
-        m_guide = kitPlainLabel(toolGuide(tool), m_guideBox);
+        m_guide = wrappedBodyLabel(toolGuide(tool), m_guideBox);
         box->addWidget(m_guide);
         column->addWidget(m_guideBox);
     }
@@ -629,16 +629,16 @@ ConfigurePlaceholder::ConfigurePlaceholder(StudioToolId tool, QWidget* parent) :
     bold.setBold(true);
     name->setFont(bold);
     texts->addWidget(name);
-    auto* desc = kitPlainLabel(toolDescription(tool), this);
+    auto* desc = wrappedBodyLabel(toolDescription(tool), this);
     desc->setStyleSheet(QStringLiteral("color: %1;").arg(kitCss(AppColors::roles().textSecondary)));
     texts->addWidget(desc);
     top->addLayout(texts, 1);
     column->addLayout(top);
-    column->addWidget(kitPlainLabel(toolGuide(tool), this));
+    column->addWidget(wrappedBodyLabel(toolGuide(tool), this));
     auto* soon = new QHBoxLayout();
     soon->setSpacing(6);
     soon->addWidget(kitIconLabel(QStringLiteral("schedule_rounded"), color, 16, this));
-    auto* soonText = kitPlainLabel(kitText(QStringLiteral("comingSoon")), this);
+    auto* soonText = wrappedBodyLabel(kitText(QStringLiteral("comingSoon")), this);
     soonText->setStyleSheet(QStringLiteral("color: %1;").arg(kitCss(color)));
     soon->addWidget(soonText, 1);
     column->addLayout(soon);
@@ -665,7 +665,7 @@ void kitFillNotFor(QWidget* view, const QString& icon, const QString& title, con
     bold.setBold(true);
     heading->setFont(bold);
     column->addWidget(heading);
-    auto* text = kitPlainLabel(body, view);
+    auto* text = wrappedBodyLabel(body, view);
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(kitCss(roles.textSecondary)));
     column->addWidget(text);

@@ -246,10 +246,9 @@ void StudioFileStep::buildFileZone(QWidget* content, QVBoxLayout* column)
     m_dropHeading->setAlignment(Qt::AlignCenter);
     m_dropHeading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
     invite->addWidget(m_dropHeading);
-    auto* hint = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("drop.hint")), m_zoneEmpty);
+    auto* hint = wrappedBodyLabel(StudioPanelKit::studioText(QStringLiteral("drop.hint")), m_zoneEmpty);
     hint->setObjectName(QStringLiteral("studio-drop-hint"));
     hint->setAlignment(Qt::AlignCenter);
-    hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
     invite->addWidget(hint);
     auto* inviteButtons = new QHBoxLayout();

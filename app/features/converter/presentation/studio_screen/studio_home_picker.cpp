@@ -3,6 +3,7 @@
 #include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/presentation/studio_screen/studio_looks.h"
@@ -127,10 +128,9 @@ public:
         }
         m_list->setMinimumSize(460, 300);
         column->addWidget(m_list, 1);
-        m_noMatch = StudioPanelKit::plainLabel(QString(), this);
+        m_noMatch = wrappedBodyLabel(QString(), this);
         m_noMatch->setObjectName(QStringLiteral("studio-home-picker-no-match"));
         m_noMatch->setAlignment(Qt::AlignCenter);
-        m_noMatch->setWordWrap(true);
         m_noMatch->setMinimumSize(460, 300);
         m_noMatch->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
         m_noMatch->hide();

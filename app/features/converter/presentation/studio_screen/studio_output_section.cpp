@@ -186,9 +186,8 @@ void StudioOutputSection::showAnew()
         title->setAlignment(Qt::AlignCenter);
         title->setStyleSheet(QStringLiteral("font-weight: 600;"));
         lines->addWidget(title);
-        auto* body = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("recent.emptyBody")), empty);
+        auto* body = wrappedBodyLabel(StudioPanelKit::studioText(QStringLiteral("recent.emptyBody")), empty);
         body->setAlignment(Qt::AlignCenter);
-        body->setWordWrap(true);
         body->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
         lines->addWidget(body);
         column->addWidget(empty);

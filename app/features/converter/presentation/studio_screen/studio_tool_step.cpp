@@ -3,6 +3,7 @@
 #include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/turning_ring.h"
+#include "core/widgets/elided_label.h"
 #include "features/converter/domain/services/studio_recipes.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/presentation/kit/studio_tool_panel.h"
@@ -42,9 +43,8 @@ QWidget* studioAwaitUploadBox(QWidget* parent)
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     inner->addWidget(title);
-    auto* subtitle = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("awaitUpload.subtitle")), await);
+    auto* subtitle = wrappedBodyLabel(StudioPanelKit::studioText(QStringLiteral("awaitUpload.subtitle")), await);
     subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setWordWrap(true);
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
     inner->addWidget(subtitle);
     return await;

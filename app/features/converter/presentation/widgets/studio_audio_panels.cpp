@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/leading_icon_button.h"
+#include "core/widgets/elided_label.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 #include "features/converter/presentation/widgets/studio_trim_panel.h"
@@ -471,9 +472,8 @@ StudioVocalsPanel::StudioVocalsPanel(Callbacks callbacks, QWidget* parent) : QWi
     sparkle->setObjectName(QStringLiteral("vocals-ai-mark"));
     sparkle->setPixmap(AppIcon::icon(QStringLiteral("auto_awesome"), AppColors::qcolor(roles.accent), 14).pixmap(14, 14));
     note->addWidget(sparkle, 0, Qt::AlignTop);
-    auto* coming = new QLabel(audioText(QStringLiteral("vocals.aiComing")), this);
+    auto* coming = wrappedBodyLabel(audioText(QStringLiteral("vocals.aiComing")), this);
     coming->setObjectName(QStringLiteral("vocals-ai-coming"));
-    coming->setWordWrap(true);
     coming->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textMuted)));
     note->addWidget(coming, 1);
     column->addLayout(note);

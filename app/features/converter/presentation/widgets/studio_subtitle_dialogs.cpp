@@ -42,6 +42,15 @@ QLabel* subDialogPlain(const QString& text, QWidget* parent, bool muted = false,
     return label;
 }
 
+// A muted hint or note that may take several lines, in the body style.
+QLabel* subDialogNote(const QString& text, QWidget* parent)
+{
+    QLabel* label = wrappedBodyLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
+    studioAlignLeading(label);
+    return label;
+}
+
 // A radio choice with its title and, under it, its hint in the muted colour.
 QRadioButton* subDialogOption(QVBoxLayout* column, QButtonGroup* group, const QString& title, const QString& hint, QWidget* parent)
 {
@@ -54,7 +63,7 @@ QRadioButton* subDialogOption(QVBoxLayout* column, QButtonGroup* group, const QS
     // The choice takes the width of its title, where a click lands on it.
     column->addWidget(button, 0, Qt::AlignLeading);
     if (!hint.isEmpty()) {
-        QLabel* note = subDialogPlain(hint, parent, true);
+        QLabel* note = subDialogNote(hint, parent);
         note->setContentsMargins(26, 0, 0, 4);
         column->addWidget(note);
     }
@@ -96,7 +105,7 @@ StudioLangPickDialog::StudioLangPickDialog(QString current, QWidget* parent) : Q
     m_list->setAccessibleName(subDialogText("pickLanguage"));
     m_list->setUniformItemSizes(true);
     column->addWidget(m_list, 1);
-    m_noMatch = subDialogPlain(QString(), this, true);
+    m_noMatch = subDialogNote(QString(), this);
     m_noMatch->setAlignment(Qt::AlignCenter);
     column->addWidget(m_noMatch, 1);
     auto* actions = new QHBoxLayout();
@@ -304,7 +313,7 @@ StudioAddTrackDialog::StudioAddTrackDialog(Inputs inputs, QWidget* parent)
     m_translate->setObjectName(QStringLiteral("add-track-translate"));
     m_translate->setChecked(m_inputs.translate);
     speech->addWidget(m_translate);
-    QLabel* translateHint = subDialogPlain(subDialogText("translateToEnglishHint"), content, true);
+    QLabel* translateHint = subDialogNote(subDialogText("translateToEnglishHint"), content);
     translateHint->setContentsMargins(26, 0, 0, 0);
     speech->addWidget(translateHint);
     connect(m_translate, &QCheckBox::toggled, this, [this](bool on) {
@@ -316,7 +325,7 @@ StudioAddTrackDialog::StudioAddTrackDialog(Inputs inputs, QWidget* parent)
         auto* clock = new QLabel(content);
         clock->setPixmap(AppIcon::icon(QStringLiteral("schedule_rounded"), AppColors::qcolor(roles.textSecondary), 14).pixmap(14, 14));
         etaRow->addWidget(clock);
-        m_eta = subDialogPlain(subDialogText("transcribeEta", {{QStringLiteral("eta"), m_inputs.eta}}), content, true);
+        m_eta = subDialogNote(subDialogText("transcribeEta", {{QStringLiteral("eta"), m_inputs.eta}}), content);
         m_eta->setObjectName(QStringLiteral("add-track-eta"));
         etaRow->addWidget(m_eta, 1);
         speech->addLayout(etaRow);

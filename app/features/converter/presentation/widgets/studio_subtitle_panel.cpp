@@ -51,6 +51,15 @@ QLabel* subPanelLabel(const QString& text, QWidget* parent, QRgb colour, bool bo
     return label;
 }
 
+// A note or a hint that may take several lines, in the body style.
+QLabel* subPanelNote(const QString& text, QWidget* parent, QRgb colour)
+{
+    QLabel* label = wrappedBodyLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colour)));
+    studioAlignLeading(label);
+    return label;
+}
+
 QPushButton* subPanelTextButton(const QString& icon, const QString& text, QRgb colour, QWidget* parent, bool bold = true)
 {
     auto* button = new QPushButton(text, parent);
@@ -211,8 +220,7 @@ StudioTranscribeProgress::StudioTranscribeProgress(std::function<void()> onStop,
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
     column->addWidget(m_bar);
-    m_note = subPanelLabel(QString(), this, roles.textSecondary);
-    m_note->setWordWrap(true);
+    m_note = subPanelNote(QString(), this, roles.textSecondary);
     column->addWidget(m_note);
     auto* bottom = new QHBoxLayout();
     bottom->addStretch(1);
@@ -457,10 +465,9 @@ QTableView* StudioSubtitlePanel::buildLineTable()
             m_callbacks.onSelectLine(index.row());
     });
     // A track without lines keeps the table's frame and column titles; its body holds the hint.
-    m_noLines = subPanelLabel(subPanelText("noLinesHint"), m_lines->viewport(), roles.textSecondary);
+    m_noLines = subPanelNote(subPanelText("noLinesHint"), m_lines->viewport(), roles.textSecondary);
     m_noLines->setObjectName(QStringLiteral("subtitle-no-lines"));
     m_noLines->setAlignment(Qt::AlignCenter);
-    m_noLines->setWordWrap(true);
     m_noLines->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* hintPlace = new QVBoxLayout(m_lines->viewport());
     hintPlace->setContentsMargins(12, 0, 12, 0);

@@ -187,10 +187,8 @@ SubtitleSearchSheet::SubtitleSearchSheet(ProviderContainer& container, QString v
     searchRow->addWidget(m_searchButton);
     column->addLayout(searchRow);
 
-    m_errorLabel = new QLabel(m_content);
+    m_errorLabel = wrappedBodyLabel(QString(), m_content);
     m_errorLabel->setObjectName(QStringLiteral("subtitle_search_error"));
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setWordWrap(true);
     m_errorLabel->setStyleSheet(QStringLiteral("color:%1;").arg(QColor::fromRgba(AppTheme::installed().roles.danger).name()));
     column->addWidget(m_errorLabel);
     auto* scroll = new QScrollArea(m_content);

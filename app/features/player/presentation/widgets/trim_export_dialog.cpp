@@ -7,6 +7,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/reading_arrow.h"
+#include "core/widgets/elided_label.h"
 #include "features/player/data/trim_video_use_case.h"
 #include "features/player/domain/entities/trim_run.h"
 #include "features/player/presentation/providers/player_providers.h"
@@ -209,8 +210,7 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
         auto* heading = new QLabel(title, row);
         heading->setFont(bold);
         words->addWidget(heading);
-        auto* detail = new QLabel(subtitle, row);
-        detail->setWordWrap(true);
+        auto* detail = wrappedBodyLabel(subtitle, row);
         detail->setObjectName(QStringLiteral("trim_export_mode_subtitle"));
         words->addWidget(detail);
         line->addLayout(words, 1);
@@ -253,10 +253,8 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     m_resultIcon->setObjectName(QStringLiteral("trim_export_result_icon"));
     m_resultIcon->setFixedSize(20, 20);
     resultRow->addWidget(m_resultIcon, 0, Qt::AlignTop);
-    m_result = new QLabel(m_resultBox);
+    m_result = wrappedBodyLabel(QString(), m_resultBox);
     m_result->setObjectName(QStringLiteral("trim_export_result"));
-    m_result->setTextFormat(Qt::PlainText);
-    m_result->setWordWrap(true);
     resultRow->addWidget(m_result, 1);
     column->addWidget(m_resultBox);
     column->addStretch(1);
