@@ -437,10 +437,14 @@ void AppIcon::paint(QPainter& painter, const QRectF& box, const QString& name, c
 
 namespace {
 
-// Hands out the pixmaps of the icon it wraps, mirrored while the application reads right to left.
+// Hands out the pixmaps of the icon it wraps while the application reads left to right; while it
+// reads right to left, those of the icon given for that direction, or else the wrapped one's mirrored.
 class DirectionalIconEngine final : public QIconEngine {
 public:
-    explicit DirectionalIconEngine(QIcon base) : m_base(std::move(base)) {}
+    explicit DirectionalIconEngine(QIcon base, QIcon rightToLeft = {})
+        : m_base(std::move(base)), m_rightToLeft(std::move(rightToLeft))
+    {
+    }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -452,6 +456,8 @@ public:
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
+        if (QGuiApplication::isRightToLeft() && !m_rightToLeft.isNull())
+            return m_rightToLeft.pixmap(size, 1.0, mode, state);
         const QPixmap upright = m_base.pixmap(size, 1.0, mode, state);
         if (!QGuiApplication::isRightToLeft() || upright.isNull())
             return upright;
@@ -470,11 +476,12 @@ public:
         return m_base.availableSizes(mode, state);
     }
 
-    QIconEngine* clone() const override { return new DirectionalIconEngine(m_base); }
+    QIconEngine* clone() const override { return new DirectionalIconEngine(m_base, m_rightToLeft); }
     QString key() const override { return QStringLiteral("tarvo.directional"); }
 
 private:
     QIcon m_base;
+    QIcon m_rightToLeft;
 };
 
 } // namespace
@@ -498,6 +505,11 @@ bool AppIcon::meansDirection(const QString& name)
 QIcon AppIcon::followingDirection(const QIcon& icon)
 {
     return QIcon(new DirectionalIconEngine(icon));
+}
+
+QIcon AppIcon::followingDirection(const QIcon& leftToRight, const QIcon& rightToLeft)
+{
+    return QIcon(new DirectionalIconEngine(leftToRight, rightToLeft));
 }
 
 QIcon AppIcon::icon(const QString& name, const QColor& color, int size)

@@ -28,6 +28,10 @@ public:
     // An icon drawn as `icon` in a left-to-right layout and as its mirror image in a right-to-left
     // one, decided each time it is drawn.
     static QIcon followingDirection(const QIcon& icon);
+    // An icon drawn as `leftToRight` in a left-to-right layout and as `rightToLeft` in a right-to-left
+    // one, for a drawing a mirror image would spoil (a figure inside an arrow): the screen hands in
+    // the drawing that points the other way.
+    static QIcon followingDirection(const QIcon& leftToRight, const QIcon& rightToLeft);
 };
 
 } // namespace tarvo

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 namespace tarvo {
 
@@ -275,22 +276,28 @@ int SpacedLabel::pitch() const
 
 namespace {
 
+// The reading direction a letter gives its text; none for a figure, a space or a mark.
+std::optional<Qt::LayoutDirection> strongDirection(QChar c)
+{
+    switch (c.direction()) {
+    case QChar::DirL:
+        return Qt::LeftToRight;
+    case QChar::DirR:
+    case QChar::DirAL:
+        return Qt::RightToLeft;
+    default:
+        return std::nullopt;
+    }
+}
+
 // A paragraph reads in the direction of its first strong letter, as the toolkit's own label lays it
 // out: a Latin sentence on an Arabic screen keeps its full stop at its end. One of no letters (a
 // number, a time) takes the screen's.
 Qt::LayoutDirection spacedParagraphDirection(const QString& paragraph, Qt::LayoutDirection screen)
 {
-    for (const QChar c : paragraph) {
-        switch (c.direction()) {
-        case QChar::DirL:
-            return Qt::LeftToRight;
-        case QChar::DirR:
-        case QChar::DirAL:
-            return Qt::RightToLeft;
-        default:
-            break;
-        }
-    }
+    for (const QChar c : paragraph)
+        if (const auto direction = strongDirection(c))
+            return *direction;
     return screen;
 }
 
@@ -393,17 +400,9 @@ QString spacedLineEllipsisBound(const QString& line)
 {
     if (!line.endsWith(QChar(0x2026)))
         return line;
-    for (qsizetype i = line.size() - 2; i >= 0; --i) {
-        switch (line.at(i).direction()) {
-        case QChar::DirL:
-            return line + QChar(0x200E);
-        case QChar::DirR:
-        case QChar::DirAL:
-            return line + QChar(0x200F);
-        default:
-            break;
-        }
-    }
+    for (qsizetype i = line.size() - 2; i >= 0; --i)
+        if (const auto direction = strongDirection(line.at(i)))
+            return line + QChar(*direction == Qt::LeftToRight ? 0x200E : 0x200F);
     return line;
 }
 

@@ -4,9 +4,6 @@
 #include "core/widgets/app_icon.h"
 
 #include <QFrame>
-#include <QGuiApplication>
-#include <QIconEngine>
-#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -24,47 +21,6 @@ QString otherTimeStep(const QString& name)
     return {};
 }
 
-// A ten-second step carries its "10" inside the arrow, which a mirror image would turn round. In
-// a right-to-left row the two steps trade drawings instead, so that each arrow points the way the
-// row (and the seek bar under it) runs while the figure stays readable; decided each time it is
-// drawn, as the mirrored drawings are, so that a live switch of the language turns it too.
-class TimeStepIconEngine final : public QIconEngine {
-public:
-    TimeStepIconEngine(QIcon leftToRight, QIcon rightToLeft)
-        : m_leftToRight(std::move(leftToRight)), m_rightToLeft(std::move(rightToLeft))
-    {
-    }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        shown().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return shown().pixmap(size, 1.0, mode, state);
-    }
-
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return m_leftToRight.actualSize(size, mode, state);
-    }
-
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
-    {
-        return m_leftToRight.availableSizes(mode, state);
-    }
-
-    QIconEngine* clone() const override { return new TimeStepIconEngine(m_leftToRight, m_rightToLeft); }
-    QString key() const override { return QStringLiteral("tarvo.timeStep"); }
-
-private:
-    const QIcon& shown() const { return QGuiApplication::isRightToLeft() ? m_rightToLeft : m_leftToRight; }
-
-    QIcon m_leftToRight;
-    QIcon m_rightToLeft;
-};
-
 } // namespace
 
 QIcon playerIcon(const QString& name, const QColor& colour, int size)
@@ -72,7 +28,10 @@ QIcon playerIcon(const QString& name, const QColor& colour, int size)
     const QString other = otherTimeStep(name);
     if (other.isEmpty())
         return AppIcon::icon(name, colour, size);
-    return QIcon(new TimeStepIconEngine(AppIcon::icon(name, colour, size), AppIcon::icon(other, colour, size)));
+    // A ten-second step carries its "10" inside the arrow, which a mirror image would turn round. In
+    // a right-to-left row the two steps trade drawings instead, so each arrow points the way the row
+    // (and the seek bar under it) runs while the figure stays readable.
+    return AppIcon::followingDirection(AppIcon::icon(name, colour, size), AppIcon::icon(other, colour, size));
 }
 
 QToolButton* playerToolButton(QWidget* parent, const QString& text, const QString& tooltipKey, const QString& objectName, int size)
